@@ -1,0 +1,72 @@
+// davave-console: feeds Davave lines from standard input, or from a script
+// file named as the only argument, through the command queue, and prints
+// every console text as one line on standard output.
+#include <QCoreApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "davave_thread.h"
+#include "txOutput.h"
+
+namespace {
+
+// Until the interpreter is linked in, the thread reads the queue and
+// echoes each line back through the console until "exit".
+void echoLoop() {
+    int readIndex = 0;
+    QString line;
+    for (;;) {
+        if (!takeCommand(&readIndex, &line)) {
+            QThread::msleep(50);
+            continue;
+        }
+        if (line.trimmed() == QLatin1String("exit")) return;
+        tx_output("%s", line.toStdString().c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+
+    if (argc > 2) {
+        fprintf(stderr, "usage: %s [script]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream file;
+    if (argc == 2) {
+        file.open(argv[1]);
+        if (!file) {
+            fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
+            return 1;
+        }
+    }
+    std::istream &in = argc == 2 ? static_cast<std::istream &>(file) : std::cin;
+
+    installConsoleSink([](const QString &text) {
+        QByteArray bytes = text.toUtf8();
+        bytes.append('\n');
+        fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        fflush(stdout);
+    });
+
+    davave_thread &thread = davave_thread::instance();
+    thread.setEntry(echoLoop);
+    thread.start();
+
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        appendCommand(QString::fromStdString(line));
+    }
+    appendCommand(QStringLiteral("exit"));
+    thread.wait();
+    installConsoleSink({});
+    return 0;
+}

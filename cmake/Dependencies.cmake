@@ -1,0 +1,33 @@
+# Imported targets for the system libraries the program calls.
+find_package(PkgConfig REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+find_package(GSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+
+# FFTW version 2 ships no pkg-config file.
+find_path(FFTW2_INCLUDE_DIR fftw.h REQUIRED)
+find_library(FFTW2_LIB fftw REQUIRED)
+find_library(RFFTW2_LIB rfftw REQUIRED)
+add_library(zz::fftw2 INTERFACE IMPORTED)
+set_target_properties(zz::fftw2 PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${FFTW2_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${RFFTW2_LIB};${FFTW2_LIB};m")
+
+# PGPLOT's C binding, provided by giza.
+find_path(CPGPLOT_INCLUDE_DIR cpgplot.h REQUIRED)
+find_library(CPGPLOT_LIB cpgplot REQUIRED)
+add_library(zz::cpgplot INTERFACE IMPORTED)
+set_target_properties(zz::cpgplot PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${CPGPLOT_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${CPGPLOT_LIB}")
+
+# XPA client library.
+find_path(XPA_INCLUDE_DIR xpa.h PATH_SUFFIXES xpa REQUIRED)
+find_library(XPA_LIB xpa REQUIRED)
+add_library(zz::xpa INTERFACE IMPORTED)
+set_target_properties(zz::xpa PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${XPA_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${XPA_LIB}")
+
+# VTK is only needed by the volume view; look for it lazily there.

@@ -1,0 +1,40 @@
+# zz_library(<name> [DEPS <targets>...])
+# Builds the subsystem library <name> from every source in the calling
+# directory; new files are picked up without editing any CMakeLists.txt.
+function(zz_library name)
+  cmake_parse_arguments(ZZ "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} ${srcs} ${ZZ_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ZZ_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON OUTPUT_NAME zz${name})
+endfunction()
+
+# zz_tests(<library> [DEPS <targets>...] [LABELS <labels>...])
+# One GoogleTest program per tests/<library>/ directory, built from all of
+# its sources and registered with CTest.
+function(zz_tests lib)
+  cmake_parse_arguments(ZZ "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${lib})
+  add_executable(${exe} ${srcs})
+  if(TARGET ${lib})
+    target_link_libraries(${exe} PRIVATE ${lib})
+  endif()
+  target_link_libraries(${exe} PRIVATE ${ZZ_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests that drive the console tool need it built first.
+  if(TARGET davave-console)
+    add_dependencies(${exe} davave-console)
+  endif()
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
+  target_compile_definitions(${exe} PRIVATE
+    ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES LABELS "${lib};${ZZ_LABELS}" DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,76 @@
+#include "davave_thread.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> g_consoleAttached{false};
+QMetaObject::Connection g_sinkConnection;
+std::mutex g_sinkMutex;
+
+} // namespace
+
+davave_thread &davave_thread::instance() {
+    static davave_thread *thread = new davave_thread; // lives for the whole process
+    return *thread;
+}
+
+void davave_thread::run() {
+    if (entry_) entry_();
+}
+
+void emitConsoleText(const QString &text) { emit davave_thread::instance().davaveText(text); }
+
+void notifyProgress(int value, const char *text) {
+    emit davave_thread::instance().davaveProgress(value, QString::fromUtf8(text ? text : ""));
+}
+
+void emitHelpRequest(const QString &topic) { emit davave_thread::instance().davaveHelp(topic); }
+
+void emitVariableSignal(int index) { emit davave_thread::instance().davaveVar(index); }
+
+void attachConsole(bool attached) { g_consoleAttached.store(attached); }
+
+bool consoleAttached() { return g_consoleAttached.load(); }
+
+void installConsoleSink(std::function<void(const QString &)> sink) {
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    if (g_sinkConnection) QObject::disconnect(g_sinkConnection);
+    g_sinkConnection = QMetaObject::Connection();
+    if (sink) {
+        g_sinkConnection =
+            QObject::connect(&davave_thread::instance(), &davave_thread::davaveText,
+                             &davave_thread::instance(), std::move(sink), Qt::DirectConnection);
+        attachConsole(true);
+    } else {
+        attachConsole(false);
+    }
+}
+
+QReadWriteLock &dataLock() {
+    static QReadWriteLock lock;
+    return lock;
+}
+
+QMutex &commandQueueMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+QStringList &commandQueue() {
+    static QStringList queue;
+    return queue;
+}
+
+void appendCommand(const QString &line) {
+    QMutexLocker lock(&commandQueueMutex());
+    commandQueue().append(line);
+}
+
+bool takeCommand(int *readIndex, QString *line) {
+    QMutexLocker lock(&commandQueueMutex());
+    if (*readIndex >= commandQueue().size()) return false;
+    *line = commandQueue().at((*readIndex)++);
+    return true;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The interpreter thread object and the services of the application shell
+// that the data library, the interpreter and the built-ins use: the console
+// signals, the console receiver, the data lock and the command queue.
+// Qt Core only, so that non-GUI code and the tests can use it.
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+class davave_thread : public QThread {
+    Q_OBJECT
+public:
+    // The one interpreter thread object of the process.
+    static davave_thread &instance();
+
+    // The function the thread runs (the interpreter's main routine);
+    // installed by whoever starts the thread.
+    void setEntry(std::function<void()> entry) { entry_ = std::move(entry); }
+
+signals:
+    void davaveText(QString text);
+    void davaveProgress(int value, QString text);
+    void davaveHelp(QString topic);
+    void davaveVar(int index);
+
+protected:
+    void run() override;
+
+private:
+    davave_thread() = default;
+    std::function<void()> entry_;
+
+    friend void emitConsoleText(const QString &);
+    friend void notifyProgress(int, const char *);
+    friend void emitHelpRequest(const QString &);
+    friend void emitVariableSignal(int);
+};
+
+// Emits the text on davaveText.
+void emitConsoleText(const QString &text);
+// Emits davaveProgress(value, text); a null text gives an empty one.
+void notifyProgress(int value, const char *text);
+// Emits davaveHelp(topic).
+void emitHelpRequest(const QString &topic);
+// Emits davaveVar(index) as is; the loop hold-back is the interpreter's.
+void emitVariableSignal(int index);
+
+// The console receiver. While none is attached, tx_output, tx_print and
+// debugOutput drop their text. The GUI console connects itself to
+// davaveText and calls attachConsole(true); a text sink (console tool,
+// tests) is called directly on the emitting thread.
+void attachConsole(bool attached);
+bool consoleAttached();
+// Installs a sink that receives every console text; an empty function
+// removes it and detaches the console.
+void installConsoleSink(std::function<void(const QString &)> sink);
+
+// The data lock: guards the variable table and the arrays variables hold.
+QReadWriteLock &dataLock();
+
+// The command queue: lines of the language, appended by the GUI (or the
+// console tool) and read in order by the interpreter. Entries are never
+// removed; the reader keeps its own index.
+QMutex &commandQueueMutex();
+QStringList &commandQueue();
+// Appends one line under the mutex.
+void appendCommand(const QString &line);
+// Takes the line at *readIndex, if there is one, and advances the index.
+bool takeCommand(int *readIndex, QString *line);

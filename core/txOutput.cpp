@@ -1,0 +1,48 @@
+#include "txOutput.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "davave_thread.h"
+
+int debugFlag = 0;
+
+namespace {
+
+// Formats into a 1023-byte buffer on the stack and drops one final LF.
+QString formatText(const char *format, va_list ap) {
+    char buf[1023];
+    int n = vsnprintf(buf, sizeof buf, format, ap);
+    int len =
+        n < 0 ? 0 : (n >= static_cast<int>(sizeof buf) ? static_cast<int>(sizeof buf) - 1 : n);
+    if (len > 0 && buf[len - 1] == '\n') --len;
+    return QString::fromUtf8(buf, len);
+}
+
+} // namespace
+
+int tx_output(const char *format, ...) {
+    if (!consoleAttached()) return 1;
+    va_list ap;
+    va_start(ap, format);
+    QString text = formatText(format, ap);
+    va_end(ap);
+    emitConsoleText(text);
+    return 1;
+}
+
+int tx_print(const char *, const char *text) {
+    if (!consoleAttached()) return 1;
+    emitConsoleText(QString::fromUtf8(text ? text : ""));
+    return 1;
+}
+
+int debugOutput(const char *format, ...) {
+    if (!debugFlag || !consoleAttached()) return 1;
+    va_list ap;
+    va_start(ap, format);
+    QString text = formatText(format, ap);
+    va_end(ap);
+    emitConsoleText(text);
+    return 1;
+}

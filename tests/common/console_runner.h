@@ -1,0 +1,46 @@
+#pragma once
+// Runs build/bin/davave-console on a script given as text and returns what
+// it printed, one console text per line.
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+struct ConsoleRun {
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string output;
+};
+
+inline ConsoleRun runConsole(const std::string &script, const std::string &env = "") {
+    char path[] = "/tmp/zzconsoleXXXXXX";
+    int fd = mkstemp(path);
+    ConsoleRun run;
+    if (fd < 0) return run;
+    if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+        close(fd);
+        return run;
+    }
+    close(fd);
+    std::string cmd = env + " " ZZ_BINARY_DIR "/bin/davave-console < " + path + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) run.output.append(buf.data(), n);
+        int st = pclose(p);
+        run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    unlink(path);
+    size_t start = 0;
+    while (start < run.output.size()) {
+        size_t nl = run.output.find('\n', start);
+        if (nl == std::string::npos) nl = run.output.size();
+        run.lines.push_back(run.output.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return run;
+}
