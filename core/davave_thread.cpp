@@ -49,7 +49,10 @@ void installConsoleSink(std::function<void(const QString &)> sink) {
 }
 
 QReadWriteLock &dataLock() {
-    static QReadWriteLock lock;
+    // Recursive: the interpreter may take the write side again while it
+    // holds it. Interpreter code never asks for the read side while holding
+    // the write side (that deadlocks in Qt 5).
+    static QReadWriteLock lock(QReadWriteLock::Recursive);
     return lock;
 }
 
