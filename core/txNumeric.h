@@ -1,0 +1,73 @@
+#pragma once
+// Small numeric helpers shared by the whole program: rounding, the
+// positive fractional part, the float comparison for qsort, trigonometry in
+// degrees, the square, the program's inverse hyperbolic functions, a sleep
+// in seconds and two C-string copies.
+#include <clocale>
+#include <cstdint>
+
+#include "txTypes.h"
+
+// The value of pi used by the degree helpers.
+constexpr double txPI = 3.141592653589793;
+
+// The value truncated toward zero to 64 bits; NaN and values whose
+// magnitude is 2^63 or more give INT64_MIN (whose low 32 bits are 0).
+// Integer conversions of doubles go through this instead of a plain cast,
+// which is undefined behaviour for those values.
+txint64 truncToInt64(double value);
+
+// Nearest integer, halves away from zero: truncate, then add or subtract 1
+// when the remainder is 0.5 or more in magnitude. NaN and values outside the
+// 64-bit range give 0; other values outside the 32-bit range keep the low
+// 32 bits of the 64-bit result.
+int32_t nint(double value);
+
+// value - trunc(value), moved into [0, 1) by adding 1 when negative.
+double positive_frac(double value);
+
+// qsort comparator for arrays of float: -1, 1 or 0. It gives 0 whenever a
+// NaN is involved, so it is not a strict weak order: never use it (or the
+// idea of it) with std::sort.
+int compareFloats(const void *a, const void *b);
+
+double cosd(double degrees);
+double sind(double degrees);
+double radiansToDegrees(double radians);
+double degreesToRadians(double degrees);
+inline double sqr(double x) { return x * x; }
+
+// The program's inverse hyperbolic sine, cosine and tangent. These names
+// are deliberate: defining asinh/acosh/atanh themselves would replace the C
+// library's functions for the whole process.
+double asinh_log(double x); // ln(sqrt(x*x + 1) + x), odd: -asinh_log(-x) for x < 0
+double acosh_log(double x); // ln(sqrt(x*x - 1) + x), NaN below 1
+double atanh_log(double x); // 0.5 * ln((x + 1) / (1 - x))
+
+// Sleeps the calling thread for that many seconds; returns 0.
+int sleepSeconds(int32_t seconds);
+
+// Copies into a malloc'ed block of strlen + 10 bytes (room for a suffix
+// such as ".gz"); the caller frees it with free(). Null when the allocation
+// fails or the argument is null.
+char *strdupWithRoom(const char *s);
+// Copies into a malloc'ed block of strlen + 1 bytes; free() it. Null when
+// the allocation fails or the argument is null.
+char *duplicateString(const char *s);
+
+// The "C" numeric locale, created once for the process. Text that holds
+// numbers (FITS cards, console output, dates) is made under it whatever the
+// process locale is.
+locale_t cNumericLocale();
+
+// Switches the calling thread to the "C" numeric locale while it lives.
+class CNumericLocaleScope {
+public:
+    CNumericLocaleScope() : previous(uselocale(cNumericLocale())) {}
+    ~CNumericLocaleScope() { uselocale(previous); }
+    CNumericLocaleScope(const CNumericLocaleScope &) = delete;
+    CNumericLocaleScope &operator=(const CNumericLocaleScope &) = delete;
+
+private:
+    locale_t previous;
+};
