@@ -6,22 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "txNumeric.h"
+
 namespace {
 
 inline bool isTrimSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-// "%g" and friends under the C numeric locale, whatever the process locale.
-struct CNumericLocale {
-    locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    ~CNumericLocale() {
-        if (loc) freelocale(loc);
-    }
-};
-
-locale_t cNumeric() {
-    static CNumericLocale c;
-    return c.loc;
-}
 
 } // namespace
 
@@ -54,9 +43,10 @@ txString txString::number(const long number) {
 
 void txString::setNum(const double d) {
     char buf[64];
-    locale_t old = uselocale(cNumeric());
-    snprintf(buf, sizeof buf, "%g", d);
-    uselocale(old);
+    {
+        CNumericLocaleScope c;
+        snprintf(buf, sizeof buf, "%g", d);
+    }
     assign(buf);
 }
 
@@ -78,29 +68,29 @@ void txString::sprintf(const char *format, ...) {
 float txString::toFloat(bool *ok) const {
     const char *begin = c_str();
     char *end = nullptr;
-    locale_t old = uselocale(cNumeric());
-    double d = strtod(begin, &end);
-    uselocale(old);
+    double d;
+    {
+        CNumericLocaleScope c;
+        d = strtod(begin, &end);
+    }
     if (ok) *ok = end != begin;
     return static_cast<float>(d);
 }
 
 double txString::toDouble() const {
-    locale_t old = uselocale(cNumeric());
-    double d = atof(c_str());
-    uselocale(old);
-    return d;
+    CNumericLocaleScope c;
+    return atof(c_str());
 }
 
 txString txString::upper() const {
     txString s(*this);
-    for (char &c : s) c = static_cast<char>(toupper_l(static_cast<unsigned char>(c), cNumeric()));
+    for (char &c : s) c = static_cast<char>(toupper_l(static_cast<unsigned char>(c), cNumericLocale()));
     return s;
 }
 
 txString txString::lower() const {
     txString s(*this);
-    for (char &c : s) c = static_cast<char>(tolower_l(static_cast<unsigned char>(c), cNumeric()));
+    for (char &c : s) c = static_cast<char>(tolower_l(static_cast<unsigned char>(c), cNumericLocale()));
     return s;
 }
 
@@ -170,8 +160,18 @@ txString &txString::replace(txint64 pos, txint64 len, const char *s) {
 
 txString &txString::replace(const txString &before, const txString &after) {
     if (before.empty()) return *this;
-    for (size_type p = find(before); p != npos; p = find(before, p + after.size())) {
-        std::string::replace(p, before.size(), after);
+    size_type p = find(before);
+    if (p == npos) return *this;
+    // One pass over the original text: inserted text is never searched.
+    std::string out;
+    out.reserve(size());
+    size_type from = 0;
+    for (; p != npos; p = find(before, from)) {
+        out.append(*this, from, p - from);
+        out.append(after);
+        from = p + before.size();
     }
+    out.append(*this, from, npos);
+    assign(std::move(out));
     return *this;
 }
