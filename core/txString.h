@@ -7,6 +7,8 @@
 
 #include "txTypes.h"
 
+class txRegExp;
+
 class txString : public std::string {
 public:
     txString() = default;
@@ -65,4 +67,7 @@ public:
     long strpos(const txString &s, const bool caseSensitive) const;
     txString &replace(txint64 pos, txint64 len, const char *s);
     txString &replace(const txString &before, const txString &after);
+    // Replaces the matches of the regular expression whose text before
+    // carries (see txRegExp); a pattern that does not compile changes nothing.
+    txString &replace(const txRegExp &before, const txString &after);
 };
