@@ -1,6 +1,7 @@
-// davave-console: feeds Davave lines from standard input, or from a script
-// file named as the only argument, through the command queue, and prints
-// every console text as one line on standard output.
+// davave-console: runs the interpreter thread, feeds it Davave lines from
+// standard input, or from a script file named as the only argument, through
+// the command queue, and prints every console text as one line on standard
+// output (flushed at once, so the output of shell commands stays in place).
 #include <QCoreApplication>
 
 #include <clocale>
@@ -10,26 +11,8 @@
 #include <string>
 
 #include "davave_thread.h"
+#include "interpreterMain.h"
 #include "txOutput.h"
-
-namespace {
-
-// Until the interpreter is linked in, the thread reads the queue and
-// echoes each line back through the console until "exit".
-void echoLoop() {
-    int readIndex = 0;
-    QString line;
-    for (;;) {
-        if (!takeCommand(&readIndex, &line)) {
-            QThread::msleep(50);
-            continue;
-        }
-        if (line.trimmed() == QLatin1String("exit")) return;
-        tx_output("%s", line.toStdString().c_str());
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -57,7 +40,7 @@ int main(int argc, char **argv) {
     });
 
     davave_thread &thread = davave_thread::instance();
-    thread.setEntry(echoLoop);
+    thread.setEntry([] { interpreterMain(); });
     thread.start();
 
     std::string line;

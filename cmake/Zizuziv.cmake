@@ -32,7 +32,14 @@ function(zz_tests lib)
   target_compile_definitions(${exe} PRIVATE
     ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
-  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  # Suites whose name starts with "Large" need several GB of memory: they
+  # carry the label "large", which the default test run leaves out.
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
+                       TEST_FILTER "-Large*"
                        PROPERTIES LABELS "${lib};${ZZ_LABELS}" TIMEOUT 300
+                       DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
+                       TEST_FILTER "Large*"
+                       PROPERTIES LABELS "${lib};large;${ZZ_LABELS}" TIMEOUT 1200
                        DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+std::atomic<int> operationInterruptFlag{0};
+
 namespace {
 
 std::atomic<bool> g_consoleAttached{false};

@@ -9,7 +9,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
+
+// Stops long data operations (averaging, shift-and-add, deconvolution, ...):
+// set by the interrupt handler and the GUI's interrupt action, cleared
+// before each top-level statement; the operations poll it.
+extern std::atomic<int> operationInterruptFlag;
 
 class davave_thread : public QThread {
     Q_OBJECT

@@ -1,0 +1,149 @@
+// Array arithmetic on 4096 x 4096 R4 images, the C++ side of bench/run-arith
+// (bench/arith_peer.py is the numpy side). Each case restarts from the same
+// input outside the timing and reports the best of 7 runs.
+//
+// Output, one line per case: name, best milliseconds, checksum (the sum of
+// the result in double), bytes the case must move. A last line gives the
+// 64 MiB memcpy time of the same run.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "Fits.h"
+
+namespace {
+
+constexpr txint64 kN = 4096;
+constexpr int kRuns = 7;
+constexpr double kPlane = double(kN) * kN * sizeof(float);
+
+// The inputs, the same formulas as the numpy side; all values are exact
+// in float and non-negative, b and s above 0.
+float inputA(txint64 x, txint64 y) {
+    return 1.0f + static_cast<float>((x * 3 + y * 5) % 1024) / 64.0f;
+}
+float inputB(txint64 x, txint64 y) {
+    return 1.0f + static_cast<float>((x * 7 + y * 11) % 512) / 32.0f;
+}
+float inputS(txint64 x) { return 1.0f + static_cast<float>(x % 64) / 32.0f; }
+int16_t inputI(txint64 x, txint64 y) { return static_cast<int16_t>(1 + (x * 3 + y * 5) % 1024); }
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double checksum(const Fits &f) {
+    double s = 0.0;
+    f.forEachValue([&](double v) { s += v; });
+    return s;
+}
+
+// Best of kRuns: prepare() outside the timing, then run(); returns ms and
+// leaves the result of the last run for the checksum.
+double best(const std::function<void()> &prepare, const std::function<void()> &run) {
+    double t = 1e30;
+    for (int r = 0; r < kRuns; ++r) {
+        prepare();
+        const double t0 = now();
+        run();
+        const double t1 = now();
+        if (t1 - t0 < t) t = t1 - t0;
+    }
+    return t * 1e3;
+}
+
+void report(const char *name, double ms, double sum, double bytes) {
+    std::printf("%s %.3f %.17g %.0f\n", name, ms, sum, bytes);
+}
+
+} // namespace
+
+int main() {
+    Fits a0, b, s, i0;
+    a0.create(kN, kN, Fits::R4);
+    b.create(kN, kN, Fits::R4);
+    s.create(kN, 1, Fits::R4);
+    i0.create(kN, kN, Fits::I2);
+    for (txint64 y = 0; y < kN; ++y)
+        for (txint64 x = 0; x < kN; ++x) {
+            a0.r4data[x + kN * y] = inputA(x, y);
+            b.r4data[x + kN * y] = inputB(x, y);
+            i0.i2data[x + kN * y] = inputI(x, y);
+        }
+    for (txint64 x = 0; x < kN; ++x) s.r4data[x] = inputS(x);
+
+    Fits a;
+    a.copy(a0);
+    auto restart = [&] {
+        std::memcpy(a.r4data, a0.r4data, static_cast<size_t>(kN * kN) * sizeof(float));
+    };
+
+    {
+        // As the evaluator runs c = a*2 + b: a fresh temporary copy of a.
+        Fits *c = nullptr;
+        double sum = 0.0;
+        const double ms = best(
+            [&] {
+                delete c;
+                c = nullptr;
+            },
+            [&] {
+                c = new Fits;
+                c->copy(a0);
+                *c *= 2.0;
+                *c += b;
+            });
+        sum = checksum(*c);
+        delete c;
+        report("a*2+b", ms, sum, 3 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a *= 2.0; });
+        report("a*=2", ms, checksum(a), 2 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a += b; });
+        report("a+=b", ms, checksum(a), 3 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a *= b; });
+        report("a*=b", ms, checksum(a), 3 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a /= b; });
+        report("a/=b", ms, checksum(a), 3 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a *= s; });
+        report("g*=s", ms, checksum(a), 2 * kPlane);
+    }
+    {
+        // I2 += R4: the conversion to R4 is part of the case.
+        Fits *c = nullptr;
+        const double ms = best(
+            [&] {
+                delete c;
+                c = new Fits;
+                c->copy(i0);
+            },
+            [&] { *c += b; });
+        const double sum = checksum(*c);
+        delete c;
+        report("I2+=b", ms, sum, 2.5 * kPlane);
+    }
+    {
+        const double ms = best(restart, [&] { a.sqrt(); });
+        report("sqrt", ms, checksum(a), 2 * kPlane);
+    }
+    {
+        const size_t bytes = size_t(64) << 20;
+        std::vector<char> from(bytes, 1), to(bytes, 0);
+        const double ms = best([] {}, [&] { std::memcpy(to.data(), from.data(), bytes); });
+        report("memcpy64MiB", ms, static_cast<double>(to[bytes - 1]),
+               2.0 * static_cast<double>(bytes));
+    }
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "definitionStore.h"
+
+userDefinitionStore definitionStore;

@@ -1,0 +1,465 @@
+// Storage of Fits arrays: the data block, element types and their
+// conversion, creation, re-shaping and copying.
+#include "Fits.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "txOutput.h"
+
+std::atomic<long> Fits::liveFitsCount{0};
+
+namespace {
+
+// Blocks of at least this size are 2 MiB-aligned anonymous mappings backed
+// by transparent huge pages; first touching fresh 4 KiB pages one by one is
+// what makes filling a new large array slow.
+constexpr txint64 kHugeBlock = txint64(2) << 20;
+
+txint64 roundToHuge(txint64 n) { return (n + kHugeBlock - 1) & ~(kHugeBlock - 1); }
+
+void adviseHuge(void *p, txint64 len) {
+#ifdef MADV_HUGEPAGE
+    madvise(p, static_cast<size_t>(len), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)len;
+#endif
+}
+
+// A fresh zero-filled mapping of `len` bytes (a multiple of 2 MiB) whose
+// start is 2 MiB-aligned, or nullptr.
+void *mapAligned(txint64 len) {
+    const size_t total = static_cast<size_t>(len + kHugeBlock);
+    void *raw = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugeBlock - 1) & ~uintptr_t(kHugeBlock - 1);
+    const size_t head = aligned - start;
+    const size_t tail = total - head - static_cast<size_t>(len);
+    if (head) munmap(raw, head);
+    if (tail) munmap(reinterpret_cast<void *>(aligned + static_cast<size_t>(len)), tail);
+    void *p = reinterpret_cast<void *>(aligned);
+    adviseHuge(p, len);
+    return p;
+}
+
+// Grows a mapping of oldLen bytes to newLen bytes (both multiples of 2 MiB)
+// without copying: in place when the address range behind it is free,
+// otherwise its pages move into a fresh aligned range. nullptr on failure
+// (the old mapping is then intact).
+void *growMapping(void *old, txint64 oldLen, txint64 newLen) {
+    void *p = mremap(old, static_cast<size_t>(oldLen), static_cast<size_t>(newLen), 0);
+    if (p != MAP_FAILED) {
+        adviseHuge(p, newLen);
+        return p;
+    }
+    void *target = mapAligned(newLen);
+    if (!target) return nullptr;
+    p = mremap(old, static_cast<size_t>(oldLen), static_cast<size_t>(newLen),
+               MREMAP_MAYMOVE | MREMAP_FIXED, target);
+    if (p == MAP_FAILED) {
+        munmap(target, static_cast<size_t>(newLen));
+        return nullptr;
+    }
+    adviseHuge(p, newLen);
+    return p;
+}
+
+// ---- Element conversion ---------------------------------------------------
+
+struct ComplexPair {
+    double re, im;
+};
+
+// Physical value of a stored element as a double.
+inline double physicalOf(uint8_t v, double s, double z) { return v * s + z; }
+inline double physicalOf(int16_t v, double s, double z) { return v * s + z; }
+inline double physicalOf(int32_t v, double s, double z) { return v * s + z; }
+inline double physicalOf(float v, double, double) { return v; }
+inline double physicalOf(double v, double, double) { return v; }
+inline double physicalOf(const ComplexPair &v, double, double) { return v.re; }
+
+// (v - z) / s truncated toward zero to 64 bits; NaN and |q| >= 2^63 give
+// INT64_MIN, whose low bits are all 0. Integer targets keep the low bits.
+inline int64_t truncatedQuotient(double v, double s, double z) {
+    const double q = (v - z) / s;
+    if (!(std::fabs(q) < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(q);
+}
+
+inline void storeTo(uint8_t &out, double v, double s, double z) {
+    out = static_cast<uint8_t>(static_cast<uint64_t>(truncatedQuotient(v, s, z)));
+}
+inline void storeTo(int16_t &out, double v, double s, double z) {
+    out = static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint64_t>(truncatedQuotient(v, s, z))));
+}
+inline void storeTo(int32_t &out, double v, double s, double z) {
+    out = static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint64_t>(truncatedQuotient(v, s, z))));
+}
+inline void storeTo(float &out, double v, double, double) { out = static_cast<float>(v); }
+inline void storeTo(double &out, double v, double, double) { out = v; }
+inline void storeTo(ComplexPair &out, double v, double, double) { out = ComplexPair{v, 0.0}; }
+
+// Elements per chunk: each chunk of the source is first copied to a small
+// buffer on the stack, so converting in place never reads an element that
+// the conversion has already overwritten, whatever order the compiler
+// chooses inside the chunk.
+constexpr txint64 kChunk = 2048;
+
+template <typename Src, typename Dst>
+void convertChunk(const Src *in, Dst *out, txint64 n, double oldS, double oldZ, double newS,
+                  double newZ) {
+    for (txint64 i = 0; i < n; ++i) storeTo(out[i], physicalOf(in[i], oldS, oldZ), newS, newZ);
+}
+
+// Converts `count` elements of type Src at `block` into Dst in the same
+// block: from the last element when Dst is wider, else from the first.
+template <typename Src, typename Dst>
+void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double newS,
+                    double newZ) {
+    Src tmp[kChunk];
+    char *base = static_cast<char *>(block);
+    if (sizeof(Dst) > sizeof(Src)) {
+        txint64 end = count;
+        while (end > 0) {
+            const txint64 begin = end > kChunk ? end - kChunk : 0;
+            const txint64 n = end - begin;
+            std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ);
+            end = begin;
+        }
+    } else {
+        for (txint64 begin = 0; begin < count; begin += kChunk) {
+            const txint64 n = count - begin < kChunk ? count - begin : kChunk;
+            std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ);
+        }
+    }
+}
+
+template <typename Src>
+bool convertFrom(int to, void *block, txint64 count, double oldS, double oldZ, double newS,
+                 double newZ) {
+    switch (to) {
+    case Fits::I1:
+        convertInPlace<Src, uint8_t>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    case Fits::I2:
+        convertInPlace<Src, int16_t>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    case Fits::I4:
+        convertInPlace<Src, int32_t>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    case Fits::R4:
+        convertInPlace<Src, float>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    case Fits::R8:
+        convertInPlace<Src, double>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    case Fits::C16:
+        convertInPlace<Src, ComplexPair>(block, count, oldS, oldZ, newS, newZ);
+        return true;
+    }
+    return false;
+}
+
+bool convertElements(int from, int to, void *block, txint64 count, double oldS, double oldZ,
+                     double newS, double newZ) {
+    switch (from) {
+    case Fits::I1:
+        return convertFrom<uint8_t>(to, block, count, oldS, oldZ, newS, newZ);
+    case Fits::I2:
+        return convertFrom<int16_t>(to, block, count, oldS, oldZ, newS, newZ);
+    case Fits::I4:
+        return convertFrom<int32_t>(to, block, count, oldS, oldZ, newS, newZ);
+    case Fits::R4:
+        return convertFrom<float>(to, block, count, oldS, oldZ, newS, newZ);
+    case Fits::R8:
+        return convertFrom<double>(to, block, count, oldS, oldZ, newS, newZ);
+    case Fits::C16:
+        return convertFrom<ComplexPair>(to, block, count, oldS, oldZ, newS, newZ);
+    }
+    return false;
+}
+
+bool isKnownBitpix(int code) {
+    return code == Fits::I1 || code == Fits::I2 || code == Fits::I4 || code == Fits::R4 ||
+           code == Fits::R8 || code == Fits::C16;
+}
+
+// Bytes the block needs for `count` elements of `code` (at least 16).
+txint64 blockBytes(txint64 count, int code) {
+    const txint64 bytes = count * (std::abs(code) / 8);
+    return bytes > 0 ? bytes : 16;
+}
+
+} // namespace
+
+// ---- Lifecycle ----------------------------------------------------------------
+
+Fits::Fits()
+    : dataBuffer(nullptr), fileHandle(nullptr), gzHandle(nullptr), dataOffset(0), fileBitpix(R4),
+      fileOpen(false), gzipped(false), headerText(nullptr), headerLength(0), hduNumber(-1),
+      columnNumber(-1), dataMapped_(false), mappedBytes_(0) {
+    initialize();
+    newHeader();
+    ++liveFitsCount;
+}
+
+Fits::Fits(const Fits &source) : Fits() {
+    tx_output("WARNING --- Dangerous contructor for class Fits\n");
+    copy(source);
+}
+
+Fits::~Fits() {
+    releaseData();
+    std::free(headerText);
+    headerText = nullptr;
+    --liveFitsCount;
+}
+
+void Fits::initialize() {
+    releaseData();
+    elementCount = 0;
+    for (txint64 &n : naxis) n = 0;
+    bitpix = R4;
+    fileBitpix = R4;
+    bytesPerPixel = 0;
+    bscale = 1.0;
+    bzero = 0.0;
+    extensionKind = ExtNone;
+    projectionCode[0] = '\0';
+    fileName.clear();
+    columnName.clear();
+}
+
+void Fits::setDataPointers() {
+    r4data = static_cast<float *>(dataBuffer);
+    r8data = static_cast<double *>(dataBuffer);
+    i1data = static_cast<uint8_t *>(dataBuffer);
+    i2data = static_cast<int16_t *>(dataBuffer);
+    i4data = static_cast<int32_t *>(dataBuffer);
+    cdata = static_cast<txComplex *>(dataBuffer);
+}
+
+void Fits::releaseData() {
+    if (dataBuffer) {
+        if (dataMapped_)
+            munmap(dataBuffer, static_cast<size_t>(mappedBytes_));
+        else
+            std::free(dataBuffer);
+    }
+    dataBuffer = nullptr;
+    dataMapped_ = false;
+    mappedBytes_ = 0;
+    allocatedBytes = 0;
+    setDataPointers();
+}
+
+// ---- Allocation -----------------------------------------------------------------
+
+bool Fits::allocateMemory(txint64 bytes) {
+    bytesPerPixel = static_cast<unsigned short>(std::abs(bitpix) / 8);
+    // An array without axes has no elements.
+    elementCount = naxis[0] > 0 ? 1 : 0;
+    for (txint64 i = 1; i <= naxis[0] && i <= 3; ++i) elementCount *= naxis[i];
+    txint64 wanted;
+    if (bytes > 0) {
+        elementCount = bytesPerPixel ? bytes / bytesPerPixel : 0;
+        wanted = bytes;
+    } else {
+        wanted = elementCount * bytesPerPixel;
+    }
+    // An empty array still gets a small block, so the views are never null
+    // once an array was created.
+    if (wanted <= 0) wanted = 16;
+    if (wanted == allocatedBytes && dataBuffer) return true;
+
+    const txint64 oldBytes = dataBuffer ? allocatedBytes : 0;
+    void *block = nullptr;
+    bool mapped = false;
+    txint64 mapLen = 0;
+    // Bytes from `oldBytes` up to `staleEnd` may hold old contents and are
+    // cleared; bytes beyond it come fresh (zero) from the kernel or are
+    // cleared below.
+    txint64 staleEnd = oldBytes;
+
+    if (wanted >= kHugeBlock) {
+        mapLen = roundToHuge(wanted);
+        mapped = true;
+        if (dataBuffer && dataMapped_) {
+            if (mapLen == mappedBytes_) {
+                block = dataBuffer;
+            } else if (mapLen < mappedBytes_) {
+                void *p = mremap(dataBuffer, static_cast<size_t>(mappedBytes_),
+                                 static_cast<size_t>(mapLen), 0);
+                // Should the kernel refuse to shrink, the larger block serves.
+                if (p == MAP_FAILED) mapLen = mappedBytes_;
+                block = p == MAP_FAILED ? dataBuffer : p;
+            } else {
+                block = growMapping(dataBuffer, mappedBytes_, mapLen);
+            }
+            staleEnd = std::min(mappedBytes_, mapLen);
+        } else {
+            block = mapAligned(mapLen);
+            if (block && dataBuffer) {
+                std::memcpy(block, dataBuffer, static_cast<size_t>(std::min(oldBytes, wanted)));
+                std::free(dataBuffer);
+            }
+        }
+    } else if (dataBuffer && dataMapped_) {
+        block = std::malloc(static_cast<size_t>(wanted));
+        if (block) {
+            std::memcpy(block, dataBuffer, static_cast<size_t>(std::min(oldBytes, wanted)));
+            munmap(dataBuffer, static_cast<size_t>(mappedBytes_));
+        }
+        staleEnd = wanted;
+    } else {
+        block = std::realloc(dataBuffer, static_cast<size_t>(wanted));
+        staleEnd = wanted;
+    }
+
+    if (!block) {
+        initialize();
+        tx_output("%s\n", "Could not allocate enough memory");
+        return false;
+    }
+
+    dataBuffer = block;
+    dataMapped_ = mapped;
+    mappedBytes_ = mapLen;
+    allocatedBytes = wanted;
+    if (wanted > oldBytes) {
+        const txint64 clearEnd = std::min(staleEnd, wanted);
+        if (clearEnd > oldBytes)
+            std::memset(static_cast<char *>(block) + oldBytes, 0,
+                        static_cast<size_t>(clearEnd - oldBytes));
+    }
+    setDataPointers();
+    return true;
+}
+
+// ---- Element types ----------------------------------------------------------------
+
+bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
+    if (newBitpix == bitpix) return true;
+    if (!isKnownBitpix(newBitpix) || !isKnownBitpix(bitpix)) return false;
+    const int oldBitpix = bitpix;
+    const int oldWidth = std::abs(oldBitpix) / 8;
+    const int newWidth = std::abs(newBitpix) / 8;
+    const txint64 count = elementCount;
+    bitpix = newBitpix;
+    // The block is sized for the elements at hand (the shape's count unless
+    // a reader gave the array a byte count of its own).
+    const txint64 newBytes = count > 0 ? count * newWidth : 0;
+    if (newWidth > oldWidth && !allocateMemory(newBytes)) return false;
+    if (dataBuffer && count > 0)
+        convertElements(oldBitpix, newBitpix, dataBuffer, count, bscale, bzero, newBscale,
+                        newBzero);
+    if (newBitpix > 0) {
+        bscale = newBscale;
+        bzero = newBzero;
+    } else {
+        bscale = 1.0;
+        bzero = 0.0;
+    }
+    if (newWidth < oldWidth && !allocateMemory(newBytes)) return false;
+    bytesPerPixel = static_cast<unsigned short>(newWidth);
+    return true;
+}
+
+// ---- Creation and shape ----------------------------------------------------------
+
+bool Fits::create(txint64 n1, txint64 n2, int type) { return create(n1, n2, 1, type); }
+
+bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
+    if (n1 < 0) n1 = 0;
+    // A block of another size is released first: a fresh mapping comes zero
+    // filled from the kernel and the old contents need not be moved.
+    if (dataBuffer && blockBytes(n1 * std::max<txint64>(n2, 1) * std::max<txint64>(n3, 1), type) !=
+                          allocatedBytes)
+        releaseData();
+    bitpix = type;
+    naxis[0] = n3 >= 2 ? 3 : (n2 >= 2 ? 2 : 1);
+    naxis[1] = n1;
+    naxis[2] = n2 < 1 ? 1 : n2;
+    naxis[3] = n3 < 1 ? 1 : n3;
+    extensionKind = ExtImage;
+    projectionCode[0] = '\0';
+    bscale = 1.0;
+    bzero = 0.0;
+    const bool reused = dataBuffer != nullptr;
+    if (!allocateMemory(0)) return false;
+    if (reused || !dataMapped_) std::memset(dataBuffer, 0, static_cast<size_t>(allocatedBytes));
+    newHeader();
+    updateHeader();
+    return true;
+}
+
+bool Fits::reshape(txint64 n1, txint64 n2) { return reshape(n1, n2, 1); }
+
+bool Fits::reshape(txint64 n1, txint64 n2, txint64 n3) {
+    fileName.clear();
+    hduNumber = -1;
+    columnNumber = -1;
+    naxis[0] = n3 >= 2 ? 3 : (n2 >= 2 ? 2 : 1);
+    naxis[1] = n1 < 0 ? 0 : n1;
+    naxis[2] = n2 < 1 ? 1 : n2;
+    naxis[3] = n3 < 1 ? 1 : n3;
+    return allocateMemory(0);
+}
+
+// ---- Copies ------------------------------------------------------------------------
+
+bool Fits::copy(const Fits &source) {
+    if (&source == this) return true;
+    fileName = source.fileName;
+    hduNumber = source.hduNumber;
+    columnNumber = source.columnNumber;
+    for (int i = 0; i < 4; ++i) naxis[i] = source.naxis[i];
+    elementCount = source.elementCount;
+    bitpix = source.bitpix;
+    extensionKind = source.extensionKind;
+    bytesPerPixel = source.bytesPerPixel;
+    const txint64 sourceBytes = source.elementCount * (std::abs(source.bitpix) / 8);
+    if (!allocateMemory(sourceBytes > 0 ? sourceBytes : 0)) return false;
+    std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+    projectionCode[sizeof projectionCode - 1] = '\0';
+    columnName = source.columnName;
+    bscale = source.bscale;
+    bzero = source.bzero;
+    const txint64 bytes =
+        std::min(elementCount * bytesPerPixel, std::min(allocatedBytes, source.allocatedBytes));
+    if (bytes > 0 && source.dataBuffer)
+        std::memcpy(dataBuffer, source.dataBuffer, static_cast<size_t>(bytes));
+    setDataPointers();
+    copyHeader(source);
+    return true;
+}
+
+void Fits::copyHeader(const Fits &source) {
+    if (&source == this) return;
+    if (source.headerText && source.headerLength > 0) {
+        char *text = static_cast<char *>(std::malloc(static_cast<size_t>(source.headerLength + 1)));
+        if (!text) {
+            tx_output("%s\n", "Could not allocate enough memory");
+            return;
+        }
+        std::memcpy(text, source.headerText, static_cast<size_t>(source.headerLength));
+        text[source.headerLength] = '\0';
+        std::free(headerText);
+        headerText = text;
+        headerLength = source.headerLength;
+    } else {
+        newHeader();
+    }
+    if (source.hasWcs()) std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+}

@@ -1,0 +1,679 @@
+#pragma once
+// Fits: the numeric array of the whole program. A spectrum, image or cube of
+// at most three axes, the FITS header it carries and a note of where it came
+// from (file, header-data unit, table column).
+//
+// One data block (`dataBuffer`) holds all elements in FITS order (axis 1
+// fastest); six typed views point at it. Integer elements stand for
+// stored * bscale + bzero; R4, R8 and C16 elements hold their values.
+// Operations report failure by returning false after a console message;
+// nothing throws. There is no lock here: arrays held by interpreter
+// variables are guarded by the data lock of davave_thread.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include <zlib.h>
+
+#include "txComplex.h"
+#include "txString.h"
+#include "txTypes.h"
+
+class Fits {
+public:
+    // Element types, as FITS BITPIX codes (-128 is this program's own code
+    // for complex data: two doubles, real part first).
+    static constexpr int I1 = 8;     // unsigned 8-bit integer
+    static constexpr int I2 = 16;    // signed 16-bit integer
+    static constexpr int I4 = 32;    // signed 32-bit integer
+    static constexpr int R4 = -32;   // 32-bit float
+    static constexpr int R8 = -64;   // 64-bit float
+    static constexpr int C16 = -128; // complex, two 64-bit floats
+
+    // Kinds of header-data unit the data came from (`extensionKind`).
+    enum ExtensionKind {
+        ExtNone = 0,          // not from a file
+        ExtPrimary = 1,       // primary or data-less unit, or another kind
+        ExtImage = 2,         // IMAGE extension; every array made by create
+        ExtTable = 3,         // ASCII TABLE
+        ExtBinTable = 4,      // BINTABLE (also a binary-table column)
+        ExtBinTableColumn = 5 // binary-table column shaped by TDIMn
+    };
+
+    // Size of one header block and of one card.
+    static constexpr txint64 headerBlockBytes = 2880;
+    static constexpr int cardBytes = 80;
+
+    // ---- Data model ------------------------------------------------------
+    void *dataBuffer;       // the one block of elements (owned)
+    float *r4data;          // view for R4
+    double *r8data;         // view for R8
+    uint8_t *i1data;        // view for I1
+    int16_t *i2data;        // view for I2
+    int32_t *i4data;        // view for I4
+    txComplex *cdata;       // view for C16
+    txint64 allocatedBytes; // size of dataBuffer in bytes as last allocated
+
+    FILE *fileHandle;   // plain file being read or written (not owned)
+    gzFile gzHandle;    // gzip file being read (not owned)
+    txint64 dataOffset; // byte position of the data of the unit read last
+
+    int bitpix;                   // element type in memory (one of the six codes)
+    int extensionKind;            // an ExtensionKind value
+    char projectionCode[9];       // e.g. "-TAN": up to 8 characters and NUL
+    txint64 elementCount;         // number of elements
+    txint64 naxis[4];             // [0] axis count (0..3), [1..3] axis lengths
+    unsigned short bytesPerPixel; // |bitpix| / 8
+    int fileBitpix;               // BITPIX of the data in the file read last
+    double bscale;                // scaling of integer types, 1 by default
+    double bzero;                 // offset of integer types, 0 by default
+    bool fileOpen;                // a file was opened for reading by this object
+    bool gzipped;                 // the open file is gzip-compressed
+
+    char *headerText;     // 80-character cards in 2880-byte blocks + NUL (owned)
+    txint64 headerLength; // bytes in headerText, a multiple of 2880
+
+    txString fileName;   // file the data came from; empty when none
+    int hduNumber;       // 0 primary, n extension n, -1 none
+    int columnNumber;    // binary-table column, -1 none
+    txString columnName; // TTYPEn of that column (at most 72 characters)
+
+    // Number of live Fits objects in the process.
+    static std::atomic<long> liveFitsCount;
+
+    // ---- Storage, element types, creation and copying ----------------------
+    Fits();
+    // Prints a warning each time; prefer Fits() followed by copy().
+    Fits(const Fits &source);
+    ~Fits();
+    Fits &operator=(const Fits &) = delete;
+
+    // Releases the data block and sets the defaults of an empty R4 array (no
+    // axes, empty names); header, file state, HDU and column numbers are
+    // left alone.
+    void initialize();
+    // Points all six views at dataBuffer.
+    void setDataPointers();
+    // Sizes dataBuffer for the shape (bytes == 0) or for `bytes` bytes
+    // (elementCount then becomes bytes / bytesPerPixel). Contents survive up
+    // to the smaller size, added bytes read 0. False after
+    // "Could not allocate enough memory"; the array is then empty.
+    bool allocateMemory(txint64 bytes = 0);
+    // Converts every element in place to the type `newBitpix`; integer
+    // targets store (value - newBzero) / newBscale truncated toward zero.
+    // The same type does nothing at all (not even the scaling).
+    bool setType(int newBitpix, double newBscale = 1.0, double newBzero = 0.0);
+    // A zero-filled array of the type, with bscale 1, bzero 0, extension
+    // kind IMAGE and a fresh header whose structural cards match.
+    bool create(txint64 n1, txint64 n2, int type);
+    bool create(txint64 n1, txint64 n2, txint64 n3, int type);
+    // New shape without moving elements; clears file name, HDU and column.
+    // The header is left alone.
+    bool reshape(txint64 n1, txint64 n2);
+    bool reshape(txint64 n1, txint64 n2, txint64 n3);
+    // Deep copy of data, shape, scaling, names and header (no file state).
+    bool copy(const Fits &source);
+    // The header of `source`; its projection code too when it has a WCS.
+    void copyHeader(const Fits &source);
+
+    bool isIntegerType() const { return bitpix > 0; }
+    // Axis length (1-based axis); 1 for axes beyond the third.
+    txint64 axisLength(int axis) const { return axis >= 1 && axis <= 3 ? naxis[axis] : 1; }
+
+    // ---- Header cards -------------------------------------------------------
+    // A fresh 2880-byte header: SIMPLE = T in card 1, END in card 36.
+    void newHeader();
+    const char *getHeader() const { return headerText; }
+    // Grows or shrinks headerText to `length` bytes (a multiple of 2880),
+    // keeping its leading cards; added bytes are blanks. False on failure.
+    bool resizeHeader(txint64 length);
+    // True when the 80-character card carries keyword `key`: the card starts
+    // with the full key text and only blanks stand between it and an "=".
+    static bool cardHasKey(const char *card, const char *key);
+    // First card carrying `key`, or nullptr.
+    const char *findCard(const char *key) const;
+    // Card index (0-based) of the END card, searched from card 2; -1 if none.
+    txint64 findEndCard() const;
+
+    bool getIntKey(const char *key, int &value) const;
+    bool getFloatKey(const char *key, double &value) const;
+    bool getStringKey(const char *key, txString &value) const;
+    // `value` must have room for 80 characters.
+    bool getStringKey(const char *key, char *value) const;
+    // prefix1 .. prefixN; false (nothing read) when n is above 9.
+    bool getIntKeys(const char *prefix, int *values, int n) const;
+    bool getFloatKeys(const char *prefix, double *values, int n) const;
+    bool getStringKeys(const char *prefix, txString *values, int n) const;
+
+    // Blanks every card carrying `key`; true when at least one did.
+    bool deleteKey(const char *key);
+    // Places one 80-character card in the first free slot before END, or in
+    // END's place (moving END on, growing the header by a block if needed).
+    bool insertCard(const char *card);
+    // Replace the keyword's card (comment may be null).
+    bool setIntKey(const char *key, int value, const char *comment = nullptr);
+    bool setFloatKey(const char *key, double value, const char *comment = nullptr);
+    bool setStringKey(const char *key, const char *value, const char *comment = nullptr);
+    // Set prefix1 .. prefixN and delete prefix(N+1) .. prefix9.
+    bool setIntKeys(const char *prefix, const int *values, int n);
+    bool setFloatKeys(const char *prefix, const double *values, int n);
+    bool setStringKeys(const char *prefix, const txString *values, int n);
+
+    // World-coordinate keys of a 1-based axis (1.0 when missing).
+    double getCRPIX(int axis) const;
+    double getCRVAL(int axis) const;
+    // CDn_n, else CDELTn, else 1.0.
+    double getCDELT(int axis) const;
+    // Some axis up to the axis count has a CRPIX, CDELT or CRVAL other than 1.
+    bool hasWcs() const;
+    // Rewrites BITPIX, NAXIS, NAXISn, BSCALE and BZERO from the fields and
+    // leaves SIMPLE, BITPIX, NAXIS, NAXIS1..n as the first cards.
+    bool updateHeader();
+
+    // Element access and whole-array helpers
+    // An element's value is its physical value: integers scaled by bscale
+    // and bzero (I1 unsigned), R4 widened, R8 as is, C16 its modulus.
+    //
+    // Linear index of 0-based (x, y, z); 0 when a coordinate lies outside.
+    txint64 pixelIndex(txint64 x, txint64 y, txint64 z) const {
+        if (x < 0 || y < 0 || z < 0 || x >= naxis[1] || y >= axisLength(2) || z >= axisLength(3))
+            return 0;
+        return x + naxis[1] * (y + axisLength(2) * z);
+    }
+    // Linear index of 1-based (x, y, z); 0 when a coordinate lies outside.
+    txint64 pixelIndex1(txint64 x, txint64 y, txint64 z) const {
+        if (x < 1 || y < 1 || z < 1 || x > naxis[1] || y > axisLength(2) || z > axisLength(3))
+            return 0;
+        return (x - 1) + naxis[1] * ((y - 1) + axisLength(2) * (z - 1));
+    }
+    // Value of the element at a linear index; 0.0 outside 0 .. elementCount - 1.
+    double valueAt(txint64 index) const {
+        if (index < 0 || index >= elementCount) return 0.0;
+        switch (bitpix) {
+        case I1: return i1data[index] * bscale + bzero;
+        case I2: return i2data[index] * bscale + bzero;
+        case I4: return i4data[index] * bscale + bzero;
+        case R4: return r4data[index];
+        case R8: return r8data[index];
+        case C16: return cdata[index].abs();
+        }
+        return 0.0;
+    }
+    // Stores value at 1-based (x, y, z): integer types get (value - bzero) /
+    // bscale by the conversion of setType, the scaling is left alone; C16
+    // gets (value, 0). False, nothing stored, outside the array.
+    bool setValue(double value, int x, int y, int z);
+    // Copy or exchange whole elements (both parts for C16); no bounds test.
+    void copyElement(txint64 to, txint64 from) {
+        switch (bitpix) {
+        case I1: i1data[to] = i1data[from]; break;
+        case I2: i2data[to] = i2data[from]; break;
+        case I4: i4data[to] = i4data[from]; break;
+        case R4: r4data[to] = r4data[from]; break;
+        case R8: r8data[to] = r8data[from]; break;
+        case C16:
+            r8data[2 * to] = r8data[2 * from];
+            r8data[2 * to + 1] = r8data[2 * from + 1];
+            break;
+        }
+    }
+    void swapElements(txint64 a, txint64 b) {
+        switch (bitpix) {
+        case I1: swapValues(i1data[a], i1data[b]); break;
+        case I2: swapValues(i2data[a], i2data[b]); break;
+        case I4: swapValues(i4data[a], i4data[b]); break;
+        case R4: swapValues(r4data[a], r4data[b]); break;
+        case R8: swapValues(r8data[a], r8data[b]); break;
+        case C16:
+            swapValues(r8data[2 * a], r8data[2 * b]);
+            swapValues(r8data[2 * a + 1], r8data[2 * b + 1]);
+            break;
+        }
+    }
+    template <typename T> static void swapValues(T &a, T &b) {
+        const T t = a;
+        a = b;
+        b = t;
+    }
+    // Calls f(value) for the first `count` elements (all by default) in
+    // storage order, the value read as valueAt reads it; the element type is
+    // dispatched once.
+    template <typename F> void forEachValue(F &&f, txint64 count = -1) const {
+        const txint64 n = count >= 0 && count < elementCount ? count : elementCount;
+        const double s = bscale, z = bzero;
+        switch (bitpix) {
+        case I1: for (txint64 i = 0; i < n; ++i) f(i1data[i] * s + z); break;
+        case I2: for (txint64 i = 0; i < n; ++i) f(i2data[i] * s + z); break;
+        case I4: for (txint64 i = 0; i < n; ++i) f(i4data[i] * s + z); break;
+        case R4: for (txint64 i = 0; i < n; ++i) f(static_cast<double>(r4data[i])); break;
+        case R8: for (txint64 i = 0; i < n; ++i) f(r8data[i]); break;
+        case C16: for (txint64 i = 0; i < n; ++i) f(cdata[i].abs()); break;
+        }
+    }
+    // What reciprocal writes where a value is too small to invert.
+    static constexpr float blankValue = 0.0f;
+    // low < high: values are limited to [low, high]; low > high: values
+    // below low are raised to low; low == high: nothing. Integer arrays
+    // become R4 first; C16 arrays and NaN elements stay.
+    bool clip(double low, double high);
+    // Values in [min(low, high), max(low, high)] become `value` (unless
+    // low == high); integer arrays become R4 first; C16 and NaN stay.
+    bool clip(double low, double high, double value);
+    // 1 / x in place; |x| < 1e-30 gives blankValue. Integer arrays become R4.
+    Fits &reciprocal();
+    // Every element stands for v: integer types store 0 with bscale 1 and
+    // bzero v; C16 becomes R8 first.
+    bool fill(double v);
+    // elementCount floats holding the values. An R4 array returns its own
+    // r4data; otherwise a malloc block that the caller frees exactly when it
+    // differs from r4data. Null when the block cannot be had.
+    float *floatArray() const;
+    // result: I4, one axis, the 1-based indices that sort source ascending
+    // (stable, NaN last), reversed when descending.
+    friend bool sortIndex(Fits &result, const Fits &source, bool descending);
+    // A value naming one element by 0-based coordinates.
+    class FitsElementRef {
+    public:
+        FitsElementRef(Fits &array, txint64 x, txint64 y, txint64 z)
+            : array_(&array), x_(x), y_(y), z_(z) {}
+        // The element at pixelIndex(x, y, z), so element 0 outside the array.
+        operator double() const { return array_->valueAt(array_->pixelIndex(x_, y_, z_)); }
+        FitsElementRef &operator=(double value) {
+            array_->setValue(value, static_cast<int>(x_ + 1), static_cast<int>(y_ + 1),
+                             static_cast<int>(z_ + 1));
+            return *this;
+        }
+
+    private:
+        Fits *array_;
+        txint64 x_, y_, z_;
+    };
+
+    // Complex parts and matrix inversion
+    // Operations that leave real values give R8 with bscale 1, bzero 0.
+    //
+    // This array becomes re converted to C16 with imaginary parts from the
+    // values of im; false without a message when the counts differ.
+    bool makeComplex(const Fits &re, const Fits &im);
+    // (a cos p, a sin p) from the values of magnitude and phase (radians).
+    bool makePolar(const Fits &magnitude, const Fits &phase);
+    // C16 only (other types stay unchanged): real part, imaginary part,
+    // modulus, phase in (-pi, pi], conjugate.
+    bool realPart();
+    bool imagPart();
+    bool absComplex();
+    bool arg();
+    bool conj();
+    // Square two-axis array to its matrix inverse as R8; entry (x, y) is
+    // element (x, y). False with a message when not square or singular.
+    bool invert();
+    // Switches GSL's error handler off (GSL would abort the process); done
+    // once when the core library loads, safe to call again.
+    static void quietGslErrors();
+
+    // Statistics and histograms
+    // Values are read as valueAt reads them. The finite fall-back: the plain
+    // computation first; over the finite elements only when its result is
+    // not finite (at once with finiteOnly); 0 when still not finite. The
+    // Ignoring forms leave out the elements whose value equals x.
+    double getMax(bool finiteOnly = false) const;
+    double getMin(bool finiteOnly = false) const;
+    double getMaxIgnoring(double x, bool finiteOnly = false) const;
+    double getMinIgnoring(double x, bool finiteOnly = false) const;
+    double getTotal(bool finiteOnly = false) const;
+    double getTotalIgnoring(double x, bool finiteOnly = false) const;
+    double getAvg(bool finiteOnly = false) const;
+    double getAvgIgnoring(double x, bool finiteOnly = false) const;
+    // True when the total is finite; otherwise all four are 0.
+    bool getStatistics(double *min, double *max, double *total, double *avg,
+                       bool finiteOnly = false) const;
+    // Integer types: smallest and largest value. Others: of the finite
+    // elements, or twice the last element when none is finite.
+    void getMinMax(double *min, double *max) const;
+    // Of the finite elements other than x (0 and 0 when none); a
+    // non-finite x gives getMinMax.
+    void getMinMaxIgnoring(double *min, double *max, double x) const;
+    // One pass without any finite test.
+    void getMinMaxTotalAvg(double *min, double *max, double *total, double *avg) const;
+    // Largest (smallest) finite value; the last element when none is finite.
+    double getFiniteMax() const;
+    double getFiniteMin() const;
+    // Integers: count * bzero + bscale * sum of stored values. R4, R8: with
+    // the fall-back to the finite elements (no final zeroing). C16: 0.
+    double getSum(bool finiteOnly = false, txint64 *count = nullptr) const;
+    double getMean() const;
+    double getMeanIgnoring(double x) const;
+    // Order statistics of the finite values of a single-precision copy (C16:
+    // real parts; getQuantile: moduli), results in single precision.
+    double getMedian() const;
+    double getMedianIgnoring(float x) const;
+    double getQuantile(double q) const;
+    double getMedDev() const;
+    double getVariance() const;
+    double getVarianceIgnoring(double x) const;
+    double getStdDev() const;
+    double getStdDevIgnoring(double x) const;
+    // sqrt(sum over all elements of (v - mean)^2) / (elementCount - 1).
+    double getMeanDev() const;
+    double getMeanDevIgnoring(double x) const;
+    // Scales to [0, 1] (integer arrays become R4; C16 to modulus 1).
+    bool norm();
+    // Divides by the sum (mode 0) or the average (mode 1) unless that is
+    // within 1e-30 of 0; integer arrays change only bscale and bzero.
+    bool normalizeBySum(int mode);
+    // result: I1 of the source's shape, values mapped from [low, high] (the
+    // data range when low >= high) to 0..255: mode 0 linear, 1 logarithmic,
+    // 2 square root, any other mode all 0. NaN elements give 0.
+    friend bool scaleToBytes(const Fits &source, Fits &result, double low, double high, int mode);
+    // result: I4 histogram, n = trunc((high - low) / binSize) half-open bins
+    // and a closed last bin n (binSize 0 counts as 1).
+    friend bool histogram(Fits &result, const Fits &source, double low, double high,
+                          double binSize);
+    // result: the bins' start positions (1-based, into result) followed by
+    // the 1-based element indices of each bin in turn.
+    friend bool histogramReverseIndices(Fits &result, const Fits &source, double low, double high,
+                                        double binSize);
+    // result: I1 image of the first plane equalised by a 5000-bin histogram.
+    friend bool histogramEqualize(Fits &result, const Fits &source, double low, double high);
+
+    // Positions, peaks, centroids and profiles
+    // Positions are 1-based. Searches look at the first plane unless a z
+    // output is given; among equal values the smallest x, then y, then z
+    // wins. Outputs given as null are not written.
+    //
+    // Bounding box of the elements that are not 0 (NaN counts); with none,
+    // each pair is 1 and the axis length.
+    void limits(int *x1 = nullptr, int *x2 = nullptr, int *y1 = nullptr, int *y2 = nullptr,
+                int *z1 = nullptr, int *z2 = nullptr) const;
+    // Largest finite value and its position; 0 at (1, 1, 1) when no element
+    // is finite.
+    double getMaxPos(int *x, int *y, int *z = nullptr) const;
+    // Position of the smallest value that is not NaN (-inf may win).
+    void getMinPos(int *x, int *y, int *z = nullptr) const;
+    // Position of the largest mask * value over the pixels whose mask is
+    // not 0; (1, 1) when there is none.
+    void getMaxPosMasked(int *x, int *y, const Fits &mask) const;
+    // Moves (x, y) to the brightest pixel of the box +-r around it.
+    void findLocalMax(int &x, int &y, int r) const;
+    // Intensity-weighted centroid of the positive elements; (0, 0) when
+    // there is none.
+    void centroid(double *x, double *y, double *z = nullptr) const;
+    // Moves each row (x, y) of the position list to the brightest pixel
+    // within r (shape 0 circle, 1 box); factor is unused. True.
+    bool maxima(Fits &list, int r, int shape = 0, double factor = 1.0) const;
+    // 1.6651092 * sqrt(|second moment|) of the box +-r around (x, y).
+    double fwhm(int x, int y, int r) const;
+    // result: 2 x (2r + 1)^2 R4 rows (distance, value) of the box +-r around
+    // (x, y), after moving the centre to the local peak within s when s > 0.
+    bool radialPlotPoints(Fits &result, int x, int y, int r, int s) const;
+
+    // World coordinates
+    // pixelToWorld (below) with this array's keys: CRVAL, CRPIX and CDELT
+    // of axes 1 and 2 through the getters, CROTA2 (0 when missing), CD1_1,
+    // CD2_1, CD1_2, CD2_2 (0 when missing) and projectionCode. Note that the
+    // getters give 1.0 for a missing CRPIX or CRVAL. Returns the status.
+    int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
+    int worldToPixel(double lon, double lat, double &x, double &y) const;
+
+    // Reading FITS files
+
+    // Writing FITS files and BMP images
+    //
+    // Big-endian <-> machine order in place, for `count` elements of the
+    // BITPIX code: 16 swaps the 2 bytes of each element, 32 and -32 reverse
+    // 4 bytes, 64 and -64 reverse 8, -128 reverses each 8-byte half of the
+    // 16-byte element; 8 and any other code leave the buffer alone.
+    static void swapByteOrder(void *buffer, int code, txint64 count);
+    // Creates or truncates the file ("wb") as fileHandle and clears
+    // fileOpen, so that finishing the file pads it. Prints nothing.
+    bool openFileForWriting(const char *name);
+    // The whole header text, byte for byte; false on a short write.
+    bool writeHeader(FILE *stream) const;
+    // The elements to fileHandle in big-endian order: converted in place,
+    // written, converted back (also after a short write).
+    bool writeData();
+    // For a file opened for writing: zero bytes up to the next multiple of
+    // 2880, then close. False when the padding or the close failed (a full
+    // disk shows up here, when buffered bytes are flushed).
+    bool finishWrittenFile();
+    // This array as the primary HDU of a new file: the structural cards
+    // are synchronised (updateHeader), then header, data and padding are
+    // written. PCOUNT and GCOUNT cards (left by an extension write or read)
+    // go to the file as blank cards, since a primary HDU must not carry
+    // them. On success the file name becomes `name`.
+    bool WriteFITS(const char *name);
+    // This array appended to a FITS file as an IMAGE extension (a missing
+    // file starts with a minimal data-less primary header). PCOUNT = 0 and
+    // GCOUNT = 1 are placed right after NAXISn in the array's own header;
+    // an EXTEND card goes to the file as a blank card. An existing file that does not begin with "SIMPLE" is refused and
+    // left untouched. Prints nothing.
+    bool writeImageExtension(const char *name);
+    // 24-bit BMP of plane 1, bottom row = array row 1. Each byte is the low
+    // 8 bits of the physical value truncated as setType truncates (so 256
+    // gives 0, -1 gives 255 and NaN 0; C16 uses the modulus). Grey stores
+    // each byte three times; colour stores blue, green, red.
+    bool WriteBMP(const char *name) const;
+    static bool WriteBMP(const char *name, const Fits &red, const Fits &green, const Fits &blue);
+
+    // Binary tables
+    // The table array is a BINTABLE extension as read: I1, NAXIS1 bytes per
+    // row, NAXIS2 rows, the extension's header with TFIELDS, TFORMn,
+    // TTYPEn, TSCALn, TZEROn and TDIMn. Columns are numbered from 1; a cell
+    // starts after the cells of the columns before it, with the FITS
+    // widths: L B A 1, I 2, J E 4, K D C P 8, M Q 16 bytes per repeat, a
+    // whole X cell (repeat + 7) / 8 bytes, other letters 1. Nothing prints.
+    //
+    // What columnValueType returns: the interpreter's codes for an array
+    // and for a string list.
+    static constexpr int columnHoldsArray = 0x80;
+    static constexpr int columnHoldsStrings = 0x800;
+    // TFORMn: the repeat (leading digits, 1 without), the letter after them
+    // (NUL for an empty text), its bytes per repeat and, when asked for,
+    // the cell's bytes. False when TFORMn is missing.
+    bool parseTFORM(int column, int &width, int &repeat, char &letter,
+                    txint64 *cellBytes = nullptr) const;
+    // columnHoldsArray for B, D, E, I, J, L; columnHoldsStrings for A; 0 for
+    // any other letter (K, X, C, M, P, Q ...) or a column that cannot be
+    // located (beyond TFIELDS, or an earlier TFORM missing).
+    int columnValueType(int column) const;
+    // First n of TTYPE1 .. TTYPE999 (stopping at the first missing one)
+    // whose text without trailing blanks equals name ignoring case; -1.
+    int findColumn(const char *name) const;
+    // A numeric column (A B L I J E D) into result: one element per row
+    // (repeat 1) or repeat x rows, machine byte order; TSCALn and TZEROn
+    // become bscale and bzero (stored, never applied to E and D columns).
+    // TDIMn "(d1,d2" reshapes it to d1 x d2 (x rows) with extension kind 5
+    // when the counts fit; kind 4 otherwise. Bytes beyond a row read as 0.
+    // The column name is TTYPEn. False, result untouched, for other letters.
+    bool readBinTableColumn(int column, Fits &result) const;
+    // An A column: one string per row appended to result, all repeat bytes
+    // of the cell kept (blanks and NULs too). The list's column name is set
+    // to TTYPEn whenever the column exists; false for other letters.
+    bool readBinTableStringColumn(int column, class txStringList &result) const;
+    // Number of consecutive TTYPEn keys of extension `extension` of the
+    // file (at most 999); 0 when the extension is missing, -1 when the file
+    // cannot be opened. Quiet.
+    static int countColumns(const char *fileName, int extension);
+    // The TTYPEn texts (trailing blanks removed) of that extension; an
+    // empty list when the file or the extension is missing.
+    static class txStringList listColumnNames(const char *fileName, int extension);
+
+    // Array arithmetic and image processing
+    //
+    // Arithmetic with a number, in place. Adding or subtracting 0 and
+    // multiplying or dividing by 1 return true at once. Integer arrays
+    // change only bzero (+ -) or bscale and bzero (* /); when that scaling
+    // would not be a finite number with bscale != 0 (a divisor 0, a
+    // non-finite x) the array becomes R4 and x is applied per element.
+    // Multiplying an integer array by 0 stores 0 with bscale 1, bzero 0.
+    // R4 works in single precision with float(x). An unknown element type
+    // prints "BITPIX problem\n" and gives false.
+    int getType() const;
+    bool operator+=(const double &x);
+    bool operator-=(const double &x);
+    bool operator*=(const double &x);
+    bool operator/=(const double &x);
+    // With a complex number: the array becomes C16 first (even for 0 + 0i).
+    bool operator+=(const txComplex &z);
+    bool operator-=(const txComplex &z);
+    bool operator*=(const txComplex &z);
+    bool operator/=(const txComplex &z);
+    // Every element raised to e once. Integer arrays become R4; for
+    // 0 < |e| < 1 and a negative finite element the array becomes C16 and
+    // takes principal values. The float form is what `array ^ number` uses.
+    bool pow(const double &e);
+    Fits &pow(const float &e);
+    // With another array: equal shapes element by element; else, when this
+    // has one axis more and the others agree, other applied to every slice
+    // along this array's last axis; else, with the same axis count, the
+    // common corner from the first element. False, this unchanged, when no
+    // rule fits. This takes the wider type (integer -> R4 at least); other
+    // is only read.
+    bool operator+=(const Fits &other);
+    bool operator-=(const Fits &other);
+    bool operator*=(const Fits &other);
+    bool operator/=(const Fits &other);
+    // The three shape rules of each operator; false when the rule does not
+    // fit (nothing changed) or a conversion failed.
+    bool addSameShape(const Fits &other);
+    bool addAlongExtraAxis(const Fits &other);
+    bool addOverlap(const Fits &other);
+    bool subSameShape(const Fits &other);
+    bool subAlongExtraAxis(const Fits &other);
+    bool subOverlap(const Fits &other);
+    bool mulSameShape(const Fits &other);
+    bool mulAlongExtraAxis(const Fits &other);
+    bool mulOverlap(const Fits &other);
+    bool divSameShape(const Fits &other);
+    bool divAlongExtraAxis(const Fits &other);
+    bool divOverlap(const Fits &other);
+    // Element-wise functions in place. Integer arrays become R4; an array
+    // with values outside the real domain becomes C16 first (asin, acos:
+    // |v| > 1; acosh: v < 1; atanh: |v| >= 1; log, ln: a finite v <= 0;
+    // sqrt: a finite v < 0). With radians false, sin .. tanh take degrees
+    // and asin .. atanh and atan2 return degrees.
+    bool sin(bool radians = true);
+    bool cos(bool radians = true);
+    bool tan(bool radians = true);
+    bool sinh(bool radians = true);
+    bool cosh(bool radians = true);
+    bool tanh(bool radians = true);
+    bool asin(bool radians = true);
+    bool acos(bool radians = true);
+    bool atan(bool radians = true);
+    // atan2(element, x), x the value of other's element at the same flat
+    // index (0 beyond its end). A C16 array takes its complex arctangent.
+    bool atan2(const Fits &other, bool radians = true);
+    bool asinh(bool radians = true);
+    bool acosh(bool radians = true);
+    bool atanh(bool radians = true);
+    bool exp();
+    // log(v) / log(base); C16 0 gives -inf + 0i.
+    bool log(const double &base);
+    bool ln();
+    bool sqrt();
+    // C16 becomes R8 holding the moduli.
+    bool abs();
+
+    // Mirrors the array along axis 1, 2 or 3 and rewrites that axis's
+    // CRPIX, CDELT and CD keys where present. Another axis prints a message
+    // and changes nothing (false).
+    bool flip(int axis);
+    // Model images. Each re-creates this array as n1 x n2 (1-D when n2 is
+    // 1) with a fresh header: R4 for quickgauss, gauss, airy, cosbell,
+    // chinhat and moffat, I1 masks (0 and 1) for circle, ellipse, rect and
+    // delta, R8 for sersic2d. Pixel centres are 1-based; angles in degrees,
+    // u = c dx + s dy along the first width, v = c dy - s dx. False, with
+    // nothing set, when a size is below 1 or the array cannot be created.
+    bool quickgauss(int n1, int n2, float x, float y, float fwhm, int speed);
+    // fwhm2 < 0 means fwhm1.
+    bool gauss(int n1, int n2, float x, float y, float fwhm1, float fwhm2, float angle);
+    // radius2 < 0 means radius1.
+    bool ellipse(int n1, int n2, float x, float y, float radius1, float radius2, float angle);
+    bool circle(int n1, int n2, float x, float y, float radius);
+    // Centred at (n1 / 2 + 1, n2 / 2 + 1); diameter in m, pixelscale in
+    // arcsec per pixel, wavelength in micrometres.
+    bool airy(int n1, int n2, float diameter, float pixelscale, float wavelength);
+    bool cosbell(int n1, int n2, float x, float y, float radius1, float radius2);
+    bool chinhat(int n1, int n2, float x, float y, float radius);
+    // Half-sizes around (x, y), clipped to the array.
+    bool rect(int n1, int n2, int x, int y, int width, int height);
+    // 1 at (x, y); all zero when that lies outside.
+    bool delta(int n1, int n2, int x, int y);
+    bool moffat(int n1, int n2, float x, float y, float power, float fwhm1, float fwhm2,
+                float angle);
+    // exp(-bn (r / re)^(1 / n) - 1), bn = 1.9992 n - 0.3271, in double.
+    bool sersic2d(int n1, int n2, double re, double x0, double y0, double angle, double q,
+                  double n);
+
+    // The inside tests of the circle and ellipse masks, shared with the
+    // centroids and the elliptical profile so that those select exactly the
+    // masks' pixels. (dx, dy) is the single-precision offset of a pixel
+    // centre from the mask centre.
+    static bool circleContains(float dx, float dy, float radius);
+    // Cosine and sine of a model's angle (degrees), in single precision.
+    static void modelRotation(float angle, float &c, float &s);
+    // -4 ln 2 / width^2 in single precision: the coefficient of the Gaussian
+    // models; the ellipse uses it with the widths doubled.
+    static float gaussCoefficient(float width) {
+        return static_cast<float>(-2.772588722239781 / static_cast<double>(width * width));
+    }
+    struct EllipseForm {
+        float c, s;   // cosine and sine of the angle
+        float a1, a2; // gaussCoefficient(2 radius1), gaussCoefficient(2 radius2)
+        // radius2 < 0 means radius1.
+        EllipseForm(float radius1, float radius2, float angle);
+        // Inside for u^2 = uu and v^2 = vv (single precision).
+        bool containsSquares(float uu, float vv) const {
+            return a1 * uu + a2 * vv >= -0.6931471805599453;
+        }
+    };
+
+private:
+    // How dataBuffer was obtained, so it is released the same way.
+    bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
+    txint64 mappedBytes_; // length of that mapping (a multiple of 2 MiB)
+    void releaseData();
+};
+
+// ---- Positions, centroids and profiles (free functions) ---------------------
+// The operation-interrupt flag: set by the interrupt handler and the GUI's
+// interrupt action, cleared before each top-level statement; long data
+// operations poll it and stop early when it is not 0.
+extern std::atomic<int> operationInterruptFlag;
+
+// result: the 2 x n position list refined by centroids in a circle of
+// radius r (R4). A row whose box holds no positive pixel stays as it was.
+// False for a list that is not 2 x n or an image that is not 2-D.
+bool centroids(const Fits &image, Fits &result, const Fits &positions, int r);
+// result: R8, N + 2 bins (N the longer axis): bin 0 the value at (x, y),
+// bin i the mean of the pixels at distance i - 1 < d <= i (NaN when empty).
+bool radialProfile(const Fits &image, Fits &result, int x, int y);
+// result: R8 means over elliptical rings of width `step` with semi-axes
+// (g, g / ratio) turned by `angle`; bin 0 the ellipse of radius step.
+// Reports progress and stops after the ring in progress on an interrupt.
+bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double angle, double ratio,
+                       double step);
+
+// ---- World coordinates (free functions) --------------------------------------
+// Pixel to sky in degrees for the projection codes -CAR -SIN -TAN -TNX -ARC
+// -NCP -GLS -SFL -MER -AIT -STG -COE (first 4 characters compared; other
+// codes are linear). A non-zero cd1_1 selects the CD matrix. Status 0 done,
+// 1 outside the projection (outputs keep the linear result), 2 zero
+// increments (outputs 0).
+int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
+                 double cd1_2, double cd2_2, const char *code, double &lon, double &lat);
+// Sky to pixel for -CAR -SIN -TAN -ARC -NCP -GLS -MER -AIT -STG. The status
+// is returned unchanged on success; a failure stores and returns 501-504
+// (504 an unknown code, 502 zero increments) and leaves the linear answer.
+int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1,
+                 double crpix2, double cdelt1, double cdelt2, double rotation, const char *code,
+                 double &x, double &y, int &status);
+// pixelToWorld for the nine codes of worldToPixel with its constants and
+// without CD terms; -CAR is wrapped into [0, 360) too. Does nothing when the
+// incoming status is 1 or more; 504 an unknown code, 501 any failure.
+int pixelToWorldStatus(double x, double y, double crval1, double crval2, double crpix1,
+                       double crpix2, double cdelt1, double cdelt2, double rotation,
+                       const char *code, double &lon, double &lat, int &status);

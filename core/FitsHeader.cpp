@@ -1,0 +1,503 @@
+// FITS header cards of Fits arrays: the fresh header, keyword lookup, the
+// getters and setters of integer, real and text cards, card insertion and
+// deletion, the world-coordinate key getters and the synchronisation of the
+// structural cards with the array.
+//
+// Numbers are printed and parsed with std::to_chars / std::from_chars, so
+// the cards never depend on the process's numeric locale.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "txOutput.h"
+
+namespace {
+
+constexpr int kCard = Fits::cardBytes;
+const char kEndCard[] = "END     ";
+const char kNoEndMessage[] = "The FITS header does not contain the END keyword.\n";
+
+bool isBlankCard(const char *card) {
+    for (int i = 0; i < kCard; ++i)
+        if (card[i] != ' ') return false;
+    return true;
+}
+
+// Position just after the card's first "=", or -1.
+int valueStart(const char *card) {
+    const void *eq = std::memchr(card, '=', kCard);
+    return eq ? int(static_cast<const char *>(eq) - card) + 1 : -1;
+}
+
+int skipBlanks(const char *card, int pos) {
+    while (pos < kCard && card[pos] == ' ') ++pos;
+    return pos;
+}
+
+// Decimal integer at card[pos...]: optional sign, digits up to the first
+// non-digit, clamped to 32 bits. False when no digit follows.
+bool parseInt(const char *card, int pos, int &value) {
+    pos = skipBlanks(card, pos);
+    bool negative = false;
+    if (pos < kCard && (card[pos] == '+' || card[pos] == '-')) {
+        negative = card[pos] == '-';
+        ++pos;
+    }
+    long long magnitude = 0;
+    bool digits = false;
+    while (pos < kCard && card[pos] >= '0' && card[pos] <= '9') {
+        digits = true;
+        if (magnitude <= 1LL << 32) magnitude = magnitude * 10 + (card[pos] - '0');
+        ++pos;
+    }
+    long long v = negative ? -magnitude : magnitude;
+    v = std::min<long long>(std::max<long long>(v, INT_MIN), INT_MAX);
+    value = digits ? static_cast<int>(v) : 0;
+    return digits;
+}
+
+// Decimal real at card[pos...]; an exponent letter other than E (such as
+// the Fortran D) ends the number. False when no number could be read.
+bool parseFloat(const char *card, int pos, double &value) {
+    pos = skipBlanks(card, pos);
+    const char *first = card + pos;
+    const char *last = card + kCard;
+    if (first < last && *first == '+') {
+        ++first;
+        if (first < last && (*first == '-' || *first == '+')) {
+            value = 0.0;
+            return false;
+        }
+    }
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec == std::errc()) {
+        value = v;
+        return true;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: infinity or zero.
+        const char *e = first;
+        while (e < r.ptr && *e != 'e' && *e != 'E') ++e;
+        const bool tiny = e + 1 < r.ptr && e[1] == '-';
+        const bool negative = *first == '-';
+        value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+        return true;
+    }
+    value = 0.0;
+    return false;
+}
+
+// Text value of a card that carries a keyword (see Fits::getStringKey).
+bool parseString(const char *card, txString &value) {
+    value.clear();
+    const void *q = std::memchr(card, '\'', kCard);
+    const int quote = q ? int(static_cast<const char *>(q) - card) : -1;
+    if (quote >= 0 && quote < 70) {
+        // A doubled quote inside the value stands for one quote.
+        for (int i = quote + 1; i < kCard; ++i) {
+            if (card[i] != '\'') {
+                value += card[i];
+            } else if (i + 1 < kCard && card[i + 1] == '\'') {
+                value += '\'';
+                ++i;
+            } else {
+                return true;
+            }
+        }
+        value.clear();
+        return false;
+    }
+    int pos = valueStart(card);
+    if (pos < 0) return false;
+    pos = skipBlanks(card, pos);
+    while (pos < kCard && card[pos] != ' ' && card[pos] != '/') value += card[pos++];
+    return true;
+}
+
+// The keyword padded with blanks to 8 characters.
+std::string keywordField(const char *key) {
+    std::string s(key);
+    s.resize(8, ' ');
+    return s;
+}
+
+// Appends "/ " and at most 47 characters of the comment, then pads or cuts
+// the card to 80 characters.
+void finishCard(std::string &card, const char *comment) {
+    if (comment) {
+        card += "/ ";
+        card.append(comment, strnlen(comment, 47));
+    }
+    card.resize(kCard, ' ');
+}
+
+std::string rightAligned(const char *first, const char *last, size_t width) {
+    const size_t n = size_t(last - first);
+    std::string s(n < width ? width - n : 0, ' ');
+    s.append(first, n);
+    return s;
+}
+
+// "=%21i " for a 64-bit value.
+std::string integerField(long long value) {
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    return "=" + rightAligned(buf, r.ptr, 21) + " ";
+}
+
+// "=%21.15g " in the "C" numeric locale.
+std::string realField(double value) {
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return "=" + rightAligned(buf, r.ptr, 21) + " ";
+}
+
+bool validSetterKey(const char *key) { return key && key[0] != '\0' && std::strlen(key) <= 8; }
+
+// Stores a finished card for `key`: every old card of the keyword is
+// blanked and the new one inserted. A header without END is left unchanged.
+bool storeCard(Fits &f, const char *key, const std::string &card) {
+    if (f.findEndCard() < 0) {
+        tx_output("%s", kNoEndMessage);
+        return false;
+    }
+    f.deleteKey(key);
+    return f.insertCard(card.c_str());
+}
+
+bool setInteger(Fits &f, const char *key, long long value, const char *comment) {
+    if (!validSetterKey(key)) return false;
+    std::string card = keywordField(key) + integerField(value);
+    finishCard(card, comment);
+    return storeCard(f, key, card);
+}
+
+std::string numberedKey(const char *prefix, int i) {
+    std::string key(prefix);
+    key += char('0' + i);
+    return key;
+}
+
+// prefix1 .. prefixN through set(key, index), prefix(N+1) .. prefix9
+// deleted; false for N above 9 or at the first refused key.
+template <typename Set> bool setNumbered(Fits &f, const char *prefix, int n, Set set) {
+    if (n > 9) return false;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string key = numberedKey(prefix, i);
+        if (i <= n) {
+            if (!set(key.c_str(), i - 1)) return false;
+        } else {
+            f.deleteKey(key.c_str());
+        }
+    }
+    return true;
+}
+
+std::string axisKey(const char *prefix, int axis) {
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, axis);
+    return std::string(prefix) + std::string(buf, r.ptr);
+}
+
+} // namespace
+
+// ---- Header text --------------------------------------------------------------
+
+void Fits::newHeader() {
+    char *text =
+        static_cast<char *>(std::realloc(headerText, static_cast<size_t>(headerBlockBytes + 1)));
+    if (!text) {
+        tx_output("%s\n", "Could not allocate enough memory");
+        return;
+    }
+    headerText = text;
+    headerLength = headerBlockBytes;
+    std::memset(headerText, ' ', static_cast<size_t>(headerLength));
+    std::memcpy(headerText, "SIMPLE  =                    T", 30);
+    std::memcpy(headerText + 35 * kCard, "END", 3);
+    headerText[headerLength] = '\0';
+}
+
+bool Fits::resizeHeader(txint64 length) {
+    if (length < headerBlockBytes) length = headerBlockBytes;
+    length = (length + headerBlockBytes - 1) / headerBlockBytes * headerBlockBytes;
+    char *text = static_cast<char *>(std::realloc(headerText, static_cast<size_t>(length + 1)));
+    if (!text) {
+        tx_output("%s\n", "Could not allocate enough memory");
+        return false;
+    }
+    const txint64 old = headerText ? headerLength : 0;
+    headerText = text;
+    if (length > old) std::memset(headerText + old, ' ', static_cast<size_t>(length - old));
+    headerLength = length;
+    headerText[headerLength] = '\0';
+    return true;
+}
+
+bool Fits::cardHasKey(const char *card, const char *key) {
+    const size_t len = std::strlen(key);
+    if (len > size_t(kCard) || std::memchr(key, '=', len) || std::memcmp(card, key, len) != 0)
+        return false;
+    for (size_t i = len; i < size_t(kCard); ++i) {
+        if (card[i] == '=') return true;
+        if (card[i] != ' ') return false;
+    }
+    return false;
+}
+
+const char *Fits::findCard(const char *key) const {
+    if (!headerText) return nullptr;
+    const txint64 cards = headerLength / kCard;
+    for (txint64 c = 0; c < cards; ++c)
+        if (cardHasKey(headerText + c * kCard, key)) return headerText + c * kCard;
+    return nullptr;
+}
+
+txint64 Fits::findEndCard() const {
+    if (!headerText) return -1;
+    const txint64 cards = headerLength / kCard;
+    for (txint64 c = 1; c < cards; ++c)
+        if (std::memcmp(headerText + c * kCard, kEndCard, 8) == 0) return c;
+    return -1;
+}
+
+// ---- Getters ----------------------------------------------------------------------
+
+bool Fits::getIntKey(const char *key, int &value) const {
+    const char *card = findCard(key);
+    if (!card) return false;
+    return parseInt(card, valueStart(card), value);
+}
+
+bool Fits::getFloatKey(const char *key, double &value) const {
+    const char *card = findCard(key);
+    if (!card) return false;
+    return parseFloat(card, valueStart(card), value);
+}
+
+bool Fits::getStringKey(const char *key, txString &value) const {
+    value.clear();
+    const char *card = findCard(key);
+    return card && parseString(card, value);
+}
+
+bool Fits::getStringKey(const char *key, char *value) const {
+    txString text;
+    const bool ok = getStringKey(key, text);
+    const size_t n = std::min<size_t>(text.size(), kCard - 1);
+    std::memcpy(value, text.data(), n);
+    value[n] = '\0';
+    return ok;
+}
+
+bool Fits::getIntKeys(const char *prefix, int *values, int n) const {
+    if (n > 9) return false;
+    for (int i = 1; i <= n; ++i) {
+        values[i - 1] = 0;
+        getIntKey(numberedKey(prefix, i).c_str(), values[i - 1]);
+    }
+    return true;
+}
+
+bool Fits::getFloatKeys(const char *prefix, double *values, int n) const {
+    if (n > 9) return false;
+    for (int i = 1; i <= n; ++i) {
+        values[i - 1] = 0.0;
+        getFloatKey(numberedKey(prefix, i).c_str(), values[i - 1]);
+    }
+    return true;
+}
+
+bool Fits::getStringKeys(const char *prefix, txString *values, int n) const {
+    if (n > 9) return false;
+    for (int i = 1; i <= n; ++i)
+        if (!getStringKey(numberedKey(prefix, i).c_str(), values[i - 1])) values[i - 1].clear();
+    return true;
+}
+
+// ---- Deleting and inserting cards -----------------------------------------------------
+
+bool Fits::deleteKey(const char *key) {
+    if (!headerText) return false;
+    bool found = false;
+    const txint64 cards = headerLength / kCard;
+    for (txint64 c = 0; c < cards; ++c) {
+        char *card = headerText + c * kCard;
+        if (cardHasKey(card, key)) {
+            std::memset(card, ' ', kCard);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool Fits::insertCard(const char *card) {
+    const txint64 end = findEndCard();
+    if (end < 0) {
+        tx_output("%s", kNoEndMessage);
+        return false;
+    }
+    char text[kCard];
+    const size_t n = strnlen(card, kCard);
+    std::memcpy(text, card, n);
+    std::memset(text + n, ' ', kCard - n);
+
+    for (txint64 c = 1; c < end; ++c) {
+        char *slot = headerText + c * kCard;
+        if (isBlankCard(slot)) {
+            std::memcpy(slot, text, kCard);
+            return true;
+        }
+    }
+    // The card takes END's place; END moves to the next card, or, when it
+    // was the last card, to the last card of one more block.
+    txint64 newEnd = end + 1;
+    if (newEnd * kCard >= headerLength) {
+        if (!resizeHeader(headerLength + headerBlockBytes)) return false;
+        newEnd = headerLength / kCard - 1;
+    }
+    std::memcpy(headerText + end * kCard, text, kCard);
+    std::memset(headerText + newEnd * kCard, ' ', kCard);
+    std::memcpy(headerText + newEnd * kCard, kEndCard, 8);
+    return true;
+}
+
+// ---- Setters ---------------------------------------------------------------------------
+
+bool Fits::setIntKey(const char *key, int value, const char *comment) {
+    return setInteger(*this, key, value, comment);
+}
+
+bool Fits::setFloatKey(const char *key, double value, const char *comment) {
+    if (!validSetterKey(key)) return false;
+    std::string card = keywordField(key) + realField(value);
+    finishCard(card, comment);
+    return storeCard(*this, key, card);
+}
+
+bool Fits::setStringKey(const char *key, const char *value, const char *comment) {
+    if (!validSetterKey(key) || !value || std::strlen(value) > 18) return false;
+    // Quotes inside the text are doubled, as FITS requires.
+    std::string card = keywordField(key) + "= '";
+    for (const char *p = value; *p; ++p) {
+        card += *p;
+        if (*p == '\'') card += '\'';
+    }
+    card += "' ";
+    finishCard(card, comment);
+    return storeCard(*this, key, card);
+}
+
+bool Fits::setIntKeys(const char *prefix, const int *values, int n) {
+    return setNumbered(*this, prefix, n,
+                       [&](const char *key, int i) { return setIntKey(key, values[i]); });
+}
+
+bool Fits::setFloatKeys(const char *prefix, const double *values, int n) {
+    return setNumbered(*this, prefix, n,
+                       [&](const char *key, int i) { return setFloatKey(key, values[i]); });
+}
+
+bool Fits::setStringKeys(const char *prefix, const txString *values, int n) {
+    return setNumbered(*this, prefix, n, [&](const char *key, int i) {
+        return setStringKey(key, values[i].c_str());
+    });
+}
+
+// ---- World-coordinate keys -----------------------------------------------------------
+
+double Fits::getCRPIX(int axis) const {
+    double v = 1.0;
+    getFloatKey(axisKey("CRPIX", axis).c_str(), v);
+    return v;
+}
+
+double Fits::getCRVAL(int axis) const {
+    double v = 1.0;
+    getFloatKey(axisKey("CRVAL", axis).c_str(), v);
+    return v;
+}
+
+double Fits::getCDELT(int axis) const {
+    double v = 1.0;
+    const std::string n = axisKey("", axis);
+    if (getFloatKey(("CD" + n + "_" + n).c_str(), v)) return v;
+    // A non-numeric CDn_n has left 0 in v; CDELTn, when present, decides.
+    getFloatKey(("CDELT" + n).c_str(), v);
+    return v;
+}
+
+bool Fits::hasWcs() const {
+    const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 1), 3));
+    for (int axis = 1; axis <= axes; ++axis)
+        if (getCRPIX(axis) != 1.0 || getCDELT(axis) != 1.0 || getCRVAL(axis) != 1.0) return true;
+    return false;
+}
+
+// ---- Structural cards ---------------------------------------------------------------------
+
+bool Fits::updateHeader() {
+    if (findEndCard() < 0) {
+        tx_output("%s", kNoEndMessage);
+        return false;
+    }
+    const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 0), 3));
+    bool ok = setIntKey("BITPIX", bitpix) && setIntKey("NAXIS", axes);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string key = axisKey("NAXIS", i);
+        if (i <= axes)
+            ok = ok && setInteger(*this, key.c_str(), naxis[i], nullptr);
+        else
+            deleteKey(key.c_str());
+    }
+    if (isIntegerType()) {
+        ok = ok && setFloatKey("BSCALE", bscale) && setFloatKey("BZERO", bzero);
+    } else {
+        deleteKey("BSCALE");
+        deleteKey("BZERO");
+    }
+    if (!ok) return false;
+
+    // FITS wants SIMPLE, BITPIX, NAXIS and NAXIS1..n as the first cards in
+    // this order; the setters may have put them anywhere. Move them to the
+    // front and keep every other card before END in its order.
+    const txint64 end = findEndCard();
+    std::vector<bool> used(static_cast<size_t>(end), false);
+    std::vector<txint64> order;
+    order.reserve(static_cast<size_t>(end));
+    auto take = [&](const char *key) {
+        for (txint64 c = 0; c < end; ++c)
+            if (!used[size_t(c)] && cardHasKey(headerText + c * kCard, key)) {
+                used[size_t(c)] = true;
+                order.push_back(c);
+                return;
+            }
+    };
+    take("SIMPLE");
+    if (order.empty()) {
+        used[0] = true;
+        order.push_back(0);
+    }
+    take("BITPIX");
+    take("NAXIS");
+    for (int i = 1; i <= axes; ++i) take(axisKey("NAXIS", i).c_str());
+    for (txint64 c = 0; c < end; ++c)
+        if (!used[size_t(c)]) order.push_back(c);
+
+    bool moved = false;
+    for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != txint64(i);
+    if (moved) {
+        std::string cards(headerText, static_cast<size_t>(end * kCard));
+        for (size_t i = 0; i < order.size(); ++i)
+            std::memcpy(headerText + i * kCard, cards.data() + order[i] * kCard, kCard);
+    }
+    return true;
+}

@@ -1,0 +1,505 @@
+// Pixel to sky conversion for the classic projections (CRPIX, CRVAL, CDELT
+// with CROTA2, or a CD matrix) and its inverse.
+//
+// The numeric constants are deliberately those of the classic conversion
+// routines: pixelToWorld converts degrees with 3.141592653589793 / 180,
+// worldToPixel and pixelToWorldStatus with 0.01745329252, and the longitude
+// wrap uses 6.28318530717959 and 3.141592653589795. Changing any of them
+// moves results in the last digits that the viewer and scripts show.
+#include "Fits.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const double kPi = 3.141592653589793;
+const double kDegToRad = kPi / 180.0;
+const double kRadToDeg = 180.0 / kPi;
+const double kClassicFactor = 0.01745329252; // degrees to radians, classic value
+const double kTwoPiWrap = 6.28318530717959;
+const double kPiWrap = 3.141592653589795;
+const double kHalfPi = 1.5707963267948974;
+
+// Projection indices, in the order of the code table.
+enum Projection {
+    ProjCAR,
+    ProjSIN,
+    ProjTAN,
+    ProjTNX,
+    ProjARC,
+    ProjNCP,
+    ProjGLS,
+    ProjSFL,
+    ProjMER,
+    ProjAIT,
+    ProjSTG,
+    ProjCOE,
+    ProjUnknown
+};
+
+// The code is compared on its first four characters only.
+Projection findProjection(const char *code) {
+    static const char *const names[] = {"-CAR", "-SIN", "-TAN", "-TNX", "-ARC", "-NCP",
+                                        "-GLS", "-SFL", "-MER", "-AIT", "-STG", "-COE"};
+    if (!code) return ProjUnknown;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(code, names[i], 4) == 0) return static_cast<Projection>(i);
+    return ProjUnknown;
+}
+
+// Settings of one conversion direction: the degree factor and the cosine
+// and sine of half a degree that -AIT uses for a zero increment.
+struct AngleSet {
+    double factor;
+    double halfDegCos;
+    double halfDegSin;
+};
+
+const AngleSet kExactAngles = {kDegToRad, 0.9999619230641713, 0.008726535498373935};
+const AngleSet kClassicAngles = {kClassicFactor, 0.9999619230641711, 0.008726535498402285};
+
+// Quantities of -MER shared by both directions.
+struct MercatorTerms {
+    double g, L1, L2;
+};
+
+MercatorTerms mercatorTerms(double crval2, double cdelt1, double cdelt2, double rho,
+                            double factor) {
+    MercatorTerms t;
+    t.g = std::cos(rho) * cdelt2 + std::sin(rho) * cdelt1;
+    double h;
+    if (t.g == 0.0) {
+        h = 0.00872664626;
+        t.g = 1.0;
+    } else {
+        h = t.g * 0.5 * 0.01745329252;
+    }
+    double t0 = (crval2 * 0.5 + 45.0) * factor;
+    t.L1 = std::log(std::tan(t0));
+    t.L2 = std::log(std::tan(t0 + h));
+    return t;
+}
+
+// Quantities of -AIT shared by both directions.
+struct AitoffTerms {
+    double A, B, G1, G2;
+};
+
+AitoffTerms aitoffTerms(double s0, double c0, double d0, double cdelt1, double cdelt2, double rho,
+                        const AngleSet &as) {
+    AitoffTerms t;
+    double g = std::cos(rho) * cdelt2 + std::sin(rho) * cdelt1;
+    double dy = g != 0.0 ? g * as.factor : 0.017453292519943295;
+    t.A = std::sin(dy + d0) / std::sqrt((std::cos(dy + d0) + 1.0) / 2.0) -
+          s0 / std::sqrt((c0 + 1.0) / 2.0);
+    if (t.A == 0.0) t.A = 1.0;
+    double f = std::cos(rho) * cdelt1 - std::sin(rho) * cdelt2;
+    double dx, cosHalf, sinHalf;
+    if (f != 0.0) {
+        dx = f * as.factor;
+        cosHalf = std::cos(dx / 2.0);
+        sinHalf = std::sin(dx / 2.0);
+    } else {
+        dx = as.factor; // one degree
+        cosHalf = as.halfDegCos;
+        sinHalf = as.halfDegSin;
+    }
+    t.B = 2.0 * c0 * sinHalf;
+    if (t.B == 0.0) t.B = 1.0;
+    t.G2 = dy / t.A;
+    t.G1 = std::sqrt((cosHalf * c0 + 1.0) / 2.0) * dx / t.B;
+    return t;
+}
+
+// The sky position of the intermediate coordinates (l, m) in radians.
+// Returns false when the position lies outside the projection. With
+// checkTan false, -TAN skips its two failure tests.
+bool deproject(Projection p, double l, double m, double a0, double d0, double crval2, double cdelt1,
+               double cdelt2, double rho, const AngleSet &as, bool checkTan, double &alpha,
+               double &delta) {
+    double r2 = l * l + m * m;
+    double s0 = std::sin(d0), c0 = std::cos(d0);
+    switch (p) {
+    case ProjCAR:
+        alpha = a0 + l;
+        delta = d0 + m;
+        return true;
+    case ProjSIN: {
+        if (r2 > 1.0) return false;
+        double d = std::sqrt(1.0 - r2);
+        double z = s0 * d + m * c0;
+        if (z < -1.0 || z > 1.0) return false;
+        delta = std::asin(z);
+        double u = c0 * d - m * s0;
+        if (u == 0.0 && l == 0.0) return false;
+        alpha = a0 + std::atan2(l, u);
+        return true;
+    }
+    case ProjTAN:
+    case ProjTNX: {
+        if (checkTan && r2 > 1.0) return false;
+        double u = c0 - m * s0;
+        if (checkTan && u == 0.0) return false;
+        alpha = a0 + std::atan2(l, u);
+        delta = std::atan(std::cos(alpha - a0) * (m * c0 + s0) / u);
+        return true;
+    }
+    case ProjARC: {
+        if (r2 >= 9.869604401089369) return false;
+        double theta = std::sqrt(r2);
+        double k = theta != 0.0 ? std::sin(theta) / theta : 1.0;
+        double z = m * c0 * k + s0 * std::cos(theta);
+        if (z < -1.0 || z > 1.0) return false;
+        delta = std::asin(z);
+        double u = std::cos(theta) - s0 * z;
+        double v = l * k * c0;
+        if (u == 0.0 && v == 0.0) return false;
+        alpha = a0 + std::atan2(v, u);
+        return true;
+    }
+    case ProjNCP: {
+        double u = c0 - m * s0;
+        if (u == 0.0) return false;
+        alpha = a0 + std::atan2(l, u);
+        double c = std::cos(alpha - a0);
+        if (c == 0.0) return false;
+        double q = u / c;
+        if (q < -1.0 || q > 1.0) return false;
+        delta = std::acos(q);
+        if (d0 < 0.0) delta = -delta;
+        return true;
+    }
+    case ProjGLS:
+    case ProjSFL: {
+        delta = d0 + m;
+        if (std::fabs(delta) > kHalfPi) return false;
+        double c = std::cos(delta);
+        if (std::fabs(l) > kTwoPiWrap * c * 0.5) return false;
+        alpha = c > 0.00001 ? a0 + l / c : a0;
+        return true;
+    }
+    case ProjMER: {
+        MercatorTerms t = mercatorTerms(crval2, cdelt1, cdelt2, rho, as.factor);
+        alpha = c0 > 0.0 ? a0 + l / c0 : a0 + l;
+        if (std::fabs(alpha - a0) > kTwoPiWrap) return false;
+        double G = t.g * as.factor / (t.L2 - t.L1);
+        double e = G != 0.0 ? (t.L1 * G + m) / G : 0.0;
+        delta = 2.0 * std::atan(std::exp(e)) - kHalfPi;
+        return true;
+    }
+    case ProjAIT: {
+        AitoffTerms t = aitoffTerms(s0, c0, d0, cdelt1, cdelt2, rho, as);
+        if (l == 0.0 && m == 0.0) {
+            alpha = a0;
+            delta = d0;
+            return true;
+        }
+        double mp = m + s0 * t.G2 / std::sqrt((c0 + 1.0) / 2.0);
+        double w = 4.0 - l * l / (4.0 * t.G1 * t.G1) - (mp / t.G2) * (mp / t.G2);
+        if (w > 4.0 || w < 2.0) return false;
+        w = std::sqrt(w);
+        double z = mp * w / (2.0 * t.G2);
+        if (std::fabs(z) > 1.0) return false;
+        delta = std::asin(z);
+        if (std::fabs(std::cos(delta)) < 0.00001) return false;
+        double q = l * w / (2.0 * 2.0 * t.G1 * std::cos(delta));
+        if (std::fabs(q) > 1.0) return false;
+        alpha = a0 + 2.0 * std::asin(q);
+        return true;
+    }
+    case ProjSTG: {
+        double z = (4.0 - r2) / (4.0 + r2);
+        if (std::fabs(z) > 1.0) return false;
+        double y = z * s0 + m * c0 * (1.0 + z) / 2.0;
+        if (std::fabs(y) > 1.0) return false;
+        delta = std::asin(y);
+        double cd = std::cos(delta);
+        if (std::fabs(cd) < 0.00001) return false;
+        double q = l * (1.0 + z) / (2.0 * cd);
+        if (std::fabs(q) > 1.0) return false;
+        double a = std::asin(q);
+        double sd = std::sin(delta);
+        double n = 1.0 + sd * s0 + cd * c0 * std::cos(a);
+        if (std::fabs(n) < 0.00001) return false;
+        if (std::fabs(2.0 * (sd * c0 - cd * s0 * std::cos(a)) / n - m) > 0.00001) a = kPiWrap - a;
+        alpha = a0 + a;
+        return true;
+    }
+    case ProjCOE: {
+        double u = 1.0 / std::tan(d0) - m;
+        double a = d0 < 0.0 ? std::atan2(l, -u) : std::atan2(l, u);
+        alpha = a0 - a / s0;
+        delta = std::asin((s0 * s0 * (1.0 - (u * u + l * l)) + 1.0) / (2.0 * s0));
+        return true;
+    }
+    case ProjUnknown:
+        break;
+    }
+    return false;
+}
+
+// The nine codes that worldToPixel and pixelToWorldStatus know.
+bool classicCode(Projection p) {
+    switch (p) {
+    case ProjCAR:
+    case ProjSIN:
+    case ProjTAN:
+    case ProjARC:
+    case ProjNCP:
+    case ProjGLS:
+    case ProjMER:
+    case ProjAIT:
+    case ProjSTG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Turns the linear offsets (X, Y) by the rotation rho (radians).
+void rotate(double &X, double &Y, double rho) {
+    if (rho == 0.0) return;
+    const double cr = std::cos(rho), sr = std::sin(rho);
+    const double Xr = X * cr - Y * sr;
+    const double Yr = Y * cr + X * sr;
+    X = Xr;
+    Y = Yr;
+}
+
+// Brings alpha within half a turn of alpha0, then into [0, 2 pi).
+double wrapLongitude(double alpha, double a0) {
+    if (alpha - a0 > kPiWrap) alpha -= kTwoPiWrap;
+    if (alpha - a0 < -kPiWrap) alpha += kTwoPiWrap;
+    if (alpha < 0.0) alpha += kTwoPiWrap;
+    return alpha;
+}
+
+} // namespace
+
+int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
+                 double cd1_2, double cd2_2, const char *code, double &lon, double &lat) {
+    Projection p = findProjection(code);
+    if (p == ProjUnknown) p = ProjCAR;
+    double dx = x - crpix1, dy = y - crpix2;
+    double X, Y;
+    double rho = rotation * kDegToRad;
+    if (cd1_1 != 0.0) {
+        X = cd1_1 * dx + cd1_2 * dy;
+        Y = cd2_1 * dx + cd2_2 * dy;
+    } else {
+        if (cdelt1 == 0.0 || cdelt2 == 0.0) {
+            lon = 0.0;
+            lat = 0.0;
+            return 2;
+        }
+        X = cdelt1 * dx;
+        Y = cdelt2 * dy;
+        rotate(X, Y, rho);
+    }
+    lon = X + crval1;
+    lat = Y + crval2;
+    if (p == ProjCAR) return 0;
+
+    double a0 = crval1 * kDegToRad, d0 = crval2 * kDegToRad;
+    double alpha = 0.0, delta = 0.0;
+    if (!deproject(p, X * kDegToRad, Y * kDegToRad, a0, d0, crval2, cdelt1, cdelt2, rho,
+                   kExactAngles, true, alpha, delta))
+        return 1;
+    alpha = wrapLongitude(alpha, a0);
+    lon = alpha * kRadToDeg;
+    lat = delta * kRadToDeg;
+    return 0;
+}
+
+int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, const char *code, double &x,
+                 double &y, int &status) {
+    const double F = kClassicFactor;
+    double diff = lon - crval1;
+    if (diff > 180.0) lon -= 360.0;
+    if (diff < -180.0) lon += 360.0;
+
+    if (cdelt1 == 0.0 || cdelt2 == 0.0) {
+        x = 0.0;
+        y = 0.0;
+        status = 502;
+        return status;
+    }
+    double rho = rotation * F;
+    double cr = std::cos(rho), sr = std::sin(rho);
+    x = ((lon - crval1) * cr + (lat - crval2) * sr) / cdelt1 + crpix1;
+    y = ((lat - crval2) * cr - (lon - crval1) * sr) / cdelt2 + crpix2;
+
+    Projection p = findProjection(code);
+    if (!classicCode(p)) {
+        status = 504;
+        return status;
+    }
+    if (p == ProjCAR) return status;
+
+    double delta = lat * F, d0 = crval2 * F;
+    double alpha = lon * F, a0 = crval1 * F;
+    double da = alpha - a0;
+    double s = std::sin(delta), c = std::cos(delta);
+    double s0 = std::sin(d0), c0 = std::cos(d0);
+    double cda = std::cos(da), sda = std::sin(da);
+    double t = s * s0 + c * c0 * cda;
+    double l = c * sda, m = 0.0;
+    int fail = 0;
+
+    switch (p) {
+    case ProjSIN:
+        if (t < 0.0) fail = 501;
+        m = s * c0 - c * s0 * cda;
+        break;
+    case ProjTAN:
+        if (t <= 0.0) {
+            fail = 501;
+            break;
+        }
+        if (c0 < 0.001) {
+            double q = cda * c / (s * s0);
+            m = ((q * q + 1.0) * c0 - q) / s0;
+        } else {
+            m = (s / t - s0) / c0;
+        }
+        if (std::fabs(std::sin(a0)) < 0.3)
+            l = (c * std::sin(alpha) / t - c0 * std::sin(a0) + m * s0 * std::sin(a0)) /
+                std::cos(a0);
+        else
+            l = (std::cos(alpha) * c / t - c0 * std::cos(a0) + std::cos(a0) * m * s0) /
+                (-std::sin(a0));
+        break;
+    case ProjARC: {
+        double k;
+        if (t > 1.0) {
+            k = 1.0;
+        } else {
+            double theta = t < -1.0 ? kPi : std::acos(t);
+            k = theta == 0.0 ? 1.0 : theta / std::sin(theta);
+        }
+        m = (s * c0 - c * s0 * cda) * k;
+        l = c * sda * k;
+        break;
+    }
+    case ProjNCP:
+        if (d0 == 0.0) {
+            fail = 501;
+            break;
+        }
+        m = (c0 - c * cda) / s0;
+        break;
+    case ProjGLS:
+        if (std::fabs(delta) > kHalfPi || std::fabs(d0) > kHalfPi) {
+            fail = 501;
+            break;
+        }
+        m = delta - d0;
+        l = da * c;
+        break;
+    case ProjMER: {
+        MercatorTerms mt = mercatorTerms(crval2, cdelt1, cdelt2, rho, F);
+        double tau = std::tan(delta / 2.0 + 0.7853981633974487);
+        if (tau < 0.00001) {
+            fail = 502;
+            break;
+        }
+        l = c0 > 0.0 ? da * c0 : da;
+        double G = mt.g * F / (mt.L2 - mt.L1);
+        m = G * std::log(tau) - G * mt.L1;
+        break;
+    }
+    case ProjAIT: {
+        if (std::fabs(da / 2.0) > kHalfPi) {
+            fail = 501;
+            break;
+        }
+        AitoffTerms at = aitoffTerms(s0, c0, d0, cdelt1, cdelt2, rho, kClassicAngles);
+        double d = std::sqrt((std::cos(da / 2.0) * c + 1.0) / 2.0);
+        if (std::fabs(d) < 0.00001) {
+            fail = 503;
+            break;
+        }
+        l = 2.0 * at.G1 * c * std::sin(da / 2.0) / d;
+        m = s * at.G2 / d - s0 * at.G2 / std::sqrt((c0 + 1.0) / 2.0);
+        break;
+    }
+    case ProjSTG: {
+        if (std::fabs(delta) > kHalfPi) {
+            fail = 501;
+            break;
+        }
+        double n = 1.0 + s * s0 + c * c0 * cda;
+        if (std::fabs(n) < 0.00001) {
+            fail = 501;
+            break;
+        }
+        double k = 2.0 / n;
+        m = (s * c0 - c * s0 * cda) * k;
+        l = c * sda * k;
+        break;
+    }
+    default:
+        break;
+    }
+    if (fail) {
+        status = fail;
+        return status;
+    }
+    l /= F;
+    m /= F;
+    x = (l * cr + m * sr) / cdelt1 + crpix1;
+    y = (m * cr - l * sr) / cdelt2 + crpix2;
+    return status;
+}
+
+int pixelToWorldStatus(double x, double y, double crval1, double crval2, double crpix1,
+                       double crpix2, double cdelt1, double cdelt2, double rotation,
+                       const char *code, double &lon, double &lat, int &status) {
+    if (status >= 1) return status;
+    const double F = kClassicFactor;
+    double dx = x - crpix1, dy = y - crpix2;
+    double rho = rotation * F;
+    double X = cdelt1 * dx, Y = cdelt2 * dy;
+    rotate(X, Y, rho);
+    lon = X + crval1;
+    lat = Y + crval2;
+
+    Projection p = findProjection(code);
+    if (!classicCode(p)) {
+        status = 504;
+        return status;
+    }
+    double a0 = crval1 * F, d0 = crval2 * F;
+    double alpha = 0.0, delta = 0.0;
+    if (!deproject(p, X * F, Y * F, a0, d0, crval2, cdelt1, cdelt2, rho, kClassicAngles, false,
+                   alpha, delta)) {
+        status = 501;
+        return status;
+    }
+    alpha = wrapLongitude(alpha, a0);
+    lon = alpha / F;
+    lat = delta / F;
+    return status;
+}
+
+int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
+    double rotation = 0.0, cd11 = 0.0, cd21 = 0.0, cd12 = 0.0, cd22 = 0.0;
+    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
+    if (!getFloatKey("CD1_1", cd11)) cd11 = 0.0;
+    if (!getFloatKey("CD2_1", cd21)) cd21 = 0.0;
+    if (!getFloatKey("CD1_2", cd12)) cd12 = 0.0;
+    if (!getFloatKey("CD2_2", cd22)) cd22 = 0.0;
+    return ::pixelToWorld(x, y, getCRVAL(1), getCRVAL(2), getCRPIX(1), getCRPIX(2), getCDELT(1),
+                          getCDELT(2), rotation, cd11, cd21, cd12, cd22, projectionCode, lon, lat);
+}
+
+int Fits::worldToPixel(double lon, double lat, double &x, double &y) const {
+    double rotation = 0.0;
+    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
+    int status = 0;
+    return ::worldToPixel(lon, lat, getCRVAL(1), getCRVAL(2), getCRPIX(1), getCRPIX(2), getCDELT(1),
+                          getCDELT(2), rotation, projectionCode, x, y, status);
+}

@@ -1,0 +1,350 @@
+// Interpreter start, the input lines, script files and the interrupt flags.
+#include "interpreterMain.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <gsl/gsl_errno.h>
+
+#include "builtinRegistry.h"
+#include "davaveTokens.h"
+#include "davave_thread.h"
+#include "parseNodes.h"
+#include "temporaries.h"
+#include "txOutput.h"
+#include "userFunctions.h"
+#include "variables.h"
+
+std::atomic<int> breakFlag{0};
+std::atomic<int> statementFailedFlag{0};
+std::atomic<int> echoOffFlag{1};
+std::atomic<int> interruptSeenFlag{0};
+
+txStringList pendingLines;
+gsl_rng *randomGenerator = nullptr;
+XPA ds9XpaHandle = nullptr;
+
+const char *const davaveRevisionText = "Rev. 1118 ";
+const char *const davaveVersionText = "3.2 RC1";
+
+namespace {
+
+// One entry per banner line, up to the first empty one.
+const char *const bannerLines[] = {
+    " ____      _    __     __    _    __     __ _____",
+    "|  _ \\    / \\   \\ \\   / /   / \\   \\ \\   / /| ____|",
+    "| | | |  / _ \\   \\ \\ / /   / _ \\   \\ \\ / / |  _|",
+    "| |_| | / ___ \\   \\ V /   / ___ \\   \\ V /  | |___",
+    "|____/ /_/   \\_\\   \\_/   /_/   \\_\\   \\_/   |_____|  Zizuziv edition, version 3.2 RC1",
+    davaveRevisionText,
+    "Davave is the array language of Zizuziv, the viewer for astronomical FITS data:",
+    "spectra, images, cubes and tables, read, processed, fitted and plotted.",
+    " ",
+    "For basic information, type \"help\" at the DAVAVE> prompt.",
+    "Documentation: the help pages below the documentation path set in the preferences.",
+    "",
+};
+
+// The statement that runs startup.davave from $DAVAVE (else $HOME) at start.
+const char *const startupStatement =
+    "{startup_=getenv(\"DAVAVE\");if startup_==\"\" "
+    "startup_=getenv(\"HOME\");if(startup_!=\"\"){if startup_[strlen(startup_)]!=\"/\" "
+    "startup_+=\"/\";}startup_+=\"startup.davave\";if fileexists(startup_)==1 run startup_}";
+
+// Open script files, the current (innermost) one last.
+std::vector<FILE *> scripts;
+// Lines of the command queue taken so far.
+int queueReadIndex = 0;
+// The normalized line (with its newline) being handed to the scanner, and
+// how much of it has been handed over.
+std::string inputLine;
+size_t inputLinePos = 0;
+
+void storePredefined(const char *name, const conValue &value) {
+    storeVariable(createVariable(name), value);
+}
+
+conValue integerValue(int32_t v) {
+    conValue value{};
+    value.type = typeCon;
+    value.lvalue = v;
+    return value;
+}
+
+conValue realValue(double v) {
+    conValue value{};
+    value.type = typeDbl;
+    value.dvalue = v;
+    return value;
+}
+
+void createPredefinedVariables() {
+    storePredefined("c", realValue(299792458.0));
+    storePredefined("pi", realValue(3.141592653589793));
+    storePredefined("e", realValue(2.718281828459045));
+    storePredefined("naxis1", integerValue(256));
+    storePredefined("naxis2", integerValue(256));
+    conValue device{};
+    device.type = typeStr;
+    device.svalue = newTempStringFromChars("/WINDOWS");
+    storePredefined("plotdevice", device);
+    storePredefined("method", integerValue(0));
+    storePredefined("tmpmem", integerValue(defaultMemoryBudget));
+    globalVariableCount = 8;
+}
+
+// A raw line from the current script or, with none open, from the queue.
+// While waiting for the queue, interrupts are reported; when the waiting
+// reader is the line input itself, a reported interrupt also counts as
+// handled (nothing runs that it could stop).
+bool readRawLine(txString *line, bool forInputLine) {
+    line->clear();
+    if (!scripts.empty()) {
+        FILE *file = scripts.back();
+        bool any = false;
+        for (int c; (c = getc(file)) != EOF;) {
+            any = true;
+            if (c == '\n') {
+                // Script files are text: a CR before the LF belongs to the line end.
+                if (!line->empty() && line->back() == '\r') line->pop_back();
+                if (!echoOffFlag.load()) tx_print("%s\n", line->c_str());
+                return true;
+            }
+            *line += static_cast<char>(c);
+        }
+        return any;
+    }
+    QString queued;
+    while (!takeCommand(&queueReadIndex, &queued)) {
+        if (reportInterrupt() && forInputLine) breakFlag.store(0);
+        QThread::msleep(50);
+    }
+    *line = queued.toStdString();
+    return true;
+}
+
+// Takes the next line for the scanner (steps of the flags first).
+void takeNextInputLine() {
+    reportInterrupt();
+    if (statementFailedFlag.load() && !scripts.empty()) {
+        tx_output("parse error executing script.\n");
+        closeAllScripts();
+    }
+    if (breakFlag.load()) {
+        if (!scripts.empty()) {
+            closeAllScripts();
+            tx_output("script aborted.\n");
+        }
+        pendingLines.clear();
+    } else if (statementFailedFlag.load()) {
+        pendingLines.clear();
+    }
+    breakFlag.store(0);
+
+    txString line;
+    if (!pendingLines.empty()) {
+        line = pendingLines.first();
+        pendingLines.removeAt(0);
+        while (!line.empty() && line.back() == '\\' && !pendingLines.empty()) {
+            line.back() = ' ';
+            line += pendingLines.first();
+            pendingLines.removeAt(0);
+        }
+        if (!echoOffFlag.load()) tx_print("%s\n", line.c_str());
+    } else if (!readRawLine(&line, true)) {
+        // The end of the current script: the scanner closes it on this word.
+        inputLine = "EOF\n";
+        inputLinePos = 0;
+        return;
+    }
+    inputLine = normalizeStatement(line);
+    inputLine += '\n';
+    inputLinePos = 0;
+}
+
+// Until the grammar runs the statements, the tokens are only scanned (with
+// the scanner's own messages) up to an exit word. A ";" outside every
+// block (expansions are blocks too) ends a statement: locals, scope and
+// temporaries are cleared as the statement action does.
+int runStatements() {
+    int blockDepth = 0;
+    for (;;) {
+        davaveTokenValue value{};
+        const int token = davavelex(&value);
+        if (token == EXIT || token == 0) return 0;
+        switch (token) {
+        case STRING:
+        case FITSFILE:
+        case HELPTOPIC:
+        case OPTION:
+            std::free(value.text);
+            break;
+        case '{':
+            ++blockDepth;
+            break;
+        case '}':
+            if (blockDepth > 0) --blockDepth;
+            break;
+        case ';':
+            if (blockDepth == 0) {
+                statementFailedFlag.store(0);
+                operationInterruptFlag.store(0);
+                clearLocalVariables();
+                clearStatementVariables();
+                scopeNumber = 0;
+                expansionCounter = 0;
+                collectTemporaries();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void closeDs9Connection() {
+    if (ds9XpaHandle) {
+        XPAClose(ds9XpaHandle);
+        ds9XpaHandle = nullptr;
+    }
+}
+
+void interruptHandler(int) {
+    operationInterruptFlag.store(1);
+    breakFlag.store(1);
+    interruptSeenFlag.store(1);
+}
+
+void installInterruptHandler() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = interruptHandler;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted system calls: the console tool keeps reading its input.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool reportInterrupt() {
+    if (!interruptSeenFlag.exchange(0)) return false;
+    tx_output("Interrupt encountered.\n");
+    return true;
+}
+
+void ignoreGslError(const char *, const char *, int, int) {}
+
+int interpreterMain() {
+    registerFunctions();
+    registerProcedures();
+    gsl_set_error_handler(&ignoreGslError);
+
+    for (const char *const *line = bannerLines; **line; ++line) tx_output("%s\n", *line);
+
+    scopeNumber = 0;
+    expansionCounter = 0;
+    initVariableTable();
+    initProtectedTemporaries(100);
+    createPredefinedVariables();
+
+    tx_output("%i functions registered.\n", static_cast<int>(builtinFunctionCount));
+    tx_output("%i procedures registered.\n",
+              static_cast<int>(builtinProcedureCount - pgplotProcedureCount));
+    tx_output("126 pgplot procedures registered.\n");
+
+    installInterruptHandler();
+
+    gsl_rng_env_setup();
+    gsl_rng_default_seed = static_cast<unsigned long>(time(nullptr));
+    if (randomGenerator) gsl_rng_free(randomGenerator);
+    randomGenerator = gsl_rng_alloc(gsl_rng_default);
+
+    echoOffFlag.store(1);
+    pendingLines.clear();
+    pendingLines.append(startupStatement);
+    pendingLines.append("echo 1");
+
+    // A statement the scanner has to give up on is dropped here and the
+    // statements go on with the next line.
+    for (;;) {
+        try {
+            runStatements();
+            break;
+        } catch (const scannerRecovery &error) {
+            recoverFromScannerError(error);
+        }
+    }
+
+    closeDs9Connection();
+    resetScanner();
+    return 0;
+}
+
+void recoverFromScannerError(const scannerRecovery &error) {
+    tx_output("%s\n", error.what());
+    if (error.what_kind() == scannerRecovery::recursion) {
+        statementFailedFlag.store(1);
+    } else {
+        closeAllScripts();
+        pendingLines.clear();
+    }
+    discardCurrentInputLine();
+    resetScanner();
+    abandonDefinition();
+    scopeNumber = 0;
+    expansionCounter = 0;
+    clearLocalVariables();
+    clearStatementVariables();
+    collectTemporaries();
+}
+
+int readInputLine(char *buffer, int maximum) {
+    if (maximum <= 0) return 0;
+    if (inputLinePos >= inputLine.size()) takeNextInputLine();
+    const size_t n = std::min(inputLine.size() - inputLinePos, static_cast<size_t>(maximum));
+    std::memcpy(buffer, inputLine.data() + inputLinePos, n);
+    inputLinePos += n;
+    if (n < static_cast<size_t>(maximum)) buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+void discardCurrentInputLine() {
+    inputLine.clear();
+    inputLinePos = 0;
+}
+
+bool readScriptLine(txString *line) { return readRawLine(line, false); }
+
+txString readUserInputLine() {
+    txString line;
+    if (!readScriptLine(&line)) line.clear();
+    return line;
+}
+
+int scriptDepth() { return static_cast<int>(scripts.size()); }
+
+bool openScript(const char *fileName) {
+    if (scripts.size() >= static_cast<size_t>(maxScriptDepth)) return false;
+    FILE *file = std::fopen(fileName, "r");
+    if (!file) return false;
+    scripts.push_back(file);
+    return true;
+}
+
+void closeCurrentScript() {
+    if (scripts.empty()) return;
+    std::fclose(scripts.back());
+    scripts.pop_back();
+}
+
+void closeAllScripts() {
+    while (!scripts.empty()) closeCurrentScript();
+}

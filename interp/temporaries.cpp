@@ -1,0 +1,447 @@
+// The five temporary pools, the sweep and the outside-holder registry.
+#include "temporaries.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "Fits.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "parseNodes.h"
+#include "txComplex.h"
+#include "txString.h"
+#include "txStringList.h"
+#include "variables.h"
+
+namespace {
+
+constexpr size_t poolGrowth = 10;
+
+// One pool: entries in registration order, null when free. `firstFree` is a
+// lower bound of the first null slot, so registration stays cheap while it
+// still takes the first free slot.
+template <typename T> struct TempPool {
+    std::vector<T *> entries;
+    size_t firstFree = 0;
+
+    void add(T *p, bool unique) {
+        if (!p) return;
+        if (unique && std::find(entries.begin(), entries.end(), p) != entries.end()) return;
+        while (firstFree < entries.size() && entries[firstFree]) ++firstFree;
+        if (firstFree == entries.size()) entries.resize(entries.size() + poolGrowth, nullptr);
+        entries[firstFree++] = p;
+    }
+    void vacate(size_t i) {
+        entries[i] = nullptr;
+        firstFree = std::min(firstFree, i);
+    }
+    void removeFirst(const T *p) {
+        if (!p) return;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] == p) {
+                vacate(i);
+                return;
+            }
+    }
+    void removeAll(const T *p) {
+        if (!p) return;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] == p) vacate(i);
+    }
+    int32_t used() const {
+        return static_cast<int32_t>(
+            std::count_if(entries.begin(), entries.end(), [](T *p) { return p != nullptr; }));
+    }
+};
+
+TempPool<txString> stringPool;
+TempPool<txStringList> stringListPool;
+TempPool<txComplex> complexPool;
+TempPool<Fits> fitsPool;
+TempPool<davaveTypeList> listPool;
+
+// Outside holders (display buffers), counted; the GUI thread calls in.
+QMutex holderMutex;
+std::unordered_map<const void *, long> holders;
+
+// Every pointer that holds an object during one sweep, sorted: payloads of
+// all rows, the protected list and the outside holders.
+std::vector<const void *> referencedSet() {
+    std::vector<const void *> set;
+    const int32_t count = variableSlotCount();
+    set.reserve(static_cast<size_t>(count) * 5 + protectedTemporaryList().size() + 16);
+    for (int32_t i = 0; i < count; ++i) {
+        const conValue &row = variableRow(i);
+        if (row.cvalue) set.push_back(row.cvalue);
+        if (row.svalue) set.push_back(row.svalue);
+        if (row.fvalue) set.push_back(row.fvalue);
+        if (row.arrvalue) set.push_back(row.arrvalue);
+        if (row.txarrvalue) set.push_back(row.txarrvalue);
+    }
+    for (const void *p : protectedTemporaryList())
+        if (p) set.push_back(p);
+    {
+        QMutexLocker lock(&holderMutex);
+        for (const auto &held : holders) set.push_back(held.first);
+    }
+    std::sort(set.begin(), set.end());
+    return set;
+}
+
+// Frees every pooled object that the set does not hold. An object that sits
+// in several entries is deleted once.
+template <typename T, typename Deleter>
+void sweepPool(TempPool<T> &pool, const std::vector<const void *> &held, Deleter deleter) {
+    std::vector<T *> doomed;
+    for (size_t i = 0; i < pool.entries.size(); ++i) {
+        T *p = pool.entries[i];
+        if (!p || std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)))
+            continue;
+        doomed.push_back(p);
+        pool.vacate(i);
+    }
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (T *p : doomed) deleter(p);
+}
+
+void deleteListContents(davaveTypeList *list);
+
+// Deletes a list that owns the payloads of its elements.
+void deleteOwningList(davaveTypeList *list) {
+    deleteListContents(list);
+    delete list;
+}
+
+void deleteListContents(davaveTypeList *list) {
+    for (davaveType *element : *list) {
+        if (!element) continue;
+        // The list owns these payloads; a pool slot still naming one would
+        // delete it a second time, so such entries go too.
+        switch (element->type) {
+        case typeStr:
+            stringPool.removeAll(element->svalue);
+            delete element->svalue;
+            break;
+        case typeCom:
+            complexPool.removeAll(element->cvalue);
+            delete element->cvalue;
+            break;
+        case typeFits:
+            fitsPool.removeAll(element->fvalue);
+            delete element->fvalue;
+            break;
+        case typeFitsFile:
+            stringPool.removeAll(element->ffvalue);
+            delete element->ffvalue;
+            break;
+        case typeStrarr:
+            stringListPool.removeAll(element->arrvalue);
+            delete element->arrvalue;
+            break;
+        case typeTxArr:
+            if (element->txarrvalue) {
+                listPool.removeAll(element->txarrvalue);
+                deleteOwningList(element->txarrvalue);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// ---- Creation ------------------------------------------------------------
+
+txString *newTempString() {
+    txString *s = new txString();
+    stringPool.add(s, false);
+    return s;
+}
+
+txString *newTempStringCopy(const txString &source) {
+    txString *s = new txString(source);
+    stringPool.add(s, false);
+    return s;
+}
+
+txString *newTempStringFromReal(double value) {
+    txString *s = newTempString();
+    s->setNum(value);
+    return s;
+}
+
+txString *newTempStringFromInt(long value) {
+    txString *s = newTempString();
+    s->setNum(value);
+    return s;
+}
+
+txString *newTempStringFromChars(const char *text) {
+    txString *s = new txString(text ? text : "");
+    stringPool.add(s, false);
+    return s;
+}
+
+txStringList *newTempStringList() {
+    txStringList *l = new txStringList();
+    stringListPool.add(l, false);
+    return l;
+}
+
+txStringList *newTempStringListCopy(const txStringList &source) {
+    txStringList *l = new txStringList(source);
+    stringListPool.add(l, false);
+    return l;
+}
+
+txStringList *newTempStringListOfSize(long count) {
+    txStringList *l = newTempStringList();
+    if (count > 0) l->resize(static_cast<size_t>(count));
+    return l;
+}
+
+txComplex *newTempComplex(double re, double im) {
+    txComplex *c = new txComplex(re, im);
+    complexPool.add(c, false);
+    return c;
+}
+
+txComplex *newTempComplexCopy(const txComplex &source) {
+    txComplex *c = new txComplex(source);
+    complexPool.add(c, false);
+    return c;
+}
+
+Fits *newTempFits() {
+    Fits *f = new Fits();
+    fitsPool.add(f, true);
+    return f;
+}
+
+davaveTypeList *newTempList() {
+    davaveTypeList *l = new davaveTypeList();
+    listPool.add(l, true);
+    return l;
+}
+
+davaveTypeList *newTempListCopy(const davaveTypeList &source) {
+    davaveTypeList *l = new davaveTypeList(source);
+    listPool.add(l, true);
+    return l;
+}
+
+// ---- Registration ------------------------------------------------------------
+
+void registerTempString(txString *s) { stringPool.add(s, false); }
+void registerTempStringList(txStringList *l) { stringListPool.add(l, false); }
+void registerTempComplex(txComplex *c) { complexPool.add(c, false); }
+void registerTempFits(Fits *f) { fitsPool.add(f, true); }
+void registerTempList(davaveTypeList *l) { listPool.add(l, true); }
+
+void unregisterTempString(txString *s) { stringPool.removeFirst(s); }
+void unregisterTempStringList(txStringList *l) { stringListPool.removeFirst(l); }
+void unregisterTempComplex(txComplex *c) { complexPool.removeFirst(c); }
+void unregisterTempFits(Fits *f) { fitsPool.removeAll(f); }
+void unregisterTempList(davaveTypeList *l) { listPool.removeAll(l); }
+
+// A deleted object must leave no slot behind, or a later sweep would delete
+// it again: the free forms clear every slot holding it.
+void freeTempString(txString *s) {
+    if (!s) return;
+    stringPool.removeAll(s);
+    delete s;
+}
+
+void freeTempStringList(txStringList *l) {
+    if (!l) return;
+    stringListPool.removeAll(l);
+    delete l;
+}
+
+void freeTempComplex(txComplex *c) {
+    if (!c) return;
+    complexPool.removeAll(c);
+    delete c;
+}
+
+void freeTempFits(Fits *f) {
+    if (!f) return;
+    fitsPool.removeAll(f);
+    delete f;
+}
+
+void freeTempList(davaveTypeList *l) {
+    if (!l) return;
+    listPool.removeAll(l);
+    deleteOwningList(l);
+}
+
+// ---- Queries and the sweep ------------------------------------------------
+
+bool isHeldOutside(const void *pointer) {
+    if (!pointer) return false;
+    QMutexLocker lock(&holderMutex);
+    return holders.find(pointer) != holders.end();
+}
+
+bool isReferenced(const void *pointer) {
+    if (!pointer) return false;
+    const int32_t count = variableSlotCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const conValue &row = variableRow(i);
+        if (row.cvalue == pointer || row.svalue == pointer || row.fvalue == pointer ||
+            row.arrvalue == pointer || row.txarrvalue == pointer)
+            return true;
+    }
+    return isProtectedTemporary(pointer) || isHeldOutside(pointer);
+}
+
+void clearStalePointers() {
+    // The interpreter reads its own rows without the lock; the lock is taken
+    // only when a row actually changes.
+    auto stale = [](const conValue &row) {
+        return (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
+               (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
+               (row.txarrvalue && row.type != typeTxArr);
+    };
+    const int32_t count = variableSlotCount();
+    for (int32_t i = 0; i < count; ++i) {
+        conValue &row = variableRow(i);
+        if (!stale(row)) continue;
+        QWriteLocker lock(&dataLock());
+        if (row.type != typeStr) row.svalue = nullptr;
+        if (row.type != typeStrarr) row.arrvalue = nullptr;
+        if (row.type != typeCom) row.cvalue = nullptr;
+        if (row.type != typeFits) row.fvalue = nullptr;
+        if (row.type != typeTxArr) row.txarrvalue = nullptr;
+    }
+}
+
+void collectTemporaries() {
+    clearStalePointers();
+    // The holders are fixed for the whole sweep: freeing never changes rows,
+    // the protected list or the registry.
+    const std::vector<const void *> held = referencedSet();
+    sweepPool(stringPool, held, [](txString *p) { delete p; });
+    sweepPool(stringListPool, held, [](txStringList *p) { delete p; });
+    sweepPool(complexPool, held, [](txComplex *p) { delete p; });
+    sweepPool(fitsPool, held, [](Fits *p) { delete p; });
+    // Lists one at a time: deleting a list also takes its nested lists out of
+    // the pool, so the entries are read afresh.
+    for (size_t i = 0; i < listPool.entries.size(); ++i) {
+        davaveTypeList *p = listPool.entries[i];
+        if (!p || std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)))
+            continue;
+        freeTempList(p);
+    }
+}
+
+bool copyValueUnshared(const conValue &source, conValue &destination) {
+    destination.type = source.type;
+    switch (source.type) {
+    case typeCon:
+        destination.lvalue = source.lvalue;
+        break;
+    case typeDbl:
+        destination.dvalue = source.dvalue;
+        break;
+    case typeFitsFile:
+        destination.ffvalue = source.ffvalue;
+        break;
+    case typeStr:
+        destination.svalue = source.svalue && isReferenced(source.svalue)
+                                 ? newTempStringCopy(*source.svalue)
+                                 : source.svalue;
+        break;
+    case typeCom:
+        destination.cvalue = source.cvalue && isReferenced(source.cvalue)
+                                 ? newTempComplexCopy(*source.cvalue)
+                                 : source.cvalue;
+        break;
+    case typeStrarr:
+        destination.arrvalue = source.arrvalue && isReferenced(source.arrvalue)
+                                   ? newTempStringListCopy(*source.arrvalue)
+                                   : source.arrvalue;
+        break;
+    case typeTxArr:
+        destination.txarrvalue = source.txarrvalue && isReferenced(source.txarrvalue)
+                                     ? newTempListCopy(*source.txarrvalue)
+                                     : source.txarrvalue;
+        break;
+    case typeFits:
+        if (source.fvalue && isReferenced(source.fvalue)) {
+            Fits *copy = newTempFits();
+            if (!copy->copy(*source.fvalue)) {
+                freeTempFits(copy);
+                destination.type = typeUnknown;
+                return false;
+            }
+            destination.fvalue = copy;
+        } else {
+            destination.fvalue = source.fvalue;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---- Outside holders --------------------------------------------------------
+
+void holdPayload(const void *pointer) {
+    if (!pointer) return;
+    QMutexLocker lock(&holderMutex);
+    ++holders[pointer];
+}
+
+void releasePayload(const void *pointer) {
+    if (!pointer) return;
+    QMutexLocker lock(&holderMutex);
+    auto it = holders.find(pointer);
+    if (it == holders.end()) return;
+    if (--it->second <= 0) holders.erase(it);
+}
+
+// ---- Statistics -------------------------------------------------------------
+
+int32_t tempPoolSlots(tempPoolKind pool) {
+    switch (pool) {
+    case poolStrings:
+        return static_cast<int32_t>(stringPool.entries.size());
+    case poolStringLists:
+        return static_cast<int32_t>(stringListPool.entries.size());
+    case poolComplex:
+        return static_cast<int32_t>(complexPool.entries.size());
+    case poolFits:
+        return static_cast<int32_t>(fitsPool.entries.size());
+    case poolLists:
+        return static_cast<int32_t>(listPool.entries.size());
+    }
+    return 0;
+}
+
+int32_t tempPoolUsed(tempPoolKind pool) {
+    switch (pool) {
+    case poolStrings:
+        return stringPool.used();
+    case poolStringLists:
+        return stringListPool.used();
+    case poolComplex:
+        return complexPool.used();
+    case poolFits:
+        return fitsPool.used();
+    case poolLists:
+        return listPool.used();
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Temporaries: every heap object that a statement creates for a value
+// (strings, string lists, complex numbers, arrays, value lists) is
+// registered in one of five pools. A sweep after each top-level statement
+// and after each loop pass frees every registered object that no variable
+// row, no protected constant and no outside holder still needs.
+//
+// Pools start empty and grow by 10 null slots at a time; a null slot is
+// free. Arrays and value lists are registered at most once; strings,
+// string lists and complex numbers are not checked for duplicates.
+// Only the interpreter thread registers and sweeps.
+#include <cstdint>
+
+#include "davaveNodes.h"
+
+class txString;
+class txStringList;
+class txComplex;
+class Fits;
+class davaveTypeList;
+
+// Creation: each returns a new object already registered in its pool.
+txString *newTempString();
+txString *newTempStringCopy(const txString &source);
+txString *newTempStringFromReal(double value);
+txString *newTempStringFromInt(long value);
+txString *newTempStringFromChars(const char *text);
+// The number as formatComplex writes it; defined beside formatComplex.
+txString *newTempStringFromComplex(const txComplex &value);
+txStringList *newTempStringList();
+txStringList *newTempStringListCopy(const txStringList &source);
+txStringList *newTempStringListOfSize(long count);
+txComplex *newTempComplex(double re, double im);
+txComplex *newTempComplexCopy(const txComplex &source);
+Fits *newTempFits();
+davaveTypeList *newTempList();
+davaveTypeList *newTempListCopy(const davaveTypeList &source);
+
+// Registration of objects made elsewhere; null is ignored.
+void registerTempString(txString *s);
+void registerTempStringList(txStringList *l);
+void registerTempComplex(txComplex *c);
+void registerTempFits(Fits *f);
+void registerTempList(davaveTypeList *l);
+
+// Take an object out of its pool (its new owner frees it). The string,
+// string-list and complex forms null the first slot holding the pointer,
+// the array and list forms every slot holding it.
+void unregisterTempString(txString *s);
+void unregisterTempStringList(txStringList *l);
+void unregisterTempComplex(txComplex *c);
+void unregisterTempFits(Fits *f);
+void unregisterTempList(davaveTypeList *l);
+
+// Take the object out of its pool (every slot holding it) and delete it.
+void freeTempString(txString *s);
+void freeTempStringList(txStringList *l);
+void freeTempComplex(txComplex *c);
+void freeTempFits(Fits *f);
+// Also deletes the payload of every element by its type (string, complex
+// number, array, string array, FITS file name; nested lists recursively),
+// then the list with its elements.
+void freeTempList(davaveTypeList *l);
+
+// True when a row of the variable table (free rows included; ffvalue is
+// never looked at), the protected list or an outside holder holds the
+// pointer.
+bool isReferenced(const void *pointer);
+// Nulls in every row each payload pointer that does not belong to the
+// row's type.
+void clearStalePointers();
+// The sweep: stale pointers first, then strings, string lists, complex
+// numbers, arrays and value lists.
+void collectTemporaries();
+
+// Copies a value so that the copy can be changed in place without touching
+// a variable: a payload that is held (isReferenced) is copied into a new
+// temporary, an unheld one (already a temporary) is shared. A failed array
+// copy gives typeUnknown and false.
+bool copyValueUnshared(const conValue &source, conValue &destination);
+
+// Outside holders: the GUI keeps a copy of a variable's record in each
+// display buffer and holds that record's payload here, so that a sweep
+// does not free an array the viewer still paints. Counted: two holds need
+// two releases. Safe to call from any thread.
+void holdPayload(const void *pointer);
+void releasePayload(const void *pointer);
+bool isHeldOutside(const void *pointer);
+
+// Pool sizes (slots, null ones included) and the number of occupied slots,
+// for tests and for the object statistics.
+enum tempPoolKind { poolStrings, poolStringLists, poolComplex, poolFits, poolLists };
+int32_t tempPoolSlots(tempPoolKind pool);
+int32_t tempPoolUsed(tempPoolKind pool);

@@ -1,0 +1,309 @@
+// User-defined functions and procedures: storing definitions and expanding
+// calls into source text for the scanner.
+#include "userFunctions.h"
+
+#include <cctype>
+
+#include "builtinRegistry.h"
+#include "definitionStore.h"
+#include "interpreterMain.h"
+#include "txOutput.h"
+#include "variables.h"
+
+int32_t expansionCounter = 0;
+
+namespace {
+
+// The definition whose body the scanner is reading.
+struct openDefinition {
+    definitionKind kind = definitionKind::function;
+    int index = -1;
+    int braceDepth = 0;
+    bool sawOpeningBrace = false;
+    quoteTracker quotes;
+};
+openDefinition current;
+
+txStringList &namesOf(definitionKind kind) {
+    return kind == definitionKind::function ? definitionStore.functionNames
+                                            : definitionStore.procedureNames;
+}
+txStringList &parametersOf(definitionKind kind) {
+    return kind == definitionKind::function ? definitionStore.functionParameters
+                                            : definitionStore.procedureParameters;
+}
+txStringList &bodiesOf(definitionKind kind) {
+    return kind == definitionKind::function ? definitionStore.functionBodies
+                                            : definitionStore.procedureBodies;
+}
+const char *kindWord(definitionKind kind) {
+    return kind == definitionKind::function ? "function" : "procedure";
+}
+const char *kindTitle(definitionKind kind) {
+    return kind == definitionKind::function ? "Function" : "Procedure";
+}
+
+void removeDefinition(int index) {
+    for (txStringList *list :
+         {&definitionStore.functionNames, &definitionStore.procedureNames,
+          &definitionStore.functionParameters, &definitionStore.procedureParameters,
+          &definitionStore.functionBodies, &definitionStore.procedureBodies})
+        if (index < list->count()) list->removeAt(index);
+}
+
+// Checks the completed definition against built-in and compiled names and
+// stores or removes it.
+void completeDefinition() {
+    const definitionKind kind = current.kind;
+    const int index = current.index;
+    current.index = -1;
+    const txString name = namesOf(kind)[static_cast<size_t>(index)];
+    const int clash = kind == definitionKind::function ? checkUserFunctionName(name)
+                                                       : checkUserProcedureName(name);
+    if (clash == -1 || clash == -2) {
+        tx_output(">>> \"%s\" exists already as %s %s!\n", name.c_str(),
+                  clash == -1 ? "builtin" : "stored", kindWord(kind));
+        removeDefinition(index);
+        return;
+    }
+    tx_output("Stored %s %s\n", kindWord(kind), name.c_str());
+    txString &parameters = parametersOf(kind)[static_cast<size_t>(index)];
+    for (char &c : parameters)
+        if (c == ',') c = ' ';
+    parameters = parameters.simplifyWhiteSpace();
+}
+
+std::vector<txString> parameterNames(definitionKind kind, int index) {
+    std::vector<txString> names;
+    const txString &text = parametersOf(kind)[static_cast<size_t>(index)];
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t blank = text.find(' ', pos);
+        const size_t end = blank == std::string::npos ? text.size() : blank;
+        if (end > pos) names.emplace_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return names;
+}
+
+bool isPlainName(const txString &text) {
+    if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+txString scopeSuffix(int scope) { return "_" + std::to_string(scope) + "_"; }
+
+txString markerText(int scope) {
+    txString marker;
+    marker += scopeMarker;
+    marker += std::to_string(scope);
+    marker += ';';
+    return marker;
+}
+
+// The text of a call's arguments after "name(": up to the ")" that closes
+// the call (parentheses inside quoted literals do not count); the final
+// ")" is dropped.
+txString readCallArguments() {
+    txString text;
+    quoteTracker quotes;
+    int depth = 0;
+    for (int c; (c = scannerReadChar()) >= 0;) {
+        const char ch = static_cast<char>(c);
+        if (quotes.outside(ch)) {
+            if (ch == '(')
+                ++depth;
+            else if (ch == ')' && depth-- == 0)
+                break;
+        }
+        text += ch;
+    }
+    return text;
+}
+
+// The text of a procedure call's arguments: up to the next ";" outside
+// quoted literals, which is consumed.
+txString readProcedureArguments() {
+    txString text;
+    quoteTracker quotes;
+    for (int c; (c = scannerReadChar()) >= 0;) {
+        const char ch = static_cast<char>(c);
+        if (quotes.outside(ch) && ch == ';') break;
+        text += ch;
+    }
+    return text;
+}
+
+void expandCall(definitionKind kind, int index, const txString &argumentText) {
+    const txString name = namesOf(kind)[static_cast<size_t>(index)];
+    const std::vector<txString> arguments = splitArguments(argumentText);
+    const std::vector<txString> parameters = parameterNames(kind, index);
+    if (arguments.size() > parameters.size()) {
+        tx_output("%s: Too many arguments - must be at most %i: %s\n", name.c_str(),
+                  static_cast<int>(parameters.size()),
+                  parametersOf(kind)[static_cast<size_t>(index)].c_str());
+        return;
+    }
+    // Expansion happens while the text is scanned, whatever conditions
+    // surround the call, so a recursive definition would expand for ever.
+    if (scannerExpansionDepth() >= maxExpansionDepth) {
+        throw scannerRecovery(scannerRecovery::recursion,
+                              std::string(kindTitle(kind)) + " " + name +
+                                  ": recursive calls are not supported");
+    }
+    txString text = buildExpansion(kind, index, arguments, scopeNumber);
+    if (text.size() > static_cast<size_t>(maxExpansionLength)) {
+        tx_output("%s %s is too long - max size is %i bytes\n", kindTitle(kind), name.c_str(),
+                  maxExpansionLength);
+        if (kind == definitionKind::procedure) scannerPushText(";", false);
+        return;
+    }
+    if (kind == definitionKind::procedure) text += ';';
+    scannerPushText(text, true);
+}
+
+} // namespace
+
+void beginDefinition(definitionKind kind, const txString &name) {
+    txStringList &names = namesOf(kind);
+    int index = kind == definitionKind::function ? findUserFunction(name.c_str())
+                                                 : findUserProcedure(name.c_str());
+    if (index < 0) {
+        const definitionKind other =
+            kind == definitionKind::function ? definitionKind::procedure : definitionKind::function;
+        index = static_cast<int>(names.count());
+        names.append(name);
+        parametersOf(kind).append("");
+        bodiesOf(kind).append("");
+        namesOf(other).append("");
+        parametersOf(other).append("");
+        bodiesOf(other).append("");
+    } else {
+        parametersOf(kind)[static_cast<size_t>(index)].clear();
+        bodiesOf(kind)[static_cast<size_t>(index)].clear();
+    }
+    current = openDefinition();
+    current.kind = kind;
+    current.index = index;
+}
+
+void addDefinitionParameter(const txString &name) {
+    if (current.index < 0) return;
+    txString &parameters = parametersOf(current.kind)[static_cast<size_t>(current.index)];
+    parameters += name;
+    parameters += ' ';
+}
+
+bool addDefinitionBodyChar(char c) {
+    if (current.index < 0) return true;
+    bodiesOf(current.kind)[static_cast<size_t>(current.index)] += c;
+    // Braces inside string literals and file names do not count.
+    if (current.quotes.outside(c)) {
+        if (c == '{') {
+            ++current.braceDepth;
+            current.sawOpeningBrace = true;
+        } else if (c == '}') {
+            --current.braceDepth;
+        }
+    }
+    if (!current.sawOpeningBrace || current.braceDepth > 0) return false;
+    completeDefinition();
+    return true;
+}
+
+bool definitionInLiteral() { return current.quotes.inLiteral(); }
+
+void abandonDefinition() { current = openDefinition(); }
+
+std::vector<txString> splitArguments(const txString &text) {
+    std::vector<txString> parts;
+    txString part;
+    quoteTracker quotes;
+    int depth = 0;
+    for (char c : text) {
+        if (quotes.outside(c)) {
+            if (std::isspace(static_cast<unsigned char>(c))) continue;
+            if (c == '(' || c == '[')
+                ++depth;
+            else if (c == ')' || c == ']')
+                --depth;
+            else if (c == ',' && depth == 0) {
+                if (!part.empty()) parts.push_back(part);
+                part.clear();
+                continue;
+            }
+        }
+        part += c;
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+txString renameArgument(const txString &text, int callerScope) {
+    if (callerScope <= 0 || text.empty()) return text;
+    const char first = text[0];
+    if (first == '"' || first == '.' || first == '-' || first == '+' ||
+        std::isdigit(static_cast<unsigned char>(first)))
+        return text;
+    size_t prefix = text.find_first_of("-/*+[");
+    if (prefix == std::string::npos) prefix = text.size();
+    txString renamed = text.substr(0, prefix);
+    renamed += scopeSuffix(callerScope);
+    renamed += text.substr(prefix);
+    return renamed;
+}
+
+txString buildExpansion(definitionKind kind, int index, const std::vector<txString> &arguments,
+                        int callerScope) {
+    const bool isFunction = kind == definitionKind::function;
+    const txString &name = namesOf(kind)[static_cast<size_t>(index)];
+    const std::vector<txString> parameters = parameterNames(kind, index);
+    const txString local = scopeSuffix(index + 1);
+
+    txString text(isFunction ? "%{" : "{");
+    text += markerText(0);
+    text += "nparams" + local + "=" + std::to_string(arguments.size()) + ";";
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        text += parameters[i] + local + "=";
+        text += i < arguments.size() ? renameArgument(arguments[i], callerScope) : txString("0");
+        text += ';';
+    }
+    text += markerText(index + 1);
+    text += "indexbasehere = indexbase();fortrannotation;";
+    text += bodiesOf(kind)[static_cast<size_t>(index)];
+    text += "setindexbase(indexbasehere);";
+    text += markerText(0);
+    txString result;
+    if (isFunction) {
+        result = name + local + std::to_string(++expansionCounter) + "_";
+        text += result + "=" + name + local + ";";
+    }
+    // Arguments that are plain variables of the caller get the parameter's
+    // final value back: they are passed by reference.
+    for (size_t j = 0; j < arguments.size() && j < parameters.size(); ++j) {
+        if (!isPlainName(arguments[j]) || lookupVariable(arguments[j]) < 0) continue;
+        text += arguments[j];
+        if (callerScope > 0) text += scopeSuffix(callerScope);
+        text += "=" + parameters[j] + local + ";";
+    }
+    text += markerText(callerScope);
+    if (isFunction) {
+        text += "}%";
+        text += result;
+    } else {
+        text += '}';
+    }
+    return text;
+}
+
+void expandUserFunctionCall(int index) {
+    expandCall(definitionKind::function, index, readCallArguments());
+}
+
+void expandUserProcedure(int index, bool parenthesized) {
+    expandCall(definitionKind::procedure, index,
+               parenthesized ? readCallArguments() : readProcedureArguments());
+}

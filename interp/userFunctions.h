@@ -1,0 +1,71 @@
+#pragma once
+// User-defined functions and procedures.
+//
+// The scanner stores each definition as text in the definition store
+// (definitionStore.h) and expands every call into further source text that
+// it pushes back into its own input: the arguments are assigned to locals
+// named for the definition's scope, the body follows, and results and
+// by-reference arguments are copied back. While the scanner reads the text
+// of definition number K (position + 1 in the store) the scope number is K,
+// so every variable name gets the suffix "_K_"; the scope markers "\xA7n;"
+// in the text switch it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "txString.h"
+
+// Incremented by each function-call expansion, reset after each top-level
+// statement: it keeps the result variables of several calls apart.
+extern int32_t expansionCounter;
+
+// Longest expansion text that is pushed back (characters).
+constexpr int maxExpansionLength = 8192;
+// Deepest nesting of expansions; a deeper one is a recursive call.
+constexpr int maxExpansionDepth = 64;
+// The byte that starts a scope marker.
+constexpr char scopeMarker = '\xA7';
+
+enum class definitionKind { function, procedure };
+
+// ---- Defining ----------------------------------------------------------------
+
+// "function NAME" / "procedure NAME": a new name is appended to the store
+// (the other kind gets empty entries at that position); an existing one
+// keeps its position and loses its parameters and body.
+void beginDefinition(definitionKind kind, const txString &name);
+// A parameter name read in the header.
+void addDefinitionParameter(const txString &name);
+// Appends one character to the body. Returns true when the body is
+// complete: its braces outside quoted literals balance. The definition has
+// then been stored ("Stored function f") or, on a clash with a built-in or
+// compiled name, rejected and removed.
+bool addDefinitionBodyChar(char c);
+// True while the body being read stands inside a quoted literal.
+bool definitionInLiteral();
+// Forgets a definition whose body is still being read (scanner reset); the
+// entry keeps what it has.
+void abandonDefinition();
+
+// ---- Calling -----------------------------------------------------------------
+
+// The argument texts of a call: split at commas outside parentheses,
+// brackets and quoted literals, blanks outside literals removed, empty
+// parts dropped.
+std::vector<txString> splitArguments(const txString &text);
+// The argument text with the caller's scope suffix "_D_" after its leading
+// name part (D > 0; numbers, literals and signed texts stay unchanged).
+txString renameArgument(const txString &text, int callerScope);
+// The expansion text of stored definition index (K = index + 1) called
+// from scope callerScope with these arguments; a function call increments
+// expansionCounter.
+txString buildExpansion(definitionKind kind, int index, const std::vector<txString> &arguments,
+                        int callerScope);
+
+// Called by the scanner after "name(" of a user function: reads the
+// arguments up to the matching ")" and pushes the expansion back.
+void expandUserFunctionCall(int index);
+// Called by the scanner for a user procedure: reads the arguments up to the
+// next ";" (or, written before "(", up to the matching ")") and pushes the
+// expansion and a ";" back.
+void expandUserProcedure(int index, bool parenthesized);

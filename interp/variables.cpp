@@ -1,0 +1,286 @@
+// The variable table.
+//
+// Rows and names are kept in blocks of variableBlockRows that are never
+// moved or freed, reached through a directory of fixed size; the row count
+// is published only after a new block is in place. A reader without the
+// lock (the interpreter thread) therefore never meets freed memory, while
+// another thread creates variables under the write side of the data lock.
+// Each name is an immutable heap string published by pointer (null marks a
+// free row); a replaced name is retired and deleted only at points where the
+// interpreter thread itself holds the write side (the removal of locals).
+#include "variables.h"
+
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include "davave_thread.h"
+#include "parseNodes.h"
+#include "txOutput.h"
+
+int32_t globalVariableCount = 8;
+int32_t scopeNumber = 0;
+
+namespace {
+
+struct VariableBlock {
+    conValue rows[variableBlockRows];
+    std::atomic<const txString *> names[variableBlockRows];
+};
+
+// Room for 6.5 million variables; the directory itself never moves.
+constexpr int32_t maxVariableBlocks = 1 << 16;
+std::atomic<VariableBlock *> variableBlocks[maxVariableBlocks];
+// Blocks allocated so far (some may lie beyond the row count after a reset).
+int32_t allocatedBlocks = 0;
+std::atomic<int32_t> slotCount{0};
+
+const txString emptyName;
+// Names replaced while a reader might still look at them.
+std::vector<const txString *> retiredNames;
+// Rows that createStatementVariable made new in the current statement.
+std::vector<int32_t> statementRows;
+
+VariableBlock &blockOf(int32_t index) {
+    return *variableBlocks[index / variableBlockRows].load(std::memory_order_relaxed);
+}
+
+std::atomic<const txString *> &nameSlot(int32_t index) {
+    return blockOf(index).names[index % variableBlockRows];
+}
+
+const txString *nameAt(int32_t index) { return nameSlot(index).load(std::memory_order_acquire); }
+
+// Caller holds the write side.
+void setName(int32_t index, const txString *name) {
+    const txString *old = nameSlot(index).exchange(name, std::memory_order_acq_rel);
+    if (old) retiredNames.push_back(old);
+}
+
+// Caller holds the write side and is the interpreter thread (or the table
+// is not shared yet).
+void deleteRetiredNames() {
+    for (const txString *name : retiredNames) delete name;
+    retiredNames.clear();
+}
+
+void emptyBlock(VariableBlock &block) {
+    for (int32_t i = 0; i < variableBlockRows; ++i) {
+        block.rows[i] = conValue{};
+        const txString *old = block.names[i].exchange(nullptr, std::memory_order_acq_rel);
+        if (old) retiredNames.push_back(old);
+    }
+}
+
+// Caller holds the write side. Adds one block of empty rows.
+void growTable() {
+    const int32_t count = slotCount.load(std::memory_order_relaxed);
+    const int32_t block = count / variableBlockRows;
+    if (block >= maxVariableBlocks) {
+        // Out of directory: nothing sane is left to do.
+        tx_output("out of memory\n");
+        std::abort();
+    }
+    if (block < allocatedBlocks) {
+        emptyBlock(*variableBlocks[block].load(std::memory_order_relaxed));
+    } else {
+        VariableBlock *fresh = new VariableBlock();
+        for (auto &name : fresh->names) name.store(nullptr, std::memory_order_relaxed);
+        variableBlocks[block].store(fresh, std::memory_order_release);
+        allocatedBlocks = block + 1;
+    }
+    slotCount.store(count + variableBlockRows, std::memory_order_release);
+}
+
+void ensureTable() {
+    if (slotCount.load(std::memory_order_acquire) > 0) return;
+    QWriteLocker lock(&dataLock());
+    if (slotCount.load(std::memory_order_relaxed) == 0) growTable();
+}
+
+bool endsWithUnderscore(const txString &name) { return !name.empty() && name.back() == '_'; }
+
+// The name a lookup or creation searches for: in a scope above 0 a name
+// without a final "_" is first a global (returned through *global), else it
+// gets the local suffix.
+txString scopedName(const txString &name, int32_t *global) {
+    *global = -1;
+    if (scopeNumber <= 0 || endsWithUnderscore(name)) return name;
+    const int32_t count = std::min(globalVariableCount, variableSlotCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *n = nameAt(i);
+        if (n && *n == name) {
+            *global = i;
+            return name;
+        }
+    }
+    txString local = name;
+    local += '_';
+    local += txString::number(scopeNumber);
+    local += '_';
+    return local;
+}
+
+int32_t createVariableImpl(const txString &name, bool *created) {
+    *created = false;
+    if (name.empty()) return -1;
+    QWriteLocker lock(&dataLock());
+    ensureTable();
+    int32_t global;
+    const txString key = scopedName(name, &global);
+    if (global >= 0) return global;
+    const int32_t existing = findVariableGlobal(key);
+    if (existing >= 0) return existing;
+
+    int32_t row = -1;
+    const int32_t count = variableSlotCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!nameAt(i)) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        row = count;
+        growTable();
+    }
+    variableRow(row) = conValue{};
+    setName(row, new txString(key));
+    *created = true;
+    return row;
+}
+
+} // namespace
+
+void initVariableTable() {
+    QWriteLocker lock(&dataLock());
+    for (int32_t b = 0; b < allocatedBlocks; ++b)
+        emptyBlock(*variableBlocks[b].load(std::memory_order_relaxed));
+    if (allocatedBlocks == 0) {
+        growTable();
+    } else {
+        slotCount.store(variableBlockRows, std::memory_order_release);
+    }
+    deleteRetiredNames();
+    statementRows.clear();
+}
+
+int32_t variableSlotCount() { return slotCount.load(std::memory_order_acquire); }
+
+conValue &variableRow(int32_t index) { return blockOf(index).rows[index % variableBlockRows]; }
+
+const txString &variableName(int32_t index) {
+    const txString *name = nameAt(index);
+    return name ? *name : emptyName;
+}
+
+int32_t findVariableGlobal(const txString &name) {
+    if (name.empty()) return -1;
+    const int32_t count = variableSlotCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *n = nameAt(i);
+        if (n && *n == name) return i;
+    }
+    return -1;
+}
+
+int32_t lookupVariable(const txString &name) {
+    // No lazy creation here: a reader holding the read side must never
+    // reach for the write side.
+    if (name.empty()) return -1;
+    int32_t global;
+    const txString key = scopedName(name, &global);
+    if (global >= 0) return global;
+    return findVariableGlobal(key);
+}
+
+int32_t createVariable(const txString &name) {
+    bool created;
+    return createVariableImpl(name, &created);
+}
+
+int32_t createStatementVariable(const txString &name) {
+    bool created;
+    const int32_t row = createVariableImpl(name, &created);
+    if (created) statementRows.push_back(row);
+    return row;
+}
+
+bool createdInStatement(int32_t index) {
+    for (int32_t row : statementRows)
+        if (row == index) return true;
+    return false;
+}
+
+void clearStatementVariables() { statementRows.clear(); }
+
+void clearLocalVariables() {
+    QWriteLocker lock(&dataLock());
+    clearProtectedTemporaries();
+    const int32_t count = variableSlotCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *name = nameAt(i);
+        if (!name || !endsWithUnderscore(*name)) continue;
+        conValue &row = variableRow(i);
+        row.cvalue = nullptr;
+        row.svalue = nullptr;
+        row.fvalue = nullptr;
+        row.ffvalue = nullptr;
+        row.arrvalue = nullptr;
+        row.txarrvalue = nullptr;
+        setName(i, nullptr);
+    }
+    deleteRetiredNames();
+}
+
+void storeVariable(int32_t index, const conValue &value) {
+    QWriteLocker lock(&dataLock());
+    variableRow(index) = value;
+}
+
+void removeVariable(int32_t index) {
+    QWriteLocker lock(&dataLock());
+    setName(index, nullptr);
+}
+
+void renameVariable(int32_t index, const txString &name) {
+    QWriteLocker lock(&dataLock());
+    setName(index, name.empty() ? nullptr : new txString(name));
+}
+
+int32_t newBufferNumber() {
+    static const char prefix[] = "buffer";
+    constexpr size_t prefixLength = sizeof(prefix) - 1;
+    const int32_t count = variableSlotCount();
+    // The answer is at most count + 1, so only numbers up to that matter.
+    std::vector<bool> used(static_cast<size_t>(count) + 2, false);
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *name = nameAt(i);
+        if (!name || name->size() <= prefixLength || name->compare(0, prefixLength, prefix) != 0)
+            continue;
+        // Only the plain decimal form names buffer N: no sign, no leading 0.
+        if ((*name)[prefixLength] == '0') continue;
+        long n = 0;
+        bool digits = true;
+        for (size_t k = prefixLength; k < name->size() && digits; ++k) {
+            const char c = (*name)[k];
+            if (c < '0' || c > '9')
+                digits = false;
+            else if (n <= count + 1)
+                n = n * 10 + (c - '0');
+        }
+        if (digits && n >= 1 && n <= count + 1) used[static_cast<size_t>(n)] = true;
+    }
+    for (int32_t n = 1;; ++n)
+        if (!used[static_cast<size_t>(n)]) return n;
+}
+
+txString newBufferName() {
+    txString name = "buffer";
+    name += txString::number(newBufferNumber());
+    return name;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The variable table: one process-wide table of names and, row for row,
+// conValue records. A variable is known everywhere by its row index.
+//
+// Rows and names live in blocks of 100 that never move once allocated, so
+// a row index and a reference to a row stay valid for the life of the
+// process, also while the table grows. The interpreter thread reads its
+// table without the data lock while the viewer may create variables from
+// its own thread; every change of names or rows is made under the write
+// side of the data lock (dataLock(), recursive). Interpreter code never
+// takes the read side: a thread holding the write side that asks for the
+// read side would deadlock.
+//
+// A name that ends in "_" is temporary (locals of user functions and other
+// generated names) and is removed after each top-level statement.
+#include <cstdint>
+
+#include "davaveNodes.h"
+#include "txString.h"
+
+// Rows per block: the table starts with one block and grows by one block.
+constexpr int32_t variableBlockRows = 100;
+
+// The first rows that stay global inside user functions (the predefined
+// variables).
+extern int32_t globalVariableCount;
+// The scope number of the user-defined function or procedure whose text the
+// scanner reads; 0 outside any.
+extern int32_t scopeNumber;
+
+// Empties the table back to one block of empty rows (interpreter start and
+// tests). Blocks already allocated are kept and emptied.
+void initVariableTable();
+
+// Number of rows (free ones included).
+int32_t variableSlotCount();
+// The row and name of an index in [0, variableSlotCount()). The empty name
+// marks a free row.
+conValue &variableRow(int32_t index);
+const txString &variableName(int32_t index);
+
+// Lookup with the local-name rule: in a scope above 0 a name that does not
+// end in "_" is first looked for among the global rows, then as
+// name_K_. Returns -1 when there is no such variable (and for "").
+int32_t lookupVariable(const txString &name);
+// The existing or new variable, with the same local-name rule; a new
+// variable takes the first free row (made empty), else the table grows.
+// Returns -1 only for the empty name.
+int32_t createVariable(const txString &name);
+// The first row, over all rows, whose name is exactly this one, else -1;
+// no local-name rule.
+int32_t findVariableGlobal(const txString &name);
+
+// Empties the protected list, then removes every variable whose name ends
+// in "_": its payload pointers are nulled and its name emptied (the
+// objects go with the sweep that follows).
+void clearLocalVariables();
+
+// Stores a record into a row under the write side of the data lock.
+void storeVariable(int32_t index, const conValue &value);
+// Removes a variable: its name becomes empty; its record keeps its
+// pointers until the row is reused.
+void removeVariable(int32_t index);
+// Renames a row under the write side of the data lock.
+void renameVariable(int32_t index, const txString &name);
+
+// The smallest N >= 1 such that no variable is named "buffer" N, and that
+// name.
+int32_t newBufferNumber();
+txString newBufferName();
+
+// The rows the scanner created during the current top-level statement: a
+// row whose assignment fails is removed again when it is in this record.
+// createStatementVariable is createVariable that records a row it made new.
+int32_t createStatementVariable(const txString &name);
+bool createdInStatement(int32_t index);
+// Cleared by the statement action after each top-level statement.
+void clearStatementVariables();

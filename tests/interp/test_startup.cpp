@@ -1,0 +1,317 @@
+// Interpreter start, the input lines with their flags, normalization, and
+// interrupts.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "console_runner.h"
+#include "console_sink.h"
+#include "davave_thread.h"
+#include "interpreterMain.h"
+#include "temporaries.h"
+#include "txString.h"
+#include "variables.h"
+
+namespace {
+
+std::string tempScript(const char *stem, const std::string &text) {
+    const std::string path = std::string("/tmp/zzstart_") + stem + "_" + std::to_string(getpid());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The interpreter as a child process whose input stays open, so it idles
+// in the queue poll.
+class ConsoleProcess {
+public:
+    ConsoleProcess() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            unsetenv("DAVAVE");
+            setenv("HOME", "/nonexistent-home", 1);
+            execl(ZZ_BINARY_DIR "/bin/davave-console", "davave-console",
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~ConsoleProcess() {
+        closeInput();
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        if (output_ >= 0) close(output_);
+    }
+    pid_t pid() const { return pid_; }
+    void send(const std::string &line) {
+        const std::string text = line + "\n";
+        EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeInput() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+    // Reads lines until one starts with prefix; false when the output ends
+    // or nothing arrives for a long while (a hang, not a timing check).
+    bool waitFor(const std::string &prefix) {
+        for (;;) {
+            const size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                const std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                if (line.rfind(prefix, 0) == 0) return true;
+                continue;
+            }
+            pollfd p{output_, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) return false;
+            char chunk[512];
+            const ssize_t n = read(output_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    int exitStatus() {
+        closeInput();
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+} // namespace
+
+TEST(Startup, FourteenLinesThenTheInput) {
+    const ConsoleRun run = runConsole("", "env -u DAVAVE HOME=/nonexistent-home");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 14u) << run.output;
+    EXPECT_NE(run.lines[4].find("3.2 RC1"), std::string::npos);
+    EXPECT_EQ(run.lines[5], "Rev. 1118 ");
+    EXPECT_EQ(run.lines[8], " ");
+    EXPECT_EQ(run.lines[9], "For basic information, type \"help\" at the DAVAVE> prompt.");
+    EXPECT_EQ(run.lines[11], "230 functions registered.");
+    EXPECT_EQ(run.lines[12], "99 procedures registered.");
+    EXPECT_EQ(run.lines[13], "126 pgplot procedures registered.");
+}
+
+TEST(Startup, PredefinedVariablesAndFlags) {
+    CapturedConsole console;
+    appendCommand(QStringLiteral("exit"));
+    EXPECT_EQ(interpreterMain(), 0);
+    struct Row {
+        const char *name;
+        nodeEnum type;
+        double value;
+    };
+    const Row rows[] = {
+        {"c", typeDbl, 299792458.0},
+        {"pi", typeDbl, 3.141592653589793},
+        {"e", typeDbl, 2.718281828459045},
+        {"naxis1", typeCon, 256},
+        {"naxis2", typeCon, 256},
+        {"plotdevice", typeStr, 0},
+        {"method", typeCon, 0},
+        {"tmpmem", typeCon, 20971520},
+    };
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(variableName(i), rows[i].name);
+        const conValue &v = variableRow(i);
+        EXPECT_EQ(v.type, rows[i].type) << rows[i].name;
+        const double value = v.type == typeDbl ? v.dvalue : v.type == typeCon ? v.lvalue : 0.0;
+        EXPECT_EQ(value, rows[i].value) << rows[i].name;
+    }
+    ASSERT_EQ(variableRow(5).type, typeStr);
+    EXPECT_EQ(*variableRow(5).svalue, "/WINDOWS");
+    EXPECT_EQ(globalVariableCount, 8);
+    EXPECT_NE(randomGenerator, nullptr);
+    // "echo 1" is scanned but nothing runs it yet; start-up echoed nothing.
+    EXPECT_EQ(echoOffFlag.load(), 1);
+    EXPECT_EQ(console.texts().size(), 14);
+    // The locals of the start-up statement are gone.
+    EXPECT_EQ(lookupVariable("startup_"), -1);
+    EXPECT_TRUE(pendingLines.empty());
+}
+
+TEST(Startup, NormalizeStatement) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"a = 1", "a = 1;"},
+        {"x = 1 \t", "x = 1;"},
+        {"if (a) { b = 1 }", "if (a) { b = 1 ;}"},
+        {"{ a = 1; }", "{ a = 1; }"},
+        {"while (i < 3) {", "while (i < 3) {"},
+        {"f(x) }}", "f(x) ;}}"},
+        {"s = \"}\"", "s = \"}\";"},
+        {"@scr.dav", "run \"scr.dav\";"},
+        {"{ s = \"don't\" }", "{ s = \"don't\" ;}"},
+        {"{ s = 'a\"b' }", "{ s = 'a\"b' ;}"},
+        {"{ s = \"a\\\"}\" }", "{ s = \"a\\\"}\" ;}"},
+        {"}", "}"},
+        {"", ";"},
+        {"a\nb", "a b;"},
+        {"x;", "x;"},
+        {"{ }", "{ ;}"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(normalizeStatement(c.first), c.second) << c.first;
+}
+
+class InputLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        discardCurrentInputLine();
+        closeAllScripts();
+        pendingLines.clear();
+        breakFlag = 0;
+        operationInterruptFlag = 0;
+        statementFailedFlag = 0;
+        echoOffFlag = 1;
+        interruptSeenFlag = 0;
+    }
+    // One whole line as the scanner receives it, however many pieces.
+    static std::string nextLine(int pieceSize = 8192) {
+        std::string line;
+        std::vector<char> buffer(static_cast<size_t>(pieceSize) + 1);
+        while (line.empty() || line.back() != '\n') {
+            const int n = readInputLine(buffer.data(), pieceSize);
+            EXPECT_GT(n, 0);
+            if (n <= 0) break;
+            line.append(buffer.data(), static_cast<size_t>(n));
+        }
+        return line;
+    }
+    CapturedConsole console;
+};
+
+TEST_F(InputLineTest, PendingLinesJoinAndEcho) {
+    pendingLines.append("a = 1 \\");
+    pendingLines.append("+ 2");
+    pendingLines.append("print \"%d\"");
+    appendCommand(QStringLiteral("queued %s"));
+    EXPECT_EQ(nextLine(), "a = 1  + 2;\n");
+    echoOffFlag = 0;
+    EXPECT_EQ(nextLine(), "print \"%d\";\n");
+    EXPECT_EQ(nextLine(), "queued %s;\n");
+    // Pending lines are echoed literally; queued lines never.
+    EXPECT_EQ(console.texts(), QStringList{"print \"%d\""});
+}
+
+TEST_F(InputLineTest, LongLinesArriveWhole) {
+    const std::string line = "s = \"" + std::string(20000, 'z') + "\"";
+    appendCommand(QString::fromStdString(line));
+    EXPECT_EQ(nextLine(100), line + ";\n");
+}
+
+TEST_F(InputLineTest, ScriptLinesThenEOF) {
+    const std::string path = tempScript("lines", "a=1\r\nb=2\nc=3");
+    ASSERT_TRUE(openScript(path.c_str()));
+    echoOffFlag = 0;
+    EXPECT_EQ(nextLine(), "a=1;\n");
+    EXPECT_EQ(nextLine(), "b=2;\n");
+    EXPECT_EQ(nextLine(), "c=3;\n");
+    EXPECT_EQ(nextLine(), "EOF\n");
+    // The last line has no newline and is not echoed.
+    EXPECT_EQ(console.texts(), (QStringList{"a=1", "b=2"}));
+    std::remove(path.c_str());
+}
+
+TEST_F(InputLineTest, FailedStatementAndBreakCloseScripts) {
+    struct Case {
+        int failed, brk;
+        bool scriptOpen;
+        QStringList messages;
+        bool pendingKept;
+    };
+    const Case cases[] = {
+        {1, 0, true, {"parse error executing script."}, false},
+        {1, 0, false, {}, false},
+        {0, 1, true, {"script aborted."}, false},
+        {0, 1, false, {}, false},
+        {1, 1, true, {"parse error executing script."}, false},
+        {0, 0, true, {}, true},
+    };
+    const std::string path = tempScript("flags", "fromscript\n");
+    for (const Case &c : cases) {
+        reset();
+        console.clear();
+        if (c.scriptOpen) {
+            ASSERT_TRUE(openScript(path.c_str()));
+        }
+        pendingLines.append("pending");
+        statementFailedFlag = c.failed;
+        breakFlag = c.brk;
+        if (!c.pendingKept) appendCommand(QStringLiteral("queued"));
+        EXPECT_EQ(nextLine(), c.pendingKept ? "pending;\n" : "queued;\n");
+        EXPECT_EQ(console.texts(), c.messages);
+        EXPECT_EQ(scriptDepth(), c.pendingKept ? 1 : 0);
+        EXPECT_EQ(breakFlag.load(), 0);
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(InputLineTest, ReadUserInputLine) {
+    const std::string path = tempScript("read", "first line\n");
+    ASSERT_TRUE(openScript(path.c_str()));
+    EXPECT_EQ(readUserInputLine(), "first line");
+    EXPECT_EQ(readUserInputLine(), "");
+    closeAllScripts();
+    appendCommand(QStringLiteral("typed"));
+    EXPECT_EQ(readUserInputLine(), "typed");
+    std::remove(path.c_str());
+}
+
+TEST_F(InputLineTest, ScriptDepthIsBounded) {
+    const std::string path = tempScript("depth", "");
+    for (int i = 0; i < maxScriptDepth; ++i) ASSERT_TRUE(openScript(path.c_str()));
+    EXPECT_FALSE(openScript(path.c_str()));
+    EXPECT_FALSE(openScript("/nonexistent/script.dav"));
+    EXPECT_EQ(scriptDepth(), maxScriptDepth);
+    closeCurrentScript();
+    EXPECT_EQ(scriptDepth(), maxScriptDepth - 1);
+    std::remove(path.c_str());
+}
+
+TEST_F(InputLineTest, SignalOnlySetsFlags) {
+    installInterruptHandler();
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(breakFlag.load(), 1);
+    EXPECT_EQ(operationInterruptFlag.load(), 1);
+    EXPECT_TRUE(console.texts().isEmpty());
+    // Reported once, when the next line is read; the break flag is cleared.
+    appendCommand(QStringLiteral("x"));
+    EXPECT_EQ(nextLine(), "x;\n");
+    EXPECT_EQ(console.texts(), QStringList{"Interrupt encountered."});
+    EXPECT_EQ(breakFlag.load(), 0);
+    EXPECT_FALSE(reportInterrupt());
+}
+
+TEST(Startup, IdleConsoleReportsAnInterruptAndGoesOn) {
+    ConsoleProcess console;
+    ASSERT_GT(console.pid(), 0);
+    ASSERT_TRUE(console.waitFor("126 pgplot procedures registered."));
+    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
+    EXPECT_TRUE(console.waitFor("Interrupt encountered."));
+    console.send("debug");
+    EXPECT_TRUE(console.waitFor("Number of txComplex:"));
+    EXPECT_EQ(console.exitStatus(), 0);
+}

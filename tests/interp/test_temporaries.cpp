@@ -1,0 +1,344 @@
+// The temporary pools, the sweep, unshared copies, value lists and the
+// outside-holder registry.
+#include <cstring>
+
+#include "davaveType.h"
+#include "interp_fixture.h"
+#include "txComplex.h"
+#include "txString.h"
+#include "txStringList.h"
+
+namespace {
+
+class Temporaries : public InterpState {};
+
+TEST_F(Temporaries, ArraysLiveWhileARowHoldsThem) {
+    const long start = Fits::liveFitsCount.load();
+    const int32_t row = createVariable("a");
+    Fits *f = makeArray(3, 1);
+    storeVariable(row, fitsValue(f));
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 1);
+    EXPECT_EQ(f->r4data[2], 2.0f);
+
+    // a = 5: the row still carries the old pointer, which is stale now.
+    conValue five = variableRow(row);
+    five.type = typeCon;
+    five.lvalue = 5;
+    storeVariable(row, five);
+    EXPECT_TRUE(isReferenced(f));
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start);
+    EXPECT_EQ(variableRow(row).fvalue, nullptr);
+    EXPECT_EQ(variableRow(row).lvalue, 5);
+}
+
+TEST_F(Temporaries, RegisteringTwiceAddsOnceAndFreesOnce) {
+    const long start = Fits::liveFitsCount.load();
+    Fits *f = makeArray(2, 2);
+    registerTempFits(f);
+    EXPECT_EQ(tempPoolUsed(poolFits), 1);
+    EXPECT_EQ(tempPoolSlots(poolFits), 10);
+
+    // Strings may sit in several slots; the sweep still deletes them once.
+    txString *s = newTempStringFromChars("twice");
+    registerTempString(s);
+    EXPECT_EQ(tempPoolUsed(poolStrings), 2);
+
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start);
+    EXPECT_EQ(tempPoolUsed(poolFits), 0);
+    EXPECT_EQ(tempPoolUsed(poolStrings), 0);
+    EXPECT_EQ(tempPoolSlots(poolFits), 10); // pools keep their size
+}
+
+TEST_F(Temporaries, PoolsGrowByTenAndReuseTheFirstFreeSlot) {
+    std::vector<txComplex *> numbers;
+    for (int i = 0; i < 11; ++i) numbers.push_back(newTempComplex(i, 0));
+    EXPECT_EQ(tempPoolSlots(poolComplex), 20);
+    freeTempComplex(numbers[3]);
+    unregisterTempComplex(numbers[5]);
+    EXPECT_EQ(tempPoolUsed(poolComplex), 9);
+    // Taken out of the pool, numbers[5] is its owner's to free.
+    delete numbers[5];
+    txComplex *again = newTempComplex(1, 1);
+    (void)again;
+    EXPECT_EQ(tempPoolUsed(poolComplex), 10);
+    EXPECT_EQ(tempPoolSlots(poolComplex), 20);
+}
+
+TEST_F(Temporaries, StringLiteralSurvivesSweepsUntilTheStatementEnds) {
+    const int32_t before = tempPoolUsed(poolStrings);
+    parseNode *literal = makeStringConstant(strdup("in a loop"));
+    for (int pass = 0; pass < 3; ++pass) collectTemporaries();
+    EXPECT_EQ(tempPoolUsed(poolStrings), before + 1);
+    EXPECT_EQ(*literal->con.svalue, "in a loop");
+
+    freeNode(literal);
+    clearLocalVariables();
+    collectTemporaries();
+    EXPECT_EQ(tempPoolUsed(poolStrings), before);
+}
+
+TEST_F(Temporaries, LocalsAreFreedWithTheSweepAfterTheStatement) {
+    const long start = Fits::liveFitsCount.load();
+    const int32_t local = createVariable("x_2_");
+    storeVariable(local, fitsValue(makeArray(4, 4)));
+    const int32_t global = createVariable("keep");
+    storeVariable(global, fitsValue(makeArray(4, 4)));
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 2);
+    clearLocalVariables();
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 1);
+}
+
+TEST_F(Temporaries, WhatCountsAsAHolder) {
+    const int32_t row = createVariable("s");
+    txString *s = newTempStringFromChars("held");
+    storeVariable(row, stringValue(s));
+    EXPECT_TRUE(isReferenced(s));
+
+    // A removed row keeps its pointers until the row is reused.
+    removeVariable(row);
+    EXPECT_TRUE(isReferenced(s));
+    collectTemporaries();
+    EXPECT_EQ(*s, "held");
+
+    // A file name in ffvalue holds nothing.
+    const int32_t file = createVariable("f");
+    conValue name{};
+    name.type = typeFitsFile;
+    name.ffvalue = newTempStringFromChars("x.fits");
+    storeVariable(file, name);
+    EXPECT_FALSE(isReferenced(name.ffvalue));
+
+    int outside = 0;
+    EXPECT_FALSE(isReferenced(&outside));
+    holdPayload(&outside);
+    EXPECT_TRUE(isReferenced(&outside));
+    releasePayload(&outside);
+    EXPECT_FALSE(isReferenced(&outside));
+    EXPECT_FALSE(isReferenced(nullptr));
+}
+
+TEST_F(Temporaries, CopyValueUnsharedCopiesOnlyHeldPayloads) {
+    // A held string gives a new object; changing it leaves the variable alone.
+    const int32_t row = createVariable("text");
+    storeVariable(row, stringValue(newTempStringFromChars("original")));
+    conValue copy{};
+    ASSERT_TRUE(copyValueUnshared(variableRow(row), copy));
+    ASSERT_EQ(copy.type, typeStr);
+    EXPECT_NE(copy.svalue, variableRow(row).svalue);
+    *copy.svalue += " changed";
+    EXPECT_EQ(*variableRow(row).svalue, "original");
+
+    // A temporary is shared.
+    conValue temp = stringValue(newTempStringFromChars("temporary"));
+    conValue shared{};
+    ASSERT_TRUE(copyValueUnshared(temp, shared));
+    EXPECT_EQ(shared.svalue, temp.svalue);
+
+    // A held array gives an independent array of equal type, shape and values.
+    const int32_t arr = createVariable("arr");
+    Fits *held = makeArray(3, 2, 10.0f);
+    storeVariable(arr, fitsValue(held));
+    conValue arrayCopy{};
+    ASSERT_TRUE(copyValueUnshared(variableRow(arr), arrayCopy));
+    ASSERT_EQ(arrayCopy.type, typeFits);
+    ASSERT_NE(arrayCopy.fvalue, held);
+    EXPECT_EQ(arrayCopy.fvalue->bitpix, held->bitpix);
+    EXPECT_EQ(arrayCopy.fvalue->naxis[0], 2);
+    EXPECT_EQ(arrayCopy.fvalue->naxis[1], 3);
+    EXPECT_EQ(arrayCopy.fvalue->naxis[2], 2);
+    for (txint64 i = 0; i < held->elementCount; ++i)
+        EXPECT_EQ(arrayCopy.fvalue->r4data[i], held->r4data[i]);
+    arrayCopy.fvalue->r4data[0] = -1.0f;
+    EXPECT_EQ(held->r4data[0], 10.0f);
+
+    // The other held kinds are copied too; numbers are just values.
+    const int32_t z = createVariable("z");
+    conValue complex{};
+    complex.type = typeCom;
+    complex.cvalue = newTempComplex(1, 2);
+    storeVariable(z, complex);
+    conValue complexCopy{};
+    ASSERT_TRUE(copyValueUnshared(variableRow(z), complexCopy));
+    EXPECT_NE(complexCopy.cvalue, complex.cvalue);
+    EXPECT_EQ(complexCopy.cvalue->imag(), 2.0);
+
+    conValue number = intValue(17);
+    conValue numberCopy{};
+    ASSERT_TRUE(copyValueUnshared(number, numberCopy));
+    EXPECT_EQ(numberCopy.type, typeCon);
+    EXPECT_EQ(numberCopy.lvalue, 17);
+
+    // Every copy is a temporary: one sweep after the statement takes them.
+    const long live = Fits::liveFitsCount.load();
+    clearLocalVariables();
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), live - 1);
+}
+
+TEST_F(Temporaries, FreeTempListFreesEveryPayloadAndNestedLists) {
+    const long fitsStart = Fits::liveFitsCount.load();
+    const int32_t complexStart = txComplex::liveCount();
+
+    auto element = [](nodeEnum type) {
+        davaveType *v = new davaveType();
+        v->type = type;
+        return v;
+    };
+    davaveTypeList *list = newTempList();
+    davaveType *a = element(typeFits);
+    a->fvalue = new Fits();
+    ASSERT_TRUE(a->fvalue->create(5, 5, Fits::R8));
+    list->push_back(a);
+    davaveType *s = element(typeStr);
+    s->svalue = new txString("text");
+    list->push_back(s);
+    davaveType *c = element(typeCom);
+    c->cvalue = new txComplex(3, 4);
+    list->push_back(c);
+    davaveType *l = element(typeStrarr);
+    l->arrvalue = new txStringList();
+    l->arrvalue->append("one");
+    list->push_back(l);
+    davaveType *n = element(typeTxArr);
+    n->txarrvalue = new davaveTypeList();
+    davaveType *inner = element(typeFits);
+    inner->fvalue = new Fits();
+    n->txarrvalue->push_back(inner);
+    list->push_back(n);
+    davaveType *k = element(typeCon);
+    k->lvalue = 1;
+    list->push_back(k);
+
+    EXPECT_EQ(Fits::liveFitsCount.load(), fitsStart + 2);
+    EXPECT_EQ(txComplex::liveCount(), complexStart + 1);
+    freeTempList(list);
+    EXPECT_EQ(Fits::liveFitsCount.load(), fitsStart);
+    EXPECT_EQ(txComplex::liveCount(), complexStart);
+    EXPECT_EQ(tempPoolUsed(poolLists), 0);
+}
+
+TEST_F(Temporaries, ListsInRowsSurviveAndCopiesAreDeep) {
+    const long fitsStart = Fits::liveFitsCount.load();
+    davaveTypeList *list = newTempList();
+    davaveType *a = new davaveType();
+    a->type = typeFits;
+    a->fvalue = new Fits();
+    ASSERT_TRUE(a->fvalue->create(2, 1, Fits::R4));
+    a->fvalue->r4data[1] = 7.0f;
+    list->push_back(a);
+    // A value that cannot be copied is dropped by the copy.
+    list->push_back(new davaveType());
+    davaveType *text = new davaveType();
+    text->type = typeStr;
+    text->svalue = new txString("kept");
+    list->push_back(text);
+
+    const int32_t row = createVariable("lst");
+    conValue v{};
+    v.type = typeTxArr;
+    v.txarrvalue = list;
+    storeVariable(row, v);
+    collectTemporaries();
+    EXPECT_EQ(tempPoolUsed(poolLists), 1);
+
+    conValue copy{};
+    ASSERT_TRUE(copyValueUnshared(variableRow(row), copy));
+    ASSERT_NE(copy.txarrvalue, list);
+    ASSERT_EQ(copy.txarrvalue->size(), 2u);
+    EXPECT_NE((*copy.txarrvalue)[0]->fvalue, a->fvalue);
+    EXPECT_EQ((*copy.txarrvalue)[0]->fvalue->r4data[1], 7.0f);
+    EXPECT_EQ(*(*copy.txarrvalue)[1]->svalue, "kept");
+    EXPECT_NE((*copy.txarrvalue)[1]->svalue, text->svalue);
+    EXPECT_EQ(Fits::liveFitsCount.load(), fitsStart + 2);
+
+    // The copy goes with the next sweep, the variable's list with the row.
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), fitsStart + 1);
+    storeVariable(row, intValue(0));
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), fitsStart);
+    EXPECT_EQ(tempPoolUsed(poolLists), 0);
+}
+
+TEST_F(Temporaries, DeepCopy) {
+    davaveType unknown;
+    davaveType target;
+    target.type = typeCon;
+    EXPECT_FALSE(target.deep_copy(unknown));
+    EXPECT_EQ(target.type, typeUnknown);
+
+    davaveType node;
+    node.type = typeOpr; // a node kind is no value
+    EXPECT_FALSE(target.deep_copy(node));
+
+    davaveType real;
+    real.type = typeDbl;
+    real.dvalue = 2.5;
+    ASSERT_TRUE(target.deep_copy(real));
+    EXPECT_EQ(target.dvalue, 2.5);
+
+    txStringList names;
+    names.append("a");
+    names.append("b");
+    names.setFileName("table.fits");
+    names.setColumnName("NAME");
+    davaveType strarr;
+    strarr.type = typeStrarr;
+    strarr.arrvalue = &names;
+    ASSERT_TRUE(target.deep_copy(strarr));
+    ASSERT_NE(target.arrvalue, &names);
+    EXPECT_EQ(target.arrvalue->count(), 2);
+    EXPECT_STREQ(target.arrvalue->getFileName(), "table.fits");
+    EXPECT_STREQ(target.arrvalue->getColumnName(), "NAME");
+    delete target.arrvalue;
+
+    // Copying a value into itself still gives a new payload.
+    txString original("self");
+    davaveType self;
+    self.type = typeStr;
+    self.svalue = &original;
+    ASSERT_TRUE(self.deep_copy(self));
+    ASSERT_NE(self.svalue, &original);
+    EXPECT_EQ(*self.svalue, "self");
+    delete self.svalue;
+
+    // A missing payload cannot be copied.
+    davaveType broken;
+    broken.type = typeFits;
+    EXPECT_FALSE(target.deep_copy(broken));
+    EXPECT_EQ(target.type, typeUnknown);
+}
+
+// A display buffer keeps showing an array that its variable no longer holds
+// while a loop replaces the variable's value on every pass.
+TEST_F(Temporaries, OutsideHolderKeepsTheShownArrayAlive) {
+    const long start = Fits::liveFitsCount.load();
+    const int32_t row = createVariable("buffer2");
+    Fits *shown = makeArray(8, 8, 100.0f);
+    storeVariable(row, fitsValue(shown));
+    holdPayload(shown);
+    holdPayload(shown); // two holds need two releases
+
+    for (int pass = 0; pass < 1000; ++pass) {
+        storeVariable(row, fitsValue(makeArray(8, 8, static_cast<float>(pass))));
+        collectTemporaries();
+    }
+    for (txint64 i = 0; i < shown->elementCount; ++i) ASSERT_EQ(shown->r4data[i], 100.0f + i);
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 2);
+
+    releasePayload(shown);
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 2);
+    releasePayload(shown);
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 1);
+    // A release without a hold changes nothing.
+    releasePayload(shown);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// User-defined functions and procedures: storing definitions, the argument
+// texts and the expansion text, and the messages at the console.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builtinRegistry.h"
+#include "compiledEntry.h"
+#include "console_runner.h"
+#include "console_sink.h"
+#include "definitionStore.h"
+#include "interp_fixture.h"
+#include "interpreterMain.h"
+#include "userFunctions.h"
+#include "variables.h"
+
+namespace {
+
+// Start-up prints 14 lines before the first line of input is read.
+constexpr size_t startupLines = 14;
+
+std::vector<std::string> afterStartup(const ConsoleRun &run) {
+    std::vector<std::string> lines;
+    for (size_t i = startupLines; i < run.lines.size(); ++i)
+        if (!run.lines[i].empty()) lines.push_back(run.lines[i]);
+    return lines;
+}
+
+ConsoleRun runFreshConsole(const std::string &script) {
+    return runConsole(script, "env -u DAVAVE HOME=/nonexistent-home");
+}
+
+} // namespace
+
+// The variable table as InterpState leaves it, an empty definition store
+// and no compiled code.
+class UserFunctionTest : public InterpState {
+protected:
+    static void SetUpTestSuite() {
+        registerFunctions();
+        registerProcedures();
+    }
+    void SetUp() override {
+        InterpState::SetUp();
+        forgetDefinitions();
+    }
+    void TearDown() override {
+        forgetDefinitions();
+        InterpState::TearDown();
+    }
+    static void forgetDefinitions() {
+        definitionStore = userDefinitionStore();
+        compiledFunctions.clear();
+        compiledProcedures.clear();
+        abandonDefinition();
+        expansionCounter = 0;
+    }
+
+    // Defines through the calls the scanner makes; true when the body completed.
+    static bool define(definitionKind kind, const char *name,
+                       const std::vector<const char *> &parameters, const std::string &body) {
+        beginDefinition(kind, name);
+        for (const char *p : parameters) addDefinitionParameter(p);
+        for (char c : body)
+            if (addDefinitionBodyChar(c)) return true;
+        return false;
+    }
+    CapturedConsole console;
+};
+
+TEST_F(UserFunctionTest, ExpansionTextOfAFunctionCall) {
+    ASSERT_TRUE(define(definitionKind::function, "f", {"x"}, "{ f = x*2; }"));
+    EXPECT_EQ(buildExpansion(definitionKind::function, 0, {"3"}, 0),
+              "%{\xA7"
+              "0;nparams_1_=1;x_1_=3;\xA7"
+              "1;indexbasehere = indexbase();fortrannotation;{ f = x*2; }"
+              "setindexbase(indexbasehere);\xA7"
+              "0;f_1_1_=f_1_;\xA7"
+              "0;}%f_1_1_");
+    // Each call in a statement has its own result variable.
+    EXPECT_NE(buildExpansion(definitionKind::function, 0, {"4"}, 0).find("f_1_2_=f_1_;"),
+              std::string::npos);
+}
+
+TEST_F(UserFunctionTest, ProcedureExpansionCopiesVariablesBack) {
+    ASSERT_TRUE(define(definitionKind::function, "unused", {}, "{ }"));
+    ASSERT_TRUE(define(definitionKind::procedure, "p", {"a", "b", "c"}, "{ a = b; }"));
+    scopeNumber = 2;
+    createVariable("v"); // v_2_
+    const txString text = buildExpansion(definitionKind::procedure, 1, {"v", "3*v"}, 2);
+    EXPECT_EQ(text, "{\xA7"
+                    "0;nparams_2_=2;a_2_=v_2_;b_2_=3*v;c_2_=0;\xA7"
+                    "2;indexbasehere = indexbase();fortrannotation;{ a = b; }"
+                    "setindexbase(indexbasehere);\xA7"
+                    "0;v_2_=a_2_;\xA7"
+                    "2;}");
+    EXPECT_EQ(expansionCounter, 0);
+}
+
+TEST_F(UserFunctionTest, ArgumentTexts) {
+    struct Case {
+        std::string text;
+        std::vector<txString> parts;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"  ", {}},
+        {"a, b", {"a", "b"}},
+        {", a", {"a"}},
+        {"a,,b", {"a", "b"}},
+        {"g(1, 2), x[1, 2]", {"g(1,2)", "x[1,2]"}},
+        {"a + 1, ( b , c )", {"a+1", "(b,c)"}},
+        {"\"a b,c\"", {"\"a b,c\""}},
+        {"'x, y.fits', \"(\"", {"'x, y.fits'", "\"(\""}},
+        {"\"a\\\",b\", c", {"\"a\\\",b\"", "c"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(splitArguments(c.text), c.parts) << c.text;
+
+    ASSERT_TRUE(define(definitionKind::function, "f", {"x"}, "{ f = x; }"));
+    EXPECT_NE(buildExpansion(definitionKind::function, 0, splitArguments("\"a b,c\""), 0)
+                  .find("x_1_=\"a b,c\";"),
+              std::string::npos);
+}
+
+TEST_F(UserFunctionTest, RenameArgument) {
+    struct Case {
+        const char *text;
+        int scope;
+        const char *renamed;
+    };
+    const Case cases[] = {
+        {"x[3]", 2, "x_2_[3]"},    {"x+1", 2, "x_2_+1"}, {"3*x", 2, "3*x"},
+        {"\"abc\"", 2, "\"abc\""}, {"x", 0, "x"},        {"x", 12, "x_12_"},
+        {".5", 2, ".5"},           {"-x", 2, "-x"},      {"a/b", 3, "a_3_/b"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(renameArgument(c.text, c.scope), c.renamed) << c.text << " " << c.scope;
+}
+
+TEST_F(UserFunctionTest, StoringAndNameClashes) {
+    appendCompiledFunctionForTest("cf");
+    appendCompiledProcedureForTest("cp");
+    struct Case {
+        definitionKind kind;
+        const char *name;
+        const char *message;
+        bool stored;
+    };
+    const Case cases[] = {
+        {definitionKind::function, "f", "Stored function f", true},
+        {definitionKind::procedure, "inc", "Stored procedure inc", true},
+        {definitionKind::function, "sin", ">>> \"sin\" exists already as builtin function!", false},
+        {definitionKind::function, "double", ">>> \"double\" exists already as builtin function!",
+         false},
+        {definitionKind::procedure, "print", ">>> \"print\" exists already as builtin procedure!",
+         false},
+        {definitionKind::function, "cf", ">>> \"cf\" exists already as stored function!", false},
+        {definitionKind::procedure, "cp", ">>> \"cp\" exists already as stored procedure!", false},
+        // A function and a procedure may share a name.
+        {definitionKind::function, "inc", "Stored function inc", true},
+    };
+    for (const Case &c : cases) {
+        definitionStore = userDefinitionStore();
+        console.clear();
+        ASSERT_TRUE(define(c.kind, c.name, {"x"}, "{ }")) << c.name;
+        EXPECT_EQ(console.texts(), QStringList{c.message});
+        const txStringList &names = c.kind == definitionKind::function
+                                        ? definitionStore.functionNames
+                                        : definitionStore.procedureNames;
+        EXPECT_EQ(names.count(), c.stored ? 1 : 0) << c.name;
+        EXPECT_EQ(definitionStore.functionNames.count(), definitionStore.procedureNames.count());
+    }
+}
+
+TEST_F(UserFunctionTest, StoreLayoutAndRedefinition) {
+    ASSERT_TRUE(define(definitionKind::function, "f", {"a", "b"}, "{ f = a; }"));
+    ASSERT_TRUE(define(definitionKind::procedure, "p", {}, "{ x = 1; }"));
+    ASSERT_EQ(definitionStore.functionNames.count(), 2);
+    EXPECT_EQ(definitionStore.functionNames[0], "f");
+    EXPECT_EQ(definitionStore.functionNames[1], "");
+    EXPECT_EQ(definitionStore.procedureNames[0], "");
+    EXPECT_EQ(definitionStore.procedureNames[1], "p");
+    EXPECT_EQ(definitionStore.functionParameters[0], "a b");
+    EXPECT_EQ(definitionStore.procedureParameters[1], "");
+    EXPECT_EQ(definitionStore.functionBodies[1], "");
+
+    // Redefinition keeps the position, and so the scope number.
+    ASSERT_TRUE(define(definitionKind::function, "f", {"z"}, "{ f = -z; }"));
+    EXPECT_EQ(definitionStore.functionNames.count(), 2);
+    EXPECT_EQ(definitionStore.functionParameters[0], "z");
+    EXPECT_EQ(definitionStore.functionBodies[0], "{ f = -z; }");
+}
+
+TEST_F(UserFunctionTest, BracesInsideLiteralsDoNotEndTheBody) {
+    const std::string bodies[] = {
+        "{ print \"}\"; }",
+        "{ s = '}{'; }",
+        "{ s = \"{\"; }",
+        "{ s = \"a\\\"}\"; if (1) { t = \"{\" } }",
+    };
+    for (const std::string &body : bodies) {
+        definitionStore = userDefinitionStore();
+        ASSERT_TRUE(define(definitionKind::function, "f", {"s"}, body + "trailing")) << body;
+        EXPECT_EQ(definitionStore.functionBodies[0], body);
+    }
+}
+
+TEST_F(UserFunctionTest, MessagesAtTheConsole) {
+    const ConsoleRun run = runFreshConsole("function f, x { f = x*2; }\n"
+                                           "function sin, x { sin = x; }\n"
+                                           "y = f(1, 2)\n"
+                                           "function g, a { s = \"" +
+                                           std::string(8200, 'x') +
+                                           "\"; }\n"
+                                           "z = g(1)\n"
+                                           "function r, n { r = r(n); }\n"
+                                           "z = r(1)\n"
+                                           "procedure inc, v { v = v + 1; }\n"
+                                           "inc(1, 2)\n"
+                                           "debug\n");
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = afterStartup(run);
+    ASSERT_EQ(lines.size(), 11u) << run.output;
+    EXPECT_EQ(lines[0], "Stored function f");
+    EXPECT_EQ(lines[1], ">>> \"sin\" exists already as builtin function!");
+    EXPECT_EQ(lines[2], "f: Too many arguments - must be at most 1: x");
+    EXPECT_EQ(lines[3], "Stored function g");
+    EXPECT_EQ(lines[4], "Function g is too long - max size is 8192 bytes");
+    EXPECT_EQ(lines[5], "Stored function r");
+    EXPECT_EQ(lines[6], "Function r: recursive calls are not supported");
+    EXPECT_EQ(lines[7], "Stored procedure inc");
+    EXPECT_EQ(lines[8], "inc: Too many arguments - must be at most 1: v");
+    EXPECT_EQ(lines[9].rfind("Number of txComplex:\t", 0), 0u);
+}
