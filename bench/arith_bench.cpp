@@ -139,6 +139,20 @@ int main() {
         report("sqrt", ms, checksum(a), 2 * kPlane);
     }
     {
+        // m = a > b: the mask is remade in the same array every run, as the
+        // evaluator's temporary would be.
+        Fits m;
+        const double ms = best([] {}, [&] { Fits::compareGT(m, a0, b); });
+        report("a>b", ms, checksum(m), 2.25 * kPlane);
+    }
+    {
+        // where(m) of that mask (about half of it true).
+        Fits m, w;
+        Fits::compareGT(m, a0, b);
+        const double ms = best([] {}, [&] { Fits::where(w, m); });
+        report("where", ms, checksum(w), 0.25 * kPlane + 4.0 * static_cast<double>(w.elementCount));
+    }
+    {
         const size_t bytes = size_t(64) << 20;
         std::vector<char> from(bytes, 1), to(bytes, 0);
         const double ms = best([] {}, [&] { std::memcpy(to.data(), from.data(), bytes); });

@@ -57,3 +57,11 @@ report("I2+=b", ms, c)
 del c
 ms, _ = best(restart, lambda: np.sqrt(a, out=a))
 report("sqrt", ms, a)
+
+mb = np.empty((N, N), dtype=bool)
+ms, _ = best(lambda: None, lambda: np.greater(a0, b, out=mb))
+report("a>b", ms, mb)
+ms, w = best(lambda: None, lambda: np.flatnonzero(mb))
+# The checksum of 1-based indices, as where() lists them.
+print("where %.3f %.17g" % (ms, np.sum(w, dtype=np.float64) + w.size))
+del w

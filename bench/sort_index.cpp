@@ -56,15 +56,16 @@ int main(int argc, char **argv) {
     }
     const Timing ours = summarize(times);
 
-    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR + "/sort_index_numpy.py " + path +
-                            " " + std::to_string(runs);
+    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
+                            "/sort_index_numpy.py " + path + " " + std::to_string(runs);
     FILE *py = popen(cmd.c_str(), "r");
     Timing numpy{0, 0};
     char line[256];
     while (py && std::fgets(line, sizeof line, py)) {
         char name[32];
         double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3 && std::string(name) == "argsort")
+        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3 &&
+            std::string(name) == "argsort")
             numpy = {best, median};
     }
     const bool ran = py && pclose(py) == 0 && numpy.best > 0;
@@ -74,9 +75,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("%d runs, best / median seconds\n", runs);
-    std::printf("sortIndex 1e7 R4  %.4f / %.4f   numpy argsort stable  %.4f / %.4f   ratio %.2f / %.2f "
-                "(target 1.5)\n",
-                ours.best, ours.median, numpy.best, numpy.median, ours.best / numpy.best,
-                ours.median / numpy.median);
+    std::printf(
+        "sortIndex 1e7 R4  %.4f / %.4f   numpy argsort stable  %.4f / %.4f   ratio %.2f / %.2f "
+        "(target 1.5)\n",
+        ours.best, ours.median, numpy.best, numpy.median, ours.best / numpy.best,
+        ours.median / numpy.median);
     return 0;
 }

@@ -76,15 +76,16 @@ int main(int argc, char **argv) {
     const Timing hist = timed(runs, [&] { histogram(h, a, 50, 150, 0.1); });
     const Timing reverse = timed(runs, [&] { histogramReverseIndices(h, a, 50, 150, 0.1); });
 
-    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR + "/statistics_numpy.py " + path +
-                            " " + std::to_string(runs);
+    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
+                            "/statistics_numpy.py " + path + " " + std::to_string(runs);
     FILE *py = popen(cmd.c_str(), "r");
     std::map<std::string, Timing> numpy;
     char line[256];
     while (py && std::fgets(line, sizeof line, py)) {
         char name[32];
         double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3) numpy[name] = {best, median};
+        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3)
+            numpy[name] = {best, median};
     }
     const bool ran = py && pclose(py) == 0 && numpy.size() == 4;
     unlink(path);
@@ -105,12 +106,12 @@ int main(int argc, char **argv) {
     std::printf("%d runs, best / median seconds\n", runs);
     for (const Row &r : rows) {
         const Timing o = ours[r.key], p = numpy[r.key];
-        std::printf("%-20s %.4f / %.4f   %-22s %.4f / %.4f   ratio %.2f / %.2f (target %.1f)\n", r.ours,
-                    o.best, o.median, r.theirs, p.best, p.median, o.best / p.best, o.median / p.median,
-                    r.target);
+        std::printf("%-20s %.4f / %.4f   %-22s %.4f / %.4f   ratio %.2f / %.2f (target %.1f)\n",
+                    r.ours, o.best, o.median, r.theirs, p.best, p.median, o.best / p.best,
+                    o.median / p.median, r.target);
     }
     std::printf("%-20s %.4f / %.4f   %-22s %.4f / %.4f   ratio %.2f / %.2f (target 3.0)\n",
-                "reverse indices", reverse.best, reverse.median, "histogram (ours)", hist.best, hist.median,
-                reverse.best / hist.best, reverse.median / hist.median);
+                "reverse indices", reverse.best, reverse.median, "histogram (ours)", hist.best,
+                hist.median, reverse.best / hist.best, reverse.median / hist.median);
     return 0;
 }

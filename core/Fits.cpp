@@ -220,6 +220,7 @@ Fits::Fits(const Fits &source) : Fits() {
 }
 
 Fits::~Fits() {
+    closeFile();
     releaseData();
     std::free(headerText);
     headerText = nullptr;

@@ -417,6 +417,63 @@ public:
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 
     // Reading FITS files
+    // Plain or gzip-compressed input (gzip is recognised by its first two
+    // bytes, whatever the name). Readers print their message and return
+    // false or -1; every failed read closes the file, and so does the
+    // destructor. Streaming callers use openFile, readHeader, parseHeader,
+    // then readPlane (or seekFile and readBytes) and closeFile.
+    //
+    // Opens `name`, or `name` with ".gz" appended when that fails. A file
+    // already open here is closed first.
+    bool openFile(const char *name);
+    // origin: SEEK_SET or SEEK_CUR. The stream's result; -1 on failure.
+    txint64 seekFile(txint64 offset, int origin);
+    txint64 tellFile();
+    // Reads up to `count` bytes (in pieces below 2 GiB); the bytes read.
+    txint64 readBytes(void *buffer, txint64 count);
+    // Closes the open file; a file opened for writing is padded first.
+    bool closeFile();
+    // Reads the primary header from "SIMPLE" on (bytes before it in the
+    // first card are skipped). Returns the data offset (header length plus
+    // the skipped bytes), which also becomes dataOffset; -1 on failure.
+    txint64 readHeader();
+    // Reads the header of extension n (1-based) into headerText, its first
+    // card replaced by SIMPLE; sets extensionKind. Returns the header's
+    // length, the stream standing at the extension's data; -1 on failure
+    // (quiet: without the messages about missing extensions).
+    txint64 readExtensionHeader(int n, bool quiet = false);
+    // Shape, element type and scaling from the header: BITPIX 8, 16, 32,
+    // 64 (read as R8), -32, -64, -128; the first cube of NAXIS1..3 only,
+    // 1-D data and NAXIS 0 parsed as 2-D. False with a message otherwise.
+    bool parseHeader();
+    // Reads the data at the stream's position into this array (bounds
+    // 1-based and inclusive; a pair of zeros is the whole axis) and turns
+    // it into machine order, type and scaling.
+    bool readData(int x1 = 0, int x2 = 0, int y1 = 0, int y2 = 0, int z1 = 0, int z2 = 0);
+    // The primary array (or a box of it) of a file; axes of length 1 are
+    // dropped afterwards, CRPIXn shifted for a box when hasWcs holds.
+    bool ReadFits(const char *name, int x1 = 0, int x2 = 0, int y1 = 0, int y2 = 0, int z1 = 0,
+                  int z2 = 0);
+    // The same for extension `extension` (1-based); the file name becomes
+    // "<name>, ext #<extension>".
+    bool ReadFits(const char *name, int extension, int x1, int x2, int y1, int y2, int z1,
+                  int z2);
+    // Plane k (1-based) of the open file's primary cube as a 2-D array.
+    bool readPlane(int k);
+    // Extensions after the primary HDU; -1 when the file cannot be opened.
+    static int countExtensions(const char *name);
+    // First extension whose EXTNAME (trailing blanks removed) equals
+    // extname ignoring case; -1 when none.
+    static int findExtension(const char *name, const char *extname);
+    // One entry per extension: its EXTNAME, or its number without one.
+    static class txStringList listExtensionNames(const char *name);
+    // The 16-bit frames of the KELDO camera store values offset by 32767
+    // without saying so in BZERO.
+    bool needsOffsetCorrection() const;
+    // Prints the prompt and reads a file name (one word) from the standard
+    // input until a file reads; "none" or "NONE" makes the array empty. False
+    // at the end of the input.
+    friend bool readFitsFromPrompt(const char *prompt, Fits &array);
 
     // Writing FITS files and BMP images
     //
@@ -500,6 +557,192 @@ public:
     static class txStringList listColumnNames(const char *fileName, int extension);
 
     // Array arithmetic and image processing
+    //
+    // Matrix product: this (A) becomes the R8 array R of NAXIS1(A) x
+    // NAXIS2(other) with R(x, y) = sum over j of A(x, j) * other(j, y),
+    // values as valueAt reads them, first planes only, with R's fresh
+    // header. False, this unchanged, after "Fits::matrix_mul: The 2
+    // matrices do not match\n" when NAXIS1(other) != NAXIS2(A).
+    bool matrix_mul(const Fits &other);
+    //
+    // Calls f(read) once, read(i) giving the value of element i as valueAt
+    // gives it but without a bounds test, so that element loops dispatch
+    // the element type once. Nothing is called for an unknown type.
+    template <typename F> void withValueReader(F &&f) const {
+        const double s = bscale, z = bzero;
+        switch (bitpix) {
+        case I1: {
+            const uint8_t *p = i1data;
+            f([p, s, z](txint64 i) { return p[i] * s + z; });
+            break;
+        }
+        case I2: {
+            const int16_t *p = i2data;
+            f([p, s, z](txint64 i) { return p[i] * s + z; });
+            break;
+        }
+        case I4: {
+            const int32_t *p = i4data;
+            f([p, s, z](txint64 i) { return p[i] * s + z; });
+            break;
+        }
+        case R4: {
+            const float *p = r4data;
+            f([p](txint64 i) { return static_cast<double>(p[i]); });
+            break;
+        }
+        case R8: {
+            const double *p = r8data;
+            f([p](txint64 i) { return p[i]; });
+            break;
+        }
+        case C16: {
+            const txComplex *p = cdata;
+            f([p](txint64 i) { return p[i].abs(); });
+            break;
+        }
+        }
+    }
+    //
+    // Range specifications: a count of 2, 4 or 6 that is twice the axis
+    // count, then x1, x2 [, y1, y2 [, z1, z2]], 1-based and inclusive, with
+    // no open bounds. checkRangeSpec tests the count and the bounds;
+    // checkRangeBounds only that every pair lies within its axis (true for
+    // a count of 0 or less); clampRangeSpec pulls every pair into its axis
+    // (lo < 1: 1; hi > n or hi < 1: n; swapped when reversed) and is false
+    // only when the count does not fit.
+    bool checkRangeSpec(int count, const int *bounds) const;
+    bool checkRangeBounds(int count, const int *bounds) const;
+    bool clampRangeSpec(int count, int *bounds) const;
+    // Partial assignment and arithmetic, in place. After the member's own
+    // check an integer array becomes R4 (values kept); a C16 array is then
+    // refused (false, silent, unchanged). R4 elements are worked in single
+    // precision with float(value). Values of other arrays and of index
+    // lists are read as valueAt reads them.
+    //
+    // Every element of the box := value. A box out of bounds prints the
+    // normaliser's line and then "[x1:x2, y1:y2, z1:z2] out of bounds" with
+    // the bounds as given.
+    bool setRange(double value, int x1, int x2, int y1, int y2, int z1, int z2);
+    // The box, x fastest, := the source's elements in storage order,
+    // whatever its shape; a box size other than the source's element count
+    // prints "Arrays [..] and [..] are not of the same size.".
+    bool setRange(const Fits &source, int x1, int x2, int y1, int y2, int z1, int z2);
+    // Flat elements from .. to, 1-based and inclusive, := value.
+    bool setRawRange(double value, txint64 from, txint64 to);
+    // Each index of the list (any type and shape; its value truncated toward
+    // zero; indices outside 1 .. elementCount, NaN and infinities skipped;
+    // repeated indices applied again) := value, or combined with it.
+    bool setAtIndices(double value, const Fits &indices);
+    bool addAtIndices(double value, const Fits &indices);
+    bool subAtIndices(double value, const Fits &indices);
+    bool mulAtIndices(double value, const Fits &indices);
+    bool divAtIndices(double value, const Fits &indices);
+    // Every element of a range specification + 1, - 1, op value, or op the
+    // next element of other (storage order on both sides). An invalid
+    // specification is refused silently before any conversion; other's
+    // element count must equal the range's size (refused after the
+    // conversion). No test for division by 0.
+    bool incRange(int count, const int *bounds);
+    bool decRange(int count, const int *bounds);
+    bool addRange(double value, int count, const int *bounds);
+    bool subRange(double value, int count, const int *bounds);
+    bool mulRange(double value, int count, const int *bounds);
+    bool divRange(double value, int count, const int *bounds);
+    bool addRange(const Fits &other, int count, const int *bounds);
+    bool subRange(const Fits &other, int count, const int *bounds);
+    bool mulRange(const Fits &other, int count, const int *bounds);
+    bool divRange(const Fits &other, int count, const int *bounds);
+    // Each line "x,y,z" of a text file names a box that setRange(double)
+    // sets to value: a field empty or beginning with "*" is the whole axis,
+    // "a" is a .. a and "a:b" a .. b; blanks before a field are dropped,
+    // blank lines skipped, a refused line does not stop the file. False
+    // after "File %s does not exist." when the file cannot be opened.
+    bool setRangesFromFile(float value, const char *path);
+    //
+    // Masks: result becomes an I1 array (scaling 1, 0) holding 1 where the
+    // condition holds and 0 elsewhere; false only when it cannot be made.
+    // Values as valueAt reads them, compared in double: with a NaN only !=
+    // holds; && and || count NaN as non-zero. Two arrays: the common box (on
+    // each axis the smaller length, at least 1), each operand addressed by
+    // its own lengths and read as 0 outside itself. With a number: the
+    // array's lengths (each at least 1). result may be one of the operands.
+    static bool compareGT(Fits &result, const Fits &a, const Fits &b);
+    static bool compareGE(Fits &result, const Fits &a, const Fits &b);
+    static bool compareLT(Fits &result, const Fits &a, const Fits &b);
+    static bool compareLE(Fits &result, const Fits &a, const Fits &b);
+    static bool compareNE(Fits &result, const Fits &a, const Fits &b);
+    static bool compareEQ(Fits &result, const Fits &a, const Fits &b);
+    static bool compareScalarGT(Fits &result, const Fits &a, double v);
+    static bool compareScalarGE(Fits &result, const Fits &a, double v);
+    static bool compareScalarLT(Fits &result, const Fits &a, double v);
+    static bool compareScalarLE(Fits &result, const Fits &a, double v);
+    static bool compareScalarNE(Fits &result, const Fits &a, double v);
+    static bool compareScalarEQ(Fits &result, const Fits &a, double v);
+    static bool logicalAnd(Fits &result, const Fits &a, const Fits &b);
+    static bool logicalOr(Fits &result, const Fits &a, const Fits &b);
+    //
+    // Index lists are one-axis I4 arrays of 1-based flat indices. result
+    // may be one of the arguments.
+    //
+    // result: the indices of the mask's non-zero elements (NaN counts),
+    // ascending; returns their count (0 elements when there are none).
+    static int where(Fits &result, const Fits &mask);
+    // Operator texts of whereCompare: two characters are read by their
+    // first ("==", "!=", "<=", ">="; so "=<" is == and "<>" is <=), any
+    // other length by its first being "<" or ">"; the rest is invalid.
+    enum CompareOp { CompareEQ, CompareNE, CompareLT, CompareGT, CompareLE, CompareGE,
+                     CompareInvalid = 10 };
+    static CompareOp parseCompareOp(const char *text);
+    // result: the indices of the elements that satisfy value-of-element op
+    // value (!= also holds with a NaN); returns their count, and a list of
+    // one 0 when there is none. An invalid operator returns 0 and leaves
+    // result untouched.
+    static int whereCompare(Fits &result, const Fits &source, const char *op, double value);
+    // result: R8, the source's value at each 0-based position (the stored
+    // values of an I4 list), 0 outside the source. Returns the number of
+    // values, 1 for an empty list; 0, result untouched, when positions is
+    // not I4 or result cannot be made.
+    static txint64 gatherValues(Fits &result, const Fits &source, const Fits &positions);
+    // 0-based index of the first largest (smallest) value, which goes to
+    // value; a NaN never wins, a NaN first element is kept; 0 and 0 for an
+    // empty array.
+    txint64 indexOfMax(double &value) const;
+    txint64 indexOfMin(double &value) const;
+    // result: one axis of this array's type holding the stored elements
+    // first .. last (0-based), scaling 1 and 0. False, result untouched,
+    // unless 0 <= first <= last < elementCount.
+    bool extractSlice(Fits &result, txint64 first, txint64 last) const;
+    // Both I4 or false, nothing changed. intersect: a keeps its values, in
+    // order, once for every equal value of b. unite: a's values and those
+    // of b that a does not hold, ascending (sortIndex order). Repeats
+    // within a or within b stay.
+    static bool intersectIndices(Fits &a, const Fits &b);
+    static bool uniteIndices(Fits &a, const Fits &b);
+    //
+    // Boxes are six 1-based inclusive bounds. normalizeBox fills open
+    // bounds on each axis (lo >= 1, hi < 1: lo..n; lo < 1, hi >= 1: 1..hi;
+    // -1, -1: 1..n), swaps reversed ones and writes them back when the box
+    // lies inside the array; otherwise it prints
+    // "[x1:x2, y1:y2, z1:z2] out of bounds." and leaves them alone.
+    bool normalizeBox(int &x1, int &x2, int &y1, int &y2, int &z1, int &z2) const;
+    // New axis lengths (-1 keeps one) keeping the corner at the first
+    // element; new elements are stored 0. Type, scaling and header stay.
+    // A first length below -1 prints "Fits::resize: invalid length n".
+    bool resize(txint64 n1, txint64 n2, txint64 n3);
+    // result: the box with the source's header (CRPIXn shifted when it has
+    // world coordinates), then axes of length 1 dropped; the whole array is
+    // a plain copy.
+    bool extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1, int z2) const;
+    // Drops axes of length 1 and renumbers their CRPIX, CRVAL, CDELT, CDn_n,
+    // CTYPE and CUNIT keys (the last axis is never examined by the scan).
+    void removeDegenerateAxes();
+    // result: 1-D, the elements at the 1-based flat indices (rounded to the
+    // nearest integer) of `indices`, stored values copied.
+    bool extractRange(Fits &result, const Fits &indices) const;
+    // Element i becomes the element at 1-based flat index indices[i] (0
+    // outside the array), then NAXIS1 shrinks to the number of indices.
+    bool reindex(const Fits &indices);
     //
     // Arithmetic with a number, in place. Adding or subtracting 0 and
     // multiplying or dividing by 1 return true at once. Integer arrays

@@ -669,12 +669,20 @@ void Fits::getMinMaxTotalAvg(double *min, double *max, double *total, double *av
 
 double Fits::getFiniteMax() const {
     if (elementCount == 0) return 0.0;
+    if (isFloatType(*this)) {
+        const Stats s = floatStats(*this);
+        return s.count ? s.mx : valueAt(elementCount - 1);
+    }
     double lo, hi;
     return finiteRange(*this, lo, hi, All()) ? hi : valueAt(elementCount - 1);
 }
 
 double Fits::getFiniteMin() const {
     if (elementCount == 0) return 0.0;
+    if (isFloatType(*this)) {
+        const Stats s = floatStats(*this);
+        return s.count ? s.mn : valueAt(elementCount - 1);
+    }
     double lo, hi;
     return finiteRange(*this, lo, hi, All()) ? lo : valueAt(elementCount - 1);
 }

@@ -1,10 +1,87 @@
-// Deep copies of values and the owning value list.
+// The value class: conversions to and from the interpreter's record,
+// readers, typed assignments, deep copies and file/table information.
 #include "davaveType.h"
 
+#include <cmath>
+
 #include "Fits.h"
+#include "temporaries.h"
 #include "txComplex.h"
 #include "txString.h"
 #include "txStringList.h"
+
+namespace {
+
+// The 32-bit range as reals: a double d converts to int32_t without
+// undefined behaviour exactly when lowest < d < highest (NaN fails both).
+constexpr double int32RangeLow = -2147483649.0;
+constexpr double int32RangeHigh = 2147483648.0;
+
+bool fitsInInt32(double d) { return d > int32RangeLow && d < int32RangeHigh; }
+
+} // namespace
+
+// ---- Construction and the interpreter's record -------------------------------
+
+davaveType::davaveType(const conValue &value) : davaveType() { fromConValue(value); }
+
+davaveType::davaveType(const int &value) : davaveType() {
+    type = typeCon;
+    lvalue = value;
+}
+
+davaveType::davaveType(const long &value) : davaveType() {
+    type = typeCon;
+    lvalue = (int32_t)value;
+}
+
+davaveType::davaveType(const char *text) : davaveType() {
+    type = typeStr;
+    svalue = newTempStringFromChars(text);
+}
+
+davaveType::davaveType(const double &value) : davaveType() {
+    type = typeDbl;
+    dvalue = value;
+}
+
+conValue davaveType::toConValue() const {
+    conValue v;
+    v.type = type;
+    v.lvalue = lvalue;
+    v.dvalue = dvalue;
+    v.cvalue = cvalue;
+    v.svalue = svalue;
+    v.fvalue = fvalue;
+    v.ffvalue = ffvalue;
+    v.arrvalue = arrvalue;
+    v.txarrvalue = txarrvalue;
+    v.name = nullptr;
+    return v;
+}
+
+davaveType &davaveType::fromConValue(const conValue &value) {
+    type = value.type;
+    lvalue = value.lvalue;
+    dvalue = value.dvalue;
+    cvalue = value.cvalue;
+    svalue = value.svalue;
+    arrvalue = value.arrvalue;
+    fvalue = value.fvalue;
+    ffvalue = value.ffvalue;
+    txarrvalue = value.txarrvalue;
+    return *this;
+}
+
+davaveType &davaveType::operator=(const conValue &value) { return fromConValue(value); }
+
+// ---- Copies and resets ------------------------------------------------------
+
+void davaveType::initialize() { *this = davaveType(); }
+
+void davaveType::copy(const davaveType &other) { *this = other; }
+
+void davaveType::clone(const davaveType &other) { *this = other; }
 
 bool davaveType::deep_copy(const davaveType &other) {
     // other may be this value itself: read it before resetting.
@@ -55,19 +132,137 @@ bool davaveType::deep_copy(const davaveType &other) {
     return false;
 }
 
-davaveTypeList::davaveTypeList(const davaveTypeList &other) : std::vector<davaveType *>() {
-    reserve(other.size());
-    for (const davaveType *element : other) {
-        if (!element) continue;
-        davaveType *copy = new davaveType();
-        if (copy->deep_copy(*element)) {
-            push_back(copy);
-        } else {
-            delete copy;
-        }
+// ---- Readers ------------------------------------------------------------------
+
+double davaveType::toDouble() const {
+    switch (type) {
+    case typeCon:
+        return lvalue;
+    case typeDbl:
+        return dvalue;
+    default:
+        return 0.0;
     }
 }
 
-davaveTypeList::~davaveTypeList() {
-    for (davaveType *element : *this) delete element;
+float davaveType::toFloat() { return static_cast<float>(toDouble()); }
+
+int32_t davaveType::toInt() const {
+    switch (type) {
+    case typeCon:
+        return lvalue;
+    case typeDbl:
+        return fitsInInt32(dvalue) ? static_cast<int32_t>(dvalue) : INT32_MIN;
+    default:
+        return 0;
+    }
+}
+
+txString davaveType::toString() {
+    if (type == typeStr && svalue) return *svalue;
+    return txString();
+}
+
+bool davaveType::isReal() const { return type == typeCon || type == typeDbl; }
+
+bool davaveType::isInt() const {
+    if (type == typeCon) return true;
+    if (type != typeDbl || !fitsInInt32(dvalue)) return false;
+    return dvalue == static_cast<double>(static_cast<int32_t>(dvalue));
+}
+
+// ---- Typed assignments ----------------------------------------------------------
+
+davaveType &davaveType::operator=(const int &value) {
+    type = typeCon;
+    lvalue = value;
+    return *this;
+}
+
+davaveType &davaveType::operator=(const long &value) {
+    type = typeCon;
+    lvalue = (int32_t)value;
+    return *this;
+}
+
+davaveType &davaveType::operator=(const double &value) {
+    type = typeDbl;
+    dvalue = value;
+    return *this;
+}
+
+davaveType &davaveType::operator=(const txComplex &value) {
+    type = typeCom;
+    cvalue = newTempComplexCopy(value);
+    return *this;
+}
+
+davaveType &davaveType::operator=(const Fits &value) {
+    type = typeFits;
+    fvalue = newTempFits();
+    fvalue->copy(value);
+    return *this;
+}
+
+davaveType &davaveType::operator=(const txString &value) {
+    type = typeStr;
+    svalue = newTempStringCopy(value);
+    return *this;
+}
+
+davaveType &davaveType::operator=(const char *text) {
+    type = typeStr;
+    svalue = newTempStringFromChars(text);
+    return *this;
+}
+
+davaveType &davaveType::operator=(const txStringList &value) {
+    type = typeStrarr;
+    arrvalue = newTempStringListCopy(value);
+    return *this;
+}
+
+// ---- File and table information ---------------------------------------------
+
+const char *davaveType::getFileName() const {
+    switch (type) {
+    case typeFits:
+        if (fvalue) return fvalue->fileName.c_str();
+        break;
+    case typeStrarr:
+        if (arrvalue) return arrvalue->getFileName();
+        break;
+    case typeTxArr:
+        if (txarrvalue && !txarrvalue->empty() && txarrvalue->front())
+            return txarrvalue->front()->getFileName();
+        break;
+    default:
+        break;
+    }
+    return "";
+}
+
+const char *davaveType::getColumnName() const {
+    switch (type) {
+    case typeFits:
+        return fvalue ? fvalue->columnName.c_str() : nullptr;
+    case typeStrarr:
+        return arrvalue ? arrvalue->getColumnName() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool davaveType::showAsTable() {
+    switch (type) {
+    case typeStrarr:
+        return arrvalue != nullptr;
+    case typeFits:
+        return fvalue && (fvalue->extensionKind == Fits::ExtTable ||
+                          fvalue->extensionKind == Fits::ExtBinTable);
+    case typeTxArr:
+        return txarrvalue && txarrvalue->showAsTable();
+    default:
+        return false;
+    }
 }

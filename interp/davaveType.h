@@ -1,27 +1,170 @@
 #pragma once
-// davaveType, a value of the language as an object, and davaveTypeList,
-// the payload of a list value. Both are part of the fixed header of
-// generated user code: the member names and their order are a contract.
+// davaveType, a value of the language as an object; davaveTypeList, the
+// payload of a list value; davaveTypeException, the one exception of the
+// language runtime. All three are part of the fixed header of generated
+// user code: member names, their order and the signatures are a contract.
 // The member order differs from conValue's (arrvalue comes before fvalue
 // and there is no name); the two are always converted member by member.
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "davaveNodes.h"
+#include "txString.h"
 
 // A plain class without base, virtual operations or destructor. It never
-// owns its payloads: copies share them.
+// owns its payloads: copies share them, and only the member that `type`
+// names is meaningful (the others may hold stale pointers).
 class davaveType {
 public:
     davaveType()
         : type(typeUnknown), lvalue(0), dvalue(0.0), cvalue(nullptr), svalue(nullptr),
           arrvalue(nullptr), fvalue(nullptr), ffvalue(nullptr), txarrvalue(nullptr) {}
+    // Shallow copies of all nine members.
+    davaveType(const davaveType &) = default;
+    davaveType &operator=(const davaveType &) = default;
+    // Member by member, by name; the record's name is not used.
+    davaveType(const conValue &value);
+    // typeCon; everything else 0 or null.
+    davaveType(const int &value);
+    // typeCon with the value narrowed to 32 bits as a C cast narrows it.
+    davaveType(const long &value);
+    // typeStr with a new temporary string holding the text (null reads as
+    // the empty text); everything else 0 or null.
+    davaveType(const char *text);
+    // typeDbl; everything else 0 or null.
+    davaveType(const double &value);
+
+    // The interpreter's record with the same members; its name is null.
+    conValue toConValue() const;
+    // Sets all nine members from the record, as the constructor does.
+    davaveType &fromConValue(const conValue &value);
+    davaveType &operator=(const conValue &value);
+
+    // The state of the default constructor.
+    void initialize();
+    // Both make this value a shallow copy of other.
+    void copy(const davaveType &other);
+    void clone(const davaveType &other);
 
     // Makes this value an independent copy of other with new payloads that
     // are plain heap objects outside the temporary pools. Returns false,
     // with typeUnknown, for a value it cannot copy (typeUnknown, a node
     // kind, a missing payload or a failed array copy).
     bool deep_copy(const davaveType &other);
+
+    // Readers; a value of another type reads as 0, "" or false.
+    // lvalue for typeCon, dvalue for typeDbl.
+    double toDouble() const;
+    float toFloat();
+    // typeDbl truncated toward zero; NaN and reals outside the 32-bit
+    // range give -2147483648.
+    int32_t toInt() const;
+    // A copy of the string for typeStr; numbers are not converted.
+    txString toString();
+    // typeCon and typeDbl.
+    bool isReal() const;
+    // typeCon, and typeDbl holding a whole number within the 32-bit range.
+    bool isInt() const;
+
+    // Typed assignments: each sets `type` and one member and leaves the
+    // others as they were. The complex, array, string and string-list forms
+    // store a new temporary copy of the argument.
+    davaveType &operator=(const int &value);
+    // Narrowed to the 32-bit lvalue as a C cast narrows it.
+    davaveType &operator=(const long &value);
+    davaveType &operator=(const double &value);
+    davaveType &operator=(const txComplex &value);
+    // A failed array copy is not reported.
+    davaveType &operator=(const Fits &value);
+    davaveType &operator=(const txString &value);
+    // A literal text; without this form `v = "text"` would be ambiguous.
+    davaveType &operator=(const char *text);
+    davaveType &operator=(const txStringList &value);
+
+    // File and table information for the viewer.
+    // The array's or string list's file name; a list gives its first
+    // element's. Never null.
+    const char *getFileName() const;
+    // The array's or string list's column name; null for other types.
+    const char *getColumnName() const;
+    // A string array, an array from a TABLE or BINTABLE extension, or a
+    // list whose every element shows as a table (an empty list too).
+    bool showAsTable();
+
+    // Arithmetic. Results share the payload of the operand whose type they
+    // take, and that payload changes in place (no copies); integers wrap in
+    // 32 bits. A refused pair throws davaveTypeException and changes nothing.
+    // This value, unchanged.
+    davaveType &operator+();
+    // A copy of this value, negated (a shared payload is negated in place).
+    davaveType operator-() const;
+    davaveType &operator++();
+    davaveType &operator--();
+    // The copy taken before the change (a shared payload shows the change).
+    davaveType operator++(int);
+    davaveType operator--(int);
+    davaveType &operator+=(const davaveType &right);
+    davaveType &operator-=(const davaveType &right);
+    davaveType &operator*=(const davaveType &right);
+    davaveType &operator/=(const davaveType &right);
+    davaveType operator+(const davaveType &right) const;
+    davaveType operator-(const davaveType &right) const;
+    davaveType operator*(const davaveType &right) const;
+    davaveType operator/(const davaveType &right) const;
+
+    // Comparisons: numbers by value (two integers as integers, NaN unequal to
+    // everything); a number is "less, greater and unequal" to anything else;
+    // any other left operand gives false, and throws for ==.
+    bool operator<(const davaveType right) const;
+    bool operator<=(const davaveType right) const;
+    bool operator>(const davaveType right) const;
+    bool operator>=(const davaveType right) const;
+    bool operator==(const davaveType right) const;
+    bool operator!=(const davaveType right) const;
+
+    // Builds an array (from numbers or vectors, each vector a new row) or a
+    // string array element by element.
+    void append(const davaveType *v);
+    // Starts afresh from the first element: typeUnknown, then append(v).
+    void initappend(const davaveType *v);
+
+    // Partial assignment of this array; 1-based bounds whatever the index
+    // base. A bound -1, -1 is the whole axis.
+    void setrange(const davaveType &x, const davaveType &value);
+    void setrange(const davaveType &x1, const davaveType &x2, const davaveType &value);
+    void setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &value);
+    void setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &z1, const davaveType &z2,
+                  const davaveType &value);
+    // Partial arithmetic of this array with a number or an array; bounds
+    // under the index base.
+    void addrange(const davaveType &x, const davaveType &y, const davaveType &value);
+    void addrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &value);
+    void addrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &z1, const davaveType &z2,
+                  const davaveType &value);
+    void subrange(const davaveType &x, const davaveType &y, const davaveType &value);
+    void subrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &value);
+    void subrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &z1, const davaveType &z2,
+                  const davaveType &value);
+    void mulrange(const davaveType &x, const davaveType &y, const davaveType &value);
+    void mulrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &value);
+    void mulrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &z1, const davaveType &z2,
+                  const davaveType &value);
+    void divrange(const davaveType &x, const davaveType &y, const davaveType &value);
+    void divrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &value);
+    void divrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
+                  const davaveType &y2, const davaveType &z1, const davaveType &z2,
+                  const davaveType &value);
 
     nodeEnum type;
     int32_t lvalue;
@@ -33,6 +176,99 @@ public:
     txString *ffvalue;
     davaveTypeList *txarrvalue;
 };
+
+// Generated code depends on this exact layout.
+static_assert(std::is_standard_layout<davaveType>::value, "davaveType layout");
+static_assert(std::is_trivially_destructible<davaveType>::value, "davaveType has no destructor");
+static_assert(std::is_trivially_copyable<davaveType>::value, "davaveType copies shallowly");
+static_assert(!std::is_polymorphic<davaveType>::value, "davaveType has no virtual operations");
+static_assert(sizeof(int32_t) == 4 && sizeof(davaveType::lvalue) == 4, "lvalue is 32 bits");
+static_assert(offsetof(davaveType, type) == 0, "davaveType member order");
+static_assert(offsetof(davaveType, type) < offsetof(davaveType, lvalue), "davaveType member order");
+static_assert(offsetof(davaveType, lvalue) < offsetof(davaveType, dvalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, dvalue) < offsetof(davaveType, cvalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, cvalue) < offsetof(davaveType, svalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, svalue) < offsetof(davaveType, arrvalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, arrvalue) < offsetof(davaveType, fvalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, fvalue) < offsetof(davaveType, ffvalue),
+              "davaveType member order");
+static_assert(offsetof(davaveType, ffvalue) < offsetof(davaveType, txarrvalue),
+              "davaveType member order");
+static_assert(sizeof(davaveType) == offsetof(davaveType, txarrvalue) + sizeof(davaveTypeList *),
+              "davaveType has no member after txarrvalue");
+
+// A number on the left: the value made from it, then the in-place operator
+// with the right value (2 - x is davaveType(2) -= x).
+inline davaveType operator+(const int &left, const davaveType &right) {
+    davaveType result(left);
+    return result += right;
+}
+inline davaveType operator-(const int &left, const davaveType &right) {
+    davaveType result(left);
+    return result -= right;
+}
+inline davaveType operator*(const int &left, const davaveType &right) {
+    davaveType result(left);
+    return result *= right;
+}
+inline davaveType operator/(const int &left, const davaveType &right) {
+    davaveType result(left);
+    return result /= right;
+}
+// A long is narrowed to the 32-bit integer as the long constructor does; without
+// these forms `2L + x` would not know whether to go through int or double.
+inline davaveType operator+(const long &left, const davaveType &right) {
+    davaveType result(left);
+    return result += right;
+}
+inline davaveType operator-(const long &left, const davaveType &right) {
+    davaveType result(left);
+    return result -= right;
+}
+inline davaveType operator*(const long &left, const davaveType &right) {
+    davaveType result(left);
+    return result *= right;
+}
+inline davaveType operator/(const long &left, const davaveType &right) {
+    davaveType result(left);
+    return result /= right;
+}
+inline davaveType operator+(const double &left, const davaveType &right) {
+    davaveType result(left);
+    return result += right;
+}
+inline davaveType operator-(const double &left, const davaveType &right) {
+    davaveType result(left);
+    return result -= right;
+}
+inline davaveType operator*(const double &left, const davaveType &right) {
+    davaveType result(left);
+    return result *= right;
+}
+inline davaveType operator/(const double &left, const davaveType &right) {
+    davaveType result(left);
+    return result /= right;
+}
+
+// Part of arg as a new value: one to three axes of bounds under the index
+// base (reals rounded half up); a single array element comes as a real.
+davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2);
+davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
+                        const davaveType &y1, const davaveType &y2);
+davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
+                        const davaveType &y1, const davaveType &y2, const davaveType &z1,
+                        const davaveType &z2);
+// The I4 vector start, start ± 1, ..., end (descending when end < start);
+// both must be integral. The index base is not looked at.
+davaveType createrange(const davaveType &start, const davaveType &end);
+// An array value built from nops pointers to values (davaveType *), one
+// append each, in order.
+davaveType CREATE(int nops, ...);
 
 // An ordered list of values that owns its element objects (each allocated
 // singly) and, through the value-list pool, their payloads. The destructor
@@ -46,4 +282,29 @@ public:
     // Element pointers cannot be shared between two owners.
     davaveTypeList &operator=(const davaveTypeList &) = delete;
     ~davaveTypeList();
+
+    // Appends the primary array of the FITS file and then every readable
+    // extension in file order; the new payloads are plain heap objects.
+    // False, the list unchanged, when the primary array cannot be read.
+    // An exception of the table reader passes to the caller, the elements
+    // appended before it stay.
+    bool ReadFITS(const txString &fname);
+    // True when every element shows as a table; true for an empty list.
+    bool showAsTable();
+};
+
+// The runtime error of the operators, the library entry points and the
+// compile machinery. Thrown and caught by value; whoever prints reason()
+// passes it as the argument of a "%s" format, never as the format.
+class davaveTypeException {
+public:
+    davaveTypeException(char *why) : cause(why ? why : "") {}
+    // Generated code throws string literals.
+    davaveTypeException(const char *why) : cause(why ? why : "") {}
+    // The message, trailing newline included when it has one; valid as long
+    // as the exception object lives.
+    const char *reason() const { return cause.c_str(); }
+
+private:
+    txString cause;
 };

@@ -57,8 +57,11 @@ conValue &executeNode(conValue &result, parseNode *node);
 // statement-failed and operation-interrupt flags, evaluates the tree, sets
 // the statement-failed flag when the result is typeUnknown, frees the tree,
 // removes the locals, resets the scope and expansion counter and sweeps the
-// temporaries.
-void runTopLevelStatement(parseNode *tree);
+// temporaries. endsPreviousStatement marks the empty statement ";" that
+// ends the statement just run (the ";" after a procedure call, read as its
+// look-ahead): it keeps that statement's failure, so that a failing call at
+// the end of a script line still stops the script.
+void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement = false);
 
 // Runs the parser over the input until an exit statement or the end of the
 // input; returns 0 then. A parser stack overflow prints "yacc stack
@@ -84,9 +87,12 @@ bool notifyVariableChanged(int index);
 void setCurrentBufferProvider(std::function<int()> provider);
 int currentBufferIndex();
 
-// Help requests of the statement "help topic": emits davaveHelp with the
-// topic until the help listing of the built-ins takes over.
+// Help requests of the statement "help topic": handed to the installed
+// help handler (the built-ins' help listing); without one, davaveHelp is
+// emitted with the topic.
 void requestHelp(const char *topic);
+using helpHandler = void (*)(const char *topic);
+void installHelpHandler(helpHandler handler);
 
 // ---- Built-in calls -----------------------------------------------------------
 
@@ -100,6 +106,9 @@ using builtinProcedureDispatcher = bool (*)(parseNode *call);
 // prints "%s: not available yet" with the built-in's name and fails).
 void installBuiltinDispatchers(builtinFunctionDispatcher function,
                                builtinProcedureDispatcher procedure);
+// The dispatchers installed now (the fallbacks when none is).
+builtinFunctionDispatcher installedFunctionDispatcher();
+builtinProcedureDispatcher installedProcedureDispatcher();
 
 // ---- Operators defined elsewhere (weak fallbacks here) -------------------------
 
@@ -114,6 +123,12 @@ conValue &powerOperator(conValue &result, conValue &left, conValue &right);
 // after promotion is typeCom or typeFits; FITS file names have been read.
 conValue &compareComplexOrArrays(conValue &result, int32_t code, conValue &left, conValue &right,
                                  nodeEnum common);
+// Whether two array operands agree in size: true when either is neither an
+// array nor a FITS file name; a FITS file's header is read for its NAXIS
+// keys (absent ones 0). Axis counts and NAXIS1..n must be equal; otherwise,
+// and when a header cannot be read, "The two arrays do not match in
+// size\n" is printed and the result is false. Defined in operators.cpp.
+bool sameArraySize(const conValue &a, const conValue &b);
 // The subscript read (SUBSET) and the subset statements (SUBSETASSIGN,
 // SUBSETPLUSASSIGN .. SUBSETDIVIDEASSIGN, SUBSETINCREMENT, SUBSETDECREMENT).
 conValue &evaluateSubsetNode(conValue &result, parseNode *node);

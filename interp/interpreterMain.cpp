@@ -16,6 +16,7 @@
 #include "builtinRegistry.h"
 #include "davaveTokens.h"
 #include "davave_thread.h"
+#include "evaluator.h"
 #include "parseNodes.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -169,45 +170,8 @@ void takeNextInputLine() {
     inputLinePos = 0;
 }
 
-// Until the grammar runs the statements, the tokens are only scanned (with
-// the scanner's own messages) up to an exit word. A ";" outside every
-// block (expansions are blocks too) ends a statement: locals, scope and
-// temporaries are cleared as the statement action does.
-int runStatements() {
-    int blockDepth = 0;
-    for (;;) {
-        davaveTokenValue value{};
-        const int token = davavelex(&value);
-        if (token == EXIT || token == 0) return 0;
-        switch (token) {
-        case STRING:
-        case FITSFILE:
-        case HELPTOPIC:
-        case OPTION:
-            std::free(value.text);
-            break;
-        case '{':
-            ++blockDepth;
-            break;
-        case '}':
-            if (blockDepth > 0) --blockDepth;
-            break;
-        case ';':
-            if (blockDepth == 0) {
-                statementFailedFlag.store(0);
-                operationInterruptFlag.store(0);
-                clearLocalVariables();
-                clearStatementVariables();
-                scopeNumber = 0;
-                expansionCounter = 0;
-                collectTemporaries();
-            }
-            break;
-        default:
-            break;
-        }
-    }
-}
+// The statements run through the grammar (davave.y).
+int runStatements() { return runStatementParser(); }
 
 } // namespace
 

@@ -1,4 +1,13 @@
 // The five temporary pools, the sweep and the outside-holder registry.
+//
+// The sweep runs after every top-level statement and after every loop pass,
+// so most sweeps find nothing to free: a loop like `for i=1,1000000 s += i`
+// registers nothing and changes only number rows. After a full sweep every
+// pooled object is held by a row, the protected list or an outside holder.
+// That stays true until an object is registered, a row drops a payload
+// pointer, the protected list shrinks or a holder goes. A sweep that finds
+// none of these returns after clearing the stale pointers of the rows
+// changed since the last sweep; any of them makes it a full sweep.
 #include "temporaries.h"
 
 #include <QMutex>
@@ -7,6 +16,8 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +34,10 @@ namespace {
 
 constexpr size_t poolGrowth = 10;
 
+// Set by every registration that adds an object; cleared by a full sweep.
+// True at start so that the first sweep is a full one.
+bool registeredSinceSweep = true;
+
 // One pool: entries in registration order, null when free. `firstFree` is a
 // lower bound of the first null slot, so registration stays cheap while it
 // still takes the first free slot.
@@ -36,6 +51,7 @@ template <typename T> struct TempPool {
         while (firstFree < entries.size() && entries[firstFree]) ++firstFree;
         if (firstFree == entries.size()) entries.resize(entries.size() + poolGrowth, nullptr);
         entries[firstFree++] = p;
+        registeredSinceSweep = true;
     }
     void vacate(size_t i) {
         entries[i] = nullptr;
@@ -69,23 +85,128 @@ TempPool<davaveTypeList> listPool;
 // Outside holders (display buffers), counted; the GUI thread calls in.
 QMutex holderMutex;
 std::unordered_map<const void *, long> holders;
+// Set when a holder's count drops to 0; taken by the next sweep.
+std::atomic<bool> holderReleasedSinceSweep{false};
 
-// Every pointer that holds an object during one sweep, sorted: payloads of
-// all rows, the protected list and the outside holders.
+// The payload pointers that make a row a holder, in a fixed order.
+using rowPayloads = std::array<const void *, 5>;
+
+rowPayloads payloadsOf(const conValue &row) {
+    return {row.cvalue, row.svalue, row.fvalue, row.arrvalue, row.txarrvalue};
+}
+
+bool holdsPointer(const conValue &row, const void *pointer) {
+    return row.cvalue == pointer || row.svalue == pointer || row.fvalue == pointer ||
+           row.arrvalue == pointer || row.txarrvalue == pointer;
+}
+
+// The payloads of every row as the last sweep left them (stale pointers
+// cleared), one entry per row of the table at that time.
+std::vector<rowPayloads> sweptRows;
+// The rows changed since the last sweep (reused between sweeps).
+std::vector<int32_t> changedRows;
+
+// The protected list as the last full sweep saw it. Constants are protected
+// into the first free slot and the list is only ever emptied as a whole, so
+// its entries form a prefix: the length of that prefix, its last entry and
+// the list's size tell whether anything was unprotected since.
+size_t protectedSize = 0;
+size_t protectedPrefix = 0;
+const void *protectedLast = nullptr;
+// Set when the entries did not form a prefix: every sweep is then full.
+bool protectedUntracked = true;
+
+void recordProtectedList() {
+    const std::vector<const void *> &protectedEntries = protectedTemporaryList();
+    protectedSize = protectedEntries.size();
+    protectedPrefix = 0;
+    while (protectedPrefix < protectedEntries.size() && protectedEntries[protectedPrefix])
+        ++protectedPrefix;
+    protectedLast = protectedPrefix > 0 ? protectedEntries[protectedPrefix - 1] : nullptr;
+    protectedUntracked =
+        std::any_of(protectedEntries.begin() + static_cast<std::ptrdiff_t>(protectedPrefix),
+                    protectedEntries.end(), [](const void *p) { return p != nullptr; });
+}
+
+bool protectedListUnchanged() {
+    if (protectedUntracked) return false;
+    const std::vector<const void *> &protectedEntries = protectedTemporaryList();
+    if (protectedEntries.size() != protectedSize) return false;
+    if (protectedPrefix > 0 && protectedEntries[protectedPrefix - 1] != protectedLast) return false;
+    return protectedPrefix == protectedEntries.size() || !protectedEntries[protectedPrefix];
+}
+
+// Nulls each payload pointer that does not belong to the row's type; true
+// when it changed the row. The interpreter reads its own rows without the
+// lock; the lock is taken only when a row actually changes.
+bool clearStaleRow(conValue &row) {
+    const bool stale =
+        (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
+        (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
+        (row.txarrvalue && row.type != typeTxArr);
+    if (!stale) return false;
+    QWriteLocker lock(&dataLock());
+    if (row.type != typeStr) row.svalue = nullptr;
+    if (row.type != typeStrarr) row.arrvalue = nullptr;
+    if (row.type != typeCom) row.cvalue = nullptr;
+    if (row.type != typeFits) row.fvalue = nullptr;
+    if (row.type != typeTxArr) row.txarrvalue = nullptr;
+    return true;
+}
+
+// Calls f(index, row) for every row of the table, without recording changes.
+template <typename F> void forEachRow(F f) {
+    const int32_t count = variableSlotCount();
+    for (int32_t b = 0; b * variableBlockRows < count; ++b) {
+        conValue *rows = unrecordedVariableRows(b);
+        const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
+        for (int32_t r = 0; r < n; ++r) f(b * variableBlockRows + r, rows[r]);
+    }
+}
+
+// The quick part of a sweep: clears the stale pointers of the changed rows
+// and tells whether a full sweep is still needed. Nothing needs one when
+// nothing was registered, no holder was released, the protected list is as
+// it was and no changed row dropped a pointer it held at the last sweep.
+bool needsFullSweep() {
+    takeChangedVariableRows(changedRows);
+    bool full = registeredSinceSweep;
+    if (holderReleasedSinceSweep.exchange(false)) full = true;
+    if (sweptRows.size() != static_cast<size_t>(variableSlotCount())) full = true;
+    if (!full && !protectedListUnchanged()) full = true;
+    if (full) return true; // the full sweep looks at every row anyway
+    for (int32_t index : changedRows) {
+        conValue &row =
+            unrecordedVariableRows(index / variableBlockRows)[index % variableBlockRows];
+        clearStaleRow(row);
+        const rowPayloads now = payloadsOf(row);
+        rowPayloads &before = sweptRows[static_cast<size_t>(index)];
+        for (size_t k = 0; k < now.size(); ++k)
+            if (before[k] && before[k] != now[k]) full = true;
+        before = now;
+    }
+    return full;
+}
+
+// Every pointer that holds an object during one full sweep, sorted: payloads
+// of all rows (their stale pointers cleared on the way, and recorded as the
+// rows' state for the next sweep), the protected list and the outside
+// holders.
 std::vector<const void *> referencedSet() {
     std::vector<const void *> set;
     const int32_t count = variableSlotCount();
     set.reserve(static_cast<size_t>(count) * 5 + protectedTemporaryList().size() + 16);
-    for (int32_t i = 0; i < count; ++i) {
-        const conValue &row = variableRow(i);
-        if (row.cvalue) set.push_back(row.cvalue);
-        if (row.svalue) set.push_back(row.svalue);
-        if (row.fvalue) set.push_back(row.fvalue);
-        if (row.arrvalue) set.push_back(row.arrvalue);
-        if (row.txarrvalue) set.push_back(row.txarrvalue);
-    }
+    sweptRows.assign(static_cast<size_t>(count), rowPayloads{});
+    forEachRow([&set](int32_t index, conValue &row) {
+        clearStaleRow(row);
+        const rowPayloads payloads = payloadsOf(row);
+        sweptRows[static_cast<size_t>(index)] = payloads;
+        for (const void *p : payloads)
+            if (p) set.push_back(p);
+    });
     for (const void *p : protectedTemporaryList())
         if (p) set.push_back(p);
+    recordProtectedList();
     {
         QMutexLocker lock(&holderMutex);
         for (const auto &held : holders) set.push_back(held.first);
@@ -296,38 +417,25 @@ bool isHeldOutside(const void *pointer) {
 bool isReferenced(const void *pointer) {
     if (!pointer) return false;
     const int32_t count = variableSlotCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const conValue &row = variableRow(i);
-        if (row.cvalue == pointer || row.svalue == pointer || row.fvalue == pointer ||
-            row.arrvalue == pointer || row.txarrvalue == pointer)
-            return true;
+    for (int32_t b = 0; b * variableBlockRows < count; ++b) {
+        const conValue *rows = unrecordedVariableRows(b);
+        const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
+        for (int32_t r = 0; r < n; ++r)
+            if (holdsPointer(rows[r], pointer)) return true;
     }
     return isProtectedTemporary(pointer) || isHeldOutside(pointer);
 }
 
 void clearStalePointers() {
-    // The interpreter reads its own rows without the lock; the lock is taken
-    // only when a row actually changes.
-    auto stale = [](const conValue &row) {
-        return (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
-               (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
-               (row.txarrvalue && row.type != typeTxArr);
-    };
-    const int32_t count = variableSlotCount();
-    for (int32_t i = 0; i < count; ++i) {
-        conValue &row = variableRow(i);
-        if (!stale(row)) continue;
-        QWriteLocker lock(&dataLock());
-        if (row.type != typeStr) row.svalue = nullptr;
-        if (row.type != typeStrarr) row.arrvalue = nullptr;
-        if (row.type != typeCom) row.cvalue = nullptr;
-        if (row.type != typeFits) row.fvalue = nullptr;
-        if (row.type != typeTxArr) row.txarrvalue = nullptr;
-    }
+    // A cleared row is recorded as changed, so the next sweep notices the
+    // pointer it dropped.
+    forEachRow([](int32_t index, conValue &row) {
+        if (clearStaleRow(row)) variableRow(index);
+    });
 }
 
 void collectTemporaries() {
-    clearStalePointers();
+    if (!needsFullSweep()) return;
     // The holders are fixed for the whole sweep: freeing never changes rows,
     // the protected list or the registry.
     const std::vector<const void *> held = referencedSet();
@@ -343,6 +451,7 @@ void collectTemporaries() {
             continue;
         freeTempList(p);
     }
+    registeredSinceSweep = false;
 }
 
 bool copyValueUnshared(const conValue &source, conValue &destination) {
@@ -409,7 +518,10 @@ void releasePayload(const void *pointer) {
     QMutexLocker lock(&holderMutex);
     auto it = holders.find(pointer);
     if (it == holders.end()) return;
-    if (--it->second <= 0) holders.erase(it);
+    if (--it->second <= 0) {
+        holders.erase(it);
+        holderReleasedSinceSweep.store(true);
+    }
 }
 
 // ---- Statistics -------------------------------------------------------------

@@ -8,6 +8,11 @@
 // Each name is an immutable heap string published by pointer (null marks a
 // free row); a replaced name is retired and deleted only at points where the
 // interpreter thread itself holds the write side (the removal of locals).
+//
+// Every block keeps one bit per row that records a reach for writing since
+// the sweep last took the bits: variableRow (callers write through the
+// reference it returns), stores, creation and emptying. The sweep then looks
+// only at those rows; see takeChangedVariableRows.
 #include "variables.h"
 
 #include <QReadWriteLock>
@@ -27,9 +32,13 @@ int32_t scopeNumber = 0;
 
 namespace {
 
+constexpr int32_t changedWords = (variableBlockRows + 63) / 64;
+
 struct VariableBlock {
     conValue rows[variableBlockRows];
     std::atomic<const txString *> names[variableBlockRows];
+    // Bit r % 64 of word r / 64: row r may have changed since the last take.
+    std::atomic<uint64_t> changed[changedWords];
 };
 
 // Room for 6.5 million variables; the directory itself never moves.
@@ -55,6 +64,23 @@ std::atomic<const txString *> &nameSlot(int32_t index) {
 
 const txString *nameAt(int32_t index) { return nameSlot(index).load(std::memory_order_acquire); }
 
+// Records that row `row` of the block may change. Any thread: the bits are
+// atomic, and a bit already set costs one plain load.
+void markChanged(VariableBlock &block, int32_t row) {
+    std::atomic<uint64_t> &word = block.changed[row / 64];
+    const uint64_t bit = uint64_t{1} << (row % 64);
+    if (!(word.load(std::memory_order_relaxed) & bit))
+        word.fetch_or(bit, std::memory_order_acq_rel);
+}
+
+// The row, recorded as changed.
+conValue &changingRow(int32_t index) {
+    VariableBlock &block = blockOf(index);
+    const int32_t row = index % variableBlockRows;
+    markChanged(block, row);
+    return block.rows[row];
+}
+
 // Caller holds the write side.
 void setName(int32_t index, const txString *name) {
     const txString *old = nameSlot(index).exchange(name, std::memory_order_acq_rel);
@@ -70,6 +96,7 @@ void deleteRetiredNames() {
 
 void emptyBlock(VariableBlock &block) {
     for (int32_t i = 0; i < variableBlockRows; ++i) {
+        markChanged(block, i);
         block.rows[i] = conValue{};
         const txString *old = block.names[i].exchange(nullptr, std::memory_order_acq_rel);
         if (old) retiredNames.push_back(old);
@@ -90,6 +117,7 @@ void growTable() {
     } else {
         VariableBlock *fresh = new VariableBlock();
         for (auto &name : fresh->names) name.store(nullptr, std::memory_order_relaxed);
+        for (auto &word : fresh->changed) word.store(0, std::memory_order_relaxed);
         variableBlocks[block].store(fresh, std::memory_order_release);
         allocatedBlocks = block + 1;
     }
@@ -148,7 +176,7 @@ int32_t createVariableImpl(const txString &name, bool *created) {
         row = count;
         growTable();
     }
-    variableRow(row) = conValue{};
+    changingRow(row) = conValue{};
     setName(row, new txString(key));
     *created = true;
     return row;
@@ -171,7 +199,33 @@ void initVariableTable() {
 
 int32_t variableSlotCount() { return slotCount.load(std::memory_order_acquire); }
 
-conValue &variableRow(int32_t index) { return blockOf(index).rows[index % variableBlockRows]; }
+conValue &variableRow(int32_t index) { return changingRow(index); }
+
+const conValue &peekVariableRow(int32_t index) {
+    return blockOf(index).rows[index % variableBlockRows];
+}
+
+conValue *unrecordedVariableRows(int32_t block) {
+    return variableBlocks[block].load(std::memory_order_acquire)->rows;
+}
+
+void takeChangedVariableRows(std::vector<int32_t> &rows) {
+    rows.clear();
+    const int32_t count = variableSlotCount();
+    for (int32_t b = 0; b * variableBlockRows < count; ++b) {
+        VariableBlock &block = *variableBlocks[b].load(std::memory_order_acquire);
+        for (int32_t w = 0; w < changedWords; ++w) {
+            if (!block.changed[w].load(std::memory_order_relaxed)) continue;
+            uint64_t bits = block.changed[w].exchange(0, std::memory_order_acq_rel);
+            while (bits) {
+                const int32_t row = w * 64 + __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int32_t index = b * variableBlockRows + row;
+                if (index < count) rows.push_back(index);
+            }
+        }
+    }
+}
 
 const txString &variableName(int32_t index) {
     const txString *name = nameAt(index);
@@ -225,7 +279,7 @@ void clearLocalVariables() {
     for (int32_t i = 0; i < count; ++i) {
         const txString *name = nameAt(i);
         if (!name || !endsWithUnderscore(*name)) continue;
-        conValue &row = variableRow(i);
+        conValue &row = changingRow(i);
         row.cvalue = nullptr;
         row.svalue = nullptr;
         row.fvalue = nullptr;
@@ -239,7 +293,7 @@ void clearLocalVariables() {
 
 void storeVariable(int32_t index, const conValue &value) {
     QWriteLocker lock(&dataLock());
-    variableRow(index) = value;
+    changingRow(index) = value;
 }
 
 void removeVariable(int32_t index) {

@@ -14,6 +14,7 @@
 // A name that ends in "_" is temporary (locals of user functions and other
 // generated names) and is removed after each top-level statement.
 #include <cstdint>
+#include <vector>
 
 #include "davaveNodes.h"
 #include "txString.h"
@@ -35,9 +36,20 @@ void initVariableTable();
 // Number of rows (free ones included).
 int32_t variableSlotCount();
 // The row and name of an index in [0, variableSlotCount()). The empty name
-// marks a free row.
+// marks a free row. variableRow records the row as changed (its callers may
+// write through the reference); peekVariableRow only reads.
 conValue &variableRow(int32_t index);
+const conValue &peekVariableRow(int32_t index);
 const txString &variableName(int32_t index);
+
+// For the sweep of temporaries: the rows reached for writing (variableRow,
+// stores, creation, the removal of locals, emptying the table) since the
+// previous call, in increasing order; the record starts afresh. Rows of the
+// current table only.
+void takeChangedVariableRows(std::vector<int32_t> &rows);
+// The variableBlockRows rows of one block (block < variableSlotCount() /
+// variableBlockRows). Writes through it are not recorded as changes.
+conValue *unrecordedVariableRows(int32_t block);
 
 // Lookup with the local-name rule: in a scope above 0 a name that does not
 // end in "_" is first looked for among the global rows, then as

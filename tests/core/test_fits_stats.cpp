@@ -219,6 +219,13 @@ TEST(FitsStats, Summaries) {
          },
          2.5},
         {"median []", [] { return r4({kNaN})->getMedian(); }, 0},
+        // The two middle values are added in single precision, as the
+        // sorted definition does.
+        {"median single-precision sum",
+         [] {
+             return r4({3e38, 3.2e38})->getMedian();
+         },
+         kInf},
         {"median ignoring",
          [] {
              return r4({4, 1, 3, 100})->getMedianIgnoring(100);
@@ -423,6 +430,11 @@ double randomValue(std::mt19937_64 &rng) {
     if (r == 1) return kInf;
     if (r == 2) return -kInf;
     if (r < 40) return static_cast<double>(rng() % 7);
+    // Full 24-bit mantissas over a range of exponents: sums of two such
+    // values round differently in single and double precision.
+    if (r < 70)
+        return std::ldexp(static_cast<double>(rng() % (1u << 24)),
+                          static_cast<int>(rng() % 16) - 20);
     return std::ldexp(static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000), -10);
 }
 

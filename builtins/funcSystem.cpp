@@ -1,0 +1,156 @@
+// Bodies of the built-in functions that ask the system or the interpreter:
+// files and directories, the environment, variables and the index base.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "Fits.h"
+#include "davaveType.h"
+#include "functionDispatcher.h"
+#include "procedureDispatcher.h"
+#include "temporaries.h"
+#include "txOutput.h"
+#include "txString.h"
+#include "txStringList.h"
+#include "variables.h"
+
+// The file search and the sort of the compiled-code library; weak, so that
+// findfile reports itself missing until that library is linked.
+davaveType davaveFunction_findfile(davaveType pattern) __attribute__((weak));
+davaveType davaveFunction_sort(davaveType x, txString option) __attribute__((weak));
+
+namespace {
+
+// Paths compared component by component in byte order, so that a sorted
+// list of a depth-first walk is sorted within every directory and keeps a
+// directory's contents right after the directory.
+bool pathBefore(const txString &a, const txString &b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) continue;
+        if (ca == '/') return true;
+        if (cb == '/') return false;
+        return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+FILE *openRegularFile(const char *name) {
+    FILE *f = std::fopen(name, "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+long long fileSizeOf(const char *name) {
+    FILE *f = openRegularFile(name);
+    if (!f) return -1;
+    long long size = -1;
+    if (fseeko(f, 0, SEEK_END) == 0) size = static_cast<long long>(ftello(f));
+    std::fclose(f);
+    return size;
+}
+
+bool functionFileexists(builtinFunctionCall &call) {
+    const txString *name = call.args[0].svalue;
+    if (!name) return invalidFunctionArgument(call);
+    FILE *f = openRegularFile(name->c_str());
+    const bool exists = f != nullptr;
+    if (f) std::fclose(f);
+    setIntegerResult(call, exists ? 1 : 0);
+    return true;
+}
+
+bool functionFilesize(builtinFunctionCall &call) {
+    const txString *name = call.args[0].svalue;
+    if (!name) return invalidFunctionArgument(call);
+    const long long size = fileSizeOf(name->c_str());
+    // Files of 2 GB and more do not fit the integer: a real then.
+    if (size <= INT32_MAX)
+        setIntegerResult(call, static_cast<int32_t>(size));
+    else
+        setRealResult(call, static_cast<double>(size));
+    return true;
+}
+
+bool functionDir(builtinFunctionCall &call) {
+    txString pattern("*");
+    if (call.argumentCount > 0 && call.args[0].svalue && !call.args[0].svalue->empty())
+        pattern = *call.args[0].svalue;
+    txStringList *list = newTempStringList();
+    if (call.optionMask == 1) {
+        *list = findFilesRecursive(pattern);
+        std::sort(list->begin(), list->end(), pathBefore);
+    } else {
+        *list = listDirectory(pattern);
+        std::sort(list->begin(), list->end());
+    }
+    setStringListResult(call, list);
+    return true;
+}
+
+bool functionFindfile(builtinFunctionCall &call) {
+    if (!davaveFunction_findfile || !davaveFunction_sort) {
+        tx_output("Function %s not implemented.\n", call.name);
+        return false;
+    }
+    const davaveType found = davaveFunction_findfile(call.values[0]);
+    if (found.type == typeUnknown) return false;
+    if (found.type != typeStrarr || !found.arrvalue) {
+        setValueResult(call, found);
+        return true;
+    }
+    // Ordered by the index vector of the sort (1-based; below 2 the first).
+    const davaveType order = davaveFunction_sort(found, txString(""));
+    const txStringList &names = *found.arrvalue;
+    txStringList *sorted = newTempStringList();
+    if (order.type == typeFits && order.fvalue && !names.empty()) {
+        const Fits &indices = *order.fvalue;
+        for (txint64 i = 0; i < indices.elementCount; ++i) {
+            const long long k = static_cast<long long>(indices.valueAt(i));
+            const long long at = k < 2 ? 0 : std::min<long long>(k - 1, names.count() - 1);
+            sorted->append(names[static_cast<size_t>(at)]);
+        }
+    } else {
+        *sorted = names;
+    }
+    setStringListResult(call, sorted);
+    return true;
+}
+
+bool functionPwd(builtinFunctionCall &call) {
+    setStringResult(call, newTempStringCopy(currentDirectory()));
+    return true;
+}
+
+bool functionGetenv(builtinFunctionCall &call) {
+    const txString *name = call.args[0].svalue;
+    if (!name) return invalidFunctionArgument(call);
+    const char *value = std::getenv(name->c_str());
+    setStringResult(call, newTempStringFromChars(value ? value : ""));
+    return true;
+}
+
+bool functionIsvariable(builtinFunctionCall &call) {
+    const txString *name = call.args[0].svalue;
+    if (!name) return invalidFunctionArgument(call);
+    setIntegerResult(call, lookupVariable(*name) >= 0 ? 1 : 0);
+    return true;
+}
+
+bool functionIndexbase(builtinFunctionCall &call) {
+    setIntegerResult(call, indexBase);
+    return true;
+}

@@ -1,0 +1,746 @@
+// The built-in function dispatcher: argument evaluation, count and type
+// checks, output positions, the body table and the handler every body runs
+// in; and the compiled user functions that follow the built-ins.
+#include "functionDispatcher.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include "Fits.h"
+#include "builtinRegistry.h"
+#include "compiledEntry.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "evaluator.h"
+#include "temporaries.h"
+#include "txNumeric.h"
+#include "txOutput.h"
+#include "txString.h"
+#include "txStringList.h"
+#include "variables.h"
+
+// Runs compiled function `name` taking `count` arguments (compiled-code
+// library); weak, so that the dispatcher reports it missing until that
+// library is linked.
+davaveType callCompiledFunction(const txString &name, int count, davaveType *args)
+    __attribute__((weak));
+
+namespace {
+
+// The mask of an output argument: the function stores a result into the
+// variable named there.
+constexpr int32_t outputArgumentMask = 0x19eb;
+
+// Rows of the predefined variables whose values a call saves at entry.
+constexpr int32_t naxis1VariableRow = 3;
+constexpr int32_t naxis2VariableRow = 4;
+
+struct functionBodyRow {
+    const char *name;
+    builtinFunctionBody body;
+    // The body hands the arguments on as davaveType values.
+    bool passesValues;
+};
+
+// One row per built-in function, in registry order: the row of id k is
+// entry k - 1. A null body is a function not built yet.
+const functionBodyRow functionBodyTable[] = {
+    {"sin", functionSin, false},
+    {"cos", functionCos, false},
+    {"tan", functionTan, false},
+    {"sinh", functionSinh, false},
+    {"cosh", functionCosh, false},
+    {"tanh", functionTanh, false},
+    {"asin", functionAsin, false},
+    {"acos", functionAcos, false},
+    {"atan", functionAtan, false},
+    {"asinh", functionAsinh, false},
+    {"acosh", functionAcosh, false},
+    {"atanh", functionAtanh, false},
+    {"exp", functionExp, false},
+    {"log", functionLog, false},
+    {"ln", functionLn, false},
+    {"sqrt", functionSqrt, false},
+    {"erf", functionErf, false},
+    {"bessel", functionBessel, false},
+    {"int", functionInt, false},
+    {"round", functionRound, false},
+    {"frac", functionFrac, false},
+    {"abs", functionAbs, false},
+    {"sign", functionSign, false},
+    {"rad2deg", functionRad2deg, false},
+    {"deg2rad", functionDeg2rad, false},
+    {"float", functionFloat, false},
+    {"strlen", functionStrlen, false},
+    {"min", nullptr, false},
+    {"max", nullptr, false},
+    {"avg", nullptr, false},
+    {"total", nullptr, false},
+    {"median", nullptr, false},
+    {"naxis", nullptr, false},
+    {"naxis1", nullptr, false},
+    {"naxis2", nullptr, false},
+    {"naxis3", nullptr, false},
+    {"xmax", nullptr, false},
+    {"ymax", nullptr, false},
+    {"xcen", nullptr, false},
+    {"ycen", nullptr, false},
+    {"real", functionReal, false},
+    {"imag", functionImag, false},
+    {"arg", functionArg, false},
+    {"jd", functionJd, false},
+    {"jdnumber", functionJdnumber, false},
+    {"jdfraction", functionJdfraction, false},
+    {"upper", functionUpper, false},
+    {"lower", functionLower, false},
+    {"string", functionString, false},
+    {"calday", functionCalday, false},
+    {"header", nullptr, false},
+    {"dayofweek", functionDayofweek, false},
+    {"fits", nullptr, false},
+    {"gauss", nullptr, false},
+    {"circle", nullptr, false},
+    {"ellipse", nullptr, false},
+    {"rect", nullptr, false},
+    {"delta", nullptr, false},
+    {"cosbell", nullptr, false},
+    {"chinhat", nullptr, false},
+    {"airy", nullptr, false},
+    {"cubemedian", nullptr, false},
+    {"cubeavg", nullptr, false},
+    {"ssa", nullptr, false},
+    {"mosaic", nullptr, false},
+    {"shift", nullptr, false},
+    {"rotate", nullptr, false},
+    {"fft", nullptr, false},
+    {"reass", nullptr, false},
+    {"norm", nullptr, false},
+    {"clip", nullptr, false},
+    {"smooth", nullptr, false},
+    {"boxcar", nullptr, false},
+    {"3dmerge", nullptr, false},
+    {"3dmegacal", nullptr, false},
+    {"3dcal", nullptr, false},
+    {"3dcubin", nullptr, false},
+    {"3dexpand", nullptr, false},
+    {"dpixcreate", nullptr, false},
+    {"dpixapply", nullptr, false},
+    {"flip", nullptr, false},
+    {"enlarge", nullptr, false},
+    {"resize", nullptr, false},
+    {"wien", nullptr, false},
+    {"lucy", nullptr, false},
+    {"center", nullptr, false},
+    {"3dnorm", nullptr, false},
+    {"conj", functionConj, false},
+    {"correl", nullptr, false},
+    {"readfits", nullptr, false},
+    {"3dspec", nullptr, false},
+    {"stddev", nullptr, false},
+    {"variance", nullptr, false},
+    {"meddev", nullptr, false},
+    {"saomark", nullptr, false},
+    {"random", functionRandom, false},
+    {"import", nullptr, false},
+    {"rebin", nullptr, false},
+    {"stringarray", nullptr, false},
+    {"nelements", nullptr, false},
+    {"ssastat", nullptr, false},
+    {"sssa", nullptr, false},
+    {"ssaselect", nullptr, false},
+    {"maxentropy", nullptr, false},
+    {"cubeminimum", nullptr, false},
+    {"cubemaximum", nullptr, false},
+    {"fwhm", nullptr, false},
+    {"setbitpix", nullptr, false},
+    {"bytearray", nullptr, false},
+    {"shortarray", nullptr, false},
+    {"longarray", nullptr, false},
+    {"floatarray", nullptr, false},
+    {"doublearray", nullptr, false},
+    {"complexarray", nullptr, false},
+    {"shrink", nullptr, false},
+    {"getfitskey", nullptr, false},
+    {"polyfit", nullptr, false},
+    {"sprintf", functionSprintf, false},
+    {"photometry", nullptr, false},
+    {"transcoords", nullptr, false},
+    {"findfile", functionFindfile, true},
+    {"markpos", nullptr, false},
+    {"lmst", functionLmst, false},
+    {"wsa", nullptr, false},
+    {"swsa", nullptr, false},
+    {"centroids", nullptr, false},
+    {"maxima", nullptr, false},
+    {"fileexists", functionFileexists, false},
+    {"filesize", functionFilesize, false},
+    {"dir", functionDir, false},
+    {"polyfitxy", nullptr, false},
+    {"sort", functionSort, true},
+    {"char", functionChar, false},
+    {"complex", functionComplex, false},
+    {"strpos", functionStrpos, false},
+    {"clean", nullptr, false},
+    {"collapse", nullptr, false},
+    {"magnify", nullptr, false},
+    {"wsastat", nullptr, false},
+    {"gaussfit", nullptr, false},
+    {"gauss2dfit", nullptr, false},
+    {"polyfitxyerr", nullptr, false},
+    {"psf", nullptr, false},
+    {"pwd", functionPwd, false},
+    {"quickgauss", nullptr, false},
+    {"getenv", functionGetenv, false},
+    {"cblank", nullptr, false},
+    {"now", functionNow, false},
+    {"pgband", nullptr, false},
+    {"pgbeg", nullptr, false},
+    {"pgbegin", nullptr, false},
+    {"pgcurs", nullptr, false},
+    {"pgcurse", nullptr, false},
+    {"pgopen", nullptr, false},
+    {"pgrnd", nullptr, false},
+    {"polar", functionPolar, false},
+    {"transmatrix", nullptr, false},
+    {"transform", nullptr, false},
+    {"invert", nullptr, false},
+    {"transpose", nullptr, false},
+    {"isvariable", functionIsvariable, false},
+    {"pi", functionPi, false},
+    {"convolve", nullptr, false},
+    {"gammp", functionGammp, false},
+    {"reform", nullptr, false},
+    {"find", nullptr, false},
+    {"histogram", nullptr, false},
+    {"meandev", nullptr, false},
+    {"version", nullptr, false},
+    {"vantricube", nullptr, false},
+    {"vantriuncube", nullptr, false},
+    {"vantrishift", nullptr, false},
+    {"bezier", nullptr, false},
+    {"bezier1d", nullptr, false},
+    {"moffat", nullptr, false},
+    {"readfitsextension", nullptr, false},
+    {"multigauss2dfit", nullptr, false},
+    {"sincfit", nullptr, false},
+    {"rebin1d", nullptr, false},
+    {"velmap", nullptr, false},
+    {"fxcor", nullptr, false},
+    {"correlmap", nullptr, false},
+    {"longslit", nullptr, false},
+    {"evalvelmap", nullptr, false},
+    {"sinfit", nullptr, false},
+    {"indexbase", functionIndexbase, false},
+    {"voronoi", nullptr, false},
+    {"gauss2dsimplefit", nullptr, false},
+    {"transpoly", nullptr, false},
+    {"strtrim", functionStrtrim, false},
+    {"right", functionRight, false},
+    {"ten", functionTen, false},
+    {"primes", nullptr, false},
+    {"twodcut", nullptr, false},
+    {"simplifywhitespace", functionSimplifywhitespace, false},
+    {"strsplit", functionStrsplit, false},
+    {"interpol", nullptr, false},
+    {"sersic2dfit", nullptr, false},
+    {"sersic2dsimplefit", nullptr, false},
+    {"sersicfit", nullptr, false},
+    {"sersic2d", nullptr, false},
+    {"randomg", functionRandomg, true},
+    {"poly", nullptr, false},
+    {"getbitpix", nullptr, false},
+    {"isnan", functionIsnan, true},
+    {"isinf", functionIsinf, true},
+    {"polyfit2d", nullptr, false},
+    {"polyfit2derr", nullptr, false},
+    {"interpolate", nullptr, false},
+    {"radialprofile", nullptr, false},
+    {"ellipticalprofile", nullptr, false},
+    {"identifylines", nullptr, false},
+    {"multigaussfit", nullptr, false},
+    {"evalgaussfit", nullptr, false},
+    {"polyroots", nullptr, false},
+    {"xmin", nullptr, false},
+    {"ymin", nullptr, false},
+    {"readfitsall", nullptr, false},
+    {"cubequantile", nullptr, false},
+    {"quantile", nullptr, false},
+    {"straightlinefit", nullptr, false},
+    {"sersic2dsmoothfit", nullptr, false},
+    {"sersic2dsmoothsimplefit", nullptr, false},
+    {"test2dfit", nullptr, false},
+    {"bintablecol", nullptr, false},
+    {"readfitsbintable", nullptr, false},
+    {"listfitsextensions", nullptr, false},
+    {"listtablecolumns", nullptr, false},
+    {"list", nullptr, false},
+    {"where", nullptr, false},
+};
+constexpr int32_t functionBodyCount =
+    static_cast<int32_t>(sizeof functionBodyTable / sizeof functionBodyTable[0]);
+static_assert(functionBodyCount == 230, "one body row per built-in function");
+
+void printFailureLine(const char *name) {
+    tx_output("%s: ", name);
+    yyerror("Error processing function.");
+}
+
+void printNotImplemented(const char *name) { tx_output("Function %s not implemented.\n", name); }
+
+bool isAssignmentNode(const parseNode *node) {
+    return node && node->type == typeOpr && node->opr.oper == '=';
+}
+
+int32_t predefinedInteger(int32_t row) {
+    if (row >= variableSlotCount()) return 0;
+    const conValue &v = variableRow(row);
+    return v.type == typeCon ? v.lvalue : 0;
+}
+
+// Runs the body inside the one handler: an exception escaping a body would
+// end the program.
+bool runBody(builtinFunctionBody body, builtinFunctionCall &call) {
+    try {
+        return body(call);
+    } catch (const davaveTypeException &e) {
+        tx_output("%s", e.reason());
+    } catch (const std::exception &e) {
+        tx_output("%s: %s\n", call.name, e.what());
+    }
+    return false;
+}
+
+// A compiled user function: every identifier is passed by reference, no
+// check is made, and the values the function leaves in by-reference
+// arguments are written back.
+void callCompiledUserFunction(conValue &result, parseNode *call) {
+    const txint64 j = static_cast<txint64>(call->call.id) - builtinFunctionCount - 1;
+    const txString name = functionNameOfId(call->call.id);
+    if (j < 0 || j >= static_cast<txint64>(compiledFunctions.size())) {
+        printNotImplemented(name.c_str());
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    }
+
+    davaveType argumentSlots[builtinMaxArguments];
+    int32_t variables[builtinMaxArguments];
+    int32_t count = 0;
+    bool failed = false;
+    for (int32_t i = 0; i < call->call.nargs; ++i) {
+        parseNode *node = call->call.args[i];
+        conValue scratch = makeIntegerValue(0);
+        if (isAssignmentNode(node)) {
+            executeNode(scratch, node);
+            continue;
+        }
+        if (failed) continue;
+        if (count >= builtinMaxArguments) {
+            failed = true;
+            continue;
+        }
+        variables[count] = -1;
+        if (node && node->type == typeId && node->id >= 0 && node->id < variableSlotCount()) {
+            variables[count] = node->id;
+            argumentSlots[count] = variableRow(node->id);
+        } else {
+            executeNode(scratch, node);
+            argumentSlots[count] = scratch;
+            if (scratch.type == typeUnknown) failed = true;
+        }
+        ++count;
+    }
+
+    tx_output("Executing selfmade function # %i\n", static_cast<int>(j));
+    if (!callCompiledFunction) {
+        printNotImplemented(name.c_str());
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    }
+    davaveType value;
+    try {
+        value = callCompiledFunction(compiledFunctions[static_cast<size_t>(j)].name, count,
+                                     argumentSlots);
+    } catch (const davaveTypeException &e) {
+        tx_output("%s", e.reason());
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    } catch (const std::exception &e) {
+        tx_output("%s: %s\n", name.c_str(), e.what());
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    }
+    for (int32_t p = 0; p < count; ++p) {
+        if (variables[p] < 0) continue;
+        storeVariable(variables[p], argumentSlots[p].toConValue());
+        notifyVariableChanged(variables[p]);
+    }
+    if (failed) {
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    }
+    result = value.toConValue();
+}
+
+} // namespace
+
+// ---- The frame ---------------------------------------------------------------------
+
+const conValue &builtinFunctionCall::value(int position) const {
+    const conValue &a = args[position];
+    if (a.type == typeId && a.lvalue >= 0 && a.lvalue < variableSlotCount())
+        return variableRow(a.lvalue);
+    return a;
+}
+
+int32_t builtinFunctionCall::variableIndex(int position) const {
+    const conValue &a = args[position];
+    return a.type == typeId ? a.lvalue : -1;
+}
+
+bool invalidFunctionArgument(const builtinFunctionCall &call) {
+    tx_output("%s: ", call.name);
+    yyerror("Invalid argument");
+    return false;
+}
+
+void storeOutputArgument(const builtinFunctionCall &call, int position, const conValue &value) {
+    const int32_t index = call.variableIndex(position);
+    if (index >= 0 && index < variableSlotCount()) storeVariable(index, value);
+}
+
+Fits *workingArray(const builtinFunctionCall &call, int position) {
+    Fits *source = call.value(position).fvalue;
+    if (!source) return nullptr;
+    if (!isReferenced(source)) return source;
+    Fits *copy = newTempFits();
+    if (!copy->copy(*source)) {
+        freeTempFits(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void setIntegerResult(builtinFunctionCall &call, int32_t value) {
+    call.result->type = typeCon;
+    call.result->lvalue = value;
+}
+
+void setRealResult(builtinFunctionCall &call, double value) {
+    call.result->type = typeDbl;
+    call.result->dvalue = value;
+}
+
+void setComplexResult(builtinFunctionCall &call, double re, double im) {
+    call.result->type = typeCom;
+    call.result->cvalue = newTempComplex(re, im);
+}
+
+void setStringResult(builtinFunctionCall &call, txString *text) {
+    call.result->type = typeStr;
+    call.result->svalue = text;
+}
+
+void setStringListResult(builtinFunctionCall &call, txStringList *list) {
+    call.result->type = typeStrarr;
+    call.result->arrvalue = list;
+}
+
+void setArrayResult(builtinFunctionCall &call, Fits *array) {
+    call.result->type = typeFits;
+    call.result->fvalue = array;
+}
+
+void setValueResult(builtinFunctionCall &call, const davaveType &value) {
+    *call.result = value.toConValue();
+}
+
+const char *functionBodyRowName(int id) {
+    return id >= 1 && id <= functionBodyCount ? functionBodyTable[id - 1].name : nullptr;
+}
+
+bool functionHasBody(int id) {
+    return id >= 1 && id <= functionBodyCount && functionBodyTable[id - 1].body;
+}
+
+// ---- The dispatcher -------------------------------------------------------------------
+
+void callBuiltinFunction(conValue &result, parseNode *call) {
+    result = makeIntegerValue(0);
+    const int32_t id = call->call.id;
+    if (id > builtinFunctionCount) {
+        callCompiledUserFunction(result, call);
+        return;
+    }
+    const builtinEntry *entry = builtinFunctionEntry(id);
+    if (!entry) {
+        const txString name = functionNameOfId(id);
+        printNotImplemented(name.c_str());
+        printFailureLine(name.c_str());
+        result = makeFailedValue();
+        return;
+    }
+    const char *name = entry->name.c_str();
+
+    builtinFunctionCall frame;
+    frame.name = name;
+    frame.entry = entry;
+    frame.id = id;
+    frame.optionMask = call->call.optionMask;
+    frame.values = nullptr;
+    frame.result = &result;
+    frame.savedNaxis1 = predefinedInteger(naxis1VariableRow);
+    frame.savedNaxis2 = predefinedInteger(naxis2VariableRow);
+    frame.savedMethod = predefinedInteger(methodVariableRow);
+
+    // 1. Evaluate the arguments; assignments run for their effect only.
+    conValue args[builtinMaxArguments];
+    int32_t count = 0;
+    bool tooMany = false;
+    bool evaluationFailed = false;
+    for (int32_t i = 0; i < call->call.nargs; ++i) {
+        parseNode *node = call->call.args[i];
+        if (isAssignmentNode(node)) {
+            conValue scratch = makeIntegerValue(0);
+            executeNode(scratch, node);
+            continue;
+        }
+        if (evaluationFailed) continue;
+        if (count >= builtinMaxArguments) {
+            tooMany = true;
+            continue;
+        }
+        conValue &a = args[count];
+        if ((entry->masks[count] & typeId) && node && node->type == typeId) {
+            a = makeIntegerValue(0);
+            a.type = typeId;
+            a.lvalue = node->id;
+        } else {
+            executeNode(a, node);
+            if (a.type == typeUnknown) evaluationFailed = true;
+        }
+        ++count;
+    }
+    if (evaluationFailed) {
+        result = makeFailedValue();
+        return;
+    }
+    frame.args = args;
+    frame.argumentCount = count;
+
+    // 2. The count.
+    bool failed = false;
+    if (count < entry->minimum) {
+        tx_output("%s: ", name);
+        yyerror("Too few arguments for function");
+        failed = true;
+    } else if (tooMany || count > entry->maximum) {
+        tx_output("%s: ", name);
+        yyerror("Too many arguments for function");
+        failed = true;
+    }
+
+    // 3. Strings and FITS file names where the mask wants the other.
+    for (int32_t p = 0; p < count; ++p) {
+        conValue &a = args[p];
+        const int32_t mask = entry->masks[p];
+        if (a.type == typeStr && !(mask & typeStr) && (mask & (typeFitsFile | typeFits))) {
+            a.type = typeFitsFile;
+            a.ffvalue = a.svalue;
+        } else if (a.type == typeFitsFile && !(mask & (typeFits | typeFitsFile)) &&
+                   (mask & typeStr)) {
+            a.type = typeStr;
+            a.svalue = a.ffvalue;
+        }
+    }
+
+    // 4. The types, once the count is right.
+    if (!failed) {
+        for (int32_t p = 0; p < count; ++p) {
+            conValue &a = args[p];
+            const int32_t mask = entry->masks[p];
+            if (a.type == typeId) {
+                const int32_t index = a.lvalue;
+                const bool known = index >= 0 && index < variableSlotCount();
+                if (!known || !(variableRow(index).type & mask)) {
+                    tx_output("%s: Argument %i", name, static_cast<int>(p + 1));
+                    yyerror(" is of wrong type");
+                    failed = true;
+                }
+                continue;
+            }
+            if (a.type & mask) {
+                if (a.type == typeCon) {
+                    a.dvalue = a.lvalue;
+                    if (mask == typeDbl) a.type = typeDbl;
+                }
+                continue;
+            }
+            if (a.type == typeFitsFile && (mask & typeFits) && !(mask & typeFitsFile)) {
+                if (!readFitsOperand(a)) failed = true;
+                continue;
+            }
+            yyerror("is of wrong type");
+            failed = true;
+        }
+    }
+    if (failed) {
+        printFailureLine(name);
+        result = makeFailedValue();
+        return;
+    }
+
+    // 5. Output positions: a bare word becomes a new variable, a named
+    // variable is reset to 0; other expressions name no variable.
+    int32_t outputs[builtinMaxArguments];
+    int32_t outputCount = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        if (entry->masks[p] != outputArgumentMask) continue;
+        conValue &a = args[p];
+        int32_t index = -1;
+        if (a.type == typeFitsFile && a.ffvalue) {
+            index = createVariable(*a.ffvalue);
+        } else if (a.type == typeId) {
+            index = a.lvalue;
+        }
+        if (index < 0) continue;
+        storeVariable(index, makeIntegerValue(0));
+        a = makeIntegerValue(0);
+        a.type = typeId;
+        a.lvalue = index;
+        outputs[outputCount++] = index;
+    }
+
+    // 6. The result takes the first argument's type.
+    if (count > 0) result.type = args[0].type;
+
+    // 7. The body.
+    const int32_t row = id - 1;
+    const functionBodyRow *bodyRow = row < functionBodyCount ? &functionBodyTable[row] : nullptr;
+    bool ok;
+    if (!bodyRow || !bodyRow->body) {
+        printNotImplemented(name);
+        ok = false;
+    } else if (bodyRow->passesValues) {
+        davaveType values[builtinMaxArguments];
+        for (int32_t p = 0; p < count; ++p) values[p] = frame.value(p);
+        frame.values = values;
+        ok = runBody(bodyRow->body, frame);
+        frame.values = nullptr;
+    } else {
+        ok = runBody(bodyRow->body, frame);
+    }
+    if (!ok) {
+        printFailureLine(name);
+        result = makeFailedValue();
+    }
+
+    // 8. Announce the output variables.
+    for (int32_t k = 0; k < outputCount; ++k) notifyVariableChanged(outputs[k]);
+}
+
+// ---- Numeric formats --------------------------------------------------------------------
+
+namespace {
+
+// Scans a format for its one conversion; conversion receives the
+// conversion character of a valid format.
+numericFormatKind scanNumericFormat(const char *format, char &modifier, char &conversion) {
+    modifier = 0;
+    conversion = 0;
+    if (!format) return formatInvalid;
+    numericFormatKind kind = formatInvalid;
+    int conversions = 0;
+    for (const char *p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        if (++conversions > 1) return formatInvalid;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        if (*p == '.') {
+            ++p;
+            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        }
+        if (*p == 'h') {
+            ++p;
+            modifier = 'h';
+            if (*p == 'h') {
+                ++p;
+                modifier = 'H';
+            }
+        } else if (*p == 'l') {
+            ++p;
+            modifier = 'l';
+            if (*p == 'l') {
+                ++p;
+                modifier = 'L';
+            }
+        }
+        if (*p && std::strchr("diouxX", *p)) {
+            kind = formatInteger;
+        } else if (*p && std::strchr("fFeEgGaA", *p) && modifier == 0) {
+            kind = formatReal;
+        } else {
+            return formatInvalid;
+        }
+        conversion = *p;
+    }
+    return conversions == 1 ? kind : formatInvalid;
+}
+
+} // namespace
+
+numericFormatKind validateNumericFormat(const char *format, char *lengthModifier) {
+    char modifier, conversion;
+    const numericFormatKind kind = scanNumericFormat(format, modifier, conversion);
+    if (lengthModifier) *lengthModifier = kind == formatInvalid ? 0 : modifier;
+    return kind;
+}
+
+bool formatNumericValue(txString &out, const char *format, const conValue &number) {
+    char modifier, conversion;
+    const numericFormatKind kind = scanNumericFormat(format, modifier, conversion);
+    if (kind == formatInvalid) return false;
+    if (kind == formatInteger && number.type != typeCon) return false;
+    if (kind == formatReal && number.type != typeDbl) return false;
+    const bool isUnsigned = std::strchr("ouxX", conversion) != nullptr;
+
+    char buffer[1024];
+    buffer[0] = '\0';
+    int written;
+    {
+        CNumericLocaleScope cLocale;
+        const int32_t n = number.lvalue;
+        if (kind == formatReal) {
+            written = std::snprintf(buffer, sizeof buffer, format, number.dvalue);
+        } else if (modifier == 'l') {
+            written = isUnsigned
+                          ? std::snprintf(buffer, sizeof buffer, format,
+                                          static_cast<unsigned long>(static_cast<long>(n)))
+                          : std::snprintf(buffer, sizeof buffer, format, static_cast<long>(n));
+        } else if (modifier == 'L') {
+            written =
+                isUnsigned
+                    ? std::snprintf(buffer, sizeof buffer, format,
+                                    static_cast<unsigned long long>(static_cast<long long>(n)))
+                    : std::snprintf(buffer, sizeof buffer, format, static_cast<long long>(n));
+        } else {
+            written = isUnsigned ? std::snprintf(buffer, sizeof buffer, format,
+                                                 static_cast<unsigned int>(n))
+                                 : std::snprintf(buffer, sizeof buffer, format, n);
+        }
+    }
+    if (written < 0) buffer[0] = '\0';
+    out = buffer;
+    return true;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The built-in function dispatcher: checks a function call against its row
+// of the function registry (argument count, argument types, output
+// positions), evaluates the arguments, runs the body of the built-in inside
+// one exception handler and announces the output variables afterwards.
+//
+// The bodies of the families live in funcMath.cpp, funcStrings.cpp,
+// funcSystem.cpp and the other func*.cpp files; the one body table over all
+// function rows is in functionDispatcher.cpp.
+#include <cstdint>
+#include <cstdio>
+
+#include "builtinTables.h"
+#include "davaveNodes.h"
+
+class builtinEntry;
+class davaveType;
+class txString;
+class Fits;
+
+// Fills result from the function-call node; typeUnknown when the call failed
+// (its messages already printed).
+void callBuiltinFunction(conValue &result, parseNode *call);
+
+// ---- Numeric output formats (sprintf, printf) ---------------------------------
+
+// What one validated conversion takes.
+enum numericFormatKind { formatInvalid = 0, formatInteger, formatReal };
+
+// Checks a format for exactly one conversion: flags (- + blank # 0), a digit
+// width and a precision (no '*'); d i o u x X with no, hh, h, l or ll modifier
+// take an integer, f F e E g G a A (no modifier) a real. "%%" is text. Any
+// other conversion (s, c, p, n, L, ...), none or two gives formatInvalid.
+// lengthModifier (may be null) receives 0, 'H' for hh, 'h', 'l' or 'L' for ll.
+numericFormatKind validateNumericFormat(const char *format, char *lengthModifier = nullptr);
+
+// Applies a format to one number in the "C" numeric locale: an integer
+// (typeCon) needs an integer conversion and is passed as the type its
+// modifier names, a real (typeDbl) needs a real conversion. Returns false,
+// out untouched and nothing printed, when the format is refused or the
+// number is of another kind. The text is cut at 1023 characters.
+bool formatNumericValue(txString &out, const char *format, const conValue &number);
+
+// ---- The frame every body runs in -------------------------------------------------
+
+// One built-in call after the checks: the arguments are evaluated, converted
+// and type-checked; result is preset to typeCon 0, its type the first
+// argument's.
+struct builtinFunctionCall {
+    const char *name;          // the built-in's own name
+    const builtinEntry *entry; // its registry row
+    int32_t id;                // function id (row + 1)
+    int32_t optionMask;        // bit i: option i of the entry was named
+    int32_t argumentCount;     // arguments, assignments not counted
+    conValue *args;            // the argument records; a by-reference one is
+                               // typeId with lvalue = the variable index
+    const davaveType *values;  // the argument values, only for rows that
+                               // pass them on; else null
+    conValue *result;          // the result record
+    // The integer values of naxis1, naxis2 and method before any argument
+    // was evaluated.
+    int32_t savedNaxis1;
+    int32_t savedNaxis2;
+    int32_t savedMethod;
+
+    // The argument's value: a by-reference argument reads its variable.
+    const conValue &value(int position) const;
+    // The variable index behind a by-reference or output argument, else -1.
+    int32_t variableIndex(int position) const;
+};
+
+// A body fills *call.result and returns true, or prints its message and
+// returns false (the frame then prints the failure line).
+using builtinFunctionBody = bool (*)(builtinFunctionCall &call);
+
+// Prints "%s: " with the built-in's name and the line "Invalid argument";
+// returns false.
+bool invalidFunctionArgument(const builtinFunctionCall &call);
+// Stores a value into the variable named at an output position (under the
+// write side of the data lock); nothing when no variable is named there.
+void storeOutputArgument(const builtinFunctionCall &call, int position, const conValue &value);
+// The array of argument p to work on in place: the argument's own Fits when
+// it is an unshared temporary, else a new temporary copy (null after a
+// failed copy).
+Fits *workingArray(const builtinFunctionCall &call, int position);
+
+// Result setters.
+void setIntegerResult(builtinFunctionCall &call, int32_t value);
+void setRealResult(builtinFunctionCall &call, double value);
+// A new temporary complex number.
+void setComplexResult(builtinFunctionCall &call, double re, double im);
+// Takes a temporary string or string list (already registered).
+void setStringResult(builtinFunctionCall &call, txString *text);
+void setStringListResult(builtinFunctionCall &call, class txStringList *list);
+void setArrayResult(builtinFunctionCall &call, Fits *array);
+// A davaveType result of a library entry point becomes the result record.
+void setValueResult(builtinFunctionCall &call, const davaveType &value);
+
+// ---- Bodies ---------------------------------------------------------------------------
+
+// Elementary mathematics (funcMath.cpp).
+bool functionSin(builtinFunctionCall &call);
+bool functionCos(builtinFunctionCall &call);
+bool functionTan(builtinFunctionCall &call);
+bool functionSinh(builtinFunctionCall &call);
+bool functionCosh(builtinFunctionCall &call);
+bool functionTanh(builtinFunctionCall &call);
+bool functionAsin(builtinFunctionCall &call);
+bool functionAcos(builtinFunctionCall &call);
+bool functionAtan(builtinFunctionCall &call);
+bool functionAsinh(builtinFunctionCall &call);
+bool functionAcosh(builtinFunctionCall &call);
+bool functionAtanh(builtinFunctionCall &call);
+bool functionExp(builtinFunctionCall &call);
+bool functionLog(builtinFunctionCall &call);
+bool functionLn(builtinFunctionCall &call);
+bool functionSqrt(builtinFunctionCall &call);
+bool functionErf(builtinFunctionCall &call);
+bool functionBessel(builtinFunctionCall &call);
+bool functionInt(builtinFunctionCall &call);
+bool functionRound(builtinFunctionCall &call);
+bool functionFrac(builtinFunctionCall &call);
+bool functionAbs(builtinFunctionCall &call);
+bool functionSign(builtinFunctionCall &call);
+bool functionRad2deg(builtinFunctionCall &call);
+bool functionDeg2rad(builtinFunctionCall &call);
+bool functionFloat(builtinFunctionCall &call);
+bool functionReal(builtinFunctionCall &call);
+bool functionImag(builtinFunctionCall &call);
+bool functionArg(builtinFunctionCall &call);
+bool functionConj(builtinFunctionCall &call);
+bool functionComplex(builtinFunctionCall &call);
+bool functionPolar(builtinFunctionCall &call);
+bool functionIsnan(builtinFunctionCall &call);
+bool functionIsinf(builtinFunctionCall &call);
+bool functionPi(builtinFunctionCall &call);
+bool functionRandom(builtinFunctionCall &call);
+bool functionRandomg(builtinFunctionCall &call);
+bool functionGammp(builtinFunctionCall &call);
+
+// Strings and dates (funcStrings.cpp).
+bool functionStrlen(builtinFunctionCall &call);
+bool functionUpper(builtinFunctionCall &call);
+bool functionLower(builtinFunctionCall &call);
+bool functionString(builtinFunctionCall &call);
+bool functionSprintf(builtinFunctionCall &call);
+bool functionStrpos(builtinFunctionCall &call);
+bool functionStrtrim(builtinFunctionCall &call);
+bool functionRight(builtinFunctionCall &call);
+bool functionSimplifywhitespace(builtinFunctionCall &call);
+bool functionStrsplit(builtinFunctionCall &call);
+bool functionChar(builtinFunctionCall &call);
+bool functionSort(builtinFunctionCall &call);
+bool functionJd(builtinFunctionCall &call);
+bool functionJdnumber(builtinFunctionCall &call);
+bool functionJdfraction(builtinFunctionCall &call);
+bool functionCalday(builtinFunctionCall &call);
+bool functionDayofweek(builtinFunctionCall &call);
+bool functionLmst(builtinFunctionCall &call);
+bool functionNow(builtinFunctionCall &call);
+bool functionTen(builtinFunctionCall &call);
+
+// System and interpreter queries (funcSystem.cpp).
+bool functionFileexists(builtinFunctionCall &call);
+bool functionFilesize(builtinFunctionCall &call);
+bool functionDir(builtinFunctionCall &call);
+bool functionFindfile(builtinFunctionCall &call);
+bool functionPwd(builtinFunctionCall &call);
+bool functionGetenv(builtinFunctionCall &call);
+bool functionIsvariable(builtinFunctionCall &call);
+bool functionIndexbase(builtinFunctionCall &call);
+
+// The name written in the body table's row of a built-in id (null outside
+// the table) and whether that row has a body; the rows must follow the
+// registry.
+const char *functionBodyRowName(int id);
+bool functionHasBody(int id);
+
+// ---- Helpers shared with tests ----------------------------------------------------------
+
+// The text of string(x, /time), /deg or /rad: |v| split into fields rounded
+// to the printed 0.001 of the last, "-" in front of a negative value.
+// timeStyle selects "%02i:%02i:%06.3f", else "%id%02i'%06.3f\"".
+txString sexagesimalText(double value, bool timeStyle);
+// Local mean sidereal time in hours of a Julian date, at a longitude in
+// degrees (east negative, as the built-in lmst takes it).
+double localMeanSiderealTime(double julianDate, double longitude);
+// A stream opened for binary reading ("rb") on a file that is no directory
+// (fopen opens directories for reading on Linux); null otherwise.
+FILE *openRegularFile(const char *name);
+// The size of a file in bytes, -1 when it cannot be opened as a file.
+long long fileSizeOf(const char *name);

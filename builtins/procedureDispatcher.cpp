@@ -1,0 +1,548 @@
+// The procedure dispatcher: evaluation and checking of the arguments,
+// binding of by-reference arguments, the body table, the handler every body
+// runs in, the write-back of by-reference results and the call of compiled
+// procedures.
+#include "procedureDispatcher.h"
+
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include <array>
+#include <exception>
+
+#include "builtinRegistry.h"
+#include "compiledEntry.h"
+#include "davaveTokens.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "evaluator.h"
+#include "temporaries.h"
+#include "txOutput.h"
+#include "variables.h"
+
+namespace {
+
+constexpr int rowPrint = 132;
+constexpr int rowSetfitskey = 188;
+constexpr int rowPrintf = 195;
+// An array variable changed in place: its body runs under the write lock.
+constexpr int32_t inPlaceArrayMask = typeId | typeFits;
+
+// ---- The body table ----------------------------------------------------------
+
+struct bodyRow {
+    int row;
+    const char *name; // checked against the procedure table by the tests
+    procedureBody body;
+};
+
+// Rows whose PGPLOT routine has no counterpart: they print a fixed message.
+constexpr int unimplementedPgplotRows[] = {16, 30, 31, 32, 89};
+
+const bodyRow bodyRows[] = {
+    {129, "exec", &procedureExec},
+    {130, "sleep", &procedureSleep},
+    {132, "print", &procedurePrint},
+    {133, "mem", &procedureMem},
+    {135, "free", &procedureFree},
+    {190, "cd", &procedureCd},
+    {193, "view", &procedureView},
+    {195, "printf", &procedurePrintf},
+    {199, "read", &procedureRead},
+    {207, "setenv", &procedureSetenv},
+    {208, "break", &procedureBreak},
+    {209, "run", &procedureRun},
+    {210, "echo", &procedureEcho},
+    {212, "pwd", &procedurePwd},
+    {213, "dir", &procedureDir},
+    {214, "newbuffer", &procedureNewbuffer},
+    {215, "setindexbase", &procedureSetindexbase},
+    {216, "fortrannotation", &procedureFortrannotation},
+    {217, "cnotation", &procedureCnotation},
+    {218, "userDialog", &procedureUserDialog},
+    {221, "debug", &procedureDebug},
+};
+
+constexpr int procedureRowCount = 225;
+
+const std::array<procedureBody, procedureRowCount> &bodyTable() {
+    static const std::array<procedureBody, procedureRowCount> table = [] {
+        std::array<procedureBody, procedureRowCount> t{};
+        for (const bodyRow &r : bodyRows) t[static_cast<size_t>(r.row)] = r.body;
+        return t;
+    }();
+    return table;
+}
+
+bool isUnimplementedPgplotRow(int row) {
+    for (int r : unimplementedPgplotRows)
+        if (r == row) return true;
+    return false;
+}
+
+// ---- Argument nodes ---------------------------------------------------------------
+
+bool isAssignmentNode(const parseNode *node) {
+    return node && node->type == typeOpr && node->opr.oper == '=';
+}
+
+bool isVariableNode(const parseNode *node) {
+    return node && node->type == typeId && node->id >= 0 && node->id < variableSlotCount();
+}
+
+bool holdsList(int32_t variable) {
+    const conValue &row = variableRow(variable);
+    return row.type == typeTxArr && row.txarrvalue;
+}
+
+// An element of a list variable: a subscript whose first operand names a
+// variable holding a list.
+bool isListElementNode(const parseNode *node) {
+    return node && node->type == typeOpr && node->opr.oper == SUBSET && node->opr.nops == 2 &&
+           isVariableNode(node->opr.op[0]) && holdsList(node->opr.op[0]->id);
+}
+
+// The literal index of a subscript written as [n]; false for any other form.
+bool literalSubscript(const parseNode *node, int32_t *index) {
+    const parseNode *range = node->opr.op[1];
+    if (!range || range->type != typeRng || range->rng.nitems != 2 || range->rng.items[1])
+        return false;
+    const parseNode *item = range->rng.items[0];
+    if (!item || item->type != typeCon || item->con.type != typeCon) return false;
+    *index = item->con.lvalue;
+    return true;
+}
+
+void printArgumentError(const char *name, int position, const char *what) {
+    tx_output("%s: Argument %i", name, position);
+    yyerror(what);
+}
+
+// ---- Write-back into list elements ---------------------------------------------------
+
+// The payload a value's type names, or null for numbers.
+const void *payloadOf(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        return v.svalue;
+    case typeCom:
+        return v.cvalue;
+    case typeFits:
+        return v.fvalue;
+    case typeFitsFile:
+        return v.ffvalue;
+    case typeStrarr:
+        return v.arrvalue;
+    case typeTxArr:
+        return v.txarrvalue;
+    default:
+        return nullptr;
+    }
+}
+
+// A payload the list no longer owns goes to its pool, so that the sweep
+// after the statement frees it as it frees a replaced variable's value.
+void retirePayload(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        registerTempString(v.svalue);
+        break;
+    case typeCom:
+        registerTempComplex(v.cvalue);
+        break;
+    case typeFits:
+        registerTempFits(v.fvalue);
+        break;
+    case typeFitsFile:
+        registerTempString(v.ffvalue);
+        break;
+    case typeStrarr:
+        registerTempStringList(v.arrvalue);
+        break;
+    case typeTxArr:
+        registerTempList(v.txarrvalue);
+        break;
+    default:
+        break;
+    }
+}
+
+// Stores a working copy into element index of a list. The list owns its
+// elements' payloads, so a new payload is copied into one of the list's own;
+// the same payload changed in place is kept.
+void storeListElement(davaveTypeList &list, int32_t index, const conValue &value) {
+    davaveType *&slot = list[static_cast<size_t>(index)];
+    if (!slot) slot = new davaveType();
+    const davaveType fresh(value);
+    const void *oldPayload = payloadOf(*slot);
+    const void *newPayload = payloadOf(fresh);
+    if (newPayload && newPayload == oldPayload) {
+        *slot = fresh;
+        return;
+    }
+    davaveType owned;
+    if (newPayload) {
+        if (!owned.deep_copy(fresh)) return; // the element keeps its value
+    } else {
+        owned = fresh;
+    }
+    if (oldPayload) retirePayload(*slot);
+    *slot = owned;
+}
+
+// ---- The frame -----------------------------------------------------------------
+
+// Holds the write side of the data lock around the body of an in-place
+// procedure, also while an exception leaves the body.
+class bodyLock {
+public:
+    explicit bodyLock(procedureArguments &args, bool take) : args_(args) {
+        if (take) {
+            dataLock().lockForWrite();
+            args_.lockHeld = true;
+        }
+    }
+    ~bodyLock() { release(); }
+    void release() {
+        if (!args_.lockHeld) return;
+        args_.lockHeld = false;
+        dataLock().unlock();
+    }
+
+private:
+    procedureArguments &args_;
+};
+
+// The walk over the argument nodes that both kinds of procedure share:
+// assignments are evaluated for their effect and take no position, after a
+// failed argument the other nodes are skipped, and nothing beyond the
+// twentieth position is taken. take(node, position) takes one argument and
+// returns false when it failed. Returns the number of positions taken.
+template <typename Take>
+int walkArguments(parseNode *call, bool *failed, bool *tooMany, Take take) {
+    int count = 0;
+    for (int32_t i = 0; i < call->call.nargs; ++i) {
+        parseNode *node = call->call.args[i];
+        if (isAssignmentNode(node)) {
+            conValue ignored{};
+            executeNode(ignored, node);
+            continue;
+        }
+        if (*failed) continue;
+        if (count == procedureMaxArguments) {
+            *tooMany = true;
+            continue;
+        }
+        if (!take(node, count)) *failed = true;
+        ++count;
+    }
+    return count;
+}
+
+void printTooMany(const char *name) {
+    tx_output("%s: ", name);
+    yyerror("Too many arguments for subroutine\n");
+}
+
+// Steps 2 and 3: evaluates the argument nodes and checks their count. The
+// nodes of by-reference positions are kept for the binding.
+bool collectArguments(parseNode *call, procedureArguments &args, parseNode **refNodes) {
+    const builtinEntry &entry = *args.entry;
+    bool failed = false;
+    bool tooMany = false;
+    const int count = walkArguments(call, &failed, &tooMany, [&](parseNode *node, int k) {
+        if (entry.masks[k] & typeId) {
+            if (!isVariableNode(node) && !isListElementNode(node)) {
+                tx_output("Argument %i must be a named variable\n", k + 1);
+                return false;
+            }
+            conValue reference{};
+            reference.type = typeId;
+            args.values[k] = reference;
+            refNodes[k] = node;
+            return true;
+        }
+        executeNode(args.values[k], node);
+        return args.values[k].type != typeUnknown;
+    });
+    if (failed) return false;
+    args.count = count;
+    if (count < entry.minimum) {
+        tx_output("%s: ", args.name());
+        yyerror("Too few arguments for subroutine\n");
+        return false;
+    }
+    if (tooMany || count > entry.maximum) {
+        printTooMany(args.name());
+        return false;
+    }
+    return true;
+}
+
+// Step 4: strings and FITS file names swap where only the other is declared.
+void coerceArguments(procedureArguments &args) {
+    for (int k = 0; k < args.count; ++k) {
+        conValue &v = args.values[k];
+        const int32_t mask = args.entry->masks[k];
+        if (v.type == typeStr && !(mask & typeStr) && (mask & typeFitsFile)) {
+            v.type = typeFitsFile;
+            v.ffvalue = v.svalue;
+        } else if (v.type == typeFitsFile && !(mask & typeFitsFile) && (mask & typeStr)) {
+            v.type = typeStr;
+            v.svalue = v.ffvalue;
+        }
+    }
+}
+
+// Step 5.5: binds a by-reference position to its variable or list element.
+bool bindReference(procedureArguments &args, int k, const parseNode *node) {
+    const int32_t mask = args.entry->masks[k];
+    if (isVariableNode(node)) {
+        args.bound[k] = node->id;
+        args.values[k] = variableRow(node->id);
+    } else {
+        int32_t index = 0;
+        if (!isListElementNode(node) || !literalSubscript(node, &index)) {
+            tx_output("Argument %i must be a named variable\n", k + 1);
+            return false;
+        }
+        const int32_t listVariable = node->opr.op[0]->id;
+        davaveTypeList &list = *variableRow(listVariable).txarrvalue;
+        if (index < 0 || static_cast<size_t>(index) >= list.size() || !list[index]) {
+            printArgumentError(args.name(), k + 1, " is out of range");
+            return false;
+        }
+        args.bound[k] = listVariable;
+        args.element[k] = index;
+        args.values[k] = list[static_cast<size_t>(index)]->toConValue();
+    }
+    if (!(args.values[k].type & mask)) {
+        printArgumentError(args.name(), k + 1, " is of wrong type");
+        return false;
+    }
+    return true;
+}
+
+// Step 5: the type of every position; all wrong positions are reported.
+bool checkArgumentTypes(procedureArguments &args, parseNode **refNodes) {
+    bool ok = true;
+    for (int k = 0; k < args.count; ++k) {
+        conValue &v = args.values[k];
+        const int32_t mask = args.entry->masks[k];
+        if (!(v.type & mask)) {
+            if (mask == typeFits && v.type == typeFitsFile) {
+                if (!readFitsOperand(v)) {
+                    ok = false;
+                    continue;
+                }
+            } else {
+                printArgumentError(args.name(), k + 1, " is of wrong type");
+                ok = false;
+                continue;
+            }
+        }
+        if (v.type == typeCon && args.id != rowPrintf && args.id != rowSetfitskey) {
+            v.dvalue = v.lvalue;
+            v.type = typeDbl;
+        }
+        if (v.type == typeId && !bindReference(args, k, refNodes[k])) ok = false;
+    }
+    return ok;
+}
+
+// Step 6.
+void fillNumberViews(procedureArguments &args) {
+    for (int k = 0; k < args.count; ++k) {
+        if (args.bound[k] >= 0) {
+            args.reals[k] = 0.0;
+            args.integers[k] = args.bound[k];
+            continue;
+        }
+        conValue &v = args.values[k];
+        if (v.type & typeDbl) {
+            args.reals[k] = v.dvalue;
+        } else {
+            args.reals[k] = 0.0;
+            v.dvalue = 0.0;
+        }
+        args.integers[k] = v.lvalue;
+    }
+}
+
+// Step 8: the body inside the handler. An exception prints its text; the
+// call then fails, but the write-back still follows.
+bool runBody(procedureBody body, procedureArguments &args) {
+    try {
+        return body(args);
+    } catch (const davaveTypeException &e) {
+        tx_output("%s", e.reason());
+    } catch (const std::exception &e) {
+        tx_output("%s: %s\n", args.name(), e.what());
+    }
+    return false;
+}
+
+// Step 10: stores the working copies back under the write lock, then
+// announces them with the lock released.
+void writeBack(procedureArguments &args) {
+    std::vector<int32_t> changed;
+    {
+        QWriteLocker lock(&dataLock());
+        for (int k = 0; k < args.count; ++k) {
+            if (!(args.entry->masks[k] & typeId) || args.bound[k] < 0 || !args.writeBack[k])
+                continue;
+            const int32_t variable = args.bound[k];
+            if (args.element[k] < 0) {
+                variableRow(variable) = args.values[k];
+            } else {
+                // The body may have replaced the list; only a list still long
+                // enough takes the element.
+                conValue &row = variableRow(variable);
+                if (row.type != typeTxArr || !row.txarrvalue ||
+                    static_cast<size_t>(args.element[k]) >= row.txarrvalue->size())
+                    continue;
+                storeListElement(*row.txarrvalue, args.element[k], args.values[k]);
+            }
+            changed.push_back(variable);
+        }
+    }
+    for (int32_t variable : changed) notifyVariableChanged(variable);
+}
+
+// ---- Compiled procedures ---------------------------------------------------------
+
+bool callCompiled(parseNode *call) {
+    const int64_t j = static_cast<int64_t>(call->call.id) - builtinProcedureCount - 1;
+    if (j < 0 || static_cast<size_t>(j) >= compiledProcedures.size()) return true;
+    const txString name = compiledProcedures[static_cast<size_t>(j)].name;
+
+    davaveType compiledArgs[procedureMaxArguments];
+    int32_t references[procedureMaxArguments];
+    bool failed = false;
+    bool tooMany = false;
+    const int count = walkArguments(call, &failed, &tooMany, [&](parseNode *node, int k) {
+        if (isVariableNode(node)) {
+            references[k] = node->id;
+            compiledArgs[k] = davaveType(variableRow(node->id));
+            return true;
+        }
+        references[k] = -1;
+        conValue v{};
+        executeNode(v, node);
+        compiledArgs[k] = davaveType(v);
+        // The failed argument is still handed over.
+        return v.type != typeUnknown;
+    });
+    // There is room for twenty values only.
+    if (tooMany) {
+        printTooMany(name.c_str());
+        return false;
+    }
+
+    tx_output("Executing selfmade procedure # %i\n", static_cast<int>(j));
+    bool ok = !failed;
+    try {
+        callCompiledProcedure(name, count, compiledArgs);
+    } catch (const davaveTypeException &e) {
+        tx_output("%s", e.reason());
+        ok = false;
+    } catch (const std::exception &e) {
+        tx_output("%s: %s\n", name.c_str(), e.what());
+        ok = false;
+    }
+
+    std::vector<int32_t> changed;
+    {
+        QWriteLocker lock(&dataLock());
+        for (int k = 0; k < count; ++k) {
+            if (references[k] < 0) continue;
+            variableRow(references[k]) = compiledArgs[k].toConValue();
+            changed.push_back(references[k]);
+        }
+    }
+    for (int32_t variable : changed) notifyVariableChanged(variable);
+    return ok;
+}
+
+} // namespace
+
+// ---- procedureArguments ------------------------------------------------------------
+
+const char *procedureArguments::name() const { return entry ? entry->name.c_str() : ""; }
+
+void procedureArguments::storeReal(int k, double x) {
+    conValue &v = values[k - 1];
+    v.type = typeDbl;
+    v.dvalue = x;
+}
+
+void procedureArguments::storeInteger(int k, long n) {
+    conValue &v = values[k - 1];
+    v.type = typeCon;
+    v.lvalue = static_cast<int32_t>(n);
+}
+
+void procedureArguments::storeString(int k, const txString &text) {
+    conValue &v = values[k - 1];
+    v.type = typeStr;
+    v.svalue = newTempStringCopy(text);
+}
+
+void procedureArguments::announce(int32_t variable) {
+    if (lockHeld)
+        deferred.push_back(variable);
+    else
+        notifyVariableChanged(variable);
+}
+
+// ---- Entry points ----------------------------------------------------------------------
+
+procedureBody procedureBodyOfRow(int row) {
+    if (row < 0 || row >= procedureRowCount) return nullptr;
+    return bodyTable()[static_cast<size_t>(row)];
+}
+
+bool callBuiltinProcedure(parseNode *call) {
+    if (!call) return false;
+    const int32_t id = call->call.id;
+    if (id < 0) return true;
+    if (id > builtinProcedureCount) return callCompiled(call);
+    const builtinEntry *entry = builtinProcedureEntry(id);
+    if (!entry) return true;
+
+    procedureArguments args;
+    args.id = id;
+    args.entry = entry;
+    args.optionMask = call->call.optionMask;
+    parseNode *refNodes[procedureMaxArguments] = {};
+
+    if (!collectArguments(call, args, refNodes)) return false;
+    coerceArguments(args);
+    if (id != rowPrint && !checkArgumentTypes(args, refNodes)) return false;
+    fillNumberViews(args);
+
+    if (isUnimplementedPgplotRow(id)) {
+        tx_output("%s", args.name());
+        yyerror(": pgplot subroutine not implemented.");
+        return false;
+    }
+    const procedureBody body = procedureBodyOfRow(id);
+    if (!body) {
+        tx_output("Procedure %s not implemented.\n", args.name());
+        return false;
+    }
+
+    bool ok;
+    {
+        // Taken whether or not a main window exists: uncontended it costs
+        // nothing, and no reader may see an array half changed.
+        bodyLock lock(args, entry->masks[0] == inPlaceArrayMask);
+        ok = runBody(body, args);
+        lock.release();
+    }
+    for (int32_t variable : args.deferred) notifyVariableChanged(variable);
+    if (args.count > 0) writeBack(args);
+    return ok;
+}
+
+__attribute__((weak)) void callCompiledProcedure(const txString &, int, davaveType *) {}

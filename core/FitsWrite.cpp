@@ -1,0 +1,378 @@
+// Writing Fits arrays: FITS files (a primary HDU, or an IMAGE extension
+// appended to a file) and 24-bit BMP pictures, plus the byte-order
+// conversion that the readers share.
+//
+// The data are written straight from the array's own block: it is turned
+// big-endian in place, written, and turned back, so no copy is made. Every
+// count is 64-bit and written in a loop, because fwrite may write less than
+// it was asked to.
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "txNumeric.h"
+#include "txOutput.h"
+
+namespace {
+
+constexpr int kCard = Fits::cardBytes;
+constexpr txint64 kBlock = Fits::headerBlockBytes;
+
+// ---- Byte order --------------------------------------------------------------
+
+inline uint16_t byteSwap(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t byteSwap(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t byteSwap(uint64_t v) { return __builtin_bswap64(v); }
+
+// Reverses the bytes of `count` words of type Word at p. The words go
+// through memcpy, so the buffer needs no particular alignment; the loop
+// compiles to vector shuffles.
+template <typename Word> void reverseWords(unsigned char *p, txint64 count) {
+    for (txint64 i = 0; i < count; ++i) {
+        Word w;
+        std::memcpy(&w, p + i * txint64(sizeof(Word)), sizeof(Word));
+        w = byteSwap(w);
+        std::memcpy(p + i * txint64(sizeof(Word)), &w, sizeof(Word));
+    }
+}
+
+// ---- Streams -----------------------------------------------------------------
+
+// Writes all n bytes, looping over short writes; false when the stream
+// stops taking bytes.
+bool writeAll(FILE *stream, const void *data, txint64 n) {
+    const unsigned char *p = static_cast<const unsigned char *>(data);
+    // Pieces of at most 1 GiB keep every single request well inside what
+    // any C library handles in one call.
+    constexpr txint64 kPiece = txint64(1) << 30;
+    while (n > 0) {
+        const size_t want = static_cast<size_t>(std::min(n, kPiece));
+        const size_t done = std::fwrite(p, 1, want, stream);
+        if (done == 0) return false;
+        p += done;
+        n -= static_cast<txint64>(done);
+    }
+    return true;
+}
+
+bool writeZeros(FILE *stream, txint64 n) {
+    static const unsigned char zeros[kBlock] = {};
+    while (n > 0) {
+        const txint64 piece = std::min(n, kBlock);
+        if (!writeAll(stream, zeros, piece)) return false;
+        n -= piece;
+    }
+    return true;
+}
+
+// One 80-character card: the text padded with blanks.
+std::string paddedCard(const char *text) {
+    std::string card(text);
+    card.resize(kCard, ' ');
+    return card;
+}
+
+// The data-less primary HDU that starts a file holding only extensions, in
+// the mandatory order and fixed format, then END and blank cards.
+std::string minimalPrimaryHeader() {
+    std::string h;
+    h.reserve(static_cast<size_t>(kBlock));
+    h += paddedCard("SIMPLE  =                    T / file does conform to FITS standard");
+    h += paddedCard("BITPIX  =                    8 / number of bits per data pixel");
+    h += paddedCard("NAXIS   =                    0 / number of data axes");
+    h += paddedCard("EXTEND  =                    T / FITS dataset may contain extensions");
+    h += paddedCard("END");
+    h.resize(static_cast<size_t>(kBlock), ' ');
+    return h;
+}
+
+// Moves the cards of `keys` (in that order) to just before card `position`
+// of the cards ahead of END, keeping every other card in its order. Used
+// to bring PCOUNT and GCOUNT right after NAXISn in an extension header.
+void moveCardsTo(Fits &f, txint64 position, const char *const *keys, int nkeys) {
+    const txint64 end = f.findEndCard();
+    if (end < 0) return;
+    std::vector<std::string> cards;
+    cards.reserve(static_cast<size_t>(end));
+    for (txint64 c = 0; c < end; ++c) cards.emplace_back(f.headerText + c * kCard, kCard);
+    std::vector<std::string> moved;
+    for (int k = 0; k < nkeys; ++k) {
+        for (size_t c = 0; c < cards.size(); ++c) {
+            if (Fits::cardHasKey(cards[c].c_str(), keys[k])) {
+                moved.push_back(cards[c]);
+                cards.erase(cards.begin() + static_cast<std::ptrdiff_t>(c));
+                break;
+            }
+        }
+    }
+    position = std::min<txint64>(std::max<txint64>(position, 0), txint64(cards.size()));
+    cards.insert(cards.begin() + static_cast<std::ptrdiff_t>(position), moved.begin(), moved.end());
+    for (size_t c = 0; c < cards.size(); ++c)
+        std::memcpy(f.headerText + txint64(c) * kCard, cards[c].data(), kCard);
+}
+
+// Writes cards first .. end of the header, with every card that carries
+// one of `dropped` written as a blank card instead. The array's own header
+// is not changed: cards that belong to the other kind of HDU (PCOUNT and
+// GCOUNT of an extension in a primary header, EXTEND of a primary header
+// in an extension) stay in memory but never make the file invalid.
+bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
+                       std::initializer_list<const char *> dropped) {
+    static const std::string blank(kCard, ' ');
+    const txint64 cards = f.headerLength / kCard;
+    txint64 runStart = first;
+    for (txint64 c = first; c < cards; ++c) {
+        const char *card = f.headerText + c * kCard;
+        bool drop = false;
+        for (const char *key : dropped) drop = drop || Fits::cardHasKey(card, key);
+        if (!drop) continue;
+        if (!writeAll(stream, f.headerText + runStart * kCard, (c - runStart) * kCard) ||
+            !writeAll(stream, blank.data(), kCard))
+            return false;
+        runStart = c + 1;
+    }
+    return writeAll(stream, f.headerText + runStart * kCard, (cards - runStart) * kCard);
+}
+
+// ---- BMP -----------------------------------------------------------------------
+
+void put16(unsigned char *p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void put32(unsigned char *p, uint32_t v) {
+    put16(p, v);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Low 8 bits of the value truncated toward zero, as setType truncates:
+// NaN and values beyond the 64-bit range give 0.
+inline unsigned char lowByte(double v) { return static_cast<unsigned char>(truncToInt64(v)); }
+
+// Bytes of n elements of `a` from linear index `start` on; the type is
+// dispatched once per row.
+void rowBytes(const Fits &a, txint64 start, txint64 n, unsigned char *out) {
+    const double s = a.bscale, z = a.bzero;
+    switch (a.bitpix) {
+    case Fits::I1:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.i1data[start + i] * s + z);
+        break;
+    case Fits::I2:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.i2data[start + i] * s + z);
+        break;
+    case Fits::I4:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.i4data[start + i] * s + z);
+        break;
+    case Fits::R4:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.r4data[start + i]);
+        break;
+    case Fits::R8:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.r8data[start + i]);
+        break;
+    case Fits::C16:
+        for (txint64 i = 0; i < n; ++i) out[i] = lowByte(a.cdata[start + i].abs());
+        break;
+    default:
+        std::memset(out, 0, static_cast<size_t>(n));
+        break;
+    }
+}
+
+// Writes the picture of plane 1: `planes` holds one array (grey) or three
+// (blue, green, red, in the order the bytes of a pixel are stored).
+bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
+    const Fits &shape = *planes[0];
+    const txint64 n1 = shape.naxis[0] >= 1 ? shape.naxis[1] : 0;
+    const txint64 n2 = shape.naxis[0] >= 1 ? shape.axisLength(2) : 0;
+    const txint64 pad = n1 % 4;
+    const txint64 rowLength = 3 * n1 + pad;
+    const txint64 imageBytes = rowLength * n2;
+
+    FILE *f = std::fopen(name, "w+b");
+    if (!f) {
+        tx_output("Fits::WriteBMP: Could not open file %s for writing\n", name);
+        return false;
+    }
+
+    unsigned char header[54] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(header + 2, static_cast<uint32_t>(54 + imageBytes));
+    put32(header + 10, 54);
+    put32(header + 14, 40);
+    put32(header + 18, static_cast<uint32_t>(n1));
+    put32(header + 22, static_cast<uint32_t>(n2));
+    put16(header + 26, 1);
+    put16(header + 28, 24);
+    put32(header + 30, 0);
+    put32(header + 34, static_cast<uint32_t>(imageBytes));
+    put32(header + 38, 2834);
+    put32(header + 42, 2834);
+    bool ok = writeAll(f, header, sizeof header);
+
+    std::vector<unsigned char> values(static_cast<size_t>(n1) * 3);
+    std::vector<unsigned char> row(static_cast<size_t>(rowLength));
+    for (txint64 y = 0; ok && y < n2; ++y) {
+        for (int p = 0; p < nplanes; ++p) rowBytes(*planes[p], y * n1, n1, values.data() + p * n1);
+        unsigned char *out = row.data();
+        for (txint64 x = 0; x < n1; ++x) {
+            for (int c = 0; c < 3; ++c)
+                *out++ = values[static_cast<size_t>((nplanes == 1 ? 0 : c) * n1 + x)];
+        }
+        // The padding repeats the first bytes of the row's last pixel.
+        for (txint64 k = 0; k < pad; ++k) *out++ = row[static_cast<size_t>(3 * (n1 - 1) + k)];
+        ok = writeAll(f, row.data(), rowLength);
+    }
+    const bool closed = std::fclose(f) == 0;
+    return ok && closed;
+}
+
+} // namespace
+
+// ---- Byte order --------------------------------------------------------------------
+
+void Fits::swapByteOrder(void *buffer, int code, txint64 count) {
+    if (!buffer || count <= 0) return;
+    unsigned char *p = static_cast<unsigned char *>(buffer);
+    switch (code) {
+    case I2:
+        reverseWords<uint16_t>(p, count);
+        break;
+    case I4:
+    case R4:
+        reverseWords<uint32_t>(p, count);
+        break;
+    case 64:
+    case R8:
+        reverseWords<uint64_t>(p, count);
+        break;
+    case C16:
+        reverseWords<uint64_t>(p, 2 * count);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- FITS files ----------------------------------------------------------------------
+
+bool Fits::openFileForWriting(const char *name) {
+    if (fileHandle || gzHandle) closeFile();
+    FILE *f = name ? std::fopen(name, "wb") : nullptr;
+    if (!f) return false;
+    fileHandle = f;
+    gzipped = false;
+    fileOpen = false;
+    return true;
+}
+
+bool Fits::writeHeader(FILE *stream) const {
+    return stream && headerText && writeAll(stream, headerText, headerLength);
+}
+
+bool Fits::writeData() {
+    if (!fileHandle) return false;
+    const txint64 width = (bitpix < 0 ? -bitpix : bitpix) / 8;
+    const txint64 bytes = elementCount * width;
+    if (bytes <= 0) return true;
+    if (!dataBuffer) return false;
+    swapByteOrder(dataBuffer, bitpix, elementCount);
+    const bool ok = writeAll(fileHandle, dataBuffer, bytes);
+    swapByteOrder(dataBuffer, bitpix, elementCount);
+    return ok;
+}
+
+bool Fits::finishWrittenFile() {
+    if (!fileHandle || fileOpen || gzipped) return false;
+    FILE *f = fileHandle;
+    fileHandle = nullptr;
+    bool ok = fseeko(f, 0, SEEK_END) == 0;
+    const off_t length = ok ? ftello(f) : -1;
+    ok = ok && length >= 0;
+    if (ok && length % kBlock != 0) ok = writeZeros(f, kBlock - length % kBlock);
+    const bool closed = std::fclose(f) == 0;
+    return ok && closed;
+}
+
+bool Fits::WriteFITS(const char *name) {
+    if (!openFileForWriting(name)) {
+        tx_output("%s\n", "Could not open file for writing");
+        return false;
+    }
+    if (!updateHeader() || !writeCardsWithout(fileHandle, *this, 0, {"PCOUNT", "GCOUNT"}) ||
+        !writeData()) {
+        closeFile();
+        return false;
+    }
+    if (!closeFile()) return false;
+    fileName = name;
+    return true;
+}
+
+bool Fits::writeImageExtension(const char *name) {
+    if (!name) return false;
+    // An existing file must be FITS; an empty or foreign file is refused.
+    if (FILE *probe = std::fopen(name, "rb")) {
+        char magic[6];
+        const size_t got = std::fread(magic, 1, sizeof magic, probe);
+        std::fclose(probe);
+        if (got != sizeof magic || std::memcmp(magic, "SIMPLE", sizeof magic) != 0) return false;
+    }
+    if (!updateHeader()) return false;
+    const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 0), 3));
+    if (!setIntKey("PCOUNT", 0, "size of special data area") ||
+        !setIntKey("GCOUNT", 1, "one data group (required keyword)"))
+        return false;
+    static const char *const counts[] = {"PCOUNT", "GCOUNT"};
+    moveCardsTo(*this, 3 + axes, counts, 2);
+
+    if (fileHandle || gzHandle) closeFile();
+    FILE *f = std::fopen(name, "ab");
+    if (!f) return false;
+    fileHandle = f;
+    gzipped = false;
+    fileOpen = false;
+    bool ok = fseeko(f, 0, SEEK_END) == 0;
+    const off_t length = ok ? ftello(f) : -1;
+    ok = ok && length >= 0;
+    if (ok && length == 0) {
+        const std::string primary = minimalPrimaryHeader();
+        ok = writeAll(f, primary.data(), txint64(primary.size()));
+    } else if (ok && length % kBlock != 0) {
+        ok = writeZeros(f, kBlock - length % kBlock);
+    }
+    if (ok) {
+        const std::string xtension = paddedCard("XTENSION= 'IMAGE   '");
+        ok = writeAll(f, xtension.data(), kCard) && writeCardsWithout(f, *this, 1, {"EXTEND"}) &&
+             writeData();
+    }
+    const bool closed = closeFile();
+    return ok && closed;
+}
+
+// ---- BMP pictures ------------------------------------------------------------------------
+
+bool Fits::WriteBMP(const char *name) const {
+    const Fits *planes[] = {this};
+    return writeBmpFile(name, planes, 1);
+}
+
+bool Fits::WriteBMP(const char *name, const Fits &red, const Fits &green, const Fits &blue) {
+    for (int i = 1; i <= 3; ++i) {
+        if (red.naxis[i] != green.naxis[i] || red.naxis[i] != blue.naxis[i]) {
+            tx_output("%s", "Fits::WriteBMP: The arrays don't match in size\n");
+            return false;
+        }
+    }
+    const Fits *planes[] = {&blue, &green, &red};
+    return writeBmpFile(name, planes, 3);
+}

@@ -1,0 +1,1026 @@
+// The tree evaluator: sequencing, the logical and conditional operators,
+// unary minus, assignment and compound assignment, increment and
+// decrement, if, the loops with their hold-back of announcements, array
+// literals, writing arrays to FITS files and the hand-over of calls.
+#include "evaluator.h"
+
+#include <QReadWriteLock>
+#include <QString>
+#include <QWriteLocker>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Fits.h"
+#include "builtinRegistry.h"
+#include "davaveTokens.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "interpreterMain.h"
+#include "parseNodes.h"
+#include "temporaries.h"
+#include "txComplex.h"
+#include "txOutput.h"
+#include "txString.h"
+#include "txStringList.h"
+#include "userFunctions.h"
+#include "variables.h"
+
+std::atomic<int> loopDepth{0};
+int32_t memoryBudget = defaultMemoryBudget;
+
+namespace {
+
+// ---- Reaching members of Fits that may not exist yet ----------------------------
+// The reader and the mask builders are written alongside; each call below
+// compiles against whichever form the array class declares and falls back
+// to a message while it declares none.
+
+template <typename F, typename = void> struct HasReadFits : std::false_type {};
+template <typename F>
+struct HasReadFits<F, std::void_t<decltype(std::declval<F &>().ReadFits(
+                          std::declval<const char *>(), 0, 0, 0, 0, 0, 0))>> : std::true_type {};
+
+template <typename F> bool readWholeFile(F &target, const char *name) {
+    if constexpr (HasReadFits<F>::value) {
+        return target.ReadFits(name, 0, 0, 0, 0, 0, 0);
+    } else {
+        static_cast<void>(target);
+        static_cast<void>(name);
+        tx_output("ReadFits: not available yet\n");
+        return false;
+    }
+}
+
+// logicalAnd / logicalOr: result first, then the two arrays; as a static
+// member, a friend found by argument lookup, or a member of the result.
+#define ZZ_MASK_BUILDER(NAME)                                                                      \
+    template <typename F, typename = void> struct HasStatic_##NAME : std::false_type {};           \
+    template <typename F>                                                                          \
+    struct HasStatic_##NAME<                                                                       \
+        F, std::void_t<decltype(F::NAME(std::declval<F &>(), std::declval<const F &>(),            \
+                                        std::declval<const F &>()))>> : std::true_type {};         \
+    template <typename F, typename = void> struct HasFree_##NAME : std::false_type {};             \
+    template <typename F>                                                                          \
+    struct HasFree_##NAME<                                                                         \
+        F, std::void_t<decltype(NAME(std::declval<F &>(), std::declval<const F &>(),               \
+                                     std::declval<const F &>()))>> : std::true_type {};            \
+    template <typename F, typename = void> struct HasMember_##NAME : std::false_type {};           \
+    template <typename F>                                                                          \
+    struct HasMember_##NAME<F, std::void_t<decltype(std::declval<F &>().NAME(                      \
+                                   std::declval<const F &>(), std::declval<const F &>()))>>        \
+        : std::true_type {};                                                                       \
+    template <typename F> bool call_##NAME(F &result, const F &a, const F &b) {                    \
+        if constexpr (HasStatic_##NAME<F>::value) {                                                \
+            return F::NAME(result, a, b);                                                          \
+        } else if constexpr (HasFree_##NAME<F>::value) {                                           \
+            return NAME(result, a, b);                                                             \
+        } else if constexpr (HasMember_##NAME<F>::value) {                                         \
+            return result.NAME(a, b);                                                              \
+        } else {                                                                                   \
+            static_cast<void>(result);                                                             \
+            static_cast<void>(a);                                                                  \
+            static_cast<void>(b);                                                                  \
+            tx_output("Fits::" #NAME ": not available yet\n");                                     \
+            return false;                                                                          \
+        }                                                                                          \
+    }
+ZZ_MASK_BUILDER(logicalAnd)
+ZZ_MASK_BUILDER(logicalOr)
+#undef ZZ_MASK_BUILDER
+
+// ---- Dispatchers and the current buffer ----------------------------------------
+
+void missingFunctionDispatcher(conValue &result, parseNode *call) {
+    tx_output("%s: not available yet\n", functionNameOfId(call->call.id).c_str());
+    result = makeFailedValue();
+}
+
+bool missingProcedureDispatcher(parseNode *call) {
+    tx_output("%s: not available yet\n", procedureNameOfId(call->call.id).c_str());
+    return false;
+}
+
+std::atomic<builtinFunctionDispatcher> functionDispatcher{&missingFunctionDispatcher};
+std::atomic<builtinProcedureDispatcher> procedureDispatcher{&missingProcedureDispatcher};
+
+std::mutex bufferProviderMutex;
+std::function<int()> bufferProvider;
+
+// ---- Small helpers ---------------------------------------------------------------
+
+bool isFailed(const conValue &v) { return v.type == typeUnknown; }
+
+conValue evaluate(parseNode *node) {
+    conValue v = makeIntegerValue(0);
+    executeNode(v, node);
+    return v;
+}
+
+parseNode *operand(parseNode *node, int i) {
+    return i < node->opr.nops ? node->opr.op[i] : nullptr;
+}
+
+// The variable row an identifier node names, or -1.
+int32_t identifierIndex(parseNode *node) {
+    if (!node || node->type != typeId) return -1;
+    if (node->id < 0 || node->id >= variableSlotCount()) return -1;
+    return node->id;
+}
+
+// Wrap-around 32-bit arithmetic without undefined behaviour.
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t wrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// A real truncated toward zero when it fits in 32 bits.
+bool truncateToInt32(double d, int32_t *out) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return false; // NaN fails too
+    *out = static_cast<int32_t>(d);
+    return true;
+}
+
+// Stores a record into a row under the write side of the data lock.
+void storeRow(int32_t index, const conValue &value) { storeVariable(index, value); }
+
+// A failed assignment: a row that the scanner made for this statement and
+// that never received a value is freed again; an existing variable stays
+// as it was. Nothing is announced.
+void dropNewTarget(int32_t index) {
+    if (createdInStatement(index) && variableRow(index).type == typeUnknown &&
+        variableName(index) != "buffer1")
+        removeVariable(index);
+}
+
+// ---- Assignment ------------------------------------------------------------------
+
+conValue &assign(conValue &result, parseNode *node) {
+    const int32_t index = identifierIndex(operand(node, 0));
+    conValue value = evaluate(operand(node, 1));
+    if (index < 0) return result = makeFailedValue();
+    if (isFailed(value)) {
+        dropNewTarget(index);
+        return result = makeFailedValue();
+    }
+
+    // Make the value the variable's own.
+    switch (value.type) {
+    case typeFitsFile:
+        if (!readFitsOperand(value)) {
+            dropNewTarget(index);
+            return result = makeFailedValue();
+        }
+        break;
+    case typeStr: {
+        txString *copy = newTempStringCopy(value.svalue ? *value.svalue : txString());
+        value.svalue = copy;
+        break;
+    }
+    case typeFits:
+    case typeCom:
+    case typeStrarr:
+    case typeTxArr: {
+        conValue own = value;
+        if (!copyValueUnshared(value, own)) {
+            dropNewTarget(index);
+            return result = makeFailedValue();
+        }
+        value = own;
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (index == tmpmemVariableRow) {
+        int32_t budget = 0;
+        if (value.type == typeDbl) {
+            if (!truncateToInt32(value.dvalue, &budget)) {
+                tx_output("Variable tmpmem must be of integer type\n");
+                return result = makeFailedValue();
+            }
+            value = makeIntegerValue(budget);
+        } else if (value.type == typeCon) {
+            budget = value.lvalue;
+        } else {
+            tx_output("Variable tmpmem must be of integer type\n");
+            return result = makeFailedValue();
+        }
+        if (budget < 1) {
+            tx_output("Variable tmpmem must be >= 1\n");
+            return result = makeFailedValue();
+        }
+        memoryBudget = budget;
+    }
+
+    if (variableName(index) == "buffer1" && value.type != typeFits && value.type != typeTxArr) {
+        tx_output("Variable buffer1 must be of FITS type\n");
+        return result = makeFailedValue();
+    }
+
+    storeRow(index, value);
+    notifyVariableChanged(index);
+    return result = variableRow(index);
+}
+
+// ---- Compound assignment ----------------------------------------------------------
+
+// Appends a member built from r to a list that a variable holds; the
+// caller holds the write side.
+void appendListMember(davaveTypeList *list, const conValue &r) {
+    davaveType member;
+    if (r.type == typeFits) {
+        if (isReferenced(r.fvalue)) {
+            davaveType source;
+            source.type = typeFits;
+            source.fvalue = r.fvalue;
+            if (!member.deep_copy(source)) return;
+        } else {
+            unregisterTempFits(r.fvalue);
+            member.type = typeFits;
+            member.fvalue = r.fvalue;
+        }
+    } else {
+        if (isReferenced(r.arrvalue)) {
+            davaveType source;
+            source.type = typeStrarr;
+            source.arrvalue = r.arrvalue;
+            if (!member.deep_copy(source)) return;
+        } else {
+            unregisterTempStringList(r.arrvalue);
+            member.type = typeStrarr;
+            member.arrvalue = r.arrvalue;
+        }
+    }
+    list->push_back(new davaveType(member));
+}
+
+// The outcome of the typed step of a compound assignment.
+enum class compoundOutcome { valueResult, otherResult, failed };
+
+compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue &r) {
+    switch (l.type) {
+    case typeCom: {
+        txComplex &z = *l.cvalue;
+        const txComplex &w = *r.cvalue;
+        QWriteLocker lock(&dataLock());
+        switch (code) {
+        case PLUSASSIGN:
+            z += w;
+            break;
+        case MINUSASSIGN:
+            z -= w;
+            break;
+        case TIMESASSIGN:
+            z *= w;
+            break;
+        default:
+            z /= w;
+            break;
+        }
+        variableRow(index) = l;
+        return compoundOutcome::valueResult;
+    }
+    case typeDbl:
+        switch (code) {
+        case PLUSASSIGN:
+            l.dvalue += r.dvalue;
+            break;
+        case MINUSASSIGN:
+            l.dvalue -= r.dvalue;
+            break;
+        case TIMESASSIGN:
+            l.dvalue *= r.dvalue;
+            break;
+        default:
+            l.dvalue /= r.dvalue;
+            break;
+        }
+        storeRow(index, l);
+        return compoundOutcome::valueResult;
+    case typeCon: {
+        const int32_t a = l.lvalue, b = r.lvalue;
+        switch (code) {
+        case PLUSASSIGN:
+            l.lvalue = wrapAdd(a, b);
+            break;
+        case MINUSASSIGN:
+            l.lvalue = wrapSub(a, b);
+            break;
+        case TIMESASSIGN:
+            l.lvalue = wrapMul(a, b);
+            break;
+        default:
+            // The integer quotient only when it is exact and representable;
+            // otherwise the real quotient, as "/" gives it (also for 0).
+            if (b != 0 && !(a == INT32_MIN && b == -1) && a % b == 0) {
+                l.lvalue = a / b;
+            } else {
+                l.type = typeDbl;
+                l.dvalue = static_cast<double>(a) / static_cast<double>(b);
+            }
+            break;
+        }
+        storeRow(index, l);
+        return compoundOutcome::valueResult;
+    }
+    case typeStr:
+        if (code != PLUSASSIGN) {
+            yyerror("Invalid operator for strings\n");
+            return compoundOutcome::failed;
+        }
+        if (r.type != typeStr) {
+            yyerror("Cannot add this to a string\n");
+            return compoundOutcome::failed;
+        }
+        {
+            // l.svalue is the variable's own string, or the text the
+            // promotion made of the number it held.
+            QWriteLocker lock(&dataLock());
+            *l.svalue += *r.svalue;
+            variableRow(index) = l;
+        }
+        return compoundOutcome::otherResult;
+    case typeStrarr:
+        if (code == PLUSASSIGN && (r.type == typeStr || r.type == typeStrarr)) {
+            QWriteLocker lock(&dataLock());
+            if (r.type == typeStr) {
+                l.arrvalue->append(*r.svalue);
+            } else {
+                const txStringList items = *r.arrvalue; // r may be the list itself
+                l.arrvalue->append(items);
+            }
+        }
+        return compoundOutcome::otherResult;
+    case typeTxArr:
+        if (code == PLUSASSIGN && (r.type == typeFits || r.type == typeStrarr)) {
+            QWriteLocker lock(&dataLock());
+            appendListMember(l.txarrvalue, r);
+        }
+        return compoundOutcome::otherResult;
+    case typeFits: {
+        QWriteLocker lock(&dataLock());
+        Fits &f = *l.fvalue;
+        bool ok;
+        if (r.type == typeDbl) {
+            switch (code) {
+            case PLUSASSIGN:
+                ok = f += r.dvalue;
+                break;
+            case MINUSASSIGN:
+                ok = f -= r.dvalue;
+                break;
+            case TIMESASSIGN:
+                ok = f *= r.dvalue;
+                break;
+            default:
+                ok = f /= r.dvalue;
+                break;
+            }
+        } else if (r.type == typeFits) {
+            switch (code) {
+            case PLUSASSIGN:
+                ok = f += *r.fvalue;
+                break;
+            case MINUSASSIGN:
+                ok = f -= *r.fvalue;
+                break;
+            case TIMESASSIGN:
+                ok = f *= *r.fvalue;
+                break;
+            default:
+                ok = f /= *r.fvalue;
+                break;
+            }
+        } else {
+            lock.unlock();
+            yyerror("invalid operation to fits");
+            return compoundOutcome::failed;
+        }
+        variableRow(index) = l;
+        return ok ? compoundOutcome::valueResult : compoundOutcome::failed;
+    }
+    default:
+        return compoundOutcome::failed;
+    }
+}
+
+conValue &compoundAssign(conValue &result, int32_t code, parseNode *node) {
+    const int32_t index = identifierIndex(operand(node, 0));
+    if (index < 0) return result = makeFailedValue();
+    conValue l = variableRow(index);
+    conValue r = evaluate(operand(node, 1));
+    if (l.type == typeFits && r.type == typeFitsFile && !readFitsOperand(r))
+        return result = makeFailedValue();
+    if (promoteTypes(l, r) == typeUnknown) return result = makeFailedValue();
+    const compoundOutcome outcome = applyCompound(code, index, l, r);
+    notifyVariableChanged(index);
+    if (outcome == compoundOutcome::failed) return result = makeFailedValue();
+    return result = variableRow(index);
+}
+
+// ---- ++ and -- ---------------------------------------------------------------------
+
+conValue &stepVariable(conValue &result, int32_t code, parseNode *node) {
+    const int32_t index = identifierIndex(operand(node, 0));
+    if (index < 0) return result = makeFailedValue();
+    const bool up = code == INCREMENT;
+    {
+        QWriteLocker lock(&dataLock());
+        conValue &row = variableRow(index);
+        switch (row.type) {
+        case typeDbl:
+            row.dvalue += up ? 1.0 : -1.0;
+            break;
+        case typeCon:
+            row.lvalue = up ? wrapAdd(row.lvalue, 1) : wrapSub(row.lvalue, 1);
+            break;
+        case typeCom:
+            *row.cvalue += txComplex(up ? 1.0 : -1.0, 0.0);
+            break;
+        case typeFits:
+            if (up)
+                *row.fvalue += 1.0;
+            else
+                *row.fvalue -= 1.0;
+            break;
+        default:
+            break;
+        }
+    }
+    notifyVariableChanged(index);
+    return result = variableRow(index);
+}
+
+// ---- Logical and conditional operators, unary minus -----------------------------------
+
+conValue &logicalOperator(conValue &result, int32_t code, parseNode *node) {
+    const conValue a = evaluate(operand(node, 0));
+    const conValue b = evaluate(operand(node, 1));
+    const bool arrayA = a.type == typeFits, arrayB = b.type == typeFits;
+    if (arrayA || arrayB) {
+        if (!(arrayA && arrayB)) {
+            yyerror("invalid operation to fits");
+            return result = makeFailedValue();
+        }
+        Fits *mask = newTempFits();
+        const bool ok = code == AND ? call_logicalAnd(*mask, *a.fvalue, *b.fvalue)
+                                    : call_logicalOr(*mask, *a.fvalue, *b.fvalue);
+        if (!ok) return result = makeFailedValue();
+        result = conValue{};
+        result.type = typeFits;
+        result.fvalue = mask;
+        return result;
+    }
+    const bool truth =
+        code == AND ? (a.lvalue != 0 && b.lvalue != 0) : (a.lvalue != 0 || b.lvalue != 0);
+    return result = makeIntegerValue(truth ? 1 : 0);
+}
+
+conValue &unaryMinus(conValue &result, parseNode *node) {
+    conValue v = evaluate(operand(node, 0));
+    switch (v.type) {
+    case typeCon:
+        v.lvalue = wrapSub(0, v.lvalue);
+        return result = v;
+    case typeDbl:
+        v.dvalue = -v.dvalue;
+        return result = v;
+    case typeCom: {
+        conValue own = v;
+        if (!copyValueUnshared(v, own)) return result = makeFailedValue();
+        *own.cvalue *= txComplex(-1.0, 0.0);
+        return result = own;
+    }
+    case typeFitsFile:
+        if (!readFitsOperand(v)) return result = makeFailedValue();
+        *v.fvalue *= -1.0;
+        return result = v;
+    case typeFits: {
+        conValue own = v;
+        if (!copyValueUnshared(v, own)) return result = makeFailedValue();
+        *own.fvalue *= -1.0;
+        return result = own;
+    }
+    default:
+        return result = makeFailedValue();
+    }
+}
+
+// ---- if and the loops ----------------------------------------------------------------
+
+conValue &ifStatement(conValue &result, parseNode *node) {
+    const conValue condition = evaluate(operand(node, 0));
+    if (condition.type != typeCon) {
+        yyerror("Wrong argument for conditional statement");
+        return result = makeFailedValue();
+    }
+    if (condition.lvalue != 0)
+        evaluate(operand(node, 1));
+    else if (node->opr.nops > 2)
+        evaluate(operand(node, 2));
+    return result = makeIntegerValue(0);
+}
+
+// The end of every pass: the pass's temporaries go, an interrupt is
+// reported; true when the break flag ends the loop.
+bool endOfPass() {
+    collectTemporaries();
+    reportInterrupt();
+    return breakFlag.load() != 0;
+}
+
+// Raises the counter for a loop and, on scope exit, lowers it again and
+// announces the current buffer when the outermost loop (or any loop ended
+// by the break flag) is done.
+class loopScope {
+public:
+    loopScope() { ++loopDepth; }
+    ~loopScope() {
+        if (broken_) loopDepth.store(0);
+        if (--loopDepth <= 0) {
+            loopDepth.store(0);
+            notifyVariableChanged(currentBufferIndex());
+        }
+    }
+    void markBroken() { broken_ = true; }
+
+private:
+    bool broken_ = false;
+};
+
+conValue &whileLoop(conValue &result, parseNode *node) {
+    loopScope scope;
+    for (;;) {
+        if (evaluate(operand(node, 0)).lvalue == 0) break;
+        evaluate(operand(node, 1));
+        if (endOfPass()) {
+            scope.markBroken();
+            break;
+        }
+    }
+    return result = makeIntegerValue(0);
+}
+
+// The limit of a counting loop as an integer; a real is truncated.
+bool loopLimit(parseNode *node, int32_t *limit) {
+    const conValue v = evaluate(node);
+    if (v.type == typeCon) {
+        *limit = v.lvalue;
+        return true;
+    }
+    return v.type == typeDbl && truncateToInt32(v.dvalue, limit);
+}
+
+conValue &countingLoop(conValue &result, parseNode *node) {
+    loopScope scope;
+    parseNode *init = operand(node, 0);
+    evaluate(init);
+    int32_t index = -1;
+    if (init && init->type == typeOpr && init->opr.nops > 0)
+        index = identifierIndex(init->opr.op[0]);
+    bool integral = false;
+    if (index >= 0) {
+        conValue &row = variableRow(index);
+        if (row.type == typeDbl) {
+            int32_t n;
+            if (truncateToInt32(row.dvalue, &n)) {
+                conValue v = makeIntegerValue(n);
+                storeRow(index, v);
+            }
+        }
+        integral = variableRow(index).type == typeCon;
+    }
+    int32_t limit = 0;
+    if (!loopLimit(operand(node, 1), &limit) || !integral) {
+        yyerror("IDL type loops must have integer arguments");
+        return result = makeIntegerValue(0);
+    }
+    while (variableRow(index).lvalue <= limit) {
+        evaluate(operand(node, 2));
+        bool last = false;
+        {
+            QWriteLocker lock(&dataLock());
+            conValue &row = variableRow(index);
+            // The step past the largest integer would start over at the
+            // smallest one and never end the loop.
+            last = row.lvalue == INT32_MAX;
+            row.lvalue = wrapAdd(row.lvalue, 1);
+        }
+        if (!loopLimit(operand(node, 1), &limit)) last = true;
+        if (endOfPass()) {
+            scope.markBroken();
+            break;
+        }
+        if (last) break;
+    }
+    return result = makeIntegerValue(0);
+}
+
+conValue &generalLoop(conValue &result, parseNode *node) {
+    loopScope scope;
+    evaluate(operand(node, 0));
+    while (evaluate(operand(node, 1)).lvalue != 0) {
+        evaluate(operand(node, 3));
+        evaluate(operand(node, 2));
+        if (endOfPass()) {
+            scope.markBroken();
+            break;
+        }
+    }
+    return result = makeIntegerValue(0);
+}
+
+// ---- Writing an array to a FITS file ---------------------------------------------------
+
+conValue &writeFits(conValue &result, parseNode *node) {
+    conValue value = evaluate(operand(node, 1));
+    const conValue target = evaluate(operand(node, 0));
+    if (value.type == typeFitsFile && !readFitsOperand(value)) return result = makeFailedValue();
+    if (value.type != typeFits) {
+        yyerror("Don't know how to write this to a fits file");
+        return result = makeFailedValue();
+    }
+    const txString *name = target.type == typeFitsFile ? target.ffvalue
+                           : target.type == typeStr    ? target.svalue
+                                                       : nullptr;
+    if (name) {
+        // Writing swaps the elements' byte order in place for a moment and
+        // sets the array's file name: a variable's array is guarded meanwhile.
+        bool ok;
+        if (isReferenced(value.fvalue)) {
+            QWriteLocker lock(&dataLock());
+            ok = value.fvalue->WriteFITS(name->c_str());
+        } else {
+            ok = value.fvalue->WriteFITS(name->c_str());
+        }
+        if (!ok) return result = makeFailedValue();
+    }
+    return result = value;
+}
+
+// ---- Array literals -----------------------------------------------------------------------
+
+conValue fitsResult(Fits *f) {
+    conValue v{};
+    v.type = typeFits;
+    v.fvalue = f;
+    return v;
+}
+
+// Copies the values of a one-row source into row `row` (0-based) of an R4
+// matrix; a source that is no single row of n elements does not fit.
+void copyRow(Fits &matrix, txint64 row, const Fits &source) {
+    const txint64 n = source.naxis[1];
+    if (source.elementCount != n) {
+        tx_output("Arrays [%ix%ix%i] and [%ix%ix%i] are not of the same size.\n",
+                  static_cast<int>(n), 1, 1, static_cast<int>(source.naxis[1]),
+                  static_cast<int>(source.axisLength(2)), static_cast<int>(source.axisLength(3)));
+        return;
+    }
+    float *out = matrix.r4data + row * matrix.naxis[1];
+    source.forEachValue([&out](double v) { *out++ = static_cast<float>(v); });
+}
+
+conValue &stringArrayLiteral(conValue &result, parseNode *list, const conValue &first) {
+    txStringList *strings = newTempStringList();
+    for (int32_t i = 0; i < list->rng.nitems; ++i) {
+        parseNode *item = list->rng.items[i];
+        if (!item) continue;
+        const conValue v = i == 0 ? first : evaluate(item);
+        if (v.type == typeStr) {
+            strings->append(*v.svalue);
+        } else if (v.type == typeStrarr) {
+            const txStringList items = *v.arrvalue;
+            strings->append(items);
+        } else {
+            tx_output("Wrong argument to insert into a string array\n");
+        }
+    }
+    result = conValue{};
+    result.type = typeStrarr;
+    result.arrvalue = strings;
+    return result;
+}
+
+conValue &matrixLiteral(conValue &result, parseNode *list, const conValue &first) {
+    const int32_t pairs = list->rng.nitems / 2;
+    if (pairs == 1) {
+        conValue own = first;
+        if (!copyValueUnshared(first, own)) return result = makeFailedValue();
+        return result = own;
+    }
+    // Rows are evaluated in order first, so the matrix is made once at its
+    // final width.
+    std::vector<const Fits *> rows(static_cast<size_t>(pairs), nullptr);
+    rows[0] = first.fvalue;
+    txint64 width = first.fvalue->naxis[1];
+    for (int32_t k = 1; k < pairs; ++k) {
+        parseNode *item = list->rng.items[2 * k];
+        if (!item) continue;
+        const conValue v = evaluate(item);
+        if (v.type != typeFits) {
+            tx_output("WARNING - matrix element %i is not a vector\n", static_cast<int>(k + 1));
+            continue;
+        }
+        rows[static_cast<size_t>(k)] = v.fvalue;
+        if (v.fvalue->naxis[1] > width) width = v.fvalue->naxis[1];
+    }
+    Fits *matrix = newTempFits();
+    if (!matrix->create(width, pairs, Fits::R4)) return result = makeFailedValue();
+    for (int32_t k = 0; k < pairs; ++k)
+        if (rows[static_cast<size_t>(k)]) copyRow(*matrix, k, *rows[static_cast<size_t>(k)]);
+    return result = fitsResult(matrix);
+}
+
+// The value of a numeric literal entry as a real; false after the message
+// for any other type.
+bool literalNumber(const conValue &v, double *out) {
+    if (v.type == typeCon) {
+        *out = v.lvalue;
+        return true;
+    }
+    if (v.type == typeDbl) {
+        *out = v.dvalue;
+        return true;
+    }
+    yyerror("Wrong argument type to set an array");
+    return false;
+}
+
+conValue &numberLiteral(conValue &result, parseNode *list, const conValue &first) {
+    std::vector<double> values;
+    try {
+        values.reserve(static_cast<size_t>(list->rng.nitems));
+        for (int32_t i = 0; i < list->rng.nitems; i += 2) {
+            parseNode *item = list->rng.items[i];
+            parseNode *spanEnd = i + 1 < list->rng.nitems ? list->rng.items[i + 1] : nullptr;
+            if (!item) continue;
+            double a;
+            if (!literalNumber(i == 0 ? first : evaluate(item), &a))
+                return result = makeFailedValue();
+            values.push_back(a);
+            if (!spanEnd) continue;
+            double b;
+            if (!literalNumber(evaluate(spanEnd), &b)) return result = makeFailedValue();
+            const double distance = std::fabs(b - a);
+            if (!(distance >= 1.0)) continue; // equal ends, or a NaN end
+            if (distance > 2147483647.0) throw std::bad_alloc();
+            const size_t n = static_cast<size_t>(distance);
+            // One growth per span.
+            values.reserve(values.size() + n);
+            const double step = b > a ? 1.0 : -1.0;
+            for (size_t k = 1; k <= n; ++k) values.push_back(a + step * static_cast<double>(k));
+        }
+    } catch (const std::bad_alloc &) {
+        tx_output("Could not allocate enough memory\n");
+        return result = makeFailedValue();
+    }
+    Fits *array = newTempFits();
+    if (!array->create(static_cast<txint64>(values.size()), 1, Fits::R8))
+        return result = makeFailedValue();
+    if (!values.empty()) std::memcpy(array->r8data, values.data(), values.size() * sizeof(double));
+    return result = fitsResult(array);
+}
+
+conValue &arrayLiteral(conValue &result, parseNode *node) {
+    parseNode *list = operand(node, 0);
+    if (!list || list->type != typeRng || list->rng.nitems < 1 || !list->rng.items[0])
+        return result = makeIntegerValue(0);
+    const conValue first = evaluate(list->rng.items[0]);
+    switch (first.type) {
+    case typeStr:
+    case typeStrarr:
+        return stringArrayLiteral(result, list, first);
+    case typeFits:
+        return matrixLiteral(result, list, first);
+    default:
+        return numberLiteral(result, list, first);
+    }
+}
+
+// ---- Calls ------------------------------------------------------------------------------------
+
+conValue &procedureCall(conValue &result, parseNode *node) {
+    const int32_t method =
+        variableSlotCount() > methodVariableRow ? variableRow(methodVariableRow).lvalue : 0;
+    const bool ok = procedureDispatcher.load()(node);
+    if (variableSlotCount() > methodVariableRow) {
+        QWriteLocker lock(&dataLock());
+        variableRow(methodVariableRow).lvalue = method;
+    }
+    return result = ok ? makeIntegerValue(0) : makeFailedValue();
+}
+
+conValue &arithmetic(conValue &result, int32_t code, parseNode *node) {
+    conValue left = evaluate(operand(node, 0));
+    conValue right = evaluate(operand(node, 1));
+    if (isFailed(left) || isFailed(right)) return result = makeFailedValue();
+    if (code == '^') return powerOperator(result, left, right);
+    return binaryOperator(result, left, code, right);
+}
+
+conValue &comparison(conValue &result, int32_t code, parseNode *node) {
+    conValue left = evaluate(operand(node, 0));
+    conValue right = evaluate(operand(node, 1));
+    return relationalOperator(result, code, left, right);
+}
+
+conValue &operatorNode(conValue &result, parseNode *node) {
+    const int32_t code = node->opr.oper;
+    switch (code) {
+    case ';':
+        evaluate(operand(node, 0));
+        return executeNode(result, operand(node, 1));
+    case '?': {
+        const conValue condition = evaluate(operand(node, 0));
+        return executeNode(result, operand(node, condition.lvalue != 0 ? 1 : 2));
+    }
+    case '!': {
+        executeNode(result, operand(node, 0));
+        result.lvalue = result.lvalue == 0 ? 1 : 0;
+        return result;
+    }
+    case AND:
+    case OR:
+        return logicalOperator(result, code, node);
+    case UMINUS:
+        return unaryMinus(result, node);
+    case '=':
+        return assign(result, node);
+    case PLUSASSIGN:
+    case MINUSASSIGN:
+    case TIMESASSIGN:
+    case DIVIDEASSIGN:
+        return compoundAssign(result, code, node);
+    case INCREMENT:
+    case DECREMENT:
+        return stepVariable(result, code, node);
+    case IF:
+        return ifStatement(result, node);
+    case WHILE:
+        return whileLoop(result, node);
+    case FOR:
+        return node->opr.nops >= 4 ? generalLoop(result, node) : countingLoop(result, node);
+    case WRITEFITS:
+        return writeFits(result, node);
+    case ARRAYLITERAL:
+        return arrayLiteral(result, node);
+    case '#':
+    case '%':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '^':
+        return arithmetic(result, code, node);
+    case '<':
+    case '>':
+    case EQ:
+    case NE:
+    case GE:
+    case LE:
+        return comparison(result, code, node);
+    case SUBSET:
+    case SUBSETASSIGN:
+    case SUBSETPLUSASSIGN:
+    case SUBSETMINUSASSIGN:
+    case SUBSETTIMESASSIGN:
+    case SUBSETDIVIDEASSIGN:
+    case SUBSETINCREMENT:
+    case SUBSETDECREMENT:
+        return evaluateSubsetNode(result, node);
+    default:
+        return result;
+    }
+}
+
+} // namespace
+
+// ---- Public entry points ---------------------------------------------------------------------
+
+conValue &executeNode(conValue &result, parseNode *node) {
+    result = makeIntegerValue(0);
+    if (!node) return result;
+    switch (node->type) {
+    case typeCon:
+        return result = node->con;
+    case typeId:
+        if (identifierIndex(node) < 0) return result = makeFailedValue();
+        return result = variableRow(node->id);
+    case typeFnc: {
+        functionDispatcher.load()(result, node);
+        return result;
+    }
+    case typePgplot:
+        return procedureCall(result, node);
+    case typeOpr:
+        return operatorNode(result, node);
+    default:
+        return result = makeFailedValue();
+    }
+}
+
+void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
+    if (!endsPreviousStatement) {
+        statementFailedFlag.store(0);
+        operationInterruptFlag.store(0);
+    }
+    conValue result = makeIntegerValue(0);
+    executeNode(result, tree);
+    if (result.type == typeUnknown) statementFailedFlag.store(1);
+    freeNode(tree);
+    clearLocalVariables();
+    clearStatementVariables();
+    scopeNumber = 0;
+    expansionCounter = 0;
+    collectTemporaries();
+}
+
+void yyerror(const char *message) { tx_output("%s\n", message); }
+
+bool notifyVariableChanged(int index) {
+    if (loopDepth.load() > 0) return true;
+    if (index >= 0) emitVariableSignal(index);
+    return false;
+}
+
+void setCurrentBufferProvider(std::function<int()> provider) {
+    std::lock_guard<std::mutex> lock(bufferProviderMutex);
+    bufferProvider = std::move(provider);
+}
+
+int currentBufferIndex() {
+    std::function<int()> provider;
+    {
+        std::lock_guard<std::mutex> lock(bufferProviderMutex);
+        provider = bufferProvider;
+    }
+    return provider ? provider() : -1;
+}
+
+namespace {
+std::atomic<helpHandler> installedHelpHandler{nullptr};
+} // namespace
+
+void installHelpHandler(helpHandler handler) { installedHelpHandler.store(handler); }
+
+void requestHelp(const char *topic) {
+    if (helpHandler handler = installedHelpHandler.load()) {
+        handler(topic ? topic : "");
+        return;
+    }
+    emitHelpRequest(QString::fromUtf8(topic ? topic : ""));
+}
+
+void installBuiltinDispatchers(builtinFunctionDispatcher function,
+                               builtinProcedureDispatcher procedure) {
+    functionDispatcher.store(function ? function : &missingFunctionDispatcher);
+    procedureDispatcher.store(procedure ? procedure : &missingProcedureDispatcher);
+}
+
+builtinFunctionDispatcher installedFunctionDispatcher() { return functionDispatcher.load(); }
+builtinProcedureDispatcher installedProcedureDispatcher() { return procedureDispatcher.load(); }
+
+bool readFitsFile(Fits &target, const char *name) { return readWholeFile(target, name); }
+
+bool readFitsOperand(conValue &value) {
+    if (value.type != typeFitsFile) return true;
+    Fits *array = newTempFits();
+    if (!value.ffvalue || !readFitsFile(*array, value.ffvalue->c_str())) {
+        freeTempFits(array);
+        value = makeFailedValue();
+        return false;
+    }
+    value = fitsResult(array);
+    return true;
+}
+
+// ---- Fallbacks of the operators defined elsewhere ------------------------------------------
+
+__attribute__((weak)) conValue &binaryOperator(conValue &result, conValue &, int op, conValue &) {
+    tx_output("Invalid operator '%c'\n", static_cast<char>(op));
+    return result = makeFailedValue();
+}
+
+__attribute__((weak)) conValue &powerOperator(conValue &result, conValue &, conValue &) {
+    tx_output("Invalid operator '%c'\n", '^');
+    return result = makeFailedValue();
+}
+
+__attribute__((weak)) conValue &evaluateSubsetNode(conValue &result, parseNode *) {
+    yyerror("Subscripts are not available yet");
+    return result = makeFailedValue();
+}

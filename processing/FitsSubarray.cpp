@@ -1,0 +1,210 @@
+// Cutting arrays: boxes copied out with their header and world
+// coordinates, axes of length 1 dropped with their coordinate keys
+// renumbered, elements gathered by a list of flat indices, and a line
+// reordered by such a list.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Fits.h"
+#include "txOutput.h"
+
+namespace {
+
+std::string axisKey(const char *prefix, int axis) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s%d", prefix, axis);
+    return key;
+}
+
+std::string cdKey(int axis) {
+    char key[32];
+    std::snprintf(key, sizeof key, "CD%d_%d", axis, axis);
+    return key;
+}
+
+// Moves the length and the coordinate keys of axis l + 1 down to axis l.
+// CRPIX and CRVAL are always written; CDl_l and CDELTl only when the keys
+// of axis l + 1 exist. The texts of CTYPE and CUNIT move in the lists.
+void moveAxisDown(Fits &f, int l, txString *ctype, txString *cunit) {
+    f.naxis[l] = f.naxis[l + 1];
+    double v;
+    if (f.getFloatKey(cdKey(l + 1).c_str(), v)) f.setFloatKey(cdKey(l).c_str(), v);
+    if (f.findCard(axisKey("CDELT", l + 1).c_str()))
+        f.setFloatKey(axisKey("CDELT", l).c_str(), f.getCDELT(l + 1));
+    f.setFloatKey(axisKey("CRPIX", l).c_str(), f.getCRPIX(l + 1));
+    f.setFloatKey(axisKey("CRVAL", l).c_str(), f.getCRVAL(l + 1));
+    ctype[l - 1] = ctype[l];
+    cunit[l - 1] = cunit[l];
+}
+
+// Rounds an index value to the nearest integer, halves away from zero.
+inline txint64 roundIndex(double v) { return static_cast<txint64>(std::round(v)); }
+
+// result[i] = source[index(i)] for the stored elements of type T.
+template <typename T> void gather(const Fits &source, const Fits &indices, Fits &result) {
+    const T *from = static_cast<const T *>(source.dataBuffer);
+    T *to = static_cast<T *>(result.dataBuffer);
+    txint64 i = 0;
+    indices.forEachValue([&](double v) { to[i++] = from[roundIndex(v) - 1]; });
+}
+
+struct ComplexPair {
+    double re, im;
+};
+
+} // namespace
+
+bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1, int z2) const {
+    if (&result == this) {
+        Fits cut;
+        return extractSubArray(cut, x1, x2, y1, y2, z1, z2) && result.copy(cut);
+    }
+    if (!normalizeBox(x1, x2, y1, y2, z1, z2)) return false;
+    if (x1 == 1 && y1 == 1 && z1 == 1 && x2 == naxis[1] && y2 == axisLength(2) &&
+        z2 == axisLength(3))
+        return result.copy(*this);
+
+    const txint64 sx = x2 - x1 + 1, sy = y2 - y1 + 1, sz = z2 - z1 + 1;
+    if (!result.create(sx, sy, sz, bitpix)) return false;
+    result.copyHeader(*this);
+    if (isIntegerType()) {
+        result.bscale = bscale;
+        result.bzero = bzero;
+    }
+    const txint64 width = std::abs(bitpix) / 8;
+    const txint64 n1 = naxis[1], n2 = axisLength(2);
+    const char *from = static_cast<const char *>(dataBuffer);
+    char *to = static_cast<char *>(result.dataBuffer);
+    for (txint64 k = 0; k < sz; ++k)
+        for (txint64 j = 0; j < sy; ++j) {
+            const txint64 at = (x1 - 1) + n1 * ((y1 - 1 + j) + n2 * (z1 - 1 + k));
+            std::memcpy(to, from + at * width, static_cast<size_t>(sx * width));
+            to += sx * width;
+        }
+
+    if (result.hasWcs()) {
+        result.setFloatKey("CRPIX1", result.getCRPIX(1) - (x1 - 1));
+        result.setFloatKey("CRPIX2", result.getCRPIX(2) - (y1 - 1));
+        result.setFloatKey("CRPIX3", result.getCRPIX(3) - (z1 - 1));
+    }
+    result.removeDegenerateAxes();
+    return true;
+}
+
+void Fits::removeDegenerateAxes() {
+    int count = static_cast<int>(std::min<txint64>(naxis[0], 3));
+    if (count < 1 || elementCount == 1) return;
+    bool degenerate = false;
+    for (int i = 1; i <= count; ++i) degenerate = degenerate || naxis[i] <= 1;
+    if (!degenerate) return;
+
+    txString ctype[9], cunit[9];
+    getStringKeys("CTYPE", ctype, 9);
+    getStringKeys("CUNIT", cunit, 9);
+    // The axis at position count is never examined: a trailing axis of
+    // length 1 is dropped by the axis count below, its keys mostly kept.
+    int k = 1;
+    while (k < count) {
+        if (naxis[k] > 1) {
+            ++k;
+            continue;
+        }
+        --count;
+        for (int l = k; l <= count; ++l) moveAxisDown(*this, l, ctype, cunit);
+    }
+    for (int j = count + 1; j <= 3; ++j) {
+        naxis[j] = 1;
+        for (const char *prefix : {"CUNIT", "CTYPE", "CRPIX", "CRVAL", "CDELT"})
+            deleteKey(axisKey(prefix, j).c_str());
+    }
+    naxis[0] = naxis[2] == 1 ? 1 : (naxis[3] == 1 ? 2 : 3);
+    // The projection code follows the new first axis (characters 5-8 of its
+    // CTYPE), as the reader takes it from CTYPE1.
+    projectionCode[0] = '\0';
+    if (ctype[0].size() > 4) {
+        const size_t n = std::min<size_t>(ctype[0].size() - 4, 8);
+        std::memcpy(projectionCode, ctype[0].data() + 4, n);
+        projectionCode[n] = '\0';
+    }
+    const int axes = static_cast<int>(naxis[0]);
+    setStringKeys("CTYPE", ctype, axes);
+    setStringKeys("CUNIT", cunit, axes);
+}
+
+bool Fits::extractRange(Fits &result, const Fits &indices) const {
+    if (&result == this || &result == &indices) {
+        Fits gathered;
+        return extractRange(gathered, indices) && result.copy(gathered);
+    }
+    const char *message = "Fits::extractRange: indices out of range\n";
+    if (indices.elementCount < 1) {
+        tx_output("%s", message);
+        return false;
+    }
+    double lo = 0.0, hi = 0.0;
+    indices.getMinMax(&lo, &hi);
+    // getMinMax passes over non-finite values; they name no element.
+    bool finite = std::isfinite(lo) && std::isfinite(hi);
+    if (finite) indices.forEachValue([&finite](double v) { finite = finite && std::isfinite(v); });
+    if (!finite || roundIndex(lo) < 1 || roundIndex(hi) > elementCount) {
+        tx_output("%s", message);
+        return false;
+    }
+    if (!result.create(indices.elementCount, 1, bitpix)) return false;
+    if (isIntegerType()) {
+        result.bscale = bscale;
+        result.bzero = bzero;
+    }
+    switch (bitpix) {
+    case I1:
+        gather<uint8_t>(*this, indices, result);
+        break;
+    case I2:
+        gather<int16_t>(*this, indices, result);
+        break;
+    case I4:
+    case R4:
+        gather<int32_t>(*this, indices, result);
+        break;
+    case R8:
+        gather<int64_t>(*this, indices, result);
+        break;
+    case C16:
+        gather<ComplexPair>(*this, indices, result);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool Fits::reindex(const Fits &indices) {
+    if (indices.elementCount > elementCount) {
+        tx_output("%s", "Fits::reindex: too many indices.\n");
+        return false;
+    }
+    Fits line;
+    if (!line.copy(*this)) return false;
+    // Positions are read and written in flat order. Elements are copied as
+    // stored (complex values whole); a position outside the line gives 0.
+    const txint64 width = std::abs(bitpix) / 8;
+    const char *from = static_cast<const char *>(line.dataBuffer);
+    char *to = static_cast<char *>(dataBuffer);
+    const txint64 n1 = naxis[1] > 0 ? naxis[1] : 1, n2 = axisLength(2);
+    txint64 i = 0;
+    indices.forEachValue([&](double v) {
+        const txint64 p = std::isfinite(v) && std::fabs(v) < 9.0e18 ? roundIndex(v) : 0;
+        if (p >= 1 && p <= line.elementCount) {
+            std::memcpy(to + i * width, from + (p - 1) * width, static_cast<size_t>(width));
+        } else {
+            setValue(0.0, static_cast<int>(i % n1 + 1), static_cast<int>(i / n1 % n2 + 1),
+                     static_cast<int>(i / n1 / n2 + 1));
+        }
+        ++i;
+    });
+    return resize(indices.elementCount, -1, -1);
+}

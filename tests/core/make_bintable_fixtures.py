@@ -1,0 +1,50 @@
+# Binary-table fixtures for the column tests, written with astropy.
+# Usage: make_bintable_fixtures.py DIR
+#   DIR/table.fits   10 rows: ID 1J, NAME 20A, FLUX 3E, TIME 1D, CODE 8A
+#                    ("abc" and NULs), BIG 1K, PAIR 2I, FLAGS 16X, LAST 1E
+#   DIR/onerow.fits  1 row, one column VALUE 1D
+#   DIR/table_<NAME>.f8  the stored values of each numeric column as
+#                    little-endian doubles, row by row, cell values in order
+#   DIR/table_names.txt  the column names as astropy lists them, one a line
+import sys
+import warnings
+
+import numpy as np
+from astropy.io import fits
+
+warnings.simplefilter("error")
+out = sys.argv[1]
+rows = 10
+r = np.arange(rows)
+
+columns = [
+    fits.Column(name="ID", format="1J", array=(r * 1000003 - 4000000).astype(np.int32)),
+    fits.Column(name="NAME", format="20A", array=np.array([b"row %d" % i for i in r])),
+    fits.Column(name="FLUX", format="3E",
+                array=(np.arange(3 * rows).reshape(rows, 3) * 1.25 - 7.5).astype(np.float32)),
+    fits.Column(name="TIME", format="1D", array=r * 0.1 + 55000.5),
+    fits.Column(name="CODE", format="8A", array=np.array([b"abc"] * rows, dtype="S8")),
+    fits.Column(name="BIG", format="1K", array=r.astype(np.int64) * 3000000000),
+    fits.Column(name="PAIR", format="2I",
+                array=(np.arange(2 * rows).reshape(rows, 2) * 311 - 3000).astype(np.int16)),
+    fits.Column(name="FLAGS", format="16X", array=(np.arange(16 * rows).reshape(rows, 16) % 3) == 0),
+    fits.Column(name="LAST", format="1E", array=(r * -0.5 + 1.0).astype(np.float32)),
+]
+table = fits.BinTableHDU.from_columns(columns)
+fits.HDUList([fits.PrimaryHDU(), table]).writeto(out + "/table.fits", overwrite=True)
+
+with fits.open(out + "/table.fits") as h:
+    data = h[1].data
+    raw = h[1].header
+    assert raw["NAXIS1"] == 4 + 20 + 12 + 8 + 8 + 8 + 4 + 2 + 4
+    with open(out + "/table_names.txt", "w") as f:
+        f.write("\n".join(h[1].columns.names) + "\n")
+    for name in ("ID", "FLUX", "TIME", "PAIR", "LAST"):
+        np.asarray(data[name], dtype="<f8").ravel().tofile(out + "/table_%s.f8" % name)
+    # The cells of CODE hold "abc" followed by five NUL bytes.
+    start = h[1].fileinfo()["datLoc"] + 4 + 20 + 12 + 8
+    with open(out + "/table.fits", "rb") as f:
+        assert f.read()[start:start + 8] == b"abc\0\0\0\0\0"
+
+one = fits.BinTableHDU.from_columns([fits.Column(name="VALUE", format="1D", array=[2.75])])
+fits.HDUList([fits.PrimaryHDU(), one]).writeto(out + "/onerow.fits", overwrite=True)

@@ -1,0 +1,422 @@
+// Comparisons of values, appending (append, initappend, CREATE) and the
+// range operations: setrange, the in-place range arithmetic under the
+// index base, extractrange and createrange.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "console_sink.h"
+#include "davaveType.h"
+#include "interp_fixture.h"
+#include "procedureDispatcher.h"
+#include "temporaries.h"
+#include "txComplex.h"
+#include "txString.h"
+#include "txStringList.h"
+
+namespace {
+
+class DavaveRanges : public InterpState {
+protected:
+    void SetUp() override {
+        InterpState::SetUp();
+        savedBase_ = indexBase;
+        indexBase = 1;
+    }
+    void TearDown() override {
+        indexBase = savedBase_;
+        InterpState::TearDown();
+    }
+
+    // An array of the given shape and type holding the values in storage order.
+    static davaveType matrix(const std::vector<double> &values, txint64 n1 = 0, txint64 n2 = 1,
+                             int bitpix = Fits::R4) {
+        if (n1 == 0) n1 = static_cast<txint64>(values.size());
+        Fits *f = newTempFits();
+        EXPECT_TRUE(f->create(n1, n2, bitpix));
+        for (size_t i = 0; i < values.size(); ++i) {
+            const txint64 x = static_cast<txint64>(i) % n1, y = static_cast<txint64>(i) / n1;
+            f->setValue(values[i], static_cast<int>(x + 1), static_cast<int>(y + 1), 1);
+        }
+        davaveType v;
+        v.type = typeFits;
+        v.fvalue = f;
+        return v;
+    }
+    static davaveType stringArray(std::initializer_list<const char *> items) {
+        txStringList list;
+        for (const char *s : items) list.append(s);
+        davaveType v;
+        v = list;
+        return v;
+    }
+    static std::vector<double> values(const davaveType &v) {
+        std::vector<double> out;
+        if (v.type != typeFits || !v.fvalue) return out;
+        for (txint64 i = 0; i < v.fvalue->elementCount; ++i) out.push_back(v.fvalue->valueAt(i));
+        return out;
+    }
+    static std::string thrown(const std::function<void()> &f) {
+        try {
+            f();
+        } catch (davaveTypeException e) {
+            return e.reason();
+        }
+        return "(nothing thrown)";
+    }
+
+private:
+    int32_t savedBase_ = 1;
+};
+
+TEST_F(DavaveRanges, Comparisons) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const davaveType one(1), s("s"), two(2), twoReal(2.0), twoHalf(2.5), n(nan);
+    const davaveType big(2147483647), bigReal(2147483646.5);
+    struct Case {
+        const char *what;
+        bool got, want;
+    };
+    const Case cases[] = {
+        {"1 < \"s\"", one < s, true},
+        {"1 >= \"s\"", one >= s, true},
+        {"1 == \"s\"", one == s, true},
+        {"1 != \"s\"", one != s, true},
+        {"\"s\" < 1", s < one, false},
+        {"\"s\" != 1", s != one, false},
+        {"\"s\" >= \"s\"", s >= s, false},
+        {"2 == 2.0", two == twoReal, true},
+        {"2 < 2.5", two < twoHalf, true},
+        {"2.5 > 2", twoHalf > two, true},
+        {"2 <= 2", two <= two, true},
+        {"2 != 2.0", two != twoReal, false},
+        {"int max > int max - 0.5", big > bigReal, true},
+        {"NaN != NaN", n != n, true},
+        {"NaN == NaN", n == n, false},
+        {"NaN < 1", n < one, false},
+        {"1 >= NaN", one >= n, false},
+        {"1 < 2 (number on the right)", one < 2, true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+
+    EXPECT_EQ(thrown([&] { (void)(s == one); }), "Wrong argument for '==' operator\n");
+    EXPECT_EQ(thrown([&] { (void)(davaveType() == one); }), "Wrong argument for '==' operator\n");
+}
+
+TEST_F(DavaveRanges, AppendingNumbersVectorsAndStrings) {
+    davaveType v;
+    const davaveType one(1), two(2.0), three(3);
+    v.append(&one);
+    v.append(&two);
+    v.append(&three);
+    ASSERT_EQ(v.type, typeFits);
+    EXPECT_EQ(v.fvalue->bitpix, Fits::R8);
+    EXPECT_EQ(v.fvalue->naxis[0], 1);
+    EXPECT_EQ(values(v), (std::vector<double>{1, 2, 3}));
+
+    // CREATE is one append per argument, in order.
+    davaveType one_(1), two_(2.0), three_(3);
+    const davaveType created = CREATE(3, &one_, &two_, &three_);
+    ASSERT_EQ(created.type, typeFits);
+    EXPECT_EQ(created.fvalue->bitpix, Fits::R8);
+    EXPECT_EQ(values(created), values(v));
+    EXPECT_EQ(CREATE(0).type, typeUnknown);
+
+    // Vectors become rows, padded with zeros to the longest.
+    davaveType rows;
+    const davaveType a = matrix({1, 2, 3}), b = matrix({4, 5, 6, 7, 8});
+    rows.append(&a);
+    rows.append(&b);
+    ASSERT_EQ(rows.type, typeFits);
+    EXPECT_EQ(rows.fvalue->bitpix, Fits::R4);
+    EXPECT_EQ(rows.fvalue->naxis[0], 2);
+    EXPECT_EQ(rows.fvalue->naxis[1], 5);
+    EXPECT_EQ(rows.fvalue->naxis[2], 2);
+    EXPECT_EQ(values(rows), (std::vector<double>{1, 2, 3, 0, 0, 4, 5, 6, 7, 8}));
+    EXPECT_NE(rows.fvalue, a.fvalue);
+    // A vector appended to itself becomes its own next row.
+    davaveType twice;
+    twice.append(&a);
+    twice.append(&twice);
+    EXPECT_EQ(twice.fvalue->naxis[2], 2);
+    EXPECT_EQ(values(twice), (std::vector<double>{1, 2, 3, 1, 2, 3}));
+
+    davaveType texts;
+    const davaveType x("x"), y("y");
+    texts.append(&x);
+    texts.append(&y);
+    ASSERT_EQ(texts.type, typeStrarr);
+    EXPECT_EQ(std::vector<std::string>(texts.arrvalue->begin(), texts.arrvalue->end()),
+              (std::vector<std::string>{"x", "y"}));
+
+    EXPECT_EQ(thrown([&] { v.append(&x); }),
+              "First element of array/vector was a number. Can't append another type "
+              "afterwards!\n");
+    EXPECT_EQ(thrown([&] { texts.append(&one); }),
+              "First element of array/vector was a string. Can't append another type "
+              "afterwards!\n");
+    EXPECT_EQ(values(v), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(texts.arrvalue->size(), 2u);
+
+    // Unsupported first elements and values do nothing.
+    davaveType none;
+    const davaveType c = [] {
+        davaveType z;
+        z = txComplex(1, 1);
+        return z;
+    }();
+    none.append(&c);
+    EXPECT_EQ(none.type, typeUnknown);
+    davaveType number(5);
+    number.append(&one);
+    EXPECT_EQ(number.type, typeCon);
+    EXPECT_EQ(number.lvalue, 5);
+
+    // initappend starts afresh, also from the value itself.
+    davaveType restart = v;
+    restart.initappend(&x);
+    EXPECT_EQ(restart.type, typeStrarr);
+    EXPECT_EQ(restart.arrvalue->size(), 1u);
+    EXPECT_EQ(values(v), (std::vector<double>{1, 2, 3}));
+    davaveType self(7);
+    self.initappend(&self);
+    ASSERT_EQ(self.type, typeFits);
+    EXPECT_EQ(values(self), std::vector<double>{7});
+}
+
+TEST_F(DavaveRanges, SetRange) {
+    CapturedConsole console;
+    davaveType vec = matrix({1, 2, 3, 4, 5});
+    vec.setrange(-1, -1, 7);
+    EXPECT_EQ(values(vec), (std::vector<double>(5, 7.0)));
+
+    const davaveType two = matrix({8, 9}), three = matrix({8, 9, 10});
+    EXPECT_EQ(thrown([&] { vec.setrange(2, 4, two); }), "Wrong argument for setting range.\n");
+    vec.setrange(2, 4, three);
+    EXPECT_EQ(values(vec), (std::vector<double>{7, 8, 9, 10, 7}));
+
+    // setrange ignores the index base.
+    indexBase = 0;
+    vec.setrange(5, 1);
+    vec.setrange(1.0, 2.0, 0);
+    EXPECT_EQ(values(vec), (std::vector<double>{0, 0, 9, 10, 1}));
+    indexBase = 1;
+
+    // An index array names flat 1-based elements.
+    const davaveType idx = matrix({1, 3}, 0, 1, Fits::I4);
+    vec.setrange(idx, 0, -5);
+    EXPECT_EQ(values(vec), (std::vector<double>{-5, 0, -5, 10, 1}));
+
+    davaveType img = matrix({1, 2, 3, 4, 5, 6}, 3, 2);
+    img.setrange(2, 3, 1, 2, 0);
+    EXPECT_EQ(values(img), (std::vector<double>{1, 0, 0, 4, 0, 0}));
+    img.setrange(1, 1, 1, 2, 1, 1, matrix({-1, -2}));
+    EXPECT_EQ(values(img), (std::vector<double>{-1, 0, 0, -2, 0, 0}));
+    EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("|").toStdString();
+
+    struct Refused {
+        const char *what;
+        std::function<void()> call;
+    };
+    davaveType s("s");
+    const Refused refused[] = {
+        {"not a matrix", [&] { s.setrange(1, 2, 0); }},
+        {"real bound", [&] { vec.setrange(1.5, 2, 0); }},
+        {"string bound", [&] { vec.setrange(davaveType("1"), 2, 0); }},
+        {"single element, array value", [&] { vec.setrange(2, three); }},
+        {"index array, array value", [&] { vec.setrange(idx, 0, three); }},
+        {"string value", [&] { vec.setrange(1, 2, davaveType("x")); }},
+        {"two axes, real bound", [&] { img.setrange(1, 2, 1, 1.5, 0); }},
+        {"two axes, string value", [&] { img.setrange(1, 2, 1, 1, davaveType("x")); }},
+        {"three axes, not a matrix", [&] { s.setrange(1, 1, 1, 1, 1, 1, 0); }},
+    };
+    const std::vector<double> vecBefore = values(vec), imgBefore = values(img);
+    for (const Refused &r : refused)
+        EXPECT_EQ(thrown(r.call), "Wrong argument for setting range.\n") << r.what;
+    EXPECT_EQ(values(vec), vecBefore);
+    EXPECT_EQ(values(img), imgBefore);
+}
+
+TEST_F(DavaveRanges, RangeArithmeticTexts) {
+    davaveType s("s");
+    davaveType img = matrix({1, 2, 3, 4}, 2, 2);
+    using Call = std::function<void()>;
+    struct Case {
+        const char *what;
+        Call call;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"subrange on a string", [&] { s.subrange(1, 2, 1); },
+         "Wrong argument for adding range.\n"},
+        {"addrange with a real bound", [&] { img.addrange(1.5, 2, 1); },
+         "Wrong argument for adding range.\n"},
+        {"divrange with a string value", [&] { img.divrange(1, 2, davaveType("x")); },
+         "Wrong argument for adding range.\n"},
+        {"two axes on a string", [&] { s.addrange(1, 2, 1, 2, 1); },
+         "1Wrong argument for adding range.\n"},
+        {"two axes, bound 1.5", [&] { img.mulrange(1, 2, 1.5, 2, 1); },
+         "2Wrong argument for adding range.\n"},
+        {"two axes, string to add", [&] { img.subrange(1, 2, 1, 2, davaveType("x")); },
+         "3Wrong argument for adding range.\n"},
+        {"not a matrix is tested first", [&] { s.divrange(1.5, 2, 1, 2, davaveType("x")); },
+         "1Wrong argument for adding range.\n"},
+        {"bounds before the value", [&] { img.addrange(1, 2, 1, 2.5, davaveType("x")); },
+         "2Wrong argument for adding range.\n"},
+        {"three axes, string to add", [&] { img.mulrange(1, 2, 1, 2, 1, 1, davaveType("x")); },
+         "3Wrong argument for adding range.\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(thrown(c.call), c.text) << c.what;
+    EXPECT_EQ(values(img), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST_F(DavaveRanges, RangeArithmeticUnderTheIndexBase) {
+    struct Case {
+        int32_t base;
+        std::vector<double> want;
+    };
+    for (const Case &c : {Case{0, {1, 12, 13, 4}}, Case{1, {11, 12, 3, 4}}}) {
+        indexBase = c.base;
+        davaveType v = matrix({1, 2, 3, 4});
+        v.addrange(1, 2, 10);
+        EXPECT_EQ(values(v), c.want) << "index base " << c.base;
+    }
+    indexBase = 1;
+
+    // The one-axis form on a two-axis array changes nothing, silently.
+    CapturedConsole console;
+    davaveType img = matrix({1, 2, 3, 4}, 2, 2);
+    EXPECT_EQ(thrown([&] { img.addrange(1, 2, 10); }), "(nothing thrown)");
+    EXPECT_EQ(values(img), (std::vector<double>{1, 2, 3, 4}));
+
+    img.mulrange(2, 2, 1, 2, 10);
+    EXPECT_EQ(values(img), (std::vector<double>{1, 20, 3, 40}));
+    img.divrange(1, 2, 2, 2, matrix({3, 4}));
+    EXPECT_EQ(values(img), (std::vector<double>{1, 20, 1, 10}));
+    img.subrange(1, 1, 1, 2, 1.0);
+    EXPECT_EQ(values(img), (std::vector<double>{0, 20, 0, 10}));
+    davaveType cube;
+    cube.type = typeFits;
+    cube.fvalue = newTempFits();
+    ASSERT_TRUE(cube.fvalue->create(2, 1, 2, Fits::R4));
+    for (int i = 0; i < 4; ++i) cube.fvalue->r4data[i] = static_cast<float>(i + 1);
+    cube.addrange(1, 2, 1, 1, 2, 2, cube);
+    // Only the second plane is in the range; it adds the whole cube's first
+    // elements in storage order, which a size check refuses: unchanged.
+    EXPECT_EQ(values(cube), (std::vector<double>{1, 2, 3, 4}));
+    cube.addrange(1, 2, 1, 1, 2, 2, 10);
+    EXPECT_EQ(values(cube), (std::vector<double>{1, 2, 13, 14}));
+    cube.subrange(1, 2, 1, 1, 1, 2, cube);
+    EXPECT_EQ(values(cube), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("|").toStdString();
+}
+
+TEST_F(DavaveRanges, ExtractRange) {
+    const davaveType abcde("abcde");
+    struct StringCase {
+        davaveType lo, hi;
+        const char *want;
+    };
+    const StringCase strings[] = {
+        {2, 4, "bcd"}, {4, 2, "bcd"},      {0, 0, "abcde"}, {2.5, 4, "cd"},
+        {2.4, 2, "b"}, {-0.7, 1, "abcde"}, {4, 9, "de"},    {7, 9, ""},
+    };
+    for (const StringCase &c : strings) {
+        const davaveType r = extractrange(abcde, c.lo, c.hi);
+        ASSERT_EQ(r.type, typeStr);
+        EXPECT_EQ(*r.svalue, c.want) << c.lo.toDouble() << ".." << c.hi.toDouble();
+        EXPECT_NE(r.svalue, abcde.svalue);
+    }
+
+    const davaveType five(5);
+    EXPECT_EQ(extractrange(five, 1, 1).type, typeCon);
+    EXPECT_EQ(extractrange(five, 1, 1).lvalue, 5);
+    EXPECT_EQ(extractrange(five, 2, 2).type, typeUnknown);
+
+    const davaveType abc = stringArray({"a", "b", "c"});
+    const davaveType b = extractrange(abc, 2, 2);
+    ASSERT_EQ(b.type, typeStr);
+    EXPECT_EQ(*b.svalue, "b");
+    EXPECT_EQ(extractrange(abc, 5, 5).type, typeUnknown);
+    const davaveType bc = extractrange(abc, 2, 9);
+    ASSERT_EQ(bc.type, typeStrarr);
+    EXPECT_EQ(std::vector<std::string>(bc.arrvalue->begin(), bc.arrvalue->end()),
+              (std::vector<std::string>{"b", "c"}));
+    abc.arrvalue->setFileName("list.txt");
+    const davaveType all = extractrange(abc, 0, 0);
+    ASSERT_EQ(all.type, typeStrarr);
+    EXPECT_NE(all.arrvalue, abc.arrvalue);
+    EXPECT_EQ(all.arrvalue->size(), 3u);
+    EXPECT_STREQ(all.arrvalue->getFileName(), "list.txt");
+
+    // Arrays: a box, one element as a real, or elements by index array.
+    const davaveType vec = matrix({10, 20, 30, 40});
+    const davaveType mid = extractrange(vec, 2, 3);
+    ASSERT_EQ(mid.type, typeFits);
+    EXPECT_EQ(values(mid), (std::vector<double>{20, 30}));
+    const davaveType one = extractrange(vec, 3, 3);
+    ASSERT_EQ(one.type, typeDbl);
+    EXPECT_EQ(one.dvalue, 30);
+    EXPECT_EQ(extractrange(vec, 9, 9).dvalue, 0.0);
+    const davaveType picked = extractrange(vec, matrix({4, 1}, 0, 1, Fits::I4), 0);
+    EXPECT_EQ(values(picked), (std::vector<double>{40, 10}));
+    indexBase = 0;
+    EXPECT_EQ(extractrange(vec, 0, 0).dvalue, 10.0);
+    EXPECT_EQ(values(extractrange(vec, 2, 3)), (std::vector<double>{30, 40}));
+    indexBase = 1;
+
+    // Scaled integers read as their physical value.
+    davaveType scaled = matrix({1, 2}, 0, 1, Fits::I2);
+    scaled.fvalue->bscale = 2.0;
+    scaled.fvalue->bzero = 10.0;
+    EXPECT_EQ(extractrange(scaled, 2, 2).dvalue, 14.0);
+
+    const davaveType img = matrix({1, 2, 3, 4, 5, 6}, 3, 2);
+    EXPECT_EQ(extractrange(img, 3, 3, 2, 2).dvalue, 6.0);
+    EXPECT_EQ(extractrange(img, 4, 4, 1, 1).dvalue, 0.0);
+    EXPECT_EQ(extractrange(img, 1, 1, 1, 1, 1, 1).dvalue, 1.0);
+    const davaveType row = extractrange(img, 1, 3, 2, 2);
+    ASSERT_EQ(row.type, typeFits);
+    EXPECT_EQ(values(row), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(thrown([&] { extractrange(abcde, 1, 2, 1, 2); }),
+              "extractrange: Wrong argument type.");
+    EXPECT_EQ(thrown([&] { extractrange(abcde, 1, 2, 1, 2, 1, 1); }),
+              "extractrange: Wrong argument type.");
+
+    // A box outside the array gives no value, after the array's message.
+    CapturedConsole console;
+    EXPECT_EQ(extractrange(img, 2, 9, 1, 1).type, typeUnknown);
+    EXPECT_FALSE(console.texts().isEmpty());
+}
+
+TEST_F(DavaveRanges, CreateRange) {
+    struct Case {
+        davaveType start, end;
+        std::vector<double> want;
+    };
+    indexBase = 0; // not looked at
+    const Case cases[] = {
+        {3, 6, {3, 4, 5, 6}},
+        {2.0, 4, {2, 3, 4}},
+        {5, 2, {5, 4, 3, 2}},
+        {-1, -1, {-1}},
+        {2147483646, 2147483647, {2147483646, 2147483647}},
+    };
+    for (const Case &c : cases) {
+        const davaveType r = createrange(c.start, c.end);
+        ASSERT_EQ(r.type, typeFits);
+        EXPECT_EQ(r.fvalue->bitpix, Fits::I4);
+        EXPECT_EQ(r.fvalue->naxis[0], 1);
+        EXPECT_EQ(values(r), c.want);
+    }
+    EXPECT_EQ(thrown([] { createrange(2.5, 4); }), "createrange: First argument must be integer.");
+    EXPECT_EQ(thrown([] { createrange(davaveType("1"), 4); }),
+              "createrange: First argument must be integer.");
+    EXPECT_EQ(thrown([] { createrange(1, 4.5); }), "createrange: Second argument must be integer.");
+}
+
+} // namespace
