@@ -48,7 +48,11 @@ int main(int argc, char **argv) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         appendCommand(QString::fromStdString(line));
     }
+    // "exit" ends the interpreter, unless the input ended inside a
+    // definition body or a comment that takes it in: closing the queue then
+    // ends the interpreter's input.
     appendCommand(QStringLiteral("exit"));
+    closeCommandQueue();
     thread.wait();
     installConsoleSink({});
     return 0;

@@ -170,6 +170,58 @@ bool functionGetenv(builtinFunctionCall &call);
 bool functionIsvariable(builtinFunctionCall &call);
 bool functionIndexbase(builtinFunctionCall &call);
 
+// Through entry points of the compiled-code library (funcEntryPoints.cpp).
+bool functionGetbitpix(builtinFunctionCall &call);
+bool functionVersion(builtinFunctionCall &call);
+bool functionPoly(builtinFunctionCall &call);
+bool functionPolyroots(builtinFunctionCall &call);
+bool functionEvalgaussfit(builtinFunctionCall &call);
+bool functionIdentifylines(builtinFunctionCall &call);
+
+// Statistics, reductions, positions and sizes (funcReduce.cpp).
+bool functionMin(builtinFunctionCall &call);
+bool functionMax(builtinFunctionCall &call);
+bool functionAvg(builtinFunctionCall &call);
+bool functionTotal(builtinFunctionCall &call);
+bool functionMedian(builtinFunctionCall &call);
+bool functionStddev(builtinFunctionCall &call);
+bool functionVariance(builtinFunctionCall &call);
+bool functionMeddev(builtinFunctionCall &call);
+bool functionMeandev(builtinFunctionCall &call);
+bool functionQuantile(builtinFunctionCall &call);
+bool functionXmax(builtinFunctionCall &call);
+bool functionYmax(builtinFunctionCall &call);
+bool functionXmin(builtinFunctionCall &call);
+bool functionYmin(builtinFunctionCall &call);
+bool functionXcen(builtinFunctionCall &call);
+bool functionYcen(builtinFunctionCall &call);
+bool functionFwhm(builtinFunctionCall &call);
+bool functionNaxis(builtinFunctionCall &call);
+bool functionNaxis1(builtinFunctionCall &call);
+bool functionNaxis2(builtinFunctionCall &call);
+bool functionNaxis3(builtinFunctionCall &call);
+bool functionNelements(builtinFunctionCall &call);
+bool functionHistogram(builtinFunctionCall &call);
+// The collapse axis code (1, 2, 3, 12, 13 or 23) of the axis options /x,
+// /y, /z, /xy, /xz, /yz (option bits 1 .. 32): a table indexed by
+// optionMask - 1, 3 above 32, 0 for no option.
+int32_t collapseAxisOfOptions(int32_t optionMask);
+
+// Array creation and conversion (funcCreate.cpp).
+bool functionFits(builtinFunctionCall &call);
+bool functionBytearray(builtinFunctionCall &call);
+bool functionShortarray(builtinFunctionCall &call);
+bool functionLongarray(builtinFunctionCall &call);
+bool functionFloatarray(builtinFunctionCall &call);
+bool functionDoublearray(builtinFunctionCall &call);
+bool functionComplexarray(builtinFunctionCall &call);
+bool functionStringarray(builtinFunctionCall &call);
+bool functionPrimes(builtinFunctionCall &call);
+bool functionSetbitpix(builtinFunctionCall &call);
+bool functionReform(builtinFunctionCall &call);
+bool functionInvert(builtinFunctionCall &call);
+bool functionList(builtinFunctionCall &call);
+
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the
 // registry.

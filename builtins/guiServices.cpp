@@ -21,6 +21,8 @@ QMap<QString, StringListTriple> &userMenuMap() {
 
 } // namespace
 
+std::atomic<int> keepDisplaySettings{0};
+
 void setMainWindow(QObject *window) { mainWindowObject.store(window); }
 
 QObject *mainWindow() { return mainWindowObject.load(); }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The one main window, null while none exists. The viewer publishes it once
 // its constructor has run and clears it before the window goes; the
 // built-ins only test it.
@@ -33,3 +35,9 @@ bool userMenuEntry(const QString &name, StringListTriple *lists);
 QStringList userMenuNames();
 // A copy of the whole map.
 QMap<QString, StringListTriple> userMenuSnapshot();
+
+// While non-zero, a rebuilt display buffer keeps its display settings. The
+// file-reading built-ins clear it before they read, so that the buffer of
+// freshly read data starts with fresh settings and the initial zoom; the
+// viewer sets it again once it has applied that zoom.
+extern std::atomic<int> keepDisplaySettings;

@@ -16,6 +16,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
+#include "fitsFileBuiltins.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "variables.h"
@@ -42,13 +43,28 @@ constexpr int unimplementedPgplotRows[] = {16, 30, 31, 32, 89};
 const bodyRow bodyRows[] = {
     {129, "exec", &procedureExec},
     {130, "sleep", &procedureSleep},
+    {126, "writefits", &procedureWritefits},
     {132, "print", &procedurePrint},
     {133, "mem", &procedureMem},
     {135, "free", &procedureFree},
+    {139, "centroid", &procedureCentroid},
+    {140, "upper", &procedureUpper},
+    {141, "lower", &procedureLower},
+    {145, "norm", &procedureNorm},
+    {146, "clip", &procedureClip},
+    {188, "setfitskey", &procedureSetfitskey},
+    {189, "setbitpix", &procedureSetbitpix},
     {190, "cd", &procedureCd},
+    {191, "setwcs", &procedureSetwcs},
     {193, "view", &procedureView},
+    {194, "limits", &procedureLimits},
     {195, "printf", &procedurePrintf},
+    {196, "export", &procedureExport},
+    {197, "writebmp", &procedureWritebmp},
+    {198, "swapbytes", &procedureSwapbytes},
     {199, "read", &procedureRead},
+    {201, "replace", &procedureReplace},
+    {206, "cubemerge", &procedureCubemerge},
     {207, "setenv", &procedureSetenv},
     {208, "break", &procedureBreak},
     {209, "run", &procedureRun},
@@ -60,7 +76,10 @@ const bodyRow bodyRows[] = {
     {216, "fortrannotation", &procedureFortrannotation},
     {217, "cnotation", &procedureCnotation},
     {218, "userDialog", &procedureUserDialog},
+    {220, "cirrange", &procedureCirrange},
     {221, "debug", &procedureDebug},
+    {222, "copyheader", &procedureCopyheader},
+    {224, "setfitstype", &procedureSetfitstype},
 };
 
 constexpr int procedureRowCount = 225;

@@ -137,6 +137,23 @@ bool procedureDebug(procedureArguments &args);
 // read) when the file cannot be opened or is a directory.
 bool readScriptLines(const char *fileName, txStringList &lines);
 
+// ---- Changes of a variable in place and measurements into variables -----------
+
+bool procedureCentroid(procedureArguments &args);
+bool procedureUpper(procedureArguments &args);
+bool procedureLower(procedureArguments &args);
+bool procedureNorm(procedureArguments &args);
+bool procedureClip(procedureArguments &args);
+bool procedureSetfitskey(procedureArguments &args);
+bool procedureSetbitpix(procedureArguments &args);
+bool procedureSetwcs(procedureArguments &args);
+bool procedureLimits(procedureArguments &args);
+bool procedureSwapbytes(procedureArguments &args);
+bool procedureReplace(procedureArguments &args);
+bool procedureCirrange(procedureArguments &args);
+bool procedureCopyheader(procedureArguments &args);
+bool procedureSetfitstype(procedureArguments &args);
+
 // ---- Viewer requests -----------------------------------------------------------
 
 bool procedureView(procedureArguments &args);

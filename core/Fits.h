@@ -307,6 +307,13 @@ public:
     // Square two-axis array to its matrix inverse as R8; entry (x, y) is
     // element (x, y). False with a message when not square or singular.
     bool invert();
+    // Roots of the polynomial whose coefficients are this array's values,
+    // lowest order first, after `derivative` differentiations (negative:
+    // none). result becomes one axis of the roots in the solver's order: R8
+    // real parts when every root is real, else C16. Returns the number of
+    // coefficients solved (element count - derivative); -1, result
+    // untouched, when too few remain or the solver fails. (analysis library)
+    int polyroots(Fits &result, int derivative) const;
     // Switches GSL's error handler off (GSL would abort the process); done
     // once when the core library loads, safe to call again.
     static void quietGslErrors();
@@ -417,6 +424,18 @@ public:
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 
     // Reading FITS files
+    //
+    // The primary arrays of the input files stacked, in list order, into one
+    // cube file on disk, copied plane by plane as stored (one plane held in
+    // memory). Every input must match the first in NAXIS1, NAXIS2, BITPIX,
+    // BSCALE and BZERO; the output takes the first input's header with
+    // NAXIS = 3 and NAXIS3 = the planes of all inputs. The cube goes to a
+    // temporary file beside the output, renamed to outputName on success and
+    // removed on failure, so an existing output survives a failed merge. An
+    // input that is the output file (under any spelling) is refused. False
+    // after a message. Defined beside the other file-list operations.
+    static bool CubeMerge(const char *outputName, const class txStringList &inputNames);
+    //
     // Plain or gzip-compressed input (gzip is recognised by its first two
     // bytes, whatever the name). Readers print their message and return
     // false or -1; every failed read closes the file, and so does the

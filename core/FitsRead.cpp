@@ -55,6 +55,8 @@ constexpr txint64 kProgressBytes = 1000000;
 constexpr txint64 kMaxPiece = txint64(1) << 30;
 // Highest NAXIS a header may carry (FITS allows 999 axes).
 constexpr int kMaxAxes = 999;
+// Longest header accepted: 20000 blocks, 720000 cards (57.6 MB).
+constexpr txint64 kMaxHeaderBlocks = 20000;
 
 bool mul64(txint64 a, txint64 b, txint64 &out) { return !__builtin_mul_overflow(a, b, &out); }
 bool add64(txint64 a, txint64 b, txint64 &out) { return !__builtin_add_overflow(a, b, &out); }
@@ -88,11 +90,16 @@ bool installHeader(Fits &f, std::string &text) {
 
 // Reads 2880-byte blocks into `text` (which already holds `text.size()`
 // bytes, a multiple of 2880) until a block holding END has been read. Only
-// each newly read block is searched.
+// each newly read block is searched. A header without END that runs on for
+// more than kMaxHeaderBlocks (a stream of blanks, say) is refused.
 bool readBlocksToEnd(Fits &f, std::string &text, bool quiet) {
     if (!text.empty() && blockHasEnd(text.data() + text.size() - kBlock)) return true;
     for (;;) {
         const size_t at = text.size();
+        if (at >= size_t(kMaxHeaderBlocks * kBlock)) {
+            if (!quiet) tx_output("%s", kNotFits);
+            return false;
+        }
         text.resize(at + size_t(kBlock));
         if (f.readBytes(&text[at], kBlock) != kBlock) {
             if (!quiet) tx_output("%s", kShortHeader);

@@ -73,6 +73,24 @@ void appendCommand(const QString &line) {
     commandQueue().append(line);
 }
 
+namespace {
+std::atomic<bool> g_commandQueueClosed{false};
+} // namespace
+
+void closeCommandQueue() {
+    // Under the mutex, so that a reader seeing the queue closed also sees
+    // every line appended before.
+    QMutexLocker lock(&commandQueueMutex());
+    g_commandQueueClosed.store(true);
+}
+
+void reopenCommandQueue() {
+    QMutexLocker lock(&commandQueueMutex());
+    g_commandQueueClosed.store(false);
+}
+
+bool commandQueueClosed() { return g_commandQueueClosed.load(); }
+
 bool takeCommand(int *readIndex, QString *line) {
     QMutexLocker lock(&commandQueueMutex());
     if (*readIndex >= commandQueue().size()) return false;

@@ -77,3 +77,12 @@ QStringList &commandQueue();
 void appendCommand(const QString &line);
 // Takes the line at *readIndex, if there is one, and advances the index.
 bool takeCommand(int *readIndex, QString *line);
+// Marks the end of the queue's input: no more lines will be appended (the
+// console tool, after its last line and "exit"). The reader then ends its
+// input once it has taken every queued line. The GUI never closes it.
+void closeCommandQueue();
+// Opens the queue again (tests that run the interpreter several times).
+void reopenCommandQueue();
+// Whether the queue is closed. A reader that sees it closed and then finds
+// no unread line has taken every line.
+bool commandQueueClosed();

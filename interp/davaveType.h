@@ -256,7 +256,7 @@ inline davaveType operator/(const double &left, const davaveType &right) {
 }
 
 // Part of arg as a new value: one to three axes of bounds under the index
-// base (reals rounded half up); a single array element comes as a real.
+// base (a real bound + 0.5, truncated); a single array element comes as a real.
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2);
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
                         const davaveType &y1, const davaveType &y2);

@@ -101,11 +101,14 @@ void createPredefinedVariables() {
     globalVariableCount = 8;
 }
 
+enum class rawLine { taken, scriptEnded, inputEnded };
+
 // A raw line from the current script or, with none open, from the queue.
 // While waiting for the queue, interrupts are reported; when the waiting
 // reader is the line input itself, a reported interrupt also counts as
-// handled (nothing runs that it could stop).
-bool readRawLine(txString *line, bool forInputLine) {
+// handled (nothing runs that it could stop). A closed queue with no unread
+// line ends the input.
+rawLine readRawLine(txString *line, bool forInputLine) {
     line->clear();
     if (!scripts.empty()) {
         FILE *file = scripts.back();
@@ -116,23 +119,30 @@ bool readRawLine(txString *line, bool forInputLine) {
                 // Script files are text: a CR before the LF belongs to the line end.
                 if (!line->empty() && line->back() == '\r') line->pop_back();
                 if (!echoOffFlag.load()) tx_print("%s\n", line->c_str());
-                return true;
+                return rawLine::taken;
             }
             *line += static_cast<char>(c);
         }
-        return any;
+        return any ? rawLine::taken : rawLine::scriptEnded;
     }
     QString queued;
     while (!takeCommand(&queueReadIndex, &queued)) {
+        // Closing follows the last append: seen closed, a second look finds
+        // every line there is.
+        if (commandQueueClosed()) {
+            if (takeCommand(&queueReadIndex, &queued)) break;
+            return rawLine::inputEnded;
+        }
         if (reportInterrupt() && forInputLine) breakFlag.store(0);
         QThread::msleep(50);
     }
     *line = queued.toStdString();
-    return true;
+    return rawLine::taken;
 }
 
-// Takes the next line for the scanner (steps of the flags first).
-void takeNextInputLine() {
+// Takes the next line for the scanner (steps of the flags first); false
+// when the input has ended.
+bool takeNextInputLine() {
     reportInterrupt();
     if (statementFailedFlag.load() && !scripts.empty()) {
         tx_output("parse error executing script.\n");
@@ -159,15 +169,24 @@ void takeNextInputLine() {
             pendingLines.removeAt(0);
         }
         if (!echoOffFlag.load()) tx_print("%s\n", line.c_str());
-    } else if (!readRawLine(&line, true)) {
-        // The end of the current script: the scanner closes it on this word.
-        inputLine = "EOF\n";
-        inputLinePos = 0;
-        return;
+    } else {
+        switch (readRawLine(&line, true)) {
+        case rawLine::taken:
+            break;
+        case rawLine::scriptEnded:
+            // The scanner closes the script on this word.
+            inputLine = "EOF\n";
+            inputLinePos = 0;
+            return true;
+        case rawLine::inputEnded:
+            discardCurrentInputLine();
+            return false;
+        }
     }
     inputLine = normalizeStatement(line);
     inputLine += '\n';
     inputLinePos = 0;
+    return true;
 }
 
 // The statements run through the grammar (davave.y).
@@ -247,8 +266,12 @@ int interpreterMain() {
         }
     }
 
+    // The input may have ended inside a definition body or a comment: what
+    // was read of it goes.
     closeDs9Connection();
+    discardCurrentInputLine();
     resetScanner();
+    abandonDefinition();
     return 0;
 }
 
@@ -272,7 +295,7 @@ void recoverFromScannerError(const scannerRecovery &error) {
 
 int readInputLine(char *buffer, int maximum) {
     if (maximum <= 0) return 0;
-    if (inputLinePos >= inputLine.size()) takeNextInputLine();
+    if (inputLinePos >= inputLine.size() && !takeNextInputLine()) return 0;
     const size_t n = std::min(inputLine.size() - inputLinePos, static_cast<size_t>(maximum));
     std::memcpy(buffer, inputLine.data() + inputLinePos, n);
     inputLinePos += n;
@@ -285,7 +308,7 @@ void discardCurrentInputLine() {
     inputLinePos = 0;
 }
 
-bool readScriptLine(txString *line) { return readRawLine(line, false); }
+bool readScriptLine(txString *line) { return readRawLine(line, false) == rawLine::taken; }
 
 txString readUserInputLine() {
     txString line;

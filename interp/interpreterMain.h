@@ -66,7 +66,7 @@ constexpr int32_t defaultMemoryBudget = 20971520;
 // ---- Start ---------------------------------------------------------------
 
 // Runs start-up, the statements and shutdown on the calling thread; returns
-// 0 when the statements end with an exit statement.
+// 0 when the statements end with an exit statement or the input ends.
 int interpreterMain();
 
 // The SIGINT handler: only stores 1 into the break, operation-interrupt and
@@ -88,12 +88,14 @@ void ignoreGslError(const char *reason, const char *file, int line, int gslErrno
 // normalized line followed by a newline and returns their number. A line
 // longer than maximum is handed over in pieces over several calls; the
 // flags are handled only when a new line is taken. At the end of the
-// current script the text is "EOF\n".
+// current script the text is "EOF\n". Returns 0 when the input has ended:
+// no pending line, no open script, and the command queue closed with every
+// line taken (closeCommandQueue).
 int readInputLine(char *buffer, int maximum);
 // The next raw line: from the current script if one is open (printed unless
 // echo is off; a final line without newline is returned unprinted), else
-// from the command queue, waiting for one. False only at the end of the
-// current script when nothing was read.
+// from the command queue, waiting for one. False at the end of the current
+// script when nothing was read, and when the closed queue has no more lines.
 bool readScriptLine(txString *line);
 // The next line for the read procedure; an empty line at the end of a script.
 txString readUserInputLine();

@@ -7,14 +7,18 @@
 
 namespace {
 
-const std::string environment = "env -u DAVAVE HOME=/nonexistent-home";
-// Banner, registration counts: printed before the first input line is read.
+// No startup.davave anywhere. The generous time limit only turns a hang into
+// a failure (status 124); it measures nothing.
+const std::string environment = "timeout 120 env -u DAVAVE HOME=/nonexistent-home";
+// Banner and registration counts: printed before the first input line is read.
 constexpr size_t startupLines = 14;
 
 std::vector<std::string> afterStartup(const ConsoleRun &run) {
     if (run.lines.size() < startupLines) return {};
     return {run.lines.begin() + startupLines, run.lines.end()};
 }
+
+using Lines = std::vector<std::string>;
 
 } // namespace
 
@@ -25,12 +29,13 @@ TEST(ConsoleTool, EmptyInputPrintsTheStartupAndExits) {
     EXPECT_EQ(run.lines[13], "126 pgplot procedures registered.");
 }
 
-TEST(ConsoleTool, ScansEachLineAndExits) {
-    ConsoleRun run = runConsole("print \"%d %s\"\nx == 1\nexit\nfoo bar\n", environment);
+TEST(ConsoleTool, RunsEachLineUntilExit) {
+    ConsoleRun run = runConsole("print \"%d %s\"\nx == 1\nexit\nprint 2\n", environment);
     EXPECT_EQ(run.status, 0);
-    // Text from the user is never used as a format; nothing runs after exit.
+    // Text from the user is never used as a format; a comparison is no
+    // statement; nothing runs after exit.
     EXPECT_EQ(afterStartup(run),
-              std::vector<std::string>{"x: no such variable; assuming filename."})
+              (Lines{"%d %s", "x: no such variable; assuming filename.", "syntax error"}))
         << run.output;
 }
 
@@ -38,7 +43,7 @@ TEST(ConsoleTool, ReadsAScriptFileArgument) {
     char path[] = "/tmp/zzscriptXXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
-    const std::string text = "a = 1\r\nfoo bar\n";
+    const std::string text = "a = 1\r\nprint a + 1\nprint \"last line without newline\"";
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
     FILE *p = popen(
@@ -50,30 +55,54 @@ TEST(ConsoleTool, ReadsAScriptFileArgument) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
     EXPECT_EQ(pclose(p), 0);
     unlink(path);
-    const size_t tail = output.find("126 pgplot procedures registered.\n");
-    ASSERT_NE(tail, std::string::npos) << output;
-    EXPECT_EQ(output.substr(tail + 34),
-              "foo: Unknown procedure.\nbar: no such variable; assuming filename.\n");
+    const std::string tail = "126 pgplot procedures registered.\n";
+    const size_t at = output.find(tail);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.substr(at + tail.size()), "2\nlast line without newline\n");
 }
 
 TEST(ConsoleTool, ShellOutputStaysInPlace) {
-    ConsoleRun run = runConsole("$\n!echo hi\n$\n", environment);
+    ConsoleRun run = runConsole("print 1\n!echo hi\nprint 2\n$\n", environment);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(afterStartup(run),
-              (std::vector<std::string>{"$: Unknown character", "hi", "$: Unknown character"}));
+    EXPECT_EQ(afterStartup(run), (Lines{"1", "hi", "2", "$: Unknown character"}));
 }
 
 TEST(ConsoleTool, EOFWordEndsLikeExit) {
-    ConsoleRun run = runConsole("EOF\n$\n", environment);
+    ConsoleRun run = runConsole("print 1\nEOF\nprint 2\n", environment);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(afterStartup(run).empty()) << run.output;
+    EXPECT_EQ(afterStartup(run), Lines{"1"}) << run.output;
 }
 
 TEST(ConsoleTool, GermanLocaleChangesNothing) {
-    const std::string script = "x = 2.5\ndebug\n";
+    const std::string script = "x = 2.5\nprint x\nprint x * 2 + 0.25\ndebug\n";
     ConsoleRun c = runConsole(script, environment);
     ConsoleRun de = runConsole(script, environment + " LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(de.status, 0);
     EXPECT_EQ(de.lines, c.lines);
-    EXPECT_EQ(afterStartup(de).size(), 2u);
+    const Lines lines = afterStartup(de);
+    ASSERT_EQ(lines.size(), 4u) << de.output;
+    EXPECT_EQ(lines[0], "   2.5");
+    EXPECT_EQ(lines[1], "  5.25");
+}
+
+// The "exit" that the tool queues after the input is taken into an open
+// definition body or comment; the tool still ends when its input ends, and
+// the unfinished text is dropped.
+TEST(ConsoleTool, EndsWhenTheInputEndsInsideABodyOrComment) {
+    struct Case {
+        const char *script;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"function f, x {\n", {}},
+        {"print 1\nfunction f, x { f = x\nprint 2\n", {"1"}},
+        {"procedure p, v {\n v = 1;\n", {}},
+        {"print 1\n/*\nprint 2\n", {"1"}},
+        {"print 1\n/* a */ print 3\n/* b\n", {"1", "3"}},
+    };
+    for (const Case &c : cases) {
+        const ConsoleRun run = runConsole(c.script, environment);
+        EXPECT_EQ(run.status, 0) << c.script;
+        EXPECT_EQ(afterStartup(run), c.expected) << c.script << run.output;
+    }
 }

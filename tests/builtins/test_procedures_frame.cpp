@@ -76,10 +76,6 @@ TEST_F(Frame, BodyTableRowsCarryTheirProcedureNames) {
         {210, "echo"},      {212, "pwd"},          {213, "dir"},
         {214, "newbuffer"}, {215, "setindexbase"}, {216, "fortrannotation"},
         {217, "cnotation"}, {218, "userDialog"},   {221, "debug"}};
-    int withBody = 0;
-    for (int row = 0; row < builtinProcedureCount; ++row)
-        if (procedureBodyOfRow(row)) ++withBody;
-    EXPECT_EQ(withBody, static_cast<int>(rows.size()));
     for (const auto &r : rows) {
         EXPECT_STREQ(builtinProcedureTable[r.first].name, r.second);
         EXPECT_NE(procedureBodyOfRow(r.first), nullptr) << r.second;

@@ -27,6 +27,62 @@ std::string tempScript(const char *stem, const std::string &text) {
     return path;
 }
 
+// A new empty directory, removed with its files at the end.
+class TempDirectory {
+public:
+    TempDirectory() {
+        char pattern[] = "/tmp/zzstartdirXXXXXX";
+        if (mkdtemp(pattern)) path_ = pattern;
+    }
+    ~TempDirectory() {
+        for (const std::string &file : files_) std::remove(file.c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    const std::string &path() const { return path_; }
+    void write(const std::string &name, const std::string &text) {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file, std::ios::binary) << text;
+        files_.push_back(file);
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+// Sets (or, with null, unsets) an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const char *value) : name_(name) {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// The console lines after the 14 start-up lines, empty ones ignored.
+std::vector<std::string> afterStartup(const ConsoleRun &run) {
+    std::vector<std::string> lines;
+    for (size_t i = 14; i < run.lines.size(); ++i)
+        if (!run.lines[i].empty()) lines.push_back(run.lines[i]);
+    return lines;
+}
+
 // The interpreter as a child process whose input stays open, so it idles
 // in the queue poll.
 class ConsoleProcess {
@@ -112,9 +168,46 @@ TEST(Startup, FourteenLinesThenTheInput) {
     EXPECT_EQ(run.lines[11], "230 functions registered.");
     EXPECT_EQ(run.lines[12], "99 procedures registered.");
     EXPECT_EQ(run.lines[13], "126 pgplot procedures registered.");
+
+    // The input's output follows at once: the start-up statement printed
+    // nothing and echoed nothing.
+    const ConsoleRun input =
+        runConsole("print 5\nprint \"x\"\n", "env -u DAVAVE HOME=/nonexistent-home");
+    EXPECT_EQ(input.status, 0);
+    EXPECT_EQ(input.lines.size(), 16u) << input.output;
+    EXPECT_EQ(afterStartup(input), (std::vector<std::string>{"5", "x"})) << input.output;
+}
+
+// startup.davave runs from $DAVAVE, else from $HOME, before the input; its
+// lines are not echoed.
+TEST(Startup, StartupScriptRunsFirstAndUnechoed) {
+    TempDirectory dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.write("startup.davave", "print \"hi\"\nstarted = 1\n");
+    const std::string d = dir.path();
+    const std::string environments[] = {
+        "env DAVAVE=" + d + " HOME=/nonexistent-home",
+        "env DAVAVE=" + d + "/ HOME=/nonexistent-home",
+        "env -u DAVAVE HOME=" + d,
+        "env DAVAVE= HOME=" + d,
+    };
+    for (const std::string &environment : environments) {
+        const ConsoleRun run = runConsole("print started + 1\n", environment);
+        EXPECT_EQ(run.status, 0) << environment;
+        EXPECT_EQ(afterStartup(run), (std::vector<std::string>{"hi", "2"})) << environment << "\n"
+                                                                            << run.output;
+    }
+    // Lines of scripts run later are echoed ("echo 1" ran after start-up).
+    const ConsoleRun later =
+        runConsole("@" + d + "/startup.davave\n", "env -u DAVAVE HOME=/nonexistent-home");
+    EXPECT_EQ(afterStartup(later), (std::vector<std::string>{"print \"hi\"", "hi", "started = 1"}))
+        << later.output;
 }
 
 TEST(Startup, PredefinedVariablesAndFlags) {
+    TempDirectory home; // no startup.davave
+    ScopedEnvironment noDavave("DAVAVE", nullptr);
+    ScopedEnvironment emptyHome("HOME", home.path().c_str());
     CapturedConsole console;
     appendCommand(QStringLiteral("exit"));
     EXPECT_EQ(interpreterMain(), 0);
@@ -144,9 +237,9 @@ TEST(Startup, PredefinedVariablesAndFlags) {
     EXPECT_EQ(*variableRow(5).svalue, "/WINDOWS");
     EXPECT_EQ(globalVariableCount, 8);
     EXPECT_NE(randomGenerator, nullptr);
-    // "echo 1" is scanned but nothing runs it yet; start-up echoed nothing.
-    EXPECT_EQ(echoOffFlag.load(), 1);
-    EXPECT_EQ(console.texts().size(), 14);
+    // The start-up statement and "echo 1" ran; neither printed anything.
+    EXPECT_EQ(echoOffFlag.load(), 0);
+    EXPECT_EQ(console.texts().size(), 14) << console.texts().join("\n").toStdString();
     // The locals of the start-up statement are gone.
     EXPECT_EQ(lookupVariable("startup_"), -1);
     EXPECT_TRUE(pendingLines.empty());
@@ -269,6 +362,29 @@ TEST_F(InputLineTest, FailedStatementAndBreakCloseScripts) {
     std::remove(path.c_str());
 }
 
+// A closed queue ends the input once every line is taken; pending lines and
+// scripts still come first.
+TEST_F(InputLineTest, ClosedQueueEndsTheInput) {
+    appendCommand(QStringLiteral("last"));
+    closeCommandQueue();
+    pendingLines.append("pending");
+    EXPECT_EQ(nextLine(), "pending;\n");
+    EXPECT_EQ(nextLine(), "last;\n");
+    char buffer[16];
+    EXPECT_EQ(readInputLine(buffer, sizeof buffer), 0);
+    EXPECT_EQ(readInputLine(buffer, sizeof buffer), 0);
+    const std::string path = tempScript("closed", "from script\n");
+    ASSERT_TRUE(openScript(path.c_str()));
+    EXPECT_EQ(nextLine(), "from script;\n");
+    EXPECT_EQ(nextLine(), "EOF\n");
+    closeAllScripts();
+    EXPECT_EQ(readUserInputLine(), "");
+    reopenCommandQueue();
+    appendCommand(QStringLiteral("again"));
+    EXPECT_EQ(nextLine(), "again;\n");
+    std::remove(path.c_str());
+}
+
 TEST_F(InputLineTest, ReadUserInputLine) {
     const std::string path = tempScript("read", "first line\n");
     ASSERT_TRUE(openScript(path.c_str()));
@@ -305,10 +421,40 @@ TEST_F(InputLineTest, SignalOnlySetsFlags) {
     EXPECT_FALSE(reportInterrupt());
 }
 
+// The exit queued after the input is swallowed by an open body or comment;
+// the closed queue still ends the interpreter, and the unfinished text goes.
+TEST(Startup, InputEndingInsideABodyOrCommentEndsTheInterpreter) {
+    TempDirectory home;
+    ScopedEnvironment noDavave("DAVAVE", nullptr);
+    ScopedEnvironment emptyHome("HOME", home.path().c_str());
+    CapturedConsole console;
+    const char *const unfinished[] = {"function f, x {", "/* x = 1"};
+    for (const char *text : unfinished) {
+        appendCommand(QString::fromUtf8(text));
+        appendCommand(QStringLiteral("x = 1"));
+        appendCommand(QStringLiteral("exit"));
+        closeCommandQueue();
+        EXPECT_EQ(interpreterMain(), 0) << text;
+        reopenCommandQueue();
+        EXPECT_EQ(lookupVariable("x"), -1) << text;
+        // Nothing of it is left open: the next run reads its lines afresh.
+        appendCommand(QStringLiteral("y = 2"));
+        appendCommand(QStringLiteral("exit"));
+        EXPECT_EQ(interpreterMain(), 0);
+        const int32_t y = lookupVariable("y");
+        ASSERT_GE(y, 0) << text;
+        EXPECT_EQ(peekVariableRow(y).lvalue, 2);
+    }
+}
+
 TEST(Startup, IdleConsoleReportsAnInterruptAndGoesOn) {
     ConsoleProcess console;
     ASSERT_GT(console.pid(), 0);
     ASSERT_TRUE(console.waitFor("126 pgplot procedures registered."));
+    // The handler is installed just after that line; once a line has run,
+    // the interpreter is surely idle in the queue poll with it.
+    console.send("print 1");
+    ASSERT_TRUE(console.waitFor("1"));
     ASSERT_EQ(kill(console.pid(), SIGINT), 0);
     EXPECT_TRUE(console.waitFor("Interrupt encountered."));
     console.send("debug");

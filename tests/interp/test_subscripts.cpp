@@ -494,8 +494,8 @@ std::vector<float> readFloats(const std::string &path) {
 TEST(Subscripts, BoxesStraightFromFilesMatchAstropy) {
     const std::string dir = acceptanceDir();
     const std::string cube = dir + "/cube.fits";
-    // A 64 x 64 x 16 R4 cube, and astropy's data[4] and data[0, 1, 2:10] as
-    // native floats.
+    // A 64 x 64 x 16 R4 cube, and astropy's data[4], data[0, 1, 2:10] and
+    // data[:, 1, 2] as native floats.
     const std::string python =
         "/usr/bin/python3 -c \"import numpy as np; from astropy.io import fits; "
         "d = np.random.default_rng(7).random((16, 64, 64)).astype('>f4'); "
@@ -506,7 +506,8 @@ TEST(Subscripts, BoxesStraightFromFilesMatchAstropy) {
         cube +
         "'); "
         "r[4].astype('=f4').tofile('" +
-        dir + "/plane5.bin'); r[0, 1, 2:10].astype('=f4').tofile('" + dir + "/row.bin')\"";
+        dir + "/plane5.bin'); r[0, 1, 2:10].astype('=f4').tofile('" + dir +
+        "/row.bin'); r[:, 1, 2].astype('=f4').tofile('" + dir + "/column.bin')\"";
     ASSERT_EQ(std::system(python.c_str()), 0);
 
     for (int base : {1, 0}) {
@@ -540,6 +541,27 @@ TEST(Subscripts, BoxesStraightFromFilesMatchAstropy) {
             checkVariable({"y", typeUnknown}, "y");
         }
     }
+
+    // A cube held by a variable: a line along the third axis, and changes of
+    // boxes of three pairs.
+    runLines({"col = '" + cube + "'[3, 2, *]", "c = '" + cube + "'", "c[3:4, 2, 5] = -1",
+              "c[1, 1, 5] += 10", "c[2, 1, 5]++", "pc = c[*, *, 5]", "c[*, *, 16] = 0"});
+    const std::vector<float> column = readFloats(dir + "/column.bin");
+    const conValue *col = variable("col");
+    ASSERT_TRUE(col && col->type == typeFits);
+    EXPECT_EQ(valuesOf(*col->fvalue), std::vector<double>(column.begin(), column.end()));
+    std::vector<float> plane = readFloats(dir + "/plane5.bin");
+    ASSERT_EQ(plane.size(), 4096u);
+    plane[66] = plane[67] = -1.0f;
+    plane[0] += 10.0f;
+    plane[1] += 1.0f;
+    const conValue *pc = variable("pc");
+    ASSERT_TRUE(pc && pc->type == typeFits);
+    EXPECT_EQ(valuesOf(*pc->fvalue), std::vector<double>(plane.begin(), plane.end()));
+    const conValue *c = variable("c");
+    ASSERT_TRUE(c && c->type == typeFits);
+    EXPECT_EQ(c->fvalue->naxis[3], 16);
+    for (txint64 i = 15 * 4096; i < 16 * 4096; ++i) ASSERT_EQ(c->fvalue->valueAt(i), 0.0) << i;
 }
 
 // ---- Scripts and announcements ------------------------------------------------------
@@ -567,15 +589,21 @@ TEST(Subscripts, FailedSubsetStatementsStopScripts) {
 }
 
 // Counts davaveVar announcements and tries the data lock for reading from a
-// thread of its own, as the viewer does while handling the signal.
+// thread of its own, as the viewer does while handling the signal. Variables
+// whose name ends in "_" (the start-up statement's, which the viewer ignores)
+// are not counted.
 class AnnouncementCounter : public QObject {
 public:
     std::atomic<int> count{0};
     std::atomic<int> lockFree{0};
-    void onVariable(int) {
+    void onVariable(int index) {
         if (dataLock().tryLockForRead()) {
-            ++lockFree;
+            const txString name = variableName(index);
             dataLock().unlock();
+            if (!name.empty() && name.back() == '_') return;
+            ++lockFree;
+        } else {
+            return void(++count);
         }
         ++count;
     }

@@ -1,6 +1,7 @@
 // The temporary pools, the sweep, unshared copies, value lists and the
 // outside-holder registry.
 #include <cstring>
+#include <functional>
 
 #include "davaveType.h"
 #include "interp_fixture.h"
@@ -38,7 +39,10 @@ TEST_F(Temporaries, RegisteringTwiceAddsOnceAndFreesOnce) {
     Fits *f = makeArray(2, 2);
     registerTempFits(f);
     EXPECT_EQ(tempPoolUsed(poolFits), 1);
-    EXPECT_EQ(tempPoolSlots(poolFits), 10);
+    // Pools keep their size from test to test: at least the first 10 slots.
+    const int32_t slots = tempPoolSlots(poolFits);
+    EXPECT_GE(slots, 10);
+    EXPECT_EQ(slots % 10, 0);
 
     // Strings may sit in several slots; the sweep still deletes them once.
     txString *s = newTempStringFromChars("twice");
@@ -49,7 +53,98 @@ TEST_F(Temporaries, RegisteringTwiceAddsOnceAndFreesOnce) {
     EXPECT_EQ(Fits::liveFitsCount.load(), start);
     EXPECT_EQ(tempPoolUsed(poolFits), 0);
     EXPECT_EQ(tempPoolUsed(poolStrings), 0);
-    EXPECT_EQ(tempPoolSlots(poolFits), 10); // pools keep their size
+    EXPECT_EQ(tempPoolSlots(poolFits), slots); // pools keep their size
+}
+
+// Every way a held array stops being held, with nothing registered in
+// between, lets the next sweep free it (the sweep must notice it although it
+// skips its work when nothing changed).
+TEST_F(Temporaries, EveryLostHoldIsNoticedByTheNextSweep) {
+    struct Case {
+        const char *what;
+        std::function<void(int32_t row, Fits *array)> hold;
+        std::function<void(int32_t row, Fits *array)> drop;
+    };
+    const auto holdInRow = [](int32_t row, Fits *f) { storeVariable(row, fitsValue(f)); };
+    const Case cases[] = {
+        {"a store of a number", holdInRow,
+         [](int32_t row, Fits *) { storeVariable(row, intValue(5)); }},
+        {"a write through variableRow", holdInRow,
+         [](int32_t row, Fits *) { variableRow(row).type = typeDbl; }},
+        {"a pointer nulled through variableRow", holdInRow,
+         [](int32_t row, Fits *) { variableRow(row).fvalue = nullptr; }},
+        {"the removal of the row and its reuse", holdInRow,
+         [](int32_t row, Fits *) {
+             removeVariable(row);
+             EXPECT_EQ(createVariable("reuse"), row);
+         }},
+        {"the removal of locals",
+         [](int32_t, Fits *f) { storeVariable(createVariable("local_"), fitsValue(f)); },
+         [](int32_t, Fits *) { clearLocalVariables(); }},
+        {"clearStalePointers", holdInRow,
+         [](int32_t row, Fits *) {
+             conValue v = peekVariableRow(row);
+             v.type = typeCon;
+             storeVariable(row, v);
+             clearStalePointers();
+         }},
+        {"emptying the table", holdInRow, [](int32_t, Fits *) { initVariableTable(); }},
+        {"emptying a grown table",
+         [](int32_t, Fits *f) {
+             for (int i = 0; i < 150; ++i) createVariable(txString("g") + txString::number(i));
+             storeVariable(140, fitsValue(f));
+         },
+         [](int32_t, Fits *) { initVariableTable(); }},
+        {"the end of protection", [](int32_t, Fits *f) { protectTemporary(f); },
+         [](int32_t, Fits *) { clearProtectedTemporaries(); }},
+        {"the end of protection by a new list", [](int32_t, Fits *f) { protectTemporary(f); },
+         [](int32_t, Fits *) { initProtectedTemporaries(100); }},
+        {"the release of an outside holder", [](int32_t, Fits *f) { holdPayload(f); },
+         [](int32_t, Fits *f) { releasePayload(f); }},
+    };
+    for (const Case &c : cases) {
+        reset();
+        const long start = Fits::liveFitsCount.load();
+        const int32_t row = createVariable("a");
+        Fits *f = makeArray(2, 2);
+        c.hold(row, f);
+        collectTemporaries();
+        collectTemporaries();
+        ASSERT_EQ(Fits::liveFitsCount.load(), start + 1) << c.what;
+        EXPECT_EQ(f->r4data[3], 3.0f) << c.what;
+        c.drop(row, f);
+        collectTemporaries();
+        EXPECT_EQ(Fits::liveFitsCount.load(), start) << c.what;
+        EXPECT_EQ(tempPoolUsed(poolFits), 0) << c.what;
+    }
+}
+
+// Sweeps that have nothing to free keep every held object, and one object
+// freed among several held ones leaves the others alone.
+TEST_F(Temporaries, QuietSweepsKeepWhatIsHeld) {
+    const long start = Fits::liveFitsCount.load();
+    const int32_t a = createVariable("a");
+    const int32_t b = createVariable("b");
+    const int32_t n = createVariable("n");
+    storeVariable(a, fitsValue(makeArray(3, 3)));
+    storeVariable(b, fitsValue(makeArray(3, 3)));
+    txString *text = newTempStringFromChars("kept");
+    const int32_t s = createVariable("s");
+    storeVariable(s, stringValue(text));
+    collectTemporaries();
+    // As a loop of number assignments does: rows change, nothing registers.
+    for (int32_t pass = 0; pass < 100; ++pass) {
+        storeVariable(n, intValue(pass));
+        variableRow(a);
+        collectTemporaries();
+    }
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 2);
+    EXPECT_EQ(*text, "kept");
+    storeVariable(b, intValue(0));
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start + 1);
+    EXPECT_EQ(peekVariableRow(a).fvalue->r4data[8], 8.0f);
+    EXPECT_EQ(*peekVariableRow(s).svalue, "kept");
 }
 
 TEST_F(Temporaries, PoolsGrowByTenAndReuseTheFirstFreeSlot) {

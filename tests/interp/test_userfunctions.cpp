@@ -2,6 +2,7 @@
 // texts and the expansion text, and the messages at the console.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ namespace {
 // Start-up prints 14 lines before the first line of input is read.
 constexpr size_t startupLines = 14;
 
+// The lines after start-up, without empty lines and without the parser's
+// "syntax error" for what is left of a refused call.
 std::vector<std::string> afterStartup(const ConsoleRun &run) {
     std::vector<std::string> lines;
     for (size_t i = startupLines; i < run.lines.size(); ++i)
-        if (!run.lines[i].empty()) lines.push_back(run.lines[i]);
+        if (!run.lines[i].empty() && run.lines[i] != "syntax error") lines.push_back(run.lines[i]);
     return lines;
 }
 
@@ -232,4 +235,34 @@ TEST_F(UserFunctionTest, MessagesAtTheConsole) {
     EXPECT_EQ(lines[7], "Stored procedure inc");
     EXPECT_EQ(lines[8], "inc: Too many arguments - must be at most 1: v");
     EXPECT_EQ(lines[9].rfind("Number of txComplex:\t", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("Number of Fits:\t", 0), 0u);
+}
+
+// Calls of stored functions and procedures run, and their locals are gone
+// after each statement.
+TEST_F(UserFunctionTest, CallsRunAndLeaveNoLocals) {
+    const char *davave = getenv("DAVAVE");
+    const std::string saved = davave ? davave : "";
+    setenv("DAVAVE", "/nonexistent-davave-dir", 1); // no startup.davave
+    for (const char *line : {"function f, x { f = x*2; }", "y = f(3)", "z = f(1) + f(2)",
+                             "procedure inc, v { v = v + 1; }", "a = 1", "inc a", "exit"})
+        appendCommand(QString::fromUtf8(line));
+    EXPECT_EQ(interpreterMain(), 0);
+    if (davave)
+        setenv("DAVAVE", saved.c_str(), 1);
+    else
+        unsetenv("DAVAVE");
+
+    EXPECT_TRUE(console.texts().contains("Stored function f"));
+    EXPECT_TRUE(console.texts().contains("Stored procedure inc"));
+    for (const auto &expected : {std::pair<const char *, int32_t>{"y", 6}, {"z", 6}, {"a", 2}}) {
+        const int32_t row = lookupVariable(expected.first);
+        ASSERT_GE(row, 0) << expected.first;
+        EXPECT_EQ(peekVariableRow(row).type, typeCon) << expected.first;
+        EXPECT_EQ(peekVariableRow(row).lvalue, expected.second) << expected.first;
+    }
+    for (int32_t i = 0; i < variableSlotCount(); ++i) {
+        const txString &name = variableName(i);
+        EXPECT_TRUE(name.empty() || name.back() != '_') << name;
+    }
 }

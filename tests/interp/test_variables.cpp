@@ -3,9 +3,11 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "davave_thread.h"
 #include "interp_fixture.h"
@@ -115,6 +117,54 @@ TEST_F(Variables, StatementRecordHoldsOnlyNewRows) {
     EXPECT_TRUE(createdInStatement(fresh));
     clearStatementVariables();
     EXPECT_FALSE(createdInStatement(fresh));
+}
+
+// The record of rows reached for writing, which the sweep of temporaries
+// reads: every writing path is in it, reads are not, and taking it starts a
+// new record.
+TEST_F(Variables, ChangedRowsRecord) {
+    std::vector<int32_t> rows;
+    initVariableTable();
+    takeChangedVariableRows(rows);
+    EXPECT_EQ(rows.size(), 100u); // emptying the table changed every row
+    takeChangedVariableRows(rows);
+    EXPECT_TRUE(rows.empty());
+
+    const int32_t a = createVariable("a");
+    const int32_t b = createVariable("b");
+    const int32_t c = createVariable("c");
+    takeChangedVariableRows(rows);
+    EXPECT_EQ(rows, (std::vector<int32_t>{a, b, c}));
+
+    peekVariableRow(a);
+    lookupVariable("b");
+    findVariableGlobal("c");
+    variableName(a);
+    removeVariable(c); // the row keeps its record
+    takeChangedVariableRows(rows);
+    EXPECT_TRUE(rows.empty());
+
+    storeVariable(c, intValue(1));
+    variableRow(a).lvalue = 2;
+    variableRow(a);
+    takeChangedVariableRows(rows);
+    EXPECT_EQ(rows, (std::vector<int32_t>{a, c})); // each row once, in order
+
+    // Rows beyond the first block (growth may record the new block's empty
+    // rows too), and the removal of locals. The removed row c is the first
+    // free one.
+    for (int i = 0; i < 120; ++i) createVariable(txString("v") + txString::number(i) + "_");
+    takeChangedVariableRows(rows);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+    for (int32_t row = c; row < c + 120; ++row)
+        EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), row)) << row;
+    EXPECT_EQ(rows.front(), c);
+    clearLocalVariables();
+    takeChangedVariableRows(rows);
+    ASSERT_EQ(rows.size(), 120u);
+    EXPECT_EQ(rows.front(), c);
+    EXPECT_EQ(rows.back(), c + 119);
 }
 
 TEST_F(Variables, CreateWaitsForAReaderAndTheWriteSideIsRecursive) {

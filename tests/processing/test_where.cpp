@@ -309,7 +309,7 @@ TEST(FitsResize, CubesLoseOrKeepPlanesAndScaledIntegersReadBzero) {
 
 // Disabled until Fits::resize refuses a first length below -1 (it hands it
 // to create, which makes the array empty); enable it with that change.
-TEST(FitsResize, DISABLED_AFirstLengthBelowMinusOneIsRefused) {
+TEST(FitsResize, AFirstLengthBelowMinusOneIsRefused) {
     Fits a;
     makeCoordinates(a, Fits::R4, 4, 4);
     CapturedConsole console;

@@ -1,0 +1,37 @@
+#pragma once
+// The built-ins that move data between files and values: the functions that
+// read FITS files, pictures, header keys and text tables (funcFits.cpp) and
+// the procedures that write FITS, text and BMP files and merge files into a
+// cube on disk (procWrite.cpp). The two dispatchers' body tables point at
+// these.
+struct builtinFunctionCall;
+class procedureArguments;
+class Fits;
+
+// ---- Functions ---------------------------------------------------------------
+
+bool functionReadfits(builtinFunctionCall &call);
+bool functionReadfitsextension(builtinFunctionCall &call);
+bool functionReadfitsall(builtinFunctionCall &call);
+bool functionReadfitsbintable(builtinFunctionCall &call);
+bool functionBintablecol(builtinFunctionCall &call);
+bool functionListfitsextensions(builtinFunctionCall &call);
+bool functionListtablecolumns(builtinFunctionCall &call);
+bool functionHeader(builtinFunctionCall &call);
+bool functionGetfitskey(builtinFunctionCall &call);
+bool functionImport(builtinFunctionCall &call);
+
+// ---- Procedures --------------------------------------------------------------
+
+bool procedureWritefits(procedureArguments &args);
+bool procedureExport(procedureArguments &args);
+bool procedureWritebmp(procedureArguments &args);
+bool procedureCubemerge(procedureArguments &args);
+
+// ---- Helpers shared with tests -------------------------------------------------
+
+// The picture a file holds (any format Qt's image reader knows) as an I1
+// array of width x height grey values (11 R + 16 G + 5 B) >> 5, upright:
+// picture pixel (x, y), y counted from the top, is array element
+// (x + 1, height - y). False, array untouched, when no picture loads.
+bool readPictureAsArray(const char *fileName, Fits &array);

@@ -1,0 +1,274 @@
+// Operations on lists of FITS files that work on the files rather than on
+// arrays held in memory: the cube merge, which stacks files into one cube
+// on disk a plane at a time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "txOutput.h"
+#include "txStringList.h"
+
+namespace {
+
+// What every input of a merge must share, and its number of planes.
+struct mergeShape {
+    txint64 n1 = 0;
+    txint64 n2 = 0;
+    txint64 planes = 0;
+    int bitpix = 0;
+    double bscale = 1.0;
+    double bzero = 0.0;
+
+    bool matches(const mergeShape &other) const {
+        return n1 == other.n1 && n2 == other.n2 && bitpix == other.bitpix &&
+               bscale == other.bscale && bzero == other.bzero;
+    }
+};
+
+// The file a name opens: the name itself, else the name with ".gz" (as
+// Fits::openFile tries them).
+bool statOpenedFile(const char *name, struct stat &st) {
+    if (stat(name, &st) == 0) return true;
+    const std::string gz = std::string(name) + ".gz";
+    return stat(gz.c_str(), &st) == 0;
+}
+
+// The input would be the output file: the same name, or the same file on
+// disk under another spelling or through a link.
+bool isOutputFile(const char *input, const char *output, const struct stat *outputStat) {
+    if (std::strcmp(input, output) == 0) return true;
+    struct stat st;
+    return outputStat && statOpenedFile(input, st) && st.st_dev == outputStat->st_dev &&
+           st.st_ino == outputStat->st_ino;
+}
+
+// Opens a file and reads and parses its primary header; the stream then
+// stands at the data. False after the reader's message.
+bool openInput(Fits &f, const char *name, mergeShape &shape) {
+    if (!f.openFile(name) || f.readHeader() < 0) return false;
+    if (!f.parseHeader()) {
+        f.closeFile();
+        return false;
+    }
+    shape.n1 = f.naxis[1];
+    shape.n2 = f.naxis[2];
+    shape.planes = f.naxis[3];
+    shape.bitpix = f.fileBitpix;
+    shape.bscale = f.bscale;
+    shape.bzero = f.bzero;
+    return true;
+}
+
+bool reportMismatch() {
+    tx_output("%s", "Fits::CubeMerge: The input arrays do not match in size or type.\n");
+    return false;
+}
+
+// Puts the structural cards first, in the order FITS requires (SIMPLE,
+// BITPIX, NAXIS, NAXIS1 .. NAXIS3), the other cards after them in their
+// order. The setters append a card that was missing (NAXIS3 of an image)
+// just before END, where it would make the header invalid.
+void orderStructuralCards(Fits &f) {
+    const txint64 end = f.findEndCard();
+    if (end < 0) return;
+    const int card = Fits::cardBytes;
+    std::vector<std::string> cards;
+    cards.reserve(static_cast<size_t>(end));
+    for (txint64 c = 0; c < end; ++c) cards.emplace_back(f.headerText + c * card, card);
+    std::vector<std::string> ordered;
+    for (const char *key : {"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "NAXIS3"}) {
+        for (size_t c = 0; c < cards.size(); ++c) {
+            if (Fits::cardHasKey(cards[c].c_str(), key)) {
+                ordered.push_back(cards[c]);
+                cards.erase(cards.begin() + static_cast<std::ptrdiff_t>(c));
+                break;
+            }
+        }
+    }
+    ordered.insert(ordered.end(), cards.begin(), cards.end());
+    for (size_t c = 0; c < ordered.size(); ++c)
+        std::memcpy(f.headerText + static_cast<txint64>(c) * card, ordered[c].data(), card);
+}
+
+// The output header: the first input's, reshaped to the whole cube.
+bool makeOutputHeader(Fits &f, const mergeShape &shape, txint64 planes) {
+    if (planes > INT_MAX || shape.n1 > INT_MAX || shape.n2 > INT_MAX) return false;
+    for (const char *key : {"NAXIS4", "NAXIS5", "NAXIS6", "NAXIS7", "NAXIS8", "NAXIS9"})
+        f.deleteKey(key);
+    if (!f.setIntKey("NAXIS", 3) || !f.setIntKey("NAXIS1", static_cast<int>(shape.n1)) ||
+        !f.setIntKey("NAXIS2", static_cast<int>(shape.n2)) ||
+        !f.setIntKey("NAXIS3", static_cast<int>(planes)))
+        return false;
+    orderStructuralCards(f);
+    return true;
+}
+
+bool writeAll(FILE *stream, const void *data, txint64 n) {
+    const unsigned char *p = static_cast<const unsigned char *>(data);
+    while (n > 0) {
+        const size_t done = std::fwrite(p, 1, static_cast<size_t>(n), stream);
+        if (done == 0) return false;
+        p += done;
+        n -= static_cast<txint64>(done);
+    }
+    return true;
+}
+
+// The file the cube is written to until it is complete: a new file beside
+// the output (so that the final rename stays on one file system), removed
+// unless it was kept.
+class scratchOutput {
+public:
+    explicit scratchOutput(const char *output) {
+        const std::string name(output);
+        const size_t slash = name.rfind('/');
+        const std::string dir =
+            slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
+            path_ = dir + "." + base + ".merge-" + std::to_string(static_cast<long>(getpid())) +
+                    "-" + std::to_string(attempt);
+            const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            stream_ = fdopen(fd, "wb");
+            if (!stream_) {
+                close(fd);
+                unlink(path_.c_str());
+                break;
+            }
+        }
+        if (!stream_) path_.clear();
+    }
+    ~scratchOutput() {
+        if (stream_) std::fclose(stream_);
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    FILE *stream() const { return stream_; }
+    // Pads the file to whole 2880-byte blocks, closes it and moves it to
+    // the output's name.
+    bool finish(txint64 written, const char *output) {
+        static const unsigned char zeros[Fits::headerBlockBytes] = {};
+        const txint64 rest = written % Fits::headerBlockBytes;
+        bool ok = rest == 0 || writeAll(stream_, zeros, Fits::headerBlockBytes - rest);
+        ok = std::fclose(stream_) == 0 && ok;
+        stream_ = nullptr;
+        if (!ok) return false;
+        if (std::rename(path_.c_str(), output) != 0) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::string path_;
+    FILE *stream_ = nullptr;
+};
+
+} // namespace
+
+bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
+    if (!outputName) return false;
+    // 1. No input may be the output.
+    struct stat outputStat;
+    const bool outputExists = stat(outputName, &outputStat) == 0;
+    for (const txString &input : inputNames) {
+        if (isOutputFile(input.c_str(), outputName, outputExists ? &outputStat : nullptr)) {
+            tx_output("%s", "Fits::CubeMerge: One of the input names equals the output name.\n");
+            return false;
+        }
+    }
+    if (inputNames.empty()) {
+        tx_output("%s", "Fits::CubeMerge: No input files.\n");
+        return false;
+    }
+
+    // 2. The shapes, and the number of planes of the cube.
+    mergeShape first;
+    txint64 planes = 0;
+    for (size_t i = 0; i < inputNames.size(); ++i) {
+        Fits f;
+        mergeShape shape;
+        if (!openInput(f, inputNames[i].c_str(), shape)) return false;
+        f.closeFile();
+        if (i == 0)
+            first = shape;
+        else if (!shape.matches(first))
+            return reportMismatch();
+        planes += shape.planes;
+    }
+
+    // 3. The one plane buffer.
+    const txint64 width = std::abs(first.bitpix) / 8;
+    txint64 planeBytes = 0;
+    std::unique_ptr<unsigned char[]> plane;
+    if (!__builtin_mul_overflow(first.n1, first.n2, &planeBytes) &&
+        !__builtin_mul_overflow(planeBytes, width, &planeBytes) && planeBytes > 0 &&
+        static_cast<unsigned long long>(planeBytes) <= SIZE_MAX)
+        plane.reset(new (std::nothrow) unsigned char[static_cast<size_t>(planeBytes)]);
+    if (!plane) {
+        tx_output("%s", "Fits::CubeMerge: Could not allocate memory.\n");
+        return false;
+    }
+
+    // 4. The planes of every input, in order.
+    std::unique_ptr<scratchOutput> output;
+    txint64 written = 0;
+    for (size_t i = 0; i < inputNames.size(); ++i) {
+        const char *name = inputNames[i].c_str();
+        tx_output("adding %s to %s...\n", name, outputName);
+        Fits f;
+        mergeShape shape;
+        if (!openInput(f, name, shape)) return false;
+        // The file may have changed since the first pass.
+        if (!shape.matches(first)) return reportMismatch();
+        if (i == 0) {
+            output.reset(new scratchOutput(outputName));
+            if (!output->stream()) {
+                tx_output("%s\n", "Could not open file for writing");
+                return false;
+            }
+            if (!makeOutputHeader(f, first, planes) ||
+                !writeAll(output->stream(), f.headerText, f.headerLength)) {
+                tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
+                return false;
+            }
+            written = f.headerLength;
+        }
+        if (f.seekFile(f.dataOffset, SEEK_SET) == -1) {
+            tx_output("%s", "Fits::CubeMerge: Could not read data.\n");
+            return false;
+        }
+        for (txint64 k = 0; k < shape.planes; ++k) {
+            if (f.readBytes(plane.get(), planeBytes) != planeBytes) {
+                tx_output("%s", "Fits::CubeMerge: Could not read data.\n");
+                return false;
+            }
+            if (!writeAll(output->stream(), plane.get(), planeBytes)) {
+                tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
+                return false;
+            }
+            written += planeBytes;
+        }
+        f.closeFile();
+    }
+
+    // 5. Padding, and the finished cube takes the output's name.
+    if (!output->finish(written, outputName)) {
+        tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,539 @@
+// Bodies of the built-in functions that read files into values: FITS
+// images, extensions and whole files, pictures, binary-table columns,
+// header text and keys, the lists of extensions and columns, and numeric or
+// text tables from plain text files (import).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include <QImage>
+#include <QReadWriteLock>
+#include <QString>
+#include <QWriteLocker>
+
+#include "Fits.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "fitsFileBuiltins.h"
+#include "functionDispatcher.h"
+#include "guiServices.h"
+#include "readfitsbintable.h"
+#include "temporaries.h"
+#include "txNumeric.h"
+#include "txOutput.h"
+#include "txString.h"
+#include "txStringList.h"
+
+// The extension and column listings of the compiled-code library; weak, so
+// that the two built-ins report themselves missing until it provides them.
+davaveType davaveFunction_listfitsextensions(davaveType fname) __attribute__((weak));
+davaveType davaveFunction_listtablecolumns(davaveType fname, davaveType ext) __attribute__((weak));
+
+namespace {
+
+bool missingEntryPoint(const builtinFunctionCall &call) {
+    tx_output("Function %s not implemented.\n", call.name);
+    return false;
+}
+
+// A value of the table readers becomes the result; typeUnknown fails.
+bool valueResult(builtinFunctionCall &call, const davaveType &value) {
+    if (value.type == typeUnknown) return false;
+    setValueResult(call, value);
+    return true;
+}
+
+const char *stringArgument(const builtinFunctionCall &call, int position) {
+    const conValue &v = call.value(position);
+    const txString *s = v.type == typeFitsFile ? v.ffvalue : v.svalue;
+    return s ? s->c_str() : "";
+}
+
+int integerArgument(const builtinFunctionCall &call, int position, int fallback = 0) {
+    return position < call.argumentCount ? call.value(position).lvalue : fallback;
+}
+
+// The six range bounds x1, x2, y1, y2, z1, z2 from argument `first` on; a
+// bound not given is 0 (the whole axis).
+void rangeArguments(const builtinFunctionCall &call, int first, int bounds[6]) {
+    for (int i = 0; i < 6; ++i) bounds[i] = integerArgument(call, first + i);
+}
+
+// An array argument whose header cards are brought up to date from the
+// array. The array may be a variable's, which the viewer reads: the cards
+// change under the write side of the data lock.
+void synchronizeHeader(Fits &array) {
+    QWriteLocker lock(&dataLock());
+    array.updateHeader();
+}
+
+// The header of a file: the primary one, or that of extension `extension`
+// when it is above 0. False after the reader's message.
+bool readFileHeader(Fits &scratch, const char *name, int extension) {
+    if (!scratch.openFile(name)) return false;
+    const txint64 length =
+        extension > 0 ? scratch.readExtensionHeader(extension) : scratch.readHeader();
+    scratch.closeFile();
+    return length >= 0;
+}
+
+txString headerTextOf(const Fits &array) {
+    const char *text = array.getHeader();
+    return text && array.headerLength > 0 ? txString(std::string(text, size_t(array.headerLength)))
+                                          : txString();
+}
+
+} // namespace
+
+// ---- Pictures -------------------------------------------------------------------
+
+bool readPictureAsArray(const char *fileName, Fits &array) {
+    QImage picture;
+    if (!fileName || !picture.load(QString::fromUtf8(fileName))) return false;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const txint64 width = rgb.width();
+    const txint64 height = rgb.height();
+    if (width < 1 || height < 1 || !array.create(width, height, Fits::I1)) return false;
+    // Array row 1 is drawn at the bottom, so the top picture row goes last.
+    for (txint64 y = 0; y < height; ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(rgb.constScanLine(static_cast<int>(y)));
+        uint8_t *out = array.i1data + (height - 1 - y) * width;
+        for (txint64 x = 0; x < width; ++x) {
+            const unsigned r = static_cast<unsigned>(qRed(in[x]));
+            const unsigned g = static_cast<unsigned>(qGreen(in[x]));
+            const unsigned b = static_cast<unsigned>(qBlue(in[x]));
+            out[x] = static_cast<uint8_t>((11 * r + 16 * g + 5 * b) >> 5);
+        }
+    }
+    array.fileName = fileName;
+    return true;
+}
+
+// ---- FITS images, extensions and whole files ------------------------------------
+
+bool functionReadfits(builtinFunctionCall &call) {
+    keepDisplaySettings.store(0);
+    const char *name = stringArgument(call, 0);
+    int b[6];
+    rangeArguments(call, 1, b);
+    Fits *array = newTempFits();
+    if (!array->ReadFits(name, b[0], b[1], b[2], b[3], b[4], b[5]) &&
+        !readPictureAsArray(name, *array)) {
+        freeTempFits(array);
+        return false;
+    }
+    setArrayResult(call, array);
+    return true;
+}
+
+bool functionReadfitsextension(builtinFunctionCall &call) {
+    keepDisplaySettings.store(0);
+    const char *name = stringArgument(call, 0);
+    const conValue &which = call.value(1);
+    const int extension = which.type == typeStr
+                              ? Fits::findExtension(name, which.svalue ? which.svalue->c_str() : "")
+                              : which.lvalue;
+    if (extension < 1) return false;
+
+    int kind;
+    {
+        Fits scratch;
+        if (!readFileHeader(scratch, name, extension) || !scratch.parseHeader()) return false;
+        kind = scratch.extensionKind;
+    }
+    if (kind == Fits::ExtTable || kind == Fits::ExtBinTable) {
+        txString fileText(name);
+        davaveType file;
+        file.type = typeStr;
+        file.svalue = &fileText;
+        return valueResult(
+            call, davaveFunction_readfitsbintable(file, davaveType(extension), davaveType(0)));
+    }
+    int b[6];
+    rangeArguments(call, 2, b);
+    Fits *array = newTempFits();
+    if (!array->ReadFits(name, extension, b[0], b[1], b[2], b[3], b[4], b[5])) {
+        freeTempFits(array);
+        return false;
+    }
+    setArrayResult(call, array);
+    return true;
+}
+
+bool functionReadfitsall(builtinFunctionCall &call) {
+    keepDisplaySettings.store(0);
+    const char *name = stringArgument(call, 0);
+    const int extensions = Fits::countExtensions(name);
+    if (extensions < 0) {
+        tx_output("%s\n", "Unable to open file!");
+        return false;
+    }
+    if (extensions == 0) {
+        Fits *array = newTempFits();
+        if (!array->ReadFits(name)) {
+            freeTempFits(array);
+            return false;
+        }
+        setArrayResult(call, array);
+        return true;
+    }
+    davaveTypeList *list = newTempList();
+    if (!list->ReadFITS(txString(name))) {
+        freeTempList(list);
+        return false;
+    }
+    call.result->type = typeTxArr;
+    call.result->txarrvalue = list;
+    return true;
+}
+
+// ---- Binary tables and listings -------------------------------------------------
+
+bool functionReadfitsbintable(builtinFunctionCall &call) {
+    keepDisplaySettings.store(0);
+    const davaveType column = call.argumentCount > 2 ? davaveType(call.value(2)) : davaveType(0);
+    return valueResult(call, davaveFunction_readfitsbintable(davaveType(call.value(0)),
+                                                             davaveType(call.value(1)), column));
+}
+
+bool functionBintablecol(builtinFunctionCall &call) {
+    const Fits *table = call.value(0).fvalue;
+    if (!table) return false;
+    const conValue &which = call.value(1);
+    const int column = which.type == typeStr
+                           ? table->findColumn(which.svalue ? which.svalue->c_str() : "")
+                           : which.lvalue;
+    if (column < 1) return false;
+    Fits *array = newTempFits();
+    if (!table->readBinTableColumn(column, *array)) {
+        freeTempFits(array);
+        return false;
+    }
+    setArrayResult(call, array);
+    return true;
+}
+
+bool functionListfitsextensions(builtinFunctionCall &call) {
+    if (!davaveFunction_listfitsextensions) return missingEntryPoint(call);
+    return valueResult(call, davaveFunction_listfitsextensions(davaveType(call.value(0))));
+}
+
+bool functionListtablecolumns(builtinFunctionCall &call) {
+    if (!davaveFunction_listtablecolumns) return missingEntryPoint(call);
+    return valueResult(call, davaveFunction_listtablecolumns(davaveType(call.value(0)),
+                                                             davaveType(call.value(1))));
+}
+
+// ---- Header text and keys -----------------------------------------------------------
+
+bool functionHeader(builtinFunctionCall &call) {
+    const conValue &source = call.value(0);
+    if (source.type == typeFits) {
+        if (!source.fvalue) return false;
+        synchronizeHeader(*source.fvalue);
+        setStringResult(call, newTempStringCopy(headerTextOf(*source.fvalue)));
+        return true;
+    }
+    // A file that cannot be opened (or whose header cannot be read) fails
+    // the call after the reader's message, rather than passing off a blank
+    // header as the file's.
+    Fits scratch;
+    if (!readFileHeader(scratch, stringArgument(call, 0), integerArgument(call, 1))) return false;
+    setStringResult(call, newTempStringCopy(headerTextOf(scratch)));
+    return true;
+}
+
+bool functionGetfitskey(builtinFunctionCall &call) {
+    const conValue &source = call.value(0);
+    const txString *keyText = call.value(1).svalue;
+    const char *key = keyText ? keyText->c_str() : "";
+
+    Fits scratch;
+    const Fits *header = &scratch;
+    if (source.type == typeFits) {
+        if (!source.fvalue) return false;
+        synchronizeHeader(*source.fvalue);
+        header = source.fvalue;
+    } else if (!readFileHeader(scratch, stringArgument(call, 0), 0)) {
+        // As for header: an unreadable file fails, it does not lack the key.
+        return false;
+    }
+
+    txString text;
+    const bool found = header->getStringKey(key, text);
+    setStringResult(call, newTempStringCopy(found ? text : txString()));
+    if (call.optionMask != 1) {
+        int integer = 0;
+        double real = 0.0;
+        if (header->getIntKey(key, integer) && header->getFloatKey(key, real)) {
+            if (static_cast<double>(integer) == real)
+                setIntegerResult(call, integer);
+            else
+                setRealResult(call, real);
+            return true;
+        }
+    }
+    if (!found) tx_output("%s: No such Fits key\n", key);
+    return true;
+}
+
+// ---- Text tables --------------------------------------------------------------------
+
+namespace {
+
+inline bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Walks the lines of a text as txStringList::splitLines cuts them: CR, LF,
+// CR LF and LF CR each end one line, and a last line without a line break
+// counts only when it is not empty. A text without CR (the common case) is
+// cut with memchr.
+class lineWalker {
+public:
+    lineWalker(const char *text, txint64 length)
+        : p_(text), end_(text + length),
+          hasCR_(std::memchr(text, '\r', static_cast<size_t>(length)) != nullptr) {}
+    bool next(const char *&begin, txint64 &length) {
+        if (p_ >= end_) return false;
+        const char *q;
+        if (!hasCR_) {
+            q = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+            if (!q) q = end_;
+        } else {
+            q = p_;
+            while (q < end_ && *q != '\n' && *q != '\r') ++q;
+        }
+        begin = p_;
+        length = q - p_;
+        if (q < end_) {
+            const char other = *q == '\r' ? '\n' : '\r';
+            ++q;
+            if (q < end_ && *q == other) ++q;
+        }
+        p_ = q;
+        return true;
+    }
+    // The lines still ahead.
+    txint64 remaining() const {
+        if (!hasCR_) {
+            const txint64 breaks = std::count(p_, end_, '\n');
+            return breaks + (p_ < end_ && end_[-1] != '\n');
+        }
+        lineWalker rest = *this;
+        const char *begin;
+        txint64 n, count = 0;
+        while (rest.next(begin, n)) ++count;
+        return count;
+    }
+
+private:
+    const char *p_;
+    const char *end_;
+    bool hasCR_;
+};
+
+txint64 countLines(const char *text, txint64 length) {
+    return lineWalker(text, length).remaining();
+}
+
+// The line as txString::simplifyWhiteSpace leaves it (no white space at
+// either end, every inner run one blank), into a buffer that is reused
+// from line to line.
+void simplifyInto(std::string &out, const char *begin, txint64 length) {
+    out.resize(static_cast<size_t>(length));
+    char *o = &out[0];
+    const char *p = begin, *end = begin + length;
+    while (p < end && isWhite(*p)) ++p;
+    while (p < end) {
+        if (isWhite(*p)) {
+            while (p < end && isWhite(*p)) ++p;
+            if (p < end) *o++ = ' ';
+            continue;
+        }
+        *o++ = *p++;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
+// The value strtod reads at the start of the NUL-terminated field, in the
+// "C" locale, and whether it read anything. Fields that begin with a digit
+// or a point (after an optional sign) take std::from_chars, which rounds
+// as strtod does and is several times faster; everything else (leading
+// blanks, "inf", "nan", hexadecimal, overflow) goes to strtod itself.
+bool readNumber(const char *field, const char *end, locale_t cLocale, double &value) {
+    const bool sign = *field == '+' || *field == '-';
+    const char *digits = field + sign;
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const bool plain = ((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.') && !hex;
+    if (plain) {
+        // from_chars takes a minus sign but no plus sign.
+        const char *p = *field == '+' ? digits : field;
+        const std::from_chars_result r = std::from_chars(p, end, value);
+        if (r.ec == std::errc()) return true;
+        if (r.ec == std::errc::invalid_argument) return false;
+    }
+    char *parsed = nullptr;
+    value = strtod_l(field, &parsed, cLocale);
+    return parsed != field;
+}
+
+struct importSettings {
+    txint64 columns = 0;  // above 0: this many columns; else from the first line
+    char separator = ' '; // field separator
+    char comment = '\0';  // a line starting with it counts as empty; NUL: none
+    txint64 skip = 0;     // lines passed over at the start
+};
+
+// The numeric table: columns x rows of R8, a field that is missing or of
+// which strtod reads nothing giving NaN. Prints "File is %i x %i" first.
+// False when the array cannot be made (its message printed).
+bool readNumberTable(const char *text, txint64 length, importSettings s, Fits &array) {
+    const txint64 lines = countLines(text, length);
+    std::string line;
+    lineWalker walker(text, length);
+    const char *begin;
+    txint64 n;
+    for (txint64 i = 0; i < s.skip && walker.next(begin, n); ++i) {
+    }
+    if (s.columns <= 0) {
+        s.columns = 1;
+        lineWalker first = walker;
+        if (first.next(begin, n)) {
+            simplifyInto(line, begin, n);
+            for (char c : line) s.columns += c == s.separator;
+        }
+    }
+    tx_output("File is %i x %i\n", static_cast<int>(s.columns), static_cast<int>(lines));
+    if (!array.create(s.columns, lines, Fits::R8)) return false;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const locale_t cLocale = cNumericLocale();
+    // At most 100 intermediate progress steps: each is a queued signal.
+    const txint64 step = lines / 100 + 1;
+    notifyProgress(static_cast<int>(-lines), "");
+    txint64 rows = 0;
+    for (txint64 index = s.skip; walker.next(begin, n); ++index) {
+        if (index > 0 && index % step == 0) notifyProgress(static_cast<int>(index), "importing...");
+        simplifyInto(line, begin, n);
+        if (s.comment && !line.empty() && line[0] == s.comment) line.clear();
+        double *row = array.r8data + rows * s.columns;
+        // Fields end at every separator; the rest after the last one is a
+        // field only when it is not empty.
+        char *p = &line[0];
+        char *const end = p + line.size();
+        txint64 c = 0;
+        while (c < s.columns && p < end) {
+            char *fieldEnd = static_cast<char *>(std::memchr(p, s.separator, size_t(end - p)));
+            if (!fieldEnd) fieldEnd = end;
+            *fieldEnd = '\0';
+            double v;
+            row[c++] = readNumber(p, fieldEnd, cLocale, v) ? v : nan;
+            p = fieldEnd + 1;
+        }
+        for (; c < s.columns; ++c) row[c] = nan;
+        ++rows;
+    }
+    notifyProgress(static_cast<int>(lines), "");
+    if (rows < lines && !array.reshape(s.columns, rows)) return false;
+    return true;
+}
+
+// The whole file in memory. False after the open message when it cannot be
+// opened, and quietly when its contents do not fit in memory.
+bool readWholeFile(const char *name, std::string &data) {
+    FILE *f = openRegularFile(name);
+    if (!f) {
+        tx_output("Could not open file %s for reading\n", name);
+        return false;
+    }
+    bool ok = true;
+    try {
+        struct stat st;
+        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            data.reserve(static_cast<size_t>(st.st_size));
+        char buffer[1 << 16];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, got);
+        ok = !std::ferror(f);
+        if (!ok) tx_output("Could not read file %s\n", name);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    } catch (const std::length_error &) {
+        ok = false;
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// A one-character string argument at that position, else NUL.
+char singleCharacter(const builtinFunctionCall &call, int position) {
+    if (position >= call.argumentCount) return '\0';
+    const txString *s = call.value(position).svalue;
+    return s && s->size() == 1 ? (*s)[0] : '\0';
+}
+
+} // namespace
+
+bool functionImport(builtinFunctionCall &call) {
+    keepDisplaySettings.store(0);
+    const char *name = stringArgument(call, 0);
+    std::string data;
+    if (!readWholeFile(name, data)) return false;
+
+    // The first line decides between numbers and text.
+    lineWalker walker(data.data(), static_cast<txint64>(data.size()));
+    const char *begin;
+    txint64 n;
+    bool numbers = false;
+    if (walker.next(begin, n)) {
+        std::string first;
+        simplifyInto(first, begin, n);
+        const char c = first.empty() ? '\0' : first[0];
+        numbers = call.optionMask == 1 ||
+                  (call.optionMask != 2 && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+    }
+
+    importSettings s;
+    if (numbers) {
+        s.columns = integerArgument(call, 1);
+        const char separator = singleCharacter(call, 2);
+        if (separator) s.separator = separator;
+        s.comment = singleCharacter(call, 3);
+        s.skip = std::max(0, integerArgument(call, 4));
+        // Nothing left after the skipped lines: no table, an empty text.
+        if (countLines(data.data(), static_cast<txint64>(data.size())) <= s.skip) {
+            numbers = false;
+            data.clear();
+        }
+    }
+    if (!numbers) {
+        txStringList *lines = newTempStringList();
+        try {
+            *lines = txStringList::splitLines(txString(std::move(data)));
+        } catch (const std::bad_alloc &) {
+            freeTempStringList(lines);
+            return false;
+        }
+        lines->setFileName(name);
+        setStringListResult(call, lines);
+        return true;
+    }
+
+    Fits *array = newTempFits();
+    if (!readNumberTable(data.data(), static_cast<txint64>(data.size()), s, *array)) {
+        freeTempFits(array);
+        return false;
+    }
+    array->fileName = name;
+    setArrayResult(call, array);
+    return true;
+}

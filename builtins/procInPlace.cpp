@@ -1,0 +1,214 @@
+// Bodies of the procedures that change the value of the variable named as
+// their first argument (header keys, world coordinates, element types, byte
+// order, case and regular-expression replacement of strings, angle wrap,
+// normalisation and clipping), and of those that measure an array and store
+// the results into variables named further on (centroid, limits).
+//
+// The frame holds the write side of the data lock around the bodies whose
+// first argument is an array variable. replace, cirrange and setfitstype
+// change a string, string array, array or list that the viewer may read as
+// well, so they take the write side themselves (the lock is recursive).
+#include <cmath>
+
+#include <QWriteLocker>
+
+#include "Fits.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "procedureDispatcher.h"
+#include "txOutput.h"
+#include "txRegExp.h"
+#include "txString.h"
+#include "txStringList.h"
+
+// The angle wrap of the compiled-code library; weak, so that cirrange
+// reports itself missing until that library is linked.
+void davaveProcedure_cirrange(davaveType &value, txString option) __attribute__((weak));
+
+namespace {
+
+// Options of norm, cirrange and setfitstype, by their bit in the option list.
+constexpr int32_t normTotal = 1 << 1;
+constexpr int32_t normAverage = 1 << 2;
+constexpr int32_t cirrangeRadians = 1 << 1;
+constexpr int32_t setfitstypeImage = 1;
+constexpr int32_t setfitstypeBintable = 2;
+
+bool isValidBitpix(int32_t code) {
+    return code == Fits::I1 || code == Fits::I2 || code == Fits::I4 || code == Fits::R4 ||
+           code == Fits::R8 || code == Fits::C16;
+}
+
+// The extension kind that exactly /image or exactly /bintable selects; 0
+// for any other set of options.
+int selectedExtensionKind(int32_t optionMask) {
+    if (optionMask == setfitstypeImage) return Fits::ExtImage;
+    if (optionMask == setfitstypeBintable) return Fits::ExtBinTable;
+    return 0;
+}
+
+} // namespace
+
+bool procedureCentroid(procedureArguments &args) {
+    const Fits *array = args.A(1);
+    if (!array) return true;
+    double x = 0.0, y = 0.0, z = 0.0;
+    // The third coordinate (and a search over all planes) only when asked.
+    array->centroid(&x, &y, args.count >= 4 ? &z : nullptr);
+    args.storeReal(2, x);
+    if (args.count >= 3) args.storeReal(3, y);
+    if (args.count >= 4) args.storeReal(4, z);
+    return true;
+}
+
+bool procedureUpper(procedureArguments &args) {
+    if (const txString *s = args.S(1)) args.storeString(1, s->upper());
+    return true;
+}
+
+bool procedureLower(procedureArguments &args) {
+    if (const txString *s = args.S(1)) args.storeString(1, s->lower());
+    return true;
+}
+
+bool procedureNorm(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array) return true;
+    if (!(args.optionMask & (normTotal | normAverage))) return array->norm();
+    // Divided by the sum or the mean as the division operator of arrays
+    // divides (integer arrays change their scaling only); a divisor within
+    // 1e-30 of 0 leaves the array alone.
+    double divisor = array->getSum();
+    if (!(args.optionMask & normTotal) && array->elementCount > 0)
+        divisor /= static_cast<double>(array->elementCount);
+    if (!(std::fabs(divisor) > 1e-30)) return true;
+    return *array /= divisor;
+}
+
+bool procedureClip(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array) return true;
+    if (args.count >= 4) return array->clip(args.R(2), args.R(3), args.R(4));
+    return array->clip(args.R(2), args.R(3));
+}
+
+bool procedureSetfitskey(procedureArguments &args) {
+    Fits *array = args.A(1);
+    const txString *key = args.S(2);
+    if (!array || !key) return true;
+    array->updateHeader();
+    const char *comment = args.count >= 4 && args.S(4) ? args.S(4)->c_str() : nullptr;
+    const conValue &value = args.value(3);
+    switch (value.type) {
+    case typeDbl:
+        return array->setFloatKey(key->c_str(), value.dvalue, comment);
+    case typeCon:
+        return array->setIntKey(key->c_str(), value.lvalue, comment);
+    case typeStr:
+        if (!value.svalue) return true;
+        return array->setStringKey(key->c_str(), value.svalue->c_str(), comment);
+    default:
+        return true;
+    }
+}
+
+bool procedureSetbitpix(procedureArguments &args) {
+    const int32_t code = args.N(2);
+    if (!isValidBitpix(code)) {
+        tx_output("%s: Invalid bitpix.\n", args.name());
+        return false;
+    }
+    Fits *array = args.A(1);
+    if (!array) return true;
+    const double scale = args.count >= 3 ? args.R(3) : 1.0;
+    const double zero = args.count >= 4 ? args.R(4) : 0.0;
+    return array->setType(code, scale, zero);
+}
+
+bool procedureSetwcs(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array) return true;
+    static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRVAL1", "CRVAL2", "CDELT1"};
+    for (int i = 0; i < 5; ++i) array->setFloatKey(keys[i], args.R(i + 2));
+    array->setFloatKey("CDELT2", args.count >= 7 ? args.R(7) : args.R(6));
+    // A CD matrix or a rotation left in the header would stay in force over
+    // the new increments.
+    static const char *const stale[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CROTA1", "CROTA2"};
+    for (const char *key : stale) array->deleteKey(key);
+    return true;
+}
+
+bool procedureLimits(procedureArguments &args) {
+    const Fits *array = args.A(1);
+    if (!array) return true;
+    int bounds[6] = {0, 0, 0, 0, 0, 0};
+    array->limits(&bounds[0], &bounds[1], &bounds[2], &bounds[3], &bounds[4], &bounds[5]);
+    for (int k = 2; k <= args.count && k <= 7; ++k) args.storeInteger(k, bounds[k - 2]);
+    return true;
+}
+
+bool procedureSwapbytes(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array || !array->dataBuffer || array->elementCount <= 0) return true;
+    Fits::swapByteOrder(array->dataBuffer, array->bitpix, array->elementCount);
+    return true;
+}
+
+bool procedureReplace(procedureArguments &args) {
+    const txString *pattern = args.S(2);
+    const txString *replacement = args.S(3);
+    if (!pattern || !replacement) return true;
+    const conValue &target = args.value(1);
+    QWriteLocker lock(&dataLock());
+    if (target.type == typeStr && target.svalue) {
+        target.svalue->replace(txRegExp(*pattern), *replacement);
+    } else if (target.type == typeStrarr && target.arrvalue) {
+        for (txString &s : *target.arrvalue) s.replace(txRegExp(*pattern), *replacement);
+    }
+    return true;
+}
+
+bool procedureCirrange(procedureArguments &args) {
+    if (!davaveProcedure_cirrange) {
+        tx_output("Procedure %s not implemented.\n", args.name());
+        return false;
+    }
+    davaveType value(args.value(1));
+    {
+        // An array is converted and wrapped in place.
+        QWriteLocker lock(&dataLock());
+        davaveProcedure_cirrange(value, txString(args.optionMask & cirrangeRadians ? "rad" : ""));
+    }
+    // The variable keeps its name; only the value changes.
+    conValue &target = args.value(1);
+    txString *name = target.name;
+    target = value.toConValue();
+    target.name = name;
+    return true;
+}
+
+bool procedureCopyheader(procedureArguments &args) {
+    Fits *array = args.A(1);
+    const Fits *source = args.A(2);
+    if (array && source) array->copyHeader(*source);
+    return true;
+}
+
+bool procedureSetfitstype(procedureArguments &args) {
+    const int kind = selectedExtensionKind(args.optionMask);
+    if (!kind) return true;
+    const conValue &target = args.value(1);
+    QWriteLocker lock(&dataLock());
+    if (target.type == typeFits && target.fvalue) {
+        target.fvalue->extensionKind = kind;
+    } else if (target.type == typeTxArr && target.txarrvalue) {
+        davaveTypeList &list = *target.txarrvalue;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (args.count >= 2 && static_cast<txint64>(i) != args.N(2)) continue;
+            davaveType *element = list[i];
+            if (element && element->type == typeFits && element->fvalue)
+                element->fvalue->extensionKind = kind;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,144 @@
+// The procedures that write files: writefits (FITS files and IMAGE
+// extensions), export (text), writebmp (BMP pictures) and cubemerge (files
+// stacked into one cube on disk).
+#include <cstdio>
+#include <string>
+
+#include <QReadWriteLock>
+#include <QWriteLocker>
+
+#include "Fits.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "evaluator.h"
+#include "fitsFileBuiltins.h"
+#include "procedureDispatcher.h"
+#include "txNumeric.h"
+#include "txOutput.h"
+#include "txStringList.h"
+#include "writefits.h"
+
+namespace {
+
+const char *fileNameArgument(const procedureArguments &args) {
+    const txString *name = args.S(1);
+    return name ? name->c_str() : "";
+}
+
+// Collects the text of an export and hands it to the stream in large
+// pieces; remembers whether any write failed.
+class exportWriter {
+public:
+    explicit exportWriter(FILE *stream) : stream_(stream) { text_.reserve(pieceBytes + 1024); }
+    ~exportWriter() { flush(); }
+    void append(const char *data, size_t n) {
+        text_.append(data, n);
+        if (text_.size() >= pieceBytes) flush();
+    }
+    void append(char c) { append(&c, 1); }
+    // One value with the number format; the text may be of any length.
+    void appendNumber(const char *format, double value) {
+        const int n = std::snprintf(number_, sizeof number_, format, value);
+        if (n < 0) {
+            failed_ = true;
+        } else if (static_cast<size_t>(n) < sizeof number_) {
+            append(number_, static_cast<size_t>(n));
+        } else {
+            std::string longer(static_cast<size_t>(n) + 1, '\0');
+            std::snprintf(&longer[0], longer.size(), format, value);
+            append(longer.data(), static_cast<size_t>(n));
+        }
+    }
+    void flush() {
+        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
+            failed_ = true;
+        text_.clear();
+    }
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr size_t pieceBytes = 1 << 16;
+    FILE *stream_;
+    std::string text_;
+    char number_[512];
+    bool failed_ = false;
+};
+
+// The values of an array row by row: each value with the format, a line
+// feed after each row of axis 1, the planes one after the other.
+void exportArray(exportWriter &out, const Fits &array, const char *format) {
+    const txint64 n1 = array.naxis[0] >= 1 ? array.naxis[1] : 0;
+    if (n1 <= 0 || array.elementCount <= 0) return;
+    const txint64 rows = array.elementCount / n1;
+    array.withValueReader([&](auto read) {
+        txint64 i = 0;
+        for (txint64 r = 0; r < rows; ++r) {
+            for (txint64 x = 0; x < n1; ++x) out.appendNumber(format, read(i++));
+            out.append('\n');
+        }
+    });
+}
+
+} // namespace
+
+bool procedureWritefits(procedureArguments &args) {
+    // The writers turn the array's elements big-endian in place while they
+    // write it; the viewer may be drawing that array, so it waits meanwhile.
+    QWriteLocker lock(&dataLock());
+    return writeFitsValue(davaveType(args.value(1)), davaveType(args.value(2)),
+                          txString(args.option(0) ? "ext" : ""));
+}
+
+bool procedureExport(procedureArguments &args) {
+    const char *name = fileNameArgument(args);
+    FILE *stream = std::fopen(name, "w+b");
+    if (!stream) {
+        tx_output("Could not open file %s for writing\n", name);
+        return false;
+    }
+    bool failed;
+    {
+        exportWriter out(stream);
+        const conValue &data = args.value(2);
+        if (data.type == typeStrarr && data.arrvalue) {
+            for (const txString &line : *data.arrvalue) {
+                out.append(line.data(), line.size());
+                out.append('\n');
+            }
+        } else if (data.type == typeFits && data.fvalue) {
+            // A negative count of decimals is taken as none.
+            int decimals = args.count >= 3 ? static_cast<int>(args.N(3)) : 2;
+            if (decimals < 0) decimals = 0;
+            char format[32];
+            std::snprintf(format, sizeof format, "%%.%if ", decimals);
+            CNumericLocaleScope cLocale;
+            exportArray(out, *data.fvalue, format);
+        }
+        out.flush();
+        failed = out.failed();
+    }
+    if (std::fclose(stream) != 0) failed = true;
+    if (failed) {
+        tx_output("Could not write file %s\n", name);
+        return false;
+    }
+    return true;
+}
+
+bool procedureWritebmp(procedureArguments &args) {
+    if (args.count == 3) {
+        yyerror("writebmp: must be either one or three fits");
+        return false;
+    }
+    for (int k = 2; k <= args.count; ++k)
+        if (!args.A(k)) return false;
+    const char *name = fileNameArgument(args);
+    if (args.count == 2) return args.A(2)->WriteBMP(name);
+    return Fits::WriteBMP(name, *args.A(2), *args.A(3), *args.A(4));
+}
+
+bool procedureCubemerge(procedureArguments &args) {
+    const txStringList *inputs = args.T(2);
+    if (!inputs) return false;
+    return Fits::CubeMerge(fileNameArgument(args), *inputs);
+}

@@ -1,0 +1,187 @@
+// The argument checkers of the entry points and the registry look-ups
+// behind them.
+#include "argumentCheckers.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "builtinRegistry.h"
+
+int32_t functionIndexSlot = -1;
+
+namespace {
+
+const char *const ordinalMessages[] = {
+    "First argument is of wrong type\n",      "Second argument is of wrong type\n",
+    "Third argument is of wrong type\n",      "Forth argument is of wrong type\n",
+    "Fifth argument is of wrong type\n",      "Sixth argument is of wrong type\n",
+    "Seventh argument is of wrong type\n",    "Eighth argument is of wrong type\n",
+    "Ninth argument is of wrong type\n",      "Tenth argument is of wrong type\n",
+    "Eleventh argument is of wrong type\n",   "Twelfth argument is of wrong type\n",
+    "Thirteenth argument is of wrong type\n", "Fourteenth argument is of wrong type\n",
+};
+
+// The last row of the registry whose name has exactly the bytes of name;
+// -1 when none does.
+int lastRowNamed(const std::vector<builtinEntry> &registry, const txString &name) {
+    int row = -1;
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const txString &candidate = registry[i].name;
+        if (candidate.size() == name.size() &&
+            std::memcmp(candidate.data(), name.data(), name.size()) == 0)
+            row = static_cast<int>(i);
+    }
+    return row;
+}
+
+// Arguments 1 .. n against the masks of the entry, in order; the first
+// whose type code has no bit in common with its mask is thrown.
+void checkAgainst(const builtinEntry &entry, std::initializer_list<const davaveType *> args) {
+    int k = 0;
+    for (const davaveType *a : args) {
+        if ((static_cast<int32_t>(a->type) & entry.masks[k]) == 0)
+            throw davaveTypeException(ordinalMessages[k]);
+        ++k;
+    }
+}
+
+void checkProcedure(const txString &name, std::initializer_list<const davaveType *> args) {
+    checkAgainst(procedureRegistry[static_cast<size_t>(procedureIndex(name))], args);
+}
+
+void checkFunction(const txString &name, std::initializer_list<const davaveType *> args) {
+    checkAgainst(functionRegistry[static_cast<size_t>(functionIndex(name))], args);
+}
+
+} // namespace
+
+int procedureIndex(const txString &name) {
+    const int row = lastRowNamed(procedureRegistry, name);
+    if (row < 0) throw davaveTypeException("Unknown procedure\n");
+    return row;
+}
+
+int functionIndex(txString name) {
+    functionIndexSlot = -1;
+    if (functionRegistry.empty()) throw davaveTypeException("Unknown function\n");
+    functionIndexSlot = lastRowNamed(functionRegistry, name);
+    if (functionIndexSlot < 0) throw davaveTypeException("Unknown function\n");
+    return functionIndexSlot;
+}
+
+// ---- Procedures ----------------------------------------------------------------
+
+void checkProcedureArguments(const txString &name, davaveType &a1) { checkProcedure(name, {&a1}); }
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2) {
+    checkProcedure(name, {&a1, &a2});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3) {
+    checkProcedure(name, {&a1, &a2, &a3});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12, davaveType &a13) {
+    checkProcedure(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12, &a13});
+}
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12, davaveType &a13, davaveType &a14) {
+    checkProcedure(name,
+                   {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12, &a13, &a14});
+}
+
+// ---- Functions -------------------------------------------------------------------
+
+void checkFunctionArguments(txString name, davaveType &a1) { checkFunction(name, {&a1}); }
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2) {
+    checkFunction(name, {&a1, &a2});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3) {
+    checkFunction(name, {&a1, &a2, &a3});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4) {
+    checkFunction(name, {&a1, &a2, &a3, &a4});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11});
+}
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                            davaveType &a12) {
+    checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12});
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The argument checkers of the entry points: they compare the type codes of
+// the arguments with the masks of the built-in's row in the function or
+// procedure registry and throw davaveTypeException on the first mismatch
+// ("First argument is of wrong type\n", ...) or for a name the registry
+// does not hold ("Unknown procedure\n", "Unknown function\n"). Only the
+// type codes count, never the values or the number of arguments. The
+// checkers only read the registries, which interpreter start fills.
+#include <cstdint>
+
+#include "davaveType.h"
+#include "txString.h"
+
+// Row of the built-in procedure `name` (the last row of that exact name).
+int procedureIndex(const txString &name);
+// Row of the built-in function `name` (the last row of that exact name); it
+// is also left in functionIndexSlot.
+int functionIndex(txString name);
+// The row the last functionIndex found; -1 while a look-up runs or failed.
+extern int32_t functionIndexSlot;
+
+void checkProcedureArguments(const txString &name, davaveType &a1);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12, davaveType &a13);
+void checkProcedureArguments(const txString &name, davaveType &a1, davaveType &a2, davaveType &a3,
+                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                             davaveType &a12, davaveType &a13, davaveType &a14);
+
+void checkFunctionArguments(txString name, davaveType &a1);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11);
+void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davaveType &a3,
+                            davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
+                            davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
+                            davaveType &a12);

@@ -1,0 +1,71 @@
+#pragma once
+// Entry points of the compiled-code library for sorting, the version text,
+// extension and column listings, element types, number tests, Gaussian
+// deviates, polynomials, Gaussian fit evaluation, line identification, the
+// file search and the angle wrap. Each checks its arguments against the
+// registry row of its built-in first (argumentCheckers.h) and reports a
+// failure by throwing davaveTypeException; options arrive as the option's
+// name without the slash, or the empty text. The interpreter's dispatchers
+// call most of them for the built-ins of the same names.
+#include "davaveType.h"
+#include "txString.h"
+
+// ---- Strings, files and the version -------------------------------------------
+
+// 1-based indices that order an array (by element value, NaN last), the
+// characters of a string (by signed code) or the strings of a string array
+// (byte-wise), as a new temporary one-axis I4 array; descending with the
+// option "reverse". Any other type gives an empty array.
+davaveType davaveFunction_sort(davaveType X, txString option = "");
+// The title text with the revision, ending in the version "3.2 RC1".
+davaveType davaveFunction_version();
+// One string per extension of the file: its EXTNAME, else its number; an
+// empty string array when the file cannot be opened.
+davaveType davaveFunction_listfitsextensions(davaveType fname);
+// TTYPE1, TTYPE2, ... of one extension, named by EXTNAME (any case) or by
+// number; an empty string array when the file or extension is missing.
+davaveType davaveFunction_listtablecolumns(davaveType fname, davaveType ext);
+
+// ---- Numbers -----------------------------------------------------------------------
+
+// The array's element type code (8, 16, 32, -32, -64, -128).
+davaveType davaveFunction_getbitpix(davaveType x);
+// Integer 1 when a real (either part of a complex number) is not a number,
+// respectively infinite; 0 otherwise, integers included.
+davaveType davaveFunction_isnan(davaveType x);
+davaveType davaveFunction_isinf(davaveType x);
+// A normal deviate of standard deviation sigma from the interpreter's
+// generator; with a seed the generator is first replaced by a new one
+// seeded with it.
+davaveType davaveFunction_randomg(davaveType sigma);
+davaveType davaveFunction_randomg(davaveType sigma, davaveType seed);
+
+// ---- Polynomials, Gaussian fits and lines ---------------------------------------------
+
+// The polynomial c[0] + c[1] x + ... (or its derivative-th derivative) at x:
+// a real for a number; for an array the array itself, converted to R8 in
+// place with every element replaced by the value there (the result shares
+// it). A complex x is refused ("poly: Wrong argument type.").
+davaveType davaveFunction_poly(davaveType x, davaveType c);
+davaveType davaveFunction_poly(davaveType x, davaveType c, davaveType derivative);
+// The roots as a new temporary array (Fits::polyroots); "polyroots failed"
+// when there are none to be had.
+davaveType davaveFunction_polyroots(davaveType polynomial);
+davaveType davaveFunction_polyroots(davaveType polynomial, davaveType derivative);
+// The Gaussian [A, B, x0, fwhm] at x: a real for a number; for an array the
+// array itself, replaced by the R8 values at its first NAXIS1 elements.
+davaveType davaveFunction_evalgaussfit(davaveType x, davaveType fit);
+// Converts both arrays to R8 in place and returns identifyLines' new array
+// of (position, wavelength) pairs.
+davaveType davaveFunction_identifylines(davaveType peaks, davaveType lines, davaveType min_disp,
+                                        davaveType max_disp, davaveType tolerance);
+// Relative paths of the files below the current directory whose names
+// match the wildcard pattern, as a new temporary string array.
+davaveType davaveFunction_findfile(davaveType pattern);
+
+// ---- Procedures ----------------------------------------------------------------------
+
+// Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option
+// "rad". A number becomes a real; an array is converted to R4 in place and
+// wrapped element by element (every value sharing it sees the change).
+void davaveProcedure_cirrange(davaveType &value, txString option = "");

@@ -1,0 +1,51 @@
+// The writefits entry point: arrays and lists of arrays to FITS files.
+#include "writefits.h"
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "txOutput.h"
+
+namespace {
+
+bool appendExtension(Fits &array, const char *name) {
+    if (array.writeImageExtension(name)) return true;
+    // The extension writer reports nothing itself.
+    tx_output("Could not append an IMAGE extension to %s\n", name);
+    return false;
+}
+
+bool isArray(const davaveType *element) {
+    return element && element->type == typeFits && element->fvalue;
+}
+
+} // namespace
+
+bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
+    checkProcedureArguments("writefits", fname, data);
+    const char *name = fname.svalue ? fname.svalue->c_str() : "";
+
+    if (data.type == typeTxArr) {
+        const davaveTypeList *list = data.txarrvalue;
+        if (!list || list->empty() || !isArray(list->front())) {
+            tx_output("%s\n", "writefits: the list's first element must be an array");
+            return false;
+        }
+        if (!list->front()->fvalue->WriteFITS(name)) return false;
+        for (size_t i = 1; i < list->size(); ++i) {
+            const davaveType *element = (*list)[i];
+            if (isArray(element) && !appendExtension(*element->fvalue, name)) return false;
+        }
+        return true;
+    }
+
+    if (!data.fvalue) {
+        tx_output("%s\n", "writefits: no array to write");
+        return false;
+    }
+    if (option == "ext") return appendExtension(*data.fvalue, name);
+    return data.fvalue->WriteFITS(name);
+}
+
+void davaveProcedure_writefits(davaveType fname, davaveType data, txString option) {
+    writeFitsValue(fname, data, option);
+}
