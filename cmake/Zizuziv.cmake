@@ -12,11 +12,12 @@ function(zz_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON OUTPUT_NAME zz${name})
 endfunction()
 
-# zz_tests(<library> [DEPS <targets>...] [LABELS <labels>...])
+# zz_tests(<library> [DEPS <targets>...] [LABELS <labels>...] [LOCKS <names>...])
 # One GoogleTest program per tests/<library>/ directory, built from all of
-# its sources and registered with CTest.
+# its sources and registered with CTest. Tests of programs that name the same
+# lock (a shared scratch directory) never run at the same time.
 function(zz_tests lib)
-  cmake_parse_arguments(ZZ "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ZZ "" "" "DEPS;LABELS;LOCKS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
@@ -32,11 +33,15 @@ function(zz_tests lib)
   target_compile_definitions(${exe} PRIVATE
     ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  set(lock_props)
+  if(ZZ_LOCKS)
+    set(lock_props RESOURCE_LOCK "${ZZ_LOCKS}")
+  endif()
   # Suites whose name starts with "Large" need several GB of memory: they
   # carry the label "large", which the default test run leaves out.
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
                        TEST_FILTER "-Large*"
-                       PROPERTIES LABELS "${lib};${ZZ_LABELS}" TIMEOUT 300
+                       PROPERTIES LABELS "${lib};${ZZ_LABELS}" TIMEOUT 300 ${lock_props}
                        DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
                        TEST_FILTER "Large*"
