@@ -18,11 +18,14 @@
 #include <string>
 
 #include "Fits.h"
+#include "bench_common.h"
 #include "davaveNodes.h"
 #include "fitsFileBuiltins.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
 #include "txStringList.h"
+
+using bench::statusKilobytes;
 
 namespace {
 
@@ -36,16 +39,6 @@ double timeCommand(const std::string &command) {
     const auto start = benchClock::now();
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
     return secondsSince(start);
-}
-
-// A field of /proc/self/status in kB.
-long statusKilobytes(const char *field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
 }
 
 void benchCubeMerge(const std::string &dir) {

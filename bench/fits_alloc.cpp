@@ -5,29 +5,20 @@
 //       against a.astype(np.float64)                        (target <= 1.5x)
 // Usage: fits_alloc [runs]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+
+using bench::seconds;
+using bench::summarize;
+using bench::Timing;
 
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Timing {
-    double best, median;
-};
-
-Timing summarize(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
 
 volatile float sink;
 
@@ -68,19 +59,10 @@ int main(int argc, char **argv) {
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/fits_alloc_numpy.py " + std::to_string(runs);
-    FILE *py = popen(cmd.c_str(), "r");
-    Timing full{0, 0}, astype{0, 0};
-    char line[256];
-    while (py && std::fgets(line, sizeof line, py)) {
-        char name[32];
-        double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) != 3) continue;
-        if (std::string(name) == "full")
-            full = {best, median};
-        else if (std::string(name) == "astype")
-            astype = {best, median};
-    }
-    if (!py || pclose(py) != 0 || full.best <= 0 || astype.best <= 0) {
+    std::map<std::string, Timing> numpy;
+    const bool ran = bench::peerTimings(cmd, &numpy);
+    const Timing full = numpy["full"], astype = numpy["astype"];
+    if (!ran || full.best <= 0 || astype.best <= 0) {
         std::fprintf(stderr, "the numpy side did not run\n");
         return 1;
     }

@@ -7,34 +7,21 @@
 //                                            the same image          (<= 5x)
 // Usage: positions [runs]
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+
+using bench::timed;
+using bench::Timing;
 
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Best and median of `runs` timings of f.
-template <typename F> std::pair<double, double> timed(int runs, F &&f) {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const double t0 = seconds();
-        f();
-        t.push_back(seconds() - t0);
-    }
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
 
 // Normal deviates with one NaN in 1000.
 bool fillRandom(Fits &f, txint64 n1, txint64 n2, txint64 n3) {
@@ -66,25 +53,15 @@ int main(int argc, char **argv) {
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/positions_numpy.py " + std::to_string(runs);
-    FILE *py = popen(cmd.c_str(), "r");
-    std::pair<double, double> npMax{0, 0}, npMaxZ{0, 0}, npRadial{0, 0};
-    char line[256];
-    while (py && std::fgets(line, sizeof line, py)) {
-        char name[32];
-        double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) != 3) continue;
-        const std::string n = name;
-        if (n == "nanargmax") npMax = {best, median};
-        if (n == "nanargmax3d") npMaxZ = {best, median};
-        if (n == "bincount") npRadial = {best, median};
-    }
-    if (py) pclose(py);
+    std::map<std::string, Timing> numpy;
+    bench::peerTimings(cmd, &numpy);
+    const Timing npMax = numpy["nanargmax"], npMaxZ = numpy["nanargmax3d"],
+                 npRadial = numpy["bincount"];
 
-    auto row = [](const char *what, std::pair<double, double> ours, std::pair<double, double> peer,
-                  double target) {
+    auto row = [](const char *what, Timing ours, Timing peer, double target) {
         std::printf("%-34s ours %8.2f ms  peer %8.2f ms  ratio %.2f (target <= %.1f)\n", what,
-                    ours.first * 1e3, peer.first * 1e3,
-                    peer.first > 0 ? ours.first / peer.first : 0.0, target);
+                    ours.best * 1e3, peer.best * 1e3, peer.best > 0 ? ours.best / peer.best : 0.0,
+                    target);
     };
     std::printf("best of %d runs\n", runs);
     row("getMaxPos 4096^2 / nanargmax", maxPos, npMax, 1.5);

@@ -1,22 +1,13 @@
 # numpy side of bench/positions: prints the best and median seconds of
 # np.nanargmax on 4096^2 and 2048^2 x 32 float32 arrays and of a radial
 # profile by np.bincount of np.ceil(d) with weights on 4096^2.
-import statistics
 import sys
-import time
 
 import numpy as np
 
+from bench_common import timed
+
 runs = int(sys.argv[1]) if len(sys.argv) > 1 else 10
-
-
-def timed(f):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
-    return min(times), statistics.median(times)
 
 
 rng = np.random.default_rng(1)
@@ -25,8 +16,8 @@ image.ravel()[17::1000] = np.nan
 cube = rng.standard_normal((32, 2048, 2048), dtype=np.float32)
 cube.ravel()[17::1000] = np.nan
 
-print("nanargmax %.6f %.6f" % timed(lambda: np.nanargmax(image)))
-print("nanargmax3d %.6f %.6f" % timed(lambda: np.nanargmax(cube)))
+print("nanargmax %.6f %.6f" % timed(lambda: np.nanargmax(image), runs))
+print("nanargmax3d %.6f %.6f" % timed(lambda: np.nanargmax(cube), runs))
 
 dx = (np.arange(1, 4097, dtype=np.float32) - 2048.0) ** 2
 dy = (np.arange(1, 4097, dtype=np.float32) - 2048.0) ** 2
@@ -41,4 +32,4 @@ def radial():
         return sums / counts
 
 
-print("bincount %.6f %.6f" % timed(radial))
+print("bincount %.6f %.6f" % timed(radial, runs))

@@ -14,7 +14,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,27 +22,13 @@
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+
+using bench::median;
+using bench::seconds;
+using bench::statusKilobytes;
 
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-long statusKb(const char *field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
 
 bool writeFile(const std::string &path, txint64 n1, txint64 n2, txint64 n3) {
     if (std::ifstream(path)) return true;
@@ -150,7 +135,8 @@ int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
         Fits f;
         if (!f.ReadFits(argv[2])) return 1;
-        std::printf("%ld %lld\n", statusKb("VmHWM:"), static_cast<long long>(f.allocatedBytes));
+        std::printf("%ld %lld\n", statusKilobytes("VmHWM:"),
+                    static_cast<long long>(f.allocatedBytes));
         return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

@@ -6,32 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
 
-namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Timing {
-    double best, median;
-};
-
-Timing summarize(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
-
-} // namespace
+using bench::seconds;
+using bench::summarize;
+using bench::Timing;
 
 int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -58,17 +45,10 @@ int main(int argc, char **argv) {
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/sort_index_numpy.py " + path + " " + std::to_string(runs);
-    FILE *py = popen(cmd.c_str(), "r");
-    Timing numpy{0, 0};
-    char line[256];
-    while (py && std::fgets(line, sizeof line, py)) {
-        char name[32];
-        double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3 &&
-            std::string(name) == "argsort")
-            numpy = {best, median};
-    }
-    const bool ran = py && pclose(py) == 0 && numpy.best > 0;
+    std::map<std::string, Timing> peer;
+    const bool ok = bench::peerTimings(cmd, &peer);
+    const Timing numpy = peer["argsort"];
+    const bool ran = ok && numpy.best > 0;
     unlink(path);
     if (!ran) {
         std::fprintf(stderr, "the numpy side did not run\n");

@@ -10,39 +10,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+
+using bench::timed;
+using bench::Timing;
 
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Timing {
-    double best, median;
-};
-
-Timing timed(int runs, const std::function<void()> &f) {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const double t0 = seconds();
-        f();
-        t.push_back(seconds() - t0);
-    }
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
 
 volatile double sink;
 
@@ -78,16 +60,8 @@ int main(int argc, char **argv) {
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/statistics_numpy.py " + path + " " + std::to_string(runs);
-    FILE *py = popen(cmd.c_str(), "r");
     std::map<std::string, Timing> numpy;
-    char line[256];
-    while (py && std::fgets(line, sizeof line, py)) {
-        char name[32];
-        double best, median;
-        if (std::sscanf(line, "%31s %lf %lf", name, &best, &median) == 3)
-            numpy[name] = {best, median};
-    }
-    const bool ran = py && pclose(py) == 0 && numpy.size() == 4;
+    const bool ran = bench::peerTimings(cmd, &numpy) && numpy.size() == 4;
     unlink(path);
     if (!ran) {
         std::fprintf(stderr, "the numpy side did not run\n");

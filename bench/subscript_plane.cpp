@@ -6,7 +6,6 @@
 // the whole read.
 // Usage: subscript_plane [runs] [directory]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,20 +15,14 @@
 #include <QString>
 
 #include "Fits.h"
+#include "bench_common.h"
 #include "davave_thread.h"
 #include "interpreterMain.h"
 
+using bench::median;
+using bench::seconds;
+
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 bool writeCube(const std::string &path) {
     if (std::ifstream(path)) return true;

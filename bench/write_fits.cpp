@@ -10,29 +10,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+
+using bench::seconds;
+using bench::summarize;
+using bench::Timing;
 
 namespace {
-
-double seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Timing {
-    double best, median;
-};
-
-Timing summarize(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return {t.front(), t[t.size() / 2]};
-}
 
 bool writeWithCfitsio(const std::string &path, float *data, long n1, long n2) {
     fitsfile *fptr = nullptr;
@@ -82,14 +73,10 @@ int main(int argc, char **argv) {
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/write_fits_astropy.py " + std::to_string(runs) + " " + dir;
-    FILE *py = popen(cmd.c_str(), "r");
-    Timing astropy{0, 0};
-    char line[256];
-    while (py && std::fgets(line, sizeof line, py)) {
-        double best, median;
-        if (std::sscanf(line, "writeto %lf %lf", &best, &median) == 2) astropy = {best, median};
-    }
-    if (!py || pclose(py) != 0 || astropy.best <= 0) {
+    std::map<std::string, Timing> peer;
+    const bool ran = bench::peerTimings(cmd, &peer);
+    const Timing astropy = peer["writeto"];
+    if (!ran || astropy.best <= 0) {
         std::fprintf(stderr, "the astropy side did not run\n");
         return 1;
     }

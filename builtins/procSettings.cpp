@@ -3,7 +3,6 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "davave_thread.h"
 #include "evaluator.h"
+#include "functionDispatcher.h"
 #include "guiServices.h"
 #include "interpreterMain.h"
 #include "procedureDispatcher.h"
@@ -113,14 +113,9 @@ bool procedureBreak(procedureArguments &) {
 
 bool readScriptLines(const char *fileName, txStringList &lines) {
     lines.clear();
-    FILE *file = std::fopen(fileName, "rb");
-    if (!file) return false;
     // A directory opens as a stream here, but it is no script.
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::fclose(file);
-        return false;
-    }
+    FILE *file = openRegularFile(fileName);
+    if (!file) return false;
     txString line;
     bool open = false; // characters read since the last newline
     auto endLine = [&]() {

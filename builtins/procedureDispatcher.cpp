@@ -161,30 +161,7 @@ const void *payloadOf(const davaveType &v) {
 
 // A payload the list no longer owns goes to its pool, so that the sweep
 // after the statement frees it as it frees a replaced variable's value.
-void retirePayload(const davaveType &v) {
-    switch (v.type) {
-    case typeStr:
-        registerTempString(v.svalue);
-        break;
-    case typeCom:
-        registerTempComplex(v.cvalue);
-        break;
-    case typeFits:
-        registerTempFits(v.fvalue);
-        break;
-    case typeFitsFile:
-        registerTempString(v.ffvalue);
-        break;
-    case typeStrarr:
-        registerTempStringList(v.arrvalue);
-        break;
-    case typeTxArr:
-        registerTempList(v.txarrvalue);
-        break;
-    default:
-        break;
-    }
-}
+void retirePayload(const davaveType &v) { registerTempPayload(v); }
 
 // Stores a working copy into element index of a list. The list owns its
 // elements' payloads, so a new payload is copied into one of the list's own;

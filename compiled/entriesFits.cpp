@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../analysis/evalgaussfit.h"
+#include "evalgaussfit.h"
 #include "Fits.h"
 #include "lineIdentification.h"
 #include "temporaries.h"

@@ -9,14 +9,15 @@ int debugFlag = 0;
 
 namespace {
 
-// Formats into a 1023-byte buffer on the stack and drops one final LF.
-QString formatText(const char *format, va_list ap) {
+// Formats into a 1023-byte buffer on the stack, drops one final LF and sends
+// the text to the console.
+void emitFormatted(const char *format, va_list ap) {
     char buf[1023];
     int n = vsnprintf(buf, sizeof buf, format, ap);
     int len =
         n < 0 ? 0 : (n >= static_cast<int>(sizeof buf) ? static_cast<int>(sizeof buf) - 1 : n);
     if (len > 0 && buf[len - 1] == '\n') --len;
-    return QString::fromUtf8(buf, len);
+    emitConsoleText(QString::fromUtf8(buf, len));
 }
 
 } // namespace
@@ -25,9 +26,8 @@ int tx_output(const char *format, ...) {
     if (!consoleAttached()) return 1;
     va_list ap;
     va_start(ap, format);
-    QString text = formatText(format, ap);
+    emitFormatted(format, ap);
     va_end(ap);
-    emitConsoleText(text);
     return 1;
 }
 
@@ -41,8 +41,7 @@ int debugOutput(const char *format, ...) {
     if (!debugFlag || !consoleAttached()) return 1;
     va_list ap;
     va_start(ap, format);
-    QString text = formatText(format, ap);
+    emitFormatted(format, ap);
     va_end(ap);
-    emitConsoleText(text);
     return 1;
 }

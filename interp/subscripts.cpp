@@ -310,32 +310,6 @@ conValue &readStringArray(conValue &result, const conValue &value, const parseNo
     return result = stringListValue(part);
 }
 
-// Hands the payload of a value made by deep_copy to the temporary pools.
-void registerPayload(const davaveType &v) {
-    switch (v.type) {
-    case typeStr:
-        registerTempString(v.svalue);
-        break;
-    case typeCom:
-        registerTempComplex(v.cvalue);
-        break;
-    case typeFits:
-        registerTempFits(v.fvalue);
-        break;
-    case typeFitsFile:
-        registerTempString(v.ffvalue);
-        break;
-    case typeStrarr:
-        registerTempStringList(v.arrvalue);
-        break;
-    case typeTxArr:
-        registerTempList(v.txarrvalue);
-        break;
-    default:
-        break;
-    }
-}
-
 conValue &readListMember(conValue &result, const conValue &value, const parseNode *range) {
     parseNode *lo = entry(range, 0);
     if (entryCount(range) != 2 || !lo || entry(range, 1)) {
@@ -356,7 +330,7 @@ conValue &readListMember(conValue &result, const conValue &value, const parseNod
     const davaveType *member = (*list)[static_cast<size_t>(position.value)];
     davaveType copy;
     if (!member || !copy.deep_copy(*member)) return failed(result);
-    registerPayload(copy);
+    registerTempPayload(copy);
     return result = copy.toConValue();
 }
 
@@ -777,7 +751,7 @@ bool assignListMember(int32_t index, const parseNode *range, const std::vector<c
     const davaveType old = *slot;
     *slot = member;
     if (old.type != member.type || old.fvalue != member.fvalue || old.arrvalue != member.arrvalue)
-        registerPayload(old);
+        registerTempPayload(old);
     return true;
 }
 

@@ -368,6 +368,31 @@ void registerTempComplex(txComplex *c) { complexPool.add(c, false); }
 void registerTempFits(Fits *f) { fitsPool.add(f, true); }
 void registerTempList(davaveTypeList *l) { listPool.add(l, true); }
 
+void registerTempPayload(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        registerTempString(v.svalue);
+        break;
+    case typeCom:
+        registerTempComplex(v.cvalue);
+        break;
+    case typeFits:
+        registerTempFits(v.fvalue);
+        break;
+    case typeFitsFile:
+        registerTempString(v.ffvalue);
+        break;
+    case typeStrarr:
+        registerTempStringList(v.arrvalue);
+        break;
+    case typeTxArr:
+        registerTempList(v.txarrvalue);
+        break;
+    default:
+        break;
+    }
+}
+
 void unregisterTempString(txString *s) { stringPool.removeFirst(s); }
 void unregisterTempStringList(txStringList *l) { stringListPool.removeFirst(l); }
 void unregisterTempComplex(txComplex *c) { complexPool.removeFirst(c); }

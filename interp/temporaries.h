@@ -18,6 +18,7 @@ class txStringList;
 class txComplex;
 class Fits;
 class davaveTypeList;
+class davaveType;
 
 // Creation: each returns a new object already registered in its pool.
 txString *newTempString();
@@ -42,6 +43,9 @@ void registerTempStringList(txStringList *l);
 void registerTempComplex(txComplex *c);
 void registerTempFits(Fits *f);
 void registerTempList(davaveTypeList *l);
+// Registers the payload a value points at (string, complex, array, file
+// name, string list or value list) in its pool; other types have none.
+void registerTempPayload(const davaveType &v);
 
 // Take an object out of its pool (its new owner frees it). The string,
 // string-list and complex forms null the first slot holding the pointer,

@@ -120,12 +120,8 @@ protected:
     Lines console(const std::string &script, const std::string &env = "") const {
         const ConsoleRun run = runConsole("print \"--start--\"\n" + expand(script),
                                           env + " env -u DAVAVE HOME=/nonexistent-home");
-        Lines out;
-        bool seen = false;
-        for (const std::string &line : run.lines) {
-            if (seen) out.push_back(line);
-            if (line == "--start--") seen = true;
-        }
+        bool seen;
+        Lines out = linesAfterStart(run, &seen);
         EXPECT_TRUE(seen) << run.output;
         return out;
     }

@@ -23,12 +23,8 @@ const char *const environment = "env -u DAVAVE -u GSL_RNG_TYPE -u GSL_RNG_SEED -
 // the start-up lines are left out.
 Lines afterMarker(const std::string &script, const std::string &prefix = "") {
     const ConsoleRun run = runConsole("print \"--start--\"\n" + script, prefix + environment);
-    Lines out;
-    bool seen = false;
-    for (const std::string &line : run.lines) {
-        if (seen) out.push_back(line);
-        if (line == "--start--") seen = true;
-    }
+    bool seen;
+    Lines out = linesAfterStart(run, &seen);
     EXPECT_TRUE(seen) << run.output;
     return out;
 }

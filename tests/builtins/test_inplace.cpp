@@ -382,7 +382,8 @@ TEST(InPlaceConcurrency, ReadersUnderTheReadLockSeeWholeValues) {
                 if (v.type == typeFits && v.fvalue) {
                     v.fvalue->forEachValue([&](double x) { sink += x; });
                 } else if (v.type == typeStrarr && v.arrvalue) {
-                    for (const txString &s : *v.arrvalue) sink += static_cast<double>(s.size());
+                    for (const txString &s : *v.arrvalue)
+                        for (const char ch : s) sink += ch;
                 }
             }
             passes.fetch_add(1);
@@ -393,8 +394,9 @@ TEST(InPlaceConcurrency, ReadersUnderTheReadLockSeeWholeValues) {
     const QStringList lines = runProcedureLines(
         {"echo 0", "a = [[1, 2, 3], [4, 5, 6]]", "c = [-30, 390]", "t = [\"aa\", \"ba\"]",
          "for (i = 0; i < 1000; i++) { setbitpix a, -64; setbitpix a, -32; cirrange c; "
-         "replace t, \"a\", \"b\" }",
-         "print total(a)", "print getbitpix(a)", "print c, /values", "print t"});
+         "replace t, \"a\", \"b\"; replace t, \"b\", \"a\" }",
+         "replace t, \"a\", \"b\"", "print total(a)", "print getbitpix(a)", "print c, /values",
+         "print t"});
     done.store(true);
     reader.join();
     EXPECT_EQ(lines, linesOf({"    21", "-32", "   330\t    30\t", "", "bb", "bb"}));

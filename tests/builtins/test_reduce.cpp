@@ -81,12 +81,8 @@ std::vector<std::string> consoleLines(std::string script) {
         prelude += std::string(1, v[0]) + " = readfits(\"" + dir + "/" + (v + 2) + ".fits\")\n";
     const ConsoleRun run =
         runConsole(prelude + "print \"--start--\"\n" + script, "env -u DAVAVE HOME=/nonexistent");
-    std::vector<std::string> out;
-    bool seen = false;
-    for (const std::string &line : run.lines) {
-        if (seen) out.push_back(line);
-        if (line == "--start--") seen = true;
-    }
+    bool seen;
+    std::vector<std::string> out = linesAfterStart(run, &seen);
     EXPECT_TRUE(seen) << run.output;
     return out;
 }

@@ -44,3 +44,16 @@ inline ConsoleRun runConsole(const std::string &script, const std::string &env =
     }
     return run;
 }
+
+// The lines a run printed after its first line "--start--": a script that
+// prints that marker first leaves the banner and the start-up lines out.
+// *seen tells whether the marker came at all.
+inline std::vector<std::string> linesAfterStart(const ConsoleRun &run, bool *seen) {
+    std::vector<std::string> out;
+    *seen = false;
+    for (const std::string &line : run.lines) {
+        if (*seen) out.push_back(line);
+        if (line == "--start--") *seen = true;
+    }
+    return out;
+}

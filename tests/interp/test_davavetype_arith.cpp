@@ -20,7 +20,7 @@
 #include "console_sink.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "interp_fixture.h"
+#include "davavetype_fixture.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txString.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-class DavaveArith : public InterpState {
+class DavaveArith : public DavaveValueTest {
 protected:
     static davaveType integer(int32_t n) { return davaveType(n); }
     static davaveType real(double d) { return davaveType(d); }
@@ -55,30 +55,8 @@ protected:
         v.ffvalue = newTempStringFromChars(path.c_str());
         return v;
     }
-    static davaveType stringArray(std::initializer_list<const char *> items) {
-        txStringList list;
-        for (const char *s : items) list.append(s);
-        davaveType v;
-        v = list;
-        return v;
-    }
-    static std::vector<double> values(const davaveType &v) {
-        std::vector<double> out;
-        if (v.type != typeFits || !v.fvalue) return out;
-        for (txint64 i = 0; i < v.fvalue->elementCount; ++i) out.push_back(v.fvalue->valueAt(i));
-        return out;
-    }
     static std::vector<std::string> strings(const davaveType &v) {
         return std::vector<std::string>(v.arrvalue->begin(), v.arrvalue->end());
-    }
-    // The text thrown by f, or "(nothing thrown)".
-    static std::string thrown(const std::function<void()> &f) {
-        try {
-            f();
-        } catch (davaveTypeException e) {
-            return e.reason();
-        }
-        return "(nothing thrown)";
     }
 };
 

@@ -11,7 +11,7 @@
 #include "Fits.h"
 #include "console_sink.h"
 #include "davaveType.h"
-#include "interp_fixture.h"
+#include "davavetype_fixture.h"
 #include "procedureDispatcher.h"
 #include "temporaries.h"
 #include "txComplex.h"
@@ -20,16 +20,16 @@
 
 namespace {
 
-class DavaveRanges : public InterpState {
+class DavaveRanges : public DavaveValueTest {
 protected:
     void SetUp() override {
-        InterpState::SetUp();
+        DavaveValueTest::SetUp();
         savedBase_ = indexBase;
         indexBase = 1;
     }
     void TearDown() override {
         indexBase = savedBase_;
-        InterpState::TearDown();
+        DavaveValueTest::TearDown();
     }
 
     // An array of the given shape and type holding the values in storage order.
@@ -46,27 +46,6 @@ protected:
         v.type = typeFits;
         v.fvalue = f;
         return v;
-    }
-    static davaveType stringArray(std::initializer_list<const char *> items) {
-        txStringList list;
-        for (const char *s : items) list.append(s);
-        davaveType v;
-        v = list;
-        return v;
-    }
-    static std::vector<double> values(const davaveType &v) {
-        std::vector<double> out;
-        if (v.type != typeFits || !v.fvalue) return out;
-        for (txint64 i = 0; i < v.fvalue->elementCount; ++i) out.push_back(v.fvalue->valueAt(i));
-        return out;
-    }
-    static std::string thrown(const std::function<void()> &f) {
-        try {
-            f();
-        } catch (davaveTypeException e) {
-            return e.reason();
-        }
-        return "(nothing thrown)";
     }
 
 private:

@@ -20,6 +20,7 @@
 #include "console_sink.h"
 #include "davave_thread.h"
 #include "evaluator.h"
+#include "interp_harness.h"
 #include "interpreterMain.h"
 #include "txString.h"
 #include "txStringList.h"
@@ -27,36 +28,16 @@
 
 namespace {
 
-// Runs the lines (then "exit") through the interpreter; returns the console
-// texts, each without its final newline.
-QStringList runLines(const std::vector<std::string> &lines) {
-    CapturedConsole console;
-    for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
-    appendCommand(QStringLiteral("exit"));
-    EXPECT_EQ(interpreterMain(), 0);
-    QStringList texts;
-    for (QString t : console.texts()) {
-        while (t.endsWith('\n')) t.chop(1);
-        texts.append(t);
-    }
-    return texts;
-}
-
-const conValue *variable(const char *name) {
-    const int32_t index = lookupVariable(name);
-    return index < 0 ? nullptr : &variableRow(index);
-}
+using interpHarness::acceptanceDir;
+using interpHarness::joined;
+using interpHarness::runLines;
+using interpHarness::variable;
 
 std::vector<double> arrayValues(const conValue *v) {
     std::vector<double> out;
     if (!v || v->type != typeFits) return out;
     v->fvalue->forEachValue([&out](double x) { out.push_back(x); });
     return out;
-}
-
-std::string acceptanceDir() {
-    mkdir("/tmp/acc", 0755);
-    return "/tmp/acc";
 }
 
 // What a variable must hold after the lines ran.
@@ -98,12 +79,6 @@ struct ValueCase {
     std::vector<std::string> lines;
     std::vector<Expect> expects;
 };
-
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + " | ";
-    return s;
-}
 
 TEST(Evaluator, ValuesOfStatements) {
     const double inf = INFINITY;

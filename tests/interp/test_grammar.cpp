@@ -16,6 +16,7 @@
 #include "console_sink.h"
 #include "davave_thread.h"
 #include "evaluator.h"
+#include "interp_harness.h"
 #include "interpreterMain.h"
 #include "variables.h"
 
@@ -42,17 +43,9 @@ std::vector<std::string> consoleMessages(const std::string &script,
     return out;
 }
 
+// The console texts of the lines, empty ones left out.
 QStringList runLines(const std::vector<std::string> &lines) {
-    CapturedConsole console;
-    for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
-    appendCommand(QStringLiteral("exit"));
-    EXPECT_EQ(interpreterMain(), 0);
-    QStringList texts;
-    for (QString t : console.texts()) {
-        while (t.endsWith('\n')) t.chop(1);
-        if (!t.isEmpty()) texts.append(t);
-    }
-    return texts;
+    return interpHarness::runLines(lines, interpHarness::emptyTexts::drop);
 }
 
 int32_t integerVariable(const char *name, int32_t missing = -999) {

@@ -22,6 +22,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
+#include "interp_harness.h"
 #include "interpreterMain.h"
 #include "procedureDispatcher.h"
 #include "temporaries.h"
@@ -36,30 +37,16 @@ namespace {
 // console texts, each without its final newline. The base is set by the
 // first line, after the start-up statement, which counts from 1.
 QStringList runLines(const std::vector<std::string> &lines, int base = 1) {
-    CapturedConsole console;
-    appendCommand(QString::fromStdString("setindexbase " + std::to_string(base)));
-    for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
-    appendCommand(QStringLiteral("exit"));
-    EXPECT_EQ(interpreterMain(), 0);
+    std::vector<std::string> all{"setindexbase " + std::to_string(base)};
+    all.insert(all.end(), lines.begin(), lines.end());
+    const QStringList texts = interpHarness::runLines(all);
     indexBase = 1;
-    QStringList texts;
-    for (QString t : console.texts()) {
-        while (t.endsWith('\n')) t.chop(1);
-        texts.append(t);
-    }
     return texts;
 }
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + " | ";
-    return s;
-}
-
-const conValue *variable(const char *name) {
-    const int32_t index = lookupVariable(name);
-    return index < 0 ? nullptr : &variableRow(index);
-}
+using interpHarness::acceptanceDir;
+using interpHarness::joined;
+using interpHarness::variable;
 
 std::vector<double> valuesOf(const Fits &f) {
     std::vector<double> out;
@@ -477,11 +464,6 @@ TEST_F(ListSubscripts, RefusedMemberAssignments) {
 }
 
 // ---- FITS files read by the box ------------------------------------------------------
-
-std::string acceptanceDir() {
-    mkdir("/tmp/acc", 0755);
-    return "/tmp/acc";
-}
 
 std::vector<float> readFloats(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builtinRegistry.h"
 #include "console_sink.h"
 #include "davaveType.h"
 #include "interp_fixture.h"
@@ -114,6 +115,9 @@ void expectValues(const Fits *array, const std::string &expectedFile) {
 class ValueList : public InterpState {
 protected:
     static void SetUpTestSuite() {
+        // The table reader checks its arguments against the function registry.
+        registerFunctions();
+        registerProcedures();
         char pattern[] = "/tmp/zz_valuelist_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fixtureDir = pattern;
@@ -361,7 +365,7 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
     EXPECT_STREQ(second.arrvalue->getFileName(), (file + ", ext #1, col #2").c_str());
     EXPECT_EQ(tempPoolUsed(poolStringLists), 1);
 
-    davaveType all = davaveFunction_readfitsbintable(text(file), davaveType(1.0), davaveType(0));
+    davaveType all = davaveFunction_readfitsbintable(text(file), davaveType(1), davaveType(0));
     ASSERT_EQ(all.type, typeTxArr);
     EXPECT_EQ(all.txarrvalue->size(), 3u);
     EXPECT_EQ(tempPoolUsed(poolLists), 1);

@@ -9,16 +9,7 @@
 
 #include "Fits.h"
 #include "console_sink.h"
-
-// Fixture builders of the index tests, defined in test_ranges.cpp.
-namespace indexfixtures {
-using Formula = std::function<double(txint64, txint64, txint64)>;
-void makeArray(Fits &f, int type, txint64 n1, txint64 n2, txint64 n3, const Formula &value,
-               double scale = 1.0, double zero = 0.0);
-void makeList(Fits &f, int type, const std::vector<double> &values, double scale = 1.0,
-              double zero = 0.0);
-std::vector<double> valuesOf(const Fits &f);
-} // namespace indexfixtures
+#include "index_fixtures.h"
 
 using namespace indexfixtures;
 

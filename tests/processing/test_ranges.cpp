@@ -16,17 +16,13 @@
 
 #include "Fits.h"
 #include "console_sink.h"
+#include "index_fixtures.h"
 
-// Fixture builders of the index tests (test_masks.cpp and test_where.cpp
-// declare them too).
+// The fixture builders the index tests share.
 namespace indexfixtures {
 
-using Formula = std::function<double(txint64, txint64, txint64)>;
-
-// n1 x n2 x n3 of `type`; element (x, y, z), 0-based, holds f(x, y, z)
-// (integer types store (value - zero) / scale truncated, as setType does).
 void makeArray(Fits &f, int type, txint64 n1, txint64 n2, txint64 n3, const Formula &value,
-               double scale = 1.0, double zero = 0.0) {
+               double scale, double zero) {
     ASSERT_TRUE(f.create(n1, n2, n3, Fits::R8));
     for (txint64 z = 0; z < n3; ++z)
         for (txint64 y = 0; y < n2; ++y)
@@ -34,9 +30,7 @@ void makeArray(Fits &f, int type, txint64 n1, txint64 n2, txint64 n3, const Form
     ASSERT_TRUE(f.setType(type, scale, zero));
 }
 
-// A one-axis list of `type` holding `values`.
-void makeList(Fits &f, int type, const std::vector<double> &values, double scale = 1.0,
-              double zero = 0.0) {
+void makeList(Fits &f, int type, const std::vector<double> &values, double scale, double zero) {
     makeArray(
         f, type, static_cast<txint64>(values.size()), 1, 1,
         [&](txint64 x, txint64, txint64) { return values[static_cast<size_t>(x)]; }, scale, zero);

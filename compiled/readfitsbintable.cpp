@@ -1,9 +1,11 @@
-// Columns of a FITS binary table as interpreter values.
+// Columns of a FITS binary table as interpreter values (the entry point of
+// the compiled-code library; the value lists read table extensions with it).
 #include "readfitsbintable.h"
 
 #include <string>
 
 #include "Fits.h"
+#include "argumentCheckers.h"
 #include "temporaries.h"
 #include "txStringList.h"
 
@@ -31,6 +33,7 @@ void markColumnArray(Fits &array, const txString &origin, int extension, int col
 } // namespace
 
 davaveType davaveFunction_readfitsbintable(davaveType fname, davaveType ext, davaveType col) {
+    checkFunctionArguments(txString("readfitsbintable"), fname, ext, col);
     const txString file = fname.toString();
 
     // 1. The extension, by number or by EXTNAME.
