@@ -215,8 +215,10 @@ template <typename T> void finiteTail(const T *d, txint64 begin, txint64 n, Stat
 // Elements per block whose lane counts stay within 32 bits.
 constexpr txint64 kCountBlock = txint64(1) << 30;
 
+// With kSum false the sum is not kept (not to be used): the range and
+// count alone take about a third of the time of the pass with the sum.
 #if defined(__SSE2__)
-Stats finitePass(const float *d, txint64 n) {
+template <bool kSum = true> Stats finitePass(const float *d, txint64 n) {
     const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 mn0 = inf, mn1 = inf, mx0 = _mm_sub_ps(_mm_setzero_ps(), inf), mx1 = mx0;
@@ -233,11 +235,13 @@ Stats finitePass(const float *d, txint64 n) {
             mn1 = _mm_min_ps(b, mn1);
             mx0 = _mm_max_ps(a, mx0);
             mx1 = _mm_max_ps(b, mx1);
-            const __m128 za = _mm_and_ps(a, fa), zb = _mm_and_ps(b, fb);
-            s0 = _mm_add_pd(s0, _mm_cvtps_pd(za));
-            s1 = _mm_add_pd(s1, _mm_cvtps_pd(_mm_movehl_ps(za, za)));
-            s2 = _mm_add_pd(s2, _mm_cvtps_pd(zb));
-            s3 = _mm_add_pd(s3, _mm_cvtps_pd(_mm_movehl_ps(zb, zb)));
+            if constexpr (kSum) {
+                const __m128 za = _mm_and_ps(a, fa), zb = _mm_and_ps(b, fb);
+                s0 = _mm_add_pd(s0, _mm_cvtps_pd(za));
+                s1 = _mm_add_pd(s1, _mm_cvtps_pd(_mm_movehl_ps(za, za)));
+                s2 = _mm_add_pd(s2, _mm_cvtps_pd(zb));
+                s3 = _mm_add_pd(s3, _mm_cvtps_pd(_mm_movehl_ps(zb, zb)));
+            }
             c0 = _mm_sub_epi32(c0, _mm_castps_si128(fa));
             c1 = _mm_sub_epi32(c1, _mm_castps_si128(fb));
         }
@@ -269,7 +273,7 @@ Stats finitePass(const float *d, txint64 n) {
     return r;
 }
 
-Stats finitePass(const double *d, txint64 n) {
+template <bool kSum = true> Stats finitePass(const double *d, txint64 n) {
     const __m128d inf = _mm_set1_pd(kInf);
     const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     __m128d mn0 = inf, mn1 = inf, mx0 = _mm_sub_pd(_mm_setzero_pd(), inf), mx1 = mx0;
@@ -284,8 +288,10 @@ Stats finitePass(const double *d, txint64 n) {
         mn1 = _mm_min_pd(b, mn1);
         mx0 = _mm_max_pd(a, mx0);
         mx1 = _mm_max_pd(b, mx1);
-        s0 = _mm_add_pd(s0, _mm_and_pd(a, fa));
-        s1 = _mm_add_pd(s1, _mm_and_pd(b, fb));
+        if constexpr (kSum) {
+            s0 = _mm_add_pd(s0, _mm_and_pd(a, fa));
+            s1 = _mm_add_pd(s1, _mm_and_pd(b, fb));
+        }
         c0 = _mm_sub_epi64(c0, _mm_castpd_si128(fa));
         c1 = _mm_sub_epi64(c1, _mm_castpd_si128(fb));
     }
@@ -309,7 +315,7 @@ Stats finitePass(const double *d, txint64 n) {
     return r;
 }
 #else
-template <typename T> Stats finitePass(const T *d, txint64 n) {
+template <bool kSum = true, typename T> Stats finitePass(const T *d, txint64 n) {
     Stats r{kInf, -kInf, 0.0, 0};
     finiteTail(d, 0, n, r);
     return r;
@@ -323,6 +329,12 @@ Stats floatStats(const Fits &a) {
                                    : finitePass(a.r8data, a.elementCount);
     if (r.count == 0) r.mn = r.mx = a.valueAt(0);
     return r;
+}
+
+// floatStats for the range and count alone; its sum is not to be used.
+Stats floatRange(const Fits &a) {
+    return a.bitpix == Fits::R4 ? finitePass<false>(a.r4data, a.elementCount)
+                                : finitePass<false>(a.r8data, a.elementCount);
 }
 
 bool isFloatType(const Fits &a) { return a.bitpix == Fits::R4 || a.bitpix == Fits::R8; }
@@ -633,7 +645,7 @@ void Fits::getMinMax(double *min, double *max) const {
         return;
     }
     if (isFloatType(*this)) {
-        const Stats s = floatStats(*this);
+        const Stats s = floatRange(*this);
         *min = s.count ? s.mn : valueAt(elementCount - 1);
         *max = s.count ? s.mx : valueAt(elementCount - 1);
         return;
@@ -670,7 +682,7 @@ void Fits::getMinMaxTotalAvg(double *min, double *max, double *total, double *av
 double Fits::getFiniteMax() const {
     if (elementCount == 0) return 0.0;
     if (isFloatType(*this)) {
-        const Stats s = floatStats(*this);
+        const Stats s = floatRange(*this);
         return s.count ? s.mx : valueAt(elementCount - 1);
     }
     double lo, hi;
@@ -680,7 +692,7 @@ double Fits::getFiniteMax() const {
 double Fits::getFiniteMin() const {
     if (elementCount == 0) return 0.0;
     if (isFloatType(*this)) {
-        const Stats s = floatStats(*this);
+        const Stats s = floatRange(*this);
         return s.count ? s.mn : valueAt(elementCount - 1);
     }
     double lo, hi;

@@ -912,7 +912,7 @@ conValue &operatorNode(conValue &result, parseNode *node) {
 // ---- Public entry points ---------------------------------------------------------------------
 
 conValue &executeNode(conValue &result, parseNode *node) {
-    result = makeIntegerValue(0);
+    setIntegerValue(result, 0);
     if (!node) return result;
     switch (node->type) {
     case typeCon:

@@ -34,6 +34,14 @@ inline conValue makeIntegerValue(int32_t n) {
     v.lvalue = n;
     return v;
 }
+// The same written into v in place. "v = makeIntegerValue(n)" builds the
+// record on the stack and copies it in pieces that straddle the stores
+// just made, which stalls on store forwarding: hot paths use this.
+inline void setIntegerValue(conValue &v, int32_t n) {
+    v = conValue{};
+    v.type = typeCon;
+    v.lvalue = n;
+}
 
 // ---- State ------------------------------------------------------------------
 
