@@ -17,6 +17,7 @@
 #include "complexText.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "intWrap.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txOutput.h"
@@ -130,18 +131,14 @@ std::string refusalText(Op op, Kind l, Kind r) {
     return std::string();
 }
 
-// 32-bit integer arithmetic that wraps instead of overflowing.
-int32_t wrap(uint32_t u) { return static_cast<int32_t>(u); }
-
 int32_t integerResult(Op op, int32_t a, int32_t b) {
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
     switch (op) {
     case opAdd:
-        return wrap(ua + ub);
+        return wrapAdd(a, b);
     case opSub:
-        return wrap(ua - ub);
+        return wrapSub(a, b);
     default:
-        return wrap(ua * ub);
+        return wrapMul(a, b);
     }
 }
 
@@ -449,7 +446,7 @@ davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
 void step(davaveType &v, int delta) {
     switch (kindOf(v)) {
     case kInt:
-        v.lvalue = wrap(static_cast<uint32_t>(v.lvalue) + static_cast<uint32_t>(delta));
+        v.lvalue = wrapAdd(v.lvalue, delta);
         break;
     case kReal:
         v.dvalue += delta;
@@ -474,7 +471,7 @@ davaveType davaveType::operator-() const {
     davaveType result = *this;
     switch (kindOf(*this)) {
     case kInt:
-        result.lvalue = wrap(0u - static_cast<uint32_t>(lvalue));
+        result.lvalue = wrapSub(0, lvalue);
         break;
     case kReal:
         result.dvalue = -dvalue;

@@ -3,6 +3,7 @@
 // decrement, if, the loops with their hold-back of announcements, array
 // literals, writing arrays to FITS files and the hand-over of calls.
 #include "evaluator.h"
+#include "intWrap.h"
 
 #include <QReadWriteLock>
 #include <QString>
@@ -132,17 +133,6 @@ int32_t identifierIndex(parseNode *node) {
     if (!node || node->type != typeId) return -1;
     if (node->id < 0 || node->id >= variableSlotCount()) return -1;
     return node->id;
-}
-
-// Wrap-around 32-bit arithmetic without undefined behaviour.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // A real truncated toward zero when it fits in 32 bits.

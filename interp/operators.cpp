@@ -17,6 +17,7 @@
 #include "complexText.h"
 #include "davaveTokens.h"
 #include "evaluator.h"
+#include "intWrap.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txOutput.h"
@@ -205,7 +206,6 @@ bool readScratch(Fits &scratch, const conValue &file) {
 // -----------------------------------------------------------------------------------------
 
 // Integers wrap in 32 bits: computed unsigned, so without overflow.
-int32_t wrapped(uint32_t u) { return static_cast<int32_t>(u); }
 
 void applyComplex(txComplex &z, int op, const txComplex &w) {
     switch (op) {
@@ -226,14 +226,14 @@ void applyComplex(txComplex &z, int op, const txComplex &w) {
 
 conValue &numberArithmetic(conValue &result, int op, const conValue &l, const conValue &r) {
     if (l.type == typeCon && r.type == typeCon) {
-        const uint32_t a = static_cast<uint32_t>(l.lvalue), b = static_cast<uint32_t>(r.lvalue);
+        const int32_t a = l.lvalue, b = r.lvalue;
         switch (op) {
         case '+':
-            return result = makeIntegerValue(wrapped(a + b));
+            return result = makeIntegerValue(wrapAdd(a, b));
         case '-':
-            return result = makeIntegerValue(wrapped(a - b));
+            return result = makeIntegerValue(wrapSub(a, b));
         case '*':
-            return result = makeIntegerValue(wrapped(a * b));
+            return result = makeIntegerValue(wrapMul(a, b));
         default:
             return result =
                        realValue(static_cast<double>(l.lvalue) / static_cast<double>(r.lvalue));
