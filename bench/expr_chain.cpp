@@ -35,7 +35,7 @@ Run runConsole(const std::string &script) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-        execl(ZZ_CONSOLE, ZZ_CONSOLE, script.c_str(), static_cast<char *>(nullptr));
+        execl(ZZ_CONSOLE_PATH, ZZ_CONSOLE_PATH, script.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;

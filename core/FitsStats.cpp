@@ -353,28 +353,22 @@ template <typename T> void storedRange(const T *d, txint64 n, T &lo, T &hi) {
 // stored values, scaled and put in the order of the values.
 void integerRange(const Fits &a, double &lo, double &hi) {
     double smin = 0, smax = 0;
+    auto range = [&](const auto *d) {
+        auto l = d[0], h = d[0];
+        storedRange(d, a.elementCount, l, h);
+        smin = l;
+        smax = h;
+    };
     switch (a.bitpix) {
-    case Fits::I1: {
-        uint8_t l, h;
-        storedRange(a.i1data, a.elementCount, l, h);
-        smin = l;
-        smax = h;
+    case Fits::I1:
+        range(a.i1data);
         break;
-    }
-    case Fits::I2: {
-        int16_t l, h;
-        storedRange(a.i2data, a.elementCount, l, h);
-        smin = l;
-        smax = h;
+    case Fits::I2:
+        range(a.i2data);
         break;
-    }
-    case Fits::I4: {
-        int32_t l, h;
-        storedRange(a.i4data, a.elementCount, l, h);
-        smin = l;
-        smax = h;
+    case Fits::I4:
+        range(a.i4data);
         break;
-    }
     }
     const double u = smin * a.bscale + a.bzero, v = smax * a.bscale + a.bzero;
     lo = std::min(u, v);

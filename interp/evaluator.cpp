@@ -663,13 +663,6 @@ conValue &writeFits(conValue &result, parseNode *node) {
 
 // ---- Array literals -----------------------------------------------------------------------
 
-conValue fitsResult(Fits *f) {
-    conValue v{};
-    v.type = typeFits;
-    v.fvalue = f;
-    return v;
-}
-
 // Copies the values of a one-row source into row `row` (0-based) of an R4
 // matrix; a source that is no single row of n elements does not fit.
 void copyRow(Fits &matrix, txint64 row, const Fits &source) {
@@ -732,7 +725,7 @@ conValue &matrixLiteral(conValue &result, parseNode *list, const conValue &first
     if (!matrix->create(width, pairs, Fits::R4)) return result = makeFailedValue();
     for (int32_t k = 0; k < pairs; ++k)
         if (rows[static_cast<size_t>(k)]) copyRow(*matrix, k, *rows[static_cast<size_t>(k)]);
-    return result = fitsResult(matrix);
+    return result = makeFitsValue(matrix);
 }
 
 // The value of a numeric literal entry as a real; false after the message
@@ -782,7 +775,7 @@ conValue &numberLiteral(conValue &result, parseNode *list, const conValue &first
     if (!array->create(static_cast<txint64>(values.size()), 1, Fits::R8))
         return result = makeFailedValue();
     if (!values.empty()) std::memcpy(array->r8data, values.data(), values.size() * sizeof(double));
-    return result = fitsResult(array);
+    return result = makeFitsValue(array);
 }
 
 conValue &arrayLiteral(conValue &result, parseNode *node) {
@@ -994,7 +987,7 @@ bool readFitsOperand(conValue &value) {
         value = makeFailedValue();
         return false;
     }
-    value = fitsResult(array);
+    value = makeFitsValue(array);
     return true;
 }
 

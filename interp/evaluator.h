@@ -34,6 +34,37 @@ inline conValue makeIntegerValue(int32_t n) {
     v.lvalue = n;
     return v;
 }
+// A value record of one type with one payload, all other fields zero.
+inline conValue makeRealValue(double d) {
+    conValue v{};
+    v.type = typeDbl;
+    v.dvalue = d;
+    return v;
+}
+inline conValue makeFitsValue(Fits *f) {
+    conValue v{};
+    v.type = typeFits;
+    v.fvalue = f;
+    return v;
+}
+inline conValue makeStringValue(txString *s) {
+    conValue v{};
+    v.type = typeStr;
+    v.svalue = s;
+    return v;
+}
+inline conValue makeStringListValue(txStringList *l) {
+    conValue v{};
+    v.type = typeStrarr;
+    v.arrvalue = l;
+    return v;
+}
+inline conValue makeComplexValue(txComplex *c) {
+    conValue v{};
+    v.type = typeCom;
+    v.cvalue = c;
+    return v;
+}
 // The same written into v in place. "v = makeIntegerValue(n)" builds the
 // record on the stack and copies it in pieces that straddle the stores
 // just made, which stalls on store forwarding: hot paths use this.

@@ -72,32 +72,18 @@ void storePredefined(const char *name, const conValue &value) {
     storeVariable(createVariable(name), value);
 }
 
-conValue integerValue(int32_t v) {
-    conValue value{};
-    value.type = typeCon;
-    value.lvalue = v;
-    return value;
-}
-
-conValue realValue(double v) {
-    conValue value{};
-    value.type = typeDbl;
-    value.dvalue = v;
-    return value;
-}
-
 void createPredefinedVariables() {
-    storePredefined("c", realValue(299792458.0));
-    storePredefined("pi", realValue(3.141592653589793));
-    storePredefined("e", realValue(2.718281828459045));
-    storePredefined("naxis1", integerValue(256));
-    storePredefined("naxis2", integerValue(256));
+    storePredefined("c", makeRealValue(299792458.0));
+    storePredefined("pi", makeRealValue(3.141592653589793));
+    storePredefined("e", makeRealValue(2.718281828459045));
+    storePredefined("naxis1", makeIntegerValue(256));
+    storePredefined("naxis2", makeIntegerValue(256));
     conValue device{};
     device.type = typeStr;
     device.svalue = newTempStringFromChars("/WINDOWS");
     storePredefined("plotdevice", device);
-    storePredefined("method", integerValue(0));
-    storePredefined("tmpmem", integerValue(defaultMemoryBudget));
+    storePredefined("method", makeIntegerValue(0));
+    storePredefined("tmpmem", makeIntegerValue(defaultMemoryBudget));
     globalVariableCount = 8;
 }
 

@@ -136,24 +136,10 @@ void refusePair(int op, Kind left, Kind right) {
 // ---- Values
 // ----------------------------------------------------------------------------------------
 
-conValue realValue(double d) {
-    conValue v{};
-    v.type = typeDbl;
-    v.dvalue = d;
-    return v;
-}
-
 conValue complexValue(const txComplex &z) {
     conValue v{};
     v.type = typeCom;
     v.cvalue = newTempComplex(z.real(), z.imag());
-    return v;
-}
-
-conValue arrayValue(Fits *f) {
-    conValue v{};
-    v.type = typeFits;
-    v.fvalue = f;
     return v;
 }
 
@@ -236,7 +222,7 @@ conValue &numberArithmetic(conValue &result, int op, const conValue &l, const co
             return result = makeIntegerValue(wrapMul(a, b));
         default:
             return result =
-                       realValue(static_cast<double>(l.lvalue) / static_cast<double>(r.lvalue));
+                       makeRealValue(static_cast<double>(l.lvalue) / static_cast<double>(r.lvalue));
         }
     }
     if (l.type == typeCom) {
@@ -267,13 +253,13 @@ conValue &numberArithmetic(conValue &result, int op, const conValue &l, const co
     const double a = realOf(l), b = realOf(r);
     switch (op) {
     case '+':
-        return result = realValue(a + b);
+        return result = makeRealValue(a + b);
     case '-':
-        return result = realValue(a - b);
+        return result = makeRealValue(a - b);
     case '*':
-        return result = realValue(a * b);
+        return result = makeRealValue(a * b);
     default:
-        return result = realValue(a / b);
+        return result = makeRealValue(a / b);
     }
 }
 
@@ -575,7 +561,7 @@ conValue &arrayModulo(conValue &result, const conValue &l, double b) {
     a.withValueReader([&](auto read) {
         for (txint64 i = 0; i < n; ++i) d[i] = static_cast<float>(realRemainder(read(i), b));
     });
-    return result = arrayValue(copy);
+    return result = makeFitsValue(copy);
 }
 
 conValue &modulo(conValue &result, const conValue &l, const conValue &r) {
@@ -594,7 +580,7 @@ conValue &modulo(conValue &result, const conValue &l, const conValue &r) {
         const int32_t b = r.lvalue;
         return result = makeIntegerValue(b == 0 || b == -1 ? 0 : l.lvalue % b);
     }
-    return result = realValue(realRemainder(realOf(l), realOf(r)));
+    return result = makeRealValue(realRemainder(realOf(l), realOf(r)));
 }
 
 // ---- Matrix product
@@ -632,7 +618,7 @@ conValue &matrixProduct(conValue &result, const conValue &l, const conValue &r) 
 
 conValue &realPower(conValue &result, double a, double b) {
     const double p = std::pow(a, b);
-    if (std::isfinite(p)) return result = realValue(p);
+    if (std::isfinite(p)) return result = makeRealValue(p);
     // A negative base with a fractional exponent, or an overflow.
     return result = complexValue(complexPow(txComplex(a, 0.0), txComplex(b, 0.0)));
 }
@@ -825,7 +811,7 @@ conValue &compareComplexOrArrays(conValue &result, int32_t code, conValue &left,
     }
     // An array with a string or a complex number: the empty new array.
     if (!ok) return result;
-    return result = arrayValue(mask);
+    return result = makeFitsValue(mask);
 }
 
 namespace {

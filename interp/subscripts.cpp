@@ -38,41 +38,6 @@ namespace {
 
 conValue &failed(conValue &result) { return result = makeFailedValue(); }
 
-conValue realValue(double d) {
-    conValue v{};
-    v.type = typeDbl;
-    v.dvalue = d;
-    return v;
-}
-
-conValue fitsValue(Fits *f) {
-    conValue v{};
-    v.type = typeFits;
-    v.fvalue = f;
-    return v;
-}
-
-conValue stringValue(txString *s) {
-    conValue v{};
-    v.type = typeStr;
-    v.svalue = s;
-    return v;
-}
-
-conValue stringListValue(txStringList *l) {
-    conValue v{};
-    v.type = typeStrarr;
-    v.arrvalue = l;
-    return v;
-}
-
-conValue complexValue(txComplex *c) {
-    conValue v{};
-    v.type = typeCom;
-    v.cvalue = c;
-    return v;
-}
-
 conValue evaluate(parseNode *node) {
     conValue v = makeIntegerValue(0);
     executeNode(v, node);
@@ -204,10 +169,10 @@ conValue &elementValue(conValue &result, const Fits &f, txint64 index) {
     if (f.bitpix == Fits::C16) {
         const txComplex &z = f.cdata[index];
         if (std::fabs(z.imag()) >= 1e-10)
-            return result = complexValue(newTempComplex(z.real(), z.imag()));
-        return result = realValue(z.real());
+            return result = makeComplexValue(newTempComplex(z.real(), z.imag()));
+        return result = makeRealValue(z.real());
     }
-    return result = realValue(f.valueAt(index));
+    return result = makeRealValue(f.valueAt(index));
 }
 
 // ---- The read ---------------------------------------------------------------------
@@ -244,7 +209,7 @@ conValue &readFileBox(conValue &result, const conValue &value, const parseNode *
         freeTempFits(f);
         return failed(result);
     }
-    return result = fitsValue(f);
+    return result = makeFitsValue(f);
 }
 
 conValue &readString(conValue &result, const conValue &value, const parseNode *range) {
@@ -255,14 +220,14 @@ conValue &readString(conValue &result, const conValue &value, const parseNode *r
     static const txString empty;
     const txString &s = value.svalue ? *value.svalue : empty;
     parseNode *lo = entry(range, 0), *hi = entry(range, 1);
-    if (!lo && !hi) return result = stringValue(newTempStringCopy(s));
+    if (!lo && !hi) return result = makeStringValue(newTempStringCopy(s));
     // An absent lower bound is the written 0.
     const bound lower = lo ? evaluateBound(lo, realRule::truncate, baseShift())
                            : numberBound(pinToInt32(baseShift()));
     if (lower.kind == boundKind::indexArray) {
         txString *copy = newTempStringCopy(s);
         if (!reindexString(*copy, *lower.indices)) return failed(result);
-        return result = stringValue(copy);
+        return result = makeStringValue(copy);
     }
     const bound upper = hi ? evaluateBound(hi, realRule::truncate, baseShift()) : lower;
     if (lower.kind != boundKind::number || upper.kind != boundKind::number) {
@@ -277,7 +242,7 @@ conValue &readString(conValue &result, const conValue &value, const parseNode *r
     txString *part = newTempString();
     part->assign(s, static_cast<size_t>(lower.value - 1),
                  static_cast<size_t>(upper.value - lower.value + 1));
-    return result = stringValue(part);
+    return result = makeStringValue(part);
 }
 
 conValue &readStringArray(conValue &result, const conValue &value, const parseNode *range) {
@@ -287,12 +252,12 @@ conValue &readStringArray(conValue &result, const conValue &value, const parseNo
     }
     const txStringList &list = *value.arrvalue;
     parseNode *lo = entry(range, 0), *hi = entry(range, 1);
-    if (!lo && !hi) return result = stringListValue(newTempStringListCopy(list));
+    if (!lo && !hi) return result = makeStringListValue(newTempStringListCopy(list));
     const bound lower = lo ? evaluateBound(lo, realRule::truncate, baseShift()) : numberBound(1);
     if (lower.kind == boundKind::indexArray) {
         txStringList *copy = newTempStringListCopy(list);
         if (!reindexStringArray(*copy, *lower.indices)) return failed(result);
-        return result = stringListValue(copy);
+        return result = makeStringListValue(copy);
     }
     const bound upper = hi ? evaluateBound(hi, realRule::truncate, baseShift()) : lower;
     if (lower.kind != boundKind::number || upper.kind != boundKind::number) {
@@ -304,10 +269,11 @@ conValue &readStringArray(conValue &result, const conValue &value, const parseNo
         return failed(result);
     }
     if (lower.value == upper.value)
-        return result = stringValue(newTempStringCopy(list[static_cast<size_t>(lower.value - 1)]));
+        return result =
+                   makeStringValue(newTempStringCopy(list[static_cast<size_t>(lower.value - 1)]));
     txStringList *part = newTempStringList();
     part->assign(list.begin() + (lower.value - 1), list.begin() + upper.value);
-    return result = stringListValue(part);
+    return result = makeStringListValue(part);
 }
 
 conValue &readListMember(conValue &result, const conValue &value, const parseNode *range) {
@@ -396,7 +362,7 @@ conValue &readArray(conValue &result, const conValue &value, const parseNode *ra
                     freeTempFits(out);
                     return failed(result);
                 }
-                return result = fitsValue(out);
+                return result = makeFitsValue(out);
             }
         }
     }
@@ -480,7 +446,7 @@ conValue &readArray(conValue &result, const conValue &value, const parseNode *ra
         freeTempFits(out);
         return failed(result);
     }
-    return result = fitsValue(out);
+    return result = makeFitsValue(out);
 }
 
 conValue &readSubset(conValue &result, parseNode *node) {
@@ -662,7 +628,7 @@ bool assignString(int32_t index, const std::vector<conValue> &bounds, const conV
 // The array form; `called` tells whether the Fits call was made, so that a
 // failed call is still announced.
 bool assignArray(int32_t index, const std::vector<conValue> &bounds, conValue e, bool &called) {
-    if (e.type == typeCon) e = realValue(e.lvalue);
+    if (e.type == typeCon) e = makeRealValue(e.lvalue);
     if (e.type == typeFitsFile && !readFitsOperand(e)) return false;
     if (e.type != typeDbl && e.type != typeFits) {
         yyerror("invalid argument for setting range");
@@ -904,7 +870,7 @@ conValue &compoundSubset(conValue &result, int32_t code, parseNode *node) {
         return failed(result);
     }
     conValue e = evaluate(operandOf(node, 2));
-    if (e.type == typeCon) e = realValue(e.lvalue);
+    if (e.type == typeCon) e = makeRealValue(e.lvalue);
     if (e.type == typeFitsFile && !readFitsOperand(e)) return failed(result);
     Fits *f = targetArray(index);
     if (!f) return failed(result);
@@ -1028,7 +994,7 @@ int subscriptValue(const conValue &value, parseNode *node, std::vector<conValue>
         if (parseNode *item = entry(range, i)) {
             const bound written = evaluateBound(item, realRule::truncate, baseShift());
             if (written.kind == boundKind::indexArray) {
-                bounds.assign(1, fitsValue(written.indices));
+                bounds.assign(1, makeFitsValue(written.indices));
                 return 1;
             }
             if (written.kind != boundKind::number) {
