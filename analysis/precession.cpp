@@ -28,8 +28,11 @@ void precession_matrix(double from, double to, double r[3][3]) {
     const double s = radiansPerArcsecond();
     const double t = 0.001 * (from - 2000.0);
     const double st = 0.001 * (to - from);
+    // IAU 1976 (Lieske 1977) zeta, z and theta with the epoch and the span
+    // in millennia. The t^2 coefficient of zeta is -0.000139" per century^2,
+    // that is -0.139" per millennium^2.
     const double A = s * st *
-                     (23062.181 + t * (139.656 + 0.0139 * t) +
+                     (23062.181 + t * (139.656 - 0.139 * t) +
                       st * (30.188 - 0.344 * t + 17.998 * st));
     const double B = s * st * st * (79.28 + 0.41 * t + 0.205 * st) + A;
     const double C = s * st *
