@@ -112,8 +112,9 @@ davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars
 davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars,
                                       davaveType imstars, davaveType &xerror, davaveType &yerror,
                                       txString option1, txString option2) {
-    checkFunctionArguments(txString("transcoords"), masterlist, refstars, imstars, xerror,
-                           yerror);
+    // The result arguments take any value, an unset one too: only the lists
+    // are checked.
+    checkFunctionArguments(txString("transcoords"), masterlist, refstars, imstars);
     double errx = 0.0, erry = 0.0;
     bool fitted;
     davaveType result =
@@ -133,7 +134,7 @@ davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars, t
 
 davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars,
                                       davaveType &xerrors, davaveType &yerrors, txString option) {
-    checkFunctionArguments(txString("transmatrix"), refstars, imstars, xerrors, yerrors);
+    checkFunctionArguments(txString("transmatrix"), refstars, imstars);
     double errx = 0.0, erry = 0.0;
     // The residuals are stored whether or not the fit succeeded.
     struct StoreOnExit {
