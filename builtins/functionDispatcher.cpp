@@ -237,7 +237,7 @@ const functionBodyRow functionBodyTable[] = {
     {"evalvelmap", nullptr, false},
     {"sinfit", nullptr, false},
     {"indexbase", functionIndexbase, false},
-    {"voronoi", nullptr, false},
+    {"voronoi", functionVoronoi, false},
     {"gauss2dsimplefit", nullptr, false},
     {"transpoly", functionTranspoly, false},
     {"strtrim", functionStrtrim, false},
