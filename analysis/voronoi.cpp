@@ -32,6 +32,8 @@ void VoronoiPointTree::build(const double *x, const double *y, int n, const std:
     count_.assign(m, 0);
     on_.assign(m, 1);
     box_.assign(m, Box{0, 0, 0, 0});
+    left_.assign(m, -1);
+    right_.assign(m, -1);
     rootPosition_ = buildRange(0, static_cast<int>(m), 0, -1);
     for (size_t p = 0; p < m; ++p) position_[static_cast<size_t>(order_[p])] = static_cast<int>(p);
 }
@@ -43,26 +45,45 @@ int VoronoiPointTree::buildRange(int lo, int hi, int depth, int parent) {
     std::nth_element(order_.begin() + lo, order_.begin() + mid, order_.begin() + hi,
                      [key](int a, int b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
     parent_[static_cast<size_t>(mid)] = parent;
-    const int left = buildRange(lo, mid, depth + 1, mid);
-    const int right = buildRange(mid + 1, hi, depth + 1, mid);
-    const int id = order_[static_cast<size_t>(mid)];
-    Box b{x_[id], x_[id], y_[id], y_[id]};
-    for (int child : {left, right}) {
-        if (child < 0) continue;
-        const Box &c = box_[static_cast<size_t>(child)];
+    left_[static_cast<size_t>(mid)] = buildRange(lo, mid, depth + 1, mid);
+    right_[static_cast<size_t>(mid)] = buildRange(mid + 1, hi, depth + 1, mid);
+    count_[static_cast<size_t>(mid)] = hi - lo;
+    refit(mid);
+    return mid;
+}
+
+// The box of a node from its own point (when on) and its children's boxes
+// (when they hold any point that is on).
+void VoronoiPointTree::refit(int position) {
+    const size_t p = static_cast<size_t>(position);
+    bool any = false;
+    Box b{0, 0, 0, 0};
+    auto add = [&](const Box &c) {
+        if (!any) {
+            b = c;
+            any = true;
+            return;
+        }
         b.x0 = std::min(b.x0, c.x0);
         b.x1 = std::max(b.x1, c.x1);
         b.y0 = std::min(b.y0, c.y0);
         b.y1 = std::max(b.y1, c.y1);
+    };
+    if (on_[p]) {
+        const int id = order_[p];
+        add(Box{x_[id], x_[id], y_[id], y_[id]});
     }
-    box_[static_cast<size_t>(mid)] = b;
-    count_[static_cast<size_t>(mid)] = hi - lo;
-    return mid;
+    for (int child : {left_[p], right_[p]})
+        if (child >= 0 && count_[static_cast<size_t>(child)] > 0) add(box_[static_cast<size_t>(child)]);
+    box_[p] = b;
 }
 
+// Switching a point changes the counts and the boxes of the nodes above it.
 void VoronoiPointTree::adjust(int position, int delta) {
-    for (int p = position; p >= 0; p = parent_[static_cast<size_t>(p)])
+    for (int p = position; p >= 0; p = parent_[static_cast<size_t>(p)]) {
         count_[static_cast<size_t>(p)] += delta;
+        refit(p);
+    }
 }
 
 void VoronoiPointTree::remove(int id) {
@@ -79,14 +100,19 @@ void VoronoiPointTree::insert(int id) {
     adjust(p, 1);
 }
 
+void VoronoiPointTree::moved(int id) {
+    for (int p = position_[static_cast<size_t>(id)]; p >= 0; p = parent_[static_cast<size_t>(p)])
+        refit(p);
+}
+
 void VoronoiPointTree::search(int lo, int hi, int depth, double qx, double qy, double &best,
                               int &bestId) const {
     if (lo >= hi) return;
     const int mid = lo + (hi - lo) / 2;
     const size_t m = static_cast<size_t>(mid);
     if (count_[m] == 0) return;
-    // A lower bound of every squared distance in the subtree; equal
-    // distances are still looked at, for the lower ids.
+    // A lower bound of the squared distance of every point that is on in
+    // the subtree; equal distances are still looked at, for the lower ids.
     const Box &b = box_[m];
     const double bx = qx < b.x0 ? b.x0 - qx : (qx > b.x1 ? qx - b.x1 : 0.0);
     const double by = qy < b.y0 ? b.y0 - qy : (qy > b.y1 ? qy - b.y1 : 0.0);
@@ -109,6 +135,14 @@ void VoronoiPointTree::search(int lo, int hi, int depth, double qx, double qy, d
         search(mid + 1, hi, depth + 1, qx, qy, best, bestId);
         search(lo, mid, depth + 1, qx, qy, best, bestId);
     }
+}
+
+int VoronoiPointTree::nearestBelow(double qx, double qy, double bound, int boundId) const {
+    if (rootPosition_ < 0 || count_[static_cast<size_t>(rootPosition_)] == 0) return boundId;
+    double best = bound;
+    int bestId = boundId;
+    search(0, static_cast<int>(order_.size()), 0, qx, qy, best, bestId);
+    return bestId;
 }
 
 int VoronoiPointTree::nearest(double qx, double qy) const {
@@ -360,10 +394,69 @@ void relax(const Selection &sel, std::vector<int> &cls) {
         const double r = sel.s[p] / sel.e[p];
         dens2[p] = r * r;
     }
+    // The generators stay in one tree whose boxes follow them. A pixel
+    // whose generator did not move can only change to a generator that
+    // did: the others are where they were when it was assigned.
+    VoronoiPointTree all;
+    all.build(xn.data(), yn.data(), goodCount);
+    std::vector<char> moved(static_cast<size_t>(goodCount), 1);
+    std::vector<double> reach(static_cast<size_t>(goodCount), 0.0);
+    bool firstPass = true;
     int iter = 1;
     for (;;) {
         const std::vector<double> oldX = xn, oldY = yn;
-        nearestNodes(sel, xn, yn, node);
+        std::vector<int> movedIds;
+        for (int k = 0; k < goodCount; ++k)
+            if (moved[static_cast<size_t>(k)] && all.contains(k)) movedIds.push_back(k);
+        VoronoiPointTree movedTree;
+        movedTree.build(xn.data(), yn.data(), goodCount, &movedIds);
+        // A generator a that did not move keeps its pixels unless a moved
+        // one comes within twice the reach of a's pixels (a pixel p can
+        // only change to m when |p - m| <= |p - a| <= reach(a)).
+        std::vector<char> check(static_cast<size_t>(goodCount), 1);
+        if (!firstPass && !movedIds.empty()) {
+            for (int a = 0; a < goodCount; ++a) {
+                const size_t aa = static_cast<size_t>(a);
+                if (moved[aa] || !all.contains(a)) continue;
+                const int m = movedTree.nearest(xn[aa], yn[aa]);
+                const double dx = xn[static_cast<size_t>(m)] - xn[aa];
+                const double dy = yn[static_cast<size_t>(m)] - yn[aa];
+                const double limit = 4.0 * reach[aa] * (1.0 + 1e-9) + 1e-9;
+                check[aa] = dx * dx + dy * dy <= limit;
+            }
+        } else if (!firstPass) {
+            std::fill(check.begin(), check.end(), 0);
+        }
+        for (int p = 0; p < n; ++p) {
+            const size_t pp = static_cast<size_t>(p);
+            const double px = sel.x[pp], py = sel.y[pp];
+            const int a = node[pp];
+            if (firstPass || moved[static_cast<size_t>(a)]) {
+                // The pixel's own generator, where it is now, bounds the search.
+                int k;
+                if (a >= 0 && all.contains(a)) {
+                    const double ax = xn[static_cast<size_t>(a)] - px;
+                    const double ay = yn[static_cast<size_t>(a)] - py;
+                    k = all.nearestBelow(px, py, ax * ax + ay * ay, a);
+                } else {
+                    k = all.nearest(px, py);
+                }
+                node[pp] = k < 0 ? 0 : k;
+                continue;
+            }
+            if (!check[static_cast<size_t>(a)]) continue;
+            const double ax = xn[static_cast<size_t>(a)] - px, ay = yn[static_cast<size_t>(a)] - py;
+            node[pp] = movedTree.nearestBelow(px, py, ax * ax + ay * ay, a);
+        }
+        // The reach of every generator over its pixels, squared.
+        std::fill(reach.begin(), reach.end(), 0.0);
+        for (int p = 0; p < n; ++p) {
+            const size_t pp = static_cast<size_t>(p);
+            const size_t a = static_cast<size_t>(node[pp]);
+            const double dx = xn[a] - sel.x[pp], dy = yn[a] - sel.y[pp];
+            reach[a] = std::max(reach[a], dx * dx + dy * dy);
+        }
+        firstPass = false;
         std::vector<double> newX, newY;
         centroids(sel, node, dens2, goodCount, newX, newY, owned);
         for (size_t k = 0; k < xn.size(); ++k) {
@@ -375,6 +468,15 @@ void relax(const Selection &sel, std::vector<int> &cls) {
         for (size_t k = 0; k < xn.size(); ++k) {
             const double dx = xn[k] - oldX[k], dy = yn[k] - oldY[k];
             diff += dx * dx + dy * dy;
+            moved[k] = !(xn[k] == oldX[k] && yn[k] == oldY[k]);
+            if (!moved[k]) continue;
+            const int id = static_cast<int>(k);
+            if (std::isfinite(xn[k]) && std::isfinite(yn[k])) {
+                all.insert(id);
+                all.moved(id);
+            } else {
+                all.remove(id);
+            }
         }
         ++iter;
         tx_output("Iter:  %i,  Diff:  %f\n", iter, diff);

@@ -32,8 +32,20 @@ public:
     void build(const double *x, const double *y, int n, const std::vector<int> *ids = nullptr);
     void remove(int id);
     void insert(int id);
+    // The caller has changed the coordinates of point id: the boxes above
+    // it are brought up to date (the tree stays exact, if less balanced).
+    void moved(int id);
     // The nearest switched-on point, or -1 when there is none.
     int nearest(double qx, double qy) const;
+    // The nearest switched-on point that beats a known one (squared
+    // distance `bound`, id boundId): closer, or as close with a lower id;
+    // boundId when none does. Far points are never looked at.
+    int nearestBelow(double qx, double qy, double bound, int boundId) const;
+    // Whether point id is in the tree and switched on.
+    bool contains(int id) const {
+        const int p = id >= 0 && id < static_cast<int>(position_.size()) ? position_[static_cast<size_t>(id)] : -1;
+        return p >= 0 && on_[static_cast<size_t>(p)];
+    }
     // Switched-on points.
     int size() const { return rootPosition_ < 0 ? 0 : count_[static_cast<size_t>(rootPosition_)]; }
 
@@ -47,10 +59,12 @@ private:
     std::vector<int> parent_;   // position of the parent node, -1 at the root
     std::vector<int> count_;    // switched-on points below a node, itself included
     std::vector<char> on_;      // per position
-    std::vector<Box> box_;      // per position
+    std::vector<Box> box_;      // per position: bounds of the switched-on points below
+    std::vector<int> left_, right_; // child positions, -1 when none
     int rootPosition_ = -1;
 
     int buildRange(int lo, int hi, int depth, int parent);
     void search(int lo, int hi, int depth, double qx, double qy, double &best, int &bestId) const;
     void adjust(int position, int delta);
+    void refit(int position);
 };

@@ -318,7 +318,8 @@ TEST(VoronoiTree, BinsEqualLiteralScans) {
     std::mt19937 gen(11);
     std::normal_distribution<double> normal;
     struct Case { int n1, n2; double target, holes; } const cases[] = {
-        {30, 20, 10, 0.0}, {25, 25, 30, 0.2}, {40, 12, 5, 0.6}, {16, 16, 200, 0.0}};
+        {30, 20, 10, 0.0}, {25, 25, 30, 0.2}, {40, 12, 5, 0.6}, {16, 16, 200, 0.0},
+        {64, 48, 12, 0.05}};
     for (const Case &c : cases) {
         std::vector<double> s, e, x, y, ss, ee;
         for (int j = 0; j < c.n2; ++j)
