@@ -17,6 +17,7 @@
 
 #include "Fits.h"
 #include "console_runner.h"
+#include "fixture_console.h"
 #include "console_sink.h"
 #include "voronoi.h"
 #include "voronoi_literal.h"
@@ -45,11 +46,7 @@ std::string run(const std::string &cmd) {
 //   n-s       z-s with one pixel not a number
 //   w-s, w-e  10 x 10, s = 1, e = 1 (no bin reaches 0.8 x 20)
 const std::string &directory() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/zz_voronoiXXXXXX";
-        if (!mkdtemp(pattern)) return std::string();
-        const std::string dir = pattern;
-        std::ofstream(dir + "/make.py") << R"(import sys
+    static const std::string made = makeFixtureDirectory("zz_voronoi", R"(import sys
 import numpy as np
 from astropy.io import fits
 d = sys.argv[1]
@@ -75,33 +72,17 @@ w('z-s', s); w('z-e', e)
 s[10, 10] = np.nan
 w('n-s', s)
 w('w-s', np.ones((10, 10))); w('w-e', np.ones((10, 10)))
-)";
-        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
-            return std::string();
-        return dir;
-    }();
+)");
     return made;
 }
 
-Lines console(std::string script) {
-    const std::string &dir = directory();
-    EXPECT_FALSE(dir.empty()) << "fixtures could not be made";
-    for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at))
-        script.replace(at, 1, dir);
-    const ConsoleRun r = runConsole("print \"--start--\"\n" + script, "env -u DAVAVE HOME=/nonexistent");
-    bool seen;
-    Lines out = linesAfterStart(r, &seen);
-    EXPECT_TRUE(seen) << r.output;
-    return out;
-}
+Lines console(const std::string &script) { return fixtureConsole(directory(), "", script); }
 
 std::string numpy(const std::string &program) {
-    const std::string path = directory() + "/check.py";
-    std::ofstream(path) << "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-                           "d = sys.argv[1]\n"
-                           "r = lambda n: fits.getdata(d + '/' + n + '.fits')\n"
-                        << program;
-    return run("/usr/bin/python3 " + path + " " + directory());
+    return runFixturePython(directory(), "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+                                         "d = sys.argv[1]\n"
+                                         "r = lambda n: fits.getdata(d + '/' + n + '.fits')\n" +
+                                             program);
 }
 
 TEST(VoronoiConsole, UniformMapKeepsEveryPixel) {
