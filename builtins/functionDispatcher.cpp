@@ -18,6 +18,7 @@
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "imageBuiltins.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -118,8 +119,8 @@ const functionBodyRow functionBodyTable[] = {
     {"mosaic", nullptr, false},
     {"shift", nullptr, false},
     {"rotate", nullptr, false},
-    {"fft", nullptr, false},
-    {"reass", nullptr, false},
+    {"fft", functionFft, false},
+    {"reass", functionReass, false},
     {"norm", nullptr, false},
     {"clip", nullptr, false},
     {"smooth", nullptr, false},
@@ -136,10 +137,10 @@ const functionBodyRow functionBodyTable[] = {
     {"resize", nullptr, false},
     {"wien", nullptr, false},
     {"lucy", nullptr, false},
-    {"center", nullptr, false},
+    {"center", functionCenter, false},
     {"3dnorm", nullptr, false},
     {"conj", functionConj, false},
-    {"correl", nullptr, false},
+    {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
     {"3dspec", nullptr, false},
     {"stddev", functionStddev, false},

@@ -17,6 +17,7 @@
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "imageBuiltins.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "variables.h"
@@ -80,6 +81,10 @@ const bodyRow bodyRows[] = {
     {221, "debug", &procedureDebug},
     {222, "copyheader", &procedureCopyheader},
     {224, "setfitstype", &procedureSetfitstype},
+    {138, "center", &procedureCenter},
+    {143, "fft", &procedureFft},
+    {144, "reass", &procedureReass},
+    {160, "correl", &procedureCorrel},
 };
 
 constexpr int procedureRowCount = 225;
