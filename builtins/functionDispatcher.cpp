@@ -38,10 +38,6 @@ namespace {
 // variable named there.
 constexpr int32_t outputArgumentMask = 0x19eb;
 
-// Rows of the predefined variables whose values a call saves at entry.
-constexpr int32_t naxis1VariableRow = 3;
-constexpr int32_t naxis2VariableRow = 4;
-
 struct functionBodyRow {
     const char *name;
     builtinFunctionBody body;
@@ -105,11 +101,11 @@ const functionBodyRow functionBodyTable[] = {
     {"header", functionHeader, false},
     {"dayofweek", functionDayofweek, false},
     {"fits", functionFits, false},
-    {"gauss", nullptr, false},
-    {"circle", nullptr, false},
-    {"ellipse", nullptr, false},
-    {"rect", nullptr, false},
-    {"delta", nullptr, false},
+    {"gauss", functionGauss, false},
+    {"circle", functionCircle, false},
+    {"ellipse", functionEllipse, false},
+    {"rect", functionRect, false},
+    {"delta", functionDelta, false},
     {"cosbell", nullptr, false},
     {"chinhat", nullptr, false},
     {"airy", nullptr, false},
@@ -121,8 +117,8 @@ const functionBodyRow functionBodyTable[] = {
     {"rotate", nullptr, false},
     {"fft", functionFft, false},
     {"reass", functionReass, false},
-    {"norm", nullptr, false},
-    {"clip", nullptr, false},
+    {"norm", functionNorm, false},
+    {"clip", functionClip, false},
     {"smooth", nullptr, false},
     {"boxcar", nullptr, false},
     {"3dmerge", nullptr, false},
@@ -132,9 +128,9 @@ const functionBodyRow functionBodyTable[] = {
     {"3dexpand", nullptr, false},
     {"dpixcreate", nullptr, false},
     {"dpixapply", nullptr, false},
-    {"flip", nullptr, false},
+    {"flip", functionFlip, false},
     {"enlarge", nullptr, false},
-    {"resize", nullptr, false},
+    {"resize", functionResize, false},
     {"wien", nullptr, false},
     {"lucy", nullptr, false},
     {"center", functionCenter, false},
@@ -226,7 +222,7 @@ const functionBodyRow functionBodyTable[] = {
     {"vantrishift", nullptr, false},
     {"bezier", nullptr, false},
     {"bezier1d", nullptr, false},
-    {"moffat", nullptr, false},
+    {"moffat", functionMoffat, false},
     {"readfitsextension", functionReadfitsextension, false},
     {"multigauss2dfit", nullptr, false},
     {"sincfit", nullptr, false},
@@ -252,7 +248,7 @@ const functionBodyRow functionBodyTable[] = {
     {"sersic2dfit", nullptr, false},
     {"sersic2dsimplefit", nullptr, false},
     {"sersicfit", nullptr, false},
-    {"sersic2d", nullptr, false},
+    {"sersic2d", functionSersic2d, false},
     {"randomg", functionRandomg, true},
     {"poly", functionPoly, true},
     {"getbitpix", functionGetbitpix, true},
@@ -281,7 +277,7 @@ const functionBodyRow functionBodyTable[] = {
     {"listfitsextensions", functionListfitsextensions, false},
     {"listtablecolumns", functionListtablecolumns, false},
     {"list", functionList, false},
-    {"where", nullptr, false},
+    {"where", functionWhere, false},
 };
 constexpr int32_t functionBodyCount =
     static_cast<int32_t>(sizeof functionBodyTable / sizeof functionBodyTable[0]);
@@ -296,12 +292,6 @@ void printNotImplemented(const char *name) { tx_output("Function %s not implemen
 
 bool isAssignmentNode(const parseNode *node) {
     return node && node->type == typeOpr && node->opr.oper == '=';
-}
-
-int32_t predefinedInteger(int32_t row) {
-    if (row >= variableSlotCount()) return 0;
-    const conValue &v = variableRow(row);
-    return v.type == typeCon ? v.lvalue : 0;
 }
 
 // Runs the body inside the one handler: an exception escaping a body would
@@ -396,6 +386,22 @@ void callCompiledUserFunction(conValue &result, parseNode *call) {
 } // namespace
 
 // ---- The frame ---------------------------------------------------------------------
+
+int32_t predefinedInteger(int32_t row) {
+    if (row < 0 || row >= variableSlotCount()) return 0;
+    const conValue &v = peekVariableRow(row);
+    if (v.type == typeCon) return v.lvalue;
+    // A real is taken by its integer part while that fits.
+    if (v.type == typeDbl && v.dvalue > -2147483649.0 && v.dvalue < 2147483648.0)
+        return static_cast<int32_t>(v.dvalue);
+    return 0;
+}
+
+void restorePredefinedInteger(int32_t row, int32_t value) {
+    if (row < 0 || row >= variableSlotCount()) return;
+    storeVariable(row, makeIntegerValue(value));
+}
+
 
 const conValue &builtinFunctionCall::value(int position) const {
     const conValue &a = args[position];

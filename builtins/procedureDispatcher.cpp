@@ -53,6 +53,8 @@ const bodyRow bodyRows[] = {
     {141, "lower", &procedureLower},
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
+    {154, "flip", &procedureFlip},
+    {156, "resize", &procedureResize},
     {188, "setfitskey", &procedureSetfitskey},
     {189, "setbitpix", &procedureSetbitpix},
     {190, "cd", &procedureCd},

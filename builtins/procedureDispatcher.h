@@ -154,6 +154,11 @@ bool procedureCirrange(procedureArguments &args);
 bool procedureCopyheader(procedureArguments &args);
 bool procedureSetfitstype(procedureArguments &args);
 
+// ---- Array transforms in place (procImage.cpp) -------------------------------
+
+bool procedureFlip(procedureArguments &args);
+bool procedureResize(procedureArguments &args);
+
 // ---- Viewer requests -----------------------------------------------------------
 
 bool procedureView(procedureArguments &args);

@@ -63,6 +63,15 @@ davaveType davaveFunction_identifylines(davaveType peaks, davaveType lines, dava
 // match the wildcard pattern, as a new temporary string array.
 davaveType davaveFunction_findfile(davaveType pattern);
 
+// ---- Model images --------------------------------------------------------------------
+
+// A new temporary R4 image of naxis1 x naxis2 holding the Sersic profile
+// exp(-bn (r / Re)^(1/n) - 1), bn = 1.9992 n - 0.3271, centred on the
+// 1-based (x0, y0), axis ratio q, turned by angle degrees.
+davaveType davaveFunction_sersic2d(davaveType naxis1, davaveType naxis2, davaveType Re,
+                                   davaveType x0, davaveType y0, davaveType angle, davaveType q,
+                                   davaveType n);
+
 // ---- Procedures ----------------------------------------------------------------------
 
 // Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option
