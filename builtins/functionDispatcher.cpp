@@ -14,6 +14,7 @@
 #include "Fits.h"
 #include "builtinRegistry.h"
 #include "compiledEntry.h"
+#include "cubeBuiltins.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
@@ -110,7 +111,7 @@ const functionBodyRow functionBodyTable[] = {
     {"chinhat", nullptr, false},
     {"airy", nullptr, false},
     {"cubemedian", nullptr, false},
-    {"cubeavg", nullptr, false},
+    {"cubeavg", functionCubeavg, false},
     {"ssa", nullptr, false},
     {"mosaic", nullptr, false},
     {"shift", nullptr, false},
@@ -152,8 +153,8 @@ const functionBodyRow functionBodyTable[] = {
     {"sssa", nullptr, false},
     {"ssaselect", nullptr, false},
     {"maxentropy", nullptr, false},
-    {"cubeminimum", nullptr, false},
-    {"cubemaximum", nullptr, false},
+    {"cubeminimum", functionCubeminimum, false},
+    {"cubemaximum", functionCubemaximum, false},
     {"fwhm", functionFwhm, false},
     {"setbitpix", functionSetbitpix, false},
     {"bytearray", functionBytearray, false},

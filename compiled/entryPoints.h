@@ -78,3 +78,20 @@ davaveType davaveFunction_sersic2d(davaveType naxis1, davaveType naxis2, davaveT
 // "rad". A number becomes a real; an array is converted to R4 in place and
 // wrapped element by element (every value sharing it sees the change).
 void davaveProcedure_cirrange(davaveType &value, txString option = "");
+
+// ---- Cubes and image stacks ----------------------------------------------------------
+
+// The per-pixel average of planes first .. last (1-based; a last plane below
+// the first means to the end) of a cube (an array), of the cube in a FITS
+// file (read a plane at a time) or of a string array of file names (every
+// plane of every file; first and last unused), as a new temporary array.
+// The one-argument form takes planes 1 .. 0 (all). With two arguments the
+// second is a reject value that no average takes. A failed average prints
+// its reason and returns the result as it stands, without throwing.
+davaveType davaveFunction_cubeavg(davaveType X);
+davaveType davaveFunction_cubeavg(davaveType X, davaveType reject);
+davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value);
+// The per-pixel minimum and maximum over the planes of a cube, in its
+// element type, as a new temporary array (a cube of one plane is copied).
+davaveType davaveFunction_cubeminimum(davaveType X);
+davaveType davaveFunction_cubemaximum(davaveType X);

@@ -423,6 +423,21 @@ public:
     // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 
+    // Combinations along the third axis (defined in the cube library)
+    //
+    // This array becomes the per-pixel minimum (maximum) of the cube's
+    // stored values over all planes, in the cube's element type with its
+    // scaling and header (I1 compared unsigned). R4 and R8 skip non-finite
+    // values after the first plane, so a NaN of plane 1 stays. A cube of
+    // fewer than two planes is copied. False for complex data.
+    bool cubeMinimum(const Fits &cube);
+    bool cubeMaximum(const Fits &cube);
+    // This array becomes the R4 per-pixel sum of planes first .. last
+    // (clamped as cube_avg clamps) with the cube's header; every value is
+    // added, NaN and infinities too. An array without three axes is
+    // copied. An interrupt (read per column) returns false silently.
+    bool sumPlanes(const Fits &cube, int first, int last);
+
     // Reading FITS files
     //
     // The primary arrays of the input files stacked, in list order, into one
