@@ -245,6 +245,18 @@ bool functionClip(builtinFunctionCall &call);
 bool functionFlip(builtinFunctionCall &call);
 bool functionResize(builtinFunctionCall &call);
 
+// Fits (funcFit.cpp).
+bool functionPolyfit(builtinFunctionCall &call);
+bool functionPolyfitxy(builtinFunctionCall &call);
+bool functionPolyfitxyerr(builtinFunctionCall &call);
+bool functionPolyfit2d(builtinFunctionCall &call);
+bool functionPolyfit2derr(builtinFunctionCall &call);
+bool functionGaussfit(builtinFunctionCall &call);
+bool functionMultigaussfit(builtinFunctionCall &call);
+bool functionSincfit(builtinFunctionCall &call);
+bool functionSinfit(builtinFunctionCall &call);
+bool functionSersicfit(builtinFunctionCall &call);
+
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the
 // registry.

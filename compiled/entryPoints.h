@@ -72,6 +72,51 @@ davaveType davaveFunction_sersic2d(davaveType naxis1, davaveType naxis2, davaveT
                                    davaveType x0, davaveType y0, davaveType angle, davaveType q,
                                    davaveType n);
 
+// ---- Fits ---------------------------------------------------------------------------
+
+// Weighted polynomial fits (polyfit_weighted) as new temporary (N + 1) x 2
+// R8 arrays, coefficients then errors: polyfit fits X against x = 0 .. n - 1
+// with unit errors, polyfitxy Y against X, polyfitxyerr with the errors of
+// an array (its values, 0 where it is shorter) or one number for every
+// point. A negative degree throws "<name>: degree must be 0 or more". The
+// chi-square argument becomes a real holding the plain chi-square.
+davaveType davaveFunction_polyfit(davaveType X, davaveType N);
+davaveType davaveFunction_polyfit(davaveType X, davaveType N, davaveType &chisq);
+davaveType davaveFunction_polyfitxy(davaveType X, davaveType Y, davaveType N);
+davaveType davaveFunction_polyfitxy(davaveType X, davaveType Y, davaveType N, davaveType &CHISQ);
+davaveType davaveFunction_polyfitxyerr(davaveType X, davaveType Y, davaveType N,
+                                       davaveType error);
+davaveType davaveFunction_polyfitxyerr(davaveType X, davaveType Y, davaveType N, davaveType error,
+                                       davaveType &CHISQ);
+// Polynomial surfaces of a two-axis image over its 1-based columns and rows
+// (polyfit2d), with unit errors or the errors of an array of the image's
+// size (or one number); "ERROR: Data must be two dimensional!", "ERROR: Data
+// and errors don't have the same size!".
+davaveType davaveFunction_polyfit2d(davaveType &image, davaveType &degree, davaveType &chisq);
+davaveType davaveFunction_polyfit2derr(davaveType &image, davaveType &degree, davaveType &errors,
+                                       davaveType &chisq);
+// Model fits from a new temporary copy of the estimate, which becomes the
+// p x 2 result (fits1d.h); the chi-square argument becomes a real holding
+// the reduced chi-square. sinfit takes an estimate of 3 elements (with
+// offset) or 2 (without) and throws "sinfit: estimate must have 2 or 3
+// elements" for any other.
+davaveType davaveFunction_gaussfit(davaveType X, davaveType Y, davaveType errors,
+                                   davaveType estimate);
+davaveType davaveFunction_gaussfit(davaveType X, davaveType Y, davaveType errors,
+                                   davaveType estimate, davaveType &CHISQ);
+davaveType davaveFunction_multigaussfit(davaveType X, davaveType Y, davaveType errors,
+                                        davaveType estimate, davaveType &chisq);
+davaveType davaveFunction_sincfit(davaveType X, davaveType Y, davaveType errors,
+                                  davaveType estimate);
+davaveType davaveFunction_sincfit(davaveType X, davaveType Y, davaveType errors,
+                                  davaveType estimate, davaveType &chisq);
+davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
+                                 davaveType estimate);
+davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
+                                 davaveType estimate, davaveType &chisqIndex);
+davaveType davaveFunction_sersicfit(davaveType X, davaveType Y, davaveType error,
+                                    davaveType estimate, davaveType &chisq);
+
 // ---- Procedures ----------------------------------------------------------------------
 
 // Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option
