@@ -177,6 +177,12 @@ bool functionGetenv(builtinFunctionCall &call);
 bool functionIsvariable(builtinFunctionCall &call);
 bool functionIndexbase(builtinFunctionCall &call);
 
+// Transformations between star lists (funcTransform.cpp).
+bool functionTranscoords(builtinFunctionCall &call);
+bool functionTransmatrix(builtinFunctionCall &call);
+bool functionTransform(builtinFunctionCall &call);
+bool functionTranspoly(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);

@@ -72,6 +72,7 @@ const bodyRow bodyRows[] = {
     {208, "break", &procedureBreak},
     {209, "run", &procedureRun},
     {210, "echo", &procedureEcho},
+    {211, "precess", &procedurePrecess},
     {212, "pwd", &procedurePwd},
     {213, "dir", &procedureDir},
     {214, "newbuffer", &procedureNewbuffer},

@@ -117,6 +117,34 @@ davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
 davaveType davaveFunction_sersicfit(davaveType X, davaveType Y, davaveType error,
                                     davaveType estimate, davaveType &chisq);
 
+// ---- Transformations between star lists ---------------------------------------------
+
+// Fits the polynomial that carries refstars onto imstars (sources with a
+// coordinate -1 left out; 3 terms for "linear", 10 for "cubic" with more than
+// 10 sources, else up to 6), prints it unless an option is "silent", and
+// transforms the master list in place (converted to R8; the result shares
+// it). The longer form gives the residual norms back as reals.
+davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars,
+                                      davaveType imstars, txString option1 = "",
+                                      txString option2 = "");
+davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars,
+                                      davaveType imstars, davaveType &xerror,
+                                      davaveType &yerror, txString option1 = "",
+                                      txString option2 = "");
+// The quadratic (or, with "linear", linear) solution as a new 2 x 6 R8
+// array: 1, x, y, xy, x^2, y^2 for x', then for y'.
+davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars,
+                                      txString option = "");
+davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars,
+                                      davaveType &xerrors, davaveType &yerrors,
+                                      txString option = "");
+// Applies a 2 x 6 matrix of that layout to the list in place (R8).
+davaveType davaveFunction_transform(davaveType coords, davaveType trans);
+// The quadratic solution with the errors of its coefficients (errors: an x
+// and a y error per source) as a new 4 x 6 R8 array: row k for term k,
+// columns x' coefficient, y' coefficient, x' error, y' error.
+davaveType davaveFunction_transpoly(davaveType ref, davaveType im, davaveType errors);
+
 // ---- Procedures ----------------------------------------------------------------------
 
 // Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option
