@@ -18,6 +18,7 @@
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -199,13 +200,13 @@ const functionBodyRow functionBodyTable[] = {
     {"getenv", functionGetenv, false},
     {"cblank", nullptr, false},
     {"now", functionNow, false},
-    {"pgband", nullptr, false},
-    {"pgbeg", nullptr, false},
-    {"pgbegin", nullptr, false},
-    {"pgcurs", nullptr, false},
-    {"pgcurse", nullptr, false},
-    {"pgopen", nullptr, false},
-    {"pgrnd", nullptr, false},
+    {"pgband", functionPgband, false},
+    {"pgbeg", functionPgbeg, false},
+    {"pgbegin", functionPgbeg, false},
+    {"pgcurs", functionPgcurs, false},
+    {"pgcurse", functionPgcurs, false},
+    {"pgopen", functionPgopen, false},
+    {"pgrnd", functionPgrnd, false},
     {"polar", functionPolar, false},
     {"transmatrix", nullptr, false},
     {"transform", nullptr, false},
