@@ -145,11 +145,6 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
         gizaDevice = "/null";
         d.file = filePart;
         break;
-    case pgTypePng:
-        d.file = filePart.empty() ? "pgplot.png" : filePart;
-        d.gizaFile = endsWith(d.file, ".png") ? d.file : d.file + ".png";
-        gizaDevice = d.file + "/png";
-        break;
     case pgTypePs:
     case pgTypeCps:
     case pgTypeVps:
@@ -158,6 +153,7 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
         d.gizaFile = endsWith(d.file, ".ps") ? d.file : d.file + ".ps";
         gizaDevice = d.file + (type == pgTypePs || type == pgTypeCps ? "/ps" : "/vps");
         break;
+    case pgTypePng:
     case pgTypeGif:
     case pgTypeVgif:
     case pgTypeTpng:
@@ -165,7 +161,8 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
             tx_output("PGPLOT: device type %s not available yet\n", pgDeviceTypeName(type));
             return 0;
         }
-        d.file = filePart.empty() ? (type == pgTypeTpng ? "pgplot.png" : "pgplot.gif") : filePart;
+        d.file = filePart.empty() ? (type == pgTypeGif || type == pgTypeVgif ? "pgplot.gif" : "pgplot.png")
+                                 : filePart;
         break;
     case pgTypeWindows:
         if (!windowsDriver || !windowsHandOff) {
@@ -189,7 +186,8 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
     }
 
     int id = 0;
-    if (type == pgTypeGif || type == pgTypeVgif || type == pgTypeTpng || type == pgTypeWindows) {
+    if (type == pgTypePng || type == pgTypeGif || type == pgTypeVgif || type == pgTypeTpng ||
+        type == pgTypeWindows) {
         pgSurfaceOpenParameters p;
         p.type = type;
         p.file = d.file;

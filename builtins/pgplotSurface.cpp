@@ -41,6 +41,7 @@ struct pgSurfaceDevice {
     // Colour index 0 as last asked, for the transparent background.
     float background[3] = {1.0f, 1.0f, 1.0f};
     bool closing = false;
+    int pagesWritten = 0;
     bool newPage = false;
     pgWindowsDriverEntry driver = nullptr;
     pgWindowsHandOffEntry handOff = nullptr;
@@ -113,7 +114,7 @@ std::string pageFileName(const pgSurfaceDevice *d, const char *gizaName) {
             suffix.resize(suffix.size() - 4);
     }
     if (suffix.empty()) return d->file;
-    const std::string ext = d->type == pgTypeTpng ? ".png" : ".gif";
+    const std::string ext = d->type == pgTypeGif || d->type == pgTypeVgif ? ".gif" : ".png";
     std::string base = d->file;
     if (base.size() >= ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0)
         base.resize(base.size() - ext.size());
@@ -263,7 +264,14 @@ void takePage(pgSurfaceDevice *d, cairo_surface_t *s, const char *gizaName) {
         return;
     }
     const std::string name = pageFileName(d, gizaName);
-    const bool ok = d->type == pgTypeTpng ? writeTransparentPng(d, s, name) : writeGif(s, name);
+    ++d->pagesWritten;
+    bool ok;
+    if (d->type == pgTypePng)
+        ok = realWrite()(s, name.c_str()) == CAIRO_STATUS_SUCCESS;
+    else if (d->type == pgTypeTpng)
+        ok = writeTransparentPng(d, s, name);
+    else
+        ok = writeGif(s, name);
     if (!ok) tx_output("PGPLOT: could not write \"%s\"\n", name.c_str());
 }
 
@@ -454,6 +462,19 @@ void pgSurfaceBeforeClose(pgSurfaceDevice *d) {
 }
 
 void pgSurfaceFinish(pgSurfaceDevice *d) {
+    // giza writes no page that nothing was drawn on; PGPLOT's file devices
+    // leave a page of background all the same.
+    if (d->type != pgTypeWindows && d->pagesWritten == 0) {
+        createFunction create = realCreate();
+        if (cairo_surface_t *blank = create ? create(CAIRO_FORMAT_ARGB32, d->width, d->height) : nullptr) {
+            cairo_t *cr = cairo_create(blank);
+            cairo_set_source_rgb(cr, d->background[0], d->background[1], d->background[2]);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            takePage(d, blank, nullptr);
+            cairo_surface_destroy(blank);
+        }
+    }
     if (d->type == pgTypeWindows) {
         float rbuf[2] = {0, 0};
         int nbuf = 0;
