@@ -2,7 +2,6 @@
 // checks, output positions, the body table and the handler every body runs
 // in; and the compiled user functions that follow the built-ins.
 #include "functionDispatcher.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
+#include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -197,13 +197,13 @@ const functionBodyRow functionBodyTable[] = {
     {"getenv", functionGetenv, false},
     {"cblank", nullptr, false},
     {"now", functionNow, false},
-    {"pgband", nullptr, false},
-    {"pgbeg", nullptr, false},
-    {"pgbegin", nullptr, false},
-    {"pgcurs", nullptr, false},
-    {"pgcurse", nullptr, false},
-    {"pgopen", nullptr, false},
-    {"pgrnd", nullptr, false},
+    {"pgband", functionPgband, false},
+    {"pgbeg", functionPgbeg, false},
+    {"pgbegin", functionPgbeg, false},
+    {"pgcurs", functionPgcurs, false},
+    {"pgcurse", functionPgcurs, false},
+    {"pgopen", functionPgopen, false},
+    {"pgrnd", functionPgrnd, false},
     {"polar", functionPolar, false},
     {"transmatrix", functionTransmatrix, false},
     {"transform", functionTransform, false},
