@@ -155,6 +155,11 @@ bool procedureCopyheader(procedureArguments &args);
 bool procedureSetfitstype(procedureArguments &args);
 bool procedurePrecess(procedureArguments &args);
 
+// ---- Array transforms in place (procImage.cpp) -------------------------------
+
+bool procedureFlip(procedureArguments &args);
+bool procedureResize(procedureArguments &args);
+
 // ---- Viewer requests -----------------------------------------------------------
 
 bool procedureView(procedureArguments &args);
