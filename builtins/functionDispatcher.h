@@ -183,6 +183,13 @@ bool functionTransmatrix(builtinFunctionCall &call);
 bool functionTransform(builtinFunctionCall &call);
 bool functionTranspoly(builtinFunctionCall &call);
 
+// Star positions refined by centroids and peaks (funcStars.cpp).
+bool functionCentroids(builtinFunctionCall &call);
+bool functionMaxima(builtinFunctionCall &call);
+
+// Spectra and cubes of spectra (funcSpectra.cpp).
+bool functionEvalvelmap(builtinFunctionCall &call);
+
 // Voronoi adaptive binning (funcVoronoi.cpp).
 bool functionVoronoi(builtinFunctionCall &call);
 

@@ -145,6 +145,17 @@ davaveType davaveFunction_transform(davaveType coords, davaveType trans);
 // columns x' coefficient, y' coefficient, x' error, y' error.
 davaveType davaveFunction_transpoly(davaveType ref, davaveType im, davaveType errors);
 
+// ---- Star positions ------------------------------------------------------------------
+
+// The positions refined by centroids of X within radius (core centroids),
+// as a new temporary array.
+davaveType davaveFunction_centroids(davaveType X, davaveType positions, davaveType radius);
+// A new copy of the positions moved to the brightest pixel within radius:
+// in a circle for "circle" or "", in a box for "box"; any other option
+// returns the copy unrefined.
+davaveType davaveFunction_maxima(davaveType X, davaveType positions, davaveType radius,
+                                 txString option = "");
+
 // ---- Procedures ----------------------------------------------------------------------
 
 // Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option

@@ -58,11 +58,11 @@ TEST_F(Frame, MoreThanTwentyArgumentsAreTooMany) {
 }
 
 TEST_F(Frame, RowsWithoutABodyFail) {
-    const builtinEntry *entry = builtinProcedureEntry(lookupProcedureId("pgpage"));
+    const builtinEntry *entry = builtinProcedureEntry(lookupProcedureId("saoclear"));
     ASSERT_TRUE(entry);
     CapturedConsole console;
-    EXPECT_FALSE(call("pgpage", {}));
-    EXPECT_EQ(consoleLines(console), QStringList({"Procedure pgpage not implemented."}));
+    EXPECT_FALSE(call("saoclear", {}));
+    EXPECT_EQ(consoleLines(console), QStringList({"Procedure saoclear not implemented."}));
 }
 
 TEST_F(Frame, BodyTableRowsCarryTheirProcedureNames) {
