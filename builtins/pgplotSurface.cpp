@@ -2,7 +2,7 @@
 // device. giza draws these types on its "/png" device; cairo's image-surface
 // creation and PNG writing are interposed here, so that the router records
 // giza's surface and takes each finished page instead of giza's PNG file.
-// Everything else of cairo is reached as usual; the two wrappers forward
+// Everything else of cairo is reached as usual; the wrappers forward
 // through dlsym(RTLD_NEXT). This library is loaded ahead of cairo by every
 // program that uses the router, so giza's calls reach the wrappers.
 #include "pgplotSurface.h"
@@ -310,6 +310,18 @@ cairo_surface_write_to_png(cairo_surface_t *surface, const char *filename) {
     }
     writeFunction real = realWrite();
     return real ? real(surface, filename) : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The screen device draws without antialiasing, as a screen driver's plain
+// pen does: a frame line is a line of white pixels, not two grey ones.
+extern "C" __attribute__((visibility("default"))) cairo_t *cairo_create(cairo_surface_t *target) {
+    using contextFunction = cairo_t *(*)(cairo_surface_t *);
+    static contextFunction real = reinterpret_cast<contextFunction>(dlsym(RTLD_NEXT, "cairo_create"));
+    if (!real) return nullptr;
+    cairo_t *cr = real(target);
+    if (owner && target && target == owner->surface && owner->type == pgTypeWindows)
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    return cr;
 }
 
 // ---- Devices ------------------------------------------------------------------------------
