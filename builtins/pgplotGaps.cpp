@@ -40,14 +40,56 @@ void zzpgpnts(int n, const float *x, const float *y, const int *symbol, int ns) 
 void zzpgsitf(int itf) { transferFunction = itf >= 0 && itf <= 2 ? itf : 0; }
 void zzpgqitf(int *itf) { *itf = transferFunction; }
 
+namespace {
+
+// PGPLOT's transfer functions of the normalised value t in 0..1.
+float transfer(float t) {
+    if (transferFunction == 1) return std::log(1.0f + 65000.0f * t) / std::log(65001.0f);
+    if (transferFunction == 2) return std::sqrt(t);
+    return t;
+}
+
+// The sub-range of an image as normalised values through the transfer
+// function: 0 at `from`, 1 at `to` (NaN kept).
+std::vector<float> normalised(const float *a, int idim, int jdim, float from, float to) {
+    std::vector<float> out(static_cast<size_t>(idim) * static_cast<size_t>(jdim));
+    const float scale = 1.0f / (to - from);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float v = a[i];
+        if (std::isnan(v)) {
+            out[i] = v;
+            continue;
+        }
+        const float t = std::min(1.0f, std::max(0.0f, (v - from) * scale));
+        out[i] = transfer(t);
+    }
+    return out;
+}
+
+} // namespace
+
+// giza's grey scale is right only while the foreground value lies below the
+// background value, and knows no transfer function: values are normalised
+// (0 foreground, 1 background) whenever either matters.
 void zzpggray(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2, float fg,
               float bg, const float *tr) {
-    cpggray(a, idim, jdim, i1, i2, j1, j2, fg, bg, tr);
+    if (fg == bg || (transferFunction == 0 && fg < bg)) {
+        cpggray(a, idim, jdim, i1, i2, j1, j2, fg, bg, tr);
+        return;
+    }
+    std::vector<float> t = normalised(a, idim, jdim, bg, fg);
+    for (float &v : t) v = 1.0f - v;
+    cpggray(t.data(), idim, jdim, i1, i2, j1, j2, 0.0f, 1.0f, tr);
 }
 
 void zzpgimag(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1,
               float a2, const float *tr) {
-    cpgimag(a, idim, jdim, i1, i2, j1, j2, a1, a2, tr);
+    if (a1 == a2 || (transferFunction == 0 && a1 < a2)) {
+        cpgimag(a, idim, jdim, i1, i2, j1, j2, a1, a2, tr);
+        return;
+    }
+    std::vector<float> t = normalised(a, idim, jdim, a1, a2);
+    cpgimag(t.data(), idim, jdim, i1, i2, j1, j2, 0.0f, 1.0f, tr);
 }
 
 void zzpgscrl(float dx, float dy) { cpgscrl(dx, dy); }

@@ -67,16 +67,16 @@ def summary(f):
 }
 
 // Writes the FITS fixtures through astropy: g10 (10 x 10 R4, value = x,
-// counted from 0), u5 (10 x 5 R4), r100 (100 x 100, value = x), c5 (4 x 4
+// counted from 1), u5 (10 x 5 R4), r100 (100 x 100, value = x), c5 (4 x 4
 // x 5, plane k holding k), s7 and s5 (7 x 12 and 5 x 12 tables).
 inline void writePlotFixtures() {
     const std::string dir = plotDirectory();
     const std::string out = plotPython("from astropy.io import fits\n"
                                        "d = '" + dir + "'\n"
-                                       "x = np.arange(10, dtype=np.float32)\n"
+                                       "x = np.arange(1, 11, dtype=np.float32)\n"
                                        "fits.writeto(d + '/g10.fits', np.tile(x, (10, 1)), overwrite=True)\n"
                                        "fits.writeto(d + '/u5.fits', np.ones((5, 10), np.float32), overwrite=True)\n"
-                                       "r = np.arange(100, dtype=np.float32)\n"
+                                       "r = np.arange(1, 101, dtype=np.float32)\n"
                                        "fits.writeto(d + '/r100.fits', np.tile(r, (100, 1)), overwrite=True)\n"
                                        "c = np.zeros((5, 4, 4), np.float32)\n"
                                        "for k in range(5): c[k] = k + 1\n"

@@ -4,7 +4,11 @@
 #include "test_procedures_harness.h"
 
 #include <cmath>
+#include <atomic>
 #include <deque>
+#include <thread>
+
+#include <QReadLocker>
 #include <dirent.h>
 
 #include <cpgplot.h>
@@ -295,6 +299,42 @@ TEST_F(PgplotWindows, PointListsFromTheCursor) {
                    "print a[1], a[2]"}),
               (QStringList{"2", "     1", "     3", "     1", "     3", "-32", "-32", "2", "     1",
                            "     3"}));
+}
+
+} // namespace
+
+namespace {
+
+// The cursor routines change their arrays only through the frame's
+// write-back: a viewer thread reading them under the read side of the data
+// lock never sees a half-changed array (run under TSan to see the races).
+TEST_F(ProcedureTest, CursorArraysChangeOnlyUnderTheWriteLock) {
+    procedureTestApplication();
+    std::atomic<bool> done{false};
+    std::atomic<long> reads{0};
+    std::thread viewer([&] {
+        while (!done.load()) {
+            QReadLocker lock(&dataLock());
+            for (const char *name : {"a", "b"}) {
+                const int32_t index = lookupVariable(name);
+                if (index < 0) continue;
+                const conValue &v = variableRow(index);
+                if (v.type != typeFits || !v.fvalue) continue;
+                double sum = 0;
+                for (txint64 i = 0; i < v.fvalue->elementCount; ++i) sum += v.fvalue->valueAt(i);
+                EXPECT_EQ(sum, 6.0);
+                ++reads;
+            }
+        }
+    });
+    const QStringList out = runProcedureLines(
+        {"pgbeg 0, \"/null\", 1, 1", "a = [1, 2, 3]", "b = [1, 2, 3]", "m = 0",
+         "for (i = 0; i < 1000; i++) { setbitpix a, 16; setbitpix b, 16; pglcur 3, m, a, b; }",
+         "print getbitpix(a), m", "pgend"});
+    done = true;
+    viewer.join();
+    EXPECT_EQ(out, (QStringList{"-32", "0"}));
+    EXPECT_GT(reads.load(), 0);
 }
 
 } // namespace
