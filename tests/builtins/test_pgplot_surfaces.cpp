@@ -306,35 +306,49 @@ TEST_F(PgplotWindows, PointListsFromTheCursor) {
 namespace {
 
 // The cursor routines change their arrays only through the frame's
-// write-back: a viewer thread reading them under the read side of the data
-// lock never sees a half-changed array (run under TSan to see the races).
-TEST_F(ProcedureTest, CursorArraysChangeOnlyUnderTheWriteLock) {
+// write-back: a viewer reading them under the read side of the data lock
+// (the variables it was told about, by index, as the main window does)
+// never sees a half-changed array. Run under TSan to see races.
+TEST(PgplotLocks, CursorArraysChangeOnlyUnderTheWriteLock) {
     procedureTestApplication();
-    std::atomic<bool> done{false};
-    std::atomic<long> reads{0};
-    std::thread viewer([&] {
-        while (!done.load()) {
+    std::atomic<int> arrays[2] = {{-1}, {-1}};
+    QObject receiver;
+    const QMetaObject::Connection connection = QObject::connect(
+        &davave_thread::instance(), &davave_thread::davaveVar, &receiver,
+        [&arrays](int index) {
             QReadLocker lock(&dataLock());
-            for (const char *name : {"a", "b"}) {
-                const int32_t index = lookupVariable(name);
-                if (index < 0) continue;
-                const conValue &v = variableRow(index);
-                if (v.type != typeFits || !v.fvalue) continue;
-                double sum = 0;
-                for (txint64 i = 0; i < v.fvalue->elementCount; ++i) sum += v.fvalue->valueAt(i);
-                EXPECT_EQ(sum, 6.0);
-                ++reads;
-            }
-        }
+            const std::string name = variableName(index);
+            if (name == "a") arrays[0] = index;
+            if (name == "b") arrays[1] = index;
+        },
+        Qt::BlockingQueuedConnection);
+    std::atomic<bool> done{false};
+    QStringList out;
+    std::thread interpreter([&] {
+        out = runProcedureLines(
+            {"pgbeg 0, \"/null\", 1, 1", "a = [1, 2, 3]", "b = [1, 2, 3]", "m = 0",
+             "for (i = 0; i < 1000; i++) { setbitpix a, 16; setbitpix b, 16; pglcur 3, m, a, b; }",
+             "print getbitpix(a), m", "pgend"});
+        done = true;
     });
-    const QStringList out = runProcedureLines(
-        {"pgbeg 0, \"/null\", 1, 1", "a = [1, 2, 3]", "b = [1, 2, 3]", "m = 0",
-         "for (i = 0; i < 1000; i++) { setbitpix a, 16; setbitpix b, 16; pglcur 3, m, a, b; }",
-         "print getbitpix(a), m", "pgend"});
-    done = true;
-    viewer.join();
+    long reads = 0;
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QReadLocker lock(&dataLock());
+        for (const std::atomic<int> &index : arrays) {
+            if (index.load() < 0) continue;
+            const conValue &v = variableRow(index.load());
+            if (v.type != typeFits || !v.fvalue) continue;
+            double sum = 0;
+            for (txint64 i = 0; i < v.fvalue->elementCount; ++i) sum += v.fvalue->valueAt(i);
+            EXPECT_EQ(sum, 6.0);
+            ++reads;
+        }
+    }
+    interpreter.join();
+    QObject::disconnect(connection);
     EXPECT_EQ(out, (QStringList{"-32", "0"}));
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GT(reads, 0);
 }
 
 } // namespace
