@@ -68,7 +68,8 @@ def summary(f):
 
 // Writes the FITS fixtures through astropy: g10 (10 x 10 R4, value = x,
 // counted from 1), u5 (10 x 5 R4), r100 (100 x 100, value = x), c5 (4 x 4
-// x 5, plane k holding k), s7 and s5 (7 x 12 and 5 x 12 tables).
+// x 5, plane k holding k), s7 and s5 (7 x 12 and 5 x 12 tables), h3 (50 x
+// 3, three phase-shifted sine rows) and xa (1 .. 50).
 inline void writePlotFixtures() {
     const std::string dir = plotDirectory();
     const std::string out = plotPython("from astropy.io import fits\n"
@@ -85,6 +86,10 @@ inline void writePlotFixtures() {
                                        "for i in range(12): s[i] = [0, 0, i, 10 + i, 100 + 2 * i, 3 + 0.1 * i, 1]\n"
                                        "fits.writeto(d + '/s7.fits', s, overwrite=True)\n"
                                        "fits.writeto(d + '/s5.fits', s[:, :5].copy(), overwrite=True)\n"
+                                       "i = np.arange(1, 51, dtype=np.float32)\n"
+                                       "h = np.array([np.sin(i / 4.0 + 0.7 * j) for j in range(3)], np.float32)\n"
+                                       "fits.writeto(d + '/h3.fits', h, overwrite=True)\n"
+                                       "fits.writeto(d + '/xa.fits', i, overwrite=True)\n"
                                        "print('ok')\n");
     ASSERT_EQ(out, "ok");
 }
