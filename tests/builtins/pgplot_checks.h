@@ -12,6 +12,16 @@
 
 #include "console_runner.h"
 
+// A red line at y = 5 and a green dot at (2.5, 7.5) in a 0..10 window over
+// the whole view surface, then the device is closed.
+inline const char *const drawing = "pgsvp 0, 1, 0, 1\n"
+                                   "pgswin 0, 10, 0, 10\n"
+                                   "pgsci 2\n"
+                                   "pgline 2, [0, 10], [5, 5]\n"
+                                   "pgsci 3\n"
+                                   "pgpt1 2.5, 7.5, -1\n"
+                                   "pgend\n";
+
 inline std::string plotDirectory() {
     mkdir("/tmp/acc", 0755);
     return "/tmp/acc";
