@@ -3,7 +3,6 @@
 // runs in, the write-back of by-reference results and the call of compiled
 // procedures.
 #include "procedureDispatcher.h"
-
 #include <QReadWriteLock>
 #include <QWriteLocker>
 
@@ -17,6 +16,7 @@
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "imageBuiltins.h"
 #include "procPgplot.h"
 #include "procPlot.h"
 #include "temporaries.h"
@@ -181,6 +181,8 @@ const bodyRow bodyRows[] = {
     {141, "lower", &procedureLower},
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
+    {154, "flip", &procedureFlip},
+    {156, "resize", &procedureResize},
     {188, "setfitskey", &procedureSetfitskey},
     {189, "setbitpix", &procedureSetbitpix},
     {190, "cd", &procedureCd},
@@ -198,6 +200,7 @@ const bodyRow bodyRows[] = {
     {208, "break", &procedureBreak},
     {209, "run", &procedureRun},
     {210, "echo", &procedureEcho},
+    {211, "precess", &procedurePrecess},
     {212, "pwd", &procedurePwd},
     {213, "dir", &procedureDir},
     {214, "newbuffer", &procedureNewbuffer},
@@ -209,6 +212,10 @@ const bodyRow bodyRows[] = {
     {221, "debug", &procedureDebug},
     {222, "copyheader", &procedureCopyheader},
     {224, "setfitstype", &procedureSetfitstype},
+    {138, "center", &procedureCenter},
+    {143, "fft", &procedureFft},
+    {144, "reass", &procedureReass},
+    {160, "correl", &procedureCorrel},
 };
 
 constexpr int procedureRowCount = 225;

@@ -1,6 +1,6 @@
 # Imported targets for the system libraries the program calls.
 find_package(PkgConfig REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test)
 find_package(GSL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
