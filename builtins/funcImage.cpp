@@ -48,3 +48,46 @@ bool functionCorrel(builtinFunctionCall &call) {
 }
 
 bool functionCenter(builtinFunctionCall &call) { return onWorkingArray(call, centerOnMaximum); }
+
+namespace {
+
+// A numeric argument (integer or real) as a double; fallback when absent.
+double numberArgument(const builtinFunctionCall &call, int p, double fallback) {
+    if (p >= call.argumentCount) return fallback;
+    const conValue &v = call.value(p);
+    return v.type == typeCon ? static_cast<double>(v.lvalue) : v.dvalue;
+}
+
+} // namespace
+
+bool smoothByOptions(Fits &array, double fwhm, int optionMask) {
+    if ((optionMask & 2) && array.axisLength(3) > 1) return array.smooth1d(static_cast<float>(fwhm), 3);
+    if (optionMask & 4) return array.smooth1d(static_cast<float>(fwhm), 1);
+    if (optionMask & 8) return array.smooth1d(static_cast<float>(fwhm), 2);
+    return array.smooth(fwhm, false);
+}
+
+bool functionSmooth(builtinFunctionCall &call) {
+    const double fwhm = numberArgument(call, 1, 0.0);
+    const int options = call.optionMask;
+    return onWorkingArray(call, [fwhm, options](Fits &a) { return smoothByOptions(a, fwhm, options); });
+}
+
+bool functionCblank(builtinFunctionCall &call) {
+    const double value = numberArgument(call, 1, 0.0);
+    return onWorkingArray(call, [value](Fits &a) {
+        a.cblank(value);
+        return true;
+    });
+}
+
+bool functionRotate(builtinFunctionCall &call) {
+    const float angle = static_cast<float>(numberArgument(call, 1, 0.0));
+    const float xc = static_cast<float>(numberArgument(call, 2, -1.0));
+    const float yc = static_cast<float>(numberArgument(call, 3, -1.0));
+    return onWorkingArray(call, [=](Fits &a) { return a.rotate(angle, xc, yc, true); });
+}
+
+bool functionTranspose(builtinFunctionCall &call) {
+    return onWorkingArray(call, [](Fits &a) { return rot90(a, 90) && a.flip(1); });
+}

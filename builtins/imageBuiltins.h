@@ -19,3 +19,17 @@ bool procedureFft(procedureArguments &args);
 bool procedureReass(procedureArguments &args);
 bool procedureCorrel(procedureArguments &args);
 bool procedureCenter(procedureArguments &args);
+
+// smooth: the operation chosen by the options /xy 1, /z 2, /x 4, /y 8 (the
+// same bits for the function and the procedure).
+bool smoothByOptions(Fits &array, double fwhm, int optionMask);
+
+bool functionSmooth(builtinFunctionCall &call);
+bool functionCblank(builtinFunctionCall &call);
+bool functionRotate(builtinFunctionCall &call);
+bool functionTranspose(builtinFunctionCall &call);
+
+bool procedureSmooth(procedureArguments &args);
+bool procedureCblank(procedureArguments &args);
+bool procedureRotate(procedureArguments &args);
+bool procedureSwapaxes(procedureArguments &args);

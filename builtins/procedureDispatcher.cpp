@@ -85,6 +85,10 @@ const bodyRow bodyRows[] = {
     {143, "fft", &procedureFft},
     {144, "reass", &procedureReass},
     {160, "correl", &procedureCorrel},
+    {147, "smooth", &procedureSmooth},
+    {205, "cblank", &procedureCblank},
+    {142, "rotate", &procedureRotate},
+    {223, "swapaxes", &procedureSwapaxes},
 };
 
 constexpr int procedureRowCount = 225;
