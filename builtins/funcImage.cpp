@@ -89,5 +89,5 @@ bool functionRotate(builtinFunctionCall &call) {
 }
 
 bool functionTranspose(builtinFunctionCall &call) {
-    return onWorkingArray(call, [](Fits &a) { return rot90(a, 90) && a.flip(1); });
+    return onWorkingArray(call, transposeImage);
 }

@@ -180,18 +180,23 @@ bool Fits::swapaxes(int a, int b, int c) {
     return true;
 }
 
-void Fits::rotateWcs(double angle, double xc, double yc) {
-    if (!hasWcs()) return;
-    double m11 = getCDELT(1), m22 = getCDELT(2), m12 = 0.0, m21 = 0.0;
-    const bool hasCd12 = getFloatKey("CD1_2", m12);
-    if (!getFloatKey("CD2_1", m21)) m21 = 0.0;
+namespace {
+
+// The matrix the world-coordinate readers use: CDn_n (else CDELTn, else 1)
+// on the diagonal with CD1_2 and CD2_1; or, without CD1_2, CDELT1, CDELT2
+// and CROTA2 (0 when missing) as a rotation.
+void currentMatrix(const Fits &f, double &m11, double &m12, double &m21, double &m22) {
+    m11 = f.getCDELT(1);
+    m22 = f.getCDELT(2);
+    const bool hasCd12 = f.getFloatKey("CD1_2", m12);
     if (!hasCd12) m12 = 0.0;
+    if (!f.getFloatKey("CD2_1", m21)) m21 = 0.0;
     double cdelt1, cdelt2, crota2 = 0.0;
-    if (!hasCd12 && getFloatKey("CDELT1", cdelt1)) {
+    if (!hasCd12 && f.getFloatKey("CDELT1", cdelt1)) {
         m11 = cdelt1;
-        if (getFloatKey("CDELT2", cdelt2)) {
+        if (f.getFloatKey("CDELT2", cdelt2)) {
             m22 = cdelt2;
-            if (!getFloatKey("CROTA2", crota2)) crota2 = 0.0;
+            if (!f.getFloatKey("CROTA2", crota2)) crota2 = 0.0;
             const double r = crota2 * radiansPerDegree;
             m11 = cdelt1 * std::cos(r);
             m12 = -cdelt2 * std::sin(r);
@@ -199,19 +204,31 @@ void Fits::rotateWcs(double angle, double xc, double yc) {
             m22 = cdelt2 * std::cos(r);
         }
     }
+}
+
+void writeMatrix(Fits &f, double m11, double m12, double m21, double m22) {
+    f.setFloatKey("CD1_1", m11);
+    f.setFloatKey("CD1_2", m12);
+    f.setFloatKey("CD2_1", m21);
+    f.setFloatKey("CD2_2", m22);
+    f.deleteKey("CDELT1");
+    f.deleteKey("CDELT2");
+    f.deleteKey("CROTA2");
+}
+
+} // namespace
+
+void Fits::rotateWcs(double angle, double xc, double yc) {
+    if (!hasWcs()) return;
+    double m11, m12, m21, m22;
+    currentMatrix(*this, m11, m12, m21, m22);
     const double t = angle * radiansPerDegree;
     const double c = std::cos(t), s = std::sin(t);
     const double p1 = getCRPIX(1), p2 = getCRPIX(2);
     setFloatKey("CRPIX1", xc + c * (p1 - xc) - s * (p2 - yc));
     setFloatKey("CRPIX2", yc + s * (p1 - xc) + c * (p2 - yc));
     debugOutput("cd11 %f cd12 %f cd21 %f cd22 %f angle %f\n", m11, m12, m21, m22, angle);
-    setFloatKey("CD1_1", m11 * c - m12 * s);
-    setFloatKey("CD1_2", m11 * s + m12 * c);
-    setFloatKey("CD2_1", m21 * c - m22 * s);
-    setFloatKey("CD2_2", m21 * s + m22 * c);
-    deleteKey("CDELT1");
-    deleteKey("CDELT2");
-    deleteKey("CROTA2");
+    writeMatrix(*this, m11 * c - m12 * s, m11 * s + m12 * c, m21 * c - m22 * s, m21 * s + m22 * c);
 }
 
 bool rot90(Fits &array, int angle) {
@@ -246,5 +263,19 @@ bool rot90(Fits &array, int angle) {
             array.setFloatKey("CRPIX2", array.getCRPIX(2) + (xc - yc));
         }
     }
+    return true;
+}
+
+bool transposeImage(Fits &array) {
+    if (!rot90(array, 90)) return false;
+    // After the quarter turn the header is in CD form (when it has world
+    // coordinates). Mirroring pixel axis 1 negates the matrix column of that
+    // axis, CD1_1 and CD2_1; the cos(90 degrees) terms keep CD1_1 from being
+    // exactly 0, which the readers would take for "no CD matrix".
+    const bool wcs = array.hasWcs();
+    double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+    if (wcs) currentMatrix(array, m11, m12, m21, m22);
+    if (!array.flip(1)) return false;
+    if (wcs) writeMatrix(array, -m11, m12, -m21, m22);
     return true;
 }
