@@ -33,3 +33,12 @@ bool procedureSmooth(procedureArguments &args);
 bool procedureCblank(procedureArguments &args);
 bool procedureRotate(procedureArguments &args);
 bool procedureSwapaxes(procedureArguments &args);
+
+// shift: whole shifts (dz 0 when absent) go to wrap when `cyclic`, else to
+// ishift; a whole value beyond 2^62 prints the invalid-shift text.
+bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic);
+bool isWholeNumber(double v);
+
+bool functionShift(builtinFunctionCall &call);
+bool functionInterpolate(builtinFunctionCall &call);
+bool procedureShift(procedureArguments &args);

@@ -89,6 +89,7 @@ const bodyRow bodyRows[] = {
     {205, "cblank", &procedureCblank},
     {142, "rotate", &procedureRotate},
     {223, "swapaxes", &procedureSwapaxes},
+    {137, "shift", &procedureShift},
 };
 
 constexpr int procedureRowCount = 225;
