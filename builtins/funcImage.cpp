@@ -139,3 +139,9 @@ bool functionInterpolate(builtinFunctionCall &call) {
     setRealResult(call, array->interpolate(x, y, n));
     return true;
 }
+
+bool functionConvolve(builtinFunctionCall &call) {
+    const Fits *kernel = arrayArgument(call, 1);
+    if (!kernel) return false;
+    return onWorkingArray(call, [kernel](Fits &a) { return a.convolve(*kernel); });
+}

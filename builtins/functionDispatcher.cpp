@@ -214,7 +214,7 @@ const functionBodyRow functionBodyTable[] = {
     {"transpose", functionTranspose, false},
     {"isvariable", functionIsvariable, false},
     {"pi", functionPi, false},
-    {"convolve", nullptr, false},
+    {"convolve", functionConvolve, false},
     {"gammp", functionGammp, false},
     {"reform", functionReform, false},
     {"find", nullptr, false},

@@ -42,3 +42,4 @@ bool isWholeNumber(double v);
 bool functionShift(builtinFunctionCall &call);
 bool functionInterpolate(builtinFunctionCall &call);
 bool procedureShift(procedureArguments &args);
+bool functionConvolve(builtinFunctionCall &call);
