@@ -216,6 +216,11 @@ const bodyRow bodyRows[] = {
     {143, "fft", &procedureFft},
     {144, "reass", &procedureReass},
     {160, "correl", &procedureCorrel},
+    {147, "smooth", &procedureSmooth},
+    {205, "cblank", &procedureCblank},
+    {142, "rotate", &procedureRotate},
+    {223, "swapaxes", &procedureSwapaxes},
+    {137, "shift", &procedureShift},
 };
 
 constexpr int procedureRowCount = 225;
