@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "davave_thread.h"
+#include "pacedWork.h"
 #include "txOutput.h"
 
 bool cubeReadsInterrupt() {
@@ -111,38 +112,29 @@ void addTaken(float *acc, int32_t *count, const R &read, txint64 base, txint64 n
 
 enum class walkReports { progress, silent };
 
-// Walks planes firstPlane .. firstPlane + planes - 1 (0-based) of the cube in
-// storage order, NAXIS1 steps of NAXIS2 * planes elements each; visit(pixel,
-// n, plane) takes runs of consecutive elements within one plane. After each
-// step the interrupt flag is read (when this thread reads it): set, the walk
-// reports 0 (with progress) and returns false; else it reports the step.
+// Walks planes firstPlane .. firstPlane + planes - 1 (0-based) of the cube,
+// each pixel's values in plane order: visit(pixel, n, plane) takes runs of
+// n consecutive pixels of one plane. Pixel ranges go to threads on large
+// cubes. Progress (with walkReports::progress) and the interrupt flag are
+// paced by columns: NAXIS1 steps of NAXIS2 * planes elements, the flag read
+// after each step; set, the walk reports 0 (with progress) and returns
+// false.
 template <typename Visit>
 bool walkColumns(const Fits &cube, txint64 firstPlane, txint64 planes, walkReports reports,
                  Visit &&visit) {
     const txint64 n1 = cube.naxis[1];
     const txint64 n2 = cube.axisLength(2);
     const txint64 plane = n1 * n2;
-    const txint64 step = n2 * planes;
-    const bool progress = reports == walkReports::progress;
-    const bool polls = cubeReadsInterrupt();
-    if (progress) notifyProgress(static_cast<int>(-n1), "");
-    txint64 pos = 0;
-    for (txint64 x = 1; x <= n1; ++x) {
-        const txint64 end = pos + step;
-        while (pos < end) {
-            const txint64 z = pos / plane;
-            const txint64 pixel = pos - z * plane;
-            const txint64 run = std::min(plane - pixel, end - pos);
-            visit(pixel, run, firstPlane + z);
-            pos += run;
+    pacedWork work(n1, n2 * planes,
+                   reports == walkReports::progress ? pacedWork::reports::after
+                                                    : pacedWork::reports::none,
+                   "", cubeReadsInterrupt());
+    return work.run(plane, plane * planes, [&](txint64 begin, txint64 end, auto &&tick) {
+        for (txint64 z = 0; z < planes; ++z) {
+            visit(begin, end - begin, firstPlane + z);
+            if (!tick(end - begin)) return;
         }
-        if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
-            if (progress) notifyProgress(0, "");
-            return false;
-        }
-        if (progress) notifyProgress(static_cast<int>(x), "");
-    }
-    return true;
+    });
 }
 
 bool isCube(const Fits &cube) {
