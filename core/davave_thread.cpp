@@ -4,6 +4,7 @@
 #include <mutex>
 
 std::atomic<int> operationInterruptFlag{0};
+std::atomic<int32_t> memoryBudget{defaultMemoryBudget};
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "davave_thread.h"
+#include "cubeReaders.h"
 #include "pacedWork.h"
 #include "txOutput.h"
 
@@ -29,39 +30,7 @@ bool cubeReadsInterrupt() {
 
 namespace {
 
-// ---- Element readers: the value of element i as Fits::valueAt gives it ------
-
-struct readR4 {
-    const float *p;
-    float operator()(txint64 i) const { return p[i]; }
-};
-struct readR8 {
-    const double *p;
-    double operator()(txint64 i) const { return p[i]; }
-};
-template <typename T> struct readScaled {
-    const T *p;
-    double s, z;
-    double operator()(txint64 i) const { return p[i] * s + z; }
-};
-struct readC16 {
-    const txComplex *p;
-    double operator()(txint64 i) const { return p[i].abs(); }
-};
-
-// Calls f(reader) with the reader of the cube's element type; false for an
-// unknown type.
-template <typename F> bool withReader(const Fits &c, F &&f) {
-    switch (c.bitpix) {
-    case Fits::I1: f(readScaled<uint8_t>{c.i1data, c.bscale, c.bzero}); return true;
-    case Fits::I2: f(readScaled<int16_t>{c.i2data, c.bscale, c.bzero}); return true;
-    case Fits::I4: f(readScaled<int32_t>{c.i4data, c.bscale, c.bzero}); return true;
-    case Fits::R4: f(readR4{c.r4data}); return true;
-    case Fits::R8: f(readR8{c.r8data}); return true;
-    case Fits::C16: f(readC16{c.cdata}); return true;
-    }
-    return false;
-}
+using namespace cubeReaders;
 
 // ---- Per-run kernels: n consecutive elements of one plane, from element
 // `base`, into the accumulators of the same n pixels ----------------------------
