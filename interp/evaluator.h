@@ -81,7 +81,10 @@ inline void setIntegerValue(conValue &v, int32_t n) {
 extern std::atomic<int> loopDepth;
 // The memory budget (memoryBudget, davave_thread.h) mirrors the predefined
 // variable tmpmem (row 7).
-// Rows of the predefined variables the evaluator treats specially.
+// Rows of the predefined variables the evaluator and the built-ins treat
+// specially.
+constexpr int32_t naxis1VariableRow = 3;
+constexpr int32_t naxis2VariableRow = 4;
 constexpr int32_t methodVariableRow = 6;
 constexpr int32_t tmpmemVariableRow = 7;
 
