@@ -134,7 +134,7 @@ bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter,
 txint64 blockRows(txint64 planes, txint64 n1, txint64 n2, txint64 budget) {
     const txint64 rowBytes = planes * n1 * 8;
     txint64 r = 1;
-    while (r * 2 <= n2 && rowBytes > 0 && r * 2 <= budget / rowBytes) r *= 2;
+    while (r < n2 && rowBytes > 0 && r * 2 <= budget / rowBytes) r *= 2;
     return std::min(r, std::max<txint64>(n2, 1));
 }
 
