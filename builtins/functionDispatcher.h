@@ -73,6 +73,13 @@ struct builtinFunctionCall {
 // returns false (the frame then prints the failure line).
 using builtinFunctionBody = bool (*)(builtinFunctionCall &call);
 
+// The integer value a predefined variable (naxis1, naxis2, method) holds
+// now: a real by its integer part, any other type 0.
+int32_t predefinedInteger(int32_t row);
+// Sets a predefined variable back to an integer (under the write side of
+// the data lock).
+void restorePredefinedInteger(int32_t row, int32_t value);
+
 // Prints "%s: " with the built-in's name and the line "Invalid argument";
 // returns false.
 bool invalidFunctionArgument(const builtinFunctionCall &call);
@@ -170,6 +177,12 @@ bool functionGetenv(builtinFunctionCall &call);
 bool functionIsvariable(builtinFunctionCall &call);
 bool functionIndexbase(builtinFunctionCall &call);
 
+// Transformations between star lists (funcTransform.cpp).
+bool functionTranscoords(builtinFunctionCall &call);
+bool functionTransmatrix(builtinFunctionCall &call);
+bool functionTransform(builtinFunctionCall &call);
+bool functionTranspoly(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
@@ -221,6 +234,22 @@ bool functionSetbitpix(builtinFunctionCall &call);
 bool functionReform(builtinFunctionCall &call);
 bool functionInvert(builtinFunctionCall &call);
 bool functionList(builtinFunctionCall &call);
+
+// Model images (funcModels.cpp).
+bool functionGauss(builtinFunctionCall &call);
+bool functionCircle(builtinFunctionCall &call);
+bool functionEllipse(builtinFunctionCall &call);
+bool functionRect(builtinFunctionCall &call);
+bool functionDelta(builtinFunctionCall &call);
+bool functionMoffat(builtinFunctionCall &call);
+bool functionSersic2d(builtinFunctionCall &call);
+
+// Image transforms and where (funcImage.cpp).
+bool functionWhere(builtinFunctionCall &call);
+bool functionNorm(builtinFunctionCall &call);
+bool functionClip(builtinFunctionCall &call);
+bool functionFlip(builtinFunctionCall &call);
+bool functionResize(builtinFunctionCall &call);
 
 // Fits (funcFit.cpp).
 bool functionPolyfit(builtinFunctionCall &call);

@@ -82,7 +82,10 @@ extern std::atomic<int> loopDepth;
 // The memory budget in bytes that the file-based cube operations read at a
 // time; it mirrors the predefined variable tmpmem (row 7).
 extern int32_t memoryBudget;
-// Rows of the predefined variables the evaluator treats specially.
+// Rows of the predefined variables the evaluator and the built-ins treat
+// specially.
+constexpr int32_t naxis1VariableRow = 3;
+constexpr int32_t naxis2VariableRow = 4;
 constexpr int32_t methodVariableRow = 6;
 constexpr int32_t tmpmemVariableRow = 7;
 

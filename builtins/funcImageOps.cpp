@@ -1,0 +1,73 @@
+// Bodies of the built-in functions that transform one array into another
+// (normalising, clipping, flipping, resizing, box filters) and of where.
+// Each works on the first argument when it is an unshared temporary and on
+// a new copy of it otherwise, so a variable's array never changes here; a
+// false result of the array operation fails the call.
+#include "Fits.h"
+#include "evaluator.h"
+#include "functionDispatcher.h"
+#include "temporaries.h"
+
+namespace {
+
+// Options of norm, by their bit in the option list.
+constexpr int32_t normTotal = 1 << 1;
+constexpr int32_t normAverage = 1 << 2;
+
+double realArgument(const builtinFunctionCall &call, int position) {
+    const conValue &v = call.value(position);
+    return v.type == typeCon ? v.lvalue : v.dvalue;
+}
+
+int32_t integerArgument(const builtinFunctionCall &call, int position) {
+    return call.value(position).lvalue;
+}
+
+// Runs op(array) on the working copy of the first argument, which becomes
+// the result when op succeeds.
+template <typename Op> bool transformed(builtinFunctionCall &call, Op &&op) {
+    Fits *array = workingArray(call, 0);
+    if (!array || !op(*array)) return false;
+    setArrayResult(call, array);
+    return true;
+}
+
+} // namespace
+
+bool functionWhere(builtinFunctionCall &call) {
+    const Fits *mask = call.value(0).fvalue;
+    if (!mask) return invalidFunctionArgument(call);
+    Fits *list = newTempFits();
+    const int count = Fits::where(*list, *mask);
+    if (call.argumentCount > 1) storeOutputArgument(call, 1, makeIntegerValue(count));
+    setArrayResult(call, list);
+    return true;
+}
+
+bool functionNorm(builtinFunctionCall &call) {
+    return transformed(call, [&](Fits &a) {
+        if (call.optionMask & normTotal) return a.normalizeBySum(0);
+        if (call.optionMask & normAverage) return a.normalizeBySum(1);
+        return a.norm();
+    });
+}
+
+bool functionClip(builtinFunctionCall &call) {
+    const double low = realArgument(call, 1), high = realArgument(call, 2);
+    if (call.argumentCount > 3) {
+        const double value = realArgument(call, 3);
+        return transformed(call, [&](Fits &a) { return a.clip(low, high, value); });
+    }
+    return transformed(call, [&](Fits &a) { return a.clip(low, high); });
+}
+
+bool functionFlip(builtinFunctionCall &call) {
+    const int32_t axis = integerArgument(call, 1);
+    return transformed(call, [&](Fits &a) { return a.flip(axis); });
+}
+
+bool functionResize(builtinFunctionCall &call) {
+    const int32_t n1 = integerArgument(call, 1), n2 = integerArgument(call, 2);
+    const int32_t n3 = call.argumentCount > 3 ? integerArgument(call, 3) : -1;
+    return transformed(call, [&](Fits &a) { return a.resize(n1, n2, n3); });
+}
