@@ -262,6 +262,9 @@ bool functionMultigaussfit(builtinFunctionCall &call);
 bool functionSincfit(builtinFunctionCall &call);
 bool functionSinfit(builtinFunctionCall &call);
 bool functionSersicfit(builtinFunctionCall &call);
+bool functionGauss2dfit(builtinFunctionCall &call);
+bool functionMultigauss2dfit(builtinFunctionCall &call);
+bool functionSersic2dfit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the
