@@ -235,7 +235,7 @@ const functionBodyRow functionBodyTable[] = {
     {"evalvelmap", nullptr, false},
     {"sinfit", functionSinfit, true},
     {"indexbase", functionIndexbase, false},
-    {"voronoi", nullptr, false},
+    {"voronoi", functionVoronoi, false},
     {"gauss2dsimplefit", nullptr, false},
     {"transpoly", functionTranspoly, false},
     {"strtrim", functionStrtrim, false},

@@ -183,6 +183,9 @@ bool functionTransmatrix(builtinFunctionCall &call);
 bool functionTransform(builtinFunctionCall &call);
 bool functionTranspoly(builtinFunctionCall &call);
 
+// Voronoi adaptive binning (funcVoronoi.cpp).
+bool functionVoronoi(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
