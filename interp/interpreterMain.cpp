@@ -28,7 +28,8 @@ std::atomic<int> statementFailedFlag{0};
 std::atomic<int> echoOffFlag{1};
 std::atomic<int> interruptSeenFlag{0};
 
-txStringList pendingLines;
+pendingLineList pendingLines;
+int currentRunDepth = 0;
 gsl_rng *randomGenerator = nullptr;
 XPA ds9XpaHandle = nullptr;
 
@@ -146,13 +147,15 @@ bool takeNextInputLine() {
     breakFlag.store(0);
 
     txString line;
+    currentRunDepth = 0;
     if (!pendingLines.empty()) {
+        currentRunDepth = pendingLines.firstDepth();
         line = pendingLines.first();
-        pendingLines.removeAt(0);
+        pendingLines.removeFirst();
         while (!line.empty() && line.back() == '\\' && !pendingLines.empty()) {
             line.back() = ' ';
             line += pendingLines.first();
-            pendingLines.removeAt(0);
+            pendingLines.removeFirst();
         }
         if (!echoOffFlag.load()) tx_print("%s\n", line.c_str());
     } else {
@@ -254,6 +257,10 @@ int interpreterMain() {
 
     // The input may have ended inside a definition body or a comment: what
     // was read of it goes.
+    const txString definition = openDefinitionTitle();
+    if (!definition.empty())
+        tx_output("Unterminated definition of %s: '{' left open at the end of the input\n",
+                  definition.c_str());
     closeDs9Connection();
     discardCurrentInputLine();
     resetScanner();
