@@ -3,6 +3,10 @@
 
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -313,8 +317,16 @@ int scriptDepth() { return static_cast<int>(scripts.size()); }
 
 bool openScript(const char *fileName) {
     if (scripts.size() >= static_cast<size_t>(maxScriptDepth)) return false;
-    FILE *file = std::fopen(fileName, "r");
-    if (!file) return false;
+    // Only regular files are scripts: opened without blocking (a FIFO would
+    // wait for a writer), a device or pipe that never ends is refused.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    FILE *file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     scripts.push_back(file);
     return true;
 }
