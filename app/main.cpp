@@ -1,10 +1,9 @@
 // zizuziv: the desktop program.
 #include <QApplication>
-#include <QLocale>
 #include <QPainter>
 #include <QSplashScreen>
 
-#include <clocale>
+#include <memory>
 
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
@@ -54,28 +53,25 @@ int main(int argc, char **argv) {
     setDefaultDavaveDirectory();
     // 2. The C locale for Qt and for the C runtime's number formatting
     // (QApplication sets the user's locale).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    QApplication::setColorSpec(QApplication::CustomColor); // no effect on X11
-#pragma GCC diagnostic pop
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    setlocale(LC_NUMERIC, "C");
+    std::unique_ptr<QApplication> app(createApplication(argc, argv));
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));
 
-    QSplashScreen splash(splashPicture());
-    splash.show();
-    ZenMainWindow *window = createMainWindow(arguments, &splash);
-
     int result;
     {
-        waitCursorGuard cursor;
-        window->show();
-        splash.finish(window);
+        QSplashScreen splash(splashPicture());
+        splash.show();
+        ZenMainWindow *window = createMainWindow(arguments, &splash);
+        {
+            waitCursorGuard cursor;
+            window->show();
+            splash.finish(window);
+        }
+        result = app->exec();
+        // 12. The window first (its destructor stops the interpreter), then
+        // the splash screen and the application object.
+        delete window;
     }
-    result = app.exec();
-    delete window; // the shutdown: the interpreter ends first
     return result;
 }

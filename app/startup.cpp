@@ -1,8 +1,11 @@
 #include "startup.h"
 
+#include <clocale>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSplashScreen>
 
 #include "ZenMainWindow.h"
@@ -13,6 +16,17 @@
 void setDefaultDavaveDirectory() {
     if (qEnvironmentVariableIsSet("DAVAVE")) return;
     qputenv("DAVAVE", QFile::encodeName(QDir::currentPath() + QStringLiteral("/davavelib")));
+}
+
+QApplication *createApplication(int &argc, char **argv) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    QApplication::setColorSpec(QApplication::CustomColor); // no effect on X11
+#pragma GCC diagnostic pop
+    auto *app = new QApplication(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    setlocale(LC_NUMERIC, "C");
+    return app;
 }
 
 ZenMainWindow *createMainWindow(const QStringList &arguments, QSplashScreen *splash) {

@@ -9,6 +9,13 @@ class ZenMainWindow;
 // Step 1: DAVAVE defaults to the working directory + "/davavelib".
 void setDefaultDavaveDirectory();
 
+class QApplication;
+
+// Step 2: the application object, with the C locale as Qt's default and
+// for the C runtime's number formatting (the application object sets the
+// user's locale, which could give decimal commas).
+QApplication *createApplication(int &argc, char **argv);
+
 // Steps 3-10, once the application object exists: the queue mutex, the
 // executable's path and the documentation path, the main window (sized and
 // titled by the settings, published), the interpreter thread connected to
