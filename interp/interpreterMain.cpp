@@ -190,6 +190,8 @@ int runStatements() { return runStatementParser(); }
 
 } // namespace
 
+int commandQueueReadIndex() { return queueReadIndex; }
+
 void closeDs9Connection() {
     if (ds9XpaHandle) {
         XPAClose(ds9XpaHandle);

@@ -49,6 +49,10 @@ extern std::atomic<int> interruptSeenFlag;
 // lines, the read index at which it waits; -1 while it is not waiting.
 extern std::atomic<int> queueReaderIdleIndex;
 
+// The number of command-queue lines the reader has taken (read it once the
+// interpreter thread has finished, or while it waits on the queue).
+int commandQueueReadIndex();
+
 // Lines to run before anything else, taken from the front. Filled at start
 // and by the run procedure, which inserts a script's lines at the front.
 // Each line carries how many runs deep it stands (0 for lines queued
