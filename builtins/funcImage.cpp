@@ -13,6 +13,13 @@ namespace {
 // Options of norm, by their bit in the option list.
 constexpr int32_t normTotal = 1 << 1;
 constexpr int32_t normAverage = 1 << 2;
+// Options of boxcar: average, minimum, maximum, median, xy, z, x, y.
+constexpr int32_t boxcarMinimum = 1 << 1;
+constexpr int32_t boxcarMaximum = 1 << 2;
+constexpr int32_t boxcarMedian = 1 << 3;
+constexpr int32_t boxcarZ = 1 << 5;
+constexpr int32_t boxcarX = 1 << 6;
+constexpr int32_t boxcarY = 1 << 7;
 
 double realArgument(const builtinFunctionCall &call, int position) {
     const conValue &v = call.value(position);
@@ -70,4 +77,16 @@ bool functionResize(builtinFunctionCall &call) {
     const int32_t n1 = integerArgument(call, 1), n2 = integerArgument(call, 2);
     const int32_t n3 = call.argumentCount > 3 ? integerArgument(call, 3) : -1;
     return transformed(call, [&](Fits &a) { return a.resize(n1, n2, n3); });
+}
+
+bool functionBoxcar(builtinFunctionCall &call) {
+    const int32_t options = call.optionMask;
+    const int method = options & boxcarMinimum   ? 1
+                       : options & boxcarMaximum ? 2
+                       : options & boxcarMedian  ? 3
+                                                 : 0;
+    // Each axis option filters along the axis it names.
+    const int axes = options & boxcarZ ? 3 : options & boxcarX ? 1 : options & boxcarY ? 2 : 0;
+    const int32_t radius = integerArgument(call, 1);
+    return transformed(call, [&](Fits &a) { return a.boxcar(radius, method, axes); });
 }

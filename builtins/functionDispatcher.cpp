@@ -119,7 +119,7 @@ const functionBodyRow functionBodyTable[] = {
     {"norm", functionNorm, false},
     {"clip", functionClip, false},
     {"smooth", nullptr, false},
-    {"boxcar", nullptr, false},
+    {"boxcar", functionBoxcar, false},
     {"3dmerge", nullptr, false},
     {"3dmegacal", nullptr, false},
     {"3dcal", nullptr, false},

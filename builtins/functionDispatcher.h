@@ -244,6 +244,7 @@ bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);
 bool functionFlip(builtinFunctionCall &call);
 bool functionResize(builtinFunctionCall &call);
+bool functionBoxcar(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

@@ -158,6 +158,7 @@ bool procedureSetfitstype(procedureArguments &args);
 
 bool procedureFlip(procedureArguments &args);
 bool procedureResize(procedureArguments &args);
+bool procedureBoxcar(procedureArguments &args);
 
 // ---- Viewer requests -----------------------------------------------------------
 

@@ -892,6 +892,17 @@ public:
         }
     };
 
+    // Box filter in place over a window of half-width radius cut to the
+    // array: method 0 average, 1 minimum, 2 maximum, 3 median (the upper
+    // median, NaN ordered last); any other method only converts. Axes 0:
+    // the plane of axes 1 and 2 (a cube plane by plane, with progress), 1,
+    // 2, 3: along that axis only; any other code does nothing (true). An
+    // integer array becomes R4 with a message; R8 becomes R4 in the plane
+    // filter and keeps its type (single-precision values) in the cube and
+    // line modes. A negative radius and C16 data print their message and
+    // give false, unchanged.
+    bool boxcar(int radius, int method, int axes);
+
 private:
     // How dataBuffer was obtained, so it is released the same way.
     bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
