@@ -187,6 +187,34 @@ TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {
                      "Error processing function."}));
 }
 
+TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
+    ASSERT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+                     "h = np.full((32, 32), 10, dtype='>f4'); h[5, 4] = 1000\n"
+                     "fits.PrimaryHDU(h).writeto('" +
+                     file("h32.fits") + "')\n"),
+              "");
+    const std::string f = "f = readfits(\"" + file("h32.fits") + "\")\n";
+    EXPECT_EQ(console(f + "d = dpixcreate(f, 5, 1, 1)\nprint total(d)\n"
+                          "method = 0\nr = dpixapply(f, d, method = 3)\nprint method\n"
+                          "r = dpixapply(f, d)\nprint r[5, 6]\nprint f[5, 6]\n"
+                          "x = dpixapply(f, [1, 0])\n"
+                          "method = 2\nx = dpixapply(f, d, /vantrik)\nprint method\n"
+                          "b = bezier(f, 5)\nb = bezier(d)\n"
+                          "y = bezier1d([1, 2, 3], [0, 0])\n"
+                          "y = bezier1d([1, 2, 3, 4, 5], [0, 0, 2, 0, 0])\nprint y[3]\n"),
+              (Lines{"Doing 1 passes...", "Pass 1...number of dead pixels: 1", "     1",
+                     "Bezier interpolation: iteration #1", "Bezier: 0 out of 1 dead pixels replaced",
+                     "0", "    10", "  1000",
+                     "Fits::dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
+                     "Error processing function.",
+                     "dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
+                     "which are not available yet",
+                     "dpixapply: ", "Error processing function.", "2",
+                     "Fits::bezier: half-width must be at most 4", "bezier: ",
+                     "Error processing function.", "1000", "bezier1d: mask too short",
+                     "bezier1d: ", "Error processing function.", "     3"}));
+}
+
 // The viewer's reader holds the read side of the data lock while the
 // procedure resizes the array it reads (meant for ThreadSanitizer and
 // AddressSanitizer builds).

@@ -30,7 +30,9 @@ Fits image(txint64 n1, txint64 n2, txint64 n3, const std::vector<float> &values,
     EXPECT_TRUE(f.create(n1, n2, n3, Fits::R4));
     for (txint64 i = 0; i < f.elementCount && i < static_cast<txint64>(values.size()); ++i)
         f.r4data[i] = values[i];
-    if (type != Fits::R4) EXPECT_TRUE(f.setType(type, 1.0, 0.0));
+    if (type != Fits::R4) {
+        EXPECT_TRUE(f.setType(type, 1.0, 0.0));
+    }
     return f;
 }
 
