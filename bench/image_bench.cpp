@@ -6,6 +6,11 @@
 //                         shifted views
 //   boxcar r = 2 along axis 3 of 512 x 512 x 64 (average) against cumsum
 //                         box sums along axis 0
+//   dpixcreate of 2048 x 2048 (box 3, 3 passes) against three of our own
+//                         median r = 3 plus average r = 1 pairs (the steps
+//                         it is made of)
+//   dpixcreate of a 128 x 128 x 64 cube (box 1) against numpy box sums of
+//                         c v and v (v the mask of non-zero finite voxels)
 // numpy works on one core; bench/run-image pins both sides to one CPU.
 // Usage: image_bench [runs]
 #include <algorithm>
@@ -57,15 +62,32 @@ int main(int argc, char **argv) {
     ours["minimum5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 1, 0); });
     ours["maximum5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 2, 0); });
     ours["average5z"] = timedOnCopy(runs, cube, [](Fits &a) { a.boxcar(2, 0, 3); });
+    // Dead pixels: a few hot pixels in the image, the cube as it is.
+    Fits hot;
+    hot.copy(image);
+    for (txint64 i = 1234; i < hot.elementCount; i += 40009) hot.r4data[i] = 1000.0f;
+    Fits dcube;
+    if (!fillRandom(dcube, 128, 128, 64)) return 1;
+    ours["dpixcreate"] = timedOnCopy(runs, hot, [](Fits &a) { a.dpixcreate(5.0f, 3, 3); });
+    const Timing pairs = timedOnCopy(runs, hot, [](Fits &a) {
+        for (int pass = 0; pass < 3; ++pass) {
+            Fits m;
+            m.copy(a);
+            m.boxcar(3, 3, 0);
+            m.boxcar(1, 0, 0);
+        }
+    });
+    ours["dpixcube"] = timedOnCopy(runs, dcube, [](Fits &a) { a.dpixcreate(1.0f, 1, 1); });
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/image_bench_numpy.py " + std::to_string(runs);
     std::map<std::string, Timing> numpy;
     if (!bench::peerTimings(cmd, &numpy)) std::printf("numpy peer failed\n");
     std::printf("best of %d runs\n", runs);
+    numpy["dpixcreate"] = pairs;
     for (const auto &row : ours) {
         const Timing peer = numpy[row.first];
-        std::printf("boxcar %-10s ours %9.2f ms  numpy %9.2f ms  ratio %.3f\n", row.first.c_str(),
+        std::printf("%-10s ours %9.2f ms  peer %9.2f ms  ratio %.3f\n", row.first.c_str(),
                     row.second.best * 1e3, peer.best * 1e3,
                     peer.best > 0 ? row.second.best / peer.best : 0.0);
     }

@@ -1,6 +1,7 @@
 # numpy side of bench/image_bench: best and median seconds of the box
 # filters on a 2048 x 2048 float32 image of normal deviates (and a
-# 512 x 512 x 64 cube along its spectral axis), edges cut to the array.
+# 512 x 512 x 64 cube along its spectral axis), edges cut to the array;
+# and the cube step of the dead-pixel search on 128 x 128 x 64.
 import sys
 
 import numpy as np
@@ -59,3 +60,25 @@ print("average5 %.6f %.6f" % timed(lambda: average(image), runs))
 print("minimum5 %.6f %.6f" % timed(lambda: extreme(image, np.minimum), runs))
 print("maximum5 %.6f %.6f" % timed(lambda: extreme(image, np.maximum), runs))
 print("average5z %.6f %.6f" % timed(lambda: average_z(cube), runs))
+
+
+dcube = rng.standard_normal((64, 128, 128), dtype=np.float32)
+
+
+def box3(a):
+    # Sums over 3 x 3 x 3 windows with zero padding (uniform_filter * 27).
+    p = np.pad(a, 1)
+    s = p[:-2] + p[1:-1] + p[2:]
+    s = s[:, :-2] + s[:, 1:-1] + s[:, 2:]
+    return s[:, :, :-2] + s[:, :, 1:-1] + s[:, :, 2:]
+
+
+def dpix_cube(c):
+    v = (np.isfinite(c) & (c != 0)).astype(np.float32)
+    cv = np.where(v > 0, c, 0).astype(np.float32)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        m = (box3(cv) - cv) / (box3(v) - v)
+    return np.abs(c - m) > 1.0
+
+
+print("dpixcube %.6f %.6f" % timed(lambda: dpix_cube(dcube), runs))

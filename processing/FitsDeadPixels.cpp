@@ -132,6 +132,64 @@ void bezierRepair(Fits &a, std::vector<float> &l, int b) {
     tx_output("%i out of %i dead pixels replaced\n", replaced, total);
 }
 
+// The cube test for R4 data, a row of centres at a time: each centre's
+// sum runs over its sub-cube in storage order (z, y, x ascending), as the
+// plain loop adds them, so the means are the same; skipped elements add
+// 0, which leaves a double sum as it was.
+__attribute__((target_clones("avx2", "default"))) int
+cubeDeadVoxels(const float *data, txint64 n1, txint64 n2, txint64 n3, txint64 b, float threshold,
+               uint8_t *marks) {
+    const txint64 first = b, last = n1 - b - 1; // centres first .. last - 1
+    if (last <= first) return 0;
+    const txint64 width = last - first;
+    std::vector<double> sum(static_cast<size_t>(width));
+    std::vector<double> used(static_cast<size_t>(width));
+    // The values that count (non-zero and finite; others 0) and their 0/1
+    // flags, so that the sums run without branches.
+    const txint64 total = n1 * n2 * n3;
+    std::vector<float> keptValues(static_cast<size_t>(total)), flags(static_cast<size_t>(total));
+    const float *kept = keptValues.data(), *use = flags.data();
+    for (txint64 i = 0; i < total; ++i) {
+        const float v = data[i];
+        const bool take = v != 0.0f && std::isfinite(v);
+        keptValues[static_cast<size_t>(i)] = take ? v : 0.0f;
+        flags[static_cast<size_t>(i)] = take ? 1.0f : 0.0f;
+    }
+    int count = 0;
+    for (txint64 z = b; z < n3 - b - 1; ++z)
+        for (txint64 y = b; y < n2 - b - 1; ++y) {
+            double *__restrict s = sum.data();
+            double *__restrict u = used.data();
+            for (txint64 k = 0; k < width; ++k) {
+                s[k] = 0.0;
+                u[k] = 0.0;
+            }
+            for (txint64 zz = z - b; zz <= z + b; ++zz)
+                for (txint64 yy = y - b; yy <= y + b; ++yy) {
+                    const float *row = kept + n1 * (yy + n2 * zz) + first;
+                    for (txint64 dx = -b; dx <= b; ++dx) {
+                        if (zz == z && yy == y && dx == 0) continue;
+                        const float *src = row + dx;
+                        const float *flag = use + (src - kept);
+                        for (txint64 k = 0; k < width; ++k) {
+                            s[k] += static_cast<double>(src[k]);
+                            u[k] += static_cast<double>(flag[k]);
+                        }
+                    }
+                }
+            const float *centre = data + n1 * (y + n2 * z) + first;
+            uint8_t *mark = marks + n1 * (y + n2 * z) + first;
+            for (txint64 k = 0; k < width; ++k) {
+                const double mean = u[k] > 0.0 ? s[k] / u[k] : 0.0;
+                if (std::fabs(static_cast<double>(centre[k]) - mean) > threshold) {
+                    mark[k] = 1;
+                    ++count;
+                }
+            }
+        }
+    return count;
+}
+
 } // namespace
 
 bool Fits::dpixapply(const Fits &dpl, int method, int boxsize) {
@@ -164,35 +222,39 @@ bool Fits::dpixcreate(float threshold, int boxsize, int npass) {
         if (!d.create(n1, n2, n3, I1)) return false;
         const txint64 b = boxsize < 0 ? 0 : boxsize;
         int count = 0;
-        withValueReader([&](auto read) {
-            for (txint64 z = b; z < n3 - b - 1; ++z)
-                for (txint64 y = b; y < n2 - b - 1; ++y)
-                    for (txint64 x = b; x < n1 - b - 1; ++x) {
-                        const txint64 centre = x + n1 * (y + n2 * z);
-                        // The mean of the sub-cube's finite non-zero values
-                        // in storage order, the centre left out.
-                        double sum = 0.0;
-                        txint64 used = 0;
-                        for (txint64 zz = z - b; zz <= z + b; ++zz)
-                            for (txint64 yy = y - b; yy <= y + b; ++yy) {
-                                const txint64 row = n1 * (yy + n2 * zz);
-                                for (txint64 xx = x - b; xx <= x + b; ++xx) {
-                                    const txint64 i = row + xx;
-                                    if (i == centre) continue;
-                                    const double v = read(i);
-                                    if (v == 0.0 || !std::isfinite(v)) continue;
-                                    sum += v;
-                                    ++used;
+        if (bitpix == R4) {
+            count = cubeDeadVoxels(r4data, n1, n2, n3, b, threshold, d.i1data);
+        } else {
+            withValueReader([&](auto read) {
+                for (txint64 z = b; z < n3 - b - 1; ++z)
+                    for (txint64 y = b; y < n2 - b - 1; ++y)
+                        for (txint64 x = b; x < n1 - b - 1; ++x) {
+                            const txint64 centre = x + n1 * (y + n2 * z);
+                            // The mean of the sub-cube's finite non-zero
+                            // values in storage order, the centre left out.
+                            double sum = 0.0;
+                            txint64 used = 0;
+                            for (txint64 zz = z - b; zz <= z + b; ++zz)
+                                for (txint64 yy = y - b; yy <= y + b; ++yy) {
+                                    const txint64 row = n1 * (yy + n2 * zz);
+                                    for (txint64 xx = x - b; xx <= x + b; ++xx) {
+                                        const txint64 i = row + xx;
+                                        if (i == centre) continue;
+                                        const double v = read(i);
+                                        if (v == 0.0 || !std::isfinite(v)) continue;
+                                        sum += v;
+                                        ++used;
+                                    }
                                 }
+                            const double mean = used ? sum / static_cast<double>(used) : 0.0;
+                            const double v = static_cast<float>(read(centre));
+                            if (std::fabs(v - mean) > threshold) {
+                                d.i1data[centre] = 1;
+                                ++count;
                             }
-                        const double mean = used ? sum / static_cast<double>(used) : 0.0;
-                        const double v = static_cast<float>(read(centre));
-                        if (std::fabs(v - mean) > threshold) {
-                            d.i1data[centre] = 1;
-                            ++count;
                         }
-                    }
-        });
+            });
+        }
         tx_output("Number of dead pixels: %i\n", count);
         return copy(d);
     }

@@ -182,6 +182,30 @@ TEST(DeadPixels, CubeDetectionLeavesTheOuterLayers) {
               QString("Number of dead pixels: %1").arg(static_cast<int>(list.getSum())));
 }
 
+TEST(DeadPixels, CubeDetectionReadsEveryTypeAlike) {
+    // Random data with zeros, NaN and infinities: the R4 path and the
+    // path of the other types mark the same voxels.
+    std::mt19937 gen(8);
+    std::normal_distribution<float> noise(0.0f, 3.0f);
+    Fits r4 = flat(9, 8, 7, 0.0f);
+    for (txint64 i = 0; i < r4.elementCount; ++i) r4.r4data[i] = noise(gen);
+    for (txint64 i = 3; i < r4.elementCount; i += 17) r4.r4data[i] = 0.0f;
+    r4.r4data[100] = NAN;
+    r4.r4data[200] = INFINITY;
+    Fits r8;
+    ASSERT_TRUE(r8.copy(r4));
+    ASSERT_TRUE(r8.setType(Fits::R8, 1.0, 0.0));
+    for (int b : {1, 2}) {
+        Fits a, c;
+        ASSERT_TRUE(a.copy(r4));
+        ASSERT_TRUE(c.copy(r8));
+        ASSERT_TRUE(a.dpixcreate(2.0f, b, 1));
+        ASSERT_TRUE(c.dpixcreate(2.0f, b, 1));
+        EXPECT_GT(a.getSum(), 0.0);
+        for (txint64 i = 0; i < a.elementCount; ++i) ASSERT_EQ(a.i1data[i], c.i1data[i]) << i;
+    }
+}
+
 TEST(DeadPixels, BezierRepairNeedsHalfTheCube) {
     // The 26 neighbours of a dead voxel: k of them exactly 0 (unusable).
     for (int k : {13, 14}) {
