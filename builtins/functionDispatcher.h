@@ -247,12 +247,17 @@ bool functionDelta(builtinFunctionCall &call);
 bool functionMoffat(builtinFunctionCall &call);
 bool functionSersic2d(builtinFunctionCall &call);
 
-// Image transforms and where (funcImage.cpp).
+// Image transforms, dead pixels, Bezier estimates and where (funcImage.cpp).
 bool functionWhere(builtinFunctionCall &call);
 bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);
 bool functionFlip(builtinFunctionCall &call);
 bool functionResize(builtinFunctionCall &call);
+bool functionBoxcar(builtinFunctionCall &call);
+bool functionDpixcreate(builtinFunctionCall &call);
+bool functionDpixapply(builtinFunctionCall &call);
+bool functionBezier(builtinFunctionCall &call);
+bool functionBezier1d(builtinFunctionCall &call);
 
 // Fits (funcFit.cpp).
 bool functionPolyfit(builtinFunctionCall &call);

@@ -181,6 +181,7 @@ const bodyRow bodyRows[] = {
     {141, "lower", &procedureLower},
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
+    {148, "boxcar", &procedureBoxcar},
     {154, "flip", &procedureFlip},
     {156, "resize", &procedureResize},
     {188, "setfitskey", &procedureSetfitskey},
