@@ -177,6 +177,12 @@ bool functionGetenv(builtinFunctionCall &call);
 bool functionIsvariable(builtinFunctionCall &call);
 bool functionIndexbase(builtinFunctionCall &call);
 
+// Transformations between star lists (funcTransform.cpp).
+bool functionTranscoords(builtinFunctionCall &call);
+bool functionTransmatrix(builtinFunctionCall &call);
+bool functionTransform(builtinFunctionCall &call);
+bool functionTranspoly(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
@@ -238,7 +244,7 @@ bool functionDelta(builtinFunctionCall &call);
 bool functionMoffat(builtinFunctionCall &call);
 bool functionSersic2d(builtinFunctionCall &call);
 
-// Image transforms, dead pixels, Bezier estimates and where (funcImage.cpp).
+// Image transforms, dead pixels, Bezier estimates and where (funcImageOps.cpp).
 bool functionWhere(builtinFunctionCall &call);
 bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);
@@ -249,6 +255,18 @@ bool functionDpixcreate(builtinFunctionCall &call);
 bool functionDpixapply(builtinFunctionCall &call);
 bool functionBezier(builtinFunctionCall &call);
 bool functionBezier1d(builtinFunctionCall &call);
+
+// Fits (funcFit.cpp).
+bool functionPolyfit(builtinFunctionCall &call);
+bool functionPolyfitxy(builtinFunctionCall &call);
+bool functionPolyfitxyerr(builtinFunctionCall &call);
+bool functionPolyfit2d(builtinFunctionCall &call);
+bool functionPolyfit2derr(builtinFunctionCall &call);
+bool functionGaussfit(builtinFunctionCall &call);
+bool functionMultigaussfit(builtinFunctionCall &call);
+bool functionSincfit(builtinFunctionCall &call);
+bool functionSinfit(builtinFunctionCall &call);
+bool functionSersicfit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

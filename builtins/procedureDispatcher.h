@@ -153,8 +153,9 @@ bool procedureReplace(procedureArguments &args);
 bool procedureCirrange(procedureArguments &args);
 bool procedureCopyheader(procedureArguments &args);
 bool procedureSetfitstype(procedureArguments &args);
+bool procedurePrecess(procedureArguments &args);
 
-// ---- Array transforms in place (procImage.cpp) -------------------------------
+// ---- Array transforms in place (procImageOps.cpp) ----------------------------
 
 bool procedureFlip(procedureArguments &args);
 bool procedureResize(procedureArguments &args);

@@ -1,7 +1,14 @@
 #include "davave_thread.h"
 
+#include <QMetaMethod>
+
+#include <QCoreApplication>
+
 #include <atomic>
 #include <mutex>
+
+// The interpreter's main routine (interp/interpreterMain.cpp).
+int interpreterMain();
 
 std::atomic<int> operationInterruptFlag{0};
 
@@ -25,12 +32,32 @@ void davave_thread::run() {
 void emitConsoleText(const QString &text) { emit davave_thread::instance().davaveText(text); }
 
 void notifyProgress(int value, const char *text) {
-    emit davave_thread::instance().davaveProgress(value, QString::fromUtf8(text ? text : ""));
+    emit davave_thread::instance().davaveProgress(value, text ? QString::fromUtf8(text) : QString());
 }
 
 void emitHelpRequest(const QString &topic) { emit davave_thread::instance().davaveHelp(topic); }
 
-void emitVariableSignal(int index) { emit davave_thread::instance().davaveVar(index); }
+void emitVariableSignal(int index) {
+#ifndef QT_NO_DEBUG
+    const QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT_X(!app || QThread::currentThread() != app->thread() ||
+                   !davave_thread::instance().isSignalConnected(
+                       QMetaMethod::fromSignal(&davave_thread::davaveVar)),
+               "emitVariableSignal", "davaveVar emitted on the GUI thread");
+#endif
+    emit davave_thread::instance().davaveVar(index);
+}
+
+void connectInterpreterThread(QObject *receiver) {
+    davave_thread &thread = davave_thread::instance();
+    thread.setEntry([] { interpreterMain(); });
+    QObject::connect(&thread, SIGNAL(davaveProgress(int,QString)), receiver,
+                     SLOT(davaveProgress(int,QString)));
+    QObject::connect(&thread, SIGNAL(davaveHelp(QString)), receiver, SLOT(davaveHelp(QString)));
+    QObject::connect(&thread, SIGNAL(davaveVar(int)), receiver, SLOT(davaveVar(int)),
+                     Qt::BlockingQueuedConnection);
+    thread.start(QThread::InheritPriority);
+}
 
 void attachConsole(bool attached) { g_consoleAttached.store(attached); }
 

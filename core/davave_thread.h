@@ -48,12 +48,21 @@ private:
 
 // Emits the text on davaveText.
 void emitConsoleText(const QString &text);
-// Emits davaveProgress(value, text); a null text gives an empty one.
+// Emits davaveProgress(value, text); a null text gives a null QString.
 void notifyProgress(int value, const char *text);
 // Emits davaveHelp(topic).
 void emitHelpRequest(const QString &topic);
 // Emits davaveVar(index) as is; the loop hold-back is the interpreter's.
+// Never on the GUI thread: the connection is blocking queued, so an
+// emission there would wait for itself (asserted in debug builds).
 void emitVariableSignal(int index);
+
+// Connects the thread object's progress, help and variable signals by name
+// to the receiver's slots davaveProgress(int,QString), davaveHelp(QString)
+// and davaveVar(int) (the last one blocking queued), installs the
+// interpreter's main routine as the thread's entry and starts the thread.
+// Called once, after the console exists, before the first line is queued.
+void connectInterpreterThread(QObject *receiver);
 
 // The console receiver. While none is attached, tx_output, tx_print and
 // debugOutput drop their text. The GUI console connects itself to

@@ -27,6 +27,7 @@ std::atomic<int> breakFlag{0};
 std::atomic<int> statementFailedFlag{0};
 std::atomic<int> echoOffFlag{1};
 std::atomic<int> interruptSeenFlag{0};
+std::atomic<int> queueReaderIdleIndex{-1};
 
 txStringList pendingLines;
 gsl_rng *randomGenerator = nullptr;
@@ -120,8 +121,10 @@ rawLine readRawLine(txString *line, bool forInputLine) {
             return rawLine::inputEnded;
         }
         if (reportInterrupt() && forInputLine) breakFlag.store(0);
+        queueReaderIdleIndex.store(queueReadIndex);
         QThread::msleep(50);
     }
+    queueReaderIdleIndex.store(-1);
     *line = queued.toStdString();
     return rawLine::taken;
 }

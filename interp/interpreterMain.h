@@ -42,6 +42,10 @@ extern std::atomic<int> echoOffFlag;
 // that the interpreter has not reported yet.
 extern std::atomic<int> interruptSeenFlag;
 
+// A test seam: while the queue reader waits on a queue without unread
+// lines, the read index at which it waits; -1 while it is not waiting.
+extern std::atomic<int> queueReaderIdleIndex;
+
 // Lines to run before anything else, taken from the front. Filled at start
 // and by the run procedure, which inserts a script's lines at the front.
 extern txStringList pendingLines;
