@@ -183,6 +183,9 @@ bool functionTransmatrix(builtinFunctionCall &call);
 bool functionTransform(builtinFunctionCall &call);
 bool functionTranspoly(builtinFunctionCall &call);
 
+// Voronoi adaptive binning (funcVoronoi.cpp).
+bool functionVoronoi(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
@@ -267,6 +270,9 @@ bool functionMultigaussfit(builtinFunctionCall &call);
 bool functionSincfit(builtinFunctionCall &call);
 bool functionSinfit(builtinFunctionCall &call);
 bool functionSersicfit(builtinFunctionCall &call);
+bool functionGauss2dfit(builtinFunctionCall &call);
+bool functionMultigauss2dfit(builtinFunctionCall &call);
+bool functionSersic2dfit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

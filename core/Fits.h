@@ -1030,6 +1030,17 @@ private:
     void releaseData();
 };
 
+// ---- Quarter turns (free function) -------------------------------------------
+// Turns an array counter-clockwise by 0, 90, 180 or 270 degrees (the angle's
+// remainder after truncating division by 360); every plane of a cube is
+// turned, plane order and axis-3 keys kept. Any other angle prints
+// "rot90: Invalid angle" and returns false with nothing changed.
+bool rot90(Fits &array, int angle);
+// Output (y, x) = input (x, y) on every plane: rot90 by 90, then a flip of
+// axis 1. The mirror negates the CD matrix column of pixel axis 1 (CD1_1,
+// CD2_1), so sky positions stay with the data for any CD matrix.
+bool transposeImage(Fits &array);
+
 // ---- Bezier interpolation (free functions) ---------------------------------
 // A block of nx x ny x nz cells, cell (x, y, z) (0-based) at element
 // x + nx (y + ny z).
@@ -1052,13 +1063,6 @@ float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims);
 // "bezier1d: more than 1000 points", nothing changed, for more than 1000
 // points of either kind.
 bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int samples);
-
-// ---- Quarter turns (free function) -------------------------------------------
-// Turns an array counter-clockwise by 0, 90, 180 or 270 degrees (the angle's
-// remainder after truncating division by 360); every plane of a cube is
-// turned, plane order and axis-3 keys kept. Any other angle prints
-// "rot90: Invalid angle" and returns false with nothing changed.
-bool rot90(Fits &array, int angle);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's
