@@ -254,7 +254,7 @@ bool functionDelta(builtinFunctionCall &call);
 bool functionMoffat(builtinFunctionCall &call);
 bool functionSersic2d(builtinFunctionCall &call);
 
-// Image transforms, dead pixels, Bezier estimates and where (funcImage.cpp).
+// Image transforms, dead pixels, Bezier estimates and where (funcImageOps.cpp).
 bool functionWhere(builtinFunctionCall &call);
 bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);

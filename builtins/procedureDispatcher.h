@@ -155,7 +155,7 @@ bool procedureCopyheader(procedureArguments &args);
 bool procedureSetfitstype(procedureArguments &args);
 bool procedurePrecess(procedureArguments &args);
 
-// ---- Array transforms in place (procImage.cpp) -------------------------------
+// ---- Array transforms in place (procImageOps.cpp) ----------------------------
 
 bool procedureFlip(procedureArguments &args);
 bool procedureResize(procedureArguments &args);

@@ -8,6 +8,8 @@
 // loops run in storage order.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <gsl/gsl_sf_bessel.h>
 
@@ -35,6 +37,57 @@ template <typename F> void forEachOffset(const Fits &a, float x, float y, F &&f)
 
 float distance(float dx, float dy) {
     return static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+}
+
+// exp(x) in double precision, written without branches so that a loop of
+// it vectorises: x = k ln 2 + r with |r| <= ln 2 / 2, exp(r) by its Taylor
+// series to r^13 (truncation below 1e-17 relative), times 2^k. Within an
+// ulp or two of the C library's exp, so that the single-precision results
+// of the models are the same. Arguments are clamped to [-110, 100], which
+// keeps the float results (0 below about -104, infinity above about 89);
+// NaN stays NaN.
+inline double expForFloat(double x) {
+    const double shifter = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
+    double t = x < -110.0 ? -110.0 : x;
+    t = t > 100.0 ? 100.0 : t;
+    const double kd = t * 1.4426950408889634 + shifter;
+    int64_t kbits;
+    std::memcpy(&kbits, &kd, sizeof kbits);
+    const double k = kd - shifter;
+    const double r = (t - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+    double p = 1.0 / 6227020800.0;
+    p = p * r + 1.0 / 479001600.0;
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    // 2^k: the mantissa of the rounded value holds 2^51 + k (|k| < 200).
+    const int64_t kint = (kbits & 0xfffffffffffffLL) - 0x8000000000000LL;
+    const int64_t e = (kint + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &e, sizeof scale);
+    const double y = p * scale;
+    return x != x ? x : y;
+}
+
+// One row of the Gaussian: the exponent in single precision, the
+// exponential in double.
+__attribute__((target_clones("avx2", "default"))) void
+gaussRow(float *__restrict out, txint64 n, float x, float dy, float c, float s, float a1,
+         float a2) {
+    for (txint64 i = 0; i < n; ++i) {
+        const float dx = static_cast<float>(i + 1) - x;
+        const float u = c * dx + s * dy, v = c * dy - s * dx;
+        out[i] = static_cast<float>(expForFloat(static_cast<double>(a1 * (u * u) + a2 * (v * v))));
+    }
 }
 
 } // namespace
@@ -67,11 +120,9 @@ bool Fits::gauss(int n1, int n2, float x, float y, float fwhm1, float fwhm2, flo
     modelRotation(angle, c, s);
     const float a1 = gaussCoefficient(fwhm1);
     const float a2 = gaussCoefficient(fwhm2 >= 0.0f ? fwhm2 : fwhm1);
-    float *out = r4data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
-        const float u = c * dx + s * dy, v = c * dy - s * dx;
-        out[k] = static_cast<float>(std::exp(static_cast<double>(a1 * (u * u) + a2 * (v * v))));
-    });
+    const txint64 m1 = axisLength(1), m2 = axisLength(2);
+    for (txint64 j = 1; j <= m2; ++j)
+        gaussRow(r4data + (j - 1) * m1, m1, x, static_cast<float>(j) - y, c, s, a1, a2);
     return true;
 }
 
