@@ -70,8 +70,9 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
     std::map<std::string, Timing> numpy;
-    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR + "/cube_reduce_numpy.py " +
-                            raw + " " + std::to_string(n) + " " + std::to_string(runs);
+    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
+                            "/cube_reduce_numpy.py " + raw + " " + std::to_string(n) + " " +
+                            std::to_string(runs);
     const bool ran = bench::peerTimings(cmd, &numpy) && numpy.count("mean0");
     unlink(raw.c_str());
     if (!ran) {
@@ -89,7 +90,8 @@ int main(int argc, char **argv) {
     }
     c.create(1, 1, Fits::R4);
     std::string out;
-    const double dd = bench::bestRun("dd if=" + file + " of=/dev/null bs=8M 2>/dev/null", "", runs, &out);
+    const double dd =
+        bench::bestRun("dd if=" + file + " of=/dev/null bs=8M 2>/dev/null", "", runs, &out);
     const Timing fileAvg = timed(runs, [&] {
         cube_avg_file(file.c_str(), r, 1, 0);
         sink = r.r4data[7];

@@ -7,35 +7,44 @@
 #include "davaveType.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
-#include "txString.h"
 #include "txNumeric.h"
+#include "txString.h"
 #include "txStringList.h"
 
 bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
     switch (x.type) {
-    case typeFits: return x.fvalue && cube_avg(*x.fvalue, result, first, last);
-    case typeFitsFile: return x.ffvalue && cube_avg_file(x.ffvalue->c_str(), result, first, last);
-    case typeStrarr: return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
-    default: return false;
+    case typeFits:
+        return x.fvalue && cube_avg(*x.fvalue, result, first, last);
+    case typeFitsFile:
+        return x.ffvalue && cube_avg_file(x.ffvalue->c_str(), result, first, last);
+    case typeStrarr:
+        return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
+    default:
+        return false;
     }
 }
 
 bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject) {
     switch (x.type) {
-    case typeFits: return x.fvalue && cube_avg_ignore(*x.fvalue, result, reject);
+    case typeFits:
+        return x.fvalue && cube_avg_ignore(*x.fvalue, result, reject);
     case typeFitsFile:
         return x.ffvalue && cube_avg_file_ignore(x.ffvalue->c_str(), result, reject);
-    case typeStrarr: return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
-    default: return false;
+    case typeStrarr:
+        return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
+    default:
+        return false;
     }
 }
 
 bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
     switch (x.type) {
-    case typeFits: return x.fvalue && CubeMedian(result, *x.fvalue);
+    case typeFits:
+        return x.fvalue && CubeMedian(result, *x.fvalue);
     case typeFitsFile:
         return x.ffvalue && CubeMedianFile(result, x.ffvalue->c_str(), first, last);
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -45,7 +54,8 @@ bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject) {
         return x.fvalue && CubeMedianIgnore(result, *x.fvalue, static_cast<float>(reject));
     case typeFitsFile:
         return x.ffvalue && CubeMedianFileIgnore(result, x.ffvalue->c_str(), reject);
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -67,10 +77,14 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
         star.forEachValue([&](double v) { plane[i++] = static_cast<float>(v / peak); }, n1 * n2);
     }
     switch (combine) {
-    case 4: return result.cubeMinimum(cube);
-    case 8: return result.cubeMaximum(cube);
-    case 2: return cube_avg(cube, result, 1, 0);
-    default: return CubeMedian(result, cube);
+    case 4:
+        return result.cubeMinimum(cube);
+    case 8:
+        return result.cubeMaximum(cube);
+    case 2:
+        return cube_avg(cube, result, 1, 0);
+    default:
+        return CubeMedian(result, cube);
     }
 }
 
@@ -145,10 +159,8 @@ bool functionPsf(builtinFunctionCall &call) {
     const Fits *positions = call.value(1).fvalue;
     if (call.value(0).type != typeFits || call.value(1).type != typeFits || !image || !positions)
         return invalidFunctionArgument(call);
-    const int combine = call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2
-                            ? call.optionMask
-                            : 1;
-    return intoNewArray(call, [&](Fits &r) {
-        return pointSpreadFunction(r, *image, *positions, combine);
-    });
+    const int combine =
+        call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2 ? call.optionMask : 1;
+    return intoNewArray(
+        call, [&](Fits &r) { return pointSpreadFunction(r, *image, *positions, combine); });
 }
