@@ -3,10 +3,13 @@
 #include "cubeBuiltins.h"
 
 #include "Fits.h"
+#include "collapse.h"
 #include "cubeStats.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
+#include <cstring>
+
 #include "txNumeric.h"
 #include "txString.h"
 #include "txStringList.h"
@@ -163,4 +166,42 @@ bool functionPsf(builtinFunctionCall &call) {
         call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2 ? call.optionMask : 1;
     return intoNewArray(
         call, [&](Fits &r) { return pointSpreadFunction(r, *image, *positions, combine); });
+}
+
+bool collapseByName(builtinFunctionCall &call, int32_t axisCode) {
+    const Fits *input = call.value(0).type == typeFits ? call.value(0).fvalue : nullptr;
+    if (!input) return invalidFunctionArgument(call);
+    using plain = bool (*)(Fits &, const Fits &, CollapseAxis);
+    using ignoring = bool (*)(Fits &, const Fits &, CollapseAxis, double);
+    struct member {
+        const char *name;
+        plain all;
+        ignoring leavingOut;
+    } static const members[] = {
+        {"total", collapse_total, collapse_total_ignore},
+        {"avg", collapse_avg, collapse_avg_ignore},
+        {"min", collapse_min, collapse_min_ignore},
+        {"max", collapse_max, collapse_max_ignore},
+        {"median", collapse_median, collapse_median_ignore},
+        {"stddev", collapse_stddev, collapse_stddev_ignore},
+        {"variance", collapse_variance, collapse_variance_ignore},
+        {"meddev", collapse_meddev, nullptr},
+    };
+    for (const member &m : members) {
+        if (std::strcmp(m.name, call.name) != 0) continue;
+        if (call.argumentCount > 1 && m.leavingOut) {
+            const double ignore = davaveType(call.value(1)).toDouble();
+            return intoNewArray(call,
+                                [&](Fits &r) { return m.leavingOut(r, *input, axisCode, ignore); });
+        }
+        return intoNewArray(call, [&](Fits &r) { return m.all(r, *input, axisCode); });
+    }
+    return invalidFunctionArgument(call);
+}
+
+bool functionCollapse(builtinFunctionCall &call) {
+    const Fits *input = call.value(0).type == typeFits ? call.value(0).fvalue : nullptr;
+    if (!input) return invalidFunctionArgument(call);
+    const CollapseAxis code = davaveType(call.value(1)).toInt();
+    return intoNewArray(call, [&](Fits &r) { return collapse_total(r, *input, code); });
 }
