@@ -81,12 +81,21 @@ void rewriteHeader(Fits &result, const Fits &in, int code) {
                                       {"CRVAL2", 'v', 3}, {"CDELT1", 'd', 2}, {"CDELT2", 'd', 3},
                                       {"CTYPE1", 't', 2}, {"CTYPE2", 't', 3}, {"CUNIT1", 'u', 2},
                                       {"CUNIT2", 'u', 3}};
-    static const cardMove moves2[] = {{"CRPIX2", 'p', 3}, {"CRVAL2", 'v', 3}, {"CDELT2", 'd', 3},
-                                      {"CTYPE2", 't', 3}, {"CUNIT2", 'u', 3}};
-    static const cardMove moves12[] = {{"CRPIX1", 'p', 3}, {"CRVAL1", 'v', 3}, {"CDELT1", 'd', 3},
-                                       {"CTYPE1", 't', 3}, {"CUNIT1", 'u', 3}};
-    static const cardMove moves13[] = {{"CRPIX1", 'p', 2}, {"CRVAL1", 'v', 2}, {"CDELT1", 'd', 2},
-                                       {"CTYPE1", 't', 2}, {"CUNIT1", 'u', 2}};
+    static const cardMove moves2[] = {{"CRPIX2", 'p', 3},
+                                      {"CRVAL2", 'v', 3},
+                                      {"CDELT2", 'd', 3},
+                                      {"CTYPE2", 't', 3},
+                                      {"CUNIT2", 'u', 3}};
+    static const cardMove moves12[] = {{"CRPIX1", 'p', 3},
+                                       {"CRVAL1", 'v', 3},
+                                       {"CDELT1", 'd', 3},
+                                       {"CTYPE1", 't', 3},
+                                       {"CUNIT1", 'u', 3}};
+    static const cardMove moves13[] = {{"CRPIX1", 'p', 2},
+                                       {"CRVAL1", 'v', 2},
+                                       {"CDELT1", 'd', 2},
+                                       {"CTYPE1", 't', 2},
+                                       {"CUNIT1", 'u', 2}};
     static const char *const gone1[] = {"CDELT3", "CD3_3",  "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2",
                                         "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3", "CROTA1", "CROTA2"};
     static const char *const gone2[] = {"CDELT3", "CD3_3",  "CD1_2",  "CD2_1",  "CD2_2",
@@ -106,12 +115,24 @@ void rewriteHeader(Fits &result, const Fits &in, int code) {
     };
     plan p{nullptr, 0, nullptr, 0};
     switch (code) {
-    case 1: p = {moves1, std::size(moves1), gone1, std::size(gone1)}; break;
-    case 2: p = {moves2, std::size(moves2), gone2, std::size(gone2)}; break;
-    case 3: p = {nullptr, 0, gone3, std::size(gone3)}; break;
-    case 12: p = {moves12, std::size(moves12), gone12, std::size(gone12)}; break;
-    case 13: p = {moves13, std::size(moves13), gone12, std::size(gone12)}; break;
-    case 23: p = {nullptr, 0, gone23, std::size(gone23)}; break;
+    case 1:
+        p = {moves1, std::size(moves1), gone1, std::size(gone1)};
+        break;
+    case 2:
+        p = {moves2, std::size(moves2), gone2, std::size(gone2)};
+        break;
+    case 3:
+        p = {nullptr, 0, gone3, std::size(gone3)};
+        break;
+    case 12:
+        p = {moves12, std::size(moves12), gone12, std::size(gone12)};
+        break;
+    case 13:
+        p = {moves13, std::size(moves13), gone12, std::size(gone12)};
+        break;
+    case 23:
+        p = {nullptr, 0, gone23, std::size(gone23)};
+        break;
     }
     result.copyHeader(in);
     result.updateHeader();
@@ -120,12 +141,18 @@ void rewriteHeader(Fits &result, const Fits &in, int code) {
     for (size_t k = 0; k < p.moveCount; ++k) {
         const cardMove &m = p.moves[k];
         switch (m.kind) {
-        case 'p': result.setFloatKey(m.to, in.getCRPIX(m.from)); break;
-        case 'v': result.setFloatKey(m.to, in.getCRVAL(m.from)); break;
-        case 'd': result.setFloatKey(m.to, in.getCDELT(m.from)); break;
+        case 'p':
+            result.setFloatKey(m.to, in.getCRPIX(m.from));
+            break;
+        case 'v':
+            result.setFloatKey(m.to, in.getCRVAL(m.from));
+            break;
+        case 'd':
+            result.setFloatKey(m.to, in.getCDELT(m.from));
+            break;
         default: {
-            const std::string key = std::string(m.kind == 't' ? "CTYPE" : "CUNIT") +
-                                    static_cast<char>('0' + m.from);
+            const std::string key =
+                std::string(m.kind == 't' ? "CTYPE" : "CUNIT") + static_cast<char>('0' + m.from);
             txString text;
             in.getStringKey(key.c_str(), text);
             result.setStringKey(m.to, text.c_str());
