@@ -45,7 +45,7 @@ protected:
     void run() override;
 
 private:
-    davave_thread() = default;
+    davave_thread();
     std::function<void()> entry_;
 
     friend void emitConsoleText(const QString &);
