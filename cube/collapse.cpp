@@ -276,18 +276,47 @@ bool forEachLine(const Fits &in, const geometry &g, ignoreValue ignore, Map &&ma
     withReader(in, [&](const auto &read) {
         using R = std::decay_t<decltype(read)>;
         constexpr bool floating = std::is_same_v<R, readR4> || std::is_same_v<R, readR8>;
+        auto take = [&](txint64 r, double v, txint64 &n) {
+            if ((floating && !std::isfinite(v)) || ignore.skips(v)) return;
+            line[static_cast<size_t>(n++)] = map(r, v);
+        };
+        if (k1 != 1) {
+            // Lines along the first axis (codes 1, 12, 13): read as they lie.
+            for (txint64 b = 0; b < g.out2; ++b)
+                for (txint64 a = 0; a < g.out1; ++a) {
+                    const txint64 base = (k1 ? a * step[k1] : 0) + (k2 ? b * step[k2] : 0);
+                    const txint64 r = a + g.out1 * b;
+                    txint64 n = 0;
+                    for (txint64 j = 0; j < l2; ++j)
+                        for (txint64 i = 0; i < l1; ++i) take(r, read(base + i * s1 + j * s2), n);
+                    f(r, line.data(), n);
+                }
+            return;
+        }
+        // Lines across rows or planes (codes 2, 3, 23): neighbouring lines
+        // along the first axis lie side by side, so a tile of them is read
+        // one contiguous run per line position, then each line taken from
+        // the tile.
+        const txint64 positions = l1 * l2;
+        const txint64 tile = std::clamp<txint64>(32768 / std::max<txint64>(positions, 1), 1, 1024);
+        std::vector<double> buffer(static_cast<size_t>(tile * positions));
         for (txint64 b = 0; b < g.out2; ++b)
-            for (txint64 a = 0; a < g.out1; ++a) {
-                const txint64 base = (k1 ? a * step[k1] : 0) + (k2 ? b * step[k2] : 0);
-                const txint64 r = a + g.out1 * b;
-                txint64 n = 0;
+            for (txint64 a0 = 0; a0 < g.out1; a0 += tile) {
+                const txint64 t = std::min(tile, g.out1 - a0);
+                const txint64 base = a0 + (k2 ? b * step[k2] : 0);
                 for (txint64 j = 0; j < l2; ++j)
                     for (txint64 i = 0; i < l1; ++i) {
-                        const double v = read(base + i * s1 + j * s2);
-                        if ((floating && !std::isfinite(v)) || ignore.skips(v)) continue;
-                        line[static_cast<size_t>(n++)] = map(r, v);
+                        double *to = buffer.data() + (j * l1 + i) * t;
+                        const txint64 from = base + i * s1 + j * s2;
+                        for (txint64 q = 0; q < t; ++q) to[q] = read(from + q);
                     }
-                f(r, line.data(), n);
+                for (txint64 q = 0; q < t; ++q) {
+                    const txint64 r = a0 + q + g.out1 * b;
+                    txint64 n = 0;
+                    for (txint64 p = 0; p < positions; ++p)
+                        take(r, buffer[static_cast<size_t>(p * t + q)], n);
+                    f(r, line.data(), n);
+                }
             }
     });
     return true;
