@@ -36,7 +36,8 @@ bool writeCube(const std::string &name, long n) {
     if (!f || !header.writeHeader(f)) return false;
     for (long z = 0; z < n; ++z) {
         for (txint64 i = 0; i < header.elementCount; ++i)
-            header.r4data[i] = static_cast<float>((i * 2654435761u + z * 40503u) % 100000) / 1000.0f;
+            header.r4data[i] =
+                static_cast<float>((i * 2654435761u + z * 40503u) % 100000) / 1000.0f;
         Fits::swapByteOrder(header.r4data, Fits::R4, header.elementCount);
         if (std::fwrite(header.r4data, 4, static_cast<size_t>(header.elementCount), f) !=
             static_cast<size_t>(header.elementCount))
@@ -74,9 +75,10 @@ int main(int argc, char **argv) {
     }
     const long resultKb = 4 * n * n / 1024;
     std::printf("edge %ld, budget %d MiB\n", n, budget >> 20);
-    std::printf("CubeMedianFile            %.3f s, peak RSS grew by %ld kB (bound %ld kB + buffers)\n",
-                ours, grown, budget / 1024 + resultKb + 16 * 1024);
-    std::printf("numpy over memmap blocks  %.3f s   ratio %.2f (target 1.5)\n", numpy["blocks"].best,
-                ours / numpy["blocks"].best);
+    std::printf(
+        "CubeMedianFile            %.3f s, peak RSS grew by %ld kB (bound %ld kB + buffers)\n",
+        ours, grown, budget / 1024 + resultKb + 16 * 1024);
+    std::printf("numpy over memmap blocks  %.3f s   ratio %.2f (target 1.5)\n",
+                numpy["blocks"].best, ours / numpy["blocks"].best);
     return 0;
 }

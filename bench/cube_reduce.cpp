@@ -4,10 +4,16 @@
 //                         c.mean(axis=0), target 1.0
 //   cube_avg_file on a 2 GiB R4 file (1024 x 1024 x 512) vs the hot-cache
 //                         read of that file by dd bs=8M, target 1.3
+//   collapse_avg code 3   vs a plain loop with double accumulators and
+//                         finite counts, target 1.2, and vs numpy's
+//                         c.mean(axis=0, dtype=np.float64), target 1.0
+//   collapse_total and collapse_avg with codes 1, 2, 12, 13, 23 vs numpy's
+//                         nansum and nanmean over the matching axes, 1.0
 // Usage: cube_reduce [runs] [scratch directory, /tmp by default]
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +23,7 @@
 
 #include "Fits.h"
 #include "bench_common.h"
+#include "collapse.h"
 #include "cubeStats.h"
 
 using bench::timed;
@@ -36,6 +43,22 @@ void plainAverage(const float *c, float *acc, long plane, long planes) {
     }
     const float n = static_cast<float>(planes);
     for (long i = 0; i < plane; ++i) acc[i] /= n;
+}
+
+// The reference of collapse_avg along the third axis: double sums and
+// finite counts, planes in storage order.
+void plainCollapseAverage(const float *c, double *acc, int *count, long plane, long planes) {
+    std::fill(acc, acc + plane, 0.0);
+    std::fill(count, count + plane, 0);
+    for (long z = 0; z < planes; ++z) {
+        const float *p = c + z * plane;
+        for (long i = 0; i < plane; ++i) {
+            const bool finite = std::fabs(p[i]) <= 3.4e38f;
+            acc[i] += finite ? p[i] : 0.0;
+            count[i] += finite;
+        }
+    }
+    for (long i = 0; i < plane; ++i) acc[i] /= count[i];
 }
 
 } // namespace
@@ -61,6 +84,22 @@ int main(int argc, char **argv) {
         sink = acc[7];
     });
 
+    const Timing collapse3 = timed(runs, [&] {
+        collapse_avg(r, c, 3);
+        sink = static_cast<float>(r.r8data[7]);
+    });
+    std::vector<double> dacc(static_cast<size_t>(n * n));
+    std::vector<int> counts(static_cast<size_t>(n * n));
+    const Timing plainCollapse = timed(runs, [&] {
+        plainCollapseAverage(c.r4data, dacc.data(), counts.data(), n * n, n);
+        sink = static_cast<float>(dacc[7]);
+    });
+    std::map<std::string, Timing> codes;
+    for (int code : {1, 2, 12, 13, 23}) {
+        codes["total" + std::to_string(code)] = timed(runs, [&] { collapse_total(r, c, code); });
+        codes["avg" + std::to_string(code)] = timed(runs, [&] { collapse_avg(r, c, code); });
+    }
+
     const std::string raw = scratch + "/zz_cube_reduce.raw";
     {
         FILE *f = std::fopen(raw.c_str(), "wb");
@@ -70,8 +109,9 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
     std::map<std::string, Timing> numpy;
-    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR + "/cube_reduce_numpy.py " +
-                            raw + " " + std::to_string(n) + " " + std::to_string(runs);
+    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
+                            "/cube_reduce_numpy.py " + raw + " " + std::to_string(n) + " " +
+                            std::to_string(runs);
     const bool ran = bench::peerTimings(cmd, &numpy) && numpy.count("mean0");
     unlink(raw.c_str());
     if (!ran) {
@@ -89,7 +129,8 @@ int main(int argc, char **argv) {
     }
     c.create(1, 1, Fits::R4);
     std::string out;
-    const double dd = bench::bestRun("dd if=" + file + " of=/dev/null bs=8M 2>/dev/null", "", runs, &out);
+    const double dd =
+        bench::bestRun("dd if=" + file + " of=/dev/null bs=8M 2>/dev/null", "", runs, &out);
     const Timing fileAvg = timed(runs, [&] {
         cube_avg_file(file.c_str(), r, 1, 0);
         sink = r.r4data[7];
@@ -102,6 +143,14 @@ int main(int argc, char **argv) {
                 plain.median, ours.best / plain.best);
     std::printf("numpy c.mean(axis=0)    %.4f / %.4f   ratio %.2f (target 1.0)\n",
                 numpy["mean0"].best, numpy["mean0"].median, ours.best / numpy["mean0"].best);
+    std::printf("collapse_avg code 3     %.4f / %.4f\n", collapse3.best, collapse3.median);
+    std::printf("plain double loop       %.4f / %.4f   ratio %.2f (target 1.2)\n",
+                plainCollapse.best, plainCollapse.median, collapse3.best / plainCollapse.best);
+    std::printf("numpy mean(axis=0, f8)  %.4f / %.4f   ratio %.2f (target 1.0)\n",
+                numpy["mean0d"].best, numpy["mean0d"].median, collapse3.best / numpy["mean0d"].best);
+    for (const auto &[key, t] : codes)
+        std::printf("collapse %-8s        %.4f / %.4f   numpy %.4f   ratio %.2f (target 1.0)\n",
+                    key.c_str(), t.best, t.median, numpy[key].best, t.best / numpy[key].best);
     std::printf("cube_avg_file 2 GiB     %.4f / %.4f\n", fileAvg.best, fileAvg.median);
     std::printf("dd bs=8M (hot cache)    %.4f          ratio %.2f (target 1.3)\n", dd,
                 fileAvg.best / dd);

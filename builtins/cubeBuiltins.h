@@ -16,6 +16,13 @@ bool functionCubemaximum(builtinFunctionCall &call);
 bool functionCubemedian(builtinFunctionCall &call);
 bool functionCubequantile(builtinFunctionCall &call);
 bool functionPsf(builtinFunctionCall &call);
+bool functionCollapse(builtinFunctionCall &call);
+
+// The reduction named by the call (min, max, avg, total, median, stddev,
+// variance, meddev) along the axis code, into a new temporary array: the
+// member with an ignore value when a second argument is given (meddev has
+// none).
+bool collapseByName(builtinFunctionCall &call, int32_t axisCode);
 
 // The average of the listed files (fitsListOps.cpp): each file averaged
 // over all its planes (cube_avg_file), the file averages added and divided

@@ -3,39 +3,51 @@
 #include "cubeBuiltins.h"
 
 #include "Fits.h"
+#include "collapse.h"
 #include "cubeStats.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
-#include "txString.h"
+#include <cstring>
+
 #include "txNumeric.h"
+#include "txString.h"
 #include "txStringList.h"
 
 bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
     switch (x.type) {
-    case typeFits: return x.fvalue && cube_avg(*x.fvalue, result, first, last);
-    case typeFitsFile: return x.ffvalue && cube_avg_file(x.ffvalue->c_str(), result, first, last);
-    case typeStrarr: return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
-    default: return false;
+    case typeFits:
+        return x.fvalue && cube_avg(*x.fvalue, result, first, last);
+    case typeFitsFile:
+        return x.ffvalue && cube_avg_file(x.ffvalue->c_str(), result, first, last);
+    case typeStrarr:
+        return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
+    default:
+        return false;
     }
 }
 
 bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject) {
     switch (x.type) {
-    case typeFits: return x.fvalue && cube_avg_ignore(*x.fvalue, result, reject);
+    case typeFits:
+        return x.fvalue && cube_avg_ignore(*x.fvalue, result, reject);
     case typeFitsFile:
         return x.ffvalue && cube_avg_file_ignore(x.ffvalue->c_str(), result, reject);
-    case typeStrarr: return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
-    default: return false;
+    case typeStrarr:
+        return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
+    default:
+        return false;
     }
 }
 
 bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
     switch (x.type) {
-    case typeFits: return x.fvalue && CubeMedian(result, *x.fvalue);
+    case typeFits:
+        return x.fvalue && CubeMedian(result, *x.fvalue);
     case typeFitsFile:
         return x.ffvalue && CubeMedianFile(result, x.ffvalue->c_str(), first, last);
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -45,7 +57,8 @@ bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject) {
         return x.fvalue && CubeMedianIgnore(result, *x.fvalue, static_cast<float>(reject));
     case typeFitsFile:
         return x.ffvalue && CubeMedianFileIgnore(result, x.ffvalue->c_str(), reject);
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -67,10 +80,14 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
         star.forEachValue([&](double v) { plane[i++] = static_cast<float>(v / peak); }, n1 * n2);
     }
     switch (combine) {
-    case 4: return result.cubeMinimum(cube);
-    case 8: return result.cubeMaximum(cube);
-    case 2: return cube_avg(cube, result, 1, 0);
-    default: return CubeMedian(result, cube);
+    case 4:
+        return result.cubeMinimum(cube);
+    case 8:
+        return result.cubeMaximum(cube);
+    case 2:
+        return cube_avg(cube, result, 1, 0);
+    default:
+        return CubeMedian(result, cube);
     }
 }
 
@@ -145,10 +162,46 @@ bool functionPsf(builtinFunctionCall &call) {
     const Fits *positions = call.value(1).fvalue;
     if (call.value(0).type != typeFits || call.value(1).type != typeFits || !image || !positions)
         return invalidFunctionArgument(call);
-    const int combine = call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2
-                            ? call.optionMask
-                            : 1;
-    return intoNewArray(call, [&](Fits &r) {
-        return pointSpreadFunction(r, *image, *positions, combine);
-    });
+    const int combine =
+        call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2 ? call.optionMask : 1;
+    return intoNewArray(
+        call, [&](Fits &r) { return pointSpreadFunction(r, *image, *positions, combine); });
+}
+
+bool collapseByName(builtinFunctionCall &call, int32_t axisCode) {
+    const Fits *input = call.value(0).type == typeFits ? call.value(0).fvalue : nullptr;
+    if (!input) return invalidFunctionArgument(call);
+    using plain = bool (*)(Fits &, const Fits &, CollapseAxis);
+    using ignoring = bool (*)(Fits &, const Fits &, CollapseAxis, double);
+    struct member {
+        const char *name;
+        plain all;
+        ignoring leavingOut;
+    } static const members[] = {
+        {"total", collapse_total, collapse_total_ignore},
+        {"avg", collapse_avg, collapse_avg_ignore},
+        {"min", collapse_min, collapse_min_ignore},
+        {"max", collapse_max, collapse_max_ignore},
+        {"median", collapse_median, collapse_median_ignore},
+        {"stddev", collapse_stddev, collapse_stddev_ignore},
+        {"variance", collapse_variance, collapse_variance_ignore},
+        {"meddev", collapse_meddev, nullptr},
+    };
+    for (const member &m : members) {
+        if (std::strcmp(m.name, call.name) != 0) continue;
+        if (call.argumentCount > 1 && m.leavingOut) {
+            const double ignore = davaveType(call.value(1)).toDouble();
+            return intoNewArray(call,
+                                [&](Fits &r) { return m.leavingOut(r, *input, axisCode, ignore); });
+        }
+        return intoNewArray(call, [&](Fits &r) { return m.all(r, *input, axisCode); });
+    }
+    return invalidFunctionArgument(call);
+}
+
+bool functionCollapse(builtinFunctionCall &call) {
+    const Fits *input = call.value(0).type == typeFits ? call.value(0).fvalue : nullptr;
+    if (!input) return invalidFunctionArgument(call);
+    const CollapseAxis code = davaveType(call.value(1)).toInt();
+    return intoNewArray(call, [&](Fits &r) { return collapse_total(r, *input, code); });
 }

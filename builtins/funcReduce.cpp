@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Fits.h"
+#include "cubeBuiltins.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
@@ -29,13 +30,10 @@ const Fits *arrayArgument(const builtinFunctionCall &call, int position) {
     return v.type == typeFits ? v.fvalue : nullptr;
 }
 
-// The collapse of an array along the axis code that the options give. The
-// collapse members are not part of the program yet, so the axis forms
-// report themselves as missing.
+// The collapse of an array along the axis code that the options give
+// (funcCube.cpp).
 bool collapseArray(builtinFunctionCall &call, int32_t axisCode) {
-    (void)axisCode;
-    tx_output("Function %s not implemented.\n", call.name);
-    return false;
+    return collapseByName(call, axisCode);
 }
 
 // What a reducing function does with a number: the smaller or larger of

@@ -185,7 +185,7 @@ const functionBodyRow functionBodyTable[] = {
     {"complex", functionComplex, false},
     {"strpos", functionStrpos, false},
     {"clean", nullptr, false},
-    {"collapse", nullptr, false},
+    {"collapse", functionCollapse, false},
     {"magnify", nullptr, false},
     {"wsastat", nullptr, false},
     {"gaussfit", functionGaussfit, true},

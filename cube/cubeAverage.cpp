@@ -18,8 +18,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "davave_thread.h"
 #include "cubeReaders.h"
+#include "davave_thread.h"
 #include "pacedWork.h"
 #include "txOutput.h"
 
@@ -188,11 +188,21 @@ template <bool Max> bool planeExtreme(Fits &self, const Fits &cube) {
         }
     };
     switch (cube.bitpix) {
-    case Fits::I1: integers(self.i1data, cube.i1data); return true;
-    case Fits::I2: integers(self.i2data, cube.i2data); return true;
-    case Fits::I4: integers(self.i4data, cube.i4data); return true;
-    case Fits::R4: floats(self.r4data, cube.r4data); return true;
-    case Fits::R8: floats(self.r8data, cube.r8data); return true;
+    case Fits::I1:
+        integers(self.i1data, cube.i1data);
+        return true;
+    case Fits::I2:
+        integers(self.i2data, cube.i2data);
+        return true;
+    case Fits::I4:
+        integers(self.i4data, cube.i4data);
+        return true;
+    case Fits::R4:
+        floats(self.r4data, cube.r4data);
+        return true;
+    case Fits::R8:
+        floats(self.r8data, cube.r8data);
+        return true;
     }
     return false;
 }

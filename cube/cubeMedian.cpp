@@ -74,13 +74,14 @@ struct valueFilter {
 // into out[p]. Tiles of pixels are spread over threads; work reports its
 // progress in units of one value each.
 template <typename R>
-void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStride,
-                  txint64 planes, const valueFilter &filter, const planeStatistic &stat,
-                  bool nanLast, float *out, pacedWork &work) {
+void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStride, txint64 planes,
+                  const valueFilter &filter, const planeStatistic &stat, bool nanLast, float *out,
+                  pacedWork &work) {
     using tileValue = std::conditional_t<std::is_same_v<R, readR4>, float, double>;
     const txint64 tileBytes = 256 * 1024;
     const txint64 tile = std::clamp<txint64>(
-        tileBytes / std::max<txint64>(1, planes * static_cast<txint64>(sizeof(tileValue))), 1, 4096);
+        tileBytes / std::max<txint64>(1, planes * static_cast<txint64>(sizeof(tileValue))), 1,
+        4096);
     work.run(pixels, pixels * planes, [&](txint64 begin, txint64 end, auto &&tick) {
         std::vector<tileValue> buffer(static_cast<size_t>(tile * planes));
         std::vector<float> line(static_cast<size_t>(planes));
@@ -114,8 +115,8 @@ bool fractionIsNumber(double f) {
 
 // ---- In memory -------------------------------------------------------------------
 
-bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter,
-              const planeStatistic &stat, const char *text) {
+bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter, const planeStatistic &stat,
+              const char *text) {
     const txint64 n1 = cube.naxis[1], n2 = cube.axisLength(2), n3 = cube.axisLength(3);
     if (!result.create(n1, n2, Fits::R4)) return false;
     result.copyHeader(cube);
@@ -152,8 +153,7 @@ bool fromFile(Fits &result, const char *name, int first, int last, bool allPlane
         first = 1;
         last = static_cast<int>(n3);
     }
-    const txint64 planes =
-        last < first ? n3 - first + 1 : static_cast<txint64>(last) - first + 1;
+    const txint64 planes = last < first ? n3 - first + 1 : static_cast<txint64>(last) - first + 1;
     if (planes < 1 || first < 1) {
         tx_output("%s", "CubeMedianFile: invalid plane range.\n");
         block.closeFile();

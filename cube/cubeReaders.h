@@ -30,12 +30,24 @@ struct readC16 {
 // unknown type.
 template <typename F> bool withReader(const Fits &c, F &&f) {
     switch (c.bitpix) {
-    case Fits::I1: f(readScaled<uint8_t>{c.i1data, c.bscale, c.bzero}); return true;
-    case Fits::I2: f(readScaled<int16_t>{c.i2data, c.bscale, c.bzero}); return true;
-    case Fits::I4: f(readScaled<int32_t>{c.i4data, c.bscale, c.bzero}); return true;
-    case Fits::R4: f(readR4{c.r4data}); return true;
-    case Fits::R8: f(readR8{c.r8data}); return true;
-    case Fits::C16: f(readC16{c.cdata}); return true;
+    case Fits::I1:
+        f(readScaled<uint8_t>{c.i1data, c.bscale, c.bzero});
+        return true;
+    case Fits::I2:
+        f(readScaled<int16_t>{c.i2data, c.bscale, c.bzero});
+        return true;
+    case Fits::I4:
+        f(readScaled<int32_t>{c.i4data, c.bscale, c.bzero});
+        return true;
+    case Fits::R4:
+        f(readR4{c.r4data});
+        return true;
+    case Fits::R8:
+        f(readR8{c.r8data});
+        return true;
+    case Fits::C16:
+        f(readC16{c.cdata});
+        return true;
     }
     return false;
 }

@@ -21,7 +21,7 @@ TEST_F(FunctionFrame, BodyTableFollowsTheRegistry) {
     EXPECT_EQ(functionBodyRowName(builtinFunctionCount + 1), nullptr);
     for (const char *name : {"sin", "sprintf", "dir", "lmst", "indexbase"})
         EXPECT_TRUE(functionHasBody(lookupFunctionId(name))) << name;
-    EXPECT_FALSE(functionHasBody(lookupFunctionId("cubemedian")));
+    EXPECT_FALSE(functionHasBody(lookupFunctionId("3dexpand")));
 }
 
 TEST_F(FunctionFrame, CountAndTypeFailuresPrintTheirLines) {
@@ -82,9 +82,9 @@ TEST_F(FunctionFrame, RowWithoutBodyIsNotImplemented) {
     v.fvalue = a;
     const int32_t index = newVariable("img", v);
     CapturedConsole console;
-    EXPECT_EQ(run("cubemedian", {var(index)}).type, typeUnknown);
-    EXPECT_EQ(lines(console), (Lines{"Function cubemedian not implemented.",
-                                     "cubemedian: ", "Error processing function."}));
+    EXPECT_EQ(run("3dexpand", {var(index)}).type, typeUnknown);
+    EXPECT_EQ(lines(console), (Lines{"Function 3dexpand not implemented.", "3dexpand: ",
+                                     "Error processing function."}));
 }
 
 TEST_F(FunctionFrame, AssignmentsAmongArgumentsRunAndDoNotCount) {

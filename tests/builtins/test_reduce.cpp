@@ -147,12 +147,14 @@ TEST(ReduceConsole, ReductionsOfArraysAndNumbers) {
         EXPECT_EQ(out[k], expected[k]) << cases[k].expression;
 }
 
-TEST(ReduceConsole, AxisFormsWaitForTheCollapseFamily) {
-    Lines expected{"Function avg not implemented."};
-    for (const std::string &l : failed("avg")) expected.push_back(l);
-    EXPECT_EQ(consoleLines("m = avg(c, /z)\n"), expected);
-    // The variable keeps nothing of the failed call.
-    EXPECT_EQ(consoleLines("w = total(c, 2, /xz)\nprint isvariable(\"w\")\n").back(), "0");
+TEST(ReduceConsole, AxisFormsCollapseTheArray) {
+    EXPECT_EQ(consoleLines("m = avg(c, /z)\nprint total(m)\nprint naxis1(total(c, 2, /xz))\n"),
+              (Lines{"    69", "3"}));
+    // A failed collapse leaves no variable behind.
+    Lines expected{"collapse: complex arrays are not supported."};
+    for (const std::string &l : failed("total")) expected.push_back(l);
+    expected.push_back("0");
+    EXPECT_EQ(consoleLines("w = total(complex(c, c), /xz)\nprint isvariable(\"w\")\n"), expected);
 }
 
 TEST(ReduceConsole, PositionsAndSizes) {

@@ -37,13 +37,12 @@ template <typename F> void onWorker(F &&f) {
 class ProgressLog {
 public:
     explicit ProgressLog(int setFlagAt = std::numeric_limits<int>::min()) : at_(setFlagAt) {
-        connection_ = QObject::connect(
-            &davave_thread::instance(), &davave_thread::davaveProgress,
-            [this](int value, const QString &text) {
-                values.push_back(value);
-                texts.push_back(text.toStdString());
-                if (value == at_) operationInterruptFlag = 1;
-            });
+        connection_ = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
+                                       [this](int value, const QString &text) {
+                                           values.push_back(value);
+                                           texts.push_back(text.toStdString());
+                                           if (value == at_) operationInterruptFlag = 1;
+                                       });
     }
     ~ProgressLog() {
         QObject::disconnect(connection_);
@@ -66,10 +65,18 @@ template <typename V> Fits makeCube(int type, int nx, int ny, int nz, V value) {
             for (int x = 0; x < nx; ++x) {
                 const txint64 i = c.pixelIndex(x, y, z);
                 switch (type) {
-                case Fits::I1: c.i1data[i] = static_cast<uint8_t>(value(x, y, z)); break;
-                case Fits::I2: c.i2data[i] = static_cast<int16_t>(value(x, y, z)); break;
-                case Fits::R4: c.r4data[i] = static_cast<float>(value(x, y, z)); break;
-                case Fits::R8: c.r8data[i] = value(x, y, z); break;
+                case Fits::I1:
+                    c.i1data[i] = static_cast<uint8_t>(value(x, y, z));
+                    break;
+                case Fits::I2:
+                    c.i2data[i] = static_cast<int16_t>(value(x, y, z));
+                    break;
+                case Fits::R4:
+                    c.r4data[i] = static_cast<float>(value(x, y, z));
+                    break;
+                case Fits::R8:
+                    c.r8data[i] = value(x, y, z);
+                    break;
                 }
             }
     return c;
@@ -97,7 +104,7 @@ TEST(CubeAverage, ProgressAndInterrupt) {
         bool ok = true;
         Fits r;
         onWorker([&] {
-            ok = op == 0 ? cube_avg(c, r, 1, 0)
+            ok = op == 0   ? cube_avg(c, r, 1, 0)
                  : op == 1 ? cube_avg_ignore(c, r, 0.0)
                            : cube_avg_range(c, r, 1, 3, 0.0);
         });
@@ -185,7 +192,8 @@ TEST(CubeAverage, SumsEqualThePlainLoopBitForBit) {
         return k < 4 ? static_cast<double>(specials[k]) : u(gen) / 3.0;
     });
     std::uniform_int_distribution<int> raw(-3000, 3000);
-    Fits i2 = makeCube(Fits::I2, 61, 37, 23, [&](int, int, int) { return raw(gen) % 5 == 0 ? 0 : raw(gen); });
+    Fits i2 = makeCube(Fits::I2, 61, 37, 23,
+                       [&](int, int, int) { return raw(gen) % 5 == 0 ? 0 : raw(gen); });
     i2.bscale = 0.37;
     i2.bzero = 12.5;
     for (const Fits *c : {static_cast<const Fits *>(&r4), static_cast<const Fits *>(&i2)}) {
@@ -250,7 +258,7 @@ TEST(CubeAverage, PlaneRangesAndCounts) {
         int first, last;
         float p1, p2;
     } const cases[] = {{1, 0, 2.5f, 1.5f}, {0, 100, 2.5f, 1.5f}, {3, 2, 3.5f, 2.0f},
-                       {2, 3, 2.5f, 1.0f}, {0, 0, 1.0f, 0.0f}, {9, 9, 4.0f, 4.0f}};
+                       {2, 3, 2.5f, 1.0f}, {0, 0, 1.0f, 0.0f},   {9, 9, 4.0f, 4.0f}};
     for (const Case &k : cases) {
         Fits r;
         onWorker([&] { EXPECT_TRUE(cube_avg(c, r, k.first, k.last)); });

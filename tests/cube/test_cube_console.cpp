@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console_runner.h"
+#include "cube_console.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using namespace cubeConsole;
 
 // A temporary directory with the fixtures, made once per test program:
 //   c.fits R4 3 x 2 x 4, x + 10y + 100z, (2, 1, 3) NaN, CRVAL3 2.5
@@ -22,11 +22,7 @@ using Lines = std::vector<std::string>;
 //   a1, a2, a3.fits R4 4 x 3 of 1, 2, 3; w.fits R4 5 x 3
 // (b and f have two rows: reading drops an axis of length 1.)
 const std::string &directory() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/zz_cube_consoleXXXXXX";
-        if (!mkdtemp(pattern)) return std::string();
-        const std::string dir = pattern;
-        std::ofstream(dir + "/make.py") << R"(import sys
+    static const std::string made = makeFixtures("zz_cube_console", R"(import sys
 import numpy as np
 from astropy.io import fits
 d = sys.argv[1]
@@ -48,37 +44,14 @@ fits.PrimaryHDU(np.repeat(f[:, None, :], 2, axis=1)).writeto(d + '/f.fits')
 for k in (1, 2, 3):
     fits.PrimaryHDU(np.full((3, 4), k, dtype=np.float32)).writeto(d + '/a%d.fits' % k)
 fits.PrimaryHDU(np.zeros((3, 5), dtype=np.float32)).writeto(d + '/w.fits')
-)";
-        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
-            return std::string();
-        return dir;
-    }();
+)");
     return made;
 }
 
 // Console lines after the banner; c, b and f are loaded first and "@"
 // stands for the fixture directory.
-Lines consoleLines(std::string script) {
-    const std::string &dir = directory();
-    EXPECT_FALSE(dir.empty()) << "fixtures could not be made";
-    for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at))
-        script.replace(at, 1, dir);
-    std::string prelude;
-    for (const char *v : {"c", "b", "f"})
-        prelude += std::string(v) + " = readfits(\"" + dir + "/" + v + ".fits\")\n";
-    const ConsoleRun run =
-        runConsole(prelude + "print \"--start--\"\n" + script, "env -u DAVAVE HOME=/nonexistent");
-    bool seen;
-    Lines out = linesAfterStart(run, &seen);
-    EXPECT_TRUE(seen) << run.output;
-    return out;
-}
-
-const Lines failed(const char *name) { return {std::string(name) + ": ", "Error processing function."}; }
-
-Lines operator+(Lines a, const Lines &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+Lines consoleLines(const std::string &script) {
+    return consoleLinesIn(directory(), {"c", "b", "f"}, script);
 }
 
 // The lines of a file average over the given planes.
@@ -131,18 +104,18 @@ TEST(CubeConsole, AveragesOfFiles) {
               (fileAverage(4, all4) + Lines{"   311"} + fileAverage(4, all4) +
                Lines{"-64", "   262"} + fileAverage(4, all4) + Lines{"   109"}));
     EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\", 3, 6)\nm = cubeavg(\"@/c.fits\", 6, 2)\n"),
-              (fileAverage(4, last2, false) + Lines{"Cannot acces cube image"} +
-               failed("cubeavg") + Lines{"cube_avg_file: no planes to average."} +
-               failed("cubeavg")));
+              (fileAverage(4, last2, false) + Lines{"Cannot acces cube image"} + failed("cubeavg") +
+               Lines{"cube_avg_file: no planes to average."} + failed("cubeavg")));
 }
 
 TEST(CubeConsole, AveragesOfFileLists) {
     const Lines one = fileAverage(1, {1});
-    EXPECT_EQ(consoleLines("print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"]))\n"
-                           "print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"], 7))\n"
-                           "x = cubeavg([\"@/a1.fits\", \"@/w.fits\"])\n"),
-              (one + one + one + Lines{"    24"} + one + one + one + Lines{"    24"} + one + one +
-               failed("cubeavg")));
+    EXPECT_EQ(
+        consoleLines("print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"]))\n"
+                     "print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"], 7))\n"
+                     "x = cubeavg([\"@/a1.fits\", \"@/w.fits\"])\n"),
+        (one + one + one + Lines{"    24"} + one + one + one + Lines{"    24"} + one + one +
+         failed("cubeavg")));
 }
 
 } // namespace

@@ -16,20 +16,13 @@
 #include <unistd.h>
 
 #include "Fits.h"
-#include "console_runner.h"
 #include "cubeStats.h"
+#include "cube_console.h"
 #include "davave_thread.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines operator+(Lines a, const Lines &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-const Lines failed(const char *name) { return {std::string(name) + ": ", "Error processing function."}; }
+using namespace cubeConsole;
 
 // Fixtures, made once per test program:
 //   m.fits R4 2 x 2 x 4: (1, 1) 1 2 3 10, (2, 1) 1 2 3 NaN, (1, 2) 4 NaN NaN NaN,
@@ -37,11 +30,7 @@ const Lines failed(const char *name) { return {std::string(name) + ": ", "Error 
 //   s.fits R4 32 x 32 of 0 with (8, 8) 10, (20, 12) 20, (12, 25) 40
 //   big.fits R4 100 x 100 x 50 random
 const std::string &directory() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/zz_cube_medianXXXXXX";
-        if (!mkdtemp(pattern)) return std::string();
-        const std::string dir = pattern;
-        std::ofstream(dir + "/make.py") << R"(import sys
+    static const std::string made = makeFixtures("zz_cube_median", R"(import sys
 import numpy as np
 from astropy.io import fits
 d = sys.argv[1]
@@ -59,27 +48,11 @@ s[24, 11] = 40
 fits.PrimaryHDU(s).writeto(d + '/s.fits')
 rng = np.random.default_rng(5)
 fits.PrimaryHDU(rng.random((50, 100, 100), dtype=np.float32)).writeto(d + '/big.fits')
-)";
-        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
-            return std::string();
-        return dir;
-    }();
+)");
     return made;
 }
 
-Lines consoleLines(std::string script) {
-    const std::string &dir = directory();
-    EXPECT_FALSE(dir.empty()) << "fixtures could not be made";
-    for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at))
-        script.replace(at, 1, dir);
-    const ConsoleRun run = runConsole("m = readfits(\"" + dir + "/m.fits\")\nprint \"--start--\"\n" +
-                                          script,
-                                      "env -u DAVAVE HOME=/nonexistent");
-    bool seen;
-    Lines out = linesAfterStart(run, &seen);
-    EXPECT_TRUE(seen) << run.output;
-    return out;
-}
+Lines consoleLines(const std::string &script) { return consoleLinesIn(directory(), {"m"}, script); }
 
 TEST(CubeMedianConsole, InMemory) {
     EXPECT_EQ(consoleLines("r = cubemedian(m)\nprint r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\n"
@@ -90,10 +63,9 @@ TEST(CubeMedianConsole, InMemory) {
     for (const char *q : {"-3", "0", "0.25", "0.5", "1", "7"})
         script += std::string("r = cubequantile(m, ") + q + ")\nprint r[1, 1]\n";
     script += "x = cubequantile(m, float(\"nan\"))\n";
-    EXPECT_EQ(consoleLines(script),
-              (Lines{"     1", "     1", "  1.75", "   2.5", "    10", "    10",
-                     "cubequantile: fraction is not a number."} +
-               failed("cubequantile")));
+    EXPECT_EQ(consoleLines(script), (Lines{"     1", "     1", "  1.75", "   2.5", "    10",
+                                           "    10", "cubequantile: fraction is not a number."} +
+                                     failed("cubequantile")));
 }
 
 TEST(CubeMedianConsole, FromFiles) {
@@ -101,20 +73,22 @@ TEST(CubeMedianConsole, FromFiles) {
     EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\")\nprint r[1, 1]\nprint r[2, 1]\n"
                            "print isnan(r[1, 2])\n"),
               (opening + Lines{"", "   2.5", "   2.5", "1"}));
-    EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\", 2, 4)\nprint r[1, 1]\n"
-                           "r = cubemedian(\"@/m.fits\", 10.0)\nprint r[1, 1]\n"
-                           "r = cubequantile(\"@/m.fits\", 1)\nprint r[1, 1]\n"),
-              (Lines{"Doing median of 3 images ", "doing 2 rows at a time", ".at row 0", "",
-                     "     3"} +
-               opening + Lines{"", "     2", "Doing quantile of 4 images ",
-                               "doing 2 rows at a time", ".at row 0", "", "    10"}));
-    EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\", 1, 5)\nr = cubemedian(\"@/m.fits\", 0, 0)\n"
-                           "r = cubemedian(\"@/m.fits\", 5, 2)\n"),
-              (Lines{"Doing median of 5 images ", "doing 2 rows at a time", ".at row 0",
-                     "Reading partial data: Arguments out of bounds."} +
-               failed("cubemedian") + Lines{"CubeMedianFile: invalid plane range."} +
-               failed("cubemedian") + Lines{"CubeMedianFile: invalid plane range."} +
-               failed("cubemedian")));
+    EXPECT_EQ(
+        consoleLines("r = cubemedian(\"@/m.fits\", 2, 4)\nprint r[1, 1]\n"
+                     "r = cubemedian(\"@/m.fits\", 10.0)\nprint r[1, 1]\n"
+                     "r = cubequantile(\"@/m.fits\", 1)\nprint r[1, 1]\n"),
+        (Lines{"Doing median of 3 images ", "doing 2 rows at a time", ".at row 0", "", "     3"} +
+         opening +
+         Lines{"", "     2", "Doing quantile of 4 images ", "doing 2 rows at a time", ".at row 0",
+               "", "    10"}));
+    EXPECT_EQ(
+        consoleLines("r = cubemedian(\"@/m.fits\", 1, 5)\nr = cubemedian(\"@/m.fits\", 0, 0)\n"
+                     "r = cubemedian(\"@/m.fits\", 5, 2)\n"),
+        (Lines{"Doing median of 5 images ", "doing 2 rows at a time", ".at row 0",
+               "Reading partial data: Arguments out of bounds."} +
+         failed("cubemedian") + Lines{"CubeMedianFile: invalid plane range."} +
+         failed("cubemedian") + Lines{"CubeMedianFile: invalid plane range."} +
+         failed("cubemedian")));
 }
 
 TEST(CubeMedianConsole, BlocksFollowTheBudget) {
@@ -160,9 +134,10 @@ std::vector<std::vector<float>> numpyResults(const std::string &dir, const Fits 
         .write(reinterpret_cast<const char *>(values.data()),
                static_cast<std::streamsize>(values.size() * sizeof(float)));
     std::string py = "import numpy as np\nimport warnings\nwarnings.simplefilter('ignore')\n"
-                     "c = np.fromfile('" + raw + "', dtype=np.float32).reshape(" +
-                     std::to_string(cube.axisLength(3)) + ", " + std::to_string(cube.axisLength(2)) +
-                     ", " + std::to_string(cube.naxis[1]) + ")\ns = np.sort(c, axis=0)\n";
+                     "c = np.fromfile('" +
+                     raw + "', dtype=np.float32).reshape(" + std::to_string(cube.axisLength(3)) +
+                     ", " + std::to_string(cube.axisLength(2)) + ", " +
+                     std::to_string(cube.naxis[1]) + ")\ns = np.sort(c, axis=0)\n";
     for (size_t k = 0; k < exprs.size(); ++k)
         py += "np.asarray(" + exprs[k] + ", dtype=np.float32).tofile('" + dir + "/out" +
               std::to_string(k) + ".raw')\n";
@@ -186,7 +161,8 @@ int differing(const Fits &r, const std::vector<float> &want, int ulps = 0) {
         const float a = r.r4data[i], b = want[i];
         if (std::isnan(a) && std::isnan(b)) continue;
         if (a == b) continue;
-        if (ulps > 0 && std::fabs(a - b) <= ulps * std::fabs(std::nextafter(b, INFINITY) - b)) continue;
+        if (ulps > 0 && std::fabs(a - b) <= ulps * std::fabs(std::nextafter(b, INFINITY) - b))
+            continue;
         ++n;
     }
     return n;
@@ -285,15 +261,17 @@ TEST(CubeMedianProgress, ReportsBeforeEachColumn) {
         Fits c;
         ASSERT_TRUE(c.create(5, 4, 9, Fits::R4));
         std::vector<std::pair<int, std::string>> reports;
-        auto connection = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
-                                           [&](int v, const QString &t) { reports.emplace_back(v, t.toStdString()); });
+        auto connection = QObject::connect(
+            &davave_thread::instance(), &davave_thread::davaveProgress,
+            [&](int v, const QString &t) { reports.emplace_back(v, t.toStdString()); });
         operationInterruptFlag = 1; // never read
         Fits r;
         std::thread t([&] { EXPECT_TRUE(quantile ? CubeQuantile(r, c, 0.5) : CubeMedian(r, c)); });
         t.join();
         operationInterruptFlag = 0;
         QObject::disconnect(connection);
-        std::vector<std::pair<int, std::string>> want{{-5, quantile ? "CubeQuantile" : "CubeMedian"}};
+        std::vector<std::pair<int, std::string>> want{
+            {-5, quantile ? "CubeQuantile" : "CubeMedian"}};
         for (int k = 1; k <= 5; ++k) want.emplace_back(k, "");
         EXPECT_EQ(reports, want);
     }
