@@ -1,92 +1,95 @@
-// Image operations (transforms, shifts, convolution, smoothing, rotation)
-// timed on one CPU beside their numpy counterparts in bench/image_peer.py;
-// bench/run-image runs both and prints the table. Prints "name ms checksum"
-// per case, best of 5, each run starting again from the same input outside
-// the timing. The inputs are the same formulas as the peer's.
-#include <cmath>
+// Speed of the box filters against numpy, in one run on the same seeded
+// 2048 x 2048 R4 image (normal deviates), best of `runs`:
+//   boxcar r = 2 median   against np.median over 5 x 5 sliding windows
+//   boxcar r = 2 average  against separable box sums (cumsum) / counts
+//   boxcar r = 2 min, max against separable np.minimum / np.maximum of
+//                         shifted views
+//   boxcar r = 2 along axis 3 of 512 x 512 x 64 (average) against cumsum
+//                         box sums along axis 0
+//   dpixcreate of 2048 x 2048 (box 3, 3 passes) against three of our own
+//                         median r = 3 plus average r = 1 pairs (the steps
+//                         it is made of)
+//   dpixcreate of a 128 x 128 x 64 cube (box 1) against numpy box sums of
+//                         c v and v (v the mask of non-zero finite voxels)
+// numpy works on one core; bench/run-image pins both sides to one CPU.
+// Usage: image_bench [runs]
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
+#include <string>
 
 #include "Fits.h"
 #include "bench_common.h"
 
+using bench::timed;
+using bench::Timing;
+
 namespace {
 
-constexpr int runs = 5;
-
-// a[y, x] = 1 + ((3x + 5y) mod 1024) / 64 + sin(x / 37) cos(y / 23), R4.
-void makeImage(Fits &f, txint64 n1, txint64 n2, txint64 n3 = 1) {
-    f.create(n1, n2, n3, Fits::R4);
-    for (txint64 z = 0; z < n3; ++z)
-        for (txint64 y = 0; y < n2; ++y)
-            for (txint64 x = 0; x < n1; ++x)
-                f.r4data[x + n1 * (y + n2 * z)] = static_cast<float>(
-                    1.0 + static_cast<double>((3 * x + 5 * y + 7 * z) % 1024) / 64.0 +
-                    std::sin(x / 37.0) * std::cos(y / 23.0));
+bool fillRandom(Fits &f, txint64 n1, txint64 n2, txint64 n3) {
+    if (!f.create(n1, n2, n3, Fits::R4)) return false;
+    std::mt19937 gen(1);
+    std::normal_distribution<float> d;
+    for (txint64 i = 0; i < f.elementCount; ++i) f.r4data[i] = d(gen);
+    return true;
 }
 
-// A Gaussian of FWHM 4.71 centred on (n1/2, n2/2), R4.
-void makeKernel(Fits &k, txint64 n1, txint64 n2) {
-    k.create(n1, n2, Fits::R4);
-    const double c = -2.772588722239781 / (4.71 * 4.71);
-    for (txint64 y = 0; y < n2; ++y)
-        for (txint64 x = 0; x < n1; ++x) {
-            const double dx = static_cast<double>(x - n1 / 2), dy = static_cast<double>(y - n2 / 2);
-            k.r4data[x + n1 * y] = static_cast<float>(std::exp(c * (dx * dx + dy * dy)));
-        }
-}
-
-double checksum(const Fits &f) {
-    double s = 0;
-    f.forEachValue([&s](double v) { s += v; });
-    return s;
-}
-
-template <typename Op> void report(const char *name, const Fits &input, Op op) {
+// Times op on a fresh copy of source each run (the copy outside the time).
+template <typename Op> Timing timedOnCopy(int runs, const Fits &source, Op op) {
+    std::vector<double> t;
     Fits work;
-    double best = 1e30;
     for (int r = 0; r < runs; ++r) {
-        work.copy(input);
+        work.copy(source);
         const double t0 = bench::seconds();
         op(work);
-        best = std::min(best, bench::seconds() - t0);
+        t.push_back(bench::seconds() - t0);
     }
-    std::printf("%s %.3f %.17g\n", name, best * 1e3, checksum(work));
-    std::fflush(stdout);
+    return bench::summarize(t);
 }
 
 } // namespace
 
-int main() {
-    Fits image;
-    makeImage(image, 2048, 2048);
-    report("fft", image, [](Fits &a) { a.fft(); });
-    report("wrap", image, [](Fits &a) { a.wrap(3, 5, 0); });
-    {
-        Fits kernel;
-        makeKernel(kernel, 2048, 2048);
-        report("convolve_fft", image, [&kernel](Fits &a) { a.convolve(kernel); });
-    }
-    {
-        Fits k15;
-        makeKernel(k15, 15, 15);
-        report("convolve_15", image, [&k15](Fits &a) { a.convolve(k15); });
-        Fits k5;
-        makeKernel(k5, 5, 5);
-        report("convol_5", image, [&k5](Fits &a) { a.convol(k5); });
-    }
-    report("smooth", image, [](Fits &a) { a.smooth(4.71); });
-    report("rotate", image, [](Fits &a) { a.rotate(30.0f, -1.0f, -1.0f, true); });
-    report("shift_linear", image, [](Fits &a) { a.shift(0.7f, 0.3f, 0); });
-    {
-        Fits cube;
-        makeImage(cube, 256, 256, 128);
-        report("smooth_cube", cube, [](Fits &a) { a.smooth(4.71); });
-    }
-    {
-        Fits cube;
-        makeImage(cube, 256, 256, 512);
-        report("smooth1d_z", cube, [](Fits &a) { a.smooth1d(4.71f, 3); });
+int main(int argc, char **argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    Fits image, cube;
+    if (!fillRandom(image, 2048, 2048, 1) || !fillRandom(cube, 512, 512, 64)) return 1;
+    std::map<std::string, Timing> ours;
+    ours["median5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 3, 0); });
+    ours["average5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 0, 0); });
+    ours["minimum5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 1, 0); });
+    ours["maximum5"] = timedOnCopy(runs, image, [](Fits &a) { a.boxcar(2, 2, 0); });
+    ours["average5z"] = timedOnCopy(runs, cube, [](Fits &a) { a.boxcar(2, 0, 3); });
+    // Dead pixels: a few hot pixels in the image, the cube as it is.
+    Fits hot;
+    hot.copy(image);
+    for (txint64 i = 1234; i < hot.elementCount; i += 40009) hot.r4data[i] = 1000.0f;
+    Fits dcube;
+    if (!fillRandom(dcube, 128, 128, 64)) return 1;
+    ours["dpixcreate"] = timedOnCopy(runs, hot, [](Fits &a) { a.dpixcreate(5.0f, 3, 3); });
+    const Timing pairs = timedOnCopy(runs, hot, [](Fits &a) {
+        for (int pass = 0; pass < 3; ++pass) {
+            Fits m;
+            m.copy(a);
+            m.boxcar(3, 3, 0);
+            m.boxcar(1, 0, 0);
+        }
+    });
+    ours["dpixcube"] = timedOnCopy(runs, dcube, [](Fits &a) { a.dpixcreate(1.0f, 1, 1); });
+
+    const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
+                            "/image_bench_numpy.py " + std::to_string(runs);
+    std::map<std::string, Timing> numpy;
+    if (!bench::peerTimings(cmd, &numpy)) std::printf("numpy peer failed\n");
+    std::printf("best of %d runs\n", runs);
+    numpy["dpixcreate"] = pairs;
+    for (const auto &row : ours) {
+        const Timing peer = numpy[row.first];
+        std::printf("%-10s ours %9.2f ms  peer %9.2f ms  ratio %.3f\n", row.first.c_str(),
+                    row.second.best * 1e3, peer.best * 1e3,
+                    peer.best > 0 ? row.second.best / peer.best : 0.0);
     }
     return 0;
 }

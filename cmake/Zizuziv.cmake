@@ -12,15 +12,20 @@ function(zz_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON OUTPUT_NAME zz${name})
 endfunction()
 
-# zz_tests(<library> [DEPS <targets>...] [LABELS <labels>...] [LOCKS <names>...])
+# zz_tests(<library> [FRESH_HOME] [DEPS <targets>...] [LABELS <labels>...] [LOCKS <names>...])
 # One GoogleTest program per tests/<library>/ directory, built from all of
 # its sources and registered with CTest. Tests of programs that name the same
-# lock (a shared scratch directory) never run at the same time.
+# lock (a shared scratch directory) never run at the same time. With
+# FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of its
+# own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform.
 function(zz_tests lib)
-  cmake_parse_arguments(ZZ "" "" "DEPS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ZZ "FRESH_HOME" "" "DEPS;LABELS;LOCKS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
+  endif()
+  if(ZZ_FRESH_HOME)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/common/gui_harness.h)
   endif()
   set(exe test_${lib})
   add_executable(${exe} ${srcs})
@@ -33,6 +38,11 @@ function(zz_tests lib)
   target_compile_definitions(${exe} PRIVATE
     ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  if(ZZ_FRESH_HOME)
+    target_link_libraries(${exe} PRIVATE Qt5::Test)
+    set_target_properties(${exe} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/common/fresh-home)
+  endif()
   set(lock_props)
   if(ZZ_LOCKS)
     set(lock_props RESOURCE_LOCK "${ZZ_LOCKS}")

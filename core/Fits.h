@@ -423,6 +423,21 @@ public:
     // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 
+    // Combinations along the third axis (defined in the cube library)
+    //
+    // This array becomes the per-pixel minimum (maximum) of the cube's
+    // stored values over all planes, in the cube's element type with its
+    // scaling and header (I1 compared unsigned). R4 and R8 skip non-finite
+    // values after the first plane, so a NaN of plane 1 stays. A cube of
+    // fewer than two planes is copied. False for complex data.
+    bool cubeMinimum(const Fits &cube);
+    bool cubeMaximum(const Fits &cube);
+    // This array becomes the R4 per-pixel sum of planes first .. last
+    // (clamped as cube_avg clamps) with the cube's header; every value is
+    // added, NaN and infinities too. An array without three axes is
+    // copied. An interrupt (read per column) returns false silently.
+    bool sumPlanes(const Fits &cube, int first, int last);
+
     // Reading FITS files
     //
     // The primary arrays of the input files stacked, in list order, into one
@@ -996,6 +1011,40 @@ public:
         }
     };
 
+    // Box filter in place over a window of half-width radius cut to the
+    // array: method 0 average, 1 minimum, 2 maximum, 3 median (the upper
+    // median, NaN ordered last); any other method only converts. Axes 0:
+    // the plane of axes 1 and 2 (a cube plane by plane, with progress), 1,
+    // 2, 3: along that axis only; any other code does nothing (true). An
+    // integer array becomes R4 with a message; R8 becomes R4 in the plane
+    // filter and keeps its type (single-precision values) in the cube and
+    // line modes. A negative radius and C16 data print their message and
+    // give false, unchanged.
+    bool boxcar(int radius, int method, int axes);
+    // Dead pixels. dpixcreate turns this array into a dead-pixel list (1
+    // dead, 0 good): for an image, npass passes of a median box of radius
+    // boxsize and an average of radius 1, marking |value - smoothed| >
+    // threshold and repairing the working copy between passes; for a cube,
+    // the distance of each inner voxel from the mean of its non-zero finite
+    // neighbours within boxsize. False when a median filter failed.
+    bool dpixcreate(float threshold, int boxsize, int npass);
+    // Repairs the pixels the list marks (values above 0): method 0 box
+    // average, 1 along the row, 2 along the column (each at most 51
+    // iterations, method 0 from iteration 2 boxsize + 1 on), 3 Bezier
+    // estimates from a cube of half-width boxsize (at most 4). False, with a
+    // message, when the list's shape differs or the box is too large.
+    bool dpixapply(const Fits &dpl, int method, int boxsize);
+    // Converts to R4 and repairs the pixels a dead-pixel table file names
+    // (a "%6i" count, then per pixel x, y, n and eight neighbour
+    // positions in "%4i" fields, the first n averaged). Entries naming a
+    // pixel or neighbour outside the image, or n above 8, are skipped.
+    // False only when the conversion fails.
+    bool applyDeadPixelTable(const char *fileName);
+    // result: R4, every pixel the Bezier estimate from the (2n + 1)^3 cube
+    // around it, its own value left out; prints the count every 1000
+    // pixels. n from 0 to 4, else false with a message.
+    bool bezier(Fits &result, int n) const;
+
 private:
     // How dataBuffer was obtained, so it is released the same way.
     bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
@@ -1013,6 +1062,29 @@ bool rot90(Fits &array, int angle);
 // axis 1. The mirror negates the CD matrix column of pixel axis 1 (CD1_1,
 // CD2_1), so sky positions stay with the data for any CD matrix.
 bool transposeImage(Fits &array);
+
+// ---- Bezier interpolation (free functions) ---------------------------------
+// A block of nx x ny x nz cells, cell (x, y, z) (0-based) at element
+// x + nx (y + ny z).
+struct BezierDims {
+    uint16_t nx, ny, nz;
+};
+// A control point or curve sample: position and value.
+struct BezierPoint {
+    double x, y, z, value;
+};
+// Adds the point at t of the curve of degree d through points[0 .. d] to
+// out, s being (1 - t)^d; nothing for d < 0.
+void bezierPoint(const BezierPoint *points, int d, double t, double s, BezierPoint &out);
+// The estimate for the cell coded 1 (the last one) from the cells coded 0
+// (at most 1000 are used), written into that cell and returned; NaN, the
+// block unchanged, when no cell is coded 1.
+float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims);
+// Every cell coded 0 or 1 (control points) and then every cell coded above
+// 1 takes the value of the nearest of `samples` curve samples. False, with
+// "bezier1d: more than 1000 points", nothing changed, for more than 1000
+// points of either kind.
+bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int samples);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's

@@ -1,9 +1,17 @@
 #include "davave_thread.h"
 
+#include <QMetaMethod>
+
+#include <QCoreApplication>
+
 #include <atomic>
 #include <mutex>
 
+// The interpreter's main routine (interp/interpreterMain.cpp).
+int interpreterMain();
+
 std::atomic<int> operationInterruptFlag{0};
+std::atomic<int32_t> memoryBudget{defaultMemoryBudget};
 
 namespace {
 
@@ -12,6 +20,13 @@ QMetaObject::Connection g_sinkConnection;
 std::mutex g_sinkMutex;
 
 } // namespace
+
+// The interpreter's stack: the parser nests up to its 500 entries and the
+// evaluator as deep as its depth limit allows. Only address space is
+// reserved; pages are touched as deep statements need them.
+constexpr uint stackBytes = 512u * 1024u * 1024u;
+
+davave_thread::davave_thread() { setStackSize(stackBytes); }
 
 davave_thread &davave_thread::instance() {
     static davave_thread *thread = new davave_thread; // lives for the whole process
@@ -25,12 +40,32 @@ void davave_thread::run() {
 void emitConsoleText(const QString &text) { emit davave_thread::instance().davaveText(text); }
 
 void notifyProgress(int value, const char *text) {
-    emit davave_thread::instance().davaveProgress(value, QString::fromUtf8(text ? text : ""));
+    emit davave_thread::instance().davaveProgress(value, text ? QString::fromUtf8(text) : QString());
 }
 
 void emitHelpRequest(const QString &topic) { emit davave_thread::instance().davaveHelp(topic); }
 
-void emitVariableSignal(int index) { emit davave_thread::instance().davaveVar(index); }
+void emitVariableSignal(int index) {
+#ifndef QT_NO_DEBUG
+    const QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT_X(!app || QThread::currentThread() != app->thread() ||
+                   !davave_thread::instance().isSignalConnected(
+                       QMetaMethod::fromSignal(&davave_thread::davaveVar)),
+               "emitVariableSignal", "davaveVar emitted on the GUI thread");
+#endif
+    emit davave_thread::instance().davaveVar(index);
+}
+
+void connectInterpreterThread(QObject *receiver) {
+    davave_thread &thread = davave_thread::instance();
+    thread.setEntry([] { interpreterMain(); });
+    QObject::connect(&thread, SIGNAL(davaveProgress(int,QString)), receiver,
+                     SLOT(davaveProgress(int,QString)));
+    QObject::connect(&thread, SIGNAL(davaveHelp(QString)), receiver, SLOT(davaveHelp(QString)));
+    QObject::connect(&thread, SIGNAL(davaveVar(int)), receiver, SLOT(davaveVar(int)),
+                     Qt::BlockingQueuedConnection);
+    thread.start(QThread::InheritPriority);
+}
 
 void attachConsole(bool attached) { g_consoleAttached.store(attached); }
 

@@ -10,12 +10,20 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 // Stops long data operations (averaging, shift-and-add, deconvolution, ...):
 // set by the interrupt handler and the GUI's interrupt action, cleared
 // before each top-level statement; the operations poll it.
 extern std::atomic<int> operationInterruptFlag;
+
+// The memory budget at start (bytes); the predefined variable tmpmem holds it.
+constexpr int32_t defaultMemoryBudget = 20971520;
+// The memory budget in bytes that the file-based cube operations read once
+// per call to size their blocks. The evaluator keeps it equal to the
+// predefined variable tmpmem (always at least 1).
+extern std::atomic<int32_t> memoryBudget;
 
 class davave_thread : public QThread {
     Q_OBJECT
@@ -37,7 +45,7 @@ protected:
     void run() override;
 
 private:
-    davave_thread() = default;
+    davave_thread();
     std::function<void()> entry_;
 
     friend void emitConsoleText(const QString &);
@@ -48,12 +56,21 @@ private:
 
 // Emits the text on davaveText.
 void emitConsoleText(const QString &text);
-// Emits davaveProgress(value, text); a null text gives an empty one.
+// Emits davaveProgress(value, text); a null text gives a null QString.
 void notifyProgress(int value, const char *text);
 // Emits davaveHelp(topic).
 void emitHelpRequest(const QString &topic);
 // Emits davaveVar(index) as is; the loop hold-back is the interpreter's.
+// Never on the GUI thread: the connection is blocking queued, so an
+// emission there would wait for itself (asserted in debug builds).
 void emitVariableSignal(int index);
+
+// Connects the thread object's progress, help and variable signals by name
+// to the receiver's slots davaveProgress(int,QString), davaveHelp(QString)
+// and davaveVar(int) (the last one blocking queued), installs the
+// interpreter's main routine as the thread's entry and starts the thread.
+// Called once, after the console exists, before the first line is queued.
+void connectInterpreterThread(QObject *receiver);
 
 // The console receiver. While none is attached, tx_output, tx_print and
 // debugOutput drop their text. The GUI console connects itself to

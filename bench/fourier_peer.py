@@ -1,4 +1,4 @@
-# numpy side of bench/image_bench, run by bench/run-image: the same inputs
+# numpy side of bench/fourier_bench, run by bench/run-fourier: the same inputs
 # and cases, "name ms checksum" per case, best of 5. scipy is not used:
 # where the reference program would call scipy.ndimage or scipy.signal, the
 # same mathematics is written with numpy (FFTs in float64).

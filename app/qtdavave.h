@@ -1,0 +1,119 @@
+#pragma once
+// The console panel: the output area, the prompt "DAVAVE> " and the input
+// line, and the three writers of the command queue (the execute entry, the
+// Return handling of the input line and the block append of the script
+// editor).
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <atomic>
+
+class QPixmap;
+
+// Set once the program's shutdown has begun: from then on a console text
+// that mentions "readfits:" opens no warning box (nobody would close it),
+// and the main window's interpreter slots return at once.
+extern std::atomic<bool> shutdownBegun;
+
+// The output area: wraps anywhere; hands the keyboard to the input line.
+class davaveOutput : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit davaveOutput(QWidget *parent = nullptr);
+signals:
+    void pasteRequested();
+public slots:
+    void paste();
+};
+
+// The one-line input field.
+class qtdavaveInput : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit qtdavaveInput(QWidget *parent = nullptr);
+signals:
+    void tabPressed();
+    void pasteRequested();
+protected:
+    bool event(QEvent *event) override;
+};
+
+// A label that shows a small picture and reports a click (mouse released
+// over it): the console's close button.
+class consoleCloseLabel : public QLabel {
+    Q_OBJECT
+public:
+    consoleCloseLabel(const QPixmap &pixmap, QWidget *parent);
+signals:
+    void clicked();
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class qtdavave : public QWidget {
+    Q_OBJECT
+public:
+    explicit qtdavave(QWidget *parent = nullptr);
+
+    // Echoes "DAVAVE> " + command, queues the command and records it in the
+    // history when it is not empty.
+    void executeCommand(const QString &command);
+    // Queues the lines in one append: no echo, no history.
+    void appendCommands(const QStringList &lines);
+
+    // Appends every output text received so far (texts are merged per
+    // event-loop turn); nothing while a warning box holds them back.
+    void flushOutput();
+
+    qtdavaveInput *inputLine() const { return input; }
+    davaveOutput *outputArea() const { return output; }
+    QLabel *promptLabel() const { return prompt; }
+    QLabel *closeButton() const { return closeLabel; }
+    const QStringList &historyLines() const { return history; }
+    int historyPosition() const { return historyPos; }
+
+signals:
+    void statusbartext(const QString &text);
+    void davaveExited();
+
+public slots:
+    void appendHistory();
+    void fileNameCompletion();
+    void historyUp();
+    void historyDown();
+    void davaveText(const QString &text);
+    void paste();
+    void fontchanged();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void echo(const QString &command);
+    void appendTexts(const QStringList &texts);
+    void scrollToEnd();
+    void placePromptAndInput();
+    void showHeldWarnings();
+
+    qtdavaveInput *input = nullptr;
+    QStringList history;
+    davaveOutput *output = nullptr;
+    int historyPos = 0;
+    QLabel *prompt = nullptr;
+    consoleCloseLabel *closeLabel = nullptr;
+    QString fontFamily;
+    int fontSize = 0;
+
+    // Texts received but not yet appended, in order of arrival.
+    QStringList pending;
+    bool flushPosted = false;
+    bool warningOpen = false;
+};
+
+// The one console, null until the main window has built it.
+extern qtdavave *davaveConsole;
+

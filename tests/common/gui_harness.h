@@ -1,0 +1,233 @@
+#pragma once
+// In-process GUI test harness: the application on the offscreen platform,
+// the console in a host widget, optionally the interpreter thread, and the
+// helpers to run lines and read what the console shows. One interpreter
+// life per test process (CTest runs each test in a process of its own).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "davave_thread.h"
+#include "interpreterMain.h"
+#include "ZenMainWindow.h"
+#include "ZenSettings.h"
+#include "qtdavave.h"
+#include "startup.h"
+
+// The receiver of the interpreter's progress, help and variable signals,
+// standing in for the main window.
+class harnessReceiver : public QObject {
+    Q_OBJECT
+public:
+    std::vector<int> variables;   // davaveVar indices, in order
+    int lockFailures = 0;         // davaveVar slots that could not take the write lock
+    std::vector<std::pair<int, QString>> progress;
+    QStringList helps;
+    std::function<void(int)> onVariable;
+
+public slots:
+    void davaveVar(int index) {
+        // The interpreter holds no lock while it waits for this slot.
+        if (dataLock().tryLockForWrite())
+            dataLock().unlock();
+        else
+            ++lockFailures;
+        variables.push_back(index);
+        if (onVariable) onVariable(index);
+    }
+    void davaveProgress(int value, const QString &text) { progress.emplace_back(value, text); }
+    void davaveHelp(const QString &topic) { helps.append(topic); }
+};
+
+namespace gui {
+
+inline int &argcStore() {
+    static int argc = 1;
+    return argc;
+}
+
+inline QApplication &application() {
+    static QApplication *app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        static char name[] = "gui-test";
+        static char *argv[] = {name, nullptr};
+        QApplication *a = createApplication(argcStore(), argv);
+        // A hang fails the test instead of blocking the run.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::fprintf(stderr, "gui harness: watchdog fired after 30 s\n");
+            std::fflush(stderr);
+            std::_Exit(3);
+        }).detach();
+        return a;
+    }();
+    return *app;
+}
+
+// Spins the event loop until the condition holds or the time is up.
+inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A copy of the command queue, taken under its mutex.
+inline QStringList queuedLines() {
+    QMutexLocker lock(&commandQueueMutex());
+    return commandQueue();
+}
+
+// Waits until the interpreter has read the whole queue and sleeps on it,
+// then delivers what it sent meanwhile.
+inline bool waitIdle(qtdavave *console, int milliseconds = 10000) {
+    const bool ok = waitFor(
+        [] {
+            QMutexLocker lock(&commandQueueMutex());
+            return queueReaderIdleIndex.load() == commandQueue().size();
+        },
+        milliseconds);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (console) console->flushOutput();
+    return ok;
+}
+
+// The paragraphs of the console's output area.
+inline QStringList consoleLines(qtdavave *console) {
+    console->flushOutput();
+    QStringList lines;
+    for (QTextBlock b = console->outputArea()->document()->begin(); b.isValid(); b = b.next())
+        lines.append(b.text());
+    return lines;
+}
+
+// Asks the interpreter to end and waits for its thread, delivering events.
+inline void stopInterpreter() {
+    shutdownBegun.store(true);
+    breakFlag.store(1);
+    operationInterruptFlag.store(1);
+    appendCommand(QStringLiteral("exit"));
+    QElapsedTimer t;
+    t.start();
+    while (!davave_thread::instance().wait(50) && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        breakFlag.store(1);
+    }
+}
+
+struct harness {
+    QWidget *host = nullptr;
+    qtdavave *console = nullptr;
+    harnessReceiver receiver;
+    bool interpreterStarted = false;
+
+    // The console in a 600 x 300 host; with startInterpreter the
+    // interpreter thread runs, connected to the receiver.
+    explicit harness(bool startInterpreter) {
+        application();
+        host = new QWidget;
+        host->resize(600, 300);
+        console = new qtdavave(host);
+        console->resize(600, 300);
+        davaveConsole = console;
+        host->show();
+        if (startInterpreter) {
+            connectInterpreterThread(&receiver);
+            interpreterStarted = true;
+            waitIdle();
+        }
+    }
+
+    ~harness() {
+        if (interpreterStarted) stopInterpreter();
+        davaveConsole = nullptr;
+        delete host;
+    }
+
+    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(console, milliseconds); }
+
+    // Executes one line as a menu does and waits until it has run.
+    bool run(const QString &line) {
+        console->executeCommand(line);
+        return waitIdle();
+    }
+
+    QStringList consoleLines() const { return gui::consoleLines(console); }
+
+    // The lines shown after the first `skip` ones.
+    QStringList linesFrom(int skip) const { return consoleLines().mid(skip); }
+};
+
+// The main window as the program builds it: with the interpreter (and the
+// arguments as command-line files), or without one, so that the queue is
+// only written.
+struct windowHarness {
+    QPointer<ZenMainWindow> window;
+    bool interpreter;
+
+    explicit windowHarness(const QStringList &arguments = {}, bool withInterpreter = true)
+        : interpreter(withInterpreter) {
+        application();
+        if (withInterpreter) {
+            window = createMainWindow(arguments, nullptr);
+        } else {
+            window = new ZenMainWindow(nullptr);
+            zenMainWindow = window;
+            window->resize(settings.width, settings.height);
+            window->setWindowTitle(QStringLiteral("Zizuziv"));
+        }
+        window->show();
+        if (withInterpreter) waitIdle();
+    }
+    ~windowHarness() { delete window.data(); }
+
+    qtdavave *console() const { return davaveConsole; }
+    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(davaveConsole, milliseconds); }
+    bool run(const QString &line) {
+        davaveConsole->executeCommand(line);
+        return waitIdle();
+    }
+    QStringList consoleLines() const { return gui::consoleLines(davaveConsole); }
+};
+
+// Calls fn with the next modal widget once one is active (from a timer,
+// so it also runs inside the modal widget's own event loop).
+inline void onNextModal(std::function<void(QWidget *)> fn) {
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace gui
