@@ -145,3 +145,55 @@ bool functionConvolve(builtinFunctionCall &call) {
     if (!kernel) return false;
     return onWorkingArray(call, [kernel](Fits &a) { return a.convolve(*kernel); });
 }
+
+namespace {
+
+int intArgument(const builtinFunctionCall &call, int p, int fallback) {
+    if (p >= call.argumentCount) return fallback;
+    const conValue &v = call.value(p);
+    return v.type == typeCon ? v.lvalue : static_cast<int>(v.dvalue);
+}
+
+} // namespace
+
+bool functionEnlarge(builtinFunctionCall &call) {
+    const int scale = intArgument(call, 1, 1), method = intArgument(call, 2, 0);
+    return onWorkingArray(call, [=](Fits &a) { return a.enlarge(scale, method); });
+}
+
+bool functionMagnify(builtinFunctionCall &call) {
+    const int scale = intArgument(call, 1, 1);
+    const bool smoothed = call.argumentCount >= 3;
+    const double fwhm = numberArgument(call, 2, 0.0);
+    return onWorkingArray(call, [=](Fits &a) {
+        return a.enlarge(scale, 2) && (!smoothed || a.smooth(fwhm, false));
+    });
+}
+
+bool functionShrink(builtinFunctionCall &call) {
+    const int factor = intArgument(call, 1, 1);
+    const bool alongAxis = call.argumentCount >= 3;
+    const int axis = intArgument(call, 2, 0);
+    return onWorkingArray(call, [=](Fits &a) { return alongAxis ? a.shrinkAxis(factor, axis) : a.shrink(factor); });
+}
+
+bool functionRebin(builtinFunctionCall &call) {
+    const int n1 = intArgument(call, 1, 1), n2 = intArgument(call, 2, 1), n3 = intArgument(call, 3, -1);
+    return onWorkingArray(call, [=](Fits &a) { return a.rebin(n1, n2, n3); });
+}
+
+bool functionRebin1d(builtinFunctionCall &call) {
+    const double a1 = numberArgument(call, 1, 0.0), a2 = numberArgument(call, 2, 0.0),
+                 a3 = numberArgument(call, 3, 0.0);
+    const Fits *x = call.argumentCount >= 5 ? arrayArgument(call, 4) : nullptr;
+    if (call.argumentCount >= 5 && !x) return false;
+    return onWorkingArray(call, [=](Fits &a) {
+        return x ? a.rebin1dWithXValues(*x, a1, a2, a3) : a.rebin1d(a1, a2, a3);
+    });
+}
+
+bool functionInterpol(builtinFunctionCall &call) {
+    const Fits *x = arrayArgument(call, 1), *xnew = arrayArgument(call, 2);
+    if (!x || !xnew) return false;
+    return onWorkingArray(call, [=](Fits &a) { return a.interpol(*x, *xnew); });
+}

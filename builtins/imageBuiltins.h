@@ -43,3 +43,13 @@ bool functionShift(builtinFunctionCall &call);
 bool functionInterpolate(builtinFunctionCall &call);
 bool procedureShift(procedureArguments &args);
 bool functionConvolve(builtinFunctionCall &call);
+
+bool functionEnlarge(builtinFunctionCall &call);
+bool functionMagnify(builtinFunctionCall &call);
+bool functionShrink(builtinFunctionCall &call);
+bool functionRebin(builtinFunctionCall &call);
+bool functionRebin1d(builtinFunctionCall &call);
+bool functionInterpol(builtinFunctionCall &call);
+bool procedureEnlarge(procedureArguments &args);
+bool procedureShrink(procedureArguments &args);
+bool procedureRebin(procedureArguments &args);

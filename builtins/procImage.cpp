@@ -69,3 +69,19 @@ bool procedureShift(procedureArguments &args) {
         method = 3;
     return array->shift(static_cast<float>(dx), static_cast<float>(dy), method);
 }
+
+bool procedureEnlarge(procedureArguments &args) {
+    Fits *array = args.A(1);
+    return !array || array->enlarge(args.N(2), args.count >= 3 ? args.N(3) : 0);
+}
+
+bool procedureShrink(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array) return true;
+    return args.count >= 3 ? array->shrinkAxis(args.N(2), args.N(3)) : array->shrink(args.N(2));
+}
+
+bool procedureRebin(procedureArguments &args) {
+    Fits *array = args.A(1);
+    return !array || array->rebin(args.N(2), args.N(3), args.count >= 4 ? args.N(4) : -1);
+}

@@ -222,6 +222,9 @@ const bodyRow bodyRows[] = {
     {142, "rotate", &procedureRotate},
     {223, "swapaxes", &procedureSwapaxes},
     {137, "shift", &procedureShift},
+    {155, "enlarge", &procedureEnlarge},
+    {161, "rebin", &procedureRebin},
+    {192, "shrink", &procedureShrink},
 };
 
 constexpr int procedureRowCount = 225;

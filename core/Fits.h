@@ -720,6 +720,28 @@ public:
     // n pixels around it; 0 outside.
     double interpolate(double x, double y, int n) const;
     //
+    // Enlarging and shrinking by whole factors (2-D images; world coordinates
+    // follow, the CD matrix row by row). enlarge: method 0 a border of 0
+    // around the centred image, 1 a border of the old border's mean, 2 each
+    // pixel replicated scale x scale and divided by scale^2. shrink: R4
+    // block sums of factor x factor (first plane; a line along axis 1),
+    // factors of 1 or less ignored. shrinkAxis: R8 block sums along one axis.
+    // Bad scales, factors, axes and methods print a message, false.
+    bool enlarge(int scale, int method);
+    bool shrink(int factor);
+    bool shrinkAxis(int factor, int axis);
+    // Bilinear resampling to new lengths keeping the total (R4); n3 -1 keeps
+    // the planes. New pixel p samples old position (p - 0.5) r + 0.5.
+    bool rebin(int n1, int n2, int n3);
+    // Natural cubic spline resampling onto xstart + k xdelta, k = 1 ..
+    // (xend - xstart) / xdelta, from the header's x values (reversed with
+    // the data when they decrease) or from xvalues; R8 with CRVAL1, CDELT1,
+    // CD1_1 and CRPIX1 = 0. interpol: this holds y; the spline through
+    // (x, y) at every value of xnew. Points outside the x range give NaN.
+    bool rebin1d(double xstart, double xend, double xdelta);
+    bool rebin1dWithXValues(const Fits &xvalues, double xstart, double xend, double xdelta);
+    bool interpol(const Fits &x, const Fits &xnew);
+    //
     // Range specifications: a count of 2, 4 or 6 that is twice the axis
     // count, then x1, x2 [, y1, y2 [, z1, z2]], 1-based and inclusive, with
     // no open bounds. checkRangeSpec tests the count and the bounds;

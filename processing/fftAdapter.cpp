@@ -18,28 +18,20 @@ std::mutex &plannerMutex() {
     return m;
 }
 
-#ifndef NDEBUG
+// Plan and wisdom calls in progress, and the most ever seen at once.
 std::atomic<int> callsInProgress{0};
 std::atomic<int> largestSeen{0};
-#endif
 
-// Holds the planner mutex for one plan or wisdom call (and counts it in
-// debug builds).
+// Holds the planner mutex for one plan or wisdom call, and counts it.
 class PlannerCall {
 public:
     PlannerCall() : lock_(plannerMutex()) {
-#ifndef NDEBUG
         const int now = ++callsInProgress;
         int seen = largestSeen.load();
         while (now > seen && !largestSeen.compare_exchange_weak(seen, now)) {
         }
-#endif
     }
-    ~PlannerCall() {
-#ifndef NDEBUG
-        --callsInProgress;
-#endif
-    }
+    ~PlannerCall() { --callsInProgress; }
 
 private:
     std::lock_guard<std::mutex> lock_;
@@ -111,12 +103,6 @@ void forgetWisdom() {
     fftw_forget_wisdom();
 }
 
-int largestConcurrentPlannerCalls() {
-#ifndef NDEBUG
-    return largestSeen.load();
-#else
-    return 0;
-#endif
-}
+int largestConcurrentPlannerCalls() { return largestSeen.load(); }
 
 } // namespace fftw2

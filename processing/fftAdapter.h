@@ -78,9 +78,9 @@ private:
 // Wisdom (process-wide), under the planner mutex.
 void forgetWisdom();
 
-// Debug builds count the plan and wisdom calls that are in progress; this is
-// the largest count ever seen (1 when they never overlapped, 0 before the
-// first call). Always 0 in release builds.
+// The plan and wisdom calls in progress are counted (a check on the lock):
+// the largest count ever seen, 1 when they never overlapped, 0 before the
+// first call.
 int largestConcurrentPlannerCalls();
 
 } // namespace fftw2

@@ -191,9 +191,7 @@ TEST(FitsFft, TwoThreadsGiveTheSingleThreadedResults) {
     second.join();
     EXPECT_TRUE(same[0]);
     EXPECT_TRUE(same[1]);
-#ifndef NDEBUG
     EXPECT_EQ(fftw2::largestConcurrentPlannerCalls(), 1);
-#endif
 }
 
 TEST(FourierBuiltins, ConsoleLines) {
