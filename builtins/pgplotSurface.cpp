@@ -2,7 +2,7 @@
 // device. giza draws these types on its "/png" device; cairo's image-surface
 // creation and PNG writing are interposed here, so that the router records
 // giza's surface and takes each finished page instead of giza's PNG file.
-// Everything else of cairo is reached as usual; the two wrappers forward
+// Everything else of cairo is reached as usual; the wrappers forward
 // through dlsym(RTLD_NEXT). This library is loaded ahead of cairo by every
 // program that uses the router, so giza's calls reach the wrappers.
 #include "pgplotSurface.h"
@@ -41,6 +41,9 @@ struct pgSurfaceDevice {
     // Colour index 0 as last asked, for the transparent background.
     float background[3] = {1.0f, 1.0f, 1.0f};
     bool closing = false;
+    // giza makes page surfaces only while a device opens or changes page;
+    // an image of the page's size drawn in between is not one.
+    bool pageExpected = false;
     int pagesWritten = 0;
     bool newPage = false;
     pgWindowsDriverEntry driver = nullptr;
@@ -297,7 +300,8 @@ cairo_image_surface_create(cairo_format_t format, int width, int height) {
     createFunction real = realCreate();
     if (!real) return nullptr;
     cairo_surface_t *s = real(format, width, height);
-    if (owner && format == CAIRO_FORMAT_ARGB32 && width == owner->width && height == owner->height)
+    if (owner && owner->pageExpected && format == CAIRO_FORMAT_ARGB32 && width == owner->width &&
+        height == owner->height)
         owner->surface = s;
     return s;
 }
@@ -310,6 +314,31 @@ cairo_surface_write_to_png(cairo_surface_t *surface, const char *filename) {
     }
     writeFunction real = realWrite();
     return real ? real(surface, filename) : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Images (PGGRAY, PGIMAG, PGPIXL) are drawn cell by cell as PGPLOT draws
+// them, each cell one colour: giza leaves cairo's smoothing filter on, which
+// blurs the cells into each other and into the frame.
+extern "C" __attribute__((visibility("default"))) void
+cairo_set_source_surface(cairo_t *cr, cairo_surface_t *surface, double x, double y) {
+    using sourceFunction = void (*)(cairo_t *, cairo_surface_t *, double, double);
+    static sourceFunction real =
+        reinterpret_cast<sourceFunction>(dlsym(RTLD_NEXT, "cairo_set_source_surface"));
+    if (!real) return;
+    real(cr, surface, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+}
+
+// The screen device draws without antialiasing, as a screen driver's plain
+// pen does: a frame line is a line of white pixels, not two grey ones.
+extern "C" __attribute__((visibility("default"))) cairo_t *cairo_create(cairo_surface_t *target) {
+    using contextFunction = cairo_t *(*)(cairo_surface_t *);
+    static contextFunction real = reinterpret_cast<contextFunction>(dlsym(RTLD_NEXT, "cairo_create"));
+    if (!real) return nullptr;
+    cairo_t *cr = real(target);
+    if (owner && target && target == owner->surface && owner->type == pgTypeWindows)
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    return cr;
 }
 
 // ---- Devices ------------------------------------------------------------------------------
@@ -370,8 +399,10 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
     }
 
     owner = d;
+    d->pageExpected = true;
     const int newId = giza_open_device_size("/png", d->scratchPrefix.c_str(), d->width,
                                             d->height, GIZA_UNITS_PIXELS);
+    d->pageExpected = false;
     if (newId <= 0 || !d->surface) {
         if (newId > 0) {
             d->closing = true;
@@ -413,7 +444,9 @@ void pgSurfaceSelected(pgSurfaceDevice *d) {
 void pgSurfacePage(pgSurfaceDevice *d) {
     owner = d;
     askBackground(d);
+    d->pageExpected = true;
     cpgpage();
+    d->pageExpected = false;
     if (d->newPage && d->type == pgTypeWindows) sendBeginPicture(d);
     d->newPage = false;
 }
@@ -422,9 +455,11 @@ void pgSurfaceBeforeEnv(pgSurfaceDevice *d) {
     owner = d;
     askBackground(d);
     d->newPage = false;
+    d->pageExpected = true;
 }
 
 void pgSurfaceAfterEnv(pgSurfaceDevice *d) {
+    d->pageExpected = false;
     if (d->newPage && d->type == pgTypeWindows) sendBeginPicture(d);
     d->newPage = false;
 }

@@ -18,6 +18,7 @@
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
 #include "procPgplot.h"
+#include "procPlot.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "variables.h"
@@ -164,6 +165,12 @@ const bodyRow bodyRows[] = {
     {124, "pgwindow", &procedurePgswin},
     {125, "pgwnad", &procedurePgwnad},
     {129, "exec", &procedureExec},
+    {127, "contour", &procedureContour},
+    {128, "display", &procedureDisplay},
+    {131, "spec3d", &procedureSpec3d},
+    {134, "plot", &procedurePlot},
+    {162, "ssaplot", &procedureSsaplot},
+    {187, "radialplot", &procedureRadialplot},
     {130, "sleep", &procedureSleep},
     {126, "writefits", &procedureWritefits},
     {132, "print", &procedurePrint},
@@ -209,6 +216,11 @@ const bodyRow bodyRows[] = {
     {143, "fft", &procedureFft},
     {144, "reass", &procedureReass},
     {160, "correl", &procedureCorrel},
+    {147, "smooth", &procedureSmooth},
+    {205, "cblank", &procedureCblank},
+    {142, "rotate", &procedureRotate},
+    {223, "swapaxes", &procedureSwapaxes},
+    {137, "shift", &procedureShift},
 };
 
 constexpr int procedureRowCount = 225;

@@ -182,3 +182,12 @@ davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value
 // element type, as a new temporary array (a cube of one plane is copied).
 davaveType davaveFunction_cubeminimum(davaveType X);
 davaveType davaveFunction_cubemaximum(davaveType X);
+// The per-pixel median over the planes of a cube (an array: all planes,
+// first and last unused) or of a FITS file's cube (planes first .. last,
+// read in blocks of rows within the memory budget), as a new temporary
+// array; the one-argument form takes planes 1 .. 0; with two arguments the
+// second is a reject value. A failed median returns the result as it
+// stands, without throwing.
+davaveType davaveFunction_cubemedian(davaveType X);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType reject);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value);

@@ -1002,6 +1002,10 @@ private:
 // turned, plane order and axis-3 keys kept. Any other angle prints
 // "rot90: Invalid angle" and returns false with nothing changed.
 bool rot90(Fits &array, int angle);
+// Output (y, x) = input (x, y) on every plane: rot90 by 90, then a flip of
+// axis 1. The mirror negates the CD matrix column of pixel axis 1 (CD1_1,
+// CD2_1), so sky positions stay with the data for any CD matrix.
+bool transposeImage(Fits &array);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's

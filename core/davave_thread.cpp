@@ -11,6 +11,7 @@
 int interpreterMain();
 
 std::atomic<int> operationInterruptFlag{0};
+std::atomic<int32_t> memoryBudget{defaultMemoryBudget};
 
 namespace {
 

@@ -34,7 +34,6 @@
 #include "variables.h"
 
 std::atomic<int> loopDepth{0};
-int32_t memoryBudget = defaultMemoryBudget;
 
 namespace {
 

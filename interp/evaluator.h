@@ -79,9 +79,8 @@ inline void setIntegerValue(conValue &v, int32_t n) {
 // The number of while and for loops being executed; 0 between statements.
 // While it is above 0 notifyVariableChanged emits nothing. The viewer reads it.
 extern std::atomic<int> loopDepth;
-// The memory budget in bytes that the file-based cube operations read at a
-// time; it mirrors the predefined variable tmpmem (row 7).
-extern int32_t memoryBudget;
+// The memory budget (memoryBudget, davave_thread.h) mirrors the predefined
+// variable tmpmem (row 7).
 // Rows of the predefined variables the evaluator and the built-ins treat
 // specially.
 constexpr int32_t naxis1VariableRow = 3;

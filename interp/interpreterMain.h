@@ -14,6 +14,7 @@
 #include <gsl/gsl_rng.h>
 #include <xpa.h>
 
+#include "davave_thread.h"
 #include "txString.h"
 #include "txStringList.h"
 
@@ -63,9 +64,6 @@ void closeDs9Connection();
 extern const char *const davaveRevisionText;
 // The version text at the end of the banner's art.
 extern const char *const davaveVersionText;
-
-// The memory budget at start (bytes); the predefined variable tmpmem holds it.
-constexpr int32_t defaultMemoryBudget = 20971520;
 
 // ---- Start ---------------------------------------------------------------
 

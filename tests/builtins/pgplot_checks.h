@@ -12,6 +12,16 @@
 
 #include "console_runner.h"
 
+// A red line at y = 5 and a green dot at (2.5, 7.5) in a 0..10 window over
+// the whole view surface, then the device is closed.
+inline const char *const drawing = "pgsvp 0, 1, 0, 1\n"
+                                   "pgswin 0, 10, 0, 10\n"
+                                   "pgsci 2\n"
+                                   "pgline 2, [0, 10], [5, 5]\n"
+                                   "pgsci 3\n"
+                                   "pgpt1 2.5, 7.5, -1\n"
+                                   "pgend\n";
+
 inline std::string plotDirectory() {
     mkdir("/tmp/acc", 0755);
     return "/tmp/acc";
@@ -67,16 +77,17 @@ def summary(f):
 }
 
 // Writes the FITS fixtures through astropy: g10 (10 x 10 R4, value = x,
-// counted from 0), u5 (10 x 5 R4), r100 (100 x 100, value = x), c5 (4 x 4
-// x 5, plane k holding k), s7 and s5 (7 x 12 and 5 x 12 tables).
+// counted from 1), u5 (10 x 5 R4), r100 (100 x 100, value = x), c5 (4 x 4
+// x 5, plane k holding k), s7 and s5 (7 x 12 and 5 x 12 tables), h3 (50 x
+// 3, three phase-shifted sine rows) and xa (1 .. 50).
 inline void writePlotFixtures() {
     const std::string dir = plotDirectory();
     const std::string out = plotPython("from astropy.io import fits\n"
                                        "d = '" + dir + "'\n"
-                                       "x = np.arange(10, dtype=np.float32)\n"
+                                       "x = np.arange(1, 11, dtype=np.float32)\n"
                                        "fits.writeto(d + '/g10.fits', np.tile(x, (10, 1)), overwrite=True)\n"
                                        "fits.writeto(d + '/u5.fits', np.ones((5, 10), np.float32), overwrite=True)\n"
-                                       "r = np.arange(100, dtype=np.float32)\n"
+                                       "r = np.arange(1, 101, dtype=np.float32)\n"
                                        "fits.writeto(d + '/r100.fits', np.tile(r, (100, 1)), overwrite=True)\n"
                                        "c = np.zeros((5, 4, 4), np.float32)\n"
                                        "for k in range(5): c[k] = k + 1\n"
@@ -85,6 +96,10 @@ inline void writePlotFixtures() {
                                        "for i in range(12): s[i] = [0, 0, i, 10 + i, 100 + 2 * i, 3 + 0.1 * i, 1]\n"
                                        "fits.writeto(d + '/s7.fits', s, overwrite=True)\n"
                                        "fits.writeto(d + '/s5.fits', s[:, :5].copy(), overwrite=True)\n"
+                                       "i = np.arange(1, 51, dtype=np.float32)\n"
+                                       "h = np.array([np.sin(i / 4.0 + 0.7 * j) for j in range(3)], np.float32)\n"
+                                       "fits.writeto(d + '/h3.fits', h, overwrite=True)\n"
+                                       "fits.writeto(d + '/xa.fits', i, overwrite=True)\n"
                                        "print('ok')\n");
     ASSERT_EQ(out, "ok");
 }

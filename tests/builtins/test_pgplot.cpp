@@ -14,14 +14,6 @@ protected:
     static void SetUpTestSuite() { writePlotFixtures(); }
 };
 
-const char *const drawing = "pgsvp 0, 1, 0, 1\n"
-                            "pgswin 0, 10, 0, 10\n"
-                            "pgsci 2\n"
-                            "pgline 2, [0, 10], [5, 5]\n"
-                            "pgsci 3\n"
-                            "pgpt1 2.5, 7.5, -1\n"
-                            "pgend\n";
-
 TEST_F(Pgplot, LineAndDotLandWhereTheWindowSays) {
     const std::string file = plotDirectory() + "/l.png";
     unlink(file.c_str());
