@@ -1,5 +1,6 @@
 // Two-dimensional source fits: elliptical Gaussian, circular Gaussians,
-// elliptical Moffat and Sersic profiles on the nonlinear frame.
+// elliptical Moffat and Sersic profiles on the nonlinear frame, and the
+// wrappers that start them from a window about a pixel.
 #include "fits2d.h"
 
 #include <cmath>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "Fits.h"
+#include "fits1d.h"
+#include "txNumeric.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -223,6 +227,94 @@ void angleToDegrees(Fits &result, size_t p, size_t index) {
     result.r8data[p + index] *= degreesPerRadian;
 }
 
+double nanResult(Fits &result, size_t p) {
+    makeNanFitResult(result, p);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The fitting window of a wrapper: the centre moved inward until the box of
+// half-width w lies in the image (the upper border last), the box of the
+// first plane, and its lower corner in image coordinates.
+struct fitWindow {
+    Fits W;
+    int x0w = 0, y0w = 0;
+    bool ok = false;
+    fitWindow(const Fits &image, int x, int y, int w) {
+        const txint64 n1 = image.naxis[0] >= 1 ? image.naxis[1] : 0, n2 = image.axisLength(2);
+        if (w < 2 || 2 * static_cast<txint64>(w) + 1 > n1 || 2 * static_cast<txint64>(w) + 1 > n2)
+            return;
+        if (x - w <= 0) x = w + 1;
+        if (y - w <= 0) y = w + 1;
+        if (x + w > n1) x = static_cast<int>(n1 - w);
+        if (y + w > n2) y = static_cast<int>(n2 - w);
+        x0w = x - w;
+        y0w = y - w;
+        ok = image.extractSubArray(W, x - w, x + w, y - w, y + w, 1, 1) && W.naxis[0] == 2;
+    }
+    // W at the 1-based (x, y); a position outside reads the first element.
+    double at(txint64 x, txint64 y) const { return W.valueAt(W.pixelIndex1(x, y, 1)); }
+};
+
+// f becomes n1 x n2 R4 elements of one value.
+Fits &filled(Fits &f, txint64 n1, txint64 n2, double value) {
+    if (f.create(n1, n2, Fits::R4))
+        for (txint64 i = 0; i < f.elementCount; ++i) f.r4data[i] = static_cast<float>(value);
+    return f;
+}
+
+// f becomes the R8 vector of the values.
+Fits &estimateOf(Fits &f, std::initializer_list<double> values) {
+    if (f.create(static_cast<txint64>(values.size()), 1, Fits::R8)) {
+        size_t i = 0;
+        for (double v : values) f.r8data[i++] = v;
+    }
+    return f;
+}
+
+// The start of the Gaussian and Moffat wrappers: the smoothed peak, the
+// median of the window and Gaussian fits through the peak along its column
+// and its row.
+struct peakStart {
+    int px = 1, py = 1;
+    double h = 0, offset = 0, fw1 = 0, fw2 = 0;
+    explicit peakStart(const fitWindow &window) {
+        const Fits &W = window.W;
+        Fits S;
+        S.copy(W);
+        S.cblank(0.0);
+        S.smooth(4.0);
+        S.getMaxPos(&px, &py);
+        const double peak = window.at(px, py), med = W.getMedian();
+        h = peak - med;
+        const txint64 m = W.naxis[1];
+        Fits xs, c1, c2;
+        xs.create(m, 1, Fits::R4);
+        c1.create(m, 1, Fits::R4);
+        c2.create(m, 1, Fits::R4);
+        for (txint64 k = 0; k < m; ++k) {
+            xs.r4data[k] = static_cast<float>(k + 1);
+            c1.r4data[k] = static_cast<float>(window.at(px, k + 1));
+            c2.r4data[k] = static_cast<float>(window.at(k + 1, py));
+        }
+        Fits ones, first, second;
+        filled(ones, m, 1, 1.0);
+        // Each cut starts at the peak's position along the cut.
+        gaussfit(estimateOf(first, {med, h, double(py), 1.0}), xs, c1, ones);
+        const double off1 = first.valueAt(0);
+        fw1 = first.valueAt(3);
+        estimateOf(second, {off1, h, double(px), 1.0});
+        gaussfit(second, xs, c2, ones);
+        offset = (off1 + second.valueAt(0)) * 0.5;
+        fw2 = second.valueAt(3);
+    }
+};
+
+void moveCentre(Fits &result, const fitWindow &window, size_t xIndex) {
+    if (result.elementCount <= static_cast<txint64>(xIndex + 1)) return;
+    result.r8data[xIndex] += window.x0w - 1;
+    result.r8data[xIndex + 1] += window.y0w - 1;
+}
+
 } // namespace
 
 const FitModel gauss2dFitModel = modelOf<gaussModel>();
@@ -264,3 +356,84 @@ double sersic2dfit(Fits &result, const Fits &image, const Fits &errors) {
     return chi;
 }
 
+double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
+    const fitWindow window(image, x, y, w);
+    if (!window.ok) return nanResult(result, 7);
+    const peakStart start(window);
+    estimateOf(result, {start.offset, start.h, double(start.px), double(start.py), start.fw1,
+                        start.fw2, 0.0});
+    Fits errors;
+    const double chi =
+        gauss2dfit(result, window.W, filled(errors, window.W.naxis[1], window.W.naxis[2], 0.1));
+    moveCentre(result, window, 2);
+    return chi;
+}
+
+double moffat2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
+    const fitWindow window(image, x, y, w);
+    if (!window.ok) return nanResult(result, 8);
+    const peakStart start(window);
+    estimateOf(result, {start.offset, start.h, 1.0, double(start.px), double(start.py), start.fw1,
+                        start.fw2, 0.0});
+    Fits errors;
+    const double chi =
+        moffat2dfit(result, window.W, filled(errors, window.W.naxis[1], window.W.naxis[2], 1.0));
+    moveCentre(result, window, 3);
+    return chi;
+}
+
+double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, double n) {
+    {
+        CNumericLocaleScope cLocale;
+        debugOutput("sersic2dsimplefit: %i %i %i %f", x, y, w, n);
+    }
+    const bool held = n >= 0;
+    const fitWindow window(image, x, y, w);
+    if (!window.ok) return nanResult(result, held ? 7 : 8);
+    Fits S;
+    S.copy(window.W);
+    S.cblank(0.0);
+    S.smooth(4.0);
+    int px = 1, py = 1;
+    S.getMaxPos(&px, &py);
+    const double peak = S.valueAt(S.pixelIndex1(px, py, 1)), med = S.getMedian();
+    const double h = peak - med;
+
+    const txint64 m = w + 1;
+    Fits xs, c1, c2;
+    xs.create(m, 1, Fits::R4);
+    c1.create(m, 1, Fits::R4);
+    c2.create(m, 1, Fits::R4);
+    for (txint64 k = 0; k < m; ++k) {
+        xs.r4data[k] = static_cast<float>(k + 1);
+        c1.r4data[k] = static_cast<float>(window.at(px, w + 1 + k));
+        c2.r4data[k] = static_cast<float>(window.at(w + 1 + k, py));
+    }
+    Fits ones, first, second;
+    filled(ones, m, 1, 1.0);
+    const double nn = held ? -n : 1.0;
+    sersicfit(estimateOf(first, {med, h, 1.0, nn}), xs, c1, ones);
+    sersicfit(estimateOf(second, {med, h, 1.0, nn}), xs, c2, ones);
+    double nstart = -n;
+    if (!held) {
+        nstart = (first.valueAt(3) + second.valueAt(3)) * 0.5;
+        if (nstart > 4.0) nstart = 4.0;
+        if (nstart < 0.5) nstart = 0.5;
+    }
+    estimateOf(result, {(first.valueAt(0) + second.valueAt(0)) * 0.5,
+                         (first.valueAt(1) + second.valueAt(1)) * 0.5,
+                         (first.valueAt(2) + second.valueAt(2)) * 0.5, double(px), double(py), 0.0,
+                         0.7, nstart});
+    Fits errors;
+    const double chi =
+        sersic2dfit(result, window.W, filled(errors, window.W.naxis[1], window.W.naxis[2], 0.1));
+    {
+        CNumericLocaleScope cLocale;
+        const double index = held ? n : result.valueAt(7);
+        tx_output("fitted: c: %g, Ie: %g, Re: %g, x0: %g, y0: %g, ang: %g, q: %g, n: %g\n",
+                  result.valueAt(0), result.valueAt(1), result.valueAt(2), result.valueAt(3),
+                  result.valueAt(4), result.valueAt(5), result.valueAt(6), index);
+    }
+    moveCentre(result, window, 3);
+    return chi;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Two-dimensional source fits on the nonlinear frame (fitFrame.h): an
 // elliptical Gaussian, circular Gaussians sharing one width, an elliptical
-// Moffat profile and an elliptical Sersic profile.
+// Moffat profile and an elliptical Sersic profile, and the wrappers that fit
+// a source from a pixel and a window half-width alone.
 //
 // The image is a pixel grid of NAXIS1 x NAXIS2 with 1-based pixel centres
 // (x along NAXIS1, fastest); every pixel of the first plane is a point. A
@@ -30,6 +31,17 @@ double moffat2dfit(Fits &result, const Fits &image, const Fits &errors);
 // element 7 the index held at its negation and [c, Ie, Re, x0, y0, angle, q]
 // (7 x 2).
 double sersic2dfit(Fits &result, const Fits &image, const Fits &errors);
+
+// Fits in the window of half-width w about pixel (x, y) (moved inward to fit
+// into the image), starting from the smoothed peak, the window's median and
+// 1-D fits through the peak; the centre comes back in image coordinates. A
+// half-width below 2 or a window wider than the image gives the NaN result
+// and NaN.
+double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w);
+double moffat2dsimplefit(Fits &result, const Fits &image, int x, int y, int w);
+// n >= 0 holds the index at n (7 x 2), a negative n fits it (8 x 2). Prints
+// "fitted: c: ..., n: ..." with the centre in window coordinates.
+double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, double n);
 
 // The models, for tests of their derivatives. Each reads the grid size from
 // config->gridWidth and gridHeight; the circular Gaussians

@@ -109,3 +109,18 @@ bool functionMultigauss2dfit(builtinFunctionCall &call) {
 bool functionSersic2dfit(builtinFunctionCall &call) {
     return imageFit(call, davaveFunction_sersic2dfit);
 }
+
+bool functionGauss2dsimplefit(builtinFunctionCall &call) {
+    davaveType chisq(0.0);
+    const davaveType r = davaveFunction_gauss2dsimplefit(call.values[0], call.values[1],
+                                                         call.values[2], call.values[3], chisq);
+    return fitResult(call, r, 4, chisq);
+}
+
+bool functionSersic2dsimplefit(builtinFunctionCall &call) {
+    davaveType chisq(0.0);
+    const davaveType n = call.argumentCount > 5 ? call.values[5] : davaveType(-1.0);
+    const davaveType r = davaveFunction_sersic2dsimplefit(call.values[0], call.values[1],
+                                                          call.values[2], call.values[3], chisq, n);
+    return fitResult(call, r, 4, chisq);
+}

@@ -154,6 +154,21 @@ davaveType imageFit(const char *name, imageModel model, const davaveType &image,
     return arrayValue(result);
 }
 
+// A number argument rounded to a pixel: + 0.5, truncated toward zero.
+int pixelOf(const davaveType &v) { return static_cast<int>(v.toDouble() + 0.5); }
+
+davaveType gauss2dsimplefitBody(const davaveType &image, const davaveType &x, const davaveType &y,
+                                const davaveType &width, davaveType *chisq) {
+    const Fits &z = arrayOf(image, "gauss2dsimplefit");
+    const int w = pixelOf(width);
+    if (w < 2)
+        throw davaveTypeException("gauss2dsimplefit: the window half-width must be at least 2");
+    Fits *result = newTempFits();
+    const double c = gauss2dsimplefit(*result, z, pixelOf(x), pixelOf(y), w);
+    if (chisq) setChisq(*chisq, c);
+    return arrayValue(result);
+}
+
 davaveType sinfitBody(const davaveType &X, const davaveType &Y, const davaveType &errors,
                       const davaveType &estimate, davaveType *chisq) {
     const txint64 count = arrayOf(estimate, "sinfit").elementCount;
@@ -310,4 +325,29 @@ davaveType davaveFunction_sersic2dfit(davaveType image, davaveType errors, davav
     resetChisq(chisq);
     checkFunctionArguments(txString("sersic2dfit"), image, errors, estimate, chisq);
     return imageFit("sersic2dfit", imageModel::sersic, image, errors, estimate, &chisq);
+}
+
+davaveType davaveFunction_gauss2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                           davaveType width) {
+    checkFunctionArguments(txString("gauss2dsimplefit"), image, x, y, width);
+    return gauss2dsimplefitBody(image, x, y, width, nullptr);
+}
+
+davaveType davaveFunction_gauss2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                           davaveType width, davaveType &chisqIndex) {
+    resetChisq(chisqIndex);
+    checkFunctionArguments(txString("gauss2dsimplefit"), image, x, y, width, chisqIndex);
+    return gauss2dsimplefitBody(image, x, y, width, &chisqIndex);
+}
+
+davaveType davaveFunction_sersic2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                            davaveType width, davaveType &chisq,
+                                            davaveType fixed_n) {
+    resetChisq(chisq);
+    checkFunctionArguments(txString("sersic2dsimplefit"), image, x, y, width, chisq);
+    const Fits &z = arrayOf(image, "sersic2dsimplefit");
+    Fits *result = newTempFits();
+    setChisq(chisq, sersic2dsimplefit(*result, z, pixelOf(x), pixelOf(y), pixelOf(width),
+                                      fixed_n.toDouble()));
+    return arrayValue(result);
 }

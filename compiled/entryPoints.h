@@ -130,6 +130,18 @@ davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors, d
                                           davaveType &chisq);
 davaveType davaveFunction_sersic2dfit(davaveType image, davaveType errors, davaveType estimate,
                                       davaveType &chisq);
+// Fits in a window about a pixel (fits2d.h) as new temporary arrays, the
+// centre in image coordinates; x, y and width are rounded by adding 0.5 and
+// truncating. gauss2dsimplefit throws "gauss2dsimplefit: the window
+// half-width must be at least 2" below 2. sersic2dsimplefit holds the index
+// at a fixed_n of 0 or more and fits it for a negative one.
+davaveType davaveFunction_gauss2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                           davaveType width);
+davaveType davaveFunction_gauss2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                           davaveType width, davaveType &chisqIndex);
+davaveType davaveFunction_sersic2dsimplefit(davaveType image, davaveType x, davaveType y,
+                                            davaveType width, davaveType &chisq,
+                                            davaveType fixed_n);
 
 // ---- Transformations between star lists ---------------------------------------------
 

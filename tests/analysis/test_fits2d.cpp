@@ -159,8 +159,8 @@ TEST(ImageFits, TooFewPixelsGiveNaN) {
 
 TEST(ImageFitConsole, AnAngleLeftAloneReadsInDegrees) {
     const std::string script =
-        "print \"--start--\"\nimg = fits(40, 40)\nerr = img * 0 + 0.1\n"
-        "r = gauss2dfit(gauss(40, 40, 3, 18.3, 20.6) * 100 + 10, err, [10, 100, 18.3, 20.6, 3, 3, 0.5])\n"
+        "print \"--start--\"\nnaxis1 = 40\nnaxis2 = 40\nimg = fits(40, 40)\nerr = img * 0 + 0.1\n"
+        "r = gauss2dfit(gauss(18.3, 20.6, 3) * 100 + 10, err, [10, 100, 18.3, 20.6, 3, 3, 0.5])\n"
         "print r[7, 1]\nprint naxis1(r), naxis2(r)\n"
         "s = multigauss2dfit(img, err, [0, 2, 1, 5, 5, 1, 9, 9, 7])\nprint naxis1(s)\n";
     const ConsoleRun run = runConsole(script, "env -u DAVAVE HOME=/nonexistent");
@@ -210,4 +210,78 @@ TEST(ImageFitThreads, ConcurrentFitsGiveTheSequentialResults) {
     EXPECT_EQ(a, gauss);
     EXPECT_EQ(b, sersic);
     EXPECT_EQ(b.size(), 14u);
+}
+
+TEST(ImageSimpleFits, WindowsAboutAPixel) {
+    const double star[] = {10, 100, 31.3, 27.8, 4.0, 2.5, 0.5};
+    Fits img, fit;
+    makeImage(img, 64, 64, [&](int x, int y) { return gaussAt(x, y, star); }, 0.1, 4);
+    gauss2dsimplefit(fit, img, 31, 28, 7);
+    ASSERT_EQ(fit.elementCount, 14);
+    EXPECT_NEAR(fit.r8data[2], 31.3, 0.02);
+    EXPECT_NEAR(fit.r8data[3], 27.8, 0.02);
+    // A source near a corner: the window moves inward, the centre still
+    // comes back in image coordinates.
+    const double corner[] = {10, 100, 3.0, 60.0, 3.0, 3.0, 0.0};
+    Fits edge;
+    makeImage(edge, 64, 64, [&](int x, int y) { return gaussAt(x + 0.2, y - 0.3, corner); }, 0.1, 5);
+    gauss2dsimplefit(fit, edge, 3, 60, 5);
+    EXPECT_NEAR(fit.r8data[2], 2.8, 0.05);
+    EXPECT_NEAR(fit.r8data[3], 60.3, 0.05);
+    // Half-widths below 2 and windows wider than the image: NaN.
+    EXPECT_TRUE(std::isnan(gauss2dsimplefit(fit, img, 31, 28, 1)));
+    EXPECT_TRUE(std::isnan(fit.r8data[2]));
+    EXPECT_TRUE(std::isnan(gauss2dsimplefit(fit, img, 31, 28, 40)));
+    // The Moffat wrapper.
+    const double moffat[] = {3, 50, 2.5, 40.6, 33.2, 6, 4, 0.6};
+    Fits m;
+    makeImage(m, 80, 70, [&](int x, int y) { return moffatAt(x, y, moffat); }, 0.05, 6);
+    moffat2dsimplefit(fit, m, 41, 33, 15);
+    ASSERT_EQ(fit.elementCount, 16);
+    EXPECT_NEAR(fit.r8data[2], 2.5, 0.05);
+    EXPECT_NEAR(fit.r8data[3], 40.6, 0.05);
+    EXPECT_NEAR(fit.r8data[4], 33.2, 0.05);
+}
+
+TEST(ImageSimpleFits, SersicHoldsOrFitsTheIndex) {
+    const double galaxy[] = {1, 50, 6, 40.2, 35.7, 0.4, 0.7};
+    Fits img, fit;
+    makeImage(img, 80, 72, [&](int x, int y) { return sersicAt(x, y, galaxy, 1.5); }, 0.05, 7);
+    // The window starts at column and row 26 and 21: the centre comes back
+    // in image coordinates.
+    sersic2dsimplefit(fit, img, 40, 36, 15, 1.5);
+    ASSERT_EQ(fit.elementCount, 14);
+    EXPECT_NEAR(fit.r8data[3], 40.2, 0.05);
+    EXPECT_NEAR(fit.r8data[4], 35.7, 0.05);
+    sersic2dsimplefit(fit, img, 40, 36, 15, -1.0);
+    ASSERT_EQ(fit.elementCount, 16);
+    EXPECT_NEAR(fit.r8data[3], 40.2, 0.5);
+    EXPECT_NEAR(fit.r8data[4], 35.7, 0.5);
+}
+
+TEST(ImageSimpleFitConsole, BuiltinsAndTheirMessages) {
+    const std::string script =
+        "print \"--start--\"\nnaxis1 = 64\nnaxis2 = 64\n"
+        "img = gauss(31.3, 27.8, 4) * 100 + 10\n"
+        "r = gauss2dsimplefit(img, 31.4, 27.6, 6.5)\nprint naxis1(r)\n"
+        "print abs(r[3, 1] - 31.3) < 0.01, abs(r[4, 1] - 27.8) < 0.01\n"
+        "r = gauss2dsimplefit(img, 31, 28, 1)\n"
+        "s = sersic2dsimplefit(img, 31, 28, 12, chi, 4)\nprint nelements(s)\n"
+        "s = sersic2dsimplefit(img, 31, 28, 12)\nprint nelements(s)\n";
+    const ConsoleRun run = runConsole(script, "env -u DAVAVE HOME=/nonexistent");
+    bool seen = false;
+    const std::vector<std::string> out = linesAfterStart(run, &seen);
+    ASSERT_TRUE(seen) << run.output;
+    ASSERT_EQ(out.size(), 11u) << run.output;
+    EXPECT_EQ(out[0], "7");
+    EXPECT_EQ(out[1], "1");
+    EXPECT_EQ(out[2], "1");
+    EXPECT_EQ(out[3], "gauss2dsimplefit: the window half-width must be at least 2");
+    EXPECT_EQ(out[4], "gauss2dsimplefit: ");
+    EXPECT_EQ(out[5], "Error processing function.");
+    EXPECT_EQ(out[6], "chi: no such variable; assuming filename.");
+    EXPECT_EQ(out[7].rfind("fitted: c: ", 0), 0u) << out[7];
+    EXPECT_EQ(out[8], "14");
+    EXPECT_EQ(out[9].rfind("fitted: c: ", 0), 0u) << out[9];
+    EXPECT_EQ(out[10], "16");
 }
