@@ -1,6 +1,7 @@
 // Operations on lists of FITS files that work on the files rather than on
 // arrays held in memory: the cube merge, which stacks files into one cube
-// on disk a plane at a time.
+// on disk a plane at a time, and the average of files, which holds one
+// file's average besides the result.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "Fits.h"
+#include "cubeBuiltins.h"
+#include "cubeStats.h"
+#include "davave_thread.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -271,4 +275,21 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
         return false;
     }
     return true;
+}
+
+bool averageFitsFiles(Fits &result, const txStringList &names) {
+    if (names.count() == 0) return false;
+    if (!cube_avg_file(names[0].c_str(), result, 1, 0)) return false;
+    const bool polls = cubeReadsInterrupt();
+    txint64 added = 1;
+    for (txint64 i = 1; i < names.count(); ++i) {
+        Fits average;
+        if (!cube_avg_file(names[static_cast<size_t>(i)].c_str(), average, 1, 0)) return false;
+        if (average.naxis[1] != result.naxis[1] || average.axisLength(2) != result.axisLength(2))
+            return false;
+        if (!(result += average)) return false;
+        ++added;
+        if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) break;
+    }
+    return added < 2 || (result /= static_cast<double>(static_cast<float>(added)));
 }

@@ -2,7 +2,6 @@
 // checks, output positions, the body table and the handler every body runs
 // in; and the compiled user functions that follow the built-ins.
 #include "functionDispatcher.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +13,13 @@
 #include "Fits.h"
 #include "builtinRegistry.h"
 #include "compiledEntry.h"
+#include "cubeBuiltins.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "imageBuiltins.h"
+#include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -36,10 +38,6 @@ namespace {
 // The mask of an output argument: the function stores a result into the
 // variable named there.
 constexpr int32_t outputArgumentMask = 0x19eb;
-
-// Rows of the predefined variables whose values a call saves at entry.
-constexpr int32_t naxis1VariableRow = 3;
-constexpr int32_t naxis2VariableRow = 4;
 
 struct functionBodyRow {
     const char *name;
@@ -104,42 +102,42 @@ const functionBodyRow functionBodyTable[] = {
     {"header", functionHeader, false},
     {"dayofweek", functionDayofweek, false},
     {"fits", functionFits, false},
-    {"gauss", nullptr, false},
-    {"circle", nullptr, false},
-    {"ellipse", nullptr, false},
-    {"rect", nullptr, false},
-    {"delta", nullptr, false},
+    {"gauss", functionGauss, false},
+    {"circle", functionCircle, false},
+    {"ellipse", functionEllipse, false},
+    {"rect", functionRect, false},
+    {"delta", functionDelta, false},
     {"cosbell", nullptr, false},
     {"chinhat", nullptr, false},
     {"airy", nullptr, false},
-    {"cubemedian", nullptr, false},
-    {"cubeavg", nullptr, false},
+    {"cubemedian", functionCubemedian, false},
+    {"cubeavg", functionCubeavg, false},
     {"ssa", nullptr, false},
     {"mosaic", nullptr, false},
-    {"shift", nullptr, false},
-    {"rotate", nullptr, false},
-    {"fft", nullptr, false},
-    {"reass", nullptr, false},
-    {"norm", nullptr, false},
-    {"clip", nullptr, false},
-    {"smooth", nullptr, false},
-    {"boxcar", nullptr, false},
+    {"shift", functionShift, false},
+    {"rotate", functionRotate, false},
+    {"fft", functionFft, false},
+    {"reass", functionReass, false},
+    {"norm", functionNorm, false},
+    {"clip", functionClip, false},
+    {"smooth", functionSmooth, false},
+    {"boxcar", functionBoxcar, false},
     {"3dmerge", nullptr, false},
     {"3dmegacal", nullptr, false},
     {"3dcal", nullptr, false},
     {"3dcubin", nullptr, false},
     {"3dexpand", nullptr, false},
-    {"dpixcreate", nullptr, false},
-    {"dpixapply", nullptr, false},
-    {"flip", nullptr, false},
+    {"dpixcreate", functionDpixcreate, false},
+    {"dpixapply", functionDpixapply, false},
+    {"flip", functionFlip, false},
     {"enlarge", nullptr, false},
-    {"resize", nullptr, false},
+    {"resize", functionResize, false},
     {"wien", nullptr, false},
     {"lucy", nullptr, false},
-    {"center", nullptr, false},
+    {"center", functionCenter, false},
     {"3dnorm", nullptr, false},
     {"conj", functionConj, false},
-    {"correl", nullptr, false},
+    {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
     {"3dspec", nullptr, false},
     {"stddev", functionStddev, false},
@@ -155,8 +153,8 @@ const functionBodyRow functionBodyTable[] = {
     {"sssa", nullptr, false},
     {"ssaselect", nullptr, false},
     {"maxentropy", nullptr, false},
-    {"cubeminimum", nullptr, false},
-    {"cubemaximum", nullptr, false},
+    {"cubeminimum", functionCubeminimum, false},
+    {"cubemaximum", functionCubemaximum, false},
     {"fwhm", functionFwhm, false},
     {"setbitpix", functionSetbitpix, false},
     {"bytearray", functionBytearray, false},
@@ -167,10 +165,10 @@ const functionBodyRow functionBodyTable[] = {
     {"complexarray", functionComplexarray, false},
     {"shrink", nullptr, false},
     {"getfitskey", functionGetfitskey, false},
-    {"polyfit", nullptr, false},
+    {"polyfit", functionPolyfit, true},
     {"sprintf", functionSprintf, false},
     {"photometry", nullptr, false},
-    {"transcoords", nullptr, false},
+    {"transcoords", functionTranscoords, false},
     {"findfile", functionFindfile, true},
     {"markpos", nullptr, false},
     {"lmst", functionLmst, false},
@@ -181,7 +179,7 @@ const functionBodyRow functionBodyTable[] = {
     {"fileexists", functionFileexists, false},
     {"filesize", functionFilesize, false},
     {"dir", functionDir, false},
-    {"polyfitxy", nullptr, false},
+    {"polyfitxy", functionPolyfitxy, true},
     {"sort", functionSort, true},
     {"char", functionChar, false},
     {"complex", functionComplex, false},
@@ -190,30 +188,30 @@ const functionBodyRow functionBodyTable[] = {
     {"collapse", nullptr, false},
     {"magnify", nullptr, false},
     {"wsastat", nullptr, false},
-    {"gaussfit", nullptr, false},
-    {"gauss2dfit", nullptr, false},
-    {"polyfitxyerr", nullptr, false},
-    {"psf", nullptr, false},
+    {"gaussfit", functionGaussfit, true},
+    {"gauss2dfit", functionGauss2dfit, true},
+    {"polyfitxyerr", functionPolyfitxyerr, true},
+    {"psf", functionPsf, false},
     {"pwd", functionPwd, false},
     {"quickgauss", nullptr, false},
     {"getenv", functionGetenv, false},
-    {"cblank", nullptr, false},
+    {"cblank", functionCblank, false},
     {"now", functionNow, false},
-    {"pgband", nullptr, false},
-    {"pgbeg", nullptr, false},
-    {"pgbegin", nullptr, false},
-    {"pgcurs", nullptr, false},
-    {"pgcurse", nullptr, false},
-    {"pgopen", nullptr, false},
-    {"pgrnd", nullptr, false},
+    {"pgband", functionPgband, false},
+    {"pgbeg", functionPgbeg, false},
+    {"pgbegin", functionPgbeg, false},
+    {"pgcurs", functionPgcurs, false},
+    {"pgcurse", functionPgcurs, false},
+    {"pgopen", functionPgopen, false},
+    {"pgrnd", functionPgrnd, false},
     {"polar", functionPolar, false},
-    {"transmatrix", nullptr, false},
-    {"transform", nullptr, false},
+    {"transmatrix", functionTransmatrix, false},
+    {"transform", functionTransform, false},
     {"invert", functionInvert, false},
-    {"transpose", nullptr, false},
+    {"transpose", functionTranspose, false},
     {"isvariable", functionIsvariable, false},
     {"pi", functionPi, false},
-    {"convolve", nullptr, false},
+    {"convolve", functionConvolve, false},
     {"gammp", functionGammp, false},
     {"reform", functionReform, false},
     {"find", nullptr, false},
@@ -223,23 +221,23 @@ const functionBodyRow functionBodyTable[] = {
     {"vantricube", nullptr, false},
     {"vantriuncube", nullptr, false},
     {"vantrishift", nullptr, false},
-    {"bezier", nullptr, false},
-    {"bezier1d", nullptr, false},
-    {"moffat", nullptr, false},
+    {"bezier", functionBezier, false},
+    {"bezier1d", functionBezier1d, false},
+    {"moffat", functionMoffat, false},
     {"readfitsextension", functionReadfitsextension, false},
-    {"multigauss2dfit", nullptr, false},
-    {"sincfit", nullptr, false},
+    {"multigauss2dfit", functionMultigauss2dfit, true},
+    {"sincfit", functionSincfit, true},
     {"rebin1d", nullptr, false},
     {"velmap", nullptr, false},
     {"fxcor", nullptr, false},
     {"correlmap", nullptr, false},
     {"longslit", nullptr, false},
     {"evalvelmap", nullptr, false},
-    {"sinfit", nullptr, false},
+    {"sinfit", functionSinfit, true},
     {"indexbase", functionIndexbase, false},
-    {"voronoi", nullptr, false},
+    {"voronoi", functionVoronoi, false},
     {"gauss2dsimplefit", nullptr, false},
-    {"transpoly", nullptr, false},
+    {"transpoly", functionTranspoly, false},
     {"strtrim", functionStrtrim, false},
     {"right", functionRight, false},
     {"ten", functionTen, false},
@@ -248,28 +246,28 @@ const functionBodyRow functionBodyTable[] = {
     {"simplifywhitespace", functionSimplifywhitespace, false},
     {"strsplit", functionStrsplit, false},
     {"interpol", nullptr, false},
-    {"sersic2dfit", nullptr, false},
+    {"sersic2dfit", functionSersic2dfit, true},
     {"sersic2dsimplefit", nullptr, false},
-    {"sersicfit", nullptr, false},
-    {"sersic2d", nullptr, false},
+    {"sersicfit", functionSersicfit, true},
+    {"sersic2d", functionSersic2d, false},
     {"randomg", functionRandomg, true},
     {"poly", functionPoly, true},
     {"getbitpix", functionGetbitpix, true},
     {"isnan", functionIsnan, true},
     {"isinf", functionIsinf, true},
-    {"polyfit2d", nullptr, false},
-    {"polyfit2derr", nullptr, false},
-    {"interpolate", nullptr, false},
+    {"polyfit2d", functionPolyfit2d, true},
+    {"polyfit2derr", functionPolyfit2derr, true},
+    {"interpolate", functionInterpolate, false},
     {"radialprofile", nullptr, false},
     {"ellipticalprofile", nullptr, false},
     {"identifylines", functionIdentifylines, true},
-    {"multigaussfit", nullptr, false},
+    {"multigaussfit", functionMultigaussfit, true},
     {"evalgaussfit", functionEvalgaussfit, true},
     {"polyroots", functionPolyroots, true},
     {"xmin", functionXmin, false},
     {"ymin", functionYmin, false},
     {"readfitsall", functionReadfitsall, false},
-    {"cubequantile", nullptr, false},
+    {"cubequantile", functionCubequantile, false},
     {"quantile", functionQuantile, false},
     {"straightlinefit", nullptr, false},
     {"sersic2dsmoothfit", nullptr, false},
@@ -280,7 +278,7 @@ const functionBodyRow functionBodyTable[] = {
     {"listfitsextensions", functionListfitsextensions, false},
     {"listtablecolumns", functionListtablecolumns, false},
     {"list", functionList, false},
-    {"where", nullptr, false},
+    {"where", functionWhere, false},
 };
 constexpr int32_t functionBodyCount =
     static_cast<int32_t>(sizeof functionBodyTable / sizeof functionBodyTable[0]);
@@ -295,12 +293,6 @@ void printNotImplemented(const char *name) { tx_output("Function %s not implemen
 
 bool isAssignmentNode(const parseNode *node) {
     return node && node->type == typeOpr && node->opr.oper == '=';
-}
-
-int32_t predefinedInteger(int32_t row) {
-    if (row >= variableSlotCount()) return 0;
-    const conValue &v = variableRow(row);
-    return v.type == typeCon ? v.lvalue : 0;
 }
 
 // Runs the body inside the one handler: an exception escaping a body would
@@ -395,6 +387,22 @@ void callCompiledUserFunction(conValue &result, parseNode *call) {
 } // namespace
 
 // ---- The frame ---------------------------------------------------------------------
+
+int32_t predefinedInteger(int32_t row) {
+    if (row < 0 || row >= variableSlotCount()) return 0;
+    const conValue &v = peekVariableRow(row);
+    if (v.type == typeCon) return v.lvalue;
+    // A real is taken by its integer part while that fits.
+    if (v.type == typeDbl && v.dvalue > -2147483649.0 && v.dvalue < 2147483648.0)
+        return static_cast<int32_t>(v.dvalue);
+    return 0;
+}
+
+void restorePredefinedInteger(int32_t row, int32_t value) {
+    if (row < 0 || row >= variableSlotCount()) return;
+    storeVariable(row, makeIntegerValue(value));
+}
+
 
 const conValue &builtinFunctionCall::value(int position) const {
     const conValue &a = args[position];

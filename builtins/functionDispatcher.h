@@ -73,6 +73,13 @@ struct builtinFunctionCall {
 // returns false (the frame then prints the failure line).
 using builtinFunctionBody = bool (*)(builtinFunctionCall &call);
 
+// The integer value a predefined variable (naxis1, naxis2, method) holds
+// now: a real by its integer part, any other type 0.
+int32_t predefinedInteger(int32_t row);
+// Sets a predefined variable back to an integer (under the write side of
+// the data lock).
+void restorePredefinedInteger(int32_t row, int32_t value);
+
 // Prints "%s: " with the built-in's name and the line "Invalid argument";
 // returns false.
 bool invalidFunctionArgument(const builtinFunctionCall &call);
@@ -170,6 +177,15 @@ bool functionGetenv(builtinFunctionCall &call);
 bool functionIsvariable(builtinFunctionCall &call);
 bool functionIndexbase(builtinFunctionCall &call);
 
+// Transformations between star lists (funcTransform.cpp).
+bool functionTranscoords(builtinFunctionCall &call);
+bool functionTransmatrix(builtinFunctionCall &call);
+bool functionTransform(builtinFunctionCall &call);
+bool functionTranspoly(builtinFunctionCall &call);
+
+// Voronoi adaptive binning (funcVoronoi.cpp).
+bool functionVoronoi(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
@@ -221,6 +237,42 @@ bool functionSetbitpix(builtinFunctionCall &call);
 bool functionReform(builtinFunctionCall &call);
 bool functionInvert(builtinFunctionCall &call);
 bool functionList(builtinFunctionCall &call);
+
+// Model images (funcModels.cpp).
+bool functionGauss(builtinFunctionCall &call);
+bool functionCircle(builtinFunctionCall &call);
+bool functionEllipse(builtinFunctionCall &call);
+bool functionRect(builtinFunctionCall &call);
+bool functionDelta(builtinFunctionCall &call);
+bool functionMoffat(builtinFunctionCall &call);
+bool functionSersic2d(builtinFunctionCall &call);
+
+// Image transforms, dead pixels, Bezier estimates and where (funcImage.cpp).
+bool functionWhere(builtinFunctionCall &call);
+bool functionNorm(builtinFunctionCall &call);
+bool functionClip(builtinFunctionCall &call);
+bool functionFlip(builtinFunctionCall &call);
+bool functionResize(builtinFunctionCall &call);
+bool functionBoxcar(builtinFunctionCall &call);
+bool functionDpixcreate(builtinFunctionCall &call);
+bool functionDpixapply(builtinFunctionCall &call);
+bool functionBezier(builtinFunctionCall &call);
+bool functionBezier1d(builtinFunctionCall &call);
+
+// Fits (funcFit.cpp).
+bool functionPolyfit(builtinFunctionCall &call);
+bool functionPolyfitxy(builtinFunctionCall &call);
+bool functionPolyfitxyerr(builtinFunctionCall &call);
+bool functionPolyfit2d(builtinFunctionCall &call);
+bool functionPolyfit2derr(builtinFunctionCall &call);
+bool functionGaussfit(builtinFunctionCall &call);
+bool functionMultigaussfit(builtinFunctionCall &call);
+bool functionSincfit(builtinFunctionCall &call);
+bool functionSinfit(builtinFunctionCall &call);
+bool functionSersicfit(builtinFunctionCall &call);
+bool functionGauss2dfit(builtinFunctionCall &call);
+bool functionMultigauss2dfit(builtinFunctionCall &call);
+bool functionSersic2dfit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

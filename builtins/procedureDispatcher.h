@@ -153,6 +153,13 @@ bool procedureReplace(procedureArguments &args);
 bool procedureCirrange(procedureArguments &args);
 bool procedureCopyheader(procedureArguments &args);
 bool procedureSetfitstype(procedureArguments &args);
+bool procedurePrecess(procedureArguments &args);
+
+// ---- Array transforms in place (procImage.cpp) -------------------------------
+
+bool procedureFlip(procedureArguments &args);
+bool procedureResize(procedureArguments &args);
+bool procedureBoxcar(procedureArguments &args);
 
 // ---- Viewer requests -----------------------------------------------------------
 

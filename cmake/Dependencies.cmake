@@ -31,3 +31,20 @@ set_target_properties(zz::xpa PROPERTIES
   INTERFACE_LINK_LIBRARIES "${XPA_LIB}")
 
 # VTK is only needed by the volume view; look for it lazily there.
+
+# giza's own interface (device sizes in pixels) beside its PGPLOT binding.
+find_library(GIZA_LIB giza REQUIRED)
+add_library(zz::giza INTERFACE IMPORTED)
+set_target_properties(zz::giza PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${CPGPLOT_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${GIZA_LIB}")
+
+# cairo (the surfaces giza draws on) and giflib (GIF files of plots).
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+add_library(zz::cairo ALIAS PkgConfig::CAIRO)
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(GIF_LIB gif REQUIRED)
+add_library(zz::gif INTERFACE IMPORTED)
+set_target_properties(zz::gif PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${GIF_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${GIF_LIB}")

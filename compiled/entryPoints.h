@@ -63,9 +63,131 @@ davaveType davaveFunction_identifylines(davaveType peaks, davaveType lines, dava
 // match the wildcard pattern, as a new temporary string array.
 davaveType davaveFunction_findfile(davaveType pattern);
 
+// ---- Model images --------------------------------------------------------------------
+
+// A new temporary R4 image of naxis1 x naxis2 holding the Sersic profile
+// exp(-bn (r / Re)^(1/n) - 1), bn = 1.9992 n - 0.3271, centred on the
+// 1-based (x0, y0), axis ratio q, turned by angle degrees.
+davaveType davaveFunction_sersic2d(davaveType naxis1, davaveType naxis2, davaveType Re,
+                                   davaveType x0, davaveType y0, davaveType angle, davaveType q,
+                                   davaveType n);
+
+// ---- Fits ---------------------------------------------------------------------------
+
+// Weighted polynomial fits (polyfit_weighted) as new temporary (N + 1) x 2
+// R8 arrays, coefficients then errors: polyfit fits X against x = 0 .. n - 1
+// with unit errors, polyfitxy Y against X, polyfitxyerr with the errors of
+// an array (its values, 0 where it is shorter) or one number for every
+// point. A negative degree throws "<name>: degree must be 0 or more". The
+// chi-square argument becomes a real holding the plain chi-square.
+davaveType davaveFunction_polyfit(davaveType X, davaveType N);
+davaveType davaveFunction_polyfit(davaveType X, davaveType N, davaveType &chisq);
+davaveType davaveFunction_polyfitxy(davaveType X, davaveType Y, davaveType N);
+davaveType davaveFunction_polyfitxy(davaveType X, davaveType Y, davaveType N, davaveType &CHISQ);
+davaveType davaveFunction_polyfitxyerr(davaveType X, davaveType Y, davaveType N,
+                                       davaveType error);
+davaveType davaveFunction_polyfitxyerr(davaveType X, davaveType Y, davaveType N, davaveType error,
+                                       davaveType &CHISQ);
+// Polynomial surfaces of a two-axis image over its 1-based columns and rows
+// (polyfit2d), with unit errors or the errors of an array of the image's
+// size (or one number); "ERROR: Data must be two dimensional!", "ERROR: Data
+// and errors don't have the same size!".
+davaveType davaveFunction_polyfit2d(davaveType &image, davaveType &degree, davaveType &chisq);
+davaveType davaveFunction_polyfit2derr(davaveType &image, davaveType &degree, davaveType &errors,
+                                       davaveType &chisq);
+// Model fits from a new temporary copy of the estimate, which becomes the
+// p x 2 result (fits1d.h); the chi-square argument becomes a real holding
+// the reduced chi-square. sinfit takes an estimate of 3 elements (with
+// offset) or 2 (without) and throws "sinfit: estimate must have 2 or 3
+// elements" for any other.
+davaveType davaveFunction_gaussfit(davaveType X, davaveType Y, davaveType errors,
+                                   davaveType estimate);
+davaveType davaveFunction_gaussfit(davaveType X, davaveType Y, davaveType errors,
+                                   davaveType estimate, davaveType &CHISQ);
+davaveType davaveFunction_multigaussfit(davaveType X, davaveType Y, davaveType errors,
+                                        davaveType estimate, davaveType &chisq);
+davaveType davaveFunction_sincfit(davaveType X, davaveType Y, davaveType errors,
+                                  davaveType estimate);
+davaveType davaveFunction_sincfit(davaveType X, davaveType Y, davaveType errors,
+                                  davaveType estimate, davaveType &chisq);
+davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
+                                 davaveType estimate);
+davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
+                                 davaveType estimate, davaveType &chisqIndex);
+davaveType davaveFunction_sersicfit(davaveType X, davaveType Y, davaveType error,
+                                    davaveType estimate, davaveType &chisq);
+// Image fits from a new temporary copy of the estimate (fits2d.h):
+// gauss2dfit 7 x 2 with the angle in degrees, multigauss2dfit (3N + 2) x 2
+// with N = (element count of the estimate - 2) / 3, sersic2dfit 8 x 2 (7 x 2
+// with a negative estimate element 7, the index held). The chi-square
+// argument becomes a real holding the reduced chi-square.
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate);
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                     davaveType &CHISQ);
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors,
+                                          davaveType estimate);
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                          davaveType &chisq);
+davaveType davaveFunction_sersic2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                      davaveType &chisq);
+
+// ---- Transformations between star lists ---------------------------------------------
+
+// Fits the polynomial that carries refstars onto imstars (sources with a
+// coordinate -1 left out; 3 terms for "linear", 10 for "cubic" with more than
+// 10 sources, else up to 6), prints it unless an option is "silent", and
+// transforms the master list in place (converted to R8; the result shares
+// it). The longer form gives the residual norms back as reals.
+davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars,
+                                      davaveType imstars, txString option1 = "",
+                                      txString option2 = "");
+davaveType davaveFunction_transcoords(davaveType masterlist, davaveType refstars,
+                                      davaveType imstars, davaveType &xerror,
+                                      davaveType &yerror, txString option1 = "",
+                                      txString option2 = "");
+// The quadratic (or, with "linear", linear) solution as a new 2 x 6 R8
+// array: 1, x, y, xy, x^2, y^2 for x', then for y'.
+davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars,
+                                      txString option = "");
+davaveType davaveFunction_transmatrix(davaveType refstars, davaveType imstars,
+                                      davaveType &xerrors, davaveType &yerrors,
+                                      txString option = "");
+// Applies a 2 x 6 matrix of that layout to the list in place (R8).
+davaveType davaveFunction_transform(davaveType coords, davaveType trans);
+// The quadratic solution with the errors of its coefficients (errors: an x
+// and a y error per source) as a new 4 x 6 R8 array: row k for term k,
+// columns x' coefficient, y' coefficient, x' error, y' error.
+davaveType davaveFunction_transpoly(davaveType ref, davaveType im, davaveType errors);
+
 // ---- Procedures ----------------------------------------------------------------------
 
 // Wraps an angle into one turn: [0, 360), or [0, 2 pi) with the option
 // "rad". A number becomes a real; an array is converted to R4 in place and
 // wrapped element by element (every value sharing it sees the change).
 void davaveProcedure_cirrange(davaveType &value, txString option = "");
+
+// ---- Cubes and image stacks ----------------------------------------------------------
+
+// The per-pixel average of planes first .. last (1-based; a last plane below
+// the first means to the end) of a cube (an array), of the cube in a FITS
+// file (read a plane at a time) or of a string array of file names (every
+// plane of every file; first and last unused), as a new temporary array.
+// The one-argument form takes planes 1 .. 0 (all). With two arguments the
+// second is a reject value that no average takes. A failed average prints
+// its reason and returns the result as it stands, without throwing.
+davaveType davaveFunction_cubeavg(davaveType X);
+davaveType davaveFunction_cubeavg(davaveType X, davaveType reject);
+davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value);
+// The per-pixel minimum and maximum over the planes of a cube, in its
+// element type, as a new temporary array (a cube of one plane is copied).
+davaveType davaveFunction_cubeminimum(davaveType X);
+davaveType davaveFunction_cubemaximum(davaveType X);
+// The per-pixel median over the planes of a cube (an array: all planes,
+// first and last unused) or of a FITS file's cube (planes first .. last,
+// read in blocks of rows within the memory budget), as a new temporary
+// array; the one-argument form takes planes 1 .. 0; with two arguments the
+// second is a reject value. A failed median returns the result as it
+// stands, without throwing.
+davaveType davaveFunction_cubemedian(davaveType X);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType reject);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value);

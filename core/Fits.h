@@ -423,6 +423,21 @@ public:
     // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 
+    // Combinations along the third axis (defined in the cube library)
+    //
+    // This array becomes the per-pixel minimum (maximum) of the cube's
+    // stored values over all planes, in the cube's element type with its
+    // scaling and header (I1 compared unsigned). R4 and R8 skip non-finite
+    // values after the first plane, so a NaN of plane 1 stays. A cube of
+    // fewer than two planes is copied. False for complex data.
+    bool cubeMinimum(const Fits &cube);
+    bool cubeMaximum(const Fits &cube);
+    // This array becomes the R4 per-pixel sum of planes first .. last
+    // (clamped as cube_avg clamps) with the cube's header; every value is
+    // added, NaN and infinities too. An array without three axes is
+    // copied. An interrupt (read per column) returns false silently.
+    bool sumPlanes(const Fits &cube, int first, int last);
+
     // Reading FITS files
     //
     // The primary arrays of the input files stacked, in list order, into one
@@ -622,6 +637,88 @@ public:
         }
         }
     }
+    //
+    // Whole-pixel shifts. A positive shift moves the data toward higher
+    // coordinates: afterwards element x holds what was at x - d. With world
+    // coordinates the reference pixels move by the shifts given. Arrays
+    // without elements are left as they are (true).
+    //
+    // Zero-filling shift: vacated elements hold stored 0 (so an integer array
+    // with a BZERO reads BZERO there). A shift at or beyond an axis length
+    // clears the array with fill(0) and leaves the header alone.
+    bool ishift(txint64 dx, txint64 dy, txint64 dz);
+    // Cyclic shift; a shift beyond an axis acts as its non-negative remainder.
+    // CRPIXn grows by the requested shifts, not the reduced ones.
+    bool wrap(txint64 dx, txint64 dy, txint64 dz);
+    // Modes of shiftPixels.
+    enum PixelShiftMode { ShiftWorldOnly = 0, ShiftCyclic = 1, ShiftZeroFill = 2 };
+    // Mode 1: wrap(dx, dy, 0). Mode 2: every plane shifted with the value 0
+    // written into vacated pixels (through setValue, so integer arrays read
+    // 0 there); |dx| > NAXIS1 or |dy| > NAXIS2 clears the array with fill(0).
+    // Other modes keep the data. All but mode 1 then add dx, dy to CRPIX1,
+    // CRPIX2 when the header has world coordinates.
+    bool shiftPixels(txint64 dx, txint64 dy, int mode);
+    // Moves the zero frequency of a transform towards the middle: wrap by
+    // n/2 + n%2 along every axis longer than 1.
+    bool reass();
+    //
+    // Fourier transforms (FFTW 2, unnormalised, zero frequency at element 1).
+    // Real data (physical values) become C16 and go forward; C16 goes
+    // backward and becomes R4 (the real parts). The lengths are handed to
+    // the library slowest axis first. False when a conversion fails, the
+    // library makes no plan, the array has no elements, or it has more
+    // elements than the library takes ("Fits::fft: array too large for the
+    // transform library").
+    bool fft();
+    // This becomes N * the circular correlation sum over m of
+    // this[m + d] * other[m] (per axis; zero lag at element 1) through the
+    // transforms, as R4 for real inputs.
+    bool correlFft(const Fits &other);
+    // This becomes the one-axis R8 normalised circular correlation of the
+    // flattened values: R[L] = sum over j of a[j] b[(j + L) mod N] / (|a| |b|).
+    // False without a message when the element counts differ.
+    bool correl(const Fits &other);
+    //
+    // Convolution. convol: direct, 2-D image with a smaller square kernel
+    // laid unmirrored with its element (k/2, k/2) over the output pixel,
+    // single-precision sums, a frame of width k/2 set to 0; the image becomes
+    // R4. convolve: convol for a kernel narrower than the image or of another
+    // NAXIS2; otherwise a cyclic convolution of same-shape arrays through the
+    // transforms (a kernel centred on element n/2 keeps features in place).
+    bool convol(const Fits &kernel);
+    bool convolve(const Fits &kernel);
+    // Gaussian smoothing (FWHM in pixels) through real transforms, cyclic,
+    // keeping the total. smooth: every plane in 2-D, the array becomes R4 (R8
+    // with doublePrecision). smooth1d: along axis 1, 2 or 3, the array
+    // becomes R4. A FWHM that is not a positive finite number is refused.
+    bool smooth(double fwhm, bool doublePrecision = false);
+    bool smooth1d(float fwhm, int axis);
+    //
+    // Axis permutation: old axes a, b, c become axes 1, 2, 3; false without a
+    // message unless (a, b, c) is a permutation of 1, 2, 3. The axis count
+    // grows to the last axis longer than 1.
+    bool swapaxes(int a, int b, int c);
+    // The world-coordinate keys for a turn of the image by `angle` degrees
+    // counter-clockwise about the 1-based pixel (xc, yc): CRPIX turned, the
+    // CD matrix multiplied by the rotation, CDELT1, CDELT2 and CROTA2
+    // deleted. Nothing without world coordinates.
+    void rotateWcs(double angle, double xc, double yc);
+    // Turn by any angle (degrees) about (xc, yc) (both -1: the image centre)
+    // keeping the size, by spreading the quarter sub-pixels onto the output
+    // grid; R4. With quarterTurns 0, 90, 180 and 270 go to rot90. 2-D only.
+    bool rotate(float angle, float xc, float yc, bool quarterTurns);
+    // Non-finite elements of R4, R8 and C16 (either part) become value
+    // (C16: value + value i); integer arrays stay.
+    void cblank(double value);
+    // Elements whose value is exactly 0 become value; C16 stays.
+    void replaceZeros(double value);
+    // Sub-pixel shift by (dx, dy): the whole part through shiftPixels mode
+    // 2, the fraction by method 0 linear, 1 Fourier, 3 polynomial (R8),
+    // 2 only the reference pixel. Codes above 15 are false.
+    bool shift(float dx, float dy, int method);
+    // Value at the 1-based position (x, y) by Neville interpolation over n x
+    // n pixels around it; 0 outside.
+    double interpolate(double x, double y, int n) const;
     //
     // Range specifications: a count of 2, 4 or 6 that is twice the axis
     // count, then x1, x2 [, y1, y2 [, z1, z2]], 1-based and inclusive, with
@@ -892,12 +989,80 @@ public:
         }
     };
 
+    // Box filter in place over a window of half-width radius cut to the
+    // array: method 0 average, 1 minimum, 2 maximum, 3 median (the upper
+    // median, NaN ordered last); any other method only converts. Axes 0:
+    // the plane of axes 1 and 2 (a cube plane by plane, with progress), 1,
+    // 2, 3: along that axis only; any other code does nothing (true). An
+    // integer array becomes R4 with a message; R8 becomes R4 in the plane
+    // filter and keeps its type (single-precision values) in the cube and
+    // line modes. A negative radius and C16 data print their message and
+    // give false, unchanged.
+    bool boxcar(int radius, int method, int axes);
+    // Dead pixels. dpixcreate turns this array into a dead-pixel list (1
+    // dead, 0 good): for an image, npass passes of a median box of radius
+    // boxsize and an average of radius 1, marking |value - smoothed| >
+    // threshold and repairing the working copy between passes; for a cube,
+    // the distance of each inner voxel from the mean of its non-zero finite
+    // neighbours within boxsize. False when a median filter failed.
+    bool dpixcreate(float threshold, int boxsize, int npass);
+    // Repairs the pixels the list marks (values above 0): method 0 box
+    // average, 1 along the row, 2 along the column (each at most 51
+    // iterations, method 0 from iteration 2 boxsize + 1 on), 3 Bezier
+    // estimates from a cube of half-width boxsize (at most 4). False, with a
+    // message, when the list's shape differs or the box is too large.
+    bool dpixapply(const Fits &dpl, int method, int boxsize);
+    // Converts to R4 and repairs the pixels a dead-pixel table file names
+    // (a "%6i" count, then per pixel x, y, n and eight neighbour
+    // positions in "%4i" fields, the first n averaged). Entries naming a
+    // pixel or neighbour outside the image, or n above 8, are skipped.
+    // False only when the conversion fails.
+    bool applyDeadPixelTable(const char *fileName);
+    // result: R4, every pixel the Bezier estimate from the (2n + 1)^3 cube
+    // around it, its own value left out; prints the count every 1000
+    // pixels. n from 0 to 4, else false with a message.
+    bool bezier(Fits &result, int n) const;
+
 private:
     // How dataBuffer was obtained, so it is released the same way.
     bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
     txint64 mappedBytes_; // length of that mapping (a multiple of 2 MiB)
     void releaseData();
 };
+
+// ---- Quarter turns (free function) -------------------------------------------
+// Turns an array counter-clockwise by 0, 90, 180 or 270 degrees (the angle's
+// remainder after truncating division by 360); every plane of a cube is
+// turned, plane order and axis-3 keys kept. Any other angle prints
+// "rot90: Invalid angle" and returns false with nothing changed.
+bool rot90(Fits &array, int angle);
+// Output (y, x) = input (x, y) on every plane: rot90 by 90, then a flip of
+// axis 1. The mirror negates the CD matrix column of pixel axis 1 (CD1_1,
+// CD2_1), so sky positions stay with the data for any CD matrix.
+bool transposeImage(Fits &array);
+
+// ---- Bezier interpolation (free functions) ---------------------------------
+// A block of nx x ny x nz cells, cell (x, y, z) (0-based) at element
+// x + nx (y + ny z).
+struct BezierDims {
+    uint16_t nx, ny, nz;
+};
+// A control point or curve sample: position and value.
+struct BezierPoint {
+    double x, y, z, value;
+};
+// Adds the point at t of the curve of degree d through points[0 .. d] to
+// out, s being (1 - t)^d; nothing for d < 0.
+void bezierPoint(const BezierPoint *points, int d, double t, double s, BezierPoint &out);
+// The estimate for the cell coded 1 (the last one) from the cells coded 0
+// (at most 1000 are used), written into that cell and returned; NaN, the
+// block unchanged, when no cell is coded 1.
+float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims);
+// Every cell coded 0 or 1 (control points) and then every cell coded above
+// 1 takes the value of the nearest of `samples` curve samples. False, with
+// "bezier1d: more than 1000 points", nothing changed, for more than 1000
+// points of either kind.
+bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int samples);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's

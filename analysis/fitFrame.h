@@ -1,0 +1,89 @@
+#pragma once
+// The frame every nonlinear model fit runs on: the used data points are
+// copied once into plain arrays, GSL's scaled Levenberg-Marquardt solver
+// (lmsder) iterates from the caller's estimate until the step is small or
+// the driver's iteration limit is reached, and the parameters with their
+// errors (scaled so that the reduced chi-square is 1) are written into one
+// R8 array of p x 2 elements: the fitted values, then their 1-sigma errors.
+//
+// The same array carries the estimate in: its first p values (read as
+// Fits::valueAt reads them, 0 past the end) are the start values, and it is
+// re-created with the result shape on the way out.
+//
+// Nothing here is shared between calls: the model's configuration (line
+// counts and types, a fixed Sersic index, the image grid) travels with the
+// data of one call, so fits may run on several threads at once.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_vector.h>
+
+class Fits;
+
+// What a model needs besides its parameters. Each driver fills the fields
+// its model reads and leaves the others alone.
+struct FitModelConfig {
+    int lineCount = 0;                      // lines of the multi-line models
+    std::vector<unsigned char> lineTypes;   // one type code per line (0 Gauss, 1 Lorentz)
+    double fixedSersicIndex = 0.0;          // 0: the index is a fitted parameter
+    int64_t gridWidth = 0;                  // pixel grid of the 2-D models
+    int64_t gridHeight = 0;
+    int sourceCount = 0;                    // sources of the multi-source 2-D model
+};
+
+// The record the model callbacks receive: n used points and the model's
+// configuration for this call.
+struct FitData {
+    size_t count = 0;
+    const double *x = nullptr;
+    const double *y = nullptr;
+    const double *sigma = nullptr;
+    const FitModelConfig *config = nullptr;
+};
+
+// A model's parameter vector read by index, whatever its stride.
+struct FitParameters {
+    const double *data;
+    size_t stride;
+    explicit FitParameters(const gsl_vector *a) : data(a->data), stride(a->stride) {}
+    double operator[](size_t j) const { return data[j * stride]; }
+};
+
+// The two callbacks of a model, with GSL's signatures; params is the
+// FitData. The residual stores (M(x_i) - y_i) / sigma_i, the Jacobian
+// (dM/da_j)(x_i) / sigma_i. Neither allocates nor fails.
+struct FitModel {
+    int (*residual)(const gsl_vector *a, void *params, gsl_vector *f);
+    int (*jacobian)(const gsl_vector *a, void *params, gsl_matrix *J);
+};
+
+// The used points of a one-dimensional fit: for i < element count of x, in
+// order, the points whose y (0 past the end of y) is finite, with x and the
+// error taken as they are (0 past the end of their arrays).
+struct FitPoints {
+    std::vector<double> x, y, sigma;
+    FitPoints(const Fits &xs, const Fits &ys, const Fits &errors);
+    FitPoints() = default;
+    FitData data(const FitModelConfig *config = nullptr) const;
+};
+
+// How the solver ended.
+struct FitOutcome {
+    double chi = 0.0;        // Euclidean norm of the final residual vector
+    bool converged = false;  // the last step test reported convergence
+    bool ran = false;        // false: too few points, the NaN result was written
+};
+
+// result becomes p x 2 R8 elements, all NaN (the result of a fit that
+// cannot run).
+void makeNanFitResult(Fits &result, size_t p);
+
+// Runs the frame: start values from result, at most iterationLimit iterate
+// steps, step test with 1e-5 absolute and relative tolerance, covariance
+// with tolerance 0, errors sqrt(C_ii) * sqrt(chi^2 / (n - p)) with n - p
+// signed. Returns chi^2 / (n - p). With fewer points than parameters (or no
+// parameter) GSL is not touched: result is all NaN and NaN is returned.
+double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
+                   int iterationLimit, FitOutcome *outcome = nullptr);

@@ -1,0 +1,45 @@
+#pragma once
+// Bodies of the image-processing built-ins: Fourier transforms and
+// correlation, whole- and sub-pixel shifts, turns, convolution, smoothing,
+// resampling and blank replacement (funcImage.cpp for the functions,
+// procImage.cpp for the procedures).
+struct builtinFunctionCall;
+class procedureArguments;
+class Fits;
+
+// center: moves the brightest pixel to (NAXIS1/2 + 1, NAXIS2/2 + 1), zero fill.
+bool centerOnMaximum(Fits &array);
+
+bool functionFft(builtinFunctionCall &call);
+bool functionReass(builtinFunctionCall &call);
+bool functionCorrel(builtinFunctionCall &call);
+bool functionCenter(builtinFunctionCall &call);
+
+bool procedureFft(procedureArguments &args);
+bool procedureReass(procedureArguments &args);
+bool procedureCorrel(procedureArguments &args);
+bool procedureCenter(procedureArguments &args);
+
+// smooth: the operation chosen by the options /xy 1, /z 2, /x 4, /y 8 (the
+// same bits for the function and the procedure).
+bool smoothByOptions(Fits &array, double fwhm, int optionMask);
+
+bool functionSmooth(builtinFunctionCall &call);
+bool functionCblank(builtinFunctionCall &call);
+bool functionRotate(builtinFunctionCall &call);
+bool functionTranspose(builtinFunctionCall &call);
+
+bool procedureSmooth(procedureArguments &args);
+bool procedureCblank(procedureArguments &args);
+bool procedureRotate(procedureArguments &args);
+bool procedureSwapaxes(procedureArguments &args);
+
+// shift: whole shifts (dz 0 when absent) go to wrap when `cyclic`, else to
+// ishift; a whole value beyond 2^62 prints the invalid-shift text.
+bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic);
+bool isWholeNumber(double v);
+
+bool functionShift(builtinFunctionCall &call);
+bool functionInterpolate(builtinFunctionCall &call);
+bool procedureShift(procedureArguments &args);
+bool functionConvolve(builtinFunctionCall &call);

@@ -1,0 +1,448 @@
+// PGPLOT routines that giza leaves empty or gets wrong, on giza's
+// primitives.
+#include "pgplotGaps.h"
+
+#include <cpgplot.h>
+
+#include <algorithm>
+#include <limits>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pgplotRouter.h"
+#include "pgplotSurface.h"
+
+namespace {
+int transferFunction = 0;
+} // namespace
+
+
+
+
+
+void zzpgpnts(int n, const float *x, const float *y, const int *symbol, int ns) {
+    if (ns < 1) return;
+    for (int i = 0; i < n; ++i) cpgpt1(x[i], y[i], symbol[std::min(i, ns - 1)]);
+}
+
+void zzpgsitf(int itf) { transferFunction = itf >= 0 && itf <= 2 ? itf : 0; }
+void zzpgqitf(int *itf) { *itf = transferFunction; }
+
+namespace {
+
+// PGPLOT's transfer functions of the normalised value t in 0..1.
+float transfer(float t) {
+    if (transferFunction == 1) return std::log(1.0f + 65000.0f * t) / std::log(65001.0f);
+    if (transferFunction == 2) return std::sqrt(t);
+    return t;
+}
+
+// The sub-range of an image as normalised values through the transfer
+// function: 0 at `from`, 1 at `to` (NaN kept).
+std::vector<float> normalised(const float *a, int idim, int jdim, float from, float to) {
+    std::vector<float> out(static_cast<size_t>(idim) * static_cast<size_t>(jdim));
+    const float scale = 1.0f / (to - from);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float v = a[i];
+        if (std::isnan(v)) {
+            out[i] = v;
+            continue;
+        }
+        const float t = std::min(1.0f, std::max(0.0f, (v - from) * scale));
+        out[i] = transfer(t);
+    }
+    return out;
+}
+
+} // namespace
+
+// giza's grey scale is right only while the foreground value lies below the
+// background value, and knows no transfer function: values are normalised
+// (0 foreground, 1 background) whenever either matters.
+void zzpggray(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2, float fg,
+              float bg, const float *tr) {
+    if (fg == bg || (transferFunction == 0 && fg < bg)) {
+        cpggray(a, idim, jdim, i1, i2, j1, j2, fg, bg, tr);
+        return;
+    }
+    std::vector<float> t = normalised(a, idim, jdim, bg, fg);
+    for (float &v : t) v = 1.0f - v;
+    cpggray(t.data(), idim, jdim, i1, i2, j1, j2, 0.0f, 1.0f, tr);
+}
+
+void zzpgimag(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1,
+              float a2, const float *tr) {
+    if (a1 == a2 || (transferFunction == 0 && a1 < a2)) {
+        cpgimag(a, idim, jdim, i1, i2, j1, j2, a1, a2, tr);
+        return;
+    }
+    std::vector<float> t = normalised(a, idim, jdim, a1, a2);
+    cpgimag(t.data(), idim, jdim, i1, i2, j1, j2, 0.0f, 1.0f, tr);
+}
+
+void zzpgetxt() {}
+
+// ---- Contours traced cell by cell ----------------------------------------------------------
+
+namespace {
+
+struct gridPoint {
+    float x, y; // grid coordinates (1-based element numbers)
+};
+
+// One contour of level c over the sub-range, as chains of crossing points
+// on the cell edges; cells for which skip() is true give no contour.
+template <typename Skip>
+std::vector<std::vector<gridPoint>> traceContour(const float *a, int idim, int i1, int i2, int j1,
+                                                 int j2, float c, Skip skip) {
+    auto value = [&](int i, int j) { return a[static_cast<size_t>(j - 1) * idim + (i - 1)]; };
+    // Edge keys: horizontal edge (i, j)-(i + 1, j) and vertical (i, j)-(i, j + 1).
+    auto key = [&](int i, int j, int vertical) {
+        return (static_cast<int64_t>(j) * (idim + 2) + i) * 2 + vertical;
+    };
+    std::unordered_map<int64_t, gridPoint> points;
+    std::unordered_map<int64_t, std::vector<int64_t>> links;
+    auto crossing = [&](int i, int j, int vertical, int64_t *k) {
+        const float v0 = value(i, j);
+        const float v1 = vertical ? value(i, j + 1) : value(i + 1, j);
+        if ((v0 >= c) == (v1 >= c)) return false;
+        *k = key(i, j, vertical);
+        if (!points.count(*k)) {
+            const float t = (c - v0) / (v1 - v0);
+            points[*k] = vertical ? gridPoint{static_cast<float>(i), j + t}
+                                  : gridPoint{i + t, static_cast<float>(j)};
+        }
+        return true;
+    };
+    auto link = [&](int64_t p, int64_t q) {
+        links[p].push_back(q);
+        links[q].push_back(p);
+    };
+    for (int j = j1; j < j2; ++j) {
+        for (int i = i1; i < i2; ++i) {
+            if (skip(i, j)) continue;
+            int64_t e[4];
+            bool has[4];
+            has[0] = crossing(i, j, 0, &e[0]);         // bottom
+            has[1] = crossing(i + 1, j, 1, &e[1]);     // right
+            has[2] = crossing(i, j + 1, 0, &e[2]);     // top
+            has[3] = crossing(i, j, 1, &e[3]);         // left
+            const int n = has[0] + has[1] + has[2] + has[3];
+            if (n == 2) {
+                int64_t p[2];
+                int m = 0;
+                for (int s = 0; s < 4; ++s)
+                    if (has[s]) p[m++] = e[s];
+                link(p[0], p[1]);
+            } else if (n == 4) {
+                const float centre =
+                    0.25f * (value(i, j) + value(i + 1, j) + value(i + 1, j + 1) + value(i, j + 1));
+                if ((centre >= c) == (value(i, j) >= c)) {
+                    link(e[0], e[1]);
+                    link(e[2], e[3]);
+                } else {
+                    link(e[3], e[0]);
+                    link(e[1], e[2]);
+                }
+            }
+        }
+    }
+    // Chains: start at the ends (one link) first, then the closed loops.
+    std::vector<std::vector<gridPoint>> chains;
+    std::unordered_map<int64_t, bool> used;
+    auto walk = [&](int64_t start) {
+        std::vector<gridPoint> chain;
+        int64_t previous = -1, at = start;
+        chain.push_back(points[at]);
+        used[at] = true;
+        for (;;) {
+            int64_t next = -1;
+            for (int64_t q : links[at])
+                if (q != previous && !used[q]) {
+                    next = q;
+                    break;
+                }
+            if (next < 0) {
+                // A closed loop returns to its start.
+                for (int64_t q : links[at])
+                    if (q == start && q != previous && chain.size() > 2) chain.push_back(points[q]);
+                break;
+            }
+            previous = at;
+            at = next;
+            used[at] = true;
+            chain.push_back(points[at]);
+        }
+        chains.push_back(std::move(chain));
+    };
+    for (const auto &l : links)
+        if (l.second.size() == 1 && !used[l.first]) walk(l.first);
+    for (const auto &l : links)
+        if (!used[l.first]) walk(l.first);
+    return chains;
+}
+
+void toWorld(const float *tr, gridPoint p, float *x, float *y) {
+    *x = tr[0] + tr[1] * p.x + tr[2] * p.y;
+    *y = tr[3] + tr[4] * p.x + tr[5] * p.y;
+}
+
+void drawChain(const std::vector<gridPoint> &chain, const float *tr) {
+    if (chain.size() < 2) return;
+    std::vector<float> x(chain.size()), y(chain.size());
+    for (size_t k = 0; k < chain.size(); ++k) toWorld(tr, chain[k], &x[k], &y[k]);
+    cpgline(static_cast<int>(chain.size()), x.data(), y.data());
+}
+
+// Device pixels per world unit along x and y.
+void worldScale(float *sx, float *sy) {
+    float vx1, vx2, vy1, vy2, wx1, wx2, wy1, wy2;
+    cpgqvp(3, &vx1, &vx2, &vy1, &vy2);
+    cpgqwin(&wx1, &wx2, &wy1, &wy2);
+    *sx = wx2 != wx1 ? (vx2 - vx1) / (wx2 - wx1) : 1.0f;
+    *sy = wy2 != wy1 ? (vy2 - vy1) / (wy2 - wy1) : 1.0f;
+}
+
+} // namespace
+
+// PGCONB: as PGCONT, but no contour passes through a cell one of whose
+// corners equals BLANK. A positive NC draws negative levels dashed.
+void zzpgconb(const float *a, int idim, int, int i1, int i2, int j1, int j2, const float *c,
+              int nc, const float *tr, float blank) {
+    auto blanked = [&](int i, int j) {
+        auto v = [&](int p, int q) { return a[static_cast<size_t>(q - 1) * idim + (p - 1)]; };
+        return v(i, j) == blank || v(i + 1, j) == blank || v(i + 1, j + 1) == blank ||
+               v(i, j + 1) == blank;
+    };
+    int style = 1;
+    cpgqls(&style);
+    const int levels = nc < 0 ? -nc : nc;
+    for (int k = 0; k < levels; ++k) {
+        if (nc > 0) cpgsls(c[k] < 0 ? 2 : 1);
+        for (const auto &chain : traceContour(a, idim, i1, i2, j1, j2, c[k], blanked))
+            drawChain(chain, tr);
+    }
+    cpgsls(style);
+}
+
+// PGCONL: the contour at C (giza draws it) and LABEL written along it every
+// INTVAL cells, on contours that cross at least MININT cells.
+void zzpgconl(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2, float c,
+              const float *tr, const char *label, int intval, int minint) {
+    cpgconl(a, idim, jdim, i1, i2, j1, j2, c, tr, label, intval, minint);
+    if (!label || !*label || intval < 1) return;
+    float sx, sy;
+    worldScale(&sx, &sy);
+    auto none = [](int, int) { return false; };
+    for (const auto &chain : traceContour(a, idim, i1, i2, j1, j2, c, none)) {
+        const int cells = static_cast<int>(chain.size()) - 1;
+        if (cells < std::max(minint, 1)) continue;
+        for (int k = intval / 2; k < cells; k += intval) {
+            float x0, y0, x1, y1;
+            toWorld(tr, chain[static_cast<size_t>(k)], &x0, &y0);
+            toWorld(tr, chain[static_cast<size_t>(k) + 1], &x1, &y1);
+            float angle = static_cast<float>(std::atan2((y1 - y0) * sy, (x1 - x0) * sx) * 180.0 / M_PI);
+            if (angle > 90.0f) angle -= 180.0f;
+            if (angle <= -90.0f) angle += 180.0f;
+            cpgptxt(0.5f * (x0 + x1), 0.5f * (y0 + y1), angle, 0.5f, label);
+        }
+    }
+}
+
+// PGCONF: fills, cell by cell, the area where C1 <= value <= C2 with the
+// current fill colour and style; each cell's polygon is the cell clipped to
+// the two levels along its edges (values linear along the edges).
+void zzpgconf(const float *a, int idim, int, int i1, int i2, int j1, int j2, float c1, float c2,
+              const float *tr) {
+    if (c2 < c1) std::swap(c1, c2);
+    struct vertex {
+        float x, y, v;
+    };
+    auto clip = [](const std::vector<vertex> &in, float level, bool keepAbove) {
+        std::vector<vertex> out;
+        const size_t n = in.size();
+        for (size_t k = 0; k < n; ++k) {
+            const vertex &p = in[k], &q = in[(k + 1) % n];
+            const bool pIn = keepAbove ? p.v >= level : p.v <= level;
+            const bool qIn = keepAbove ? q.v >= level : q.v <= level;
+            if (pIn) out.push_back(p);
+            if (pIn != qIn) {
+                const float t = (level - p.v) / (q.v - p.v);
+                out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), level});
+            }
+        }
+        return out;
+    };
+    auto value = [&](int i, int j) { return a[static_cast<size_t>(j - 1) * idim + (i - 1)]; };
+    for (int j = j1; j < j2; ++j) {
+        for (int i = i1; i < i2; ++i) {
+            std::vector<vertex> cell = {{static_cast<float>(i), static_cast<float>(j), value(i, j)},
+                                        {static_cast<float>(i + 1), static_cast<float>(j), value(i + 1, j)},
+                                        {static_cast<float>(i + 1), static_cast<float>(j + 1), value(i + 1, j + 1)},
+                                        {static_cast<float>(i), static_cast<float>(j + 1), value(i, j + 1)}};
+            std::vector<vertex> poly = clip(clip(cell, c1, true), c2, false);
+            if (poly.size() < 3) continue;
+            std::vector<float> x(poly.size()), y(poly.size());
+            for (size_t k = 0; k < poly.size(); ++k)
+                toWorld(tr, {poly[k].x, poly[k].y}, &x[k], &y[k]);
+            cpgpoly(static_cast<int>(poly.size()), x.data(), y.data());
+        }
+    }
+}
+
+// PGHI2D: rows IY1 .. IY2 as histograms, each shifted by IOFF bins and
+// raised by BIAS over the one before; a row is hidden where it lies below
+// the upper envelope (YLIMS) of the rows drawn before it.
+void zzpghi2d(const float *data, int nxv, int, int ix1, int ix2, int iy1, int iy2, const float *x,
+              int ioff, float bias, bool center, float *ylims) {
+    const int n = ix2 - ix1 + 1;
+    if (n < 1) return;
+    const float dx = n > 1 ? (x[n - 1] - x[0]) / static_cast<float>(n - 1) : 1.0f;
+    const float half = center ? 0.5f * dx : 0.0f;
+    const float lowest = -std::numeric_limits<float>::infinity();
+    for (int p = 0; p < n; ++p) ylims[p] = lowest;
+    // Draws the part of the vertical segment at xs from y0 to y1 that lies
+    // above `floor`.
+    auto riser = [](float xs, float y0, float y1, float floor) {
+        const float lo = std::max(std::min(y0, y1), floor), hi = std::max(y0, y1);
+        if (hi > lo) {
+            cpgmove(xs, lo);
+            cpgdraw(xs, hi);
+        }
+    };
+    for (int row = 0; row < iy2 - iy1 + 1; ++row) {
+        const int j = iy1 + row;
+        std::vector<float> top(static_cast<size_t>(n), lowest);
+        std::vector<bool> present(static_cast<size_t>(n), false);
+        for (int i = ix1; i <= ix2; ++i) {
+            const int p = i - ix1 + row * ioff;
+            if (p < 0 || p >= n) continue;
+            top[static_cast<size_t>(p)] =
+                data[static_cast<size_t>(j - 1) * nxv + (i - 1)] + static_cast<float>(row) * bias;
+            present[static_cast<size_t>(p)] = true;
+        }
+        for (int p = 0; p < n; ++p) {
+            if (!present[static_cast<size_t>(p)]) continue;
+            const float v = top[static_cast<size_t>(p)];
+            const float left = x[0] + static_cast<float>(p) * dx - half;
+            const float right = left + dx;
+            if (v > ylims[p]) {
+                cpgmove(left, v);
+                cpgdraw(right, v);
+            }
+            // The riser to the next bin, above both old envelopes there.
+            if (p + 1 < n && present[static_cast<size_t>(p) + 1])
+                riser(right, v, top[static_cast<size_t>(p) + 1],
+                      std::max(ylims[p], ylims[p + 1]));
+        }
+        for (int p = 0; p < n; ++p)
+            if (present[static_cast<size_t>(p)]) ylims[p] = std::max(ylims[p], top[static_cast<size_t>(p)]);
+    }
+}
+
+// ---- Scrolling, colour names, text lengths ---------------------------------------------
+
+// PGSCRL: the window moves by (dx, dy). On a captured surface the
+// viewport's pixels move with it and the vacated strip takes colour 0; on
+// other devices the viewport is erased.
+void zzpgscrl(float dx, float dy) {
+    float wx1, wx2, wy1, wy2, vx1, vx2, vy1, vy2;
+    cpgqwin(&wx1, &wx2, &wy1, &wy2);
+    cpgqvp(3, &vx1, &vx2, &vy1, &vy2);
+    int width = 0, height = 0, stride = 0;
+    unsigned char *pixels = pgSurfacePixels(&width, &height, &stride);
+    if (pixels && wx2 != wx1 && wy2 != wy1) {
+        const int shiftX = -static_cast<int>(std::lround(dx * (vx2 - vx1) / (wx2 - wx1)));
+        const int shiftRows = static_cast<int>(std::lround(dy * (vy2 - vy1) / (wy2 - wy1)));
+        const int c0 = std::max(0, static_cast<int>(std::lround(vx1)));
+        const int c1 = std::min(width, static_cast<int>(std::lround(vx2)));
+        const int r0 = std::max(0, height - static_cast<int>(std::lround(vy2)));
+        const int r1 = std::min(height, height - static_cast<int>(std::lround(vy1)));
+        float r, g, b;
+        cpgqcr(0, &r, &g, &b);
+        const uint32_t background = 0xff000000u | (static_cast<uint32_t>(std::lround(r * 255)) << 16) |
+                                    (static_cast<uint32_t>(std::lround(g * 255)) << 8) |
+                                    static_cast<uint32_t>(std::lround(b * 255));
+        const int w = c1 - c0, h = r1 - r0;
+        if (w > 0 && h > 0) {
+            std::vector<uint32_t> copy(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(copy.data() + static_cast<size_t>(y) * w,
+                            pixels + static_cast<size_t>(r0 + y) * stride + static_cast<size_t>(c0) * 4,
+                            static_cast<size_t>(w) * 4);
+            for (int y = 0; y < h; ++y) {
+                uint32_t *row = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(r0 + y) * stride) + c0;
+                const int sy = y - shiftRows;
+                for (int xcol = 0; xcol < w; ++xcol) {
+                    const int sx = xcol - shiftX;
+                    row[xcol] = sx >= 0 && sx < w && sy >= 0 && sy < h
+                                    ? copy[static_cast<size_t>(sy) * w + sx]
+                                    : background;
+                }
+            }
+            pgSurfacePixelsChanged();
+        }
+    } else if (pgRouterIsOpen()) {
+        int ci = 1, fs = 1;
+        cpgqci(&ci);
+        cpgqfs(&fs);
+        cpgsci(0);
+        cpgsfs(1);
+        cpgrect(wx1, wx2, wy1, wy2);
+        cpgsci(ci);
+        cpgsfs(fs);
+    }
+    cpgswin(wx1 + dx, wx2 + dx, wy1 + dy, wy2 + dy);
+}
+
+namespace {
+
+struct colourName {
+    const char *name;
+    unsigned char r, g, b;
+};
+
+const colourName colourNames[] = {
+#include "x11ColourNames.inc"
+};
+
+} // namespace
+
+// PGSCRN: colour index CI takes the X11 colour of that name (case and
+// blanks ignored); an unknown name leaves it unchanged and sets IER to 1.
+void zzpgscrn(int ci, const char *name, int *ier) {
+    std::string key;
+    for (const char *p = name ? name : ""; *p; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p)))
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    const colourName *end = colourNames + sizeof(colourNames) / sizeof(colourNames[0]);
+    const colourName *it = std::lower_bound(colourNames, end, key, [](const colourName &c, const std::string &k) {
+        return std::strcmp(c.name, k.c_str()) < 0;
+    });
+    if (it == end || key != it->name) {
+        if (ier) *ier = 1;
+        return;
+    }
+    cpgscr(ci, it->r / 255.0f, it->g / 255.0f, it->b / 255.0f);
+    if (ier) *ier = 0;
+}
+
+// PGLEN: giza's world-coordinate lengths (units 4) are wrong; they follow
+// from the normalised-device lengths through the viewport and the window.
+void zzpglen(int units, const char *string, float *xl, float *yl) {
+    if (units != 4) {
+        cpglen(units, string, xl, yl);
+        return;
+    }
+    float x0 = 0, y0 = 0, vx1, vx2, vy1, vy2, wx1, wx2, wy1, wy2;
+    cpglen(0, string, &x0, &y0);
+    cpgqvp(0, &vx1, &vx2, &vy1, &vy2);
+    cpgqwin(&wx1, &wx2, &wy1, &wy2);
+    *xl = vx2 != vx1 ? x0 * std::fabs((wx2 - wx1) / (vx2 - vx1)) : 0.0f;
+    *yl = vy2 != vy1 ? y0 * std::fabs((wy2 - wy1) / (vy2 - vy1)) : 0.0f;
+}

@@ -1,0 +1,148 @@
+// cubeavg, cubeminimum and cubemaximum as a user meets them at the console,
+// on cubes and images written by astropy at test time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console_runner.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A temporary directory with the fixtures, made once per test program:
+//   c.fits R4 3 x 2 x 4, x + 10y + 100z, (2, 1, 3) NaN, CRVAL3 2.5
+//   d.fits the same without NaN as R8
+//   i.fits I16 3 x 2 x 4 stored x + y + z, BSCALE 2, BZERO 100
+//   b.fits U8 2 x 2 x 3, both rows [200, 5], [10, 250], [100, 7] by plane
+//   f.fits R4 2 x 2 x 3, both rows: pixel 1 [NaN, 1, 2], pixel 2 [Inf, 3, 1]
+//   a1, a2, a3.fits R4 4 x 3 of 1, 2, 3; w.fits R4 5 x 3
+// (b and f have two rows: reading drops an axis of length 1.)
+const std::string &directory() {
+    static const std::string made = [] {
+        char pattern[] = "/tmp/zz_cube_consoleXXXXXX";
+        if (!mkdtemp(pattern)) return std::string();
+        const std::string dir = pattern;
+        std::ofstream(dir + "/make.py") << R"(import sys
+import numpy as np
+from astropy.io import fits
+d = sys.argv[1]
+z, y, x = np.mgrid[1:5, 1:3, 1:4]
+c = (x + 10 * y + 100 * z).astype(np.float32)
+c[2, 0, 1] = np.nan
+h = fits.PrimaryHDU(c)
+h.header['CRVAL3'] = 2.5
+h.writeto(d + '/c.fits')
+fits.PrimaryHDU((x + 10 * y + 100 * z).astype(np.float64)).writeto(d + '/d.fits')
+h = fits.PrimaryHDU((x + y + z).astype(np.int16), do_not_scale_image_data=True)
+h.header['BSCALE'] = 2
+h.header['BZERO'] = 100
+h.writeto(d + '/i.fits')
+b = np.array([[200, 5], [10, 250], [100, 7]], dtype=np.uint8)
+fits.PrimaryHDU(np.repeat(b[:, None, :], 2, axis=1)).writeto(d + '/b.fits')
+f = np.array([[np.nan, np.inf], [1, 3], [2, 1]], dtype=np.float32)
+fits.PrimaryHDU(np.repeat(f[:, None, :], 2, axis=1)).writeto(d + '/f.fits')
+for k in (1, 2, 3):
+    fits.PrimaryHDU(np.full((3, 4), k, dtype=np.float32)).writeto(d + '/a%d.fits' % k)
+fits.PrimaryHDU(np.zeros((3, 5), dtype=np.float32)).writeto(d + '/w.fits')
+)";
+        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
+            return std::string();
+        return dir;
+    }();
+    return made;
+}
+
+// Console lines after the banner; c, b and f are loaded first and "@"
+// stands for the fixture directory.
+Lines consoleLines(std::string script) {
+    const std::string &dir = directory();
+    EXPECT_FALSE(dir.empty()) << "fixtures could not be made";
+    for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at))
+        script.replace(at, 1, dir);
+    std::string prelude;
+    for (const char *v : {"c", "b", "f"})
+        prelude += std::string(v) + " = readfits(\"" + dir + "/" + v + ".fits\")\n";
+    const ConsoleRun run =
+        runConsole(prelude + "print \"--start--\"\n" + script, "env -u DAVAVE HOME=/nonexistent");
+    bool seen;
+    Lines out = linesAfterStart(run, &seen);
+    EXPECT_TRUE(seen) << run.output;
+    return out;
+}
+
+const Lines failed(const char *name) { return {std::string(name) + ": ", "Error processing function."}; }
+
+Lines operator+(Lines a, const Lines &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The lines of a file average over the given planes.
+Lines fileAverage(int count, std::vector<int> planes, bool closed = true) {
+    Lines out = {"Doing average of " + std::to_string(count) + " images",
+                 "Reading image no.         "};
+    for (int p : planes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "\033[8D\033[8P%5i...", p);
+        out.push_back(text);
+    }
+    if (closed) out.push_back("");
+    return out;
+}
+
+TEST(CubeConsole, AveragesInMemory) {
+    EXPECT_EQ(consoleLines("m = cubeavg(c)\nprint total(m)\nprint m[2, 1]\nprint getbitpix(m)\n"
+                           "print getfitskey(m, \"CRVAL3\")\n"
+                           "m = cubeavg(c, 0.0)\nprint m[2, 1]\n"
+                           "m = cubeavg(c, 2, 3)\nprint m[2, 1]\n"
+                           "m = cubeavg(c, 3, 2)\nprint m[1, 1]\nprint m[2, 1]\n"
+                           "m = cubeavg(c, 0, 100)\nprint m[1, 1]\n"
+                           "x = cubeavg(readfits(\"@/a1.fits\"))\n"),
+              (Lines{"  1524", "   184", "-32", "   2.5", "245.333", "   106", "   361", "   206",
+                     "   261", "cube_avg: input image is no cube."} +
+               failed("cubeavg")));
+}
+
+TEST(CubeConsole, Extremes) {
+    EXPECT_EQ(consoleLines("print cubeminimum(b), /values\nprint cubemaximum(b), /values\n"
+                           "print getbitpix(cubeminimum(b))\n"
+                           "mn = cubeminimum(f)\nmx = cubemaximum(f)\n"
+                           "print isnan(mn[1, 1])\nprint mn[2, 1]\nprint isinf(mx[2, 1])\n"
+                           "print isnan(mx[1, 1])\nprint cubeminimum(c)[2, 1]\n"
+                           "x = cubeminimum(complex(c, c))\n"
+                           "a = readfits(\"@/w.fits\") + 3\nprint total(cubeminimum(a) - a)\n"
+                           "print naxis(cubemaximum(a))\n"),
+              (Lines{"    10\t     5\t", "    10\t     5\t", "", "   200\t   250\t",
+                     "   200\t   250\t", "", "8", "1", "     1", "1", "1", "   112"} +
+               failed("cubeminimum") + Lines{"     0", "2"}));
+}
+
+TEST(CubeConsole, AveragesOfFiles) {
+    const std::vector<int> all4{1, 2, 3, 4}, last2{3, 4};
+    EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\")\nprint m[1, 1]\nprint isnan(m[2, 1])\n"),
+              (fileAverage(4, all4) + Lines{"   261", "1"}));
+    EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\", 111.0)\nprint m[1, 1]\n"
+                           "m = cubeavg(\"@/d.fits\")\nprint getbitpix(m)\nprint m[2, 1]\n"
+                           "m = cubeavg(\"@/i.fits\")\nprint m[1, 1]\n"),
+              (fileAverage(4, all4) + Lines{"   311"} + fileAverage(4, all4) +
+               Lines{"-64", "   262"} + fileAverage(4, all4) + Lines{"   109"}));
+    EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\", 3, 6)\nm = cubeavg(\"@/c.fits\", 6, 2)\n"),
+              (fileAverage(4, last2, false) + Lines{"Cannot acces cube image"} +
+               failed("cubeavg") + Lines{"cube_avg_file: no planes to average."} +
+               failed("cubeavg")));
+}
+
+TEST(CubeConsole, AveragesOfFileLists) {
+    const Lines one = fileAverage(1, {1});
+    EXPECT_EQ(consoleLines("print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"]))\n"
+                           "print total(cubeavg([\"@/a1.fits\", \"@/a2.fits\", \"@/a3.fits\"], 7))\n"
+                           "x = cubeavg([\"@/a1.fits\", \"@/w.fits\"])\n"),
+              (one + one + one + Lines{"    24"} + one + one + one + Lines{"    24"} + one + one +
+               failed("cubeavg")));
+}
+
+} // namespace
