@@ -176,18 +176,16 @@ void ZenSingleBuffer::activateBuffer() {
 // Until the display widgets decide, a buffer asks for what an image needs:
 // the zoom, orientation, limits and arithmetic groups, the menus, no cube
 // spectrum panel.
-static void imageOptions(ToolbarOptions &o) {
-    for (int i = 1; i <= 17; ++i) o.option[i] = false;
-    for (int i : {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}) o.option[i] = true;
-}
-
-ToolbarOptions ZenSingleBuffer::updateToolbarOptions() {
-    imageOptions(toolbarOptions);
+ToolbarOptions ZenBaseBuffer::imageToolbarOptions() {
+    for (int i = 1; i <= 17; ++i) toolbarOptions.option[i] = false;
+    for (int i : {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}) toolbarOptions.option[i] = true;
     if (zenMainWindow)
         toolbarOptions.caption =
             zenMainWindow->bufferCaption(zenMainWindow->getCurrentBufferIndex(), true);
     return toolbarOptions;
 }
+
+ToolbarOptions ZenSingleBuffer::updateToolbarOptions() { return imageToolbarOptions(); }
 
 ZenBaseBuffer *ZenSingleBuffer::getDataBuffer() {
     return value && value->type == typeFits && value->fvalue ? this : nullptr;
@@ -206,12 +204,6 @@ void ZenMultiBuffer::activateBuffer() {
     show();
 }
 
-ToolbarOptions ZenMultiBuffer::updateToolbarOptions() {
-    imageOptions(toolbarOptions);
-    if (zenMainWindow)
-        toolbarOptions.caption =
-            zenMainWindow->bufferCaption(zenMainWindow->getCurrentBufferIndex(), true);
-    return toolbarOptions;
-}
+ToolbarOptions ZenMultiBuffer::updateToolbarOptions() { return imageToolbarOptions(); }
 
 ZenBaseBuffer *ZenMultiBuffer::getDataBuffer() { return nullptr; }

@@ -194,6 +194,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The options of an image and the caption: what the buffers ask for
+    // until the display widgets decide.
+    ToolbarOptions imageToolbarOptions();
     // Takes the value (a copy of the variable's record, owned from now on)
     // and holds its payload.
     void takeValue(davaveType *v);
