@@ -2,7 +2,10 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QUrl>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +25,10 @@
 #include <cstdlib>
 
 #include "Fits.h"
+#include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "evaluator.h"
+#include "txOutput.h"
 #include "ZenSettings.h"
 #include "davaveLiteral.h"
 #include "davaveType.h"
@@ -216,6 +222,8 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     arrangeWidgets();
     setAcceptDrops(true);
 
+    // The end of a loop announces the current buffer once.
+    setCurrentBufferProvider([this] { return mainView->getCurrentBufferIndex(); });
     setMainWindow(this);
 }
 
@@ -376,6 +384,7 @@ ZenMainWindow::~ZenMainWindow() {
             std::_Exit(0);
         }
     }
+    setCurrentBufferProvider({}); // the interpreter has ended
     delete scriptEditor;
     scriptEditor = nullptr;
     delete combineDialog;
@@ -450,14 +459,42 @@ QString ZenMainWindow::bufferCaption(int index, bool withPrefix) const {
 // ---- Adapting to the current buffer ---------------------------------------------
 
 void ZenMainWindow::applyBufferOptions() {
-    if (!getCurrentBuffer()) return;
+    ZenBaseBuffer *b = getCurrentBuffer();
+    if (!b) return;
+    const ToolbarOptions o = b->updateToolbarOptions();
+    imredMenu->setEnabled(o.option[13]);
+    colourmapMenu->setEnabled(o.option[15]);
+    scaleMenu->setEnabled(o.option[16]);
+    zoomMenu->setEnabled(o.option[17]);
+    toolBar->enableArithmeticButtons(o.option[14]);
+    viewingTools->setVisible(!o.option[2]);
+    viewingTools->showCutsPlot(!o.option[3]);
+    mainView->getWedge()->setVisible(!o.option[1]);
+    if (o.option[4]) {
+        cubeSpectrum->hide();
+    } else {
+        cubeSpectrum->enableControls(o.option[5]);
+        cubeSpectrum->show();
+    }
     updateToolbar();
+    if (QAction *a = b->getColourmapAction()) a->setChecked(true);
+    setWindowTitle(o.caption);
     arrangeWidgets();
 }
 
-void ZenMainWindow::updateToolbar() {}
+void ZenMainWindow::updateToolbar() {
+    ZenBaseBuffer *d = currentDataBuffer ? currentDataBuffer : mainView->getBuffer(getCurrentBufferIndex());
+    if (!d) return;
+    toolBar->adaptToCurrentBuffer();
+}
 
-void ZenMainWindow::DisplayFITSHeader() {}
+void ZenMainWindow::DisplayFITSHeader() {
+    ZenBaseBuffer *b = getCurrentBuffer();
+    if (auto *m = qobject_cast<ZenMultiBuffer *>(b)) b = m->selectedChild;
+    if (!b) return;
+    davaveType *v = b->getValue();
+    if (v && v->type == typeFits && v->fvalue) headerView->showHeader(v->fvalue);
+}
 
 // ---- Panels ------------------------------------------------------------------------
 
@@ -492,13 +529,6 @@ void ZenMainWindow::checkScalingAction(int index) {
 
 // ---- Slots whose work is not part of the program yet ---------------------------------
 
-void ZenMainWindow::davaveVar(int) {}
-void ZenMainWindow::davaveProgress(int, const QString &) {}
-void ZenMainWindow::davaveHelp(const QString &) {}
-void ZenMainWindow::helpTriggered(QAction *) {}
-void ZenMainWindow::davaveInterrupt() {}
-void ZenMainWindow::davaveChangeDirectory() {}
-void ZenMainWindow::davaveExecuteScript() {}
 void ZenMainWindow::LoadFile(bool) {}
 void ZenMainWindow::LoadClicked() {}
 void ZenMainWindow::ImportClicked() {}
@@ -532,6 +562,173 @@ void ZenMainWindow::updateLinemapInfo(int) {}
 void ZenMainWindow::updateScaling() {}
 void ZenMainWindow::longslitChangedValues(int, int, double, int) {}
 void ZenMainWindow::ellipticalProfileChangedValues(int, int, double, double, int) {}
+
+// ---- Interpreter signals -------------------------------------------------------------
+
+namespace {
+
+bool displayableType(nodeEnum type) {
+    return type == typeFits || type == typeStrarr || type == typeTxArr;
+}
+
+} // namespace
+
+const char *const onlineHelpAddress = "https://zizuziv.invalid/doc/";
+
+void ZenMainWindow::davaveVar(int index) {
+    if (shutdownBegun.load()) return;
+    debugOutput("---------- davaveVar() ----------\n");
+    QReadLocker lock(&dataLock());
+    const bool inRange = index >= 0 && index < variableSlotCount();
+    if (!inRange || !displayableType(peekVariableRow(index).type)) {
+        // The variable no longer holds anything to show.
+        if (mainView->hasBuffer(index)) {
+            if (index == mainView->getCurrentBufferIndex()) {
+                int lowest = -1;
+                for (int i = 0; i < variableSlotCount() && lowest < 0; ++i)
+                    if (!variableName(i).empty() && displayableType(peekVariableRow(i).type))
+                        lowest = i;
+                lock.unlock();
+                if (lowest >= 0 && mainView->hasBuffer(lowest)) {
+                    mainView->setCurrentBuffer(lowest);
+                    mainView->getBuffer(lowest)->activateBuffer();
+                    applyBufferOptions();
+                }
+            }
+            mainView->deleteBuffer(index);
+        }
+        keepDisplaySettings.store(1);
+        return;
+    }
+    const txString name = variableName(index);
+    if (name.empty() || name.back() == '_') {
+        keepDisplaySettings.store(1);
+        return;
+    }
+    const bool quiet = name.front() == '_' ||
+                       (name.size() >= 13 && name.compare(name.size() - 13, 13, "_standardstar") == 0);
+    auto *copy = new davaveType(peekVariableRow(index));
+    spectrumPanelWasVisible = cubeSpectrum->isVisible();
+    ZenBaseBuffer *buffer = mainView->hasBuffer(index) ? mainView->updateBuffer(index, copy)
+                                                        : mainView->createBuffer(index, copy);
+    if (!buffer) {
+        delete copy;
+    } else {
+        const QString shown = QString::fromStdString(name);
+        if (auto *s = qobject_cast<ZenSingleBuffer *>(buffer)) s->shownName = shown;
+        if (auto *m = qobject_cast<ZenMultiBuffer *>(buffer)) m->shownName = shown;
+        mainView->setCurrentBuffer(index);
+        if (quiet) {
+            mainView->relayout();
+        } else {
+            lock.unlock();
+            buffer->activateBuffer();
+            applyBufferOptions();
+            // The initial zoom of freshly read data needs the tool bar's zoom
+            // box and the buffers' fit zoom.
+            buffer->updateScaling();
+            mainView->relayout();
+        }
+    }
+    keepDisplaySettings.store(1);
+}
+
+void ZenMainWindow::davaveProgress(int value, const QString &text) {
+    if (shutdownBegun.load()) return;
+    if (value < 0) {
+        progressBar->setRange(0, -value);
+        progressBar->setValue(0);
+    } else if (value == 0) {
+        progressBar->reset();
+        statusBar()->showMessage(text);
+        restoreWaitCursor();
+    } else if (value < progressBar->maximum()) {
+        if (!busy) {
+            busy = true;
+            if (!waitCursorSet) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                waitCursorSet = true;
+            }
+            headerAction->setEnabled(false);
+        }
+        progressBar->setValue(value);
+        statusBar()->showMessage(text);
+    } else {
+        busy = false;
+        restoreWaitCursor();
+        headerAction->setEnabled(true);
+        progressBar->reset();
+        statusBar()->clearMessage();
+    }
+}
+
+void ZenMainWindow::restoreWaitCursor() {
+    if (!waitCursorSet) return;
+    QApplication::restoreOverrideCursor();
+    waitCursorSet = false;
+}
+
+void ZenMainWindow::davaveHelp(const QString &topic) {
+    if (shutdownBegun.load()) return;
+    QString page = topic;
+    if (topic.isEmpty())
+        page = QStringLiteral("index.html");
+    else if (topic == QLatin1String("functions"))
+        page = QStringLiteral("functions.html");
+    else if (topic == QLatin1String("procedures"))
+        page = QStringLiteral("procedures.html");
+    if (settings.helppath.size() < 3) {
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(onlineHelpAddress) + page));
+        return;
+    }
+    if (!settings.helppath.endsWith(QLatin1Char('/'))) settings.helppath += QLatin1Char('/');
+    const QString d = settings.helppath;
+    if (d.startsWith(QLatin1String("http"))) {
+        QDesktopServices::openUrl(QUrl(d + page));
+    } else if (QFile::exists(d + page)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(d + page));
+    } else {
+        tx_output("no help available for %s\n", topic.toLocal8Bit().constData());
+    }
+}
+
+void ZenMainWindow::helpTriggered(QAction *action) {
+    if (!action || !davaveConsole) return;
+    QString entry = action->text();
+    entry.remove(QLatin1Char('&'));
+    entry.remove(QLatin1String("..."));
+    if (entry == QLatin1String("Check for updates") || entry == QLatin1String("About")) return;
+    if (entry == QLatin1String("Introduction"))
+        davaveConsole->executeCommand(QStringLiteral("help"));
+    else
+        davaveConsole->executeCommand(QStringLiteral("help ") + entry.toLower());
+}
+
+void ZenMainWindow::davaveInterrupt() {
+    operationInterruptFlag.store(1);
+    breakFlag.store(1);
+    tx_output("Interrupt Encountered\n");
+    restoreWaitCursor();
+    busy = false;
+    headerAction->setEnabled(true);
+    progressBar->reset();
+    statusBar()->clearMessage();
+}
+
+void ZenMainWindow::davaveChangeDirectory() {
+    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select working directory"),
+                                                          settings.openpath, QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty() || !davaveConsole) return;
+    const QString literal = davaveStringLiteral(dir);
+    if (literal.isNull()) return;
+    davaveConsole->executeCommand(QStringLiteral("cd ") + literal);
+    settings.openpath = dir;
+}
+
+void ZenMainWindow::davaveExecuteScript() {
+    scriptEditor->show();
+    scriptEditor->open();
+}
 
 // ---- Command-line files ------------------------------------------------------------
 

@@ -169,7 +169,14 @@ protected:
 
 private:
     void buildMenus();
+    void restoreWaitCursor();
+    // The progress display set the wait cursor (and restores only that one).
+    bool waitCursorSet = false;
 };
+
+// The documentation address used when "helppath" is shorter than 3
+// characters; ends in "/".
+extern const char *const onlineHelpAddress;
 
 // The one main window, null before it is built and after it is gone.
 extern ZenMainWindow *zenMainWindow;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,14 @@
 #include "ZenSettings.h"
 #include "qtdavave.h"
 #include "startup.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << "{";
+    for (const QString &s : l) *os << " \"" << s.toStdString() << "\"";
+    *os << " }";
+}
 
 // The receiver of the interpreter's progress, help and variable signals,
 // standing in for the main window.

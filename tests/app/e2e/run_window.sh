@@ -13,7 +13,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$DAVAVE"
 export bin work width height
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   "$bin" >"$work/stdout" 2>"$work/stderr" & P=$!
-  W=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zizuziv\$" | head -1)
+  W=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zizuziv" | head -1)
   if [ -z "$W" ]; then kill $P; echo "status nowindow" > "$work/result"; exit 0; fi
   xprop -id $W _NET_WM_STATE > "$work/wmstate"
   if [ -n "$width" ]; then xdotool windowsize --sync $W $width $height; fi

@@ -47,7 +47,8 @@ QStringList queuedAfterStart() {
 TEST(MainWindow, FreshStartShowsTheDefaults) {
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
-    EXPECT_EQ(w->windowTitle(), "Zizuziv");
+    // The start-up buffer is shown by now, and names the window.
+    EXPECT_EQ(w->windowTitle(), "Zizuziv - buffer1");
     EXPECT_EQ(w->size(), QSize(800, 500));
     EXPECT_FALSE(w->isMaximized());
     EXPECT_EQ(w->statusBar()->currentMessage(), "Welcome to Zizuziv");

@@ -1,0 +1,325 @@
+// Variables becoming buffers in the main view, the pane grid, progress,
+// help pages, the interrupt and the working-directory action, with the real
+// interpreter behind the main window.
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QReadLocker>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "Fits.h"
+#include "ZenBaseBuffer.h"
+#include "ZenMainView.h"
+#include "davaveType.h"
+#include "gui_harness.h"
+#include "shellStandIns.h"
+#include "temporaries.h"
+#include "url_catcher.h"
+#include "variables.h"
+
+namespace {
+
+int indexOf(const char *name) {
+    QReadLocker lock(&dataLock());
+    return findVariableGlobal(name);
+}
+
+QAction *menuEntry(ZenMainWindow *w, const QString &menu, const QString &entry) {
+    for (QAction *m : w->menuBar()->actions())
+        if (m->text() == menu)
+            for (QAction *a : m->menu()->actions())
+                if (a->text() == entry) return a;
+    return nullptr;
+}
+
+void writeFixtures() {
+    QDir().mkpath("/tmp/acc");
+    Fits f;
+    f.create(6, 5, -32);
+    f.WriteFITS("/tmp/acc/t.fits");
+    const std::string py =
+        "/usr/bin/python3 -c \"from astropy.io import fits; import numpy as np; "
+        "fits.HDUList([fits.PrimaryHDU(np.zeros((4, 4), np.float32)), "
+        "fits.ImageHDU(np.ones((3, 3), np.float32))]).writeto('/tmp/acc/mef.fits', overwrite=True)\"";
+    ASSERT_EQ(std::system(py.c_str()), 0);
+}
+
+} // namespace
+
+TEST(MainView, VariablesBecomeBuffers) {
+    writeFixtures();
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    ZenMainView *v = w->mainView;
+    ASSERT_EQ(v->getCurrentBufferIndex(), indexOf("buffer1"));
+    EXPECT_EQ(v->recentlyUsed(), QList<int>{indexOf("buffer1")});
+
+    ASSERT_TRUE(h.run("a = fits(10, 10)"));
+    EXPECT_TRUE(v->hasBuffer(indexOf("a")));
+    EXPECT_EQ(v->getCurrentBufferIndex(), indexOf("a"));
+    EXPECT_EQ(w->windowTitle(), "Zizuziv - a");
+    EXPECT_TRUE(v->getBuffer(indexOf("a"))->isVisible());
+    EXPECT_EQ(w->currentDataBuffer, v->getBuffer(indexOf("a")));
+
+    const int count = v->bufferCount();
+    ASSERT_TRUE(h.run("a_ = fits(2, 2)"));
+    EXPECT_EQ(v->bufferCount(), count);
+    EXPECT_EQ(v->getCurrentBufferIndex(), indexOf("a"));
+
+    for (const char *quiet : {"_tmp", "star_standardstar"}) {
+        ASSERT_TRUE(h.run(QString(quiet) + " = fits(2, 2)"));
+        EXPECT_TRUE(v->hasBuffer(indexOf(quiet))) << quiet;
+        EXPECT_EQ(v->getCurrentBufferIndex(), indexOf(quiet)) << quiet;
+        EXPECT_EQ(w->windowTitle(), "Zizuziv - a") << quiet;
+    }
+
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    EXPECT_EQ(v->getCurrentBufferIndex(), indexOf("b"));
+    EXPECT_EQ(w->windowTitle(), "Zizuziv - b [/tmp/acc/t.fits]");
+
+    ASSERT_TRUE(h.run("s = [\"x\", \"y\"]"));
+    EXPECT_NE(qobject_cast<ZenSingleBuffer *>(v->getBuffer(indexOf("s"))), nullptr);
+    EXPECT_EQ(w->windowTitle(), "Zizuziv - s");
+    EXPECT_EQ(w->currentDataBuffer, nullptr); // no array
+
+    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/mef.fits\")"));
+    const int l = indexOf("l");
+    EXPECT_NE(qobject_cast<ZenMultiBuffer *>(v->getBuffer(l)), nullptr);
+    EXPECT_EQ(v->getCurrentBufferIndex(), l);
+
+    const int before = v->bufferCount();
+    ASSERT_TRUE(h.run("n = 5"));
+    EXPECT_EQ(v->bufferCount(), before);
+    EXPECT_EQ(v->getCurrentBufferIndex(), l);
+
+    QPointer<ZenBaseBuffer> lBuffer = v->getBuffer(l);
+    ASSERT_TRUE(h.run("l = 5"));
+    EXPECT_FALSE(v->hasBuffer(l));
+    EXPECT_TRUE(lBuffer.isNull());
+    EXPECT_EQ(v->getCurrentBufferIndex(), indexOf("buffer1"));
+    EXPECT_EQ(w->windowTitle(), "Zizuziv - buffer1");
+}
+
+TEST(MainView, PanesShowTheRecentlyUsedBuffers) {
+    gui::windowHarness h;
+    ZenMainView *v = h.window->mainView;
+    for (const char *line : {"buffer2 = fits(8, 8)", "buffer3 = fits(8, 8)", "buffer1 = fits(8, 8)",
+                             "buffer2 = fits(8, 8)"})
+        ASSERT_TRUE(h.run(line));
+    auto buf = [&](const char *name) { return static_cast<QWidget *>(v->getBuffer(indexOf(name))); };
+    v->setGridMode(4);
+    ZenGrid *g = v->getGrid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->panes.value(0), buf("buffer2"));
+    EXPECT_EQ(g->panes.value(1), buf("buffer1"));
+    EXPECT_EQ(g->panes.value(2), buf("buffer3"));
+    EXPECT_EQ(g->panes.value(3), g->placeholders[3]);
+    v->setGridMode(2);
+    g = v->getGrid();
+    EXPECT_EQ(g->panes.value(0), buf("buffer2"));
+    EXPECT_EQ(g->panes.value(1), buf("buffer1"));
+
+    v->setGridMode(4);
+    g = v->getGrid();
+    QApplication::processEvents();
+    QTest::mousePress(g->placeholders[3], Qt::LeftButton);
+    EXPECT_EQ(g->activePane, 3);
+    QApplication::processEvents();
+    // The red frame: two pixels around pane 3's cell, nowhere else.
+    const QImage image = g->grab().toImage();
+    const QRect outer = g->layout->cellRect(1, 1).adjusted(-1, -1, 1, 1);
+    const QRect inner = outer.adjusted(2, 2, -2, -2);
+    int wrong = 0, framed = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool red = image.pixel(x, y) == qRgb(255, 0, 0);
+            const bool ring = outer.contains(x, y) && !inner.contains(x, y);
+            if (red != ring) ++wrong;
+            if (red) ++framed;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(framed, 0);
+
+    ASSERT_TRUE(h.run("buffer4 = fits(8, 8)"));
+    EXPECT_EQ(g->panes.value(3), buf("buffer4"));
+    QPointer<QWidget> four = buf("buffer4");
+    ASSERT_TRUE(h.run("buffer5 = fits(8, 8)"));
+    EXPECT_EQ(g->panes.value(3), buf("buffer5"));
+    ASSERT_FALSE(four.isNull()); // replaced, hidden, not deleted
+    EXPECT_FALSE(four->isVisible());
+
+    ASSERT_TRUE(h.run("free buffer3"));
+    EXPECT_EQ(g->panes.value(2), g->placeholders[2]);
+    EXPECT_EQ(g->activePane, 2);
+
+    QPointer<QWidget> oldTwo = buf("buffer2");
+    ASSERT_TRUE(h.run("buffer2 = buffer2 * 2"));
+    EXPECT_TRUE(oldTwo.isNull());
+    EXPECT_EQ(g->panes.value(0), buf("buffer2"));
+
+    v->setGridMode(1);
+    EXPECT_EQ(v->getGrid(), nullptr);
+    QApplication::processEvents();
+    int visible = 0;
+    for (const char *name : {"buffer1", "buffer2", "buffer4", "buffer5"})
+        if (buf(name)->isVisible()) ++visible;
+    EXPECT_EQ(visible, 1);
+    QWidget *current = v->getCurrentBuffer();
+    EXPECT_TRUE(current->isVisible());
+    EXPECT_EQ(current->geometry(), QRect(0, 0, v->width(), v->height() - v->getWedge()->minimumHeight()));
+}
+
+TEST(MainView, ABufferHoldsItsArrayWhileLoopsRun) {
+    gui::windowHarness h;
+    ZenMainView *v = h.window->mainView;
+    ASSERT_TRUE(h.run("buffer2 = fits(64, 64)"));
+    QSignalSpy announced(&davave_thread::instance(), &davave_thread::davaveVar);
+    // Read the shown array while the loop replaces the variable's array.
+    QTimer reader;
+    long reads = 0;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        QReadLocker lock(&dataLock());
+        ZenBaseBuffer *b = v->getBuffer(indexOf("buffer2"));
+        if (!b || !b->getValue() || !b->getValue()->fvalue) return;
+        const Fits *f = b->getValue()->fvalue;
+        double sum = 0;
+        for (long i = 0; i < f->elementCount; ++i) sum += f->valueAt(i);
+        reads += sum >= 0;
+    });
+    reader.start(5);
+    ASSERT_TRUE(h.run("for i=1,200 buffer2 = buffer2 + 1"));
+    reader.stop();
+    EXPECT_GT(reads, 0);
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.at(0).at(0).toInt(), indexOf("buffer2"));
+    const Fits *shown = nullptr;
+    {
+        QReadLocker lock(&dataLock());
+        shown = v->getBuffer(indexOf("buffer2"))->getValue()->fvalue;
+        for (long i = 0; i < shown->elementCount; ++i) ASSERT_EQ(shown->valueAt(i), 200);
+    }
+    EXPECT_TRUE(isHeldOutside(shown));
+    ASSERT_TRUE(h.run("free buffer2"));
+    EXPECT_FALSE(isHeldOutside(shown));
+}
+
+TEST(MainView, ProgressDrivesTheBarAndTheWaitCursor) {
+    gui::windowHarness h({}, false);
+    ZenMainWindow *w = h.window;
+    w->davaveProgress(-50, "");
+    EXPECT_EQ(w->progressBar->maximum(), 50);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    for (int value : {10, 20}) {
+        w->davaveProgress(value, "working");
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_FALSE(w->headerAction->isEnabled());
+        EXPECT_EQ(w->progressBar->value(), value);
+    }
+    w->davaveProgress(50, "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->headerAction->isEnabled());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "");
+
+    // An operation that was interrupted; a cursor someone else set stays.
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    w->davaveProgress(0, "velmap interrupted after 3 rows");
+    EXPECT_EQ(w->statusBar()->currentMessage(), "velmap interrupted after 3 rows");
+    EXPECT_EQ(w->progressBar->value(), w->progressBar->minimum() - 1);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+}
+
+TEST(MainView, HelpOpensPagesThroughTheDesktop) {
+    gui::application();
+    urlCatcher files, web;
+    QDesktopServices::setUrlHandler("file", &files, "handle");
+    QDesktopServices::setUrlHandler("http", &web, "handle");
+    QDesktopServices::setUrlHandler("https", &web, "handle");
+    QTemporaryDir docs;
+    {
+        QFile f(docs.path() + "/functions.html");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    settings.helppath = docs.path(); // no final "/"
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    settings.helppath = docs.path();
+    const int before = h.consoleLines().size();
+    menuEntry(w, "&Help", "&Functions")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    EXPECT_EQ(h.consoleLines().mid(before).first(), "DAVAVE> help functions");
+    ASSERT_EQ(files.urls.size(), 1);
+    EXPECT_EQ(files.urls[0], QUrl::fromLocalFile(docs.path() + "/functions.html"));
+    EXPECT_EQ(settings.helppath, docs.path() + "/");
+
+    settings.helppath = "ab";
+    menuEntry(w, "&Help", "&Introduction")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    ASSERT_EQ(web.urls.size(), 1);
+    EXPECT_EQ(web.urls[0], QUrl(QString(onlineHelpAddress) + "index.html"));
+
+    settings.helppath = docs.path() + "/";
+    menuEntry(w, "&Help", "&Procedures")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    EXPECT_EQ(h.consoleLines().last(), "no help available for procedures");
+    EXPECT_EQ(files.urls.size(), 1);
+
+    shutdownBegun.store(true);
+    w->davaveHelp("functions");
+    EXPECT_EQ(files.urls.size(), 1);
+    EXPECT_EQ(web.urls.size(), 1);
+    shutdownBegun.store(false);
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+TEST(MainView, SendInterruptStopsALoop) {
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    h.console()->executeCommand("for i=1,100000000 x = i");
+    gui::waitFor([] { return false; }, 200);
+    menuEntry(w, "&DAVAVE", "Send Interrupt")->trigger();
+    h.console()->executeCommand("print 7");
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(gui::waitFor([&] { return h.consoleLines().contains("7"); }, 1000));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(h.consoleLines().contains("Interrupt Encountered"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->progressBar->value(), w->progressBar->minimum() - 1);
+}
+
+TEST(MainView, ChangeDirectoryQueuesCd) {
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    for (const QString &dir : {QString("/tmp/acc"), QString("/tmp/acc/q\"d")}) {
+        QDir().mkpath(dir);
+        QString title;
+        gui::onNextModal([&](QWidget *modal) {
+            title = modal->windowTitle();
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        menuEntry(w, "&DAVAVE", "Change directory...")->trigger();
+        ASSERT_TRUE(h.waitIdle());
+        EXPECT_EQ(title, "Select working directory");
+        QString escaped = dir;
+        escaped.replace("\"", "\\\"");
+        EXPECT_TRUE(h.consoleLines().contains("DAVAVE> cd \"" + escaped + "\""))
+            << h.consoleLines().join('\n').toStdString();
+        EXPECT_EQ(settings.openpath, dir);
+        ASSERT_TRUE(h.run("print pwd()"));
+        EXPECT_EQ(h.consoleLines().last(), dir);
+    }
+}
