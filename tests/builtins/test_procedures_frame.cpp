@@ -58,11 +58,17 @@ TEST_F(Frame, MoreThanTwentyArgumentsAreTooMany) {
 }
 
 TEST_F(Frame, RowsWithoutABodyFail) {
-    const builtinEntry *entry = builtinProcedureEntry(lookupProcedureId("pgpage"));
+    const builtinEntry *entry = builtinProcedureEntry(lookupProcedureId("shade"));
     ASSERT_TRUE(entry);
+    Fits *image = newTempFits();
+    ASSERT_TRUE(image->create(2, 2, Fits::R4));
+    conValue value{};
+    value.type = typeFits;
+    value.fvalue = image;
+    const int32_t variable = makeVariable("image", value);
     CapturedConsole console;
-    EXPECT_FALSE(call("pgpage", {}));
-    EXPECT_EQ(consoleLines(console), QStringList({"Procedure pgpage not implemented."}));
+    EXPECT_FALSE(call("shade", {variableNode(variable)}));
+    EXPECT_EQ(consoleLines(console), QStringList({"Procedure shade not implemented."}));
 }
 
 TEST_F(Frame, BodyTableRowsCarryTheirProcedureNames) {
