@@ -15,6 +15,7 @@ extern "C" {
 #include <giza.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,8 @@ using writeFunction = cairo_status_t (*)(cairo_surface_t *, const char *);
 
 // The device whose surfaces giza makes now: the selected captured device.
 pgSurfaceDevice *owner = nullptr;
+// Every open captured device.
+std::vector<pgSurfaceDevice *> liveDevices;
 
 createFunction realCreate() {
     static createFunction f =
@@ -278,6 +281,12 @@ void takePage(pgSurfaceDevice *d, cairo_surface_t *s, const char *gizaName) {
     if (!ok) tx_output("PGPLOT: could not write \"%s\"\n", name.c_str());
 }
 
+void forget(pgSurfaceDevice *d) {
+    liveDevices.erase(std::remove(liveDevices.begin(), liveDevices.end(), d), liveDevices.end());
+    if (owner == d) owner = nullptr;
+    delete d;
+}
+
 void removeScratch(pgSurfaceDevice *d) {
     if (d->scratchDirectory.empty()) return;
     if (DIR *dir = opendir(d->scratchDirectory.c_str())) {
@@ -300,10 +309,22 @@ cairo_image_surface_create(cairo_format_t format, int width, int height) {
     createFunction real = realCreate();
     if (!real) return nullptr;
     cairo_surface_t *s = real(format, width, height);
-    if (owner && owner->pageExpected && format == CAIRO_FORMAT_ARGB32 && width == owner->width &&
-        height == owner->height)
+    if (owner && (owner->pageExpected || !owner->surface) && format == CAIRO_FORMAT_ARGB32 &&
+        width == owner->width && height == owner->height)
         owner->surface = s;
     return s;
+}
+
+// A page surface that giza destroys is forgotten, so that nothing reads it
+// afterwards; giza's next page surface of that size is taken instead.
+extern "C" __attribute__((visibility("default"))) void cairo_surface_destroy(cairo_surface_t *surface) {
+    using destroyFunction = void (*)(cairo_surface_t *);
+    static destroyFunction real =
+        reinterpret_cast<destroyFunction>(dlsym(RTLD_NEXT, "cairo_surface_destroy"));
+    for (pgSurfaceDevice *d : liveDevices)
+        if (surface && d->surface == surface && cairo_surface_get_reference_count(surface) <= 1)
+            d->surface = nullptr;
+    if (real) real(surface);
 }
 
 extern "C" __attribute__((visibility("default"))) cairo_status_t
@@ -354,6 +375,7 @@ bool pgSurfaceCaptureActive() {
 pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
     *id = 0;
     auto *d = new pgSurfaceDevice;
+    liveDevices.push_back(d);
     d->type = p.type;
     d->file = p.file;
     d->driver = p.windowsDriver;
@@ -363,7 +385,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) {
-        delete d;
+        forget(d);
         return nullptr;
     }
     d->scratchDirectory = buffer.data();
@@ -379,7 +401,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
         d->driver(&op, rbuf, &nbuf, chr, &lchr, 256);
         if (rbuf[1] != 1.0f) {
             removeScratch(d);
-            delete d;
+            forget(d);
             return nullptr;
         }
         d->windowNumber = static_cast<int>(std::lround(rbuf[0]));
@@ -415,7 +437,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
             callDriver(d, 10, rbuf, &nbuf, nullptr, nullptr);
         }
         removeScratch(d);
-        delete d;
+        forget(d);
         return nullptr;
     }
     if (p.type == pgTypeWindows) {
@@ -517,7 +539,7 @@ void pgSurfaceFinish(pgSurfaceDevice *d) {
     }
     if (owner == d) owner = nullptr;
     removeScratch(d);
-    delete d;
+    forget(d);
 }
 
 bool pgSurfaceReadCursor(pgSurfaceDevice *d, int mode, float xref, float yref, float x, float y,
