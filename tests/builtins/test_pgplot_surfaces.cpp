@@ -221,6 +221,20 @@ TEST_F(PgplotWindows, OpenDrawBufferAndClose) {
     EXPECT_EQ(recorder.opcodes[recorder.opcodes.size() - 2], -1);
 }
 
+TEST_F(PgplotWindows, PlotsOpenTheScreenDevice) {
+    runProcedureLines({"plotdevice = \"/WINDOWS\"", "plot [1, 2, 3], /noclose"});
+    ASSERT_FALSE(recorder.handOffs.empty());
+    EXPECT_EQ(recorder.opcodes.front(), 9);
+    EXPECT_EQ(recorder.opcodes.back(), -1);
+    // The picture shows the frame: white pixels on black.
+    const std::vector<uint32_t> &picture = recorder.handOffs.back();
+    EXPECT_GT(std::count(picture.begin(), picture.end(), 0xffffffffu), 1000);
+    recorder.opcodes.clear();
+    runProcedureLines({"plot [3, 2, 1]"});
+    ASSERT_GE(recorder.opcodes.size(), 2u);
+    EXPECT_EQ(recorder.opcodes.back(), 10);
+}
+
 TEST_F(PgplotWindows, CursorReadsWorldPositions) {
     recorder.answers = {{'A', 320, 225}, {'q', 0, 0}, {'X', 10, 10}};
     EXPECT_EQ(runProcedureLines({"pgbeg 0, \"/WINDOWS\", 1, 1", "pgsvp 0, 1, 0, 1",
