@@ -206,6 +206,25 @@ bool writeGif(cairo_surface_t *s, const std::string &name) {
             std::free(indices);
             return false;
         }
+        // The quantiser keeps five bits of each channel (white becomes 248):
+        // each palette entry becomes the mean colour of its pixels instead.
+        std::vector<double> sum(static_cast<size_t>(mapSize) * 3, 0.0);
+        std::vector<long> count(static_cast<size_t>(mapSize), 0);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = indices[i];
+            if (k >= count.size()) continue;
+            sum[3 * k] += r[i];
+            sum[3 * k + 1] += g[i];
+            sum[3 * k + 2] += b[i];
+            ++count[k];
+        }
+        for (int k = 0; k < mapSize; ++k) {
+            if (count[static_cast<size_t>(k)] == 0) continue;
+            const double c = static_cast<double>(count[static_cast<size_t>(k)]);
+            quantized[k].Red = static_cast<GifByteType>(std::lround(sum[3 * k] / c));
+            quantized[k].Green = static_cast<GifByteType>(std::lround(sum[3 * k + 1] / c));
+            quantized[k].Blue = static_cast<GifByteType>(std::lround(sum[3 * k + 2] / c));
+        }
     } else {
         mapSize = static_cast<int>(colours.size());
     }
