@@ -84,6 +84,7 @@ const unsigned char windowsColours[16][3] = {
     {127, 0, 255},   {255, 0, 127},   {85, 85, 85},    {170, 170, 170},
 };
 
+// RBUF always has room for six reals, as PGPLOT's own buffer has.
 void callDriver(pgSurfaceDevice *d, int opcode, float *rbuf, int *nbuf, char *chr, int *lchr) {
     int op = opcode;
     char dummy[2] = {0, 0};
@@ -451,7 +452,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
         }
         owner = nullptr;
         if (p.type == pgTypeWindows) {
-            float rbuf[2] = {0, 0};
+            float rbuf[6] = {0, 0, 0, 0, 0, 0};
             int nbuf = 0;
             callDriver(d, 10, rbuf, &nbuf, nullptr, nullptr);
         }
@@ -476,7 +477,7 @@ int pgSurfaceWindowNumber(const pgSurfaceDevice *d) { return d ? d->windowNumber
 void pgSurfaceSelected(pgSurfaceDevice *d) {
     owner = d;
     if (d && d->type == pgTypeWindows) {
-        float rbuf[2] = {1.0f, static_cast<float>(d->windowNumber)};
+        float rbuf[6] = {1.0f, static_cast<float>(d->windowNumber), 0, 0, 0, 0};
         int nbuf = 2;
         callDriver(d, 8, rbuf, &nbuf, nullptr, nullptr);
     }
@@ -552,7 +553,7 @@ void pgSurfaceFinish(pgSurfaceDevice *d) {
         }
     }
     if (d->type == pgTypeWindows) {
-        float rbuf[2] = {0, 0};
+        float rbuf[6] = {0, 0, 0, 0, 0, 0};
         int nbuf = 0;
         callDriver(d, 10, rbuf, &nbuf, nullptr, nullptr);
     }
