@@ -23,6 +23,14 @@ int Fits::polyroots(Fits &result, int derivative) const {
             a[static_cast<size_t>(k - 1)] = k * a[static_cast<size_t>(k)];
 
     const int t = m - derivative;
+    // A coefficient that is infinite or NaN leaves the solver iterating
+    // without end: such a polynomial has no roots to find.
+    for (int k = 0; k < t; ++k) {
+        if (!std::isfinite(a[static_cast<size_t>(k)])) {
+            tx_output("polyroots: coefficient %d is not finite\n", k);
+            return -1;
+        }
+    }
     // The solver needs a polynomial of degree 1 at least.
     if (t < 2) return -1;
     gsl_poly_complex_workspace *w = gsl_poly_complex_workspace_alloc(static_cast<size_t>(t));

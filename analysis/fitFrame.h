@@ -43,6 +43,14 @@ struct FitData {
     const FitModelConfig *config = nullptr;
 };
 
+// A model's parameter vector read by index, whatever its stride.
+struct FitParameters {
+    const double *data;
+    size_t stride;
+    explicit FitParameters(const gsl_vector *a) : data(a->data), stride(a->stride) {}
+    double operator[](size_t j) const { return data[j * stride]; }
+};
+
 // The two callbacks of a model, with GSL's signatures; params is the
 // FitData. The residual stores (M(x_i) - y_i) / sigma_i, the Jacobian
 // (dM/da_j)(x_i) / sigma_i. Neither allocates nor fails.

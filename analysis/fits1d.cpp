@@ -14,13 +14,7 @@ namespace {
 constexpr double fourLn2 = 2.772588722239781;
 constexpr double eightLn2 = 5.545177444479562;
 
-// The parameter vector read by index, whatever its stride.
-struct parameters {
-    const double *data;
-    size_t stride;
-    explicit parameters(const gsl_vector *a) : data(a->data), stride(a->stride) {}
-    double operator[](size_t j) const { return data[j * stride]; }
-};
+using parameters = FitParameters;
 
 // The residual and Jacobian callbacks of a model that gives its value and
 // its derivative row at one point. The model is built point by point, then

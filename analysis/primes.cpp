@@ -4,9 +4,20 @@
 #include <cstdint>
 
 #include "Fits.h"
+#include "txOutput.h"
+
+namespace {
+// The number of primes below 2^31: the longest answer whose elements fit
+// the 32-bit integers of the result.
+constexpr int maxPrimeCount = 105097565;
+} // namespace
 
 bool primes(int n, Fits &result) {
     if (n < 1) return false;
+    if (n > maxPrimeCount) {
+        tx_output("primes: at most %d primes fit in 32-bit integers\n", maxPrimeCount);
+        return false;
+    }
     if (!result.create(n, 1, Fits::I4)) return false;
     int32_t *p = result.i4data;
     p[0] = 2;

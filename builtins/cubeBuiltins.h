@@ -13,6 +13,9 @@ class txStringList;
 bool functionCubeavg(builtinFunctionCall &call);
 bool functionCubeminimum(builtinFunctionCall &call);
 bool functionCubemaximum(builtinFunctionCall &call);
+bool functionCubemedian(builtinFunctionCall &call);
+bool functionCubequantile(builtinFunctionCall &call);
+bool functionPsf(builtinFunctionCall &call);
 
 // The average of the listed files (fitsListOps.cpp): each file averaged
 // over all its planes (cube_avg_file), the file averages added and divided
@@ -29,3 +32,18 @@ bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t l
 // The same leaving out a reject value: cube_avg_ignore, cube_avg_file_ignore;
 // a string array averages its files as above.
 bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject);
+// The plane medians by the kind of x: an array (CubeMedian over all planes;
+// first and last unused) or a FITS file name (CubeMedianFile over first ..
+// last).
+bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last);
+// The same leaving out a reject value: CubeMedianIgnore (the value as a
+// 32-bit float), CubeMedianFileIgnore.
+bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject);
+
+// The point-spread function of the stars at the positions (a 2 x n array of
+// 1-based pixel positions, one star per row): each star's copy of the image
+// shifted by whole pixels with zero fill so that the star lies at
+// (NAXIS1 / 2 + 1, NAXIS2 / 2 + 1), divided by its value there, and the
+// copies combined per pixel: the minimum (combine 4), the maximum (8), the
+// average (2) or else the median.
+bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions, int combine);

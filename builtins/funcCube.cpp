@@ -8,6 +8,7 @@
 #include "functionDispatcher.h"
 #include "temporaries.h"
 #include "txString.h"
+#include "txNumeric.h"
 #include "txStringList.h"
 
 bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
@@ -26,6 +27,50 @@ bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject) {
         return x.ffvalue && cube_avg_file_ignore(x.ffvalue->c_str(), result, reject);
     case typeStrarr: return x.arrvalue && averageFitsFiles(result, *x.arrvalue);
     default: return false;
+    }
+}
+
+bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
+    switch (x.type) {
+    case typeFits: return x.fvalue && CubeMedian(result, *x.fvalue);
+    case typeFitsFile:
+        return x.ffvalue && CubeMedianFile(result, x.ffvalue->c_str(), first, last);
+    default: return false;
+    }
+}
+
+bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject) {
+    switch (x.type) {
+    case typeFits:
+        return x.fvalue && CubeMedianIgnore(result, *x.fvalue, static_cast<float>(reject));
+    case typeFitsFile:
+        return x.ffvalue && CubeMedianFileIgnore(result, x.ffvalue->c_str(), reject);
+    default: return false;
+    }
+}
+
+bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions, int combine) {
+    const txint64 n1 = image.naxis[1], n2 = image.axisLength(2);
+    const txint64 stars = positions.axisLength(2);
+    const txint64 cx = n1 / 2 + 1, cy = n2 / 2 + 1;
+    Fits cube;
+    if (!cube.create(n1, n2, stars, Fits::R4)) return false;
+    Fits star;
+    for (txint64 s = 0; s < stars; ++s) {
+        const txint64 x = nint(positions.valueAt(positions.pixelIndex(0, s, 0)));
+        const txint64 y = nint(positions.valueAt(positions.pixelIndex(1, s, 0)));
+        if (!star.copy(image) || !star.shiftPixels(cx - x, cy - y, Fits::ShiftZeroFill))
+            return false;
+        const double peak = star.valueAt(star.pixelIndex1(cx, cy, 1));
+        float *plane = cube.r4data + s * n1 * n2;
+        txint64 i = 0;
+        star.forEachValue([&](double v) { plane[i++] = static_cast<float>(v / peak); }, n1 * n2);
+    }
+    switch (combine) {
+    case 4: return result.cubeMinimum(cube);
+    case 8: return result.cubeMaximum(cube);
+    case 2: return cube_avg(cube, result, 1, 0);
+    default: return CubeMedian(result, cube);
     }
 }
 
@@ -69,4 +114,41 @@ bool functionCubemaximum(builtinFunctionCall &call) {
     const Fits *cube = call.value(0).fvalue;
     if (call.value(0).type != typeFits || !cube) return invalidFunctionArgument(call);
     return intoNewArray(call, [&](Fits &r) { return r.cubeMaximum(*cube); });
+}
+
+bool functionCubemedian(builtinFunctionCall &call) {
+    const davaveType x(call.value(0));
+    if ((x.type == typeFits && !x.fvalue) || (x.type == typeFitsFile && !x.ffvalue))
+        return invalidFunctionArgument(call);
+    if (call.argumentCount == 2) {
+        const double reject = davaveType(call.value(1)).toDouble();
+        return intoNewArray(call, [&](Fits &r) { return medianPlanesIgnoring(x, r, reject); });
+    }
+    const int32_t first = call.argumentCount > 2 ? davaveType(call.value(1)).toInt() : 1;
+    const int32_t last = call.argumentCount > 2 ? davaveType(call.value(2)).toInt() : 0;
+    return intoNewArray(call, [&](Fits &r) { return medianPlanesOf(x, r, first, last); });
+}
+
+bool functionCubequantile(builtinFunctionCall &call) {
+    const davaveType x(call.value(0));
+    const double q = davaveType(call.value(1)).toDouble();
+    if (x.type == typeFits && x.fvalue)
+        return intoNewArray(call, [&](Fits &r) { return CubeQuantile(r, *x.fvalue, q); });
+    if (x.type == typeFitsFile && x.ffvalue)
+        return intoNewArray(call,
+                            [&](Fits &r) { return CubeQuantileFile(r, x.ffvalue->c_str(), q); });
+    return invalidFunctionArgument(call);
+}
+
+bool functionPsf(builtinFunctionCall &call) {
+    const Fits *image = call.value(0).fvalue;
+    const Fits *positions = call.value(1).fvalue;
+    if (call.value(0).type != typeFits || call.value(1).type != typeFits || !image || !positions)
+        return invalidFunctionArgument(call);
+    const int combine = call.optionMask == 4 || call.optionMask == 8 || call.optionMask == 2
+                            ? call.optionMask
+                            : 1;
+    return intoNewArray(call, [&](Fits &r) {
+        return pointSpreadFunction(r, *image, *positions, combine);
+    });
 }

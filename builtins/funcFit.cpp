@@ -85,3 +85,27 @@ bool functionSinfit(builtinFunctionCall &call) {
 bool functionSersicfit(builtinFunctionCall &call) {
     return seededFit(call, davaveFunction_sersicfit);
 }
+
+using imageEntry = davaveType (*)(davaveType, davaveType, davaveType, davaveType &);
+
+namespace {
+
+bool imageFit(builtinFunctionCall &call, imageEntry entry) {
+    davaveType chisq(0.0);
+    const davaveType r = entry(call.values[0], call.values[1], call.values[2], chisq);
+    return fitResult(call, r, 3, chisq);
+}
+
+} // namespace
+
+bool functionGauss2dfit(builtinFunctionCall &call) {
+    return imageFit(call, davaveFunction_gauss2dfit);
+}
+
+bool functionMultigauss2dfit(builtinFunctionCall &call) {
+    return imageFit(call, davaveFunction_multigauss2dfit);
+}
+
+bool functionSersic2dfit(builtinFunctionCall &call) {
+    return imageFit(call, davaveFunction_sersic2dfit);
+}

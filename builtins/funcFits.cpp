@@ -457,12 +457,13 @@ bool readWholeFile(const char *name, std::string &data) {
     }
     bool ok = true;
     try {
+        // No more than the size at the open: a file that grows while it is
+        // read cannot take the memory.
         struct stat st;
-        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-            data.reserve(static_cast<size_t>(st.st_size));
-        char buffer[1 << 16];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, got);
+        const size_t size =
+            fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+        data.resize(size);
+        data.resize(std::fread(&data[0], 1, size, f));
         ok = !std::ferror(f);
         if (!ok) tx_output("Could not read file %s\n", name);
     } catch (const std::bad_alloc &) {

@@ -1,7 +1,11 @@
 // Image-processing functions: each works on the unshared first argument
 // (or a copy of it) and returns it; a false result of the array operation
 // fails the call.
+#include <cmath>
+
 #include "Fits.h"
+#include "davaveType.h"
+#include "txOutput.h"
 #include "functionDispatcher.h"
 #include "imageBuiltins.h"
 
@@ -48,3 +52,96 @@ bool functionCorrel(builtinFunctionCall &call) {
 }
 
 bool functionCenter(builtinFunctionCall &call) { return onWorkingArray(call, centerOnMaximum); }
+
+namespace {
+
+// A numeric argument (integer or real) as a double; fallback when absent.
+double numberArgument(const builtinFunctionCall &call, int p, double fallback) {
+    if (p >= call.argumentCount) return fallback;
+    const conValue &v = call.value(p);
+    return v.type == typeCon ? static_cast<double>(v.lvalue) : v.dvalue;
+}
+
+} // namespace
+
+bool smoothByOptions(Fits &array, double fwhm, int optionMask) {
+    if ((optionMask & 2) && array.axisLength(3) > 1) return array.smooth1d(static_cast<float>(fwhm), 3);
+    if (optionMask & 4) return array.smooth1d(static_cast<float>(fwhm), 1);
+    if (optionMask & 8) return array.smooth1d(static_cast<float>(fwhm), 2);
+    return array.smooth(fwhm, false);
+}
+
+bool functionSmooth(builtinFunctionCall &call) {
+    const double fwhm = numberArgument(call, 1, 0.0);
+    const int options = call.optionMask;
+    return onWorkingArray(call, [fwhm, options](Fits &a) { return smoothByOptions(a, fwhm, options); });
+}
+
+bool functionCblank(builtinFunctionCall &call) {
+    const double value = numberArgument(call, 1, 0.0);
+    return onWorkingArray(call, [value](Fits &a) {
+        a.cblank(value);
+        return true;
+    });
+}
+
+bool functionRotate(builtinFunctionCall &call) {
+    const float angle = static_cast<float>(numberArgument(call, 1, 0.0));
+    const float xc = static_cast<float>(numberArgument(call, 2, -1.0));
+    const float yc = static_cast<float>(numberArgument(call, 3, -1.0));
+    return onWorkingArray(call, [=](Fits &a) { return a.rotate(angle, xc, yc, true); });
+}
+
+bool functionTranspose(builtinFunctionCall &call) {
+    return onWorkingArray(call, transposeImage);
+}
+
+bool isWholeNumber(double v) { return std::isfinite(v) && v == std::floor(v); }
+
+bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic) {
+    constexpr double limit = 4611686018427387904.0; // 2^62
+    if (!(std::fabs(dx) < limit && std::fabs(dy) < limit && std::fabs(dz) < limit)) {
+        tx_output("Fits::shift: invalid shift\n");
+        return false;
+    }
+    const txint64 x = static_cast<txint64>(dx), y = static_cast<txint64>(dy),
+                  z = static_cast<txint64>(dz);
+    return cyclic ? array.wrap(x, y, z) : array.ishift(x, y, z);
+}
+
+bool functionShift(builtinFunctionCall &call) {
+    const double dx = numberArgument(call, 1, 0.0), dy = numberArgument(call, 2, 0.0);
+    const bool hasThird = call.argumentCount >= 4;
+    const double d3 = numberArgument(call, 3, 0.0);
+    const int options = call.optionMask;
+    if (isWholeNumber(dx) && isWholeNumber(dy) && (!hasThird || isWholeNumber(d3)))
+        return onWorkingArray(call, [=](Fits &a) { return wholePixelShift(a, dx, dy, d3, options == 1); });
+    int method = 0;
+    if (hasThird)
+        method = std::isfinite(d3) && std::fabs(d3) < 2147483648.0 ? static_cast<int>(d3) : -1;
+    else if (options & 2)
+        method = 0;
+    else if (options & 4)
+        method = 1;
+    else if (options & 8)
+        method = 3;
+    return onWorkingArray(call, [=](Fits &a) {
+        return a.shift(static_cast<float>(dx), static_cast<float>(dy), method);
+    });
+}
+
+bool functionInterpolate(builtinFunctionCall &call) {
+    const Fits *array = arrayArgument(call, 0);
+    if (!array) return false;
+    if (array->naxis[0] != 2) throw davaveTypeException("ERROR: Data must be two dimensional!\n");
+    const double x = numberArgument(call, 1, 0.0), y = numberArgument(call, 2, 0.0);
+    const int n = call.argumentCount >= 4 ? static_cast<int>(numberArgument(call, 3, 4.0)) : 4;
+    setRealResult(call, array->interpolate(x, y, n));
+    return true;
+}
+
+bool functionConvolve(builtinFunctionCall &call) {
+    const Fits *kernel = arrayArgument(call, 1);
+    if (!kernel) return false;
+    return onWorkingArray(call, [kernel](Fits &a) { return a.convolve(*kernel); });
+}

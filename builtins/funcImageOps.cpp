@@ -1,5 +1,6 @@
 // Bodies of the built-in functions that transform one array into another
-// (normalising, clipping, flipping, resizing, box filters) and of where.
+// (normalising, clipping, flipping, resizing, box filters, dead-pixel
+// detection and repair, Bezier estimates) and of where.
 // Each works on the first argument when it is an unshared temporary and on
 // a new copy of it otherwise, so a variable's array never changes here; a
 // false result of the array operation fails the call.
@@ -7,12 +8,20 @@
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
+#include "txOutput.h"
 
 namespace {
 
 // Options of norm, by their bit in the option list.
 constexpr int32_t normTotal = 1 << 1;
 constexpr int32_t normAverage = 1 << 2;
+// Options of boxcar: average, minimum, maximum, median, xy, z, x, y.
+constexpr int32_t boxcarMinimum = 1 << 1;
+constexpr int32_t boxcarMaximum = 1 << 2;
+constexpr int32_t boxcarMedian = 1 << 3;
+constexpr int32_t boxcarZ = 1 << 5;
+constexpr int32_t boxcarX = 1 << 6;
+constexpr int32_t boxcarY = 1 << 7;
 
 double realArgument(const builtinFunctionCall &call, int position) {
     const conValue &v = call.value(position);
@@ -70,4 +79,95 @@ bool functionResize(builtinFunctionCall &call) {
     const int32_t n1 = integerArgument(call, 1), n2 = integerArgument(call, 2);
     const int32_t n3 = call.argumentCount > 3 ? integerArgument(call, 3) : -1;
     return transformed(call, [&](Fits &a) { return a.resize(n1, n2, n3); });
+}
+
+bool functionBoxcar(builtinFunctionCall &call) {
+    const int32_t options = call.optionMask;
+    const int method = options & boxcarMinimum   ? 1
+                       : options & boxcarMaximum ? 2
+                       : options & boxcarMedian  ? 3
+                                                 : 0;
+    // Each axis option filters along the axis it names.
+    const int axes = options & boxcarZ ? 3 : options & boxcarX ? 1 : options & boxcarY ? 2 : 0;
+    const int32_t radius = integerArgument(call, 1);
+    return transformed(call, [&](Fits &a) { return a.boxcar(radius, method, axes); });
+}
+
+// ---- Dead pixels and Bezier estimates -------------------------------------------
+
+namespace {
+
+constexpr int32_t dpixapplyVantrik = 1 << 0;
+
+// Sets method back to its value from before the arguments.
+class methodRestore {
+public:
+    explicit methodRestore(const builtinFunctionCall &call) : saved_(call.savedMethod) {}
+    ~methodRestore() { restorePredefinedInteger(methodVariableRow, saved_); }
+    methodRestore(const methodRestore &) = delete;
+    methodRestore &operator=(const methodRestore &) = delete;
+
+private:
+    int32_t saved_;
+};
+
+} // namespace
+
+bool functionDpixcreate(builtinFunctionCall &call) {
+    const float threshold = static_cast<float>(realArgument(call, 1));
+    const int32_t box = call.argumentCount > 2 ? integerArgument(call, 2) : 3;
+    const int32_t passes = call.argumentCount > 3 ? integerArgument(call, 3) : 3;
+    return transformed(call, [&](Fits &a) { return a.dpixcreate(threshold, box, passes); });
+}
+
+bool functionDpixapply(builtinFunctionCall &call) {
+    const methodRestore restore(call);
+    const int32_t method = predefinedInteger(methodVariableRow);
+    const int32_t box = call.argumentCount > 2 ? integerArgument(call, 2) : 1;
+    if (call.optionMask & dpixapplyVantrik) {
+        // The raw-frame cube conversions this path goes through are not
+        // part of the program yet.
+        tx_output("dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
+                  "which are not available yet\n");
+        return false;
+    }
+    const Fits *list = call.value(1).fvalue;
+    if (!list) return invalidFunctionArgument(call);
+    return transformed(call, [&](Fits &a) { return a.dpixapply(*list, method, box); });
+}
+
+bool functionBezier(builtinFunctionCall &call) {
+    const Fits *source = call.value(0).fvalue;
+    if (!source) return invalidFunctionArgument(call);
+    const int32_t n = call.argumentCount > 1 ? integerArgument(call, 1) : 1;
+    Fits *result = newTempFits();
+    if (!source->bezier(*result, n)) return false;
+    setArrayResult(call, result);
+    return true;
+}
+
+bool functionBezier1d(builtinFunctionCall &call) {
+    const Fits *data = call.value(0).fvalue;
+    const Fits *mask = call.value(1).fvalue;
+    if (!data || !mask) return invalidFunctionArgument(call);
+    const txint64 n = data->axisLength(1);
+    if (mask->elementCount < n) {
+        tx_output("bezier1d: mask too short\n");
+        return false;
+    }
+    // The block's length is a 16-bit count; more than 2000 cells always
+    // hold more than 1000 points of one kind.
+    if (n > 2000) {
+        tx_output("bezier1d: more than 1000 points\n");
+        return false;
+    }
+    Fits codes;
+    if (!codes.copy(*mask) || !codes.setType(Fits::I2, 1.0, 0.0)) return false;
+    Fits *result = newTempFits();
+    if (!result->copy(*data) || !result->setType(Fits::R4, 1.0, 0.0)) return false;
+    const BezierDims dims{static_cast<uint16_t>(n), 1, 1};
+    if (!bezier1d(result->r4data, reinterpret_cast<const uint16_t *>(codes.i2data), dims, 100))
+        return false;
+    setArrayResult(call, result);
+    return true;
 }

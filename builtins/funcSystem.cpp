@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Fits.h"
@@ -44,13 +45,17 @@ bool pathBefore(const txString &a, const txString &b) {
 } // namespace
 
 FILE *openRegularFile(const char *name) {
-    FILE *f = std::fopen(name, "rb");
-    if (!f) return nullptr;
+    // Opened without blocking, so that a FIFO does not wait for a writer;
+    // anything but a regular file (directory, device, pipe) is refused.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return nullptr;
     }
+    FILE *f = fdopen(fd, "rb");
+    if (!f) ::close(fd);
     return f;
 }
 

@@ -183,6 +183,9 @@ bool functionTransmatrix(builtinFunctionCall &call);
 bool functionTransform(builtinFunctionCall &call);
 bool functionTranspoly(builtinFunctionCall &call);
 
+// Voronoi adaptive binning (funcVoronoi.cpp).
+bool functionVoronoi(builtinFunctionCall &call);
+
 // Through entry points of the compiled-code library (funcEntryPoints.cpp).
 bool functionGetbitpix(builtinFunctionCall &call);
 bool functionVersion(builtinFunctionCall &call);
@@ -244,12 +247,17 @@ bool functionDelta(builtinFunctionCall &call);
 bool functionMoffat(builtinFunctionCall &call);
 bool functionSersic2d(builtinFunctionCall &call);
 
-// Image transforms and where (funcImage.cpp).
+// Image transforms, dead pixels, Bezier estimates and where (funcImage.cpp).
 bool functionWhere(builtinFunctionCall &call);
 bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);
 bool functionFlip(builtinFunctionCall &call);
 bool functionResize(builtinFunctionCall &call);
+bool functionBoxcar(builtinFunctionCall &call);
+bool functionDpixcreate(builtinFunctionCall &call);
+bool functionDpixapply(builtinFunctionCall &call);
+bool functionBezier(builtinFunctionCall &call);
+bool functionBezier1d(builtinFunctionCall &call);
 
 // Fits (funcFit.cpp).
 bool functionPolyfit(builtinFunctionCall &call);
@@ -262,6 +270,9 @@ bool functionMultigaussfit(builtinFunctionCall &call);
 bool functionSincfit(builtinFunctionCall &call);
 bool functionSinfit(builtinFunctionCall &call);
 bool functionSersicfit(builtinFunctionCall &call);
+bool functionGauss2dfit(builtinFunctionCall &call);
+bool functionMultigauss2dfit(builtinFunctionCall &call);
+bool functionSersic2dfit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

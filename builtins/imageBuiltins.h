@@ -19,3 +19,27 @@ bool procedureFft(procedureArguments &args);
 bool procedureReass(procedureArguments &args);
 bool procedureCorrel(procedureArguments &args);
 bool procedureCenter(procedureArguments &args);
+
+// smooth: the operation chosen by the options /xy 1, /z 2, /x 4, /y 8 (the
+// same bits for the function and the procedure).
+bool smoothByOptions(Fits &array, double fwhm, int optionMask);
+
+bool functionSmooth(builtinFunctionCall &call);
+bool functionCblank(builtinFunctionCall &call);
+bool functionRotate(builtinFunctionCall &call);
+bool functionTranspose(builtinFunctionCall &call);
+
+bool procedureSmooth(procedureArguments &args);
+bool procedureCblank(procedureArguments &args);
+bool procedureRotate(procedureArguments &args);
+bool procedureSwapaxes(procedureArguments &args);
+
+// shift: whole shifts (dz 0 when absent) go to wrap when `cyclic`, else to
+// ishift; a whole value beyond 2^62 prints the invalid-shift text.
+bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic);
+bool isWholeNumber(double v);
+
+bool functionShift(builtinFunctionCall &call);
+bool functionInterpolate(builtinFunctionCall &call);
+bool procedureShift(procedureArguments &args);
+bool functionConvolve(builtinFunctionCall &call);

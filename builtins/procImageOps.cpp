@@ -5,6 +5,18 @@
 #include "Fits.h"
 #include "procedureDispatcher.h"
 
+namespace {
+
+// Options of boxcar: average, minimum, maximum, median, xy, x, y, z.
+constexpr int32_t boxcarMinimum = 1 << 1;
+constexpr int32_t boxcarMaximum = 1 << 2;
+constexpr int32_t boxcarMedian = 1 << 3;
+constexpr int32_t boxcarX = 1 << 5;
+constexpr int32_t boxcarY = 1 << 6;
+constexpr int32_t boxcarZ = 1 << 7;
+
+} // namespace
+
 bool procedureFlip(procedureArguments &args) {
     Fits *array = args.A(1);
     if (!array) return true;
@@ -15,4 +27,16 @@ bool procedureResize(procedureArguments &args) {
     Fits *array = args.A(1);
     if (!array) return true;
     return array->resize(args.N(2), args.N(3), args.count >= 4 ? args.N(4) : -1);
+}
+
+bool procedureBoxcar(procedureArguments &args) {
+    Fits *array = args.A(1);
+    if (!array) return true;
+    const int32_t options = args.optionMask;
+    const int method = options & boxcarMinimum   ? 1
+                       : options & boxcarMaximum ? 2
+                       : options & boxcarMedian  ? 3
+                                                 : 0;
+    const int axes = options & boxcarX ? 1 : options & boxcarY ? 2 : options & boxcarZ ? 3 : 0;
+    return array->boxcar(args.N(2), method, axes);
 }

@@ -140,12 +140,16 @@ bool readScriptLines(const char *fileName, txStringList &lines) {
 
 bool procedureRun(procedureArguments &args) {
     const txString fileName = args.S(1) ? *args.S(1) : txString();
+    if (currentRunDepth >= maxRunDepth) {
+        tx_output("Includes nested too deeply\n");
+        return false;
+    }
     txStringList lines;
     if (!readScriptLines(fileName.c_str(), lines)) {
         tx_output("Could not open file %s for reading\n", fileName.c_str());
         return false;
     }
-    pendingLines.insert(pendingLines.begin(), lines.begin(), lines.end());
+    pendingLines.insertFront(lines, currentRunDepth + 1);
     return true;
 }
 

@@ -181,6 +181,7 @@ const bodyRow bodyRows[] = {
     {141, "lower", &procedureLower},
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
+    {148, "boxcar", &procedureBoxcar},
     {154, "flip", &procedureFlip},
     {156, "resize", &procedureResize},
     {188, "setfitskey", &procedureSetfitskey},
@@ -216,6 +217,11 @@ const bodyRow bodyRows[] = {
     {143, "fft", &procedureFft},
     {144, "reass", &procedureReass},
     {160, "correl", &procedureCorrel},
+    {147, "smooth", &procedureSmooth},
+    {205, "cblank", &procedureCblank},
+    {142, "rotate", &procedureRotate},
+    {223, "swapaxes", &procedureSwapaxes},
+    {137, "shift", &procedureShift},
 };
 
 constexpr int procedureRowCount = 225;

@@ -159,6 +159,7 @@ bool procedurePrecess(procedureArguments &args);
 
 bool procedureFlip(procedureArguments &args);
 bool procedureResize(procedureArguments &args);
+bool procedureBoxcar(procedureArguments &args);
 
 // ---- Viewer requests -----------------------------------------------------------
 

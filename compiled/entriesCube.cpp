@@ -50,3 +50,21 @@ davaveType davaveFunction_cubemaximum(davaveType X) {
     if (X.fvalue) result.fvalue->cubeMaximum(*X.fvalue);
     return result;
 }
+
+davaveType davaveFunction_cubemedian(davaveType X) {
+    return davaveFunction_cubemedian(X, davaveType(1), davaveType(0));
+}
+
+davaveType davaveFunction_cubemedian(davaveType X, davaveType reject) {
+    checkFunctionArguments(txString("cubemedian"), X, reject);
+    davaveType result = newArrayResult();
+    medianPlanesIgnoring(X, *result.fvalue, reject.toDouble());
+    return result;
+}
+
+davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value) {
+    checkFunctionArguments(txString("cubemedian"), X, val, value);
+    davaveType result = newArrayResult();
+    medianPlanesOf(X, *result.fvalue, val.toInt(), value.toInt());
+    return result;
+}

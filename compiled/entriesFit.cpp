@@ -9,6 +9,7 @@
 
 #include "Fits.h"
 #include "fits1d.h"
+#include "fits2d.h"
 #include "temporaries.h"
 
 namespace {
@@ -124,6 +125,31 @@ davaveType seededFit(const char *name, modelFit fit, const davaveType &X, const 
         throw davaveTypeException("Failed allocating memory");
     }
     const double c = fit ? fit(*result, x, y, e) : 0.0;
+    if (chisq) setChisq(*chisq, c);
+    return arrayValue(result);
+}
+
+// The image fits: the same with an image and an error image; multigauss2dfit
+// takes the number of sources from the estimate's length.
+enum class imageModel { gauss, multigauss, sersic };
+
+davaveType imageFit(const char *name, imageModel model, const davaveType &image,
+                    const davaveType &errors, const davaveType &estimate, davaveType *chisq) {
+    const Fits &z = arrayOf(image, name), &e = arrayOf(errors, name);
+    const Fits &start = arrayOf(estimate, name);
+    Fits *result = newTempFits();
+    if (!result->copy(start)) {
+        freeTempFits(result);
+        throw davaveTypeException("Failed allocating memory");
+    }
+    double c = 0.0;
+    switch (model) {
+    case imageModel::gauss: c = gauss2dfit(*result, z, e); break;
+    case imageModel::multigauss:
+        c = multigauss2dfit(*result, z, e, static_cast<int>((start.elementCount - 2) / 3));
+        break;
+    case imageModel::sersic: c = sersic2dfit(*result, z, e); break;
+    }
     if (chisq) setChisq(*chisq, c);
     return arrayValue(result);
 }
@@ -252,4 +278,36 @@ davaveType davaveFunction_sersicfit(davaveType X, davaveType Y, davaveType error
     resetChisq(chisq);
     checkFunctionArguments(txString("sersicfit"), X, Y, error, estimate, chisq);
     return seededFit("sersicfit", sersicfit, X, Y, error, estimate, &chisq);
+}
+
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate) {
+    checkFunctionArguments(txString("gauss2dfit"), image, errors, estimate);
+    return imageFit("gauss2dfit", imageModel::gauss, image, errors, estimate, nullptr);
+}
+
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                     davaveType &CHISQ) {
+    resetChisq(CHISQ);
+    checkFunctionArguments(txString("gauss2dfit"), image, errors, estimate, CHISQ);
+    return imageFit("gauss2dfit", imageModel::gauss, image, errors, estimate, &CHISQ);
+}
+
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors,
+                                          davaveType estimate) {
+    checkFunctionArguments(txString("multigauss2dfit"), image, errors, estimate);
+    return imageFit("multigauss2dfit", imageModel::multigauss, image, errors, estimate, nullptr);
+}
+
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                          davaveType &chisq) {
+    resetChisq(chisq);
+    checkFunctionArguments(txString("multigauss2dfit"), image, errors, estimate, chisq);
+    return imageFit("multigauss2dfit", imageModel::multigauss, image, errors, estimate, &chisq);
+}
+
+davaveType davaveFunction_sersic2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                      davaveType &chisq) {
+    resetChisq(chisq);
+    checkFunctionArguments(txString("sersic2dfit"), image, errors, estimate, chisq);
+    return imageFit("sersic2dfit", imageModel::sersic, image, errors, estimate, &chisq);
 }

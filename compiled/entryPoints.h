@@ -116,6 +116,20 @@ davaveType davaveFunction_sinfit(davaveType X, davaveType Y, davaveType errors,
                                  davaveType estimate, davaveType &chisqIndex);
 davaveType davaveFunction_sersicfit(davaveType X, davaveType Y, davaveType error,
                                     davaveType estimate, davaveType &chisq);
+// Image fits from a new temporary copy of the estimate (fits2d.h):
+// gauss2dfit 7 x 2 with the angle in degrees, multigauss2dfit (3N + 2) x 2
+// with N = (element count of the estimate - 2) / 3, sersic2dfit 8 x 2 (7 x 2
+// with a negative estimate element 7, the index held). The chi-square
+// argument becomes a real holding the reduced chi-square.
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate);
+davaveType davaveFunction_gauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                     davaveType &CHISQ);
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors,
+                                          davaveType estimate);
+davaveType davaveFunction_multigauss2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                          davaveType &chisq);
+davaveType davaveFunction_sersic2dfit(davaveType image, davaveType errors, davaveType estimate,
+                                      davaveType &chisq);
 
 // ---- Transformations between star lists ---------------------------------------------
 
@@ -168,3 +182,12 @@ davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value
 // element type, as a new temporary array (a cube of one plane is copied).
 davaveType davaveFunction_cubeminimum(davaveType X);
 davaveType davaveFunction_cubemaximum(davaveType X);
+// The per-pixel median over the planes of a cube (an array: all planes,
+// first and last unused) or of a FITS file's cube (planes first .. last,
+// read in blocks of rows within the memory budget), as a new temporary
+// array; the one-argument form takes planes 1 .. 0; with two arguments the
+// second is a reject value. A failed median returns the result as it
+// stands, without throwing.
+davaveType davaveFunction_cubemedian(davaveType X);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType reject);
+davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value);

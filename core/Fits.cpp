@@ -20,6 +20,9 @@ namespace {
 // by transparent huge pages; first touching fresh 4 KiB pages one by one is
 // what makes filling a new large array slow.
 constexpr txint64 kHugeBlock = txint64(2) << 20;
+// No block is larger (an exabyte): sizes beyond it come only from broken
+// input, and the rounding of larger ones would overflow.
+constexpr txint64 maxArrayBytes = txint64(1) << 60;
 
 txint64 roundToHuge(txint64 n) { return (n + kHugeBlock - 1) & ~(kHugeBlock - 1); }
 
@@ -197,8 +200,18 @@ bool isKnownBitpix(int code) {
 
 // Bytes the block needs for `count` elements of `code` (at least 16).
 txint64 blockBytes(txint64 count, int code) {
-    const txint64 bytes = count * (std::abs(code) / 8);
+    txint64 bytes = 0;
+    if (!multiplyWithin(count, std::abs(code) / 8, bytes)) return -1;
     return bytes > 0 ? bytes : 16;
+}
+
+// The element count of an n1 x n2 x n3 shape, -1 when it overflows.
+txint64 shapeCount(txint64 n1, txint64 n2, txint64 n3) {
+    txint64 count = 0;
+    if (!multiplyWithin(n1, std::max<txint64>(n2, 1), count) ||
+        !multiplyWithin(count, std::max<txint64>(n3, 1), count))
+        return -1;
+    return count;
 }
 
 } // namespace
@@ -269,16 +282,26 @@ void Fits::releaseData() {
 
 bool Fits::allocateMemory(txint64 bytes) {
     bytesPerPixel = static_cast<unsigned short>(std::abs(bitpix) / 8);
-    // An array without axes has no elements.
-    elementCount = naxis[0] > 0 ? 1 : 0;
-    for (txint64 i = 1; i <= naxis[0] && i <= 3; ++i) elementCount *= naxis[i];
-    txint64 wanted;
+    // An array without axes has no elements. A shape whose element count
+    // or byte count does not fit in 64 bits cannot be held: refused before
+    // anything is allocated.
+    txint64 count = naxis[0] > 0 ? 1 : 0;
+    bool fits = true;
+    for (txint64 i = 1; i <= naxis[0] && i <= 3; ++i) fits = fits && multiplyWithin(count, naxis[i], count);
+    txint64 wanted = 0;
     if (bytes > 0) {
-        elementCount = bytesPerPixel ? bytes / bytesPerPixel : 0;
+        count = bytesPerPixel ? bytes / bytesPerPixel : 0;
         wanted = bytes;
+        fits = true;
     } else {
-        wanted = elementCount * bytesPerPixel;
+        fits = fits && multiplyWithin(count, bytesPerPixel, wanted);
     }
+    if (!fits || wanted > maxArrayBytes) {
+        initialize();
+        tx_output("%s\n", "Could not allocate enough memory");
+        return false;
+    }
+    elementCount = count;
     // An empty array still gets a small block, so the views are never null
     // once an array was created.
     if (wanted <= 0) wanted = 16;
@@ -385,9 +408,7 @@ bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
     if (n1 < 0) n1 = 0;
     // A block of another size is released first: a fresh mapping comes zero
     // filled from the kernel and the old contents need not be moved.
-    if (dataBuffer && blockBytes(n1 * std::max<txint64>(n2, 1) * std::max<txint64>(n3, 1), type) !=
-                          allocatedBytes)
-        releaseData();
+    if (dataBuffer && blockBytes(shapeCount(n1, n2, n3), type) != allocatedBytes) releaseData();
     bitpix = type;
     naxis[0] = n3 >= 2 ? 3 : (n2 >= 2 ? 2 : 1);
     naxis[1] = n1;

@@ -989,6 +989,40 @@ public:
         }
     };
 
+    // Box filter in place over a window of half-width radius cut to the
+    // array: method 0 average, 1 minimum, 2 maximum, 3 median (the upper
+    // median, NaN ordered last); any other method only converts. Axes 0:
+    // the plane of axes 1 and 2 (a cube plane by plane, with progress), 1,
+    // 2, 3: along that axis only; any other code does nothing (true). An
+    // integer array becomes R4 with a message; R8 becomes R4 in the plane
+    // filter and keeps its type (single-precision values) in the cube and
+    // line modes. A negative radius and C16 data print their message and
+    // give false, unchanged.
+    bool boxcar(int radius, int method, int axes);
+    // Dead pixels. dpixcreate turns this array into a dead-pixel list (1
+    // dead, 0 good): for an image, npass passes of a median box of radius
+    // boxsize and an average of radius 1, marking |value - smoothed| >
+    // threshold and repairing the working copy between passes; for a cube,
+    // the distance of each inner voxel from the mean of its non-zero finite
+    // neighbours within boxsize. False when a median filter failed.
+    bool dpixcreate(float threshold, int boxsize, int npass);
+    // Repairs the pixels the list marks (values above 0): method 0 box
+    // average, 1 along the row, 2 along the column (each at most 51
+    // iterations, method 0 from iteration 2 boxsize + 1 on), 3 Bezier
+    // estimates from a cube of half-width boxsize (at most 4). False, with a
+    // message, when the list's shape differs or the box is too large.
+    bool dpixapply(const Fits &dpl, int method, int boxsize);
+    // Converts to R4 and repairs the pixels a dead-pixel table file names
+    // (a "%6i" count, then per pixel x, y, n and eight neighbour
+    // positions in "%4i" fields, the first n averaged). Entries naming a
+    // pixel or neighbour outside the image, or n above 8, are skipped.
+    // False only when the conversion fails.
+    bool applyDeadPixelTable(const char *fileName);
+    // result: R4, every pixel the Bezier estimate from the (2n + 1)^3 cube
+    // around it, its own value left out; prints the count every 1000
+    // pixels. n from 0 to 4, else false with a message.
+    bool bezier(Fits &result, int n) const;
+
 private:
     // How dataBuffer was obtained, so it is released the same way.
     bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
@@ -1002,6 +1036,33 @@ private:
 // turned, plane order and axis-3 keys kept. Any other angle prints
 // "rot90: Invalid angle" and returns false with nothing changed.
 bool rot90(Fits &array, int angle);
+// Output (y, x) = input (x, y) on every plane: rot90 by 90, then a flip of
+// axis 1. The mirror negates the CD matrix column of pixel axis 1 (CD1_1,
+// CD2_1), so sky positions stay with the data for any CD matrix.
+bool transposeImage(Fits &array);
+
+// ---- Bezier interpolation (free functions) ---------------------------------
+// A block of nx x ny x nz cells, cell (x, y, z) (0-based) at element
+// x + nx (y + ny z).
+struct BezierDims {
+    uint16_t nx, ny, nz;
+};
+// A control point or curve sample: position and value.
+struct BezierPoint {
+    double x, y, z, value;
+};
+// Adds the point at t of the curve of degree d through points[0 .. d] to
+// out, s being (1 - t)^d; nothing for d < 0.
+void bezierPoint(const BezierPoint *points, int d, double t, double s, BezierPoint &out);
+// The estimate for the cell coded 1 (the last one) from the cells coded 0
+// (at most 1000 are used), written into that cell and returned; NaN, the
+// block unchanged, when no cell is coded 1.
+float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims);
+// Every cell coded 0 or 1 (control points) and then every cell coded above
+// 1 takes the value of the nearest of `samples` curve samples. False, with
+// "bezier1d: more than 1000 points", nothing changed, for more than 1000
+// points of either kind.
+bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int samples);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's

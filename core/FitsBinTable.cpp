@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Fits.h"
+#include "txOutput.h"
 #include "txStringList.h"
 
 namespace {
@@ -140,6 +141,23 @@ void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) {
     rows = t.naxis[0] >= 1 ? t.axisLength(2) : 0;
 }
 
+// A column whose cells reach past the end of the row describes data the
+// table does not have (and may ask for far more memory than the file
+// holds): refused with a message.
+bool columnFitsRow(const Fits &t, int column, const ColumnLayout &layout) {
+    txint64 rowBytes = 0, rows = 0;
+    tableShape(t, rowBytes, rows);
+    txint64 end = 0;
+    if (!__builtin_add_overflow(layout.offset, layout.cellBytes, &end) && end <= rowBytes)
+        return true;
+    txString form;
+    t.getStringKey(numbered("TFORM", column).c_str(), form);
+    trimTrailingSpace(form);
+    tx_output("Column %i (TFORM%i = '%s') does not fit in a row of %lli bytes\n", column, column,
+              form.c_str(), static_cast<long long>(rowBytes));
+    return false;
+}
+
 // Copies `layout.cellBytes` bytes of each row's cell to out, one cell after
 // the other. Bytes that lie beyond the row (or beyond the data) stay as
 // they are in out, which the callers have zero-filled.
@@ -232,6 +250,7 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     if (!locateColumn(*this, column, layout)) return false;
     const int type = elementTypeOf(layout.letter);
     if (type == 0) return false;
+    if (!columnFitsRow(*this, column, layout)) return false;
 
     txint64 rowBytes = 0, rows = 0;
     tableShape(*this, rowBytes, rows);
@@ -256,10 +275,15 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     if (getStringKey(numbered("TDIM", column).c_str(), dims) && parseTdim(dims, d1, d2) &&
         d1 >= 1 && d2 >= 1) {
         const txint64 r = layout.repeat == 1 ? 1 : result.axisLength(2);
-        if (r < 2 && result.elementCount == d1 * d2) {
+        txint64 plane = 0, cube = 0;
+        const bool sized = multiplyWithin(d1, d2, plane) && multiplyWithin(plane, r, cube);
+        if (!sized) {
+            // A TDIM whose product overflows describes no cell: the column
+            // keeps its plain shape.
+        } else if (r < 2 && result.elementCount == plane) {
             if (!result.reshape(d1, d2)) return false;
             result.extensionKind = ExtBinTableColumn;
-        } else if (r >= 2 && result.elementCount == d1 * d2 * r) {
+        } else if (r >= 2 && result.elementCount == cube) {
             if (!result.reshape(d1, d2, r)) return false;
             result.extensionKind = ExtBinTableColumn;
         }
@@ -281,6 +305,7 @@ bool Fits::readBinTableStringColumn(int column, txStringList &result) const {
     columnTitle(*this, column, title);
     result.setColumnName(title.c_str());
     if (layout.letter != 'A') return false;
+    if (!columnFitsRow(*this, column, layout)) return false;
     result.setFileName(fileName.c_str());
 
     txint64 rowBytes = 0, rows = 0;

@@ -14,6 +14,7 @@
 #define _LARGEFILE64_SOURCE 1
 #endif
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,8 +59,20 @@ constexpr int kMaxAxes = 999;
 // Longest header accepted: 20000 blocks, 720000 cards (57.6 MB).
 constexpr txint64 kMaxHeaderBlocks = 20000;
 
-bool mul64(txint64 a, txint64 b, txint64 &out) { return !__builtin_mul_overflow(a, b, &out); }
+bool mul64(txint64 a, txint64 b, txint64 &out) { return multiplyWithin(a, b, out); }
 bool add64(txint64 a, txint64 b, txint64 &out) { return !__builtin_add_overflow(a, b, &out); }
+
+// A regular file opened for reading; null for anything else (a FIFO, which
+// is opened without blocking, a device, a directory) or when it cannot be
+// opened.
+FILE *openRegularStream(const char *path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE *f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) ::close(fd);
+    return f;
+}
 
 bool streamOpen(const Fits &f) {
     return f.gzipped ? f.gzHandle != nullptr : f.fileHandle != nullptr;
@@ -182,21 +195,84 @@ bool hduDataBytes(const Fits &f, txint64 &bytes, bool *axesEmpty = nullptr) {
 // extension `last`. Returns the header length of the extension the walk
 // stopped at, -1 when an extension is missing or damaged (the messages of
 // the extension headers only when not quiet).
+// Where the extension headers of the plain file last walked start, so that
+// reading extension after extension of one file (readfitsall) does not walk
+// from the start each time. The file is known by its device, inode, size
+// and modification time: a changed file is walked afresh.
+struct extensionIndex {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec modified = {0, 0};
+    // positions[i]: the file offset of extension i's header (index 0 unused).
+    std::vector<txint64> positions;
+};
+std::mutex extensionIndexMutex;
+extensionIndex lastExtensionIndex;
+
+bool sameFile(const extensionIndex &index, const struct stat &st) {
+    return index.size == st.st_size && index.device == st.st_dev && index.inode == st.st_ino &&
+           index.modified.tv_sec == st.st_mtim.tv_sec &&
+           index.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The identity of the open plain file; false for a compressed stream.
+bool fileIdentity(const Fits &f, struct stat &st) {
+    return !f.gzipped && f.fileHandle && fstat(fileno(f.fileHandle), &st) == 0;
+}
+
+// The known start of the nearest extension header at or before `last`.
+int knownExtensionStart(const struct stat &st, int last, txint64 &position) {
+    std::lock_guard<std::mutex> lock(extensionIndexMutex);
+    const extensionIndex &index = lastExtensionIndex;
+    if (!sameFile(index, st) || index.positions.size() < 2) return 0;
+    const int known = std::min<int>(last, static_cast<int>(index.positions.size()) - 1);
+    position = index.positions[static_cast<size_t>(known)];
+    return known;
+}
+
+// Notes where extension i's header starts.
+void noteExtensionStart(const struct stat &st, int i, txint64 position) {
+    std::lock_guard<std::mutex> lock(extensionIndexMutex);
+    extensionIndex &index = lastExtensionIndex;
+    if (!sameFile(index, st)) {
+        index = extensionIndex();
+        index.device = st.st_dev;
+        index.inode = st.st_ino;
+        index.size = st.st_size;
+        index.modified = st.st_mtim;
+    }
+    if (static_cast<size_t>(i) == index.positions.size() + (index.positions.empty() ? 1 : 0)) {
+        if (index.positions.empty()) index.positions.push_back(0);
+        index.positions.push_back(position);
+    }
+}
+
 txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(int)> &visit) {
     if (last < 1 || !streamOpen(f)) return -1;
-    if (f.seekFile(0, SEEK_SET) == -1) {
-        tx_output("%s", kNotFits);
-        return -1;
-    }
-    txint64 skipped = 0;
-    const txint64 primary = readPrimaryHeader(f, skipped);
-    if (primary < 0) return -1;
+    struct stat st;
+    const bool indexed = fileIdentity(f, st);
     txint64 size = 0, position = 0;
-    if (!hduDataBytes(f, size) || !add64(skipped + primary, size, position)) {
-        if (!quiet) tx_output("%s", kNotFits);
-        return -1;
+    int first = 1;
+    // Straight to a known extension when nothing before it is to be visited.
+    const int known = indexed && !visit ? knownExtensionStart(st, last, position) : 0;
+    if (known > 0) {
+        first = known;
+    } else {
+        if (f.seekFile(0, SEEK_SET) == -1) {
+            tx_output("%s", kNotFits);
+            return -1;
+        }
+        txint64 skipped = 0;
+        const txint64 primary = readPrimaryHeader(f, skipped);
+        if (primary < 0) return -1;
+        if (!hduDataBytes(f, size) || !add64(skipped + primary, size, position)) {
+            if (!quiet) tx_output("%s", kNotFits);
+            return -1;
+        }
     }
-    for (int i = 1;; ++i) {
+    for (int i = first;; ++i) {
+        if (indexed) noteExtensionStart(st, i, position);
         if (f.seekFile(position, SEEK_SET) == -1 || f.tellFile() != position) {
             if (!quiet) {
                 tx_output("Could not seek file position %lli\n", static_cast<long long>(position));
@@ -521,10 +597,10 @@ bool Fits::openFile(const char *name) {
         return false;
     }
     std::string path(name);
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = openRegularStream(path.c_str());
     if (!f) {
         path += ".gz";
-        f = std::fopen(path.c_str(), "rb");
+        f = openRegularStream(path.c_str());
     }
     if (!f) {
         tx_output("%s\n", kCannotOpen);
@@ -705,9 +781,17 @@ bool Fits::parseHeader() {
     } else if (axes > 3) {
         axes = 3;
     }
+    // A shape whose element or byte count does not fit in 64 bits cannot
+    // stand for data of any file.
+    txint64 count = 0, bytes = 0;
+    if (!mul64(length[1], length[2], count) || !mul64(count, length[3], count) ||
+        !mul64(count, bytesPerPixel, bytes)) {
+        tx_output("%s\n", kShortData);
+        return false;
+    }
     naxis[0] = axes;
     for (int i = 1; i <= 3; ++i) naxis[i] = length[i];
-    elementCount = length[1] * length[2] * length[3];
+    elementCount = count;
     txString ctype;
     projectionCode[0] = '\0';
     if (getStringKey("CTYPE1", ctype) && ctype.size() > 4) {

@@ -11,6 +11,7 @@
 int interpreterMain();
 
 std::atomic<int> operationInterruptFlag{0};
+std::atomic<int32_t> memoryBudget{defaultMemoryBudget};
 
 namespace {
 
@@ -19,6 +20,13 @@ QMetaObject::Connection g_sinkConnection;
 std::mutex g_sinkMutex;
 
 } // namespace
+
+// The interpreter's stack: the parser nests up to its 500 entries and the
+// evaluator as deep as its depth limit allows. Only address space is
+// reserved; pages are touched as deep statements need them.
+constexpr uint stackBytes = 512u * 1024u * 1024u;
+
+davave_thread::davave_thread() { setStackSize(stackBytes); }
 
 davave_thread &davave_thread::instance() {
     static davave_thread *thread = new davave_thread; // lives for the whole process

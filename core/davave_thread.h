@@ -10,12 +10,20 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 // Stops long data operations (averaging, shift-and-add, deconvolution, ...):
 // set by the interrupt handler and the GUI's interrupt action, cleared
 // before each top-level statement; the operations poll it.
 extern std::atomic<int> operationInterruptFlag;
+
+// The memory budget at start (bytes); the predefined variable tmpmem holds it.
+constexpr int32_t defaultMemoryBudget = 20971520;
+// The memory budget in bytes that the file-based cube operations read once
+// per call to size their blocks. The evaluator keeps it equal to the
+// predefined variable tmpmem (always at least 1).
+extern std::atomic<int32_t> memoryBudget;
 
 class davave_thread : public QThread {
     Q_OBJECT
@@ -37,7 +45,7 @@ protected:
     void run() override;
 
 private:
-    davave_thread() = default;
+    davave_thread();
     std::function<void()> entry_;
 
     friend void emitConsoleText(const QString &);

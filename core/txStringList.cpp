@@ -1,6 +1,7 @@
 #include "txStringList.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,50 +75,43 @@ txStringList txStringList::splitLines(const txString &text) {
 }
 
 bool txStringList::readFile(const txString &fileName) {
-    std::FILE *f = std::fopen(fileName.c_str(), "rb");
-    if (!f) {
+    // Only regular files are text files. Opened without blocking (a FIFO
+    // would wait for a writer) and checked before anything is read: a
+    // device, a pipe or a directory is refused, and no more than the size
+    // the file has at the open is read, so a file that keeps growing (or
+    // never ends) cannot take the memory.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         tx_output("Could not open file %s for reading\n", fileName.c_str());
         return false;
     }
-    // A directory opens but is no file to read. For other files the size
-    // is only a first guess for the buffer: reading goes on until the end,
-    // so files that report no size (pipes, /proc) are read whole too.
-    struct stat st;
-    off_t size = 0;
-    if (fstat(fileno(f), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            std::fclose(f);
-            tx_output("Could not open file %s for reading\n", fileName.c_str());
-            return false;
-        }
-        if (S_ISREG(st.st_mode)) size = st.st_size;
-    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
 
     std::string data;
     bool readError = false;
     try {
-        data.resize(static_cast<std::size_t>(size) + 2);
+        data.resize(size);
         std::size_t got = 0;
-        for (;;) {
-            if (got == data.size()) data.resize(data.size() + data.size() / 2 + 4096);
-            const std::size_t n = std::fread(&data[got], 1, data.size() - got, f);
-            got += n;
-            if (n == 0) {
-                readError = std::ferror(f) != 0;
-                break;
-            }
+        while (got < size) {
+            const ssize_t n = ::read(fd, &data[got], size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = true;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
         }
         data.resize(got);
     } catch (const std::bad_alloc &) {
-        std::fclose(f);
+        ::close(fd);
         tx_output("Memory allocation error\n");
         return false;
     } catch (const std::length_error &) {
-        std::fclose(f);
+        ::close(fd);
         tx_output("Memory allocation error\n");
         return false;
     }
-    std::fclose(f);
+    ::close(fd);
     if (readError) {
         tx_output("Could not open file %s for reading\n", fileName.c_str());
         return false;

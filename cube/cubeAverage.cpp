@@ -19,6 +19,8 @@
 #include <type_traits>
 
 #include "davave_thread.h"
+#include "cubeReaders.h"
+#include "pacedWork.h"
 #include "txOutput.h"
 
 bool cubeReadsInterrupt() {
@@ -28,39 +30,7 @@ bool cubeReadsInterrupt() {
 
 namespace {
 
-// ---- Element readers: the value of element i as Fits::valueAt gives it ------
-
-struct readR4 {
-    const float *p;
-    float operator()(txint64 i) const { return p[i]; }
-};
-struct readR8 {
-    const double *p;
-    double operator()(txint64 i) const { return p[i]; }
-};
-template <typename T> struct readScaled {
-    const T *p;
-    double s, z;
-    double operator()(txint64 i) const { return p[i] * s + z; }
-};
-struct readC16 {
-    const txComplex *p;
-    double operator()(txint64 i) const { return p[i].abs(); }
-};
-
-// Calls f(reader) with the reader of the cube's element type; false for an
-// unknown type.
-template <typename F> bool withReader(const Fits &c, F &&f) {
-    switch (c.bitpix) {
-    case Fits::I1: f(readScaled<uint8_t>{c.i1data, c.bscale, c.bzero}); return true;
-    case Fits::I2: f(readScaled<int16_t>{c.i2data, c.bscale, c.bzero}); return true;
-    case Fits::I4: f(readScaled<int32_t>{c.i4data, c.bscale, c.bzero}); return true;
-    case Fits::R4: f(readR4{c.r4data}); return true;
-    case Fits::R8: f(readR8{c.r8data}); return true;
-    case Fits::C16: f(readC16{c.cdata}); return true;
-    }
-    return false;
-}
+using namespace cubeReaders;
 
 // ---- Per-run kernels: n consecutive elements of one plane, from element
 // `base`, into the accumulators of the same n pixels ----------------------------
@@ -111,38 +81,29 @@ void addTaken(float *acc, int32_t *count, const R &read, txint64 base, txint64 n
 
 enum class walkReports { progress, silent };
 
-// Walks planes firstPlane .. firstPlane + planes - 1 (0-based) of the cube in
-// storage order, NAXIS1 steps of NAXIS2 * planes elements each; visit(pixel,
-// n, plane) takes runs of consecutive elements within one plane. After each
-// step the interrupt flag is read (when this thread reads it): set, the walk
-// reports 0 (with progress) and returns false; else it reports the step.
+// Walks planes firstPlane .. firstPlane + planes - 1 (0-based) of the cube,
+// each pixel's values in plane order: visit(pixel, n, plane) takes runs of
+// n consecutive pixels of one plane. Pixel ranges go to threads on large
+// cubes. Progress (with walkReports::progress) and the interrupt flag are
+// paced by columns: NAXIS1 steps of NAXIS2 * planes elements, the flag read
+// after each step; set, the walk reports 0 (with progress) and returns
+// false.
 template <typename Visit>
 bool walkColumns(const Fits &cube, txint64 firstPlane, txint64 planes, walkReports reports,
                  Visit &&visit) {
     const txint64 n1 = cube.naxis[1];
     const txint64 n2 = cube.axisLength(2);
     const txint64 plane = n1 * n2;
-    const txint64 step = n2 * planes;
-    const bool progress = reports == walkReports::progress;
-    const bool polls = cubeReadsInterrupt();
-    if (progress) notifyProgress(static_cast<int>(-n1), "");
-    txint64 pos = 0;
-    for (txint64 x = 1; x <= n1; ++x) {
-        const txint64 end = pos + step;
-        while (pos < end) {
-            const txint64 z = pos / plane;
-            const txint64 pixel = pos - z * plane;
-            const txint64 run = std::min(plane - pixel, end - pos);
-            visit(pixel, run, firstPlane + z);
-            pos += run;
+    pacedWork work(n1, n2 * planes,
+                   reports == walkReports::progress ? pacedWork::reports::after
+                                                    : pacedWork::reports::none,
+                   "", cubeReadsInterrupt());
+    return work.run(plane, plane * planes, [&](txint64 begin, txint64 end, auto &&tick) {
+        for (txint64 z = 0; z < planes; ++z) {
+            visit(begin, end - begin, firstPlane + z);
+            if (!tick(end - begin)) return;
         }
-        if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
-            if (progress) notifyProgress(0, "");
-            return false;
-        }
-        if (progress) notifyProgress(static_cast<int>(x), "");
-    }
-    return true;
+    });
 }
 
 bool isCube(const Fits &cube) {

@@ -44,3 +44,36 @@ bool cube_avg_file_ignore(const char *name, Fits &result, double reject);
 // thread but the one of the QCoreApplication object (any thread while no
 // application object exists).
 bool cubeReadsInterrupt();
+
+// ---- Medians and quantiles over planes -------------------------------------------
+//
+// Each pixel's values are held as 32-bit floats; the median is the middle
+// value of the sorted values (the mean of the two middle ones for an even
+// count, (a + b) / 2 in float), the quantile for a fraction f (clamped to
+// [0, 1]) interpolates linearly at f (n - 1) between the sorted values. The
+// result is R4, NAXIS1 x NAXIS2, with a copy of the cube's or file's header.
+//
+// The in-memory variants take every plane, leave out the non-finite values
+// (and those equal to the reject value) and give 0 for a pixel with none;
+// they report progress: -NAXIS1 with "CubeMedian" or "CubeQuantile", then
+// 1 .. NAXIS1 with "", each before its column's worth of work. They never
+// read the interrupt flag.
+bool CubeMedian(Fits &result, const Fits &cube);
+// The reject value is widened to double and compared with each value.
+bool CubeMedianIgnore(Fits &result, const Fits &cube, float reject);
+// A NaN fraction prints "cubequantile: fraction is not a number." and fails.
+bool CubeQuantile(Fits &result, const Fits &cube, double fraction);
+// The file variants read blocks of rows of all wanted planes, as many rows
+// as the memory budget (memoryBudget, davave_thread.h) holds: the largest
+// power of two r with planes * r * NAXIS1 * 8 bytes within the budget (at
+// least 1, at most NAXIS2). No value is left out but by the reject test: a
+// NaN sorts after +Inf and makes the median or quantile NaN only when the
+// value it takes is NaN. They print their progress lines on the console.
+//
+// Planes first .. last (last below first: to the last plane); a range
+// without planes or a first plane below 1 prints "CubeMedianFile: invalid
+// plane range." and fails before anything is read.
+bool CubeMedianFile(Fits &result, const char *name, int first, int last);
+// All planes; values equal to reject left out, a pixel without any stays 0.
+bool CubeMedianFileIgnore(Fits &result, const char *name, double reject);
+bool CubeQuantileFile(Fits &result, const char *name, double fraction);

@@ -58,6 +58,9 @@ void ZenSettings::load() {
 }
 
 void ZenSettings::save() const {
+    // A home folder that does not exist is never created just to hold the
+    // store: a process run with HOME pointing nowhere leaves no trace.
+    if (!QDir(QDir::homePath()).exists()) return;
     QSettings store(QSettings::NativeFormat, QSettings::UserScope,
                     QString::fromLatin1(settingsOrganisation), QString::fromLatin1(applicationName));
     store.beginGroup(QStringLiteral("display"));

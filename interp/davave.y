@@ -37,6 +37,8 @@ bool scannerAbandoned = false;
 bool stackOverflowed = false;
 // Tokens read since the last statement action ended.
 long tokensSinceStatement = 0;
+// Braces read and not yet closed in the statement being read.
+long openBraces = 0;
 
 // The scanner, with its recovery: a statement it cannot finish is dropped
 // by letting the parser run into the end of the input and unwind.
@@ -44,7 +46,10 @@ int guardedLex(davaveTokenValue *value) {
     if (scannerAbandoned) return 0;
     ++tokensSinceStatement;
     try {
-        return davavelex(value);
+        const int token = davavelex(value);
+        if (token == '{') ++openBraces;
+        if (token == '}' && openBraces > 0) --openBraces;
+        return token;
     } catch (const scannerRecovery &error) {
         recoverFromScannerError(error);
         scannerAbandoned = true;
@@ -66,6 +71,13 @@ void runStatement(parseNode *tree) {
     const bool endsPrevious = isEmptyStatement(tree) && tokensSinceStatement == 0;
     runTopLevelStatement(tree, endsPrevious);
     tokensSinceStatement = 0;
+    openBraces = 0;
+}
+
+// Exit ends the parser wherever it stands: a block still open then is
+// dropped unrun, which is said.
+void reportOpenBlock() {
+    if (openBraces > 0) tx_output("Unterminated block: '{' left open at the end of the input\n");
 }
 
 } // namespace
@@ -97,6 +109,7 @@ int runStatementParser() {
         scannerAbandoned = false;
         stackOverflowed = false;
         tokensSinceStatement = 0;
+        openBraces = 0;
         const int status = davaveparse();
         if (scannerAbandoned) continue; // the scanner's recovery has cleaned up
         if (stackOverflowed) {
@@ -205,7 +218,7 @@ statement
     | '{' statement_list '}'    { $$ = $2; }                            /* 16 */
     | error ';'                 { $$ = emptyStatement(); }     /* 17 */
     | error '}'                 { $$ = emptyStatement(); }     /* 18 */
-    | EXIT                      { closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */
+    | EXIT                      { reportOpenBlock(); closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */
     ;
 
 statement_list

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWriteLocker>
 
+#include <pthread.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -34,7 +36,6 @@
 #include "variables.h"
 
 std::atomic<int> loopDepth{0};
-int32_t memoryBudget = defaultMemoryBudget;
 
 namespace {
 
@@ -821,12 +822,41 @@ conValue &comparison(conValue &result, int32_t code, parseNode *node) {
     return relationalOperator(result, code, left, right);
 }
 
+bool isSequenceNode(const parseNode *node) {
+    return node && node->type == typeOpr && node->opr.oper == ';' && node->opr.nops == 2;
+}
+
+// The statements of ";"-chains waiting to run, shared by every sequence
+// being run (nested blocks push above the entries of the blocks around
+// them); reused, so a sequence allocates nothing once it has grown.
+std::vector<parseNode *> pendingStatements;
+
+// A ";"-chain is a left-deep tree: ((a;b);c);d. It is walked in a loop,
+// not by recursion, so a block of any length runs within a bounded stack.
+// The value is that of the last statement.
+conValue &statementSequence(conValue &result, parseNode *node) {
+    const size_t base = pendingStatements.size();
+    parseNode *first = node;
+    while (isSequenceNode(first)) {
+        pendingStatements.push_back(first->opr.op[1]);
+        first = first->opr.op[0];
+    }
+    evaluate(first);
+    while (pendingStatements.size() > base + 1) {
+        parseNode *next = pendingStatements.back();
+        pendingStatements.pop_back();
+        evaluate(next);
+    }
+    parseNode *last = pendingStatements.back();
+    pendingStatements.pop_back();
+    return executeNode(result, last);
+}
+
 conValue &operatorNode(conValue &result, parseNode *node) {
     const int32_t code = node->opr.oper;
     switch (code) {
     case ';':
-        evaluate(operand(node, 0));
-        return executeNode(result, operand(node, 1));
+        return statementSequence(result, node);
     case '?': {
         const conValue condition = evaluate(operand(node, 0));
         return executeNode(result, operand(node, condition.lvalue != 0 ? 1 : 2));
@@ -894,9 +924,71 @@ conValue &operatorNode(conValue &result, parseNode *node) {
 
 // ---- Public entry points ---------------------------------------------------------------------
 
+namespace {
+
+// Nested evaluations under way on this thread.
+thread_local int evaluationDepth = 0;
+// The lowest address this thread's stack may reach with room to spare for
+// one more evaluation and the calls it makes (a dispatcher, a message);
+// found once per thread.
+thread_local const char *stackFloor = nullptr;
+constexpr size_t stackReserve = 512 * 1024;
+
+const char *findStackFloor() {
+    pthread_attr_t attributes;
+    void *low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    if (!low || size <= 2 * stackReserve) return reinterpret_cast<const char *>(1);
+    return static_cast<const char *>(low) + stackReserve;
+}
+
+// Counts one nested evaluation for its lifetime; refuses it past the depth
+// limit or when the stack is close to its end.
+struct depthGuard {
+    bool refused = false;
+    depthGuard() {
+        if (!stackFloor) stackFloor = findStackFloor();
+        char here;
+        if (evaluationDepth >= maxEvaluationDepth || &here < stackFloor) {
+            refused = true;
+            return;
+        }
+        ++evaluationDepth;
+    }
+    ~depthGuard() {
+        if (!refused) --evaluationDepth;
+    }
+};
+
+// Set while the statement being run has hit the depth limit: the message
+// is printed once per statement.
+bool depthReported = false;
+
+conValue &dispatchNode(conValue &result, parseNode *node);
+
+} // namespace
+
 conValue &executeNode(conValue &result, parseNode *node) {
     setIntegerValue(result, 0);
     if (!node) return result;
+    if (node->type == typeCon) return result = node->con;
+    if (evaluationDepth == 0) depthReported = false;
+    depthGuard guard;
+    if (guard.refused) {
+        if (!depthReported) tx_output("Expression nested too deeply\n");
+        depthReported = true;
+        return result = makeFailedValue();
+    }
+    return dispatchNode(result, node);
+}
+
+namespace {
+
+conValue &dispatchNode(conValue &result, parseNode *node) {
     switch (node->type) {
     case typeCon:
         return result = node->con;
@@ -916,14 +1008,17 @@ conValue &executeNode(conValue &result, parseNode *node) {
     }
 }
 
+} // namespace
+
 void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     if (!endsPreviousStatement) {
         statementFailedFlag.store(0);
         operationInterruptFlag.store(0);
     }
     conValue result = makeIntegerValue(0);
+    depthReported = false;
     executeNode(result, tree);
-    if (result.type == typeUnknown) statementFailedFlag.store(1);
+    if (result.type == typeUnknown || depthReported) statementFailedFlag.store(1);
     freeNode(tree);
     clearLocalVariables();
     clearStatementVariables();

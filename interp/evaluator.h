@@ -79,9 +79,8 @@ inline void setIntegerValue(conValue &v, int32_t n) {
 // The number of while and for loops being executed; 0 between statements.
 // While it is above 0 notifyVariableChanged emits nothing. The viewer reads it.
 extern std::atomic<int> loopDepth;
-// The memory budget in bytes that the file-based cube operations read at a
-// time; it mirrors the predefined variable tmpmem (row 7).
-extern int32_t memoryBudget;
+// The memory budget (memoryBudget, davave_thread.h) mirrors the predefined
+// variable tmpmem (row 7).
 // Rows of the predefined variables the evaluator and the built-ins treat
 // specially.
 constexpr int32_t naxis1VariableRow = 3;
@@ -90,6 +89,12 @@ constexpr int32_t methodVariableRow = 6;
 constexpr int32_t tmpmemVariableRow = 7;
 
 // ---- Evaluation -------------------------------------------------------------
+
+// The deepest nesting of evaluations (operators, calls, subscripts) a
+// statement may reach; deeper, and also when the thread's stack is close
+// to its end, the evaluation prints "Expression nested too deeply" (once
+// per statement) and fails.
+constexpr int maxEvaluationDepth = 100000;
 
 // Evaluates the node into result and returns it. A null node gives the
 // integer 0; a failure gives typeUnknown (its message already printed).

@@ -3,6 +3,10 @@
 
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +33,8 @@ std::atomic<int> echoOffFlag{1};
 std::atomic<int> interruptSeenFlag{0};
 std::atomic<int> queueReaderIdleIndex{-1};
 
-txStringList pendingLines;
+pendingLineList pendingLines;
+int currentRunDepth = 0;
 gsl_rng *randomGenerator = nullptr;
 XPA ds9XpaHandle = nullptr;
 
@@ -149,13 +154,15 @@ bool takeNextInputLine() {
     breakFlag.store(0);
 
     txString line;
+    currentRunDepth = 0;
     if (!pendingLines.empty()) {
+        currentRunDepth = pendingLines.firstDepth();
         line = pendingLines.first();
-        pendingLines.removeAt(0);
+        pendingLines.removeFirst();
         while (!line.empty() && line.back() == '\\' && !pendingLines.empty()) {
             line.back() = ' ';
             line += pendingLines.first();
-            pendingLines.removeAt(0);
+            pendingLines.removeFirst();
         }
         if (!echoOffFlag.load()) tx_print("%s\n", line.c_str());
     } else {
@@ -182,6 +189,8 @@ bool takeNextInputLine() {
 int runStatements() { return runStatementParser(); }
 
 } // namespace
+
+int commandQueueReadIndex() { return queueReadIndex; }
 
 void closeDs9Connection() {
     if (ds9XpaHandle) {
@@ -257,6 +266,10 @@ int interpreterMain() {
 
     // The input may have ended inside a definition body or a comment: what
     // was read of it goes.
+    const txString definition = openDefinitionTitle();
+    if (!definition.empty())
+        tx_output("Unterminated definition of %s: '{' left open at the end of the input\n",
+                  definition.c_str());
     closeDs9Connection();
     discardCurrentInputLine();
     resetScanner();
@@ -309,8 +322,16 @@ int scriptDepth() { return static_cast<int>(scripts.size()); }
 
 bool openScript(const char *fileName) {
     if (scripts.size() >= static_cast<size_t>(maxScriptDepth)) return false;
-    FILE *file = std::fopen(fileName, "r");
-    if (!file) return false;
+    // Only regular files are scripts: opened without blocking (a FIFO would
+    // wait for a writer), a device or pipe that never ends is refused.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    FILE *file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     scripts.push_back(file);
     return true;
 }

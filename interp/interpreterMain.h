@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <deque>
 // Interpreter start, the input lines and the scanner's interface.
 //
 // interpreterMain runs on the interpreter thread: it builds the registries,
@@ -14,6 +16,7 @@
 #include <gsl/gsl_rng.h>
 #include <xpa.h>
 
+#include "davave_thread.h"
 #include "txString.h"
 #include "txStringList.h"
 
@@ -46,9 +49,60 @@ extern std::atomic<int> interruptSeenFlag;
 // lines, the read index at which it waits; -1 while it is not waiting.
 extern std::atomic<int> queueReaderIdleIndex;
 
+// The number of command-queue lines the reader has taken (read it once the
+// interpreter thread has finished, or while it waits on the queue).
+int commandQueueReadIndex();
+
 // Lines to run before anything else, taken from the front. Filled at start
 // and by the run procedure, which inserts a script's lines at the front.
-extern txStringList pendingLines;
+// Each line carries how many runs deep it stands (0 for lines queued
+// directly), so that scripts that run scripts can be limited like nested
+// includes. Taking a line from the front costs the same however many wait.
+class pendingLineList {
+public:
+    bool empty() const { return lines_.empty(); }
+    txint64 count() const { return static_cast<txint64>(lines_.size()); }
+    void clear() {
+        lines_.clear();
+        depths_.clear();
+    }
+    void append(const txString &line, int depth = 0) {
+        lines_.push_back(line);
+        depths_.push_back(depth);
+    }
+    // Inserts the lines in front of the waiting ones, in their order.
+    void insertFront(const txStringList &lines, int depth) {
+        lines_.insert(lines_.begin(), lines.begin(), lines.end());
+        depths_.insert(depths_.begin(), lines.size(), depth);
+    }
+    // The list must not be empty.
+    const txString &first() const { return lines_.front(); }
+    int firstDepth() const { return depths_.front(); }
+    void removeFirst() {
+        lines_.pop_front();
+        depths_.pop_front();
+    }
+    txStringList lines() const {
+        txStringList list;
+        list.assign(lines_.begin(), lines_.end());
+        return list;
+    }
+    bool operator==(const txStringList &other) const {
+        return lines_.size() == other.size() && std::equal(lines_.begin(), lines_.end(), other.begin());
+    }
+
+private:
+    std::deque<txString> lines_;
+    std::deque<int> depths_;
+};
+extern pendingLineList pendingLines;
+
+// How many runs deep the line being run stands: 0 for a line from the
+// console or a script file, n for a line that the n-th nested run put in
+// front of the pending lines.
+extern int currentRunDepth;
+// The deepest nesting of runs inside running scripts (like includes).
+constexpr int maxRunDepth = 10;
 
 // The generator of the language's random built-ins (GSL's default type,
 // seeded from the clock at start).
@@ -63,9 +117,6 @@ void closeDs9Connection();
 extern const char *const davaveRevisionText;
 // The version text at the end of the banner's art.
 extern const char *const davaveVersionText;
-
-// The memory budget at start (bytes); the predefined variable tmpmem holds it.
-constexpr int32_t defaultMemoryBudget = 20971520;
 
 // ---- Start ---------------------------------------------------------------
 
@@ -209,10 +260,13 @@ void recoverFromScannerError(const scannerRecovery &error);
 // lines), -1 when the input ends.
 int scannerReadChar();
 // Puts text in front of the unread input, as a buffer of its own; an
-// expansion buffer counts towards the expansion depth.
-void scannerPushText(const std::string &text, bool expansion);
+// expansion buffer counts towards the expansion depth. `definition` names
+// the definition expanded (any number the caller chooses, -1 for none).
+void scannerPushText(const std::string &text, bool expansion, int definition = -1);
 // Number of expansion buffers on the scanner's buffer stack.
 int scannerExpansionDepth();
+// Number of expansions of the definition still being read.
+int scannerExpansionCount(int definition);
 // Drops every pushed-back buffer and the scanner's mode; the next token
 // starts afresh with the next input.
 void resetScanner();

@@ -2,6 +2,7 @@
 #include "parseNodes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,30 @@ size_t nodeBytes(size_t arrayOffset, int32_t count) {
     size_t bytes =
         arrayOffset + static_cast<size_t>(std::max<int32_t>(count, 0)) * sizeof(parseNode *);
     return std::max(bytes, sizeof(parseNode));
+}
+
+// Room for the items of lists that grow one item at a time (bracket lists,
+// call arguments): a power of two from 4 up, so that adding items one by
+// one moves each item a bounded number of times on average.
+int32_t listCapacity(int32_t count) {
+    int32_t capacity = 4;
+    while (capacity < count && capacity < (INT32_MAX >> 1)) capacity <<= 1;
+    return std::max(capacity, count);
+}
+
+// Makes room in a growable node for `total` pointers of its array (at
+// `arrayOffset`) that now holds `count`; the node may move. Null when the
+// memory cannot be had (the node is left as it was).
+parseNode *growList(parseNode *node, size_t arrayOffset, int32_t count, int32_t total) {
+    const int32_t capacity = listCapacity(count);
+    if (total <= capacity) return node;
+    const int32_t grown = listCapacity(total);
+    void *moved = std::realloc(node, nodeBytes(arrayOffset, grown));
+    if (!moved) {
+        tx_output("out of memory\n");
+        return nullptr;
+    }
+    return static_cast<parseNode *>(moved);
 }
 
 parseNode *allocateNode(size_t bytes, nodeEnum kind) {
@@ -52,7 +77,8 @@ parseNode *makeConstant(const conValue &value) {
 parseNode *makeCall(nodeEnum kind, int32_t id, int32_t optionMask, int32_t oldCount,
                     parseNode *const *oldArgs, int32_t n, parseNode *const *args) {
     const int32_t total = oldCount + n;
-    parseNode *node = allocateNode(nodeBytes(offsetof(parseNode, call.args), total), kind);
+    parseNode *node =
+        allocateNode(nodeBytes(offsetof(parseNode, call.args), listCapacity(total)), kind);
     if (!node) {
         freeNodes(oldCount, oldArgs);
         freeNodes(n, args);
@@ -151,14 +177,21 @@ parseNode *appendCallArgumentsList(parseNode *call, int32_t n, parseNode *const 
         freeNodes(n, args);
         return call;
     }
-    parseNode *node = makeCall(call->type, call->call.id, call->call.optionMask, call->call.nargs,
-                               call->call.args, n, args);
-    releaseNode(call);
+    const int32_t count = call->call.nargs;
+    parseNode *node = growList(call, offsetof(parseNode, call.args), count, count + n);
+    if (!node) {
+        freeNode(call);
+        freeNodes(n, args);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < n; ++i) node->call.args[count + i] = args[i];
+    node->call.nargs = count + n;
     return node;
 }
 
 parseNode *makeRangeList(int32_t nitems, parseNode *const *items) {
-    parseNode *node = allocateNode(nodeBytes(offsetof(parseNode, rng.items), nitems), typeRng);
+    parseNode *node =
+        allocateNode(nodeBytes(offsetof(parseNode, rng.items), listCapacity(nitems)), typeRng);
     if (!node) {
         freeNodes(nitems, items);
         return nullptr;
@@ -184,16 +217,14 @@ parseNode *extendRangeList(parseNode *list, int32_t n, parseNode *const *items) 
         list->rng.items[count - 1] = items[0];
         return list;
     }
-    parseNode *node = allocateNode(nodeBytes(offsetof(parseNode, rng.items), count + n), typeRng);
+    parseNode *node = growList(list, offsetof(parseNode, rng.items), count, count + n);
     if (!node) {
         freeNode(list);
         freeNodes(n, items);
         return nullptr;
     }
-    node->rng.nitems = count + n;
-    for (int32_t i = 0; i < count; ++i) node->rng.items[i] = list->rng.items[i];
     for (int32_t i = 0; i < n; ++i) node->rng.items[count + i] = items[i];
-    releaseNode(list);
+    node->rng.nitems = count + n;
     return node;
 }
 
@@ -207,21 +238,38 @@ long liveParseNodeCount() { return liveNodes; }
 
 void freeNode(parseNode *node) {
     if (!node) return;
-    switch (node->type) {
-    case typeOpr:
-        for (int32_t i = 0; i < node->opr.nops; ++i) freeNode(node->opr.op[i]);
-        break;
-    case typeFnc:
-    case typePgplot:
-        for (int32_t i = 0; i < node->call.nargs; ++i) freeNode(node->call.args[i]);
-        break;
-    case typeRng:
-        for (int32_t i = 0; i < node->rng.nitems; ++i) freeNode(node->rng.items[i]);
-        break;
-    default:
-        break;
+    // Trees can be deep (a long ";"-chain, a long sum): the nodes still to
+    // free wait on a work list instead of the call stack. The list is
+    // reused, so freeing allocates nothing once it has grown.
+    thread_local std::vector<parseNode *> work;
+    const size_t base = work.size();
+    work.push_back(node);
+    while (work.size() > base) {
+        parseNode *next = work.back();
+        work.pop_back();
+        int32_t count = 0;
+        parseNode *const *children = nullptr;
+        switch (next->type) {
+        case typeOpr:
+            count = next->opr.nops;
+            children = next->opr.op;
+            break;
+        case typeFnc:
+        case typePgplot:
+            count = next->call.nargs;
+            children = next->call.args;
+            break;
+        case typeRng:
+            count = next->rng.nitems;
+            children = next->rng.items;
+            break;
+        default:
+            break;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            if (children[i]) work.push_back(children[i]);
+        releaseNode(next);
     }
-    releaseNode(node);
 }
 
 void initProtectedTemporaries(int32_t count) {

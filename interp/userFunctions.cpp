@@ -149,7 +149,12 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
     }
     // Expansion happens while the text is scanned, whatever conditions
     // surround the call, so a recursive definition would expand for ever.
-    if (scannerExpansionDepth() >= maxExpansionDepth) {
+    // A definition open in a few expansions at once (f(f(x)) opens two) is
+    // taken as recursive before its nesting could exhaust the parser's
+    // stack; so is any nesting beyond the limit.
+    const int definition = kind == definitionKind::function ? index : -2 - index;
+    if (scannerExpansionCount(definition) >= maxSameExpansionDepth ||
+        scannerExpansionDepth() >= maxExpansionDepth) {
         throw scannerRecovery(scannerRecovery::recursion,
                               std::string(kindTitle(kind)) + " " + name +
                                   ": recursive calls are not supported");
@@ -162,7 +167,7 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
         return;
     }
     if (kind == definitionKind::procedure) text += ';';
-    scannerPushText(text, true);
+    scannerPushText(text, true, definition);
 }
 
 } // namespace
@@ -217,6 +222,14 @@ bool addDefinitionBodyChar(char c) {
 bool definitionInLiteral() { return current.quotes.inLiteral(); }
 
 void abandonDefinition() { current = openDefinition(); }
+
+txString openDefinitionTitle() {
+    if (current.index < 0) return txString();
+    const txStringList &names = namesOf(current.kind);
+    if (static_cast<size_t>(current.index) >= names.size()) return txString();
+    return txString(current.kind == definitionKind::function ? "function " : "procedure ") +
+           names[static_cast<size_t>(current.index)];
+}
 
 std::vector<txString> splitArguments(const txString &text) {
     std::vector<txString> parts;

@@ -23,6 +23,8 @@ extern int32_t expansionCounter;
 constexpr int maxExpansionLength = 8192;
 // Deepest nesting of expansions; a deeper one is a recursive call.
 constexpr int maxExpansionDepth = 64;
+// Deepest nesting of expansions of one definition inside itself.
+constexpr int maxSameExpansionDepth = 8;
 // The byte that starts a scope marker.
 constexpr char scopeMarker = '\xA7';
 
@@ -46,6 +48,9 @@ bool definitionInLiteral();
 // Forgets a definition whose body is still being read (scanner reset); the
 // entry keeps what it has.
 void abandonDefinition();
+// "function NAME" or "procedure NAME" while a definition's body is being
+// read; empty otherwise.
+txString openDefinitionTitle();
 
 // ---- Calling -----------------------------------------------------------------
 

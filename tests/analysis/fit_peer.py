@@ -22,11 +22,11 @@ def check(what, ok):
         failures.append(what)
 
 
-def close(what, ours, theirs, rel, floor=0.0):
+def close(what, ours, theirs, rel, floor=0.0, absolute=0.0):
     ours = np.asarray(ours, dtype=float)
     theirs = np.asarray(theirs, dtype=float)
     scale = np.maximum(np.abs(theirs), floor)
-    bad = ours.shape != theirs.shape or not np.all(np.abs(ours - theirs) <= rel * scale)
+    bad = ours.shape != theirs.shape or not np.all(np.abs(ours - theirs) <= rel * scale + absolute)
     if bad:
         failures.append("%s: ours %r, numpy %r" % (what, ours, theirs))
 
@@ -82,7 +82,7 @@ def lm(model, jac, p, x, y, s, steps=2000):
             if lam > 1e20:
                 break
     J = jac(x, p) / s[:, None]
-    dof = len(x) - len(p)
+    dof = len(y) - len(p)
     cov = np.linalg.inv(J.T @ J) * c / dof
     return p, np.sqrt(np.diag(cov)), c / dof
 
@@ -246,7 +246,144 @@ def models_case():
         check(label + " estimate changed", np.array_equal(read("after%d" % i), np.array(start, dtype=float)))
 
 
-{"poly": polynomial_case, "models": models_case}[case]()
+def grid(n1, n2):
+    yy, xx = np.mgrid[1:n2 + 1, 1:n1 + 1].astype(float)
+    return xx.ravel(), yy.ravel()
+
+
+def egauss(xy, p):
+    x, y = xy
+    c, s = np.cos(p[6]), np.sin(p[6])
+    u = (x - p[2]) * c + (y - p[3]) * s
+    t = (y - p[3]) * c - (x - p[2]) * s
+    return p[0] + p[1] * np.exp(-FOURLN2 * (u ** 2 / p[4] ** 2 + t ** 2 / p[5] ** 2))
+
+
+def numeric_jac(model):
+    def jac(xy, p):
+        cols = []
+        for j in range(len(p)):
+            h = 1e-6 * max(1.0, abs(p[j]))
+            a, b = np.array(p, float), np.array(p, float)
+            a[j] += h
+            b[j] -= h
+            cols.append((model(xy, a) - model(xy, b)) / (2 * h))
+        return np.stack(cols, axis=1)
+    return jac
+
+
+def sersic2d_of(n_fixed):
+    def model(xy, p):
+        x, y = xy
+        n = n_fixed if n_fixed else p[7]
+        bn = 1.9992 * n - 0.3271
+        c, s = np.cos(p[5]), np.sin(p[5])
+        u = (x - p[3]) * c + (y - p[4]) * s
+        t = (y - p[4]) * c - (x - p[3]) * s
+        R = np.sqrt(u ** 2 + (t / p[6]) ** 2)
+        return p[0] + p[1] * np.exp(-1 - bn * (R / p[2]) ** (1 / n))
+    return model
+
+
+def multigauss2d(xy, p):
+    x, y = xy
+    m = np.full_like(x, p[0])
+    for k in range((len(p) - 2) // 3):
+        m += p[2 + 3 * k] * np.exp(-FOURLN2 * ((x - p[3 + 3 * k]) ** 2 + (y - p[4 + 3 * k]) ** 2) / p[1] ** 2)
+    return m
+
+
+def images_case():
+    rng = np.random.default_rng(3)
+    xy = grid(64, 64)
+    truth = [10, 100, 31.3, 27.8, 4.0, 2.5, 0.5]
+    img = egauss(xy, truth) + rng.normal(0, 0.1, xy[0].shape)
+    write("img", img.reshape(64, 64))
+    write("err", np.full((64, 64), 0.1))
+    start = [9.5, 90, 31, 28, 3.6, 2.8, 0.4]
+    write("est", np.array(start))
+    # A noise-free circular source started at its true widths: the angle
+    # stays at its start.
+    circ = egauss(xy, [10, 100, 31.3, 27.8, 3.0, 3.0, 0.0]).reshape(64, 64)
+    write("circ", circ)
+    write("cest", np.array([10, 100, 31.3, 27.8, 3.0, 3.0, 0.5]))
+    # Two circular sources sharing one width, and the same with a NaN pixel.
+    mtruth = [5, 3.5, 80, 20.4, 22.7, 60, 41.2, 37.9]
+    mimg = (multigauss2d(xy, mtruth) + rng.normal(0, 0.1, xy[0].shape)).reshape(64, 64)
+    mnan = mimg.copy()
+    mnan[10, 50] = np.nan
+    write("mimg", mimg)
+    write("mnan", mnan)
+    write("mest", np.array([4.5, 3.0, 70, 20, 23, 55, 41, 38, 99.0]))
+    # A Sersic galaxy.
+    sxy = grid(80, 72)
+    struth = [1, 50, 6, 40.2, 35.7, 0.4, 0.7, 1.5]
+    simg = (sersic2d_of(None)(sxy, struth) + rng.normal(0, 0.05, sxy[0].shape)).reshape(72, 80)
+    write("simg", simg)
+    write("serr", np.full((72, 80), 0.05))
+    write("sest", np.array([0.8, 45, 5.5, 40, 36, 0.3, 0.75, 1.3]))
+    write("shold", np.array([0.8, 45, 5.5, 40, 36, 0.3, 0.75, -2.5]))
+    lines = load("img", "err", "est", "circ", "cest", "mimg", "mnan", "mest", "simg", "serr", "sest", "shold")
+    lines += ["r = gauss2dfit(img, err, est, chi)", keep("r", "g"), keep("[chi]", "gchi"),
+              "r = gauss2dfit(circ, err, cest)", keep("r", "circfit"),
+              "r = multigauss2dfit(mimg, err, mest, chi)", keep("r", "m"), keep("[chi]", "mchi"),
+              "r = multigauss2dfit(mnan, err, mest, chi)", keep("r", "mn"), keep("[chi]", "mnchi"),
+              "r = sersic2dfit(simg, serr, sest, chi)", keep("r", "s"), keep("[chi]", "schi"),
+              "r = sersic2dfit(simg, serr, shold)", keep("r", "sh")]
+    run(lines)
+
+    p, err, chi = lm(egauss, numeric_jac(egauss), start, xy, img.ravel(), np.full(64 * 64, 0.1))
+    ours = read("g")
+    check("gauss2dfit shape %r" % (ours.shape,), ours.shape == (2, 7))
+    if ours.shape == (2, 7):
+        theirs = np.array(p)
+        theirs[6] = np.degrees(theirs[6])
+        errs = np.array(err)
+        errs[6] = np.degrees(errs[6])
+        close("gauss2dfit parameters", ours[0], theirs, 1e-5)
+        close("gauss2dfit errors", ours[1], errs, 1e-3)
+        q = ours[0].copy()
+        q[6] = np.radians(q[6])
+        r = (egauss(xy, q) - img.ravel()) / 0.1
+        close("gauss2dfit chi", read("gchi")[0], np.sum(r ** 2) / (64 * 64 - 7), 1e-8)
+    close("an angle left alone comes back in degrees", read("circfit")[0][6], np.degrees(0.5), 1e-9)
+
+    m, mn = read("m"), read("mn")
+    check("multigauss2dfit shape %r" % (m.shape,), m.shape == (2, 8))
+    if m.shape == (2, 8) and mn.shape == (2, 8):
+        for k in range(2):
+            close("multigauss2dfit centre %d" % k, m[0][3 + 3 * k:5 + 3 * k], mtruth[3 + 3 * k:5 + 3 * k], 0,
+                  absolute=0.05)
+        close("a NaN pixel changes little", mn[0], m[0], 1e-4)
+        keepp = ~np.isnan(mnan.ravel())
+        r = (multigauss2d(xy, mn[0]) - mnan.ravel())[keepp] / 0.1
+        close("NaN pixel chi divisor", read("mnchi")[0], np.sum(r ** 2) / (64 * 64 - 8 - 1), 1e-8)
+
+    s, sh = read("s"), read("sh")
+    check("sersic2dfit shape %r" % (s.shape,), s.shape == (2, 8))
+    check("sersic2dfit held shape %r" % (sh.shape,), sh.shape == (2, 7))
+    if s.shape == (2, 8):
+        got = s[0].copy()
+        got[5] = np.radians(got[5])
+        model = sersic2d_of(None)
+        p, err, chi = lm(model, numeric_jac(model), [0.8, 45, 5.5, 40, 36, 0.3, 0.75, 1.3], sxy,
+                         simg.ravel(), np.full(80 * 72, 0.05))
+        close("sersic2dfit against numpy", got, p, 1e-5)
+        close("sersic2dfit errors against numpy", s[1][[0, 1, 2, 3, 4, 6, 7]], err[[0, 1, 2, 3, 4, 6, 7]], 1e-3)
+        close("sersic2dfit parameters", got, struth, 0.02)
+        close("sersic2dfit centre", got[3:5], struth[3:5], 0, absolute=0.05)
+        r = (model(sxy, got) - simg.ravel()) / 0.05
+        close("sersic2dfit chi", read("schi")[0], np.sum(r ** 2) / (80 * 72 - 8), 1e-8)
+    if sh.shape == (2, 7):
+        model = sersic2d_of(2.5)
+        p, err, chi = lm(model, numeric_jac(model), [0.8, 45, 5.5, 40, 36, 0.3, 0.75], sxy,
+                         simg.ravel(), np.full(80 * 72, 0.05))
+        got = sh[0].copy()
+        got[5] = np.radians(got[5])
+        close("sersic2dfit with the index held, against numpy", got, p, 1e-5)
+
+
+{"poly": polynomial_case, "models": models_case, "images": images_case}[case]()
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)

@@ -75,7 +75,7 @@ TEST_P(NumpyPeer, FitsAgree) {
     std::system((std::string("rm -rf ") + dir).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fits, NumpyPeer, ::testing::Values("poly", "models"));
+INSTANTIATE_TEST_SUITE_P(Fits, NumpyPeer, ::testing::Values("poly", "models", "images"));
 
 // ---- Console ---------------------------------------------------------------------
 

@@ -94,11 +94,18 @@ TEST(ConsoleTool, EndsWhenTheInputEndsInsideABodyOrComment) {
         Lines expected;
     };
     const Case cases[] = {
-        {"function f, x {\n", {}},
-        {"print 1\nfunction f, x { f = x\nprint 2\n", {"1"}},
-        {"procedure p, v {\n v = 1;\n", {}},
-        {"print 1\n/*\nprint 2\n", {"1"}},
-        {"print 1\n/* a */ print 3\n/* b\n", {"1", "3"}},
+        {"function f, x {\n",
+         {"Unterminated definition of function f: '{' left open at the end of the input"}},
+        {"print 1\nfunction f, x { f = x\nprint 2\n",
+         {"1", "Unterminated definition of function f: '{' left open at the end of the input"}},
+        {"procedure p, v {\n v = 1;\n",
+         {"Unterminated definition of procedure p: '{' left open at the end of the input"}},
+        {"print 1\n/*\nprint 2\n",
+         {"1", "Unterminated comment: '/*' left open at the end of the input"}},
+        {"print 1\n/* a */ print 3\n/* b\n",
+         {"1", "3", "Unterminated comment: '/*' left open at the end of the input"}},
+        {"print 1\n{\nprint 2\n",
+         {"1", "Unterminated block: '{' left open at the end of the input"}},
     };
     for (const Case &c : cases) {
         const ConsoleRun run = runConsole(c.script, environment);

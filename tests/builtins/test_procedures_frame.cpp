@@ -69,12 +69,20 @@ TEST_F(Frame, MoreThanTwentyArgumentsAreTooMany) {
 }
 
 TEST_F(Frame, RowsWithoutABodyFail) {
-    const builtinEntry *entry = builtinProcedureEntry(lookupProcedureId("shade"));
-    ASSERT_TRUE(entry);
-    const int32_t variable = squareArrayVariable("image");
+    // Any procedure without a body that takes no arguments will do: which
+    // ones still lack a body changes as bodies are written.
+    std::string name;
+    for (int id = 0; id < builtinProcedureCount && name.empty(); ++id) {
+        const builtinEntry *entry = builtinProcedureEntry(id);
+        if (entry && entry->minimum == 0 && !procedureBodyOfRow(id) &&
+            std::string(entry->name.c_str()).rfind("pg", 0) != 0)
+            name = entry->name.c_str();
+    }
+    if (name.empty()) GTEST_SKIP() << "every procedure without arguments has a body";
     CapturedConsole console;
-    EXPECT_FALSE(call("shade", {variableNode(variable)}));
-    EXPECT_EQ(consoleLines(console), QStringList({"Procedure shade not implemented."}));
+    EXPECT_FALSE(call(name.c_str(), {}));
+    EXPECT_EQ(consoleLines(console),
+              QStringList({QString::fromStdString("Procedure " + name + " not implemented.")}));
 }
 
 TEST_F(Frame, BodyTableRowsCarryTheirProcedureNames) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console_runner.h"
+#include "fixture_console.h"
 
 namespace {
 
@@ -62,52 +63,27 @@ w('s1', s1); w('s2', s2); w('se', np.full((7, 2), 0.05))
 )";
 
 const std::string &directory() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/zz_transformXXXXXX";
-        if (!mkdtemp(pattern)) return std::string();
-        const std::string dir = pattern;
-        std::ofstream(dir + "/make.py") << fixtureProgram;
-        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
-            return std::string();
-        return dir;
-    }();
+    static const std::string made = makeFixtureDirectory("zz_transform", fixtureProgram);
     return made;
 }
 
 // The console lines after the fixtures are loaded; "@" stands for the
 // fixture directory.
-Lines console(std::string script) {
-    const std::string &dir = directory();
-    EXPECT_FALSE(dir.empty()) << "fixtures could not be made";
-    for (size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at))
-        script.replace(at, 1, dir);
+Lines console(const std::string &script) {
     std::string prelude;
     for (const char *v : {"r1", "r2", "pos", "m1", "m2", "a1", "a2", "c1", "c2", "n1", "n2", "o1",
                           "o2", "p1", "p2", "pe", "f1", "f2", "fe", "s1", "s2", "se"})
-        prelude += std::string(v) + " = readfits(\"" + dir + "/" + v + ".fits\")\n";
-    const ConsoleRun run =
-        runConsole(prelude + "print \"--start--\"\n" + script, "env -u DAVAVE HOME=/nonexistent");
-    bool seen;
-    Lines out = linesAfterStart(run, &seen);
-    EXPECT_TRUE(seen) << run.output;
-    return out;
+        prelude += std::string(v) + " = readfits(\"@/" + v + ".fits\")\n";
+    return fixtureConsole(directory(), prelude, script);
 }
 
 // Runs a numpy check on the fixture directory; returns what it printed.
 std::string numpyCheck(const std::string &program) {
-    const std::string path = directory() + "/check.py";
-    std::ofstream(path) << "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-                           "d = sys.argv[1]\n"
-                           "r = lambda n: fits.getdata(d + '/' + n + '.fits').astype(float)\n"
-                        << program;
-    std::string out;
-    if (FILE *p = popen(("/usr/bin/python3 " + path + " " + directory() + " 2>&1").c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
+    return runFixturePython(directory(),
+                            "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+                            "d = sys.argv[1]\n"
+                            "r = lambda n: fits.getdata(d + '/' + n + '.fits').astype(float)\n" +
+                                program);
 }
 
 bool startsWith(const std::string &s, const std::string &prefix) {

@@ -28,7 +28,10 @@
 
 #include "davave_thread.h"
 #include "interpreterMain.h"
+#include "ZenMainWindow.h"
+#include "ZenSettings.h"
 #include "qtdavave.h"
+#include "startup.h"
 
 // The receiver of the interpreter's progress, help and variable signals,
 // standing in for the main window.
@@ -68,8 +71,7 @@ inline QApplication &application() {
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         static char name[] = "gui-test";
         static char *argv[] = {name, nullptr};
-        auto *a = new QApplication(argcStore(), argv);
-        setlocale(LC_NUMERIC, "C");
+        QApplication *a = createApplication(argcStore(), argv);
         // A hang fails the test instead of blocking the run.
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -100,6 +102,44 @@ inline QStringList queuedLines() {
     return commandQueue();
 }
 
+// Waits until the interpreter has read the whole queue and sleeps on it,
+// then delivers what it sent meanwhile.
+inline bool waitIdle(qtdavave *console, int milliseconds = 10000) {
+    const bool ok = waitFor(
+        [] {
+            QMutexLocker lock(&commandQueueMutex());
+            return queueReaderIdleIndex.load() == commandQueue().size();
+        },
+        milliseconds);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (console) console->flushOutput();
+    return ok;
+}
+
+// The paragraphs of the console's output area.
+inline QStringList consoleLines(qtdavave *console) {
+    console->flushOutput();
+    QStringList lines;
+    for (QTextBlock b = console->outputArea()->document()->begin(); b.isValid(); b = b.next())
+        lines.append(b.text());
+    return lines;
+}
+
+// Asks the interpreter to end and waits for its thread, delivering events.
+inline void stopInterpreter() {
+    shutdownBegun.store(true);
+    breakFlag.store(1);
+    operationInterruptFlag.store(1);
+    appendCommand(QStringLiteral("exit"));
+    QElapsedTimer t;
+    t.start();
+    while (!davave_thread::instance().wait(50) && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        breakFlag.store(1);
+    }
+}
+
 struct harness {
     QWidget *host = nullptr;
     qtdavave *console = nullptr;
@@ -124,37 +164,12 @@ struct harness {
     }
 
     ~harness() {
-        if (interpreterStarted) {
-            // Ends the interpreter: the loop flag stops a running loop.
-            shutdownBegun.store(true);
-            breakFlag.store(1);
-            operationInterruptFlag.store(1);
-            appendCommand(QStringLiteral("exit"));
-            QElapsedTimer t;
-            t.start();
-            while (!davave_thread::instance().wait(50) && t.elapsed() < 10000) {
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                breakFlag.store(1);
-            }
-        }
+        if (interpreterStarted) stopInterpreter();
         davaveConsole = nullptr;
         delete host;
     }
 
-    // Waits until the interpreter has read the whole queue and sleeps on
-    // it, then delivers what it sent meanwhile.
-    bool waitIdle(int milliseconds = 10000) {
-        const bool ok = waitFor(
-            [] {
-                QMutexLocker lock(&commandQueueMutex());
-                return queueReaderIdleIndex.load() == commandQueue().size();
-            },
-            milliseconds);
-        QApplication::processEvents();
-        QApplication::processEvents();
-        console->flushOutput();
-        return ok;
-    }
+    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(console, milliseconds); }
 
     // Executes one line as a menu does and waits until it has run.
     bool run(const QString &line) {
@@ -162,16 +177,42 @@ struct harness {
         return waitIdle();
     }
 
-    QStringList consoleLines() const {
-        console->flushOutput();
-        QStringList lines;
-        for (QTextBlock b = console->outputArea()->document()->begin(); b.isValid(); b = b.next())
-            lines.append(b.text());
-        return lines;
-    }
+    QStringList consoleLines() const { return gui::consoleLines(console); }
 
     // The lines shown after the first `skip` ones.
     QStringList linesFrom(int skip) const { return consoleLines().mid(skip); }
+};
+
+// The main window as the program builds it: with the interpreter (and the
+// arguments as command-line files), or without one, so that the queue is
+// only written.
+struct windowHarness {
+    QPointer<ZenMainWindow> window;
+    bool interpreter;
+
+    explicit windowHarness(const QStringList &arguments = {}, bool withInterpreter = true)
+        : interpreter(withInterpreter) {
+        application();
+        if (withInterpreter) {
+            window = createMainWindow(arguments, nullptr);
+        } else {
+            window = new ZenMainWindow(nullptr);
+            zenMainWindow = window;
+            window->resize(settings.width, settings.height);
+            window->setWindowTitle(QStringLiteral("Zizuziv"));
+        }
+        window->show();
+        if (withInterpreter) waitIdle();
+    }
+    ~windowHarness() { delete window.data(); }
+
+    qtdavave *console() const { return davaveConsole; }
+    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(davaveConsole, milliseconds); }
+    bool run(const QString &line) {
+        davaveConsole->executeCommand(line);
+        return waitIdle();
+    }
+    QStringList consoleLines() const { return gui::consoleLines(davaveConsole); }
 };
 
 // Calls fn with the next modal widget once one is active (from a timer,

@@ -67,6 +67,34 @@ TEST_F(CubeEntries, AveragesAndExtremes) {
     for (const davaveType *t : {&all, &range, &i0, &r0, &m, &x}) freeTempFits(t->fvalue);
 }
 
+TEST_F(CubeEntries, Medians) {
+    Fits c;
+    ASSERT_TRUE(c.create(3, 2, 6, Fits::R4));
+    for (txint64 i = 0; i < c.elementCount; ++i) c.r4data[i] = static_cast<float>((i * 7) % 11);
+    const davaveType C = arrayValue(c);
+    // An array: every plane, whatever the plane arguments say.
+    const davaveType all = davaveFunction_cubemedian(C);
+    const davaveType some = davaveFunction_cubemedian(C, davaveType(2), davaveType(5));
+    EXPECT_TRUE(sameData(*all.fvalue, *some.fvalue));
+    const davaveType i0 = davaveFunction_cubemedian(C, davaveType(0));
+    const davaveType r0 = davaveFunction_cubemedian(C, davaveType(0.0));
+    EXPECT_TRUE(sameData(*i0.fvalue, *r0.fvalue));
+    // A file: planes 2 .. 5 only.
+    char pattern[] = "/tmp/zz_cube_entries_mXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string name = std::string(pattern) + "/c.fits";
+    ASSERT_TRUE(c.WriteFITS(name.c_str()));
+    davaveType file;
+    file.type = typeFitsFile;
+    txString text(name.c_str());
+    file.ffvalue = &text;
+    const davaveType planes = davaveFunction_cubemedian(file, davaveType(2), davaveType(5));
+    // Pixel 1 holds planes 2 .. 5: elements 6, 12, 18, 24 -> 9, 7, 5, 3.
+    EXPECT_FLOAT_EQ(planes.fvalue->r4data[0], 6.0f);
+    for (const davaveType *t : {&all, &some, &i0, &r0, &planes}) freeTempFits(t->fvalue);
+    std::system(("rm -rf " + std::string(pattern)).c_str());
+}
+
 TEST_F(CubeEntries, StringArrayAveragesTheFiles) {
     char pattern[] = "/tmp/zz_cube_entriesXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -204,6 +204,43 @@ TEST(CubeAverage, SumsEqualThePlainLoopBitForBit) {
     }
 }
 
+TEST(CubeAverage, LargeCubesShareTheWorkAndKeepThePacing) {
+    // Large enough to be shared out among threads.
+    const int n1 = 256, n2 = 128, n3 = 130;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    Fits c;
+    ASSERT_TRUE(c.create(n1, n2, n3, Fits::R4));
+    for (txint64 i = 0; i < c.elementCount; ++i)
+        c.r4data[i] = i % 97 == 0 ? std::numeric_limits<float>::quiet_NaN() : u(gen);
+    std::vector<float> want(static_cast<size_t>(n1 * n2), 0.0f);
+    for (txint64 z = 0; z < n3; ++z)
+        for (size_t i = 0; i < want.size(); ++i) {
+            const float v = c.r4data[z * n1 * n2 + static_cast<txint64>(i)];
+            if (std::isfinite(v)) want[i] += v;
+        }
+    for (float &v : want) v /= static_cast<float>(n3);
+    {
+        ProgressLog log;
+        Fits r;
+        bool ok = false;
+        onWorker([&] { ok = cube_avg(c, r, 1, 0); });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(log.values, expectedReports(n1, n1));
+        expectBitIdentical(r, want, "cube_avg, threads");
+    }
+    {
+        ProgressLog log(5);
+        Fits r;
+        bool ok = true;
+        onWorker([&] { ok = cube_avg_ignore(c, r, 0.0); });
+        EXPECT_FALSE(ok);
+        std::vector<int> want = expectedReports(n1, 5);
+        want.push_back(0);
+        EXPECT_EQ(log.values, want);
+    }
+}
+
 TEST(CubeAverage, PlaneRangesAndCounts) {
     // 2 x 1 pixels over 4 planes: pixel 1 = 1, 2, 3, 4; pixel 2 = NaN, 2, 0, 4.
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -117,9 +117,9 @@ TEST(Evaluator, ValuesOfStatements) {
     }
     // The memory budget follows tmpmem.
     runLines({"tmpmem = 1.9"});
-    EXPECT_EQ(memoryBudget, 1);
+    EXPECT_EQ(memoryBudget.load(), 1);
     runLines({"tmpmem = 4096"});
-    EXPECT_EQ(memoryBudget, 4096);
+    EXPECT_EQ(memoryBudget.load(), 4096);
 }
 
 TEST(Evaluator, ArrayLiterals) {

@@ -1,5 +1,6 @@
-// Model images, where, flips, resizing, norms and clips typed as lines of
-// the console tool; written images are compared with numpy through astropy.
+// Model images, where, flips, resizing, norms, clips and box filters typed
+// as lines of the console tool; written images are compared with numpy
+// through astropy.
 #include <gtest/gtest.h>
 
 #include <QReadLocker>
@@ -158,6 +159,60 @@ TEST_F(ModelLanguage, AFailedInPlaceProcedureStopsAScript) {
     std::fclose(f);
     EXPECT_EQ(console(";@" + script + "\n"),
               (Lines{"Wrong axes specifier 2 for flip.", "parse error executing script."}));
+}
+
+TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {
+    ASSERT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+                     "q = np.zeros((5, 5), dtype='>f4'); q[2, 2] = 1\n"
+                     "fits.PrimaryHDU(q).writeto('" +
+                     file("q5.fits") +
+                     "')\n"
+                     "c = np.zeros((5, 2, 2), dtype='>f4'); c[:, 0, 0] = [1, 5, 2, 8, 3]\n"
+                     "fits.PrimaryHDU(c).writeto('" +
+                     file("c255.fits") + "')\n"),
+              "");
+    const std::string q = "q = readfits(\"" + file("q5.fits") + "\")\n";
+    const std::string c = "c = readfits(\"" + file("c255.fits") + "\")\n";
+    EXPECT_EQ(console(q + "b = boxcar(q, 1, /x)\nprint b[2, 3]\nprint b[3, 2]\n"
+                          "b = boxcar(q, 1, /y)\nprint b[2, 3]\nprint b[3, 2]\n"
+                          "boxcar q, 1, /x\nprint q[2, 3]\nprint q[3, 2]\n" +
+                      q + "boxcar q, 1, /y\nprint q[2, 3]\nprint q[3, 2]\n" + q +
+                      "boxcar q, 1, /maximum\nprint total(q)\n" + c +
+                      "m = boxcar(c, 1, /median, /z)\nprint m[1, 1, 2]\nprint m[1, 1, 4]\n"
+                      "boxcar c, 1, /minimum, /z\nprint c[1, 1, 5]\n"
+                      "b = boxcar(q, -1)\n"),
+              (Lines{"0.333333", "     0", "     0", "0.333333", "0.333333", "     0", "     0",
+                     "0.333333", "     9", "     2", "     3", "     3",
+                     "Boxcar: radius must not be negative", "boxcar: ",
+                     "Error processing function."}));
+}
+
+TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
+    ASSERT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+                     "h = np.full((32, 32), 10, dtype='>f4'); h[5, 4] = 1000\n"
+                     "fits.PrimaryHDU(h).writeto('" +
+                     file("h32.fits") + "')\n"),
+              "");
+    const std::string f = "f = readfits(\"" + file("h32.fits") + "\")\n";
+    EXPECT_EQ(console(f + "d = dpixcreate(f, 5, 1, 1)\nprint total(d)\n"
+                          "method = 0\nr = dpixapply(f, d, method = 3)\nprint method\n"
+                          "r = dpixapply(f, d)\nprint r[5, 6]\nprint f[5, 6]\n"
+                          "x = dpixapply(f, [1, 0])\n"
+                          "method = 2\nx = dpixapply(f, d, /vantrik)\nprint method\n"
+                          "b = bezier(f, 5)\nb = bezier(d)\n"
+                          "y = bezier1d([1, 2, 3], [0, 0])\n"
+                          "y = bezier1d([1, 2, 3, 4, 5], [0, 0, 2, 0, 0])\nprint y[3]\n"),
+              (Lines{"Doing 1 passes...", "Pass 1...number of dead pixels: 1", "     1",
+                     "Bezier interpolation: iteration #1", "Bezier: 0 out of 1 dead pixels replaced",
+                     "0", "    10", "  1000",
+                     "Fits::dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
+                     "Error processing function.",
+                     "dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
+                     "which are not available yet",
+                     "dpixapply: ", "Error processing function.", "2",
+                     "Fits::bezier: half-width must be at most 4", "bezier: ",
+                     "Error processing function.", "1000", "bezier1d: mask too short",
+                     "bezier1d: ", "Error processing function.", "     3"}));
 }
 
 // The viewer's reader holds the read side of the data lock while the

@@ -1,0 +1,266 @@
+// Two-dimensional source fits: elliptical Gaussian, circular Gaussians,
+// elliptical Moffat and Sersic profiles on the nonlinear frame.
+#include "fits2d.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Fits.h"
+
+namespace {
+
+constexpr double fourLn2 = 2.772588722239781;
+constexpr double eightLn2 = 5.545177444479562;
+constexpr double degreesPerRadian = 180.0 / M_PI;
+
+// The residual and Jacobian callbacks of a model given by its value and
+// derivative row at one pixel (x, y); point i is pixel i of the grid.
+template <typename Model> int residualOf(const gsl_vector *a, void *params, gsl_vector *f) {
+    const FitData &d = *static_cast<const FitData *>(params);
+    const FitParameters p(a);
+    const Model model(p, *d.config);
+    const int64_t width = d.config->gridWidth, height = d.config->gridHeight;
+    size_t i = 0;
+    for (int64_t y = 1; y <= height; ++y)
+        for (int64_t x = 1; x <= width && i < d.count; ++x, ++i)
+            gsl_vector_set(f, i, (model.value(p, double(x), double(y)) - d.y[i]) / d.sigma[i]);
+    return GSL_SUCCESS;
+}
+
+template <typename Model> int jacobianOf(const gsl_vector *a, void *params, gsl_matrix *J) {
+    const FitData &d = *static_cast<const FitData *>(params);
+    const FitParameters p(a);
+    const Model model(p, *d.config);
+    const int64_t width = d.config->gridWidth, height = d.config->gridHeight;
+    const size_t columns = J->size2;
+    size_t i = 0;
+    for (int64_t y = 1; y <= height; ++y)
+        for (int64_t x = 1; x <= width && i < d.count; ++x, ++i) {
+            double *row = gsl_matrix_ptr(J, i, 0);
+            for (size_t j = 0; j < columns; ++j) row[j] = 0.0;
+            model.derivatives(p, double(x), double(y), row, columns);
+            const double s = d.sigma[i];
+            for (size_t j = 0; j < columns; ++j) row[j] /= s;
+        }
+    return GSL_SUCCESS;
+}
+
+template <typename Model> constexpr FitModel modelOf() {
+    return FitModel{residualOf<Model>, jacobianOf<Model>};
+}
+
+// The rotated offsets from the centre shared by the elliptical models.
+struct rotated {
+    double u, t;
+    rotated(double dx, double dy, double c, double s) : u(dx * c + dy * s), t(dy * c - dx * s) {}
+};
+
+struct gaussModel {
+    double c, s;
+    gaussModel(const FitParameters &a, const FitModelConfig &) : c(std::cos(a[6])), s(std::sin(a[6])) {}
+    double value(const FitParameters &a, double x, double y) const {
+        const rotated r(x - a[2], y - a[3], c, s);
+        const double f1 = a[4], f2 = a[5];
+        return a[0] + a[1] * std::exp(-fourLn2 * (r.u * r.u / (f1 * f1) + r.t * r.t / (f2 * f2)));
+    }
+    void derivatives(const FitParameters &a, double x, double y, double *row, size_t) const {
+        const rotated r(x - a[2], y - a[3], c, s);
+        const double f1 = a[4], f2 = a[5], q1 = f1 * f1, q2 = f2 * f2;
+        const double e = std::exp(-fourLn2 * (r.u * r.u / q1 + r.t * r.t / q2));
+        const double k = eightLn2 * a[1] * e;
+        row[0] = 1.0;
+        row[1] = e;
+        row[2] = k * (r.u * c / q1 - r.t * s / q2);
+        row[3] = k * (r.u * s / q1 + r.t * c / q2);
+        row[4] = k * r.u * r.u / (q1 * f1);
+        row[5] = k * r.t * r.t / (q2 * f2);
+        row[6] = k * r.u * r.t * (1.0 / q2 - 1.0 / q1);
+    }
+};
+
+struct multigaussModel {
+    size_t sources;
+    multigaussModel(const FitParameters &, const FitModelConfig &config)
+        : sources(config.sourceCount > 0 ? static_cast<size_t>(config.sourceCount) : 0) {}
+    double value(const FitParameters &a, double x, double y) const {
+        const double w2 = a[1] * a[1];
+        double m = a[0];
+        for (size_t k = 0; k < sources; ++k) {
+            const double dx = x - a[3 + 3 * k], dy = y - a[4 + 3 * k];
+            m += a[2 + 3 * k] * std::exp(-fourLn2 * (dx * dx + dy * dy) / w2);
+        }
+        return m;
+    }
+    void derivatives(const FitParameters &a, double x, double y, double *row, size_t columns) const {
+        const double w = a[1], w2 = w * w;
+        const size_t k_end = columns >= 2 ? std::min(sources, (columns - 2) / 3) : 0;
+        row[0] = 1.0;
+        double width = 0.0;
+        for (size_t k = 0; k < k_end; ++k) {
+            const double h = a[2 + 3 * k], dx = x - a[3 + 3 * k], dy = y - a[4 + 3 * k];
+            const double r2 = dx * dx + dy * dy, e = std::exp(-fourLn2 * r2 / w2);
+            width += eightLn2 * h * e * r2 / (w2 * w);
+            row[2 + 3 * k] = e;
+            row[3 + 3 * k] = eightLn2 * h * e * dx / w2;
+            row[4 + 3 * k] = eightLn2 * h * e * dy / w2;
+        }
+        if (columns > 1) row[1] = width;
+    }
+};
+
+struct moffatModel {
+    double c, s;
+    moffatModel(const FitParameters &a, const FitModelConfig &) : c(std::cos(a[7])), s(std::sin(a[7])) {}
+    double value(const FitParameters &a, double x, double y) const {
+        const rotated r(x - a[3], y - a[4], c, s);
+        const double D = 1.0 + 4.0 * r.u * r.u / (a[5] * a[5]) + 4.0 * r.t * r.t / (a[6] * a[6]);
+        return a[0] + a[1] * std::pow(D, -a[2]);
+    }
+    void derivatives(const FitParameters &a, double x, double y, double *row, size_t) const {
+        const rotated r(x - a[3], y - a[4], c, s);
+        const double f1 = a[5], f2 = a[6], q1 = f1 * f1, q2 = f2 * f2;
+        const double D = 1.0 + 4.0 * r.u * r.u / q1 + 4.0 * r.t * r.t / q2;
+        const double power = std::pow(D, -a[2]);
+        // dM/dD times -1/8: every geometry column is 8 P H D^(-P-1) times
+        // the derivative of -D/8.
+        const double k = 8.0 * a[2] * a[1] * power / D;
+        row[0] = 1.0;
+        row[1] = power;
+        row[2] = -a[1] * power * std::log(D);
+        row[3] = k * (r.u * c / q1 - r.t * s / q2);
+        row[4] = k * (r.u * s / q1 + r.t * c / q2);
+        row[5] = k * r.u * r.u / (q1 * f1);
+        row[6] = k * r.t * r.t / (q2 * f2);
+        row[7] = k * r.u * r.t * (1.0 / q2 - 1.0 / q1);
+    }
+};
+
+struct sersicModel {
+    double ca, sa, n, bn;
+    sersicModel(const FitParameters &a, const FitModelConfig &config)
+        : ca(std::cos(a[5])), sa(std::sin(a[5])),
+          n(config.fixedSersicIndex != 0.0 ? config.fixedSersicIndex : a[7]),
+          bn(1.9992 * n - 0.3271) {}
+    double value(const FitParameters &a, double x, double y) const {
+        const rotated r(x - a[3], y - a[4], ca, sa);
+        const double yq = r.t / a[6];
+        const double R = std::sqrt(r.u * r.u + yq * yq);
+        return a[0] + a[1] * std::exp(-1.0 - bn * std::pow(R / a[2], 1.0 / n));
+    }
+    void derivatives(const FitParameters &a, double x, double y, double *row, size_t columns) const {
+        const rotated r(x - a[3], y - a[4], ca, sa);
+        const double re = a[2], q = a[6], q2 = q * q;
+        const double R = std::sqrt(r.u * r.u + r.t * r.t / q2), C = R / re;
+        const double cn = std::pow(C, 1.0 / n);
+        const double e = std::exp(-1.0 - bn * cn);
+        row[0] = 1.0;
+        row[1] = e;
+        // The shape columns are 0 at the centre itself.
+        if (std::fabs(R) <= 1e-100) return;
+        const double g = a[1] * e * bn / n;
+        const double h = g * std::pow(C, 1.0 / n - 2.0) / (re * re);
+        row[2] = g * cn / re;
+        row[3] = h * (r.u * ca - r.t * sa / q2);
+        row[4] = h * (r.u * sa + r.t * ca / q2);
+        row[5] = -h * r.u * r.t * (1.0 - 1.0 / q2);
+        row[6] = h * r.t * r.t / (q2 * q);
+        if (columns > 7) row[7] = a[1] * e * cn * (bn * std::log(C) / (n * n) - 1.9992);
+    }
+};
+
+// One point per pixel of the first plane; bad pixels get value 0 and error
+// 1e100.
+struct gridPoints {
+    std::vector<double> y, sigma;
+    size_t bad = 0;
+    FitModelConfig config;
+    gridPoints(const Fits &image, const Fits &errors) {
+        config.gridWidth = image.naxis[0] >= 1 ? image.naxis[1] : 0;
+        config.gridHeight = image.naxis[0] >= 1 ? image.axisLength(2) : 0;
+        const txint64 n = config.gridWidth * config.gridHeight;
+        y.resize(static_cast<size_t>(n));
+        sigma.resize(static_cast<size_t>(n));
+        for (txint64 i = 0; i < n; ++i) {
+            const double v = image.valueAt(i);
+            if (std::isfinite(v)) {
+                y[static_cast<size_t>(i)] = v;
+                sigma[static_cast<size_t>(i)] = errors.valueAt(i);
+            } else {
+                y[static_cast<size_t>(i)] = 0.0;
+                sigma[static_cast<size_t>(i)] = 1e100;
+                ++bad;
+            }
+        }
+    }
+    FitData data() const {
+        FitData d;
+        d.count = y.size();
+        d.x = nullptr;
+        d.y = y.data();
+        d.sigma = sigma.data();
+        d.config = &config;
+        return d;
+    }
+};
+
+// Runs the frame on the grid; the return value is reduced by the good
+// pixels only.
+double fitGrid(Fits &result, gridPoints &points, const FitModel &model, size_t p) {
+    FitData data = points.data();
+    FitOutcome outcome;
+    runFitFrame(result, data, model, p, 50, &outcome);
+    if (!outcome.ran) return std::numeric_limits<double>::quiet_NaN();
+    const double dof = static_cast<double>(static_cast<long long>(points.y.size()) -
+                                           static_cast<long long>(p) -
+                                           static_cast<long long>(points.bad));
+    return outcome.chi * outcome.chi / dof;
+}
+
+void angleToDegrees(Fits &result, size_t p, size_t index) {
+    if (result.elementCount < static_cast<txint64>(2 * p)) return;
+    result.r8data[index] *= degreesPerRadian;
+    result.r8data[p + index] *= degreesPerRadian;
+}
+
+} // namespace
+
+const FitModel gauss2dFitModel = modelOf<gaussModel>();
+const FitModel multigauss2dFitModel = modelOf<multigaussModel>();
+const FitModel moffat2dFitModel = modelOf<moffatModel>();
+const FitModel sersic2dFitModel = modelOf<sersicModel>();
+
+double gauss2dfit(Fits &result, const Fits &image, const Fits &errors) {
+    gridPoints points(image, errors);
+    const double chi = fitGrid(result, points, gauss2dFitModel, 7);
+    if (result.elementCount == 14) {
+        result.r8data[2] = std::fabs(result.r8data[2]);
+        result.r8data[3] = std::fabs(result.r8data[3]);
+        angleToDegrees(result, 7, 6);
+    }
+    return chi;
+}
+
+double multigauss2dfit(Fits &result, const Fits &image, const Fits &errors, int N) {
+    gridPoints points(image, errors);
+    points.config.sourceCount = N > 0 ? N : 0;
+    return fitGrid(result, points, multigauss2dFitModel, 3 * static_cast<size_t>(points.config.sourceCount) + 2);
+}
+
+double moffat2dfit(Fits &result, const Fits &image, const Fits &errors) {
+    gridPoints points(image, errors);
+    const double chi = fitGrid(result, points, moffat2dFitModel, 8);
+    angleToDegrees(result, 8, 7);
+    return chi;
+}
+
+double sersic2dfit(Fits &result, const Fits &image, const Fits &errors) {
+    gridPoints points(image, errors);
+    const double n = result.valueAt(7);
+    if (n < 0) points.config.fixedSersicIndex = -n;
+    const size_t p = points.config.fixedSersicIndex != 0.0 ? 7 : 8;
+    const double chi = fitGrid(result, points, sersic2dFitModel, p);
+    angleToDegrees(result, p, 5);
+    return chi;
+}
+

@@ -1,0 +1,571 @@
+#include "ZenMainWindow.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QReadLocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Fits.h"
+#include "ZenMainView.h"
+#include "ZenSettings.h"
+#include "davaveLiteral.h"
+#include "davaveType.h"
+#include "davave_thread.h"
+#include "guiServices.h"
+#include "interpreterMain.h"
+#include "qtdavave.h"
+#include "shellStandIns.h"
+#include "variables.h"
+
+ZenMainWindow *zenMainWindow = nullptr;
+
+namespace {
+
+// The program's small picture: a white "Z" on a dark blue square.
+QPixmap programPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(QColor(0, 0, 60));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, size / 8.0));
+    const double m = size * 0.22, e = size - m;
+    const QPointF z[] = {{m, m}, {e, m}, {m, e}, {e, e}};
+    painter.drawPolyline(z, 4);
+    return pixmap;
+}
+
+// Adds an entry; a null receiver leaves it unconnected.
+QAction *addEntry(QMenu *menu, const QString &text, const QKeySequence &shortcut = {},
+                  const QObject *receiver = nullptr, const char *slot = nullptr) {
+    QAction *action = menu->addAction(text);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (receiver && slot) QObject::connect(action, SIGNAL(triggered()), receiver, slot);
+    return action;
+}
+
+// The interpreter is asked to stop what it is doing.
+void raiseInterruptFlags() {
+    breakFlag.store(1);
+    operationInterruptFlag.store(1);
+}
+
+// How long the shutdown waits for the interpreter before it gives up.
+constexpr int shutdownLimitMs = 10000;
+
+} // namespace
+
+ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
+    // 1.-2. Fields; the colour tables are filled by the colour-table code.
+    toolsWidth = 154;
+    const int m = menuBar()->height();
+
+    // 3. The main view.
+    mainView = new ZenMainView(this);
+    mainView->setGeometry(toolsWidth, m + 60, width() - toolsWidth, height() - m - 60);
+    mainView->setMinimumHeight(100);
+
+    // 4. Dialogs, built once and hidden.
+    imageDisplay = new ImageDisplay(this);
+    imageDisplay->hide();
+    cubeDisplay = new CubeDisplayDialog(this);
+    cubeDisplay->hide();
+    plotOptions = new PlotOptionsDialog(this);
+    plotOptions->hide();
+    aboutDialog = new About(this);
+    aboutDialog->hide();
+    connect(aboutDialog->picture, &aboutPictureLabel::doubleClicked, mainView,
+            &ZenMainView::playTetris);
+    rgbDialog = new RGBDialog(this);
+    rgbDialog->hide();
+    combineDialog = new txCombineDialog(this);
+    combineDialog->hide();
+    prefDialog = new ZenPrefDialog(this);
+    prefDialog->hide();
+    blinkDialog = new BlinkDialog(this);
+    blinkDialog->hide();
+    headerView = new ZenHeaderView(this);
+    headerView->hide();
+
+    // 5. Blinking.
+    blinkTimer = new QTimer(this);
+    connect(blinkTimer, &QTimer::timeout, this, &ZenMainWindow::blinkTimerTimeout);
+
+    // 6. The cube spectrum panel.
+    cubeSpectrum = new ZenCubeSpectrum(this);
+    cubeSpectrum->hide();
+    cubeSpectrum->setMinimumSize(100, 150);
+
+    // 7. The console, published, at the bottom.
+    auto *console = new qtdavave(this);
+    davaveConsole = console;
+    console->setGeometry(0, height() - 100, width(), 100);
+
+    // 8. The script editor: a window of its own.
+    scriptEditor = new MainWindow(nullptr);
+    scriptEditor->hide();
+
+    // 9. The viewing tools.
+    viewingTools = new ZenViewingTools(this, toolsWidth);
+    viewingTools->move(0, m + 60);
+
+    // 10. Splitters.
+    upperSplitter = new QSplitter(Qt::Horizontal, this);
+    upperSplitter->addWidget(viewingTools);
+    upperSplitter->addWidget(mainView);
+    upperSplitter->setGeometry(0, 0, width(), 1000);
+    upperSplitter->setChildrenCollapsible(false);
+    upperSplitter->setHandleWidth(1);
+    mainSplitter = new QSplitter(Qt::Vertical, this);
+    mainSplitter->addWidget(upperSplitter);
+    mainSplitter->addWidget(cubeSpectrum);
+    mainSplitter->addWidget(console);
+    mainSplitter->setChildrenCollapsible(false);
+    // The console keeps its 100 pixels; the view takes what is left.
+    mainSplitter->setStretchFactor(0, 1);
+    mainSplitter->setStretchFactor(2, 0);
+    mainSplitter->setSizes({1000, 150, 100});
+
+    // 11. Scaling.
+    scalingGroup = new QActionGroup(this);
+    scalingGroup->setExclusive(true);
+    for (const char *name : {"Linear", "Logarithmic", "Square root"}) {
+        QAction *a = scalingGroup->addAction(QString::fromLatin1(name));
+        a->setCheckable(true);
+    }
+    scalingGroup->actions().first()->setChecked(true);
+
+    // 12. The tool bar.
+    toolBar = new ZenToolBar(this);
+    toolBar->setGeometry(0, m, width(), 60);
+    connect(toolBar, &ZenToolBar::orientationChanged, this, &ZenMainWindow::updateOrientation);
+
+    // 13. Menus.
+    buildMenus();
+
+    // 14. Status bar.
+    progressBar = new QProgressBar(this);
+    statusBar()->addPermanentWidget(progressBar);
+    progressBar->setFixedSize(100, progressBar->sizeHint().height());
+    auto *logo = new QLabel(this);
+    const int side = progressBar->height();
+    logo->setPixmap(programPixmap(64).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setToolTip(QStringLiteral("Zizuziv"));
+    statusBar()->addPermanentWidget(logo);
+    statusBar()->showMessage(QStringLiteral("Welcome to Zizuziv"));
+
+    // 15. Connections.
+    connect(console, &qtdavave::statusbartext, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(console, &qtdavave::davaveExited, this, &QWidget::close);
+    connect(cubeSpectrum->viewer, &ZenCubeSpectrumViewer::statusbartext, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(cubeSpectrum, &ZenCubeSpectrum::statisticsChanged, mainView,
+            &ZenMainView::slotRedoManualSpectrum);
+
+    // 16. Panels hidden by the settings.
+    if (settings.viewingtools == 0) viewingTools->hide();
+    if (settings.davave == 0) console->hide();
+
+    // 17. The 2-D fit.
+    fit2D = new Zen2dFit(this);
+    fit2D->setWindowTitle(QStringLiteral("Object fit"));
+    fit2D->hide();
+
+    // 18. Dialog connections.
+    connect(plotOptions->widthBox, QOverload<int>::of(&QSpinBox::valueChanged),
+            viewingTools->cutsPlot, &ZenCutsPlot::setCutsWidth);
+    connect(plotOptions->styleBox, QOverload<int>::of(&QComboBox::activated),
+            viewingTools->cutsPlot, &ZenCutsPlot::setCutsStyle);
+    connect(plotOptions->limitsBox, &QCheckBox::toggled, viewingTools->cutsPlot,
+            &ZenCutsPlot::setTakeLimits);
+    connect(imageDisplay->brightness, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+            &ZenMainView::setBrightness);
+    connect(imageDisplay->contrast, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+            &ZenMainView::setContrast);
+    connect(imageDisplay->closeButton, &QPushButton::clicked, this,
+            &ZenMainWindow::updateImageOptions);
+    connect(cubeDisplay->okButton, &QPushButton::clicked, this, &ZenMainWindow::updateCubeOptions);
+    connect(cubeDisplay->centerSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ZenMainWindow::updateLinemapInfo);
+    connect(cubeDisplay->widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ZenMainWindow::updateLinemapInfo);
+    connect(toolBar->cubeCenterSpin, QOverload<int>::of(&QSpinBox::valueChanged), cubeSpectrum,
+            &ZenCubeSpectrum::newSlice);
+    connect(prefDialog, &QDialog::accepted, headerView, &ZenHeaderView::fontchanged);
+    connect(prefDialog, &QDialog::accepted, console, &qtdavave::fontchanged);
+    connect(prefDialog, &QDialog::accepted, scriptEditor, &MainWindow::fontchanged);
+
+    // 19. Icon, layout, drops.
+    setWindowIcon(QIcon(programPixmap(32)));
+    arrangeWidgets();
+    setAcceptDrops(true);
+
+    setMainWindow(this);
+}
+
+void ZenMainWindow::buildMenus() {
+    QMenuBar *bar = menuBar();
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    connect(file, &QMenu::aboutToShow, this, &ZenMainWindow::adaptFileMenu);
+    addEntry(file, "Open...", QKeySequence("Ctrl+O"), this, SLOT(LoadClicked()));
+    addEntry(file, "Import...", {}, this, SLOT(ImportClicked()));
+    addEntry(file, "Reload", QKeySequence("Ctrl+R"), this, SLOT(reloadImage()));
+    addEntry(file, "Save as FITS...", QKeySequence("Ctrl+S"), mainView, SLOT(saveFits()));
+    addEntry(file, "Save as image...", QKeySequence("Ctrl+Shift+S"), mainView, SLOT(saveImage()));
+    file->addSeparator();
+    addEntry(file, "Print...", {}, mainView, SLOT(printImage()));
+    headerAction =
+        addEntry(file, "Display FITS Header...", QKeySequence("Ctrl+H"), this, SLOT(DisplayFITSHeader()));
+    file->addSeparator();
+    addEntry(file, "RGB Image Creator...", {}, this, SLOT(showRGBDialog()));
+    addEntry(file, "Image Combine Dialog...", {}, this, SLOT(showCombineDialog()));
+    addEntry(file, "Exit", QKeySequence("Ctrl+Q"), this, SLOT(close()));
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    addEntry(edit, "Copy", {}, this, SLOT(copyImage()));
+    addEntry(edit, "Paste", {}, this, SLOT(pasteImage()));
+
+    scaleMenu = bar->addMenu(QStringLiteral("&Scale"));
+    scaleMenu->addActions(scalingGroup->actions());
+    connect(scalingGroup, &QActionGroup::triggered, this, &ZenMainWindow::scalingTriggered);
+
+    colourmapMenu = bar->addMenu(QStringLiteral("&Colourmap"));
+    colourmapGroup = new QActionGroup(this);
+    colourmapGroup->setExclusive(true);
+    for (const QString &name : colourTableNames()) {
+        QAction *a = colourmapGroup->addAction(name);
+        a->setCheckable(true);
+    }
+    for (const char *shown : {"gray", "bb", "rainbow", "red", "green", "blue", "sauron"}) {
+        for (QAction *a : colourmapGroup->actions()) {
+            if (a->text() != QLatin1String(shown)) continue;
+            colourmapMenu->addAction(a);
+            if (a->text() == QLatin1String("bb")) a->setChecked(true);
+        }
+    }
+    connect(colourmapGroup, &QActionGroup::triggered, mainView, &ZenMainView::setColormap);
+    colourmapMenu->addSeparator();
+    QAction *invert = colourmapMenu->addAction(QStringLiteral("invert"));
+    invert->setCheckable(true);
+    connect(invert, &QAction::triggered, mainView, &ZenMainView::setInvertColormap);
+    colourmapMenu->addSeparator();
+    addEntry(colourmapMenu, "more...", {}, this, SLOT(moreColormaps()));
+    moreColourmapsDialog = new moreColourmaps(this);
+    moreColourmapsDialog->hide();
+
+    zoomMenu = bar->addMenu(QStringLiteral("&Zoom"));
+    for (const char *z : {"Fit window", "Fit width", "Fit height"}) zoomMenu->addAction(z);
+    zoomMenu->addSeparator();
+    for (const char *z : {"3.125%", "6.25%", "12.5%", "25%", "50%", "100%", "200%", "400%", "800%",
+                          "1600%", "3200%"})
+        zoomMenu->addAction(z);
+    connect(zoomMenu, &QMenu::triggered, this, &ZenMainWindow::menuZoomTriggered);
+
+    optionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    addEntry(optionsMenu, "Image Display...", {}, imageDisplay, SLOT(show()));
+    addEntry(optionsMenu, "Cube Display...", {}, cubeDisplay, SLOT(show()));
+    addEntry(optionsMenu, "Plot Options...", {}, plotOptions, SLOT(show()));
+    optionsMenu->addSeparator();
+    addEntry(optionsMenu, "Preferences...", {}, prefDialog, SLOT(exec()));
+
+    imredMenu = bar->addMenu(QStringLiteral("&ImRed"));
+    filterMenu = imredMenu->addMenu(QStringLiteral("Create Filter"));
+    for (const char *e : {"Gauss...", "Ellipse...", "Moffat...", "Airy..."}) filterMenu->addAction(e);
+    connect(filterMenu, &QMenu::triggered, this, &ZenMainWindow::imfilterTriggered);
+    analysisMenu = imredMenu->addMenu(QStringLiteral("Analysis"));
+    for (const char *e : {"Velocity map...", "Correlation map...", "3D pseudo longslit...",
+                          "Evaluate Velocity map...", "2D cut...", "Elliptical profile...",
+                          "Statistics (on region)..."})
+        analysisMenu->addAction(e);
+    connect(analysisMenu, &QMenu::triggered, this, &ZenMainWindow::imcubeTriggered);
+    spectralMenu = imredMenu->addMenu(QStringLiteral("Spectral scale"));
+    for (const char *e : {"Switch to velocity...", "Switch to wavelength..."}) spectralMenu->addAction(e);
+    connect(spectralMenu, &QMenu::triggered, this, &ZenMainWindow::spectralTriggered);
+    userMenu = imredMenu->addMenu(QStringLiteral("User"));
+    connect(userMenu, &QMenu::aboutToShow, this, &ZenMainWindow::fillUserMenu);
+    connect(userMenu, &QMenu::triggered, this, &ZenMainWindow::userMenuTriggered);
+    for (const char *e : {"Smooth...", "Smooth subtract...", "Rotate...", "Shift...", "Crop...",
+                          "Resize...", "Rebin...", "Flip X", "Flip Y", "Flip Z", "Create PSF...",
+                          "Wiener filter...", "Lucy deconvolve...", "Voronoi Tesselation...",
+                          "Arithmetics (Image)...", "Arithmetics (Number)...",
+                          "Clear blank values..."})
+        imredMenu->addAction(e);
+    connect(imredMenu, &QMenu::triggered, this, &ZenMainWindow::imredTriggered);
+
+    QMenu *davaveMenu = bar->addMenu(QStringLiteral("&DAVAVE"));
+    addEntry(davaveMenu, "Send Interrupt", {}, this, SLOT(davaveInterrupt()));
+    addEntry(davaveMenu, "Change directory...", {}, this, SLOT(davaveChangeDirectory()));
+    addEntry(davaveMenu, "Execute script...", {}, this, SLOT(davaveExecuteScript()));
+    addEntry(davaveMenu, "Script Editor...", {}, scriptEditor, SLOT(show()));
+
+    viewMenu = bar->addMenu(QStringLiteral("&View"));
+    viewGroup = new QActionGroup(this);
+    viewGroup->setExclusive(true);
+    for (const char *e : {"Image", "Wiregrid", "Contour", "Table", "3D Cube"}) {
+        QAction *a = viewGroup->addAction(QString::fromLatin1(e));
+        a->setCheckable(true);
+    }
+    viewGroup->actions().first()->setChecked(true);
+    viewMenu->addActions(viewGroup->actions());
+    connect(viewGroup, &QActionGroup::triggered, this, &ZenMainWindow::viewTriggered);
+    connect(viewMenu, &QMenu::aboutToShow, this, &ZenMainWindow::fillViewMenu);
+
+    bufferMenu = bar->addMenu(QStringLiteral("&Buffer"));
+    connect(bufferMenu, &QMenu::aboutToShow, this, &ZenMainWindow::fillBufferMenu);
+    connect(bufferMenu, &QMenu::triggered, this, &ZenMainWindow::buffersTriggered);
+    fillBufferMenu();
+
+    windowMenu = bar->addMenu(QStringLiteral("&Window"));
+    for (const char *e : {"Viewing Tools", "DAVAVE - Dav Ivur Udurizazav", "Spectrum"})
+        windowMenu->addAction(e)->setCheckable(true);
+    windowMenu->addSeparator();
+    for (const char *e : {"Remove Grid", "Grid 2x1", "Grid 2x2"}) windowMenu->addAction(e);
+    connect(windowMenu, &QMenu::triggered, this, &ZenMainWindow::windowsTriggered);
+    connect(windowMenu, &QMenu::aboutToShow, this, &ZenMainWindow::updateWindowsMenu);
+
+    helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    addEntry(helpMenu, "About", {}, aboutDialog, SLOT(show()));
+    helpMenu->addSeparator();
+    for (const char *e : {"&Introduction", "&Functions", "&Procedures"}) helpMenu->addAction(e);
+    helpMenu->addSeparator();
+    helpMenu->addAction(QStringLiteral("Check for updates..."))->setEnabled(false);
+    connect(helpMenu, &QMenu::triggered, this, &ZenMainWindow::helpTriggered);
+}
+
+ZenMainWindow::~ZenMainWindow() {
+    setMainWindow(nullptr);
+    // 1. From now on the interpreter slots return at once.
+    shutdownBegun.store(true);
+    // 2. Stop a running loop, script or long operation.
+    raiseInterruptFlags();
+    // 3. The interpreter ends when it reads this.
+    if (davaveConsole) davaveConsole->executeCommand(QStringLiteral("exit"));
+    // 4. Wait in slices, delivering the GUI thread's queued events so that a
+    // blocking variable notification completes, and interrupt again so that
+    // no line queued before "exit" can start a long loop.
+    davave_thread &thread = davave_thread::instance();
+    QElapsedTimer waited;
+    waited.start();
+    while (!thread.wait(100)) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        raiseInterruptFlags();
+        if (waited.elapsed() > shutdownLimitMs) {
+            // The interpreter is stuck in a statement that polls no flag:
+            // keep the settings and end the process without running the
+            // static destructors, which the interpreter still uses.
+            std::fprintf(stderr, "zizuziv: the interpreter did not stop; ending anyway\n");
+            settings.save();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    }
+    delete scriptEditor;
+    scriptEditor = nullptr;
+    delete combineDialog;
+    combineDialog = nullptr;
+    davaveConsole = nullptr;
+    if (zenMainWindow == this) zenMainWindow = nullptr;
+}
+
+int ZenMainWindow::getCurrentBufferIndex() const { return mainView->getCurrentBufferIndex(); }
+
+ZenBaseBuffer *ZenMainWindow::getCurrentBuffer() const { return mainView->getCurrentBuffer(); }
+
+void ZenMainWindow::arrangeWidgets() {
+    const int w = width(), h = height();
+    const int m = menuBar()->isHidden() ? 0 : menuBar()->height();
+    const int s = statusBar()->isHidden() ? 0 : statusBar()->height();
+    toolBar->setGeometry(0, m, w, 60);
+    mainSplitter->setGeometry(0, m + 60, w, h - m - s - 60);
+}
+
+void ZenMainWindow::resizeEvent(QResizeEvent *event) {
+    if (isMaximized()) {
+        settings.maximized = true;
+    } else {
+        settings.xorigin = x();
+        settings.yorigin = y();
+        settings.width = width();
+        settings.height = height();
+        settings.maximized = false;
+    }
+    QMainWindow::resizeEvent(event);
+    arrangeWidgets();
+}
+
+bool ZenMainWindow::event(QEvent *event) {
+    const bool handled = QMainWindow::event(event);
+    // The menu and status bars get their final heights when the window's
+    // layout runs (at the first show, or when they change).
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) arrangeWidgets();
+    return handled;
+}
+
+void ZenMainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ZenMainWindow::dropEvent(QDropEvent *event) { QMainWindow::dropEvent(event); }
+
+void ZenMainWindow::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent(event); }
+
+QString ZenMainWindow::bufferCaption(int index, bool withPrefix) const {
+    QString caption = withPrefix ? QStringLiteral("Zizuziv - ") : QString();
+    QReadLocker lock(&dataLock());
+    if (index < 0 || index >= variableSlotCount()) return caption;
+    caption += QString::fromStdString(variableName(index));
+    const conValue &v = peekVariableRow(index);
+    QString fileName;
+    if (v.type == typeFits && v.fvalue) {
+        fileName = QString::fromStdString(v.fvalue->fileName);
+    } else if (v.type == typeTxArr && v.txarrvalue && v.txarrvalue->size() > 0) {
+        const davaveType *first = v.txarrvalue->at(0);
+        if (first && first->type == typeFits && first->fvalue)
+            fileName = QString::fromStdString(first->fvalue->fileName);
+    }
+    if (!fileName.isEmpty()) caption += QStringLiteral(" [") + fileName + QStringLiteral("]");
+    return caption;
+}
+
+// ---- Adapting to the current buffer ---------------------------------------------
+
+void ZenMainWindow::applyBufferOptions() {
+    if (!getCurrentBuffer()) return;
+    updateToolbar();
+    arrangeWidgets();
+}
+
+void ZenMainWindow::updateToolbar() {}
+
+void ZenMainWindow::DisplayFITSHeader() {}
+
+// ---- Panels ------------------------------------------------------------------------
+
+void ZenMainWindow::updateCursorInfo(int x, int y, int cx, int cy, bool repaintOverview) {
+    if (viewingTools->isVisible()) {
+        viewingTools->setMagnifierCenter(cx, cy);
+        viewingTools->updatePositionInfo(x, y);
+        if (repaintOverview) viewingTools->refreshOverview();
+    }
+    if (cubeSpectrum->isVisible() && currentDataBuffer) cubeSpectrum->setPosition(x, y);
+    fit2D->setPosition(cx, cy, x, y);
+}
+
+void ZenMainWindow::setMagnifierCenter(int cx, int cy) { viewingTools->setMagnifierCenter(cx, cy); }
+
+void ZenMainWindow::updateTotalView() {
+    if (!mainView->hasGrid()) viewingTools->refreshOverview();
+}
+
+void ZenMainWindow::refreshCubeSpectrumViewer() { cubeSpectrum->viewer->refreshDisplays(); }
+
+void ZenMainWindow::refreshViewingTools() { viewingTools->refreshViews(); }
+
+void ZenMainWindow::updateWedge() { mainView->updateWedge(); }
+
+bool ZenMainWindow::isHeaderViewVisible() const { return headerView->isVisible(); }
+
+void ZenMainWindow::checkScalingAction(int index) {
+    const QList<QAction *> actions = scalingGroup->actions();
+    for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == index);
+}
+
+// ---- Slots whose work is not part of the program yet ---------------------------------
+
+void ZenMainWindow::davaveVar(int) {}
+void ZenMainWindow::davaveProgress(int, const QString &) {}
+void ZenMainWindow::davaveHelp(const QString &) {}
+void ZenMainWindow::helpTriggered(QAction *) {}
+void ZenMainWindow::davaveInterrupt() {}
+void ZenMainWindow::davaveChangeDirectory() {}
+void ZenMainWindow::davaveExecuteScript() {}
+void ZenMainWindow::LoadFile(bool) {}
+void ZenMainWindow::LoadClicked() {}
+void ZenMainWindow::ImportClicked() {}
+void ZenMainWindow::reloadImage() {}
+void ZenMainWindow::copyImage() {}
+void ZenMainWindow::pasteImage() {}
+void ZenMainWindow::adaptFileMenu() {}
+void ZenMainWindow::fillBufferMenu() {}
+void ZenMainWindow::buffersTriggered(QAction *) {}
+void ZenMainWindow::buffersClicked(int) {}
+void ZenMainWindow::blinkTimerTimeout() {}
+void ZenMainWindow::windowsTriggered(QAction *) {}
+void ZenMainWindow::updateWindowsMenu() {}
+void ZenMainWindow::scalingTriggered(QAction *) {}
+void ZenMainWindow::menuZoomTriggered(QAction *) {}
+void ZenMainWindow::imredTriggered(QAction *) {}
+void ZenMainWindow::imfilterTriggered(QAction *) {}
+void ZenMainWindow::imcubeTriggered(QAction *) {}
+void ZenMainWindow::spectralTriggered(QAction *) {}
+void ZenMainWindow::userMenuTriggered(QAction *) {}
+void ZenMainWindow::fillUserMenu() {}
+void ZenMainWindow::viewTriggered(QAction *) {}
+void ZenMainWindow::fillViewMenu() {}
+void ZenMainWindow::moreColormaps() {}
+void ZenMainWindow::showRGBDialog() {}
+void ZenMainWindow::showCombineDialog() {}
+void ZenMainWindow::updateOrientation() {}
+void ZenMainWindow::updateImageOptions() {}
+void ZenMainWindow::updateCubeOptions() {}
+void ZenMainWindow::updateLinemapInfo(int) {}
+void ZenMainWindow::updateScaling() {}
+void ZenMainWindow::longslitChangedValues(int, int, double, int) {}
+void ZenMainWindow::ellipticalProfileChangedValues(int, int, double, double, int) {}
+
+// ---- Command-line files ------------------------------------------------------------
+
+void loadCommandLineFile(const QString &argument, int number) {
+    if (!davaveConsole) return;
+    QString arg = argument;
+    arg.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString bufferName = QStringLiteral("buffer") + QString::number(number);
+    QString file = arg;
+    if (arg.endsWith(QLatin1Char(']')) && arg.lastIndexOf(QLatin1Char('[')) >= 0) {
+        const int i = arg.lastIndexOf(QLatin1Char('['));
+        const QString selector = arg.mid(i + 1, arg.size() - i - 2);
+        file = arg.left(i);
+        const QString literal = davaveStringLiteral(file);
+        if (selector == QLatin1String("*")) {
+            if (!literal.isNull())
+                davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfitsall(") + literal +
+                                              QStringLiteral(")"));
+        } else {
+            const int extension = selector.toInt(); // no number gives 0
+            if (extension >= 0 && !literal.isNull())
+                davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfitsextension(") +
+                                              literal + QStringLiteral(", ") +
+                                              QString::number(extension) + QStringLiteral(")"));
+        }
+    } else if (Fits::countExtensions(QFile::encodeName(arg).constData()) > 0) {
+        txFitsExtensionDialog dialog(nullptr, arg, number > 1);
+        dialog.exec();
+    } else {
+        const QString literal = davaveStringLiteral(arg);
+        if (!literal.isNull())
+            davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfits(") + literal +
+                                          QStringLiteral(")"));
+    }
+    settings.openpath = QFileInfo(file).absoluteDir().absolutePath().replace(QLatin1Char('\\'),
+                                                                             QLatin1Char('/'));
+}

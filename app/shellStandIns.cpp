@@ -1,0 +1,71 @@
+#include "shellStandIns.h"
+
+#include <QPalette>
+
+#include "davaveLiteral.h"
+#include "interpreterMain.h"
+#include "qtdavave.h"
+#include "variables.h"
+
+#include <QReadLocker>
+
+#include "davave_thread.h"
+
+ZenViewingTools::ZenViewingTools(QWidget *parent, int width) : QWidget(parent) {
+    setMinimumWidth(width);
+    setMaximumWidth(width);
+    resize(width, 300);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setAutoFillBackground(true);
+    cutsPlot = new ZenCutsPlot(this);
+    cutsPlot->hide();
+}
+
+ZenCubeSpectrum::ZenCubeSpectrum(QWidget *parent) : QWidget(parent) {
+    viewer = new ZenCubeSpectrumViewer(this);
+}
+
+About::About(QWidget *parent) : QDialog(parent) { picture = new aboutPictureLabel(this); }
+
+ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
+    brightness = new QSpinBox(this);
+    contrast = new QSpinBox(this);
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+}
+
+CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
+    okButton = new QPushButton(QStringLiteral("Ok"), this);
+    centerSpin = new QSpinBox(this);
+    widthSpin = new QSpinBox(this);
+}
+
+PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
+    widthBox = new QSpinBox(this);
+    styleBox = new QComboBox(this);
+    limitsBox = new QCheckBox(this);
+}
+
+ZenToolBar::ZenToolBar(QWidget *parent) : QWidget(parent) {
+    cubeCenterSpin = new QSpinBox(this);
+    cubeCenterSpin->hide();
+}
+
+txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &fileName,
+                                             bool intoNewBuffer)
+    : QDialog(parent), file(fileName), newBuffer(intoNewBuffer) {}
+
+int txFitsExtensionDialog::exec() {
+    if (!davaveConsole) return Rejected;
+    const QString literal = davaveStringLiteral(file);
+    if (literal.isNull()) return Rejected;
+    QString name = QStringLiteral("buffer1");
+    if (newBuffer) {
+        QReadLocker lock(&dataLock());
+        name = QString::fromStdString(newBufferName());
+    }
+    davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
+                                  QStringLiteral(")"));
+    return Accepted;
+}

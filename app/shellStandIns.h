@@ -1,0 +1,193 @@
+#pragma once
+// Stand-ins for the panels and dialogs that the main window builds but whose
+// own code is not part of the program yet: each has the name, the
+// constructor and the signals and slots that the main window uses, and does
+// nothing. Each goes when the real class arrives.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QWidget>
+
+class Fits;
+
+// The cuts plot of the viewing tools.
+class ZenCutsPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenCutsPlot(QWidget *parent = nullptr) : QWidget(parent) {}
+public slots:
+    void setCutsWidth(int) {}
+    void setCutsStyle(int) {}
+    void setTakeLimits(bool) {}
+};
+
+// Viewing tools: a white column of the given width.
+class ZenViewingTools : public QWidget {
+    Q_OBJECT
+public:
+    ZenViewingTools(QWidget *parent, int width);
+    ZenCutsPlot *cutsPlot = nullptr;
+    void updatePositionInfo(int, int) {}
+    void refreshViews() {}
+    void clearViews() {}
+    void setMagnifierCenter(int, int) {}
+    void refreshOverview() {}
+    void showCutsPlot(bool) {}
+};
+
+class ZenCubeSpectrumViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
+    void refreshDisplays() {}
+signals:
+    void statusbartext(const QString &);
+};
+
+class ZenCubeSpectrum : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenCubeSpectrum(QWidget *parent = nullptr);
+    ZenCubeSpectrumViewer *viewer = nullptr;
+    void setPosition(int, int) {}
+    void enableControls(bool) {}
+    void updateSpectralAxis() {}
+    void clearSpectralAxis() {}
+    void updateFromDataBuffer() {}
+signals:
+    void statisticsChanged();
+public slots:
+    void newSlice(int) {}
+    void setupMarkers() {}
+};
+
+class Zen2dFit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Zen2dFit(QWidget *parent = nullptr) : QDialog(parent) {}
+    void setPosition(int, int, int, int) {}
+};
+
+// The script editor window.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr) : QMainWindow(parent) {}
+    void open() {}
+public slots:
+    void fontchanged() {}
+};
+
+class RGBDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit RGBDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+};
+
+class txCombineDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit txCombineDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+};
+
+class ZenHeaderView : public QDialog {
+    Q_OBJECT
+public:
+    explicit ZenHeaderView(QWidget *parent = nullptr) : QDialog(parent) {}
+    void showHeader(Fits *) {}
+public slots:
+    void fontchanged() {}
+};
+
+class ZenPrefDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ZenPrefDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+    QString getInitialZoom() const { return QStringLiteral("100%"); }
+};
+
+// A label that reports double clicks (the About dialog's picture).
+class aboutPictureLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit aboutPictureLabel(QWidget *parent = nullptr) : QLabel(parent) {}
+signals:
+    void doubleClicked();
+};
+
+class About : public QDialog {
+    Q_OBJECT
+public:
+    explicit About(QWidget *parent = nullptr);
+    aboutPictureLabel *picture = nullptr;
+};
+
+class moreColourmaps : public QDialog {
+    Q_OBJECT
+public:
+    explicit moreColourmaps(QWidget *parent = nullptr) : QDialog(parent) {}
+};
+
+class ImageDisplay : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImageDisplay(QWidget *parent = nullptr);
+    QSpinBox *brightness = nullptr;
+    QSpinBox *contrast = nullptr;
+    QPushButton *closeButton = nullptr;
+};
+
+class CubeDisplayDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CubeDisplayDialog(QWidget *parent = nullptr);
+    QPushButton *okButton = nullptr;
+    QSpinBox *centerSpin = nullptr;
+    QSpinBox *widthSpin = nullptr;
+};
+
+class PlotOptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PlotOptionsDialog(QWidget *parent = nullptr);
+    QSpinBox *widthBox = nullptr;
+    QComboBox *styleBox = nullptr;
+    QCheckBox *limitsBox = nullptr;
+};
+
+class BlinkDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BlinkDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+};
+
+// The main tool bar: a row of the given width and 60 pixels high.
+class ZenToolBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenToolBar(QWidget *parent = nullptr);
+    QSpinBox *cubeCenterSpin = nullptr;
+    void enableArithmeticButtons(bool) {}
+    void adaptToCurrentBuffer() {}
+signals:
+    void orientationChanged();
+};
+
+// The extension chooser of a multi-extension FITS file. Until it exists the
+// file's primary array is read, as for a file without extensions.
+class txFitsExtensionDialog : public QDialog {
+    Q_OBJECT
+public:
+    txFitsExtensionDialog(QWidget *parent, const QString &fileName, bool intoNewBuffer);
+    int exec() override;
+private:
+    QString file;
+    bool newBuffer;
+};
+
+// The names of the colour tables (filled by the colour-table code; none yet).
+inline QStringList colourTableNames() { return {}; }

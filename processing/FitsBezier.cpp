@@ -1,0 +1,201 @@
+// Bezier estimates of missing or all values of a small block: the known
+// cells are the control points of one Bezier curve (in the order of a
+// fixed scan), the curve is sampled at fixed parameter steps, and a cell
+// takes the value of the sample nearest to its position.
+#include <cmath>
+#include <vector>
+
+#include "Fits.h"
+#include "txOutput.h"
+
+namespace {
+
+constexpr int maximumPoints = 1000;
+
+// C(d, i) for i = 0 .. d, each built as d multiplications by d, d - 1, ..,
+// 2 interleaved with the divisions by i, i - 1, .., 2 and by d - i, .., 2,
+// which keeps the intermediate values moderate.
+std::vector<double> binomials(int d) {
+    std::vector<double> c(static_cast<size_t>(d < 0 ? 0 : d + 1));
+    for (int i = 0; i <= d; ++i) {
+        double b = 1.0;
+        int a = d, p = i, q = d - i;
+        while (a > 1 || p > 1 || q > 1) {
+            if (a > 1) b *= a--;
+            if (p > 1) b /= p--;
+            if (q > 1) b /= q--;
+        }
+        c[static_cast<size_t>(i)] = b;
+    }
+    return c;
+}
+
+// The curve point at t with s = (1 - t)^d, the binomials given.
+void curvePoint(const BezierPoint *p, int d, double t, double s, const double *binomial,
+                BezierPoint &out) {
+    double ti = 1.0, si = s;
+    const double u = 1.0 - t;
+    for (int i = 0; i <= d; ++i) {
+        const double w = ti * si * binomial[i];
+        out.x += w * p[i].x;
+        out.y += w * p[i].y;
+        out.z += w * p[i].z;
+        out.value += w * p[i].value;
+        ti *= t;
+        si /= u;
+    }
+}
+
+float distanceTo(const BezierPoint &a, const BezierPoint &b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+// The value of the sample nearest to p: strictly nearer than 1000 and than
+// every earlier sample; `fallback` when none is.
+double nearestSampleValue(const std::vector<BezierPoint> &samples, const BezierPoint &p,
+                          double fallback) {
+    float best = 1000.0f;
+    double value = fallback;
+    for (const BezierPoint &s : samples) {
+        const float d = distanceTo(s, p);
+        if (d < best) {
+            best = d;
+            value = s.value;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+void bezierPoint(const BezierPoint *points, int d, double t, double s, BezierPoint &out) {
+    if (d < 0) return;
+    const std::vector<double> c = binomials(d);
+    curvePoint(points, d, t, s, c.data(), out);
+}
+
+float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims) {
+    std::vector<BezierPoint> points;
+    BezierPoint wanted{};
+    txint64 wantedIndex = -1;
+    txint64 index = 0;
+    for (int z = 0; z < dims.nz; ++z)
+        for (int y = 0; y < dims.ny; ++y)
+            for (int x = 0; x < dims.nx; ++x, ++index) {
+                if (codes[index] == 0) {
+                    // Beyond the table's 1000 points the block is limited.
+                    if (static_cast<int>(points.size()) < maximumPoints)
+                        points.push_back({double(x), double(y), double(z), values[index]});
+                } else if (codes[index] == 1) {
+                    wanted = {double(x), double(y), double(z), 0.0};
+                    wantedIndex = index;
+                }
+            }
+    // Nothing is wanted: the block stays as it is.
+    if (wantedIndex < 0) return NAN;
+    const int d = static_cast<int>(points.size()) - 1;
+    const std::vector<double> c = binomials(d);
+    float best = 1000.0f;
+    double estimate = 0.0;
+    float t = 0.0f;
+    for (int k = 0; k < 100; ++k, t += 0.01f) {
+        const double s = std::pow(1.0 - static_cast<double>(t), d);
+        if (s == 0.0) break;
+        BezierPoint sample{};
+        if (d >= 0) curvePoint(points.data(), d, t, s, c.data(), sample);
+        const float dist = distanceTo(sample, wanted);
+        if (dist < best) {
+            best = dist;
+            estimate = sample.value;
+        }
+    }
+    values[wantedIndex] = static_cast<float>(estimate);
+    return static_cast<float>(estimate);
+}
+
+bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int sampleCount) {
+    std::vector<BezierPoint> control, wanted;
+    std::vector<txint64> controlIndex, wantedIndex;
+    // Points in x-outer order.
+    for (int x = 0; x < dims.nx; ++x)
+        for (int y = 0; y < dims.ny; ++y)
+            for (int z = 0; z < dims.nz; ++z) {
+                const txint64 i = x + static_cast<txint64>(dims.nx) * (y + dims.ny * z);
+                const BezierPoint p{double(x), double(y), double(z), values[i]};
+                if (codes[i] <= 1) {
+                    control.push_back(p);
+                    controlIndex.push_back(i);
+                } else {
+                    wanted.push_back(p);
+                    wantedIndex.push_back(i);
+                }
+            }
+    if (control.size() > maximumPoints || wanted.size() > maximumPoints) {
+        tx_output("bezier1d: more than 1000 points\n");
+        return false;
+    }
+    if (sampleCount < 1) return true;
+    // Samples the early stop leaves out stay at (0, 0, 0) with value 0.
+    std::vector<BezierPoint> samples(static_cast<size_t>(sampleCount), BezierPoint{});
+    const int d = static_cast<int>(control.size()) - 1;
+    const std::vector<double> c = binomials(d);
+    const double step = 1.0 / sampleCount;
+    double t = 0.0;
+    for (int k = 0; k < sampleCount; ++k, t += step) {
+        const double s = std::pow(1.0 - t, d);
+        if (s == 0.0) break;
+        if (d >= 0) curvePoint(control.data(), d, t, s, c.data(), samples[static_cast<size_t>(k)]);
+    }
+    // Every point is read before any is written: the known points are
+    // smoothed, the wanted ones filled.
+    std::vector<float> smoothed(control.size()), filled(wanted.size());
+    for (size_t i = 0; i < control.size(); ++i)
+        smoothed[i] = static_cast<float>(nearestSampleValue(samples, control[i], control[i].value));
+    for (size_t i = 0; i < wanted.size(); ++i)
+        filled[i] = static_cast<float>(nearestSampleValue(samples, wanted[i], wanted[i].value));
+    for (size_t i = 0; i < control.size(); ++i) values[controlIndex[i]] = smoothed[i];
+    for (size_t i = 0; i < wanted.size(); ++i) values[wantedIndex[i]] = filled[i];
+    return true;
+}
+
+bool Fits::bezier(Fits &result, int n) const {
+    if (n < 0) {
+        tx_output("Fits::bezier: half-width must not be negative\n");
+        return false;
+    }
+    if (n > 4) {
+        tx_output("Fits::bezier: half-width must be at most 4\n");
+        return false;
+    }
+    const int c = 2 * n + 1;
+    const BezierDims dims{static_cast<uint16_t>(c), static_cast<uint16_t>(c),
+                          static_cast<uint16_t>(c)};
+    std::vector<float> cube(static_cast<size_t>(c * c * c));
+    std::vector<int16_t> codes(cube.size());
+    if (!result.copy(*this) || !result.setType(R4, 1.0, 0.0)) return false;
+    const txint64 n1 = axisLength(1), n2 = axisLength(2), n3 = axisLength(3);
+    long counted = 0;
+    for (txint64 x = 0; x < n1; ++x)
+        for (txint64 y = 0; y < n2; ++y)
+            for (txint64 z = 0; z < n3; ++z) {
+                size_t cell = 0;
+                for (int dz = -n; dz <= n; ++dz)
+                    for (int dy = -n; dy <= n; ++dy)
+                        for (int dx = -n; dx <= n; ++dx, ++cell) {
+                            const txint64 xx = x + dx, yy = y + dy, zz = z + dz;
+                            if (xx < 0 || yy < 0 || zz < 0 || xx >= n1 || yy >= n2 || zz >= n3) {
+                                codes[cell] = -1;
+                                cube[cell] = 0.0f;
+                            } else {
+                                codes[cell] = 0;
+                                cube[cell] = static_cast<float>(valueAt(xx + n1 * (yy + n2 * zz)));
+                            }
+                        }
+                codes[cube.size() / 2] = 1;
+                result.r4data[x + n1 * (y + n2 * z)] =
+                    bezierInterpolate(cube.data(), codes.data(), dims);
+                if (++counted % 1000 == 0) tx_output("%i\n", static_cast<int>(counted));
+            }
+    return true;
+}

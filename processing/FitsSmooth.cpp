@@ -1,0 +1,222 @@
+// Gaussian smoothing through real Fourier transforms: every plane in two
+// dimensions, or every line along one axis. The convolution is cyclic; the
+// kernel is centred on element n/2 of each axis, normalised by the sum of
+// its samples, and the result is brought back by a shift of n/2 + n%2.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Fits.h"
+#include "fftAdapter.h"
+#include "txOutput.h"
+
+namespace {
+
+// -4 ln 2
+constexpr double gaussExponent = -2.772588722239781;
+
+// Lines of neighbouring x handled together along axes 2 and 3.
+constexpr txint64 lineBlock = 16;
+
+// A block of doubles that frees itself.
+class DoubleBlock {
+public:
+    explicit DoubleBlock(size_t n) : p_(static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)))) {}
+    ~DoubleBlock() { std::free(p_); }
+    DoubleBlock(const DoubleBlock &) = delete;
+    DoubleBlock &operator=(const DoubleBlock &) = delete;
+    double *get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    double *p_;
+};
+
+// data *= kernel over `count` complex values (interleaved pairs).
+void multiplySpectra(double *data, const double *kernel, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const double ar = data[2 * i], ai = data[2 * i + 1];
+        const double br = kernel[2 * i], bi = kernel[2 * i + 1];
+        data[2 * i] = ar * br - ai * bi;
+        data[2 * i + 1] = ar * bi + ai * br;
+    }
+}
+
+bool validFwhm(double fwhm) { return std::isfinite(fwhm) && fwhm > 0.0; }
+
+} // namespace
+
+bool Fits::smooth(double fwhm, bool doublePrecision) {
+    if (!validFwhm(fwhm)) {
+        tx_output("Fits::smooth: FWHM must be positive\n");
+        return false;
+    }
+    if (elementCount <= 0) return true;
+    const txint64 n1 = naxis[1], n2 = axisLength(2);
+    const txint64 planes = naxis[0] >= 3 ? std::max<txint64>(axisLength(3), 1) : 1;
+    if (n1 * n2 > fftw2::maxElements) {
+        tx_output("Fits::smooth: array too large for the transform library\n");
+        return false;
+    }
+    if (!setType(doublePrecision ? R8 : R4, 1.0, 0.0)) return false;
+
+    // FFTW's padded in-place layout: each row of n1 reals in a stride of
+    // 2 (n1/2 + 1) doubles.
+    const txint64 stride = 2 * (n1 / 2 + 1);
+    const size_t doubles = static_cast<size_t>(stride * n2);
+    DoubleBlock data(doubles), kernel(doubles);
+    if (!data || !kernel) {
+        tx_output("Fits::smooth: Could not allocate memory.\n");
+        return false;
+    }
+
+    const double c = gaussExponent / (fwhm * fwhm);
+    double sum = 0.0;
+    double *k = kernel.get();
+    for (txint64 j = 0; j < n2; ++j) {
+        const double dy = static_cast<double>(j - n2 / 2);
+        for (txint64 i = 0; i < n1; ++i) {
+            const double dx = static_cast<double>(i - n1 / 2);
+            const double v = std::exp(c * (dx * dx + dy * dy));
+            k[j * stride + i] = v;
+            sum += v;
+        }
+    }
+    const fftw2::RealPlan forward(static_cast<int>(n2), static_cast<int>(n1), fftw2::forward,
+                                  fftw2::inPlace);
+    const fftw2::RealPlan backward(static_cast<int>(n2), static_cast<int>(n1), fftw2::backward,
+                                   fftw2::inPlace);
+    if (!forward.valid() || !backward.valid()) return false;
+    forward.forwardInPlace(k);
+    const double norm = static_cast<double>(n1) * static_cast<double>(n2) * sum;
+
+    // The result is shifted back by s = n/2 + n%2: output (x, y) takes the
+    // transformed value at ((x - s1) mod n1, (y - s2) mod n2).
+    const txint64 s1 = n1 / 2 + n1 % 2;
+    const txint64 s2 = n2 > 1 ? n2 / 2 + n2 % 2 : 0;
+    double *d = data.get();
+    const size_t complexCount = static_cast<size_t>(n2 * (n1 / 2 + 1));
+    for (txint64 z = 0; z < planes; ++z) {
+        const txint64 base = z * n1 * n2;
+        for (txint64 j = 0; j < n2; ++j) {
+            double *row = d + j * stride;
+            if (bitpix == R4) {
+                const float *src = r4data + base + j * n1;
+                for (txint64 i = 0; i < n1; ++i) row[i] = src[i];
+            } else {
+                const double *src = r8data + base + j * n1;
+                for (txint64 i = 0; i < n1; ++i) row[i] = src[i];
+            }
+        }
+        forward.forwardInPlace(d);
+        multiplySpectra(d, k, complexCount);
+        backward.backwardInPlace(d);
+        for (txint64 y = 0; y < n2; ++y) {
+            txint64 sy = y - s2;
+            if (sy < 0) sy += n2;
+            const double *row = d + sy * stride;
+            // x in [s1, n1) reads row[x - s1]; x in [0, s1) reads row[x - s1 + n1].
+            if (bitpix == R4) {
+                float *dst = r4data + base + y * n1;
+                for (txint64 x = 0; x < s1; ++x) dst[x] = static_cast<float>(row[x - s1 + n1] / norm);
+                for (txint64 x = s1; x < n1; ++x) dst[x] = static_cast<float>(row[x - s1] / norm);
+            } else {
+                double *dst = r8data + base + y * n1;
+                for (txint64 x = 0; x < s1; ++x) dst[x] = row[x - s1 + n1] / norm;
+                for (txint64 x = s1; x < n1; ++x) dst[x] = row[x - s1] / norm;
+            }
+        }
+    }
+    return true;
+}
+
+bool Fits::smooth1d(float fwhm, int axis) {
+    if (!validFwhm(fwhm)) {
+        tx_output("Fits::smooth1d: FWHM must be positive\n");
+        return false;
+    }
+    if (axis < 1 || axis > 3) {
+        tx_output("Fits::smooth1d: invalid axis %i\n", axis);
+        return false;
+    }
+    if (elementCount <= 0) return true;
+    const txint64 n1 = naxis[1], n2 = axisLength(2), n3 = axisLength(3);
+    const txint64 n = axis == 1 ? n1 : (axis == 2 ? n2 : n3);
+    if (n > fftw2::maxElements) {
+        tx_output("Fits::smooth1d: array too large for the transform library\n");
+        return false;
+    }
+    if (!setType(R4, 1.0, 0.0)) return false;
+
+    const txint64 stride = 2 * (n / 2 + 1);
+    DoubleBlock data(static_cast<size_t>(stride * lineBlock)), kernel(static_cast<size_t>(stride));
+    if (!data || !kernel) {
+        tx_output("Fits::smooth1d: Could not allocate memory.\n");
+        return false;
+    }
+    // The width in single precision, its square too, then widened.
+    const float f2 = fwhm * fwhm;
+    const double c = gaussExponent / static_cast<double>(f2);
+    double sum = 0.0;
+    double *k = kernel.get();
+    for (txint64 i = 0; i < n; ++i) {
+        const double di = static_cast<double>(i - n / 2);
+        k[i] = std::exp(c * di * di);
+        sum += k[i];
+    }
+    const fftw2::RealPlan forward(1, static_cast<int>(n), fftw2::forward, fftw2::inPlace);
+    const fftw2::RealPlan backward(1, static_cast<int>(n), fftw2::backward, fftw2::inPlace);
+    if (!forward.valid() || !backward.valid()) return false;
+    forward.forwardInPlace(k);
+    const double norm = static_cast<double>(n) * sum;
+    const size_t complexCount = static_cast<size_t>(n / 2 + 1);
+
+    double *d = data.get();
+    auto filterLine = [&](double *line) {
+        forward.forwardInPlace(line);
+        multiplySpectra(line, k, complexCount);
+        backward.backwardInPlace(line);
+    };
+    if (axis == 1) {
+        for (txint64 r = 0; r < n2 * n3; ++r) {
+            float *p = r4data + r * n1;
+            for (txint64 i = 0; i < n; ++i) d[i] = p[i];
+            filterLine(d);
+            for (txint64 i = 0; i < n; ++i) p[i] = static_cast<float>(d[i]);
+        }
+    } else {
+        // Lines along axis 2 or 3 start at every element of a row (axis 2,
+        // per plane) or of a plane (axis 3); neighbouring starts are
+        // contiguous, so blocks of them are gathered together.
+        const txint64 step = axis == 2 ? n1 : n1 * n2;
+        const txint64 groups = axis == 2 ? n3 : 1;
+        const txint64 starts = step;
+        for (txint64 g = 0; g < groups; ++g) {
+            float *base = r4data + g * n1 * n2;
+            for (txint64 s0 = 0; s0 < starts; s0 += lineBlock) {
+                const txint64 w = std::min(lineBlock, starts - s0);
+                for (txint64 i = 0; i < n; ++i) {
+                    const float *p = base + s0 + i * step;
+                    for (txint64 b = 0; b < w; ++b) d[b * stride + i] = p[b];
+                }
+                for (txint64 b = 0; b < w; ++b) filterLine(d + b * stride);
+                for (txint64 i = 0; i < n; ++i) {
+                    float *p = base + s0 + i * step;
+                    for (txint64 b = 0; b < w; ++b) p[b] = static_cast<float>(d[b * stride + i]);
+                }
+            }
+        }
+    }
+    // The back shift moves data only: the header (whose reference pixels the
+    // cyclic shift would move) is kept as it was.
+    const std::string header(headerText, static_cast<size_t>(headerLength));
+    const txint64 back = n / 2 + n % 2;
+    if (!wrap(axis == 1 ? back : 0, axis == 2 ? back : 0, axis == 3 ? back : 0)) return false;
+    if (headerLength != static_cast<txint64>(header.size()) &&
+        !resizeHeader(static_cast<txint64>(header.size())))
+        return false;
+    std::memcpy(headerText, header.data(), header.size());
+    return *this /= norm;
+}

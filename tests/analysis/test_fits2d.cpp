@@ -1,0 +1,213 @@
+// The image fits: their models' derivatives, the Moffat fit, the guard for
+// tiny images, the console's view of a fitted angle and fits on two threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Fits.h"
+#include "console_runner.h"
+#include "fits2d.h"
+
+namespace {
+
+std::vector<double> values(const Fits &f) {
+    std::vector<double> v;
+    f.forEachValue([&](double x) { v.push_back(x); });
+    return v;
+}
+
+void setVector(Fits &f, const std::vector<double> &v) {
+    ASSERT_TRUE(f.create(static_cast<txint64>(v.size()), 1, Fits::R8));
+    for (size_t i = 0; i < v.size(); ++i) f.r8data[i] = v[i];
+}
+
+// An n1 x n2 image of f(x, y) at 1-based pixel centres, plus seeded noise.
+template <typename F> void makeImage(Fits &img, int n1, int n2, F f, double noise, unsigned seed) {
+    ASSERT_TRUE(img.create(n1, n2, Fits::R8));
+    std::mt19937_64 generator(seed);
+    std::normal_distribution<double> d(0.0, noise > 0 ? noise : 1.0);
+    for (int y = 1; y <= n2; ++y)
+        for (int x = 1; x <= n1; ++x)
+            img.r8data[(y - 1) * n1 + (x - 1)] = f(x, y) + (noise > 0 ? d(generator) : 0.0);
+}
+
+void fill(Fits &f, int n1, int n2, double v) {
+    ASSERT_TRUE(f.create(n1, n2, Fits::R8));
+    for (txint64 i = 0; i < f.elementCount; ++i) f.r8data[i] = v;
+}
+
+double moffatAt(double x, double y, const double *a) {
+    const double c = std::cos(a[7]), s = std::sin(a[7]);
+    const double u = (x - a[3]) * c + (y - a[4]) * s, t = (y - a[4]) * c - (x - a[3]) * s;
+    return a[0] + a[1] * std::pow(1 + 4 * u * u / (a[5] * a[5]) + 4 * t * t / (a[6] * a[6]), -a[2]);
+}
+
+double gaussAt(double x, double y, const double *a) {
+    const double c = std::cos(a[6]), s = std::sin(a[6]);
+    const double u = (x - a[2]) * c + (y - a[3]) * s, t = (y - a[3]) * c - (x - a[2]) * s;
+    return a[0] + a[1] * std::exp(-2.772588722239781 * (u * u / (a[4] * a[4]) + t * t / (a[5] * a[5])));
+}
+
+double sersicAt(double x, double y, const double *a, double n) {
+    const double c = std::cos(a[5]), s = std::sin(a[5]);
+    const double u = (x - a[3]) * c + (y - a[4]) * s, t = (y - a[4]) * c - (x - a[3]) * s;
+    const double R = std::sqrt(u * u + t * t / (a[6] * a[6]));
+    return a[0] + a[1] * std::exp(-1 - (1.9992 * n - 0.3271) * std::pow(R / a[2], 1 / n));
+}
+
+} // namespace
+
+TEST(ImageFitModels, JacobiansAgreeWithCentralDifferences) {
+    struct Case {
+        const char *what;
+        const FitModel *model;
+        std::vector<double> a;
+        FitModelConfig config;
+    };
+    FitModelConfig grid;
+    grid.gridWidth = 7;
+    grid.gridHeight = 6;
+    FitModelConfig two = grid;
+    two.sourceCount = 2;
+    FitModelConfig held = grid;
+    held.fixedSersicIndex = 2.5;
+    // Centres off the pixel grid, so that no pixel sits at R = 0.
+    const Case cases[] = {
+        {"elliptical Gaussian", &gauss2dFitModel, {1, 10, 3.3, 2.6, 3.1, 1.9, 0.4}, grid},
+        {"circular Gaussians", &multigauss2dFitModel, {1, 2.7, 6, 2.4, 3.3, 4, 5.2, 4.6}, two},
+        {"Moffat", &moffat2dFitModel, {1, 10, 2.2, 3.3, 2.6, 3.1, 1.9, 0.4}, grid},
+        {"Sersic", &sersic2dFitModel, {1, 20, 2.5, 3.3, 2.6, 0.4, 0.7, 1.6}, grid},
+        {"Sersic, index held", &sersic2dFitModel, {1, 20, 2.5, 3.3, 2.6, 0.4, 0.7}, held},
+    };
+    for (const Case &c : cases) {
+        const size_t n = 42, p = c.a.size();
+        std::vector<double> y(n, 0.0), sigma(n, 0.5);
+        FitData d;
+        d.count = n;
+        d.y = y.data();
+        d.sigma = sigma.data();
+        d.config = &c.config;
+        std::vector<double> a = c.a;
+        gsl_vector_view av = gsl_vector_view_array(a.data(), p);
+        gsl_matrix *J = gsl_matrix_alloc(n, p);
+        gsl_vector *fp = gsl_vector_alloc(n), *fm = gsl_vector_alloc(n);
+        c.model->jacobian(&av.vector, &d, J);
+        for (size_t j = 0; j < p; ++j) {
+            const double h = 1e-6 * std::max(1.0, std::fabs(c.a[j]));
+            a[j] = c.a[j] + h;
+            c.model->residual(&av.vector, &d, fp);
+            a[j] = c.a[j] - h;
+            c.model->residual(&av.vector, &d, fm);
+            a[j] = c.a[j];
+            for (size_t i = 0; i < n; ++i) {
+                const double numeric = (gsl_vector_get(fp, i) - gsl_vector_get(fm, i)) / (2 * h);
+                EXPECT_NEAR(gsl_matrix_get(J, i, j), numeric, 1e-6 * std::max(1e-2, std::fabs(numeric)))
+                    << c.what << " column " << j << " pixel " << i;
+            }
+        }
+        gsl_matrix_free(J);
+        gsl_vector_free(fp);
+        gsl_vector_free(fm);
+    }
+    // At the Sersic centre every shape column is 0.
+    FitModelConfig one;
+    one.gridWidth = 1;
+    one.gridHeight = 1;
+    const double y0 = 0, s0 = 1;
+    FitData d{1, nullptr, &y0, &s0, &one};
+    double a[] = {1, 20, 2.5, 1, 1, 0.4, 0.7, 1.6};
+    gsl_vector_view av = gsl_vector_view_array(a, 8);
+    gsl_matrix *J = gsl_matrix_alloc(1, 8);
+    sersic2dFitModel.jacobian(&av.vector, &d, J);
+    for (size_t j = 2; j < 8; ++j) EXPECT_EQ(gsl_matrix_get(J, 0, j), 0.0) << j;
+    gsl_matrix_free(J);
+}
+
+TEST(ImageFits, MoffatFitsAllEightParameters) {
+    const double truth[] = {3, 50, 2.5, 20.4, 17.7, 6, 4, 0.6};
+    Fits img, err, fit;
+    makeImage(img, 40, 36, [&](int x, int y) { return moffatAt(x, y, truth); }, 0.05, 9);
+    fill(err, 40, 36, 0.05);
+    setVector(fit, {2.8, 45, 2.0, 20, 18, 5.5, 4.5, 0.5});
+    const double chi = moffat2dfit(fit, img, err);
+    ASSERT_EQ(fit.naxis[1], 8);
+    ASSERT_EQ(fit.naxis[2], 2);
+    EXPECT_NEAR(chi, 1.0, 0.1);
+    EXPECT_NEAR(fit.r8data[2], 2.5, 0.05);
+    EXPECT_NEAR(fit.r8data[3], 20.4, 0.02);
+    EXPECT_NEAR(fit.r8data[4], 17.7, 0.02);
+    EXPECT_NEAR(fit.r8data[7], 0.6 * 180 / M_PI, 1.0);
+    for (int j = 8; j < 16; ++j) EXPECT_GT(fit.r8data[j], 0.0) << j;
+}
+
+TEST(ImageFits, TooFewPixelsGiveNaN) {
+    Fits img, err, fit;
+    fill(img, 2, 3, 1.0);
+    fill(err, 2, 3, 1.0);
+    setVector(fit, {0, 1, 1, 1, 1, 1, 0});
+    EXPECT_TRUE(std::isnan(gauss2dfit(fit, img, err)));
+    ASSERT_EQ(fit.elementCount, 14);
+    for (double v : values(fit)) EXPECT_TRUE(std::isnan(v));
+    setVector(fit, {0, 1, 1, 1, 1, 1, 0, 1});
+    EXPECT_TRUE(std::isnan(sersic2dfit(fit, img, err)));
+    EXPECT_EQ(fit.elementCount, 16);
+}
+
+TEST(ImageFitConsole, AnAngleLeftAloneReadsInDegrees) {
+    const std::string script =
+        "print \"--start--\"\nimg = fits(40, 40)\nerr = img * 0 + 0.1\n"
+        "r = gauss2dfit(gauss(40, 40, 3, 18.3, 20.6) * 100 + 10, err, [10, 100, 18.3, 20.6, 3, 3, 0.5])\n"
+        "print r[7, 1]\nprint naxis1(r), naxis2(r)\n"
+        "s = multigauss2dfit(img, err, [0, 2, 1, 5, 5, 1, 9, 9, 7])\nprint naxis1(s)\n";
+    const ConsoleRun run = runConsole(script, "env -u DAVAVE HOME=/nonexistent");
+    bool seen = false;
+    const std::vector<std::string> out = linesAfterStart(run, &seen);
+    ASSERT_TRUE(seen) << run.output;
+    ASSERT_GE(out.size(), 4u) << run.output;
+    EXPECT_EQ(out[0], "28.6479") << run.output;
+    EXPECT_EQ(out[1], "7");
+    EXPECT_EQ(out[2], "2");
+    EXPECT_EQ(out[3], "8");
+}
+
+TEST(ImageFitThreads, ConcurrentFitsGiveTheSequentialResults) {
+    const double g[] = {10, 100, 31.3, 27.8, 4.0, 2.5, 0.5};
+    const double s[] = {1, 50, 6, 30.2, 27.7, 0.4, 0.7};
+    Fits gimg, simg, err;
+    makeImage(gimg, 64, 64, [&](int x, int y) { return gaussAt(x, y, g); }, 0.1, 1);
+    makeImage(simg, 64, 64, [&](int x, int y) { return sersicAt(x, y, s, 2.5); }, 0.1, 2);
+    fill(err, 64, 64, 0.1);
+    auto gaussWork = [&](int repeats) {
+        std::vector<double> out;
+        for (int r = 0; r < repeats; ++r) {
+            Fits fit;
+            setVector(fit, {9.5, 90, 31, 28, 3.6, 2.8, 0.4});
+            gauss2dfit(fit, gimg, err);
+            out = values(fit);
+        }
+        return out;
+    };
+    auto sersicWork = [&](int repeats) {
+        std::vector<double> out;
+        for (int r = 0; r < repeats; ++r) {
+            Fits fit;
+            setVector(fit, {0.8, 45, 5.5, 30, 28, 0.3, 0.75, -2.5});
+            sersic2dfit(fit, simg, err);
+            out = values(fit);
+        }
+        return out;
+    };
+    const std::vector<double> gauss = gaussWork(1), sersic = sersicWork(1);
+    std::vector<double> a, b;
+    std::thread first([&] { a = gaussWork(20); });
+    std::thread second([&] { b = sersicWork(20); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, gauss);
+    EXPECT_EQ(b, sersic);
+    EXPECT_EQ(b.size(), 14u);
+}

@@ -1,0 +1,107 @@
+// The real program under a virtual X server, as a user runs it: its window
+// appears, Ctrl+Q ends it with status 0 even while the start-up script
+// loops forever or sleeps, and the settings store keeps the window size.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "ZenSettings.h"
+
+namespace {
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string output(const std::string &command) {
+    FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// key value lines of the run's result file.
+std::map<std::string, std::string> runWindow(const std::string &work, const std::string &startup,
+                                             const std::string &size = "") {
+    const std::string cmd = std::string(ZZ_SOURCE_DIR "/tests/app/e2e/run_window.sh ") +
+                            ZZ_BINARY_DIR "/bin/zizuziv '" + work + "' '" + startup + "' " + size;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::map<std::string, std::string> result;
+    std::istringstream in(readFile(work + "/result"));
+    for (std::string key, value; in >> key >> value;) result[key] = value;
+    return result;
+}
+
+std::string storeOf(const std::string &work) {
+    return readFile(work + "/config/Zizuziv/zizuziv.conf");
+}
+
+} // namespace
+
+TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
+    QTemporaryDir dir;
+    const std::string work = dir.path().toStdString();
+    auto r = runWindow(work, "k = 0\nwhile (k >= 0) k++", "900 600");
+    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    EXPECT_LT(std::stoi(r["elapsed"]), 2000);
+    const std::string store = storeOf(work);
+    EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("maximized=false\n"), std::string::npos) << store;
+    executablePath = ZZ_BINARY_DIR "/bin/zizuziv";
+    EXPECT_NE(store.find("helppath=" + defaultHelpPath().toStdString() + "\n"), std::string::npos)
+        << store;
+
+    // What the window showed: the white viewing-tools column on the left,
+    // the main view right of it, the white console output below.
+    const std::string px = output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py pixel '" + work +
+                                  "/window.xwd' 20 200 500 200 450 520");
+    std::istringstream in(px);
+    int tools[3], view[3], console[3];
+    in >> tools[0] >> tools[1] >> tools[2] >> view[0] >> view[1] >> view[2] >> console[0] >>
+        console[1] >> console[2];
+    ASSERT_TRUE(in) << px;
+    EXPECT_EQ(tools[0] + tools[1] + tools[2], 3 * 255) << px;
+    EXPECT_NE(view[0] + view[1] + view[2], 3 * 255) << px;
+    EXPECT_EQ(console[0] + console[1] + console[2], 3 * 255) << px;
+}
+
+TEST(EndToEnd, AnInterpreterThatNeverStopsStillLetsTheProgramEnd) {
+    QTemporaryDir dir;
+    const std::string work = dir.path().toStdString();
+    auto r = runWindow(work, "sleep 60");
+    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    EXPECT_LT(std::stoi(r["elapsed"]), 12000);
+    const std::string store = storeOf(work);
+    EXPECT_NE(store.find("width=800\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("maximized=false\n"), std::string::npos) << store;
+}
+
+TEST(EndToEnd, AMaximisedWindowStartsMaximisedAndKeepsItsNormalSize) {
+    QTemporaryDir dir;
+    const std::string work = dir.path().toStdString();
+    QDir().mkpath(QString::fromStdString(work + "/config/Zizuziv"));
+    std::ofstream(work + "/config/Zizuziv/zizuziv.conf")
+        << "[gui]\nmaximized=true\nwidth=900\nheight=600\n";
+    auto r = runWindow(work, "");
+    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    const std::string state = readFile(work + "/wmstate");
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
+    const std::string store = storeOf(work);
+    EXPECT_NE(store.find("maximized=true\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
+}
