@@ -238,6 +238,8 @@ void zzpgconl(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2
     if (!label || !*label || intval < 1) return;
     float sx, sy;
     worldScale(&sx, &sy);
+    float charX = 0, charPixels = 0;
+    cpgqcs(3, &charX, &charPixels);
     auto none = [](int, int) { return false; };
     for (const auto &chain : traceContour(a, idim, i1, i2, j1, j2, c, none)) {
         const int cells = static_cast<int>(chain.size()) - 1;
@@ -249,7 +251,25 @@ void zzpgconl(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2
             float angle = static_cast<float>(std::atan2((y1 - y0) * sy, (x1 - x0) * sx) * 180.0 / M_PI);
             if (angle > 90.0f) angle -= 180.0f;
             if (angle <= -90.0f) angle += 180.0f;
-            cpgptxt(0.5f * (x0 + x1), 0.5f * (y0 + y1), angle, 0.5f, label);
+            // The text is centred on the contour: its baseline lies a third
+            // of a character height below the line, across the text.
+            const double theta = angle * M_PI / 180.0;
+            const float down = charPixels / 3.0f;
+            const float ox = static_cast<float>(std::sin(theta)) * down / sx;
+            const float oy = -static_cast<float>(std::cos(theta)) * down / sy;
+            const float tx = 0.5f * (x0 + x1) + ox, ty = 0.5f * (y0 + y1) + oy;
+            // The contour is broken under its label.
+            float bx[4], by[4];
+            cpgqtxt(tx, ty, angle, 0.5f, label, bx, by);
+            int ci = 1, fs = 1;
+            cpgqci(&ci);
+            cpgqfs(&fs);
+            cpgsci(0);
+            cpgsfs(1);
+            cpgpoly(4, bx, by);
+            cpgsci(ci);
+            cpgsfs(fs);
+            cpgptxt(tx, ty, angle, 0.5f, label);
         }
     }
 }

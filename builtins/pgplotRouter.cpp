@@ -135,6 +135,14 @@ void closeDevice(openDevice &d) {
         std::rename(d.gizaFile.c_str(), d.file.c_str());
 }
 
+// At exit, file devices still open are closed, so that their last page is
+// written; the screen device is left to its program.
+void closeFilesAtExit() {
+    for (openDevice &d : devices)
+        if (d.type != pgTypeWindows) closeDevice(d);
+    devices.clear();
+}
+
 // Opens giza's device for a parsed name; the new identifier or 0.
 int openParsed(int type, const std::string &filePart, const std::string &typeText) {
     openDevice d;
@@ -215,6 +223,8 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
                   devices.end());
     devices.push_back(d);
     currentId = id;
+    static const bool closedAtExit = std::atexit(closeFilesAtExit) == 0;
+    (void)closedAtExit;
     return id;
 }
 

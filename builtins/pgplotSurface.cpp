@@ -15,6 +15,7 @@ extern "C" {
 #include <giza.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,8 @@ using writeFunction = cairo_status_t (*)(cairo_surface_t *, const char *);
 
 // The device whose surfaces giza makes now: the selected captured device.
 pgSurfaceDevice *owner = nullptr;
+// Every open captured device.
+std::vector<pgSurfaceDevice *> liveDevices;
 
 createFunction realCreate() {
     static createFunction f =
@@ -81,6 +84,7 @@ const unsigned char windowsColours[16][3] = {
     {127, 0, 255},   {255, 0, 127},   {85, 85, 85},    {170, 170, 170},
 };
 
+// RBUF always has room for six reals, as PGPLOT's own buffer has.
 void callDriver(pgSurfaceDevice *d, int opcode, float *rbuf, int *nbuf, char *chr, int *lchr) {
     int op = opcode;
     char dummy[2] = {0, 0};
@@ -203,6 +207,25 @@ bool writeGif(cairo_surface_t *s, const std::string &name) {
             std::free(indices);
             return false;
         }
+        // The quantiser keeps five bits of each channel (white becomes 248):
+        // each palette entry becomes the mean colour of its pixels instead.
+        std::vector<double> sum(static_cast<size_t>(mapSize) * 3, 0.0);
+        std::vector<long> count(static_cast<size_t>(mapSize), 0);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = indices[i];
+            if (k >= count.size()) continue;
+            sum[3 * k] += r[i];
+            sum[3 * k + 1] += g[i];
+            sum[3 * k + 2] += b[i];
+            ++count[k];
+        }
+        for (int k = 0; k < mapSize; ++k) {
+            if (count[static_cast<size_t>(k)] == 0) continue;
+            const double c = static_cast<double>(count[static_cast<size_t>(k)]);
+            quantized[k].Red = static_cast<GifByteType>(std::lround(sum[3 * k] / c));
+            quantized[k].Green = static_cast<GifByteType>(std::lround(sum[3 * k + 1] / c));
+            quantized[k].Blue = static_cast<GifByteType>(std::lround(sum[3 * k + 2] / c));
+        }
     } else {
         mapSize = static_cast<int>(colours.size());
     }
@@ -278,6 +301,12 @@ void takePage(pgSurfaceDevice *d, cairo_surface_t *s, const char *gizaName) {
     if (!ok) tx_output("PGPLOT: could not write \"%s\"\n", name.c_str());
 }
 
+void forget(pgSurfaceDevice *d) {
+    liveDevices.erase(std::remove(liveDevices.begin(), liveDevices.end(), d), liveDevices.end());
+    if (owner == d) owner = nullptr;
+    delete d;
+}
+
 void removeScratch(pgSurfaceDevice *d) {
     if (d->scratchDirectory.empty()) return;
     if (DIR *dir = opendir(d->scratchDirectory.c_str())) {
@@ -300,10 +329,22 @@ cairo_image_surface_create(cairo_format_t format, int width, int height) {
     createFunction real = realCreate();
     if (!real) return nullptr;
     cairo_surface_t *s = real(format, width, height);
-    if (owner && owner->pageExpected && format == CAIRO_FORMAT_ARGB32 && width == owner->width &&
-        height == owner->height)
+    if (owner && (owner->pageExpected || !owner->surface) && format == CAIRO_FORMAT_ARGB32 &&
+        width == owner->width && height == owner->height)
         owner->surface = s;
     return s;
+}
+
+// A page surface that giza destroys is forgotten, so that nothing reads it
+// afterwards; giza's next page surface of that size is taken instead.
+extern "C" __attribute__((visibility("default"))) void cairo_surface_destroy(cairo_surface_t *surface) {
+    using destroyFunction = void (*)(cairo_surface_t *);
+    static destroyFunction real =
+        reinterpret_cast<destroyFunction>(dlsym(RTLD_NEXT, "cairo_surface_destroy"));
+    for (pgSurfaceDevice *d : liveDevices)
+        if (surface && d->surface == surface && cairo_surface_get_reference_count(surface) <= 1)
+            d->surface = nullptr;
+    if (real) real(surface);
 }
 
 extern "C" __attribute__((visibility("default"))) cairo_status_t
@@ -354,6 +395,7 @@ bool pgSurfaceCaptureActive() {
 pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
     *id = 0;
     auto *d = new pgSurfaceDevice;
+    liveDevices.push_back(d);
     d->type = p.type;
     d->file = p.file;
     d->driver = p.windowsDriver;
@@ -363,7 +405,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) {
-        delete d;
+        forget(d);
         return nullptr;
     }
     d->scratchDirectory = buffer.data();
@@ -379,7 +421,7 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
         d->driver(&op, rbuf, &nbuf, chr, &lchr, 256);
         if (rbuf[1] != 1.0f) {
             removeScratch(d);
-            delete d;
+            forget(d);
             return nullptr;
         }
         d->windowNumber = static_cast<int>(std::lround(rbuf[0]));
@@ -410,12 +452,12 @@ pgSurfaceDevice *pgSurfaceOpen(const pgSurfaceOpenParameters &p, int *id) {
         }
         owner = nullptr;
         if (p.type == pgTypeWindows) {
-            float rbuf[2] = {0, 0};
+            float rbuf[6] = {0, 0, 0, 0, 0, 0};
             int nbuf = 0;
             callDriver(d, 10, rbuf, &nbuf, nullptr, nullptr);
         }
         removeScratch(d);
-        delete d;
+        forget(d);
         return nullptr;
     }
     if (p.type == pgTypeWindows) {
@@ -435,7 +477,7 @@ int pgSurfaceWindowNumber(const pgSurfaceDevice *d) { return d ? d->windowNumber
 void pgSurfaceSelected(pgSurfaceDevice *d) {
     owner = d;
     if (d && d->type == pgTypeWindows) {
-        float rbuf[2] = {1.0f, static_cast<float>(d->windowNumber)};
+        float rbuf[6] = {1.0f, static_cast<float>(d->windowNumber), 0, 0, 0, 0};
         int nbuf = 2;
         callDriver(d, 8, rbuf, &nbuf, nullptr, nullptr);
     }
@@ -511,13 +553,13 @@ void pgSurfaceFinish(pgSurfaceDevice *d) {
         }
     }
     if (d->type == pgTypeWindows) {
-        float rbuf[2] = {0, 0};
+        float rbuf[6] = {0, 0, 0, 0, 0, 0};
         int nbuf = 0;
         callDriver(d, 10, rbuf, &nbuf, nullptr, nullptr);
     }
     if (owner == d) owner = nullptr;
     removeScratch(d);
-    delete d;
+    forget(d);
 }
 
 bool pgSurfaceReadCursor(pgSurfaceDevice *d, int mode, float xref, float yref, float x, float y,

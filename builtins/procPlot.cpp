@@ -3,6 +3,7 @@
 #include "procPlot.h"
 
 #include "Fits.h"
+#include "pgplotRouter.h"
 #include "plotRoutines.h"
 #include "txString.h"
 #include "variables.h"
@@ -38,7 +39,10 @@ bool procedurePlot(procedureArguments &args) {
         ymin = args.R(2);
         ymax = args.R(3);
     }
-    return plotVectors(x, y, ymin, ymax, mode, args.optionMask);
+    const bool ok = plotVectors(x, y, ymin, ymax, mode, args.optionMask);
+    // A device left open on the screen shows the new vector.
+    pgRouterAfterCall();
+    return ok;
 }
 
 bool procedureContour(procedureArguments &args) {
@@ -74,5 +78,7 @@ bool procedureSpec3d(procedureArguments &args) {
 
 bool procedureSsaplot(procedureArguments &args) {
     if (!args.A(1)) return true;
-    return shiftAndAddPlot(*args.A(1), args.count >= 2 && args.S(2) ? args.S(2)->c_str() : "");
+    const bool ok = shiftAndAddPlot(*args.A(1), args.count >= 2 && args.S(2) ? args.S(2)->c_str() : "");
+    pgRouterAfterCall();
+    return ok;
 }

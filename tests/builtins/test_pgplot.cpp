@@ -172,6 +172,12 @@ TEST_F(Pgplot, FilesGetTheNamesAsked) {
         pclose(p);
     }
     EXPECT_EQ(listing, "pgplot.png\n");
+
+    // A file device still open when the program ends keeps its picture.
+    unlink((dir + "/open.png").c_str());
+    EXPECT_EQ(plotConsole("pgbeg 0, \"" + dir + "/open.png/PNG\", 1, 1\npgenv 0, 1, 0, 1, 0, 0\n"),
+              lines{});
+    EXPECT_EQ(plotPython("print(Image.open('" + dir + "/open.png').size)\n"), "(800, 600)");
 }
 
 TEST_F(Pgplot, SeveralDevicesAreSelected) {

@@ -63,6 +63,19 @@ TEST(PgplotSurfaces, FileTypesDrawThePictureOfPng) {
               "GIF True\n0 255 255\nTrue");
 }
 
+TEST(PgplotSurfaces, GifOfManyColoursKeepsItsBackground) {
+    // Antialiased text and a filled circle in several colours give more than
+    // 256 colours: the palette is quantised, white stays white.
+    const std::string file = plotDirectory() + "/many.gif";
+    EXPECT_EQ(plotConsole("pgbeg 0, \"" + file + "/GIF\", 1, 1\npgenv 0, 10, 0, 10, 0, 0\n"
+                          "pglab \"x\", \"y\", \"many colours\"\n"
+                          "for (i = 1; i < 16; i++) { pgsci i; pgcirc i * 0.6, 5, 0.5; }\npgend\n"),
+                  lines{});
+    EXPECT_EQ(plotPython("im = Image.open('" + file + "')\n"
+                         "print(im.format, im.size, im.convert('RGB').getpixel((0, 0)), len(im.getcolors(256)) > 64)\n"),
+              "GIF (800, 600) (255, 255, 255) True");
+}
+
 TEST(PgplotSurfaces, PagesAreNumberedAndScratchFilesGo) {
     const std::string dir = plotDirectory() + "/pages";
     std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
@@ -219,6 +232,20 @@ TEST_F(PgplotWindows, OpenDrawBufferAndClose) {
     ASSERT_GE(recorder.opcodes.size(), 2u);
     EXPECT_EQ(recorder.opcodes.back(), 10);
     EXPECT_EQ(recorder.opcodes[recorder.opcodes.size() - 2], -1);
+}
+
+TEST_F(PgplotWindows, PlotsOpenTheScreenDevice) {
+    runProcedureLines({"plotdevice = \"/WINDOWS\"", "plot [1, 2, 3], /noclose"});
+    ASSERT_FALSE(recorder.handOffs.empty());
+    EXPECT_EQ(recorder.opcodes.front(), 9);
+    EXPECT_EQ(recorder.opcodes.back(), -1);
+    // The picture shows the frame: white pixels on black.
+    const std::vector<uint32_t> &picture = recorder.handOffs.back();
+    EXPECT_GT(std::count(picture.begin(), picture.end(), 0xffffffffu), 1000);
+    recorder.opcodes.clear();
+    runProcedureLines({"plot [3, 2, 1]"});
+    ASSERT_GE(recorder.opcodes.size(), 2u);
+    EXPECT_EQ(recorder.opcodes.back(), 10);
 }
 
 TEST_F(PgplotWindows, CursorReadsWorldPositions) {

@@ -12,7 +12,18 @@
 
 namespace {
 
-using Frame = ProcedureTest;
+class Frame : public ProcedureTest {
+protected:
+    // A new variable holding a 2 x 2 R4 array.
+    static int32_t squareArrayVariable(const char *name) {
+        Fits *array = newTempFits();
+        EXPECT_TRUE(array->create(2, 2, Fits::R4));
+        conValue v{};
+        v.type = typeFits;
+        v.fvalue = array;
+        return makeVariable(name, v);
+    }
+};
 
 TEST_F(Frame, ArgumentChecksPrintTheirMessagesAndFail) {
     const int32_t n = integerVariable("n", 5);
@@ -230,12 +241,7 @@ TEST_F(Frame, UserProcedureIdsReturnAtOnce) {
 TEST_F(Frame, InPlaceBodiesRunUnderTheWriteLock) {
     // view (first mask typeId | typeFits) announces only after the lock is
     // released: a receiver on another thread gets the write side.
-    Fits *array = newTempFits();
-    ASSERT_TRUE(array->create(2, 2, Fits::R4));
-    conValue v{};
-    v.type = typeFits;
-    v.fvalue = array;
-    const int32_t a = makeVariable("a", v);
+    const int32_t a = squareArrayVariable("a");
     std::vector<int> announced;
     std::vector<bool> lockFree;
     QObject receiver;
