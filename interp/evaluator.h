@@ -94,7 +94,7 @@ constexpr int32_t tmpmemVariableRow = 7;
 // statement may reach; deeper, and also when the thread's stack is close
 // to its end, the evaluation prints "Expression nested too deeply" (once
 // per statement) and fails.
-constexpr int maxEvaluationDepth = 100000;
+constexpr int maxEvaluationDepth = 30000;
 
 // Evaluates the node into result and returns it. A null node gives the
 // integer 0; a failure gives typeUnknown (its message already printed).

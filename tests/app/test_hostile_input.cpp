@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,7 @@ TEST_F(HostileInput, LongAndDeepStatementsRunOrAreRefusedCleanly) {
         {
             // Legal depth still evaluates; far beyond it one message.
             {"y = " + ones + "\nprint y", {"10000"}},
-            {"y = " + repeated("1", "+", 200000) + "\nprint 2", {"Expression nested too deeply", "2"}},
+            {"y = " + repeated("1", "+", 50000) + "\nprint 2", {"Expression nested too deeply", "2"}},
             {"y = " + repeated("(", "", 450) + "1" + repeated(")", "", 450) + "\nprint y", {"1"}},
             {"{\n" + lines + "}\nprint x", {"39999"}},
             {"{" + oneLine + "}\nprint x", {"29999"}},
@@ -146,6 +147,15 @@ TEST_F(HostileInput, AnInterruptStopsAScriptThatRunsItself) {
         execl(ZZ_BINARY_DIR "/bin/davave-console", "davave-console", static_cast<char *>(nullptr));
         _exit(4);
     }
+    // The interrupt is sent one second after the script has started (the
+    // marker line is out): before that the handler may not stand yet.
+    auto started = [&] {
+        std::ifstream out(output);
+        std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+        return text.find("--start--") != std::string::npos;
+    };
+    for (int i = 0; i < 600 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     kill(child, SIGINT);
     int status = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "console_sink.h"
 #include "txStringList.h"
 
 namespace {
@@ -333,9 +334,9 @@ TEST(BinTableForms, ParseTform) {
     EXPECT_FALSE(t.parseTFORM(1, width, repeat, letter));
 }
 
-TEST(BinTableForms, BytesBeyondTheRowReadAsZero) {
-    // Rows of 10 bytes, but the two columns claim 12: the last cell of each
-    // row has 2 bytes in the row and 2 beyond it.
+TEST(BinTableForms, ColumnsBeyondTheRowAreRefused) {
+    // Rows of 10 bytes, but the two columns claim 12: the second column
+    // reaches past its row and is refused; the first still reads.
     Fits t;
     ASSERT_TRUE(t.create(10, 2, Fits::I1));
     for (int i = 0; i < 20; ++i) t.i1data[i] = uint8_t(i + 1);
@@ -343,11 +344,13 @@ TEST(BinTableForms, BytesBeyondTheRowReadAsZero) {
     ASSERT_TRUE(t.setStringKey("TFORM1", "2J"));
     ASSERT_TRUE(t.setStringKey("TFORM2", "1J"));
     Fits c;
-    ASSERT_TRUE(t.readBinTableColumn(2, c));
-    ASSERT_EQ(c.elementCount, 2);
-    EXPECT_EQ(c.i4data[0], int32_t(0x090A0000));
-    EXPECT_EQ(c.i4data[1], int32_t(0x13140000));
-    EXPECT_TRUE(c.columnName.empty()); // no TTYPE2
+    CapturedConsole console;
+    EXPECT_FALSE(t.readBinTableColumn(2, c));
+    EXPECT_EQ(console.texts(),
+              QStringList{"Column 2 (TFORM2 = '1J') does not fit in a row of 10 bytes"});
+    ASSERT_TRUE(t.readBinTableColumn(1, c));
+    ASSERT_EQ(c.elementCount, 4);
+    EXPECT_EQ(c.i4data[0], int32_t(0x01020304));
 }
 
 } // namespace
