@@ -46,12 +46,6 @@ long childPeakMegabytes() {
     return usage.ru_maxrss / 1024;
 }
 
-bool contains(const ConsoleRun &run, const std::string &line) {
-    for (const std::string &l : run.lines)
-        if (l == line) return true;
-    return false;
-}
-
 // The script's output after the banner, with the marker line printed first.
 std::vector<std::string> after(const ConsoleRun &run) {
     bool seen = false;
