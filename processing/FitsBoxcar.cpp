@@ -76,7 +76,7 @@ struct floatScratch {
 
 // ---- Average --------------------------------------------------------------
 
-__attribute__((target_clones("avx2", "default"))) void
+ZZ_AVX2_CLONES void
 averageKernel(const float *__restrict in, float *__restrict out, txint64 w, txint64 h,
               txint64 stride, txint64 rx, txint64 ry, float *__restrict acc) {
     const txint64 kx = std::min(rx, w - 1);
@@ -105,7 +105,7 @@ averageKernel(const float *__restrict in, float *__restrict out, txint64 w, txin
 template <bool Min> inline float pick(float a, float b) { return Min ? nanMin(a, b) : nanMax(a, b); }
 
 template <bool Min>
-__attribute__((target_clones("avx2", "default"))) void
+ZZ_AVX2_CLONES void
 extremeKernel(const float *__restrict in, float *__restrict out, txint64 w, txint64 h,
               txint64 stride, txint64 rx, txint64 ry, float *__restrict rows) {
     // rows: the running extreme along each row (w x h, stride w).
@@ -177,7 +177,7 @@ constexpr txint64 networkBlock = 64;
 
 // Runs the network over `lanes` columns of v (n rows of networkBlock).
 template <bool WithNaN>
-__attribute__((target_clones("avx2", "default"))) void
+ZZ_AVX2_CLONES void
 runNetwork(float *__restrict v, const std::pair<int, int> *net, size_t count, txint64 lanes) {
     for (size_t c = 0; c < count; ++c) {
         float *__restrict a = v + net[c].first * networkBlock;

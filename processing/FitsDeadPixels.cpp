@@ -136,7 +136,7 @@ void bezierRepair(Fits &a, std::vector<float> &l, int b) {
 // sum runs over its sub-cube in storage order (z, y, x ascending), as the
 // plain loop adds them, so the means are the same; skipped elements add
 // 0, which leaves a double sum as it was.
-__attribute__((target_clones("avx2", "default"))) int
+ZZ_AVX2_CLONES int
 cubeDeadVoxels(const float *data, txint64 n1, txint64 n2, txint64 n3, txint64 b, float threshold,
                uint8_t *marks) {
     const txint64 first = b, last = n1 - b - 1; // centres first .. last - 1

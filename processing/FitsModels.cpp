@@ -80,7 +80,7 @@ inline double expForFloat(double x) {
 
 // One row of the Gaussian: the exponent in single precision, the
 // exponential in double.
-__attribute__((target_clones("avx2", "default"))) void
+ZZ_AVX2_CLONES void
 gaussRow(float *__restrict out, txint64 n, float x, float dy, float c, float s, float a1,
          float a2) {
     for (txint64 i = 0; i < n; ++i) {
