@@ -1,6 +1,14 @@
 # zz_library(<name> [DEPS <targets>...])
 # Builds the subsystem library <name> from every source in the calling
 # directory; new files are picked up without editing any CMakeLists.txt.
+# Options for element loops: they vectorise only without errno from the
+# maths functions (NaN and infinity stay behaviour, so never -ffast-math);
+# the cost model option is gcc's (clang builds only the fuzz target).
+set(ZZ_LOOP_OPTIONS "-fno-math-errno")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZZ_LOOP_OPTIONS "-fvect-cost-model=dynamic")
+endif()
+
 function(zz_library name)
   cmake_parse_arguments(ZZ "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
