@@ -1,6 +1,14 @@
 #include "qtdavave.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -62,17 +70,64 @@ davaveOutput::davaveOutput(QWidget *parent) : QTextEdit(parent) {
 
 void davaveOutput::paste() { emit pasteRequested(); }
 
+void davaveOutput::insertFromMimeData(const QMimeData *) { emit pasteRequested(); }
+
+void davaveOutput::focusInEvent(QFocusEvent *event) {
+    // Clicking to select text must not take the keyboard from the input line.
+    QTextEdit::focusInEvent(event);
+    if (auto *console = qobject_cast<qtdavave *>(parentWidget())) console->inputLine()->setFocus();
+}
+
+void davaveOutput::dropEvent(QDropEvent *event) {
+    if (auto *console = qobject_cast<qtdavave *>(parentWidget()))
+        console->dropEvent(event);
+    else
+        event->ignore();
+}
+
 // ---- qtdavaveInput -------------------------------------------------------------
 
 qtdavaveInput::qtdavaveInput(QWidget *parent) : QLineEdit(parent) {}
 
+void qtdavaveInput::paste() { emit pasteRequested(); }
+
 bool qtdavaveInput::event(QEvent *event) {
-    // Tab completes a file name instead of moving the focus.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
-        emit tabPressed();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Up and Down travel on to the console, which walks the history.
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            key->ignore();
+            return false;
+        }
+        // Tab completes a file name instead of moving the focus.
+        if (key->key() == Qt::Key_Tab) {
+            emit tabPressed();
+            return true;
+        }
+        // The console pastes line by line; the line edit's own paste
+        // would put a multi-line text whole into the line.
+        if (key->matches(QKeySequence::Paste)) {
+            emit pasteRequested();
+            key->ignore();
+            return false;
+        }
     }
     return QLineEdit::event(event);
+}
+
+void qtdavaveInput::keyPressEvent(QKeyEvent *event) {
+    QLineEdit::keyPressEvent(event);
+    // Keys the line edit has no use for (Page Up, Page Down) go to the
+    // console's key handler; it accepts what it acts on.
+    if (!event->isAccepted())
+        if (auto *console = qobject_cast<qtdavave *>(parentWidget())) console->keyPressEvent(event);
+}
+
+void qtdavaveInput::dropEvent(QDropEvent *event) {
+    if (auto *console = qobject_cast<qtdavave *>(parentWidget()))
+        console->dropEvent(event);
+    else
+        event->ignore();
 }
 
 // ---- consoleCloseLabel -----------------------------------------------------------
@@ -191,11 +246,144 @@ void qtdavave::appendCommands(const QStringList &lines) {
     commandQueue().append(lines);
 }
 
-// Completion, history walking and paste belong to the input line's keys.
-void qtdavave::fileNameCompletion() {}
-void qtdavave::historyUp() {}
-void qtdavave::historyDown() {}
-void qtdavave::paste() {}
+void qtdavave::historyUp() {
+    // The text being typed is not kept.
+    if (history.isEmpty() || historyPos <= 0) return;
+    --historyPos;
+    input->setText(history.at(historyPos));
+}
+
+void qtdavave::historyDown() {
+    if (historyPos >= history.size()) return;
+    ++historyPos;
+    if (historyPos == history.size())
+        input->clear();
+    else
+        input->setText(history.at(historyPos));
+}
+
+void qtdavave::fileNameCompletion() {
+    // The word before the cursor starts after the rightmost delimiter.
+    static const QChar delimiters[] = {QLatin1Char('\''), QLatin1Char('"'), QLatin1Char(' '),
+                                       QLatin1Char(','),  QLatin1Char(';'), QLatin1Char('@')};
+    const QString line = input->text();
+    const int cursor = input->cursorPosition();
+    int wordStart = 0;
+    QChar delimiter;
+    for (QChar d : delimiters) {
+        const int at = cursor > 0 ? line.lastIndexOf(d, cursor - 1) : -1;
+        if (at >= 0 && at + 1 > wordStart) {
+            wordStart = at + 1;
+            delimiter = d;
+        }
+    }
+    const QString word = line.mid(wordStart, cursor - wordStart);
+    const int slash = word.lastIndexOf(QLatin1Char('/'));
+    const QString dirPart = word.left(slash + 1);
+    const QString namePart = word.mid(slash + 1);
+
+    // Default filter and order: files and directories, no hidden entries,
+    // sorted by name ignoring case, the pattern matched ignoring case.
+    const QDir dir(dirPart);
+    const QStringList candidates = dir.entryList(QStringList{namePart + QLatin1Char('*')});
+    if (candidates.isEmpty()) return;
+
+    if (candidates.size() == 1) {
+        const QString &name = candidates.first();
+        input->insert(name.right(name.size() - namePart.size()));
+        const QString completed = input->text().mid(wordStart, input->cursorPosition() - wordStart);
+        if (QFileInfo(completed).isDir()) {
+            if (!completed.endsWith(QLatin1Char('/'))) input->insert(QStringLiteral("/"));
+        } else if (delimiter == QLatin1Char('"') || delimiter == QLatin1Char('\'')) {
+            input->insert(QString(delimiter));
+        }
+        return;
+    }
+
+    // Several: list them on one line, insert their exact common prefix.
+    QString listing;
+    for (const QString &name : candidates) listing += name + QLatin1Char(' ');
+    flushOutput();
+    QTextCursor out(output->document());
+    out.movePosition(QTextCursor::End);
+    if (!output->document()->isEmpty()) out.insertBlock();
+    out.insertText(listing);
+    scrollToEnd();
+
+    const QString &first = candidates.first();
+    int common = 0;
+    for (; common < first.size(); ++common) {
+        bool same = true;
+        for (const QString &name : candidates)
+            if (name.size() <= common || name.at(common) != first.at(common)) {
+                same = false;
+                break;
+            }
+        if (!same) break;
+    }
+    if (common >= 2 && common > namePart.size()) input->insert(first.mid(namePart.size(), common - namePart.size()));
+    QApplication::beep();
+}
+
+void qtdavave::paste() {
+    const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty()) return;
+    runPastedText(text);
+}
+
+void qtdavave::runPastedText(QString text) {
+    // CR LF and lone CR become one line feed.
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    const QStringList pieces = text.split(QLatin1Char('\n'));
+    const bool complete = text.endsWith(QLatin1Char('\n'));
+    const int run = complete ? pieces.size() : pieces.size() - 1;
+    for (int i = 0; i < run; ++i) executeCommand(pieces.at(i));
+    if (!complete) input->insert(pieces.last());
+}
+
+void qtdavave::keyPressEvent(QKeyEvent *event) {
+    QScrollBar *bar = output->verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        historyUp();
+        break;
+    case Qt::Key_Down:
+        historyDown();
+        break;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Tab:
+        fileNameCompletion();
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void qtdavave::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasText() || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void qtdavave::dropEvent(QDropEvent *event) {
+    const QMimeData *data = event->mimeData();
+    if (!data || !(data->hasText() || data->hasUrls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QString text = data->text();
+    if (!text.isEmpty()) runPastedText(text);
+}
 
 void qtdavave::davaveText(const QString &text) {
     pending.append(text);

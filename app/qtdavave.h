@@ -12,6 +12,7 @@
 #include <atomic>
 
 class QPixmap;
+class QMimeData;
 
 // Set once the program's shutdown has begun: from then on a console text
 // that mentions "readfits:" opens no warning box (nobody would close it),
@@ -27,6 +28,11 @@ signals:
     void pasteRequested();
 public slots:
     void paste();
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // The context menu's Paste of a text edit inserts through here.
+    void insertFromMimeData(const QMimeData *source) override;
 };
 
 // The one-line input field.
@@ -37,8 +43,13 @@ public:
 signals:
     void tabPressed();
     void pasteRequested();
+public slots:
+    // Also reached from the standard context menu's Paste.
+    void paste();
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 };
 
 // A label that shows a small picture and reports a click (mouse released
@@ -91,8 +102,19 @@ public slots:
 protected:
     void enterEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    // The input line and the output area hand their keys and drops on.
+    friend class qtdavaveInput;
+    friend class davaveOutput;
+
+    // Runs every complete line of pasted or dropped text; a last line
+    // without a line feed lands in the input line.
+    void runPastedText(QString text);
+
     void echo(const QString &command);
     void appendTexts(const QStringList &texts);
     void scrollToEnd();
