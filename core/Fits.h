@@ -694,6 +694,25 @@ public:
     bool smooth(double fwhm, bool doublePrecision = false);
     bool smooth1d(float fwhm, int axis);
     //
+    // Deconvolution by a beam of the same size whose peak lies on (NAXIS1/2 +
+    // 1, NAXIS2/2 + 1). wien: 2-D, I conj(P) / (|P|^2 + h^2) with the beam
+    // scaled to [0, 1], total kept; quick_wien: the same on real transforms
+    // (2-D or 3-D), not rescaled. lucy (real transforms, 2-D and 3-D, other
+    // axis counts go to lucyComplexFft) and lucyComplexFft: Richardson-Lucy
+    // iterations on the map clipped at 0, total kept; both stop between
+    // iterations on the operation interrupt flag. All make the map R4.
+    bool wien(const Fits &beam, float h);
+    bool quick_wien(const Fits &beam, float h);
+    bool lucy(const Fits &beam, int iterations, double threshold);
+    bool lucyComplexFft(const Fits &beam, int iterations, double threshold);
+    // CLEAN: this becomes the R4 component map; the residual goes into
+    // *residual when given. Stops early on the operation interrupt flag.
+    void clean(const Fits &psf, int iterations, float gain, Fits *residual);
+    // Multiplicative maximum-entropy deconvolution; this becomes the R8
+    // estimate with the total of the data clipped at 1e-6. False, data
+    // unchanged, for fewer than one iteration.
+    bool maxentropy(const Fits &psf, int iterations);
+    //
     // Axis permutation: old axes a, b, c become axes 1, 2, 3; false without a
     // message unless (a, b, c) is a permutation of 1, 2, 3. The axis count
     // grows to the last axis longer than 1.

@@ -1,0 +1,432 @@
+// Deconvolution of a map by a beam of the same size: Wiener filters,
+// Richardson-Lucy iterations, CLEAN and maximum entropy.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Fits.h"
+#include "davave_thread.h"
+#include "fftAdapter.h"
+#include "txOutput.h"
+
+namespace {
+
+txint64 len(const Fits &f, int axis) { return f.axisLength(axis) < 1 ? 1 : f.axisLength(axis); }
+
+// dst[x, y, z] = src[(x - s1) mod n1, ...] for contiguous arrays, src rows
+// `stride` doubles apart (planes stride * n2).
+template <typename Out>
+void shiftedCopy(const double *src, txint64 stride, txint64 n1, txint64 n2, txint64 n3, txint64 s1,
+                 txint64 s2, txint64 s3, double scale, Out *dst) {
+    for (txint64 z = 0; z < n3; ++z) {
+        txint64 sz = (z - s3) % n3;
+        if (sz < 0) sz += n3;
+        for (txint64 y = 0; y < n2; ++y) {
+            txint64 sy = (y - s2) % n2;
+            if (sy < 0) sy += n2;
+            const double *row = src + (sz * n2 + sy) * stride;
+            Out *d = dst + (z * n2 + y) * n1;
+            for (txint64 x = 0; x < n1; ++x) {
+                txint64 sx = (x - s1) % n1;
+                if (sx < 0) sx += n1;
+                d[x] = static_cast<Out>(row[sx] * scale);
+            }
+        }
+    }
+}
+
+txint64 reassShift(txint64 n) { return n > 1 ? n / 2 + n % 2 : 0; }
+txint64 halfShift(txint64 n) { return n > 1 ? n / 2 : 0; }
+
+bool interrupted() { return operationInterruptFlag.load() != 0; }
+
+} // namespace
+
+bool Fits::wien(const Fits &beam, float h) {
+    if (naxis[0] != 2 || beam.naxis[0] != 2) {
+        tx_output("Can only wiener deconvolve 2-dimensional images.\n");
+        return false;
+    }
+    if (naxis[1] != beam.naxis[1] || naxis[2] != beam.naxis[2]) {
+        tx_output("The two images do not match.\n");
+        return false;
+    }
+    const double s0 = getSum();
+    if (!fft()) return false;
+    Fits p;
+    if (!p.copy(beam) || !p.norm() || !p.fft()) return false;
+    const double q2 = static_cast<double>(h) * static_cast<double>(h);
+    const txint64 n = elementCount;
+    for (txint64 i = 0; i < n; ++i) {
+        const double ir = r8data[2 * i], ii = r8data[2 * i + 1];
+        const double pr = p.r8data[2 * i], pi = p.r8data[2 * i + 1];
+        const double w = pr * pr + pi * pi + q2;
+        r8data[2 * i] = (ir * pr + ii * pi) / w;
+        r8data[2 * i + 1] = (ii * pr - ir * pi) / w;
+    }
+    if (!fft()) return false;
+    // The conjugate product moves the result by -n/2 on every axis: undo it.
+    if (!wrap(halfShift(naxis[1]), halfShift(naxis[2]), 0)) return false;
+    const double s = getSum();
+    if (s != 0.0) *this *= s0 / s;
+    return true;
+}
+
+bool Fits::quick_wien(const Fits &beam, float h) {
+    const txint64 n1 = len(*this, 1), n2 = len(*this, 2), n3 = len(*this, 3);
+    if (n1 != len(beam, 1) || n2 != len(beam, 2) || n3 != len(beam, 3)) {
+        tx_output("LUCY: Dirty map and beam do not match in size.\n");
+        return false;
+    }
+    if (!setType(R4, 1.0, 0.0)) return false;
+    if ((naxis[0] != 2 && naxis[0] != 3) || n1 * n2 * n3 > fftw2::maxElements) {
+        tx_output("Fits::quick_wien: Could not allocate memory.\n");
+        return false;
+    }
+    const txint64 stride = 2 * (n1 / 2 + 1);
+    const size_t doubles = static_cast<size_t>(stride * n2 * n3);
+    std::vector<double> mb, bb;
+    try {
+        mb.assign(doubles, 0.0);
+        bb.assign(doubles, 0.0);
+    } catch (const std::bad_alloc &) {
+        tx_output("Fits::quick_wien: Could not allocate memory.\n");
+        return false;
+    }
+    const bool cube = naxis[0] == 3;
+    const int a = static_cast<int>(n1), b = static_cast<int>(n2), c = static_cast<int>(n3);
+    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
+    if (cube) {
+        fwd.reset(new fftw2::RealPlan(c, b, a, fftw2::forward, fftw2::inPlace));
+        bwd.reset(new fftw2::RealPlan(c, b, a, fftw2::backward, fftw2::inPlace));
+    } else {
+        fwd.reset(new fftw2::RealPlan(b, a, fftw2::forward, fftw2::inPlace));
+        bwd.reset(new fftw2::RealPlan(b, a, fftw2::backward, fftw2::inPlace));
+    }
+    if (!fwd->valid() || !bwd->valid()) return false;
+    for (txint64 r = 0; r < n2 * n3; ++r)
+        for (txint64 x = 0; x < n1; ++x) {
+            mb[r * stride + x] = r4data[r * n1 + x];
+            bb[r * stride + x] = beam.valueAt(r * n1 + x);
+        }
+    fwd->forwardInPlace(mb.data());
+    fwd->forwardInPlace(bb.data());
+    // The delta image's transform has modulus h everywhere.
+    const double q2 = static_cast<double>(h) * static_cast<double>(h);
+    const size_t nc = doubles / 2;
+    for (size_t i = 0; i < nc; ++i) {
+        const double ir = mb[2 * i], ii = mb[2 * i + 1], pr = bb[2 * i], pi = bb[2 * i + 1];
+        const double w = pr * pr + pi * pi + q2;
+        mb[2 * i] = (ir * pr + ii * pi) / w;
+        mb[2 * i + 1] = (pr * ii - pi * ir) / w;
+    }
+    bwd->backwardInPlace(mb.data());
+    shiftedCopy(mb.data(), stride, n1, n2, n3, halfShift(n1), halfShift(n2), halfShift(n3), 1.0, r4data);
+    return true;
+}
+
+namespace {
+
+// Richardson-Lucy state shared by the two transform variants.
+struct LucyCommon {
+    txint64 n = 0;
+    std::vector<float> d, m;
+    double total = 0.0, level = 0.0, reference = 0.0, maskSum = 0.0;
+};
+
+// Steps shared by both variants: clip, threshold, mask, reference level.
+bool lucyPrepare(Fits &map, double threshold, LucyCommon &st) {
+    if (!map.setType(Fits::R4, 1.0, 0.0) || !map.clip(0.0, -1.0)) return false;
+    st.n = map.elementCount;
+    st.d.assign(map.r4data, map.r4data + st.n);
+    st.total = map.getSum();
+    double mx = -std::numeric_limits<double>::infinity();
+    for (float v : st.d)
+        if (std::isfinite(v) && v > mx) mx = v;
+    const double at = std::fabs(threshold);
+    st.level = mx * (at < 1e-30 ? 0.1 : at);
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "th = %f\n", st.level);
+    tx_output(buf);
+    st.m.assign(st.n, 0.0f);
+    st.maskSum = 0.0;
+    for (txint64 i = 0; i < st.n; ++i)
+        if (st.d[i] > st.level) {
+            st.m[i] = 1.0f;
+            st.maskSum += 1.0;
+        }
+    if (threshold >= 1e-30) {
+        st.reference = threshold;
+    } else {
+        double cnt = 0.0, s = 0.0, q = 0.0;
+        for (txint64 i = 0; i < st.n; ++i)
+            if (st.m[i] < 0.5f) {
+                cnt += 1.0;
+                s += st.d[i];
+                q += static_cast<double>(st.d[i]) * st.d[i];
+            }
+        std::snprintf(buf, sizeof buf, "%f %f %f\n", cnt, s * s / cnt, q);
+        tx_output(buf);
+        const double sigma = std::sqrt(std::fabs(q - s * s / cnt) / (cnt - 1.0));
+        const double mean = s / cnt;
+        std::snprintf(buf, sizeof buf, "%f %f\n", mean, sigma);
+        tx_output(buf);
+        st.reference = 3.0 * sigma + mean;
+        std::snprintf(buf, sizeof buf, "%f\n", st.reference);
+        tx_output(buf);
+    }
+    return true;
+}
+
+template <typename T> void scaleTo(std::vector<T> &v, double total) {
+    double s = 0.0;
+    for (T x : v) s += x;
+    if (s == 0.0) return;
+    const double f = total / s;
+    for (T &x : v) x = static_cast<T>(x * f);
+}
+
+template <typename T>
+double lucyResidual(const LucyCommon &st, const std::vector<T> &c) {
+    double s = 0.0;
+    for (txint64 i = 0; i < st.n; ++i) {
+        const double e = st.d[i] - static_cast<double>(c[i]);
+        s += st.m[i] * e * e;
+    }
+    return std::sqrt(s / (st.maskSum - 1.0));
+}
+
+template <typename T>
+void lucyRatio(const LucyCommon &st, const std::vector<T> &c, std::vector<T> &ratio) {
+    for (txint64 i = 0; i < st.n; ++i)
+        ratio[i] = (st.m[i] < 0.5f || c[i] < 1e-6) ? T(1) : static_cast<T>(st.d[i] / c[i]);
+}
+
+} // namespace
+
+bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
+    if (naxis[0] != beam.naxis[0] || len(*this, 1) != len(beam, 1) || len(*this, 2) != len(beam, 2) ||
+        len(*this, 3) != len(beam, 3)) {
+        tx_output("LUCY: Dirty map and beam do not match in size.\n");
+        return false;
+    }
+    if (naxis[0] != 2 && naxis[0] != 3) return lucyComplexFft(beam, iterations, threshold);
+    const txint64 n1 = len(*this, 1), n2 = len(*this, 2), n3 = len(*this, 3);
+    if (n1 * n2 * n3 > fftw2::maxElements) return false;
+    LucyCommon st;
+    if (!lucyPrepare(*this, threshold, st)) return false;
+    const size_t nc = static_cast<size_t>((n1 / 2 + 1) * n2 * n3);
+    std::vector<double> beamSpec, work, real, e, c, ratio;
+    try {
+        beamSpec.resize(2 * nc);
+        work.resize(2 * nc);
+        real.resize(st.n);
+        e.assign(st.d.begin(), st.d.end());
+        c.resize(st.n);
+        ratio.resize(st.n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const int a = static_cast<int>(n1), b = static_cast<int>(n2), cc = static_cast<int>(n3);
+    const int flags = fftw2::estimate | fftw2::useWisdom;
+    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
+    if (naxis[0] == 3) {
+        fwd.reset(new fftw2::RealPlan(cc, b, a, fftw2::forward, flags));
+        bwd.reset(new fftw2::RealPlan(cc, b, a, fftw2::backward, flags));
+    } else {
+        fwd.reset(new fftw2::RealPlan(b, a, fftw2::forward, flags));
+        bwd.reset(new fftw2::RealPlan(b, a, fftw2::backward, flags));
+    }
+    if (!fwd->valid() || !bwd->valid()) return false;
+    for (txint64 i = 0; i < st.n; ++i) real[i] = beam.valueAt(i);
+    fwd->forward(real.data(), beamSpec.data());
+    const txint64 s1 = reassShift(n1), s2 = reassShift(n2), s3 = reassShift(n3);
+    // out = in convolved with the beam, brought back by the reassembly shift.
+    // The backward transform destroys `work`, never the beam's spectrum.
+    auto convolveBeam = [&](const std::vector<double> &in, std::vector<double> &out) {
+        fwd->forward(in.data(), work.data());
+        for (size_t i = 0; i < nc; ++i) {
+            const double xr = work[2 * i], xi = work[2 * i + 1];
+            const double br = beamSpec[2 * i], bi = beamSpec[2 * i + 1];
+            work[2 * i] = xr * br - xi * bi;
+            work[2 * i + 1] = xr * bi + xi * br;
+        }
+        bwd->backwardDestroyingInput(work.data(), real.data());
+        shiftedCopy(real.data(), n1, n1, n2, n3, s1, s2, s3, 1.0, out.data());
+    };
+    convolveBeam(e, c);
+    scaleTo(c, st.total);
+    notifyProgress(-iterations, "Lucy Deconvolution");
+    char buf[256];
+    for (int k = 1; k <= iterations; ++k) {
+        lucyRatio(st, c, ratio);
+        convolveBeam(ratio, ratio);
+        for (txint64 i = 0; i < st.n; ++i) e[i] *= ratio[i];
+        scaleTo(e, st.total);
+        convolveBeam(e, c);
+        scaleTo(c, st.total);
+        const double r = lucyResidual(st, c);
+        std::snprintf(buf, sizeof buf, "lucy ===> niter = %li,  sum = %f %f\n", static_cast<long>(k), r,
+                      r / st.reference);
+        tx_output(buf);
+        notifyProgress(k, buf);
+        if (interrupted()) {
+            std::snprintf(buf, sizeof buf, "lucy interrupted after %li iterations\n", static_cast<long>(k));
+            tx_output(buf);
+            notifyProgress(0, buf);
+            break;
+        }
+    }
+    for (txint64 i = 0; i < st.n; ++i) r4data[i] = static_cast<float>(e[i]);
+    return true;
+}
+
+bool Fits::lucyComplexFft(const Fits &beam, int iterations, double threshold) {
+    if (naxis[0] != beam.naxis[0] || len(*this, 1) != len(beam, 1) || len(*this, 2) != len(beam, 2) ||
+        len(*this, 3) != len(beam, 3)) {
+        tx_output("LUCY: Dirty map and beam do not match in size.\n");
+        return false;
+    }
+    if (naxis[0] < 1 || naxis[0] > 3) {
+        tx_output("LUCY: Dirty map and beam must be 1-, 2-, or 3-dimensional.\n");
+        return false;
+    }
+    LucyCommon st;
+    if (!lucyPrepare(*this, threshold, st)) return false;
+    Fits bspec, work;
+    if (!bspec.copy(beam) || !bspec.norm()) return false;
+    const double bsum = bspec.getSum();
+    if (bsum != 0.0) bspec *= 1.0 / bsum;
+    if (!bspec.fft()) return false;
+    if (!work.copy(*this)) return false;
+    const txint64 n = st.n;
+    std::vector<float> e(st.d), c(n), ratio(n);
+    // out = in convolved with the beam through the whole-array transform.
+    auto convolveBeam = [&](const std::vector<float> &in, std::vector<float> &out, double scale) {
+        if (!work.setType(R4, 1.0, 0.0)) return false;
+        for (txint64 i = 0; i < n; ++i) work.r4data[i] = in[i];
+        if (!work.fft()) return false;
+        for (txint64 i = 0; i < n; ++i) {
+            const double xr = work.r8data[2 * i], xi = work.r8data[2 * i + 1];
+            const double br = bspec.r8data[2 * i], bi = bspec.r8data[2 * i + 1];
+            work.r8data[2 * i] = xr * br - xi * bi;
+            work.r8data[2 * i + 1] = xr * bi + xi * br;
+        }
+        if (!work.fft() || !work.reass()) return false;
+        for (txint64 i = 0; i < n; ++i) out[i] = static_cast<float>(work.r4data[i] * scale);
+        return true;
+    };
+    char buf[256];
+    for (int k = 1; k <= iterations; ++k) {
+        if (interrupted()) break;
+        if (!convolveBeam(e, c, 1.0)) return false;
+        scaleTo(c, st.total);
+        lucyRatio(st, c, ratio);
+        if (!convolveBeam(ratio, ratio, 1.0 / static_cast<double>(n))) return false;
+        for (txint64 i = 0; i < n; ++i) e[i] *= ratio[i];
+        scaleTo(e, st.total);
+        if (!convolveBeam(e, c, 1.0)) return false;
+        scaleTo(c, st.total);
+        const double r = lucyResidual(st, c);
+        std::snprintf(buf, sizeof buf, "lucy ===> niter = %li,  sum = %f %f\n", static_cast<long>(k), r,
+                      r / st.reference);
+        tx_output(buf);
+        if (interrupted()) {
+            std::snprintf(buf, sizeof buf, "lucy interrupted after %li iterations\n", static_cast<long>(k));
+            tx_output(buf);
+            break;
+        }
+    }
+    for (txint64 i = 0; i < n; ++i) r4data[i] = e[i];
+    return true;
+}
+
+void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
+    if (!setType(R4, 1.0, 0.0)) return;
+    Fits local;
+    Fits &res = residual ? *residual : local;
+    if (!res.copy(*this) || !res.setType(R4, 1.0, 0.0)) return;
+    Fits templ;
+    if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+    templ *= static_cast<double>(gain);
+    const float v = static_cast<float>(templ.getSum());
+    int px = 1, py = 1;
+    templ.getMaxPos(&px, &py);
+    bscale = 1.0;
+    bzero = 0.0;
+    for (txint64 i = 0; i < elementCount; ++i) r4data[i] = 0.0f;
+    char buf[256];
+    for (int j = 1; j <= iterations; ++j) {
+        int x = 1, y = 1;
+        const float m = static_cast<float>(res.getMaxPos(&x, &y));
+        setValue(valueAt((x - 1) + (y - 1) * naxis[1]) + static_cast<double>(v) * m, x, y, 1);
+        if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+        templ *= static_cast<double>(m) * gain;
+        if (!templ.shiftPixels(x - px, y - py, ShiftZeroFill)) return;
+        for (txint64 i = 0; i < res.elementCount && i < templ.elementCount; ++i)
+            res.r4data[i] -= templ.r4data[i];
+        std::snprintf(buf, sizeof buf, "clean: niter = %5i: max = %f at [%i,%i]\n", j, m, x, y);
+        tx_output(buf);
+        if (interrupted()) {
+            std::snprintf(buf, sizeof buf, "clean interrupted after %i iterations\n", j);
+            tx_output(buf);
+            break;
+        }
+    }
+}
+
+bool Fits::maxentropy(const Fits &psf, int iterations) {
+    if (iterations < 1) {
+        tx_output("Fits::maxentropy: at least one iteration is needed\n");
+        return false;
+    }
+    if (!clip(1e-6, -99.0)) return false;
+    Fits o, l, u, f, g;
+    if (!o.copy(psf) || !o.setType(R8, 1.0, 0.0) || !o.normalizeBySum(0)) return false;
+    // The adjoint of the blur: O reflected through its centre, its maximum
+    // then moved (without wrap) onto (NAXIS1/2 + 1, NAXIS2/2 + 1).
+    if (!l.copy(o) || !l.flip(1) || (l.axisLength(2) > 1 && !l.flip(2))) return false;
+    int mx = 1, my = 1;
+    l.getMaxPos(&mx, &my);
+    if (!l.shiftPixels(static_cast<txint64>(l.axisLength(1) / 2 + 1 - mx),
+                       l.axisLength(2) > 1 ? static_cast<txint64>(l.axisLength(2) / 2 + 1 - my) : 0,
+                       ShiftZeroFill))
+        return false;
+    if (!u.copy(*this) || !u.setType(R8, 1.0, 0.0)) return false;
+    const txint64 n = elementCount;
+    for (txint64 i = 0; i < n; ++i) u.r8data[i] = 0.0;
+    std::vector<double> a(static_cast<size_t>(n));
+    for (txint64 i = 0; i < n; ++i) a[i] = valueAt(i);
+    double sumA = 0.0;
+    for (double x : a) sumA += x;
+    double s = 1.0;
+    char buf[256];
+    for (int k = 0; k < iterations; ++k) {
+        if (!f.copy(l) || !f.convolve(u) || !f.setType(R8, 1.0, 0.0)) return false;
+        for (txint64 i = 0; i < n; ++i) f.r8data[i] = std::exp(f.r8data[i]);
+        if (!f.normalizeBySum(0)) return false;
+        if (!g.copy(o) || !g.convolve(f)) return false;
+        const double sumG = g.getSum();
+        s = sumA / sumG;
+        double error = 0.0;
+        for (txint64 i = 0; i < n; ++i) {
+            const double gi = g.valueAt(i), as = a[i] / s;
+            error += std::fabs(as - gi);
+            u.r8data[i] += std::log(std::max(as, 1e-15)) - std::log(std::max(gi, 1e-15));
+        }
+        if (interrupted()) {
+            std::snprintf(buf, sizeof buf, "maxentropy interrupted after %li iterations\n", static_cast<long>(k));
+            tx_output(buf);
+            break;
+        }
+        std::snprintf(buf, sizeof buf, "Maximum Entropy: niter = %7i, error = %f\n", k, error);
+        tx_output(buf);
+    }
+    if (!setType(R8, 1.0, 0.0)) return false;
+    for (txint64 i = 0; i < n; ++i) r8data[i] = f.r8data[i] * s;
+    return true;
+}
