@@ -887,6 +887,20 @@ public:
     // element; new elements are stored 0. Type, scaling and header stay.
     // A first length below -1 prints "Fits::resize: invalid length n".
     bool resize(txint64 n1, txint64 n2, txint64 n3);
+    // This array becomes the average of the FITS files named in a list file,
+    // one "name [x [y [scale]]]" per line (offsets in whole pixels, truncated;
+    // scale 1 by default). Exact zeros count as no data; empty lines and
+    // unreadable files after the first are skipped. False when the list or
+    // the first file cannot be read or an image cannot be resized.
+    bool mosaic(const char *listName);
+    // Sum of the first plane inside the circle of integer radius r around
+    // the 1-based pixel (x, y), first moved (recentre == 1) to the brightest
+    // pixel within +-s when that is strictly brighter; 0 outside the image.
+    double apertureSum(txint64 x, txint64 y, txint64 r, int recentre, txint64 s) const;
+    // result becomes R8 1 x N with apertureSum at the N rows (x, y) of
+    // positions (rounded by nint; non-finite rows give 0). False unless
+    // positions has NAXIS1 == 2.
+    bool multiple_phot(const Fits &positions, int r, Fits &result, int recentre, int s) const;
     // result: the box with the source's header (CRPIXn shifted when it has
     // world coordinates), then axes of length 1 dropped; the whole array is
     // a plain copy.
