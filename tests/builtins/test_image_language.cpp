@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "python_runner.h"
 #include "console_runner.h"
 #include "test_procedures_harness.h"
 
@@ -33,26 +34,6 @@ Lines console(const std::string &script) {
     return out;
 }
 
-std::string python(const std::string &program) {
-    char path[] = "/tmp/zzmodelsXXXXXX.py";
-    const int fd = mkstemps(path, 3);
-    if (fd < 0) return "mkstemps failed";
-    const bool written =
-        write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
-    close(fd);
-    std::string out;
-    if (written) {
-        FILE *p = popen(("/usr/bin/python3 " + std::string(path) + " 2>&1").c_str(), "r");
-        if (p) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            pclose(p);
-        }
-    }
-    unlink(path);
-    return out;
-}
 
 class ModelLanguage : public ::testing::Test {
 protected:
@@ -108,7 +89,7 @@ TEST_F(ModelLanguage, DefaultsAgreeWithTheFullForms) {
                       write("m2.fits", "m2") + write("g1.fits", "g1") + write("g2.fits", "g2") +
                       write("h.fits", "h")),
               Lines{});
-    EXPECT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+    EXPECT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
                      "g = lambda n: fits.getdata('" +
                      dir +
                      "/' + n + '.fits')\n"
@@ -162,7 +143,7 @@ TEST_F(ModelLanguage, AFailedInPlaceProcedureStopsAScript) {
 }
 
 TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {
-    ASSERT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
                      "q = np.zeros((5, 5), dtype='>f4'); q[2, 2] = 1\n"
                      "fits.PrimaryHDU(q).writeto('" +
                      file("q5.fits") +
@@ -188,7 +169,7 @@ TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {
 }
 
 TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
-    ASSERT_EQ(python("import numpy as np\nfrom astropy.io import fits\n"
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
                      "h = np.full((32, 32), 10, dtype='>f4'); h[5, 4] = 1000\n"
                      "fits.PrimaryHDU(h).writeto('" +
                      file("h32.fits") + "')\n"),

@@ -1,6 +1,7 @@
 // Procedures that change a variable in place or store measurements into
 // variables, run as a user types them; written files are checked with
 // fitsverify and astropy. Fixtures are made with astropy at test time.
+#include "python_runner.h"
 #include "test_procedures_harness.h"
 
 #include <QReadLocker>
@@ -74,27 +75,6 @@ void QReadWriteLock::unlock() {
 
 namespace {
 
-// Runs a Python program (astropy, numpy) and returns what it printed.
-std::string runPython(const std::string &program) {
-    char path[] = "/tmp/zzinplaceXXXXXX.py";
-    const int fd = mkstemps(path, 3);
-    if (fd < 0) return "mkstemps failed";
-    const bool written =
-        write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
-    close(fd);
-    std::string out;
-    if (written) {
-        FILE *p = popen(("/usr/bin/python3 " + std::string(path) + " 2>&1").c_str(), "r");
-        if (p) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            pclose(p);
-        }
-    }
-    unlink(path);
-    return out;
-}
 
 bool fitsverifyAccepts(const std::string &file) {
     return std::system(("fitsverify -e -q " + file + " > /dev/null 2>&1").c_str()) == 0;

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "python_runner.h"
 #include "Fits.h"
 #include "console_sink.h"
 #include "davave_thread.h"
@@ -102,26 +103,6 @@ void expectSame(const std::vector<float> &a, const std::vector<float> &b, const 
     }
 }
 
-std::string python(const std::string &program) {
-    char path[] = "/tmp/zzboxcarXXXXXX.py";
-    const int fd = mkstemps(path, 3);
-    if (fd < 0) return "mkstemps failed";
-    const bool written =
-        write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
-    close(fd);
-    std::string out;
-    if (written) {
-        FILE *p = popen(("/usr/bin/python3 " + std::string(path) + " 2>&1").c_str(), "r");
-        if (p) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            pclose(p);
-        }
-    }
-    unlink(path);
-    return out;
-}
 
 class ProgressLog {
 public:
@@ -200,7 +181,7 @@ TEST(Boxcar, AgreesWithNumpySlidingWindows) {
         ASSERT_TRUE(f.WriteFITS((dir + "/" + names[method] + ".fits").c_str()));
     }
     EXPECT_EQ(
-        python("import numpy as np\nfrom astropy.io import fits\n"
+        runPython("import numpy as np\nfrom astropy.io import fits\n"
                "from numpy.lib.stride_tricks import sliding_window_view as win\n"
                "d = '" +
                dir +
