@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QReadLocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -440,7 +439,7 @@ void ZenMainWindow::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent
 
 QString ZenMainWindow::bufferCaption(int index, bool withPrefix) const {
     QString caption = withPrefix ? QStringLiteral("Zizuziv - ") : QString();
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     if (index < 0 || index >= variableSlotCount()) return caption;
     caption += QString::fromStdString(variableName(index));
     const conValue &v = peekVariableRow(index);
@@ -578,7 +577,7 @@ const char *const onlineHelpAddress = "https://zizuziv.invalid/doc/";
 void ZenMainWindow::davaveVar(int index) {
     if (shutdownBegun.load()) return;
     debugOutput("---------- davaveVar() ----------\n");
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     const bool inRange = index >= 0 && index < variableSlotCount();
     if (!inRange || !displayableType(peekVariableRow(index).type)) {
         // The variable no longer holds anything to show.

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <exception>
 
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "builtinRegistry.h"

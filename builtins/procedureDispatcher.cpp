@@ -3,8 +3,6 @@
 // runs in, the write-back of by-reference results and the call of compiled
 // procedures.
 #include "procedureDispatcher.h"
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <array>
 #include <exception>
@@ -528,7 +526,7 @@ bool runBody(procedureBody body, procedureArguments &args) {
 void writeBack(procedureArguments &args) {
     std::vector<int32_t> changed;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (int k = 0; k < args.count; ++k) {
             if (!(args.entry->masks[k] & typeId) || args.bound[k] < 0 || !args.writeBack[k])
                 continue;
@@ -594,7 +592,7 @@ bool callCompiled(parseNode *call) {
 
     std::vector<int32_t> changed;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (int k = 0; k < count; ++k) {
             if (references[k] < 0) continue;
             variableRow(references[k]) = compiledArgs[k].toConValue();

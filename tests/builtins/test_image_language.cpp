@@ -3,7 +3,6 @@
 // through astropy.
 #include <gtest/gtest.h>
 
-#include <QReadLocker>
 
 #include <atomic>
 #include <cstdio>
@@ -206,7 +205,7 @@ TEST(ModelLanguageConcurrency, ResizeInPlaceUnderTheWriteLock) {
     std::thread reader([&] {
         double sink = 0.0;
         while (!done.load()) {
-            QReadLocker lock(&dataLock());
+            DataReadLocker lock(&dataLock());
             const int32_t n = variableSlotCount();
             for (int32_t i = 0; i < n; ++i) {
                 if (variableName(i) != "v") continue;
