@@ -188,6 +188,3 @@ private:
     QString file;
     bool newBuffer;
 };
-
-// The names of the colour tables (filled by the colour-table code; none yet).
-inline QStringList colourTableNames() { return {}; }
