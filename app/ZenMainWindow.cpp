@@ -37,6 +37,7 @@
 #include "guiServices.h"
 #include "interpreterMain.h"
 #include "qtdavave.h"
+#include "scriptEditor.h"
 #include "shellStandIns.h"
 #include "variables.h"
 
