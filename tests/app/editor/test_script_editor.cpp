@@ -88,9 +88,20 @@ TEST(ScriptEditor, DocumentsNamesAndDisabledActions) {
     EXPECT_EQ(action(editor, "Cl&ose")->shortcut(), QKeySequence("Ctrl+F4"));
     EXPECT_EQ(action(editor, "Cu&t")->statusTip(), "Cut the current selection's contents to the clipboard");
 
+    for (const char *text : {"&New", "&Open...", "&Save", "Undo", "Redo", "Cu&t", "&Copy", "&Paste"})
+        EXPECT_FALSE(action(editor, text)->icon().isNull()) << text;
+    for (const char *text : {"Save &As...", "E&xit", "Run...", "Cl&ose", "&About"})
+        EXPECT_TRUE(action(editor, text)->icon().isNull()) << text;
+
     action(editor, "&New")->trigger();
     action(editor, "&New")->trigger();
     EXPECT_EQ(displayNames(editor), (QStringList{"script1.davave", "script2.davave"}));
+    editor->activeDocument()->setPlainText("x = fits(3, 3) // a buffer\nprint \"done\"\n");
+    QApplication::processEvents();
+    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
+    editor->grab().save(ZZ_BINARY_DIR "/test-artifacts/script_editor.png");
+    // What the user sees: the document's title in the maximised window.
+    EXPECT_EQ(editor->area()->activeSubWindow()->windowTitle(), "script2.davave[*]");
     EXPECT_EQ(editor->activeDocument(), editor->documents().at(1));
     EXPECT_TRUE(editor->documents().at(0)->isUntitled());
     EXPECT_TRUE(action(editor, "Run...")->isEnabled());
