@@ -322,3 +322,32 @@ TEST(ScriptEditor, RunQueuesTheLinesWithoutEchoOrHistory) {
     EXPECT_EQ(exited.count(), 0);
     EXPECT_TRUE(h.window->isVisible());
 }
+
+TEST(ScriptEditor, SelectionEnablesCutAndCopyAndExitClosesTheProgram) {
+    gui::windowHarness h({}, false);
+    MainWindow *editor = shownEditor(h);
+    action(editor, "&New")->trigger();
+    MdiChild *doc = editor->activeDocument();
+    doc->setPlainText("print 1");
+    EXPECT_FALSE(action(editor, "&Copy")->isEnabled());
+    doc->selectAll();
+    EXPECT_TRUE(action(editor, "&Copy")->isEnabled());
+    EXPECT_TRUE(action(editor, "Cu&t")->isEnabled());
+    action(editor, "Cu&t")->trigger();
+    EXPECT_EQ(doc->toPlainText(), "");
+    action(editor, "&Paste")->trigger();
+    EXPECT_EQ(doc->toPlainText(), "print 1");
+    action(editor, "Undo")->trigger();
+    EXPECT_EQ(doc->toPlainText(), "");
+    EXPECT_TRUE(action(editor, "Redo")->isEnabled());
+
+    // "E&xit" asks every window to close, the main window among them, and
+    // hides the editor; the modified document asks first.
+    QString title, text;
+    answerNextBox(&title, &text, nullptr, QMessageBox::Discard);
+    action(editor, "E&xit")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(title, "MDI");
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(h.window->isVisible());
+}
