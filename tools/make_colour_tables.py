@@ -13,8 +13,10 @@ The entries in between are made here from those samples:
   samples that does not;
 - "flag" changes at every index among its three sample colours.
 
-Run from the source tree's root:  python3 tools/make_colour_tables.py
-The output is checked by the display tests, and the script checks it too.
+Run:  python3 tools/make_colour_tables.py [OUTPUT]
+(OUTPUT defaults to display/colourTableData.cpp in the source tree). The
+script checks its tables; the display tests check that the committed file is
+what the script writes.
 """
 import os
 import sys
@@ -150,7 +152,7 @@ def run_count(table):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = os.path.join(root, "display", "colourTableData.cpp")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "display", "colourTableData.cpp")
     tables = []
     for name, text in SAMPLES:
         samples = parse(text)

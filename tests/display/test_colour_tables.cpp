@@ -2,6 +2,8 @@
 // tables against their known samples, run counts and the grey fallback.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QSet>
 #include <QStringList>
 
@@ -11,6 +13,7 @@
 #include <tuple>
 
 #include "colourTables.h"
+#include "python_runner.h"
 
 namespace {
 
@@ -87,6 +90,16 @@ TEST_F(ColourTables, NamesInMapOrder) {
         "smooth staircase stairs8 stairs9 standard velmap").split(' ');
     EXPECT_EQ(colourTables.keys(), expected);
     EXPECT_EQ(colourTables.size(), 47);
+    // A picture of every table, one strip each, for a look by eye.
+    QImage strips(256, 8 * colourTables.size(), QImage::Format_RGB32);
+    int row = 0;
+    for (const ColourTable &t : colourTables) {
+        const QVector<QRgb> colours = colourTableColours(t);
+        for (int y = 0; y < 8; ++y, ++row)
+            for (int i = 0; i < 256; ++i) strips.setPixel(i, row, colours[i]);
+    }
+    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
+    strips.save(ZZ_BINARY_DIR "/test-artifacts/colour_tables.png");
     // Filling again replaces the tables under their names.
     createColourTables();
     EXPECT_EQ(colourTables.size(), 47);
@@ -164,4 +177,16 @@ TEST_F(ColourTables, UnknownNameGivesTheGreyRamp) {
     const QVector<QRgb> colours = colourTableColours(colourTable(QStringLiteral("bb")));
     ASSERT_EQ(colours.size(), 256);
     EXPECT_EQ(colours[255], qRgba(255, 254, 189, 255));
+}
+
+TEST(ColourTableData, CommittedFileIsTheGeneratorsOutput) {
+    const std::string out = runPython(
+        "import filecmp, os, subprocess, tempfile\n"
+        "src = '" ZZ_SOURCE_DIR "'\n"
+        "fd, out = tempfile.mkstemp(suffix='.cpp')\n"
+        "os.close(fd)\n"
+        "subprocess.run(['/usr/bin/python3', src + '/tools/make_colour_tables.py', out], check=True)\n"
+        "print('same' if filecmp.cmp(out, src + '/display/colourTableData.cpp', shallow=False) else 'differs')\n"
+        "os.unlink(out)\n");
+    EXPECT_EQ(out, "same\n");
 }
