@@ -29,12 +29,14 @@
 #include "evaluator.h"
 #include "txOutput.h"
 #include "ZenSettings.h"
+#include "colourTables.h"
 #include "davaveLiteral.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "guiServices.h"
 #include "interpreterMain.h"
 #include "qtdavave.h"
+#include "scriptEditor.h"
 #include "shellStandIns.h"
 #include "variables.h"
 
@@ -76,8 +78,9 @@ constexpr int shutdownLimitMs = 10000;
 } // namespace
 
 ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
-    // 1.-2. Fields; the colour tables are filled by the colour-table code.
+    // 1.-2. Fields and the colour tables, before anything that uses them.
     toolsWidth = 154;
+    createColourTables();
     const int m = menuBar()->height();
 
     // 3. The main view.
@@ -256,7 +259,7 @@ void ZenMainWindow::buildMenus() {
     colourmapMenu = bar->addMenu(QStringLiteral("&Colourmap"));
     colourmapGroup = new QActionGroup(this);
     colourmapGroup->setExclusive(true);
-    for (const QString &name : colourTableNames()) {
+    for (const QString &name : colourTables.keys()) {
         QAction *a = colourmapGroup->addAction(name);
         a->setCheckable(true);
     }
