@@ -19,6 +19,7 @@
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
+#include "deconvolveBuiltins.h"
 #include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
@@ -132,8 +133,8 @@ const functionBodyRow functionBodyTable[] = {
     {"flip", functionFlip, false},
     {"enlarge", functionEnlarge, false},
     {"resize", functionResize, false},
-    {"wien", nullptr, false},
-    {"lucy", nullptr, false},
+    {"wien", functionWien, false},
+    {"lucy", functionLucy, false},
     {"center", functionCenter, false},
     {"3dnorm", nullptr, false},
     {"conj", functionConj, false},
@@ -152,7 +153,7 @@ const functionBodyRow functionBodyTable[] = {
     {"ssastat", nullptr, false},
     {"sssa", nullptr, false},
     {"ssaselect", nullptr, false},
-    {"maxentropy", nullptr, false},
+    {"maxentropy", functionMaxentropy, false},
     {"cubeminimum", functionCubeminimum, false},
     {"cubemaximum", functionCubemaximum, false},
     {"fwhm", functionFwhm, false},
@@ -184,7 +185,7 @@ const functionBodyRow functionBodyTable[] = {
     {"char", functionChar, false},
     {"complex", functionComplex, false},
     {"strpos", functionStrpos, false},
-    {"clean", nullptr, false},
+    {"clean", functionClean, false},
     {"collapse", functionCollapse, false},
     {"magnify", functionMagnify, false},
     {"wsastat", nullptr, false},

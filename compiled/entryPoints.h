@@ -214,3 +214,23 @@ davaveType davaveFunction_cubemaximum(davaveType X);
 davaveType davaveFunction_cubemedian(davaveType X);
 davaveType davaveFunction_cubemedian(davaveType X, davaveType reject);
 davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value);
+
+// ---- Deconvolution ------------------------------------------------------------------
+
+// In place: the result shares the first argument's array, which the member
+// changes (a failing member prints its reason and leaves the array as it
+// stands; nothing is thrown). wien: quick_wien by the PSF with the factor
+// (1.0 when not given; a complex factor counts as 0). lucy: Richardson-Lucy
+// with niter iterations, threshold 3e-6 when not given. maxentropy: n
+// iterations; mask is accepted and has no effect.
+davaveType davaveFunction_wien(davaveType arg, davaveType psf);
+davaveType davaveFunction_wien(davaveType arg, davaveType psf, davaveType factor);
+davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter);
+davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter, davaveType thresh);
+davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n);
+davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n, davaveType mask);
+// CLEAN in place: IMAGE becomes the component map after N iterations with
+// the gain; with SUB, SUB becomes a new temporary array holding the residual.
+davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN);
+davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN,
+                                davaveType &SUB);
