@@ -20,6 +20,7 @@
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
 #include "deconvolveBuiltins.h"
+#include "cubeSpectraBuiltins.h"
 #include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
@@ -114,7 +115,7 @@ const functionBodyRow functionBodyTable[] = {
     {"cubemedian", functionCubemedian, false},
     {"cubeavg", functionCubeavg, false},
     {"ssa", nullptr, false},
-    {"mosaic", nullptr, false},
+    {"mosaic", functionMosaic, false},
     {"shift", functionShift, false},
     {"rotate", functionRotate, false},
     {"fft", functionFft, false},
@@ -140,7 +141,7 @@ const functionBodyRow functionBodyTable[] = {
     {"conj", functionConj, false},
     {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
-    {"3dspec", nullptr, false},
+    {"3dspec", function3dspec, false},
     {"stddev", functionStddev, false},
     {"variance", functionVariance, false},
     {"meddev", functionMeddev, false},
@@ -229,7 +230,7 @@ const functionBodyRow functionBodyTable[] = {
     {"multigauss2dfit", functionMultigauss2dfit, true},
     {"sincfit", functionSincfit, true},
     {"rebin1d", functionRebin1d, false},
-    {"velmap", nullptr, false},
+    {"velmap", functionVelmap, false},
     {"fxcor", nullptr, false},
     {"correlmap", nullptr, false},
     {"longslit", nullptr, false},
@@ -259,8 +260,8 @@ const functionBodyRow functionBodyTable[] = {
     {"polyfit2d", functionPolyfit2d, true},
     {"polyfit2derr", functionPolyfit2derr, true},
     {"interpolate", functionInterpolate, false},
-    {"radialprofile", nullptr, false},
-    {"ellipticalprofile", nullptr, false},
+    {"radialprofile", functionRadialprofile, false},
+    {"ellipticalprofile", functionEllipticalprofile, false},
     {"identifylines", functionIdentifylines, true},
     {"multigaussfit", functionMultigaussfit, true},
     {"evalgaussfit", functionEvalgaussfit, true},

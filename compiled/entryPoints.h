@@ -234,3 +234,25 @@ davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n,
 davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN);
 davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN,
                                 davaveType &SUB);
+
+// ---- Cube spectra, list mosaics and velocity maps ---------------------------------
+
+// New temporary R4 spectra of a cube. (X, Y): Y a weight image, element z
+// the mean of plane z times Y (an integer Y throws "3dspec: Wrong argument
+// type."). (X, x, y [, r1 [, r2]], option): spectrum3d of pixel (x, y), or
+// of the aperture r1 with the sky annulus up to r2; option "average",
+// "median", else the sum. The three-argument form is the pixel's spectrum.
+davaveType davaveFunction_3dspec(davaveType X, davaveType Y);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 txString option);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 davaveType r2, txString option);
+// The mosaic of the list file X names (Fits::mosaic) as a new temporary
+// array; a string array throws "mosaic: Wrong argument type.".
+davaveType davaveFunction_mosaic(davaveType X);
+// The velocity map of a cube as a new temporary array: method 1 for the
+// option "centroid", else the Gaussian fit; threshold 0.0 when not given.
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, davaveType threshold,
+                                 txString option = "");
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option = "");
