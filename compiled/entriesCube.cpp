@@ -133,3 +133,7 @@ davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType 
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option) {
     return davaveFunction_velmap(cube, center, fwhm, davaveType(0.0), option);
 }
+
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option) {
+    return davaveFunction_velmap(cube, center, fwhm, txString(option ? option : ""));
+}

@@ -256,3 +256,5 @@ davaveType davaveFunction_mosaic(davaveType X);
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, davaveType threshold,
                                  txString option = "");
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option = "");
+// A literal option text names the option, not a threshold.
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option);
