@@ -131,14 +131,17 @@ def maxentropy(d, psf, iterations):
     shape = a.shape
     sh = tuple(n // 2 + n % 2 for n in shape)
 
-    def conv(x, k):
-        return np.roll(np.fft.irfft2(np.fft.rfft2(x) * np.fft.rfft2(k), s=shape), sh, (0, 1))
+    L = np.fft.rfft2(l)
+    O = np.fft.rfft2(o)
+
+    def conv(K, x):
+        return np.roll(np.fft.irfft2(np.fft.rfft2(x) * K, s=shape), sh, (0, 1))
 
     u = np.zeros_like(a)
     for _ in range(iterations):
-        f = np.exp(conv(l, u))
+        f = np.exp(conv(L, u))
         f /= f.sum()
-        g = conv(o, f)
+        g = conv(O, f)
         s = a.sum() / g.sum()
         np.abs(a / s - g).sum()
         u += np.log(np.maximum(a / s, 1e-15)) - np.log(np.maximum(g, 1e-15))

@@ -152,8 +152,9 @@ TEST(DeconvolveNumpy, LucyKeepsTheClippedTotalAfterEveryIteration) {
         ASSERT_TRUE(a.copy(m));
         ASSERT_TRUE(a.lucy(b, n, 3e-6));
         EXPECT_NEAR(a.getSum(), clippedTotal, 1e-5 * clippedTotal) << n;
-        if (n == 0)
+        if (n == 0) {
             for (txint64 i = 0; i < a.elementCount; ++i) ASSERT_EQ(a.r4data[i], std::max(0.0f, m.r4data[i]));
+        }
     }
 }
 
@@ -176,7 +177,7 @@ ls[ys, xs] = l[max(-dy, 0):n2 - max(dy, 0), max(-dx, 0):n1 - max(dx, 0)]
 sh = (n2 // 2 + n2 % 2, n1 // 2 + n1 % 2)
 def conv(x, k):
     r = np.fft.ifft2(np.fft.fft2(x) * np.fft.fft2(k)).real
-    return np.roll(r, sh, (0, 1)).astype(np.float32).astype(np.float64)
+    return np.roll(r, sh, (0, 1))
 u = np.zeros_like(a)
 for k in range(5):
     f = np.exp(conv(ls, u)); f /= f.sum()
