@@ -2,12 +2,14 @@
 // annulus combined per plane.
 #include "spectrum3d.h"
 
-#include <gsl/gsl_math.h>
 #include <gsl/gsl_sort_float.h>
 #include <gsl/gsl_statistics_float.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -31,21 +33,45 @@ void spectrumHeader(Fits &result, const Fits &cube) {
         result.setStringKey("CUNIT1", text.c_str());
     else
         result.deleteKey("CUNIT1");
-    char key[16];
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            std::snprintf(key, sizeof key, "CD%i_%i", i, j);
-            result.deleteKey(key);
-        }
-    for (int axis = 2; axis <= 3; ++axis)
-        for (const char *stem : {"CUNIT", "CTYPE", "CRPIX", "CRVAL", "CDELT"}) {
-            std::snprintf(key, sizeof key, "%s%i", stem, axis);
-            result.deleteKey(key);
-        }
-    result.deleteKey("CROTA1");
-    result.deleteKey("CROTA2");
+    // The spatial keys go in one pass over the cards: every CDi_j (i, j = 1
+    // .. 3), the axis-2 and axis-3 keys and CROTA1/2.
+    static const char *const spatial[] = {"CD1_1",  "CD1_2",  "CD1_3",  "CD2_1",  "CD2_2",  "CD2_3",  "CD3_1",
+                                          "CD3_2",  "CD3_3",  "CUNIT2", "CTYPE2", "CRPIX2", "CRVAL2", "CDELT2",
+                                          "CUNIT3", "CTYPE3", "CRPIX3", "CRVAL3", "CDELT3", "CROTA1", "CROTA2",
+                                          "NAXIS2", "NAXIS3", "BSCALE", "BZERO"};
+    // Each card's 8-character keyword field is compared whole (a match is
+    // confirmed by the header's own key test).
+    constexpr size_t keyCount = sizeof spatial / sizeof spatial[0];
+    uint64_t padded[keyCount];
+    for (size_t k = 0; k < keyCount; ++k) {
+        char field[8];
+        std::memset(field, ' ', 8);
+        std::memcpy(field, spatial[k], std::strlen(spatial[k]));
+        std::memcpy(&padded[k], field, 8);
+    }
+    const char *header = result.getHeader();
+    const txint64 cards = header ? result.headerLength / 80 : 0;
+    for (txint64 c = 0; c < cards; ++c) {
+        char *card = const_cast<char *>(header) + 80 * c;
+        if (card[0] != 'C' && card[0] != 'N' && card[0] != 'B') continue;
+        uint64_t field;
+        std::memcpy(&field, card, 8);
+        for (size_t k = 0; k < keyCount; ++k)
+            if (field == padded[k] && Fits::cardHasKey(card, spatial[k])) {
+                std::memset(card, ' ', 80);
+                break;
+            }
+    }
     result.projectionCode[0] = '\0';
-    result.updateHeader();
+    // The structural cards in place: the cube's own stand first already;
+    // any other layout is put in order by the full rewrite.
+    result.setIntKey("BITPIX", Fits::R4);
+    result.setIntKey("NAXIS", 1);
+    result.setIntKey("NAXIS1", static_cast<int>(result.naxis[1]));
+    header = result.getHeader();
+    if (!header || !Fits::cardHasKey(header, "SIMPLE") || !Fits::cardHasKey(header + 80, "BITPIX") ||
+        !Fits::cardHasKey(header + 160, "NAXIS") || !Fits::cardHasKey(header + 240, "NAXIS1"))
+        result.updateHeader();
 }
 
 double combined(float *values, size_t n, int combine) {
@@ -58,7 +84,15 @@ double combined(float *values, size_t n, int combine) {
 
 bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine) {
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
-    if (!result.create(n3, 1, Fits::R4)) return false;
+    // A spectrum array of the right length (the panel's, per pointer move)
+    // is reused; anything else is made anew.
+    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        result.bscale = 1.0;
+        result.bzero = 0.0;
+    } else if (!result.create(n3, 1, Fits::R4)) {
+        return false;
+    }
     spectrumHeader(result, cube);
     const txint64 plane = n1 * n2;
     float *out = result.r4data;
@@ -66,9 +100,18 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
     if (r1 == 0 && r2 <= 0) {
         if (x < 1 || x > n1 || y < 1 || y > n2) return true;
         const txint64 at = (x - 1) + n1 * (y - 1);
+        if (direct) {
+            // Finite values only: NaN and the infinities fail v - v == 0.
+            const float *from = cube.r4data + at;
+            for (txint64 k = 0; k < n3; ++k) {
+                const float v = from[plane * k];
+                out[k] = v - v == 0.0f ? v : 0.0f;
+            }
+            return true;
+        }
         for (txint64 k = 0; k < n3; ++k) {
-            const double v = direct ? cube.r4data[at + plane * k] : cube.valueAt(at + plane * k);
-            if (gsl_finite(v)) out[k] = static_cast<float>(v);
+            const double v = cube.valueAt(at + plane * k);
+            if (std::isfinite(v)) out[k] = static_cast<float>(v);
         }
         return true;
     }
@@ -96,7 +139,7 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
                 if (!inAperture && !(annulus && d2 <= outer)) continue;
                 const txint64 at = base + (i - 1) + n1 * (j - 1);
                 const double v = direct ? cube.r4data[at] : cube.valueAt(at);
-                if (!gsl_finite(v)) continue;
+                if (!std::isfinite(v)) continue;
                 if (inAperture)
                     aperture[na++] = static_cast<float>(v);
                 else
