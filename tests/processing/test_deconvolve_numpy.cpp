@@ -7,6 +7,7 @@
 #include "Fits.h"
 #include "console_sink.h"
 #include "numpy_peer.h"
+#include "davave_thread.h"
 
 namespace {
 
@@ -209,6 +210,48 @@ TEST(DeconvolveNumpy, MaxentropyOnANonSquareImageConverges) {
     ASSERT_EQ(errors.size(), 20u);
     EXPECT_LT(errors.back(), 0.5 * errors.front());
     for (size_t i = 1; i < errors.size(); ++i) EXPECT_LE(errors[i], errors[i - 1] * 1.0001) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeconvolveNumpy, LucyReportsProgressNoiseLinesAndHandsOneAxisToTheComplexVariant) {
+    CapturedConsole console;
+    Fits m, b;
+    testMap(m, 24, 24, 1, 2);
+    testBeam(b, 24, 24, 1);
+    QList<QPair<int, QString>> seen;
+    auto link = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
+                                 [&](int v, const QString &t) { seen.append({v, t}); });
+    ASSERT_TRUE(m.lucy(b, 3, 0.0));
+    QObject::disconnect(link);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].first, -3);
+    EXPECT_EQ(seen[0].second, "Lucy Deconvolution");
+    EXPECT_EQ(seen[3].first, 3);
+    EXPECT_TRUE(seen[3].second.startsWith("lucy ===> niter = 3,  sum = "));
+    // Threshold 0: th, then the three noise lines before the reports.
+    const QStringList t = console.texts();
+    ASSERT_GE(t.size(), 5);
+    EXPECT_TRUE(t[0].startsWith("th = "));
+    EXPECT_EQ(t[1].split(' ').size(), 3);
+    EXPECT_EQ(t[2].split(' ').size(), 2);
+    EXPECT_EQ(t[3].split(' ').size(), 1);
+    EXPECT_TRUE(t[4].startsWith("lucy ===> niter = 1,"));
+
+    Fits line, beam, other;
+    line.create(64, 1, Fits::R4);
+    beam.create(64, 1, Fits::R4);
+    for (int i = 0; i < 64; ++i) {
+        line.r4data[i] = static_cast<float>(1 + std::exp(-(i - 20) * (i - 20) / 6.0));
+        beam.r4data[i] = static_cast<float>(std::exp(-(i - 32) * (i - 32) / 4.0));
+    }
+    ASSERT_EQ(line.naxis[0], 1);
+    ASSERT_TRUE(other.copy(line));
+    ASSERT_TRUE(line.lucy(beam, 4, 3e-6));
+    ASSERT_TRUE(other.lucyComplexFft(beam, 4, 3e-6));
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(line.r4data[i], other.r4data[i]) << i;
 }
 
 } // namespace
