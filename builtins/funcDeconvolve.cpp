@@ -7,41 +7,23 @@
 #include "davaveType.h"
 #include "evaluator.h"
 #include "temporaries.h"
+#include "callArguments.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
 #include "deconvolveBuiltins.h"
 
 namespace {
 
-const Fits *arrayAt(const builtinFunctionCall &call, int p) {
-    const conValue &v = call.value(p);
-    return v.type == typeFits ? v.fvalue : nullptr;
-}
-
-// An integer or real argument as a double; fallback when absent. A complex
-// number counts as 0.
-double realAt(const builtinFunctionCall &call, int p, double fallback) {
-    if (p >= call.argumentCount) return fallback;
-    const conValue &v = call.value(p);
-    if (v.type == typeCon) return static_cast<double>(v.lvalue);
-    if (v.type == typeDbl) return v.dvalue;
-    return 0.0;
-}
-
-int integerAt(const builtinFunctionCall &call, int p, int fallback) {
-    if (p >= call.argumentCount) return fallback;
-    const conValue &v = call.value(p);
-    return v.type == typeCon ? v.lvalue : static_cast<int>(v.dvalue);
-}
-
 constexpr double defaultLucyThreshold = 3e-6;
 
 } // namespace
 
 bool functionWien(builtinFunctionCall &call) {
-    const Fits *beam = arrayAt(call, 1);
+    const Fits *beam = arrayArgumentAt(call, 1);
     if (!beam) return false;
-    const float h = static_cast<float>(realAt(call, 2, 1.0));
+    // A complex height counts as 0.
+    const bool complexHeight = call.argumentCount > 2 && call.value(2).type == typeCom;
+    const float h = complexHeight ? 0.0f : static_cast<float>(realArgumentAt(call, 2, 1.0));
     Fits *array = workingArray(call, 0);
     if (!array) return false;
     const bool done = call.optionMask == 1 ? array->wien(*beam, h) : array->quick_wien(*beam, h);
@@ -51,10 +33,10 @@ bool functionWien(builtinFunctionCall &call) {
 }
 
 bool functionLucy(builtinFunctionCall &call) {
-    const Fits *beam = arrayAt(call, 1);
+    const Fits *beam = arrayArgumentAt(call, 1);
     if (!beam) return false;
-    const int iterations = integerAt(call, 2, 0);
-    const double threshold = realAt(call, 3, defaultLucyThreshold);
+    const int iterations = integerArgumentAt(call, 2, 0);
+    const double threshold = realArgumentAt(call, 3, defaultLucyThreshold);
     Fits *array = workingArray(call, 0);
     if (!array) return false;
     const bool done = call.optionMask == 1 ? array->lucyComplexFft(*beam, iterations, threshold)
@@ -65,10 +47,10 @@ bool functionLucy(builtinFunctionCall &call) {
 }
 
 bool functionMaxentropy(builtinFunctionCall &call) {
-    const Fits *psf = arrayAt(call, 1);
+    const Fits *psf = arrayArgumentAt(call, 1);
     if (!psf) return false;
     // The fourth argument is accepted for compatibility and has no effect.
-    const int iterations = integerAt(call, 2, 0);
+    const int iterations = integerArgumentAt(call, 2, 0);
     Fits *array = workingArray(call, 0);
     if (!array || !array->maxentropy(*psf, iterations)) return false;
     setArrayResult(call, array);
@@ -76,10 +58,10 @@ bool functionMaxentropy(builtinFunctionCall &call) {
 }
 
 bool functionClean(builtinFunctionCall &call) {
-    const Fits *psf = arrayAt(call, 1);
+    const Fits *psf = arrayArgumentAt(call, 1);
     if (!psf) return false;
-    const int iterations = integerAt(call, 2, 0);
-    const float gain = static_cast<float>(realAt(call, 3, 1.0));
+    const int iterations = integerArgumentAt(call, 2, 0);
+    const float gain = static_cast<float>(realArgumentAt(call, 3, 1.0));
     Fits *array = workingArray(call, 0);
     if (!array) return false;
     Fits *residual = call.argumentCount >= 5 ? newTempFits() : nullptr;

@@ -44,6 +44,16 @@ txint64 halfShift(txint64 n) { return n > 1 ? n / 2 : 0; }
 
 bool interrupted() { return operationInterruptFlag.load() != 0; }
 
+// work := work x spec, nc complex values (real and imaginary parts in turn).
+void multiplySpectrum(std::vector<double> &work, const std::vector<double> &spec, size_t nc) {
+    for (size_t i = 0; i < nc; ++i) {
+        const double xr = work[2 * i], xi = work[2 * i + 1];
+        const double kr = spec[2 * i], ki = spec[2 * i + 1];
+        work[2 * i] = xr * kr - xi * ki;
+        work[2 * i + 1] = xr * ki + xi * kr;
+    }
+}
+
 } // namespace
 
 bool Fits::wien(const Fits &beam, float h) {
@@ -249,12 +259,7 @@ bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
     // The backward transform destroys `work`, never the beam's spectrum.
     auto convolveBeam = [&](const std::vector<double> &in, std::vector<double> &out) {
         fwd->forward(in.data(), work.data());
-        for (size_t i = 0; i < nc; ++i) {
-            const double xr = work[2 * i], xi = work[2 * i + 1];
-            const double br = beamSpec[2 * i], bi = beamSpec[2 * i + 1];
-            work[2 * i] = xr * br - xi * bi;
-            work[2 * i + 1] = xr * bi + xi * br;
-        }
+        multiplySpectrum(work, beamSpec, nc);
         bwd->backwardDestroyingInput(work.data(), real.data());
         shiftedCopy(real.data(), n1, n1, n2, n3, s1, s2, s3, 1.0, out.data());
     };
@@ -435,12 +440,7 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
     const double inverseCount = 1.0 / static_cast<double>(static_cast<float>(n));
     auto convolveWith = [&](const std::vector<double> &spec, const std::vector<double> &in, std::vector<double> &out) {
         fwd->forward(in.data(), work.data());
-        for (size_t i = 0; i < nc; ++i) {
-            const double xr = work[2 * i], xi = work[2 * i + 1];
-            const double kr = spec[2 * i], ki = spec[2 * i + 1];
-            work[2 * i] = xr * kr - xi * ki;
-            work[2 * i + 1] = xr * ki + xi * kr;
-        }
+        multiplySpectrum(work, spec, nc);
         bwd->backwardDestroyingInput(work.data(), real.data());
         shiftedCopy(real.data(), n1, n1, n2, n3, s1, s2, s3, inverseCount, out.data());
     };

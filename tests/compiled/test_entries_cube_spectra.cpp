@@ -16,30 +16,16 @@
 #include "console_sink.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 #include "spectrum3d.h"
 #include "txStringList.h"
 #include "velmap.h"
 
 namespace {
 
-class CubeSpectraEntries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (functionRegistry.empty()) registerFunctions();
-    }
-};
+using CubeSpectraEntries = EntryPointTest;
 
-davaveType arrayValue(Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = &f;
-    return v;
-}
 
-bool sameData(const Fits &a, const Fits &b) {
-    return a.bitpix == b.bitpix && a.elementCount == b.elementCount &&
-           std::memcmp(a.dataBuffer, b.dataBuffer, static_cast<size_t>(a.elementCount) * a.bytesPerPixel) == 0;
-}
 
 void patternCube(Fits &c, int n1, int n2, int n3) {
     ASSERT_TRUE(c.create(n1, n2, n3, Fits::R4));

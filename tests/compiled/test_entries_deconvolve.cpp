@@ -10,22 +10,12 @@
 #include "console_sink.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 
 namespace {
 
-class DeconvolveEntries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (functionRegistry.empty()) registerFunctions();
-    }
-};
+using DeconvolveEntries = EntryPointTest;
 
-davaveType arrayValue(Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = &f;
-    return v;
-}
 
 void blob(Fits &f, int n, double cx, double cy, double w) {
     f.create(n, n, Fits::R4);
@@ -34,10 +24,6 @@ void blob(Fits &f, int n, double cx, double cy, double w) {
             f.r4data[y * n + x] = static_cast<float>(std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / w) + 0.01);
 }
 
-bool sameData(const Fits &a, const Fits &b) {
-    return a.bitpix == b.bitpix && a.elementCount == b.elementCount &&
-           std::memcmp(a.dataBuffer, b.dataBuffer, static_cast<size_t>(a.elementCount) * a.bytesPerPixel) == 0;
-}
 
 TEST_F(DeconvolveEntries, InPlaceWithTheBuiltinDefaults) {
     CapturedConsole console;
