@@ -17,6 +17,8 @@
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
+#include "deconvolveBuiltins.h"
+#include "cubeSpectraBuiltins.h"
 #include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
@@ -111,7 +113,7 @@ const functionBodyRow functionBodyTable[] = {
     {"cubemedian", functionCubemedian, false},
     {"cubeavg", functionCubeavg, false},
     {"ssa", nullptr, false},
-    {"mosaic", nullptr, false},
+    {"mosaic", functionMosaic, false},
     {"shift", functionShift, false},
     {"rotate", functionRotate, false},
     {"fft", functionFft, false},
@@ -130,14 +132,14 @@ const functionBodyRow functionBodyTable[] = {
     {"flip", functionFlip, false},
     {"enlarge", functionEnlarge, false},
     {"resize", functionResize, false},
-    {"wien", nullptr, false},
-    {"lucy", nullptr, false},
+    {"wien", functionWien, false},
+    {"lucy", functionLucy, false},
     {"center", functionCenter, false},
     {"3dnorm", nullptr, false},
     {"conj", functionConj, false},
     {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
-    {"3dspec", nullptr, false},
+    {"3dspec", function3dspec, false},
     {"stddev", functionStddev, false},
     {"variance", functionVariance, false},
     {"meddev", functionMeddev, false},
@@ -150,7 +152,7 @@ const functionBodyRow functionBodyTable[] = {
     {"ssastat", nullptr, false},
     {"sssa", nullptr, false},
     {"ssaselect", nullptr, false},
-    {"maxentropy", nullptr, false},
+    {"maxentropy", functionMaxentropy, false},
     {"cubeminimum", functionCubeminimum, false},
     {"cubemaximum", functionCubemaximum, false},
     {"fwhm", functionFwhm, false},
@@ -182,7 +184,7 @@ const functionBodyRow functionBodyTable[] = {
     {"char", functionChar, false},
     {"complex", functionComplex, false},
     {"strpos", functionStrpos, false},
-    {"clean", nullptr, false},
+    {"clean", functionClean, false},
     {"collapse", functionCollapse, false},
     {"magnify", functionMagnify, false},
     {"wsastat", nullptr, false},
@@ -226,7 +228,7 @@ const functionBodyRow functionBodyTable[] = {
     {"multigauss2dfit", functionMultigauss2dfit, true},
     {"sincfit", functionSincfit, true},
     {"rebin1d", functionRebin1d, false},
-    {"velmap", nullptr, false},
+    {"velmap", functionVelmap, false},
     {"fxcor", nullptr, false},
     {"correlmap", nullptr, false},
     {"longslit", nullptr, false},
@@ -256,8 +258,8 @@ const functionBodyRow functionBodyTable[] = {
     {"polyfit2d", functionPolyfit2d, true},
     {"polyfit2derr", functionPolyfit2derr, true},
     {"interpolate", functionInterpolate, false},
-    {"radialprofile", nullptr, false},
-    {"ellipticalprofile", nullptr, false},
+    {"radialprofile", functionRadialprofile, false},
+    {"ellipticalprofile", functionEllipticalprofile, false},
     {"identifylines", functionIdentifylines, true},
     {"multigaussfit", functionMultigaussfit, true},
     {"evalgaussfit", functionEvalgaussfit, true},

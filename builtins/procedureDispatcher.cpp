@@ -12,6 +12,7 @@
 #include "davaveTokens.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "deconvolveBuiltins.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
@@ -223,6 +224,8 @@ const bodyRow bodyRows[] = {
     {155, "enlarge", &procedureEnlarge},
     {161, "rebin", &procedureRebin},
     {192, "shrink", &procedureShrink},
+    {157, "wien", &procedureWien},
+    {158, "lucy", &procedureLucy},
 };
 
 constexpr int procedureRowCount = 225;

@@ -6,6 +6,8 @@
 
 #include "Fits.h"
 #include "cubeBuiltins.h"
+#include "spectrum3d.h"
+#include "velmap.h"
 #include "temporaries.h"
 
 namespace {
@@ -67,4 +69,71 @@ davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType va
     davaveType result = newArrayResult();
     medianPlanesOf(X, *result.fvalue, val.toInt(), value.toInt());
     return result;
+}
+
+// ---- Cube spectra, list mosaics and velocity maps ---------------------------------
+
+davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
+    checkFunctionArguments(txString("3dspec"), X, Y);
+    if (Y.type != typeFits || !Y.fvalue) throw davaveTypeException("3dspec: Wrong argument type.");
+    davaveType result = newArrayResult();
+    if (!X.fvalue) return result;
+    const Fits &cube = *X.fvalue;
+    const txint64 n3 = cube.axisLength(3);
+    Fits &spectrum = *result.fvalue;
+    if (!spectrum.create(n3, 1, Fits::R4)) return result;
+    Fits plane;
+    for (txint64 z = 1; z <= n3; ++z) {
+        if (!cube.extractSubArray(plane, 1, static_cast<int>(cube.axisLength(1)), 1,
+                                  static_cast<int>(cube.axisLength(2)), static_cast<int>(z), static_cast<int>(z)) ||
+            !(plane *= *Y.fvalue))
+            break;
+        spectrum.r4data[z - 1] = static_cast<float>(plane.getMean());
+    }
+    return result;
+}
+
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter) {
+    return davaveFunction_3dspec(X, xcenter, ycenter, davaveType(0), txString(""));
+}
+
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 txString option) {
+    return davaveFunction_3dspec(X, xcenter, ycenter, r1, davaveType(0), option);
+}
+
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 davaveType r2, txString option) {
+    checkFunctionArguments(txString("3dspec"), X, xcenter, ycenter, r1, r2);
+    const int combine = option == "average" ? SpectrumAverage : option == "median" ? SpectrumMedian : SpectrumSum;
+    davaveType result = newArrayResult();
+    if (X.fvalue)
+        spectrum3d(*result.fvalue, *X.fvalue, xcenter.toInt(), ycenter.toInt(), r1.toInt(), r2.toInt(), combine);
+    return result;
+}
+
+davaveType davaveFunction_mosaic(davaveType X) {
+    checkFunctionArguments(txString("mosaic"), X);
+    if (X.type != typeStr || !X.svalue) throw davaveTypeException("mosaic: Wrong argument type.");
+    davaveType result = newArrayResult();
+    result.fvalue->mosaic(X.svalue->c_str());
+    return result;
+}
+
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, davaveType threshold,
+                                 txString option) {
+    checkFunctionArguments(txString("velmap"), cube, center, fwhm, threshold);
+    davaveType result = newArrayResult();
+    if (cube.fvalue)
+        velmap(*result.fvalue, *cube.fvalue, center.toDouble(), fwhm.toDouble(), threshold.toDouble(),
+               option == "centroid" ? 1 : 0);
+    return result;
+}
+
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option) {
+    return davaveFunction_velmap(cube, center, fwhm, davaveType(0.0), option);
+}
+
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option) {
+    return davaveFunction_velmap(cube, center, fwhm, txString(option ? option : ""));
 }

@@ -13,30 +13,15 @@
 #include "builtinRegistry.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 #include "temporaries.h"
 #include "txStringList.h"
 
 namespace {
 
-class CubeEntries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (functionRegistry.empty()) registerFunctions();
-    }
-};
+using CubeEntries = EntryPointTest;
 
-davaveType arrayValue(Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = &f;
-    return v;
-}
 
-bool sameData(const Fits &a, const Fits &b) {
-    return a.bitpix == b.bitpix && a.elementCount == b.elementCount &&
-           std::memcmp(a.dataBuffer, b.dataBuffer,
-                       static_cast<size_t>(a.elementCount) * a.bytesPerPixel) == 0;
-}
 
 TEST_F(CubeEntries, AveragesAndExtremes) {
     Fits c;
