@@ -41,12 +41,27 @@ bool hasFrameWidth(const Fits &frame) {
     return false;
 }
 
-// Reads elements of any type as R4 values (R4 straight from its view).
+// Copies 32 elements from element `from` on as R4 values (R4 straight
+// from its view).
 struct reader {
     const Fits &f;
-    float operator()(txint64 i) const {
-        return f.bitpix == Fits::R4 ? f.r4data[i] : static_cast<float>(f.valueAt(i));
+    void copy32(float *to, txint64 from) const {
+        if (f.bitpix == Fits::R4)
+            std::memcpy(to, f.r4data + from, 32 * sizeof(float));
+        else
+            for (int i = 0; i < 32; ++i) to[i] = static_cast<float>(f.valueAt(from + i));
     }
+};
+
+// The array to build the result in: the result itself, or a scratch array
+// when the result is the source.
+struct target {
+    Fits scratch;
+    Fits &result;
+    const bool aliased;
+    target(const Fits &source, Fits &r) : result(r), aliased(&source == &r) {}
+    Fits &array() { return aliased ? scratch : result; }
+    bool finish() { return !aliased || result.copy(scratch); }
 };
 
 } // namespace
@@ -57,7 +72,8 @@ bool vantri_shift(const Fits &frame, Fits &result, int mode) {
     const txint64 rows = frame.axisLength(2), planes = frame.axisLength(3);
     const txint64 outRows = rows + s.margin;
     const bool wide = frame.bitpix == Fits::R8;
-    Fits out;
+    target place(frame, result);
+    Fits &out = place.array();
     if (!out.create(width, outRows, planes, wide ? Fits::R8 : Fits::R4)) return false;
     out.copyHeader(frame);
     out.updateHeader();
@@ -72,7 +88,7 @@ bool vantri_shift(const Fits &frame, Fits &result, int mode) {
                 if (wide)
                     std::memcpy(out.r8data + to, frame.r8data + from, 32 * sizeof(double));
                 else
-                    for (int i = 0; i < 32; ++i) out.r4data[to + i] = read(from + i);
+                    read.copy32(out.r4data + to, from);
             }
         }
     // The reference pixel follows the whole-frame move by the margin.
@@ -81,14 +97,15 @@ bool vantri_shift(const Fits &frame, Fits &result, int mode) {
         out.setFloatKey("CRPIX2", out.getCRPIX(2) + s.margin);
         out.setFloatKey("CRPIX3", out.getCRPIX(3));
     }
-    return result.copy(out);
+    return place.finish();
 }
 
 bool vantri_cube(const Fits &frame, Fits &cube, int mode) {
     if (!hasFrameWidth(frame)) return false;
     const setting &s = settingOf(mode);
     const txint64 rows = frame.axisLength(2), depth = rows + s.margin;
-    Fits out;
+    target place(frame, cube);
+    Fits &out = place.array();
     if (!out.create(32, 32, depth, Fits::R4)) return false;
     const reader read{frame};
     float *c = out.r4data;
@@ -100,10 +117,10 @@ bool vantri_cube(const Fits &frame, Fits &cube, int mode) {
         for (txint64 r = 0; r < rows; ++r) {
             float *to = c + 1024 * (r + move) + 32 * slot;
             const txint64 from = width * r + 32 * k;
-            for (int i = 0; i < 32; ++i) to[i] = read(from + i);
+            read.copy32(to, from);
         }
     }
-    return cube.copy(out);
+    return place.finish();
 }
 
 bool vantri_uncube(const Fits &cube, Fits &frame, int mode) {
@@ -117,7 +134,8 @@ bool vantri_uncube(const Fits &cube, Fits &frame, int mode) {
         tx_output("vantri: cube must have more planes than the margin.\n");
         return false;
     }
-    Fits out;
+    target place(cube, frame);
+    Fits &out = place.array();
     if (!out.create(width, rows, Fits::R4)) return false;
     const reader read{cube};
     float *f = out.r4data;
@@ -129,8 +147,8 @@ bool vantri_uncube(const Fits &cube, Fits &frame, int mode) {
         for (txint64 r = 0; r < rows && r + move < depth; ++r) {
             const txint64 from = 1024 * (r + move) + 32 * slot;
             float *to = f + width * r + 32 * k;
-            for (int i = 0; i < 32; ++i) to[i] = read(from + i);
+            read.copy32(to, from);
         }
     }
-    return frame.copy(out);
+    return place.finish();
 }
