@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cube_console.h"
+#include "python_runner.h"
 
 namespace {
 
@@ -76,6 +77,30 @@ TEST(Raw3dConsole, CubesAndPlanes) {
                Lines{"   2.5\t   2.5\t", "   2.5\t   2.5\t", "", "norm3d: must be array of size 16x16x600"} +
                failed("3dnorm") + Lines{"norm3d: cannot read factor file " + directory() + "/none.txt."} +
                failed("3dnorm") + Lines{"1", "1"}));
+}
+
+// The cube's file passes fitsverify and carries the world coordinates that
+// astropy reads; the realigned frame's file holds the shifted slitlets.
+TEST(Raw3dConsole, WrittenCubesAndFrames) {
+    const std::string d = directory();
+    consoleLinesIn(d, {"fr", "vf"},
+                   "c = 3dcubin(fr, 96, \"s\", 0.3)\nwritefits \"@/c.fits\", c\n"
+                   "writefits \"@/s.fits\", vantrishift(vf, /HK)\n");
+    FILE *p = popen(("fitsverify -q " + d + "/c.fits 2>&1; fitsverify -q " + d + "/s.fits 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[512];
+    std::string verify;
+    while (std::fgets(line, sizeof line, p)) verify += line;
+    pclose(p);
+    EXPECT_EQ(verify.find("verification OK"), 0u) << verify;
+    EXPECT_NE(verify.find("verification OK", 10), std::string::npos) << verify;
+    EXPECT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "h = fits.getheader('" + d + "/c.fits')\n"
+                        "print(h['NAXIS1'], h['NAXIS3'], h['CDELT1'], h['CDELT2'], h['CRPIX1'], h['CTYPE3'],"
+                        " h['CUNIT1'], h['CRVAL3'], h['CDELT3'])\n"
+                        "s = fits.getdata('" + d + "/s.fits')\n"
+                        "print(s.shape, s[60, 0], s[0, 512], s[59, 0])\n"),
+              "16 600 0.300000011920929 0.300000011920929 7 absolute arcsec 1.93 0.0005\n(1084, 1024) 10001.0 10513.0 0.0\n");
 }
 
 TEST(Raw3dConsole, SlitletRealignment) {
