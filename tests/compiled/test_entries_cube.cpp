@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -164,6 +165,19 @@ TEST_F(CubeEntries, InstrumentStepsChangeTheCallersArray) {
     EXPECT_EQ(x.naxis[3], 600);
     davaveFunction_3dexpand(arrayValue(x));
     EXPECT_EQ(x.r4data[5], x.r4data[200]);
+    char factors[] = "/tmp/zz_norm3dXXXXXX";
+    const int fd = mkstemp(factors);
+    ASSERT_GE(fd, 0);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(write(fd, "1 4\n", 4), 4);
+    close(fd);
+    x.r4data[0] = -1e9f;
+    const davaveType normed = davaveFunction_3dnorm(arrayValue(x), davaveType(factors));
+    unlink(factors);
+    EXPECT_EQ(normed.fvalue, &x);
+    EXPECT_EQ(x.r4data[0], 0.0f);
+    float top = 0;
+    for (long i = 256 * 99; i < 256 * 599; ++i) top = std::max(top, x.r4data[i]);
+    EXPECT_LE(top, 0.25f);
 
     Fits frame;
     ASSERT_TRUE(frame.create(1024, 64, Fits::R4));

@@ -487,6 +487,20 @@ TEST(Raw3dCube, TableRunMatchesAReimplementation) {
     EXPECT_NEAR(v, 0.3, 1e-7);
 }
 
+TEST(Raw3dCube, LineShiftOfOneRow) {
+    Fits f;
+    ASSERT_TRUE(f.create(2, 2, Fits::I2));
+    const short values[] = {4, 8, 4, 8};
+    for (int i = 0; i < 4; ++i) f.i2data[i] = values[i];
+    CapturedConsole console;
+    EXPECT_TRUE(f.lineshift(2, 0.25f, 1));
+    EXPECT_EQ(console.texts(), QStringList{"Fits::lineshift: Bitpix being changed to R4."});
+    EXPECT_TRUE(f.lineshift(1, -0.25f, 1));
+    EXPECT_EQ(std::vector<float>(f.r4data, f.r4data + 4), (std::vector<float>{5, 6, 3, 7}));
+    EXPECT_FALSE(f.lineshift(3, 0.25f, 1));
+    EXPECT_FALSE(f.lineshift(1, 0.25f, 3));
+}
+
 // Runs makeCube3d in a scratch working directory holding `file` (none when
 // empty) under the name 3dcubin.993k.
 struct fileRun {
