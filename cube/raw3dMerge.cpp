@@ -48,6 +48,24 @@ struct lineFit {
     }
 };
 
+// Single-precision count, sum and sum of squares of differences, and the
+// clip half-width factor * standard deviation (square root in double).
+struct differenceStats {
+    float sum = 0, sum2 = 0;
+    int n = 0;
+    void add(float v) {
+        sum += v;
+        sum2 += v * v;
+        ++n;
+    }
+    float mean() const { return sum / static_cast<float>(n); }
+    float spread(double factor) const {
+        const float m = mean();
+        return static_cast<float>(
+            factor * std::sqrt(static_cast<double>((sum2 - sum * m) / static_cast<float>(n - 1))));
+    }
+};
+
 struct mergeWork {
     const float *a;      // first frame
     std::vector<float> b; // the second frame as adjusted
@@ -106,22 +124,15 @@ struct mergeWork {
 
     void columnScale() {
         for (int x = 0; x < side; ++x) {
-            float sum = 0, sum2 = 0;
-            int n = 0;
+            differenceStats st;
             for (int y = 0; y < side; ++y) {
                 if (!valid(A(x, y)) || !valid(B(x, y))) continue;
                 const float v = A(x, y) - B(x, y);
                 D(x, y) = v;
-                if (valid(v)) {
-                    sum += v;
-                    sum2 += v * v;
-                    ++n;
-                }
+                if (valid(v)) st.add(v);
             }
-            if (n <= 1) continue;
-            const float m = sum / static_cast<float>(n);
-            const float sd =
-                static_cast<float>(2.0 * std::sqrt(static_cast<double>((sum2 - sum * m) / static_cast<float>(n - 1))));
+            if (st.n <= 1) continue;
+            const float m = st.mean(), sd = st.spread(2.0);
             if (!(std::fabs(m) / sd < 0.5f))
                 for (int y = 0; y < fitRows; ++y)
                     if (D(x, y) < m - sd || D(x, y) > m + sd) D(x, y) = 0.0f;
@@ -144,21 +155,14 @@ struct mergeWork {
 
     void columnLine() {
         for (int x = 0; x < side; ++x) {
-            float sum = 0, sum2 = 0;
-            int n = 0;
+            differenceStats st;
             for (int y = 0; y < fitRows; ++y) {
                 const float v = A(x, y) - B(x, y);
                 D(x, y) = v;
-                if (valid(v)) {
-                    sum += v;
-                    sum2 += v * v;
-                    ++n;
-                }
+                if (valid(v)) st.add(v);
             }
-            if (n <= 1) continue;
-            const float m = sum / static_cast<float>(n);
-            const float sd =
-                static_cast<float>(1.5 * std::sqrt(static_cast<double>((sum2 - sum * m) / static_cast<float>(n - 1))));
+            if (st.n <= 1) continue;
+            const float m = st.mean(), sd = st.spread(1.5);
             lineFit fit;
             for (int y = 0; y < fitRows; ++y) {
                 if (D(x, y) < m - sd || D(x, y) > m + sd) D(x, y) = 0.0f;
@@ -221,25 +225,17 @@ bool Fits::merge3d(const Fits &second, int tweak) {
             raw3d::vector_free(w.sortB, 1, side);
             return false;
         }
-        float sum = 0, sum2 = 0;
-        int n = 0;
+        differenceStats st;
         for (int i = 0; i < pixels; ++i) {
             if (!valid(w.a[i]) || !valid(w.b[i])) continue;
             const float v = w.a[i] - w.b[i];
             w.d[i] = v;
-            if (valid(v)) {
-                sum += v;
-                sum2 += v * v;
-                ++n;
-            }
+            if (valid(v)) st.add(v);
         }
-        float mean = 0, clip = 0;
-        if (n >= 2) {
-            mean = sum / static_cast<float>(n);
-            clip = static_cast<float>(
-                3.0 * std::sqrt(static_cast<double>((sum2 - sum * mean) / static_cast<float>(n - 1))));
-        }
-        std::printf("pnum: %i, mean: %f, stdev: %f, sum: %f, sum2: %f\n", n, mean, clip, sum, sum2);
+        const float mean = st.n >= 2 ? st.mean() : 0.0f;
+        const float clip = st.n >= 2 ? st.spread(3.0) : 0.0f;
+        std::printf("pnum: %i, mean: %f, stdev: %f, sum: %f, sum2: %f\n", st.n, mean, clip, st.sum,
+                    st.sum2);
         for (float &v : w.d)
             if (std::fabs(v - mean) > clip) v = 0.0f;
 
