@@ -368,9 +368,8 @@ TEST(Raw3dCalibration, MapRefusals) {
     ASSERT_TRUE(small.create(256, 256, Fits::R4));
     EXPECT_EQ(megacal3d(small, "lp96", "kn"), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, std::string(4, ' ').replace(0, 4, "") +
-                       "linelist found in file: neonnew.list\nlinelist found in file: argon.list\n"
-                       "linelist found in file: neonnew.list\n");
+    EXPECT_EQ(out, "linelist found in file: neonnew.list\nlinelist found in file: argon.list\n"
+                   "linelist found in file: neonnew.list\n");
     EXPECT_EQ(console.texts(),
               (QStringList{"3dmegacal: unknown run or band.", "3dmegacal: unknown run or band.",
                            "The given set of options is not implemented",
@@ -531,7 +530,10 @@ fileRun cubeFromFile(Fits &frame, int run, float scale, const std::string &name,
 TEST(Raw3dCube, CalibrationFileColumnSets) {
     std::ostringstream file;
     file << "5 9\n";
-    for (int s = 0; s < 16; ++s) file << "0 " << (s == 3 ? 2.7 : 0) << " 0 " << (s == 3 ? -1.2 : 0) << "\n";
+    // Slitlet 0 moves by half a pixel in the first set only; slitlet 3 has
+    // column shifts 2.7 and -1.2 (truncated).
+    for (int s = 0; s < 16; ++s)
+        file << (s == 0 ? 0.5 : 0) << " " << (s == 3 ? 2.7 : 0) << " 0 " << (s == 3 ? -1.2 : 0) << "\n";
     for (float scale : {0.25f, 0.4f}) {
         Fits c;
         rampFrame(c);
@@ -550,7 +552,8 @@ TEST(Raw3dCube, CalibrationFileColumnSets) {
         // Element 0 from column O - 1; slitlet 3 starts at j = 48 with its
         // column shift added.
         const int o = second ? 9 : 5, shift = second ? -1 : 2;
-        EXPECT_EQ(c.r4data[0], o - 1);
+        EXPECT_EQ(c.r4data[0], second ? o - 1 : 0.5f * (o - 1));
+        EXPECT_EQ(c.r4data[1], second ? o : o - 0.5f);
         EXPECT_EQ(c.r4data[48], 48 + o - 1 + shift);
     }
     Fits c;
@@ -560,7 +563,7 @@ TEST(Raw3dCube, CalibrationFileColumnSets) {
     double v = 0;
     EXPECT_TRUE(c.getFloatKey("CDELT1", v));
     EXPECT_NEAR(v, 0.4, 1e-7);
-    EXPECT_EQ(c.r4data[0], 4);
+    EXPECT_EQ(c.r4data[0], 2);
 
     rampFrame(c);
     r = cubeFromFile(c, 993, 0.25f, "3dcubin.993k", "");
@@ -598,14 +601,11 @@ TEST(Raw3dCube, PlaneAveragesAndNormalisation) {
     EXPECT_FALSE(norm3d(cube, "/nonexistent/factors.txt"));
     EXPECT_EQ(0, std::memcmp(cube.r4data, original.r4data, 4 * 16 * 16 * 600));
     ASSERT_TRUE(norm3d(cube, factors.c_str()));
-    const float lo = -5, hi = 20;
     float mn = 1e30f, mx = -1e30f;
     for (long i = 0; i < original.elementCount; ++i) {
         mn = std::min(mn, original.r4data[i]);
         mx = std::max(mx, original.r4data[i]);
     }
-    (void)lo;
-    (void)hi;
     for (int z = 0; z < 600; ++z)
         for (int p = 0; p < 256; p += 51) {
             const long i = p + 256L * z;
