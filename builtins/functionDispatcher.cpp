@@ -20,6 +20,7 @@
 #include "deconvolveBuiltins.h"
 #include "cubeSpectraBuiltins.h"
 #include "funcPgplot.h"
+#include "raw3dBuiltins.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -122,11 +123,11 @@ const functionBodyRow functionBodyTable[] = {
     {"clip", functionClip, false},
     {"smooth", functionSmooth, false},
     {"boxcar", functionBoxcar, false},
-    {"3dmerge", nullptr, false},
-    {"3dmegacal", nullptr, false},
-    {"3dcal", nullptr, false},
-    {"3dcubin", nullptr, false},
-    {"3dexpand", nullptr, false},
+    {"3dmerge", function3dmerge, false},
+    {"3dmegacal", function3dmegacal, false},
+    {"3dcal", function3dcal, false},
+    {"3dcubin", function3dcubin, false},
+    {"3dexpand", function3dexpand, false},
     {"dpixcreate", functionDpixcreate, false},
     {"dpixapply", functionDpixapply, false},
     {"flip", functionFlip, false},
@@ -135,7 +136,7 @@ const functionBodyRow functionBodyTable[] = {
     {"wien", functionWien, false},
     {"lucy", functionLucy, false},
     {"center", functionCenter, false},
-    {"3dnorm", nullptr, false},
+    {"3dnorm", function3dnorm, false},
     {"conj", functionConj, false},
     {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
@@ -218,9 +219,9 @@ const functionBodyRow functionBodyTable[] = {
     {"histogram", functionHistogram, false},
     {"meandev", functionMeandev, false},
     {"version", functionVersion, true},
-    {"vantricube", nullptr, false},
-    {"vantriuncube", nullptr, false},
-    {"vantrishift", nullptr, false},
+    {"vantricube", functionVantricube, false},
+    {"vantriuncube", functionVantriuncube, false},
+    {"vantrishift", functionVantrishift, false},
     {"bezier", functionBezier, false},
     {"bezier1d", functionBezier1d, false},
     {"moffat", functionMoffat, false},

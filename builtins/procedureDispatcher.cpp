@@ -18,6 +18,7 @@
 #include "imageBuiltins.h"
 #include "procPgplot.h"
 #include "procPlot.h"
+#include "raw3dBuiltins.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "variables.h"
@@ -181,8 +182,14 @@ const bodyRow bodyRows[] = {
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
     {148, "boxcar", &procedureBoxcar},
+    {149, "3dmerge", &procedure3dmerge},
+    {150, "3dmegacal", &procedure3dmegacal},
+    {151, "3dcal", &procedure3dcal},
+    {152, "3dcubin", &procedure3dcubin},
+    {153, "3dexpand", &procedure3dexpand},
     {154, "flip", &procedureFlip},
     {156, "resize", &procedureResize},
+    {159, "3dnorm", &procedure3dnorm},
     {188, "setfitskey", &procedureSetfitskey},
     {189, "setbitpix", &procedureSetbitpix},
     {190, "cd", &procedureCd},

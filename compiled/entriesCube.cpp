@@ -8,6 +8,7 @@
 #include "cubeBuiltins.h"
 #include "spectrum3d.h"
 #include "velmap.h"
+#include "raw3d.h"
 #include "temporaries.h"
 
 namespace {
@@ -136,4 +137,87 @@ davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType 
 
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option) {
     return davaveFunction_velmap(cube, center, fwhm, txString(option ? option : ""));
+
+// ---- Integral-field raw frames ------------------------------------------------
+
+namespace {
+
+// The instrument steps change X's array in place; the result shares it.
+// A step that fails prints its reason and leaves the array as it got it.
+davaveType sharedResult(const davaveType &X) {
+    davaveType result;
+    result.clone(X);
+    return result;
+}
+
+const char *textOf(const davaveType &v) { return v.type == typeStr && v.svalue ? v.svalue->c_str() : ""; }
+
+int vantriModeOf(const txString &option) {
+    if (option == "K") return 1;
+    if (option == "HK") return 2;
+    return 0;
+}
+
+} // namespace
+
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y) {
+    return davaveFunction_3dmerge(X, Y, davaveType(0));
+}
+
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y, davaveType tweak) {
+    checkFunctionArguments(txString("3dmerge"), X, Y, tweak);
+    if (X.fvalue && Y.fvalue) X.fvalue->merge3d(*Y.fvalue, tweak.toInt());
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_3dmegacal(davaveType X, davaveType run, davaveType band) {
+    checkFunctionArguments(txString("3dmegacal"), X, run, band);
+    if (X.fvalue) megacal3d(*X.fvalue, textOf(run), textOf(band));
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_3dcal(davaveType X, davaveType Y) {
+    checkFunctionArguments(txString("3dcal"), X, Y);
+    if (X.fvalue && Y.fvalue) calibrate3d(*X.fvalue, *Y.fvalue);
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_3dcubin(davaveType X, davaveType year, davaveType band, davaveType scale) {
+    checkFunctionArguments(txString("3dcubin"), X, year, band, scale);
+    if (X.fvalue)
+        X.fvalue->makeCube3d(year.toInt(), textOf(band)[0], static_cast<float>(scale.toDouble()));
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_3dexpand(davaveType X) {
+    checkFunctionArguments(txString("3dexpand"), X);
+    if (X.fvalue) expand3d(*X.fvalue);
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_3dnorm(davaveType X, davaveType Y) {
+    checkFunctionArguments(txString("3dnorm"), X, Y);
+    if (X.fvalue) norm3d(*X.fvalue, textOf(Y));
+    return sharedResult(X);
+}
+
+davaveType davaveFunction_vantricube(davaveType X, txString option) {
+    checkFunctionArguments(txString("vantricube"), X);
+    davaveType result = newArrayResult();
+    if (X.fvalue) vantri_cube(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    return result;
+}
+
+davaveType davaveFunction_vantriuncube(davaveType X, txString option) {
+    checkFunctionArguments(txString("vantriuncube"), X);
+    davaveType result = newArrayResult();
+    if (X.fvalue) vantri_uncube(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    return result;
+}
+
+davaveType davaveFunction_vantrishift(davaveType X, txString option) {
+    checkFunctionArguments(txString("vantrishift"), X);
+    davaveType result = newArrayResult();
+    if (X.fvalue) vantri_shift(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    return result;
 }

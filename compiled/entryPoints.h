@@ -258,3 +258,20 @@ davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType 
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option = "");
 // A literal option text names the option, not a threshold.
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option);
+
+// The reduction steps of the 256-element integral-field spectrometer: each
+// changes X's array in place and returns its shallow clone; a failed step
+// prints its reason and returns X as the step left it. 3dmerge without a
+// tweak merges with tweak 0.
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y);
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y, davaveType tweak);
+davaveType davaveFunction_3dmegacal(davaveType X, davaveType run, davaveType band);
+davaveType davaveFunction_3dcal(davaveType X, davaveType Y);
+davaveType davaveFunction_3dcubin(davaveType X, davaveType year, davaveType band, davaveType scale);
+davaveType davaveFunction_3dexpand(davaveType X);
+davaveType davaveFunction_3dnorm(davaveType X, davaveType Y);
+// The slitlet realignment of the 32-slitlet spectrometer into a new array:
+// option "K" mode 1, "HK" mode 2, anything else mode 0.
+davaveType davaveFunction_vantricube(davaveType X, txString option = "");
+davaveType davaveFunction_vantriuncube(davaveType X, txString option = "");
+davaveType davaveFunction_vantrishift(davaveType X, txString option = "");

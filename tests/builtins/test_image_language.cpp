@@ -187,8 +187,7 @@ TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
                      "0", "    10", "  1000",
                      "Fits::dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
                      "Error processing function.",
-                     "dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
-                     "which are not available yet",
+                     "vantri: frame must have 1024 columns.",
                      "dpixapply: ", "Error processing function.", "2",
                      "Fits::bezier: half-width must be at most 4", "bezier: ",
                      "Error processing function.", "1000", "bezier1d: mask too short",
