@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -355,6 +356,13 @@ void copyText(char *chr, int lenchr, const char *text, int *lchr) {
     *lchr = n;
 }
 
+// RBUF = the values, NBUF = their count.
+void answer(float *rbuf, int *nbuf, std::initializer_list<float> values) {
+    int i = 0;
+    for (float v : values) rbuf[i++] = v;
+    *nbuf = i;
+}
+
 void openWorkstation(float *rbuf, int *nbuf, char *chr, int *lchr, int lenchr) {
     if (firstUse) {
         buildColourTable();
@@ -581,20 +589,11 @@ extern "C" void WNDRIV(int *ifunc, float *rbuf, int *nbuf, char *chr, int *lchr,
         for (int i = *lchr; i < lenchr; ++i) chr[i] = ' ';
         break;
     }
-    case 2:
-        rbuf[0] = 0;
-        rbuf[1] = -1;
-        rbuf[2] = 0;
-        rbuf[3] = -1;
-        rbuf[4] = 0;
-        rbuf[5] = 255;
-        *nbuf = 6;
+    case 2: // no x or y limit, colour indices 0 to 255
+        answer(rbuf, nbuf, {0, -1, 0, -1, 0, 255});
         break;
-    case 3:
-        rbuf[0] = 75;
-        rbuf[1] = 75;
-        rbuf[2] = 1;
-        *nbuf = 3;
+    case 3: // 75 dots per inch, pen width 1 pixel
+        answer(rbuf, nbuf, {75, 75, 1});
         break;
     case 4:
         copyText(chr, lenchr, "ICNANRPNYNN", lchr);
@@ -611,16 +610,11 @@ extern "C" void WNDRIV(int *ifunc, float *rbuf, int *nbuf, char *chr, int *lchr,
             h = clientHeight[n].load();
             lastHeight[n] = h;
         }
-        rbuf[0] = 0;
-        rbuf[1] = static_cast<float>(w);
-        rbuf[2] = 0;
-        rbuf[3] = static_cast<float>(h);
-        *nbuf = 4;
+        answer(rbuf, nbuf, {0, static_cast<float>(w), 0, static_cast<float>(h)});
         break;
     }
     case 7:
-        rbuf[0] = 1;
-        *nbuf = 1;
+        answer(rbuf, nbuf, {1});
         break;
     case 8:
         currentWindow = rnd(rbuf[1]);
@@ -689,11 +683,7 @@ extern "C" void WNDRIV(int *ifunc, float *rbuf, int *nbuf, char *chr, int *lchr,
         pixelLine(rbuf, *nbuf);
         break;
     case 27:
-        rbuf[0] = 0;
-        rbuf[1] = 1;
-        rbuf[2] = 0;
-        rbuf[3] = 1;
-        *nbuf = 4;
+        answer(rbuf, nbuf, {0, 1, 0, 1});
         break;
     case 29: {
         const int i = rnd(rbuf[0]);
