@@ -391,15 +391,19 @@ TEST_F(PlotWindows, NeitherThreadBlocksTheOther) {
     ASSERT_TRUE(gui::waitFor([&] { return holding.load(); }));
     QWidget *window = pgWindowsWidget(1);
     ASSERT_TRUE(window);
-    window->update();
-    QApplication::processEvents();
     QElapsedTimer posted;
-    std::atomic<qint64> handledAfter{-1};
-    QThread::msleep(100);
+    std::atomic<qint64> handledAfter{-1}, paintTook{-1};
     posted.start();
+    // A paint while the worker holds the mutex, then another posted event.
+    QTimer::singleShot(0, window, [&] {
+        QElapsedTimer t;
+        t.start();
+        window->repaint();
+        paintTook.store(t.elapsed());
+    });
     QTimer::singleShot(0, window, [&] { handledAfter.store(posted.elapsed()); });
-    window->update();
     ASSERT_TRUE(gui::waitFor([&] { return handledAfter.load() >= 0; }, 3000));
+    EXPECT_GE(paintTook.load(), 400); // the paint did wait for the mutex
     EXPECT_LT(handledAfter.load(), 600);
     EXPECT_FALSE(held->load());
     ASSERT_TRUE(gui::waitFor([&] { return held->load(); }, 5000));
