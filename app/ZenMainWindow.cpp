@@ -31,6 +31,7 @@
 #include "ZenSettings.h"
 #include "colourTables.h"
 #include "davaveLiteral.h"
+#include "pgplotWindows.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "guiServices.h"
@@ -363,8 +364,10 @@ ZenMainWindow::~ZenMainWindow() {
     setMainWindow(nullptr);
     // 1. From now on the interpreter slots return at once.
     shutdownBegun.store(true);
-    // 2. Stop a running loop, script or long operation.
+    // 2. Stop a running loop, script or long operation; a plot-cursor read
+    // ends with key "X", as do all later ones.
     raiseInterruptFlags();
+    pgWindowsShutdown();
     // 3. The interpreter ends when it reads this.
     if (davaveConsole) davaveConsole->executeCommand(QStringLiteral("exit"));
     // 4. Wait in slices, delivering the GUI thread's queued events so that a
