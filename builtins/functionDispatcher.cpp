@@ -19,6 +19,7 @@
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
+#include "ssaBuiltins.h"
 #include "funcPgplot.h"
 #include "temporaries.h"
 #include "txNumeric.h"
@@ -112,7 +113,7 @@ const functionBodyRow functionBodyTable[] = {
     {"airy", nullptr, false},
     {"cubemedian", functionCubemedian, false},
     {"cubeavg", functionCubeavg, false},
-    {"ssa", nullptr, false},
+    {"ssa", functionSsa, false},
     {"mosaic", nullptr, false},
     {"shift", functionShift, false},
     {"rotate", functionRotate, false},
@@ -149,9 +150,9 @@ const functionBodyRow functionBodyTable[] = {
     {"rebin", functionRebin, false},
     {"stringarray", functionStringarray, false},
     {"nelements", functionNelements, false},
-    {"ssastat", nullptr, false},
-    {"sssa", nullptr, false},
-    {"ssaselect", nullptr, false},
+    {"ssastat", functionSsastat, false},
+    {"sssa", functionSssa, false},
+    {"ssaselect", functionSsaselect, false},
     {"maxentropy", nullptr, false},
     {"cubeminimum", functionCubeminimum, false},
     {"cubemaximum", functionCubemaximum, false},
@@ -172,8 +173,8 @@ const functionBodyRow functionBodyTable[] = {
     {"findfile", functionFindfile, true},
     {"markpos", nullptr, false},
     {"lmst", functionLmst, false},
-    {"wsa", nullptr, false},
-    {"swsa", nullptr, false},
+    {"wsa", functionWsa, false},
+    {"swsa", functionSwsa, false},
     {"centroids", functionCentroids, false},
     {"maxima", functionMaxima, false},
     {"fileexists", functionFileexists, false},
@@ -187,7 +188,7 @@ const functionBodyRow functionBodyTable[] = {
     {"clean", nullptr, false},
     {"collapse", functionCollapse, false},
     {"magnify", functionMagnify, false},
-    {"wsastat", nullptr, false},
+    {"wsastat", functionWsastat, false},
     {"gaussfit", functionGaussfit, true},
     {"gauss2dfit", functionGauss2dfit, true},
     {"polyfitxyerr", functionPolyfitxyerr, true},
