@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Fits.h"
 #include "cubeStats.h"
+#include "fftAdapter.h"
 #include "shiftAndAdd.h"
 #include "txOutput.h"
 
@@ -126,34 +129,96 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
 
 } // namespace
 
+namespace {
+
+// The Fourier-domain sums of wsa over frames of n1 x n2: the numerator
+// sum of FT(frame) conj(FT(map)) and the denominator sum of |FT(map)|, the
+// transforms unnormalised, in buffers that live for the whole call.
+class fourierSums {
+public:
+    fourierSums(txint64 n1, txint64 n2)
+        : lengths_{static_cast<int>(n2), static_cast<int>(n1)},
+          plan_(2, lengths_, fftw2::forward, fftw2::estimate | fftw2::inPlace | fftw2::useWisdom),
+          n_(n1 * n2), frame_(2 * n_), map_(2 * n_), denominator_(n_, 0.0) {}
+
+    bool valid() const { return plan_.valid(); }
+    const std::vector<double> &denominator() const { return denominator_; }
+
+    // Adds one frame and its speckle map to numerator (C16 of the frame's
+    // size).
+    void add(const Fits &frame, const Fits &map, double *numerator) {
+        load(frame, frame_);
+        load(map, map_);
+        plan_.executeInPlace(frame_.data());
+        plan_.executeInPlace(map_.data());
+        for (txint64 i = 0; i < n_; ++i) {
+            const double a = frame_[2 * i], b = frame_[2 * i + 1];
+            const double c = map_[2 * i], d = map_[2 * i + 1];
+            numerator[2 * i] += a * c + b * d;
+            numerator[2 * i + 1] += b * c - a * d;
+            denominator_[i] += std::sqrt(c * c + d * d);
+        }
+    }
+
+private:
+    void load(const Fits &f, std::vector<double> &to) {
+        double *z = to.data();
+        const txint64 n = std::min(n_, f.elementCount);
+        txint64 i = 0;
+        f.forEachValue(
+            [&](double v) {
+                z[2 * i] = v;
+                z[2 * i + 1] = 0.0;
+                ++i;
+            },
+            n);
+        std::fill(to.begin() + 2 * i, to.end(), 0.0);
+    }
+
+    int lengths_[2];
+    fftw2::ComplexPlan plan_;
+    txint64 n_;
+    std::vector<double> frame_, map_, denominator_;
+};
+
+} // namespace
+
 bool Fits::wsa(const char *fileName, int xcenter, int ycenter, float threshold, int speckles,
                int smooth, const Fits *sky, const Fits *flat, const Fits *dpl, const Fits *mask,
                const Fits *bigmask, const Fits *flags) {
-    Fits conjugate, denominator;
+    std::unique_ptr<fourierSums> sums;
     bool started = false;
     int frames = 0;
     // This array holds the numerator sum until the end.
     const bool read = speckleFrames(
         fileName, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl, mask, bigmask,
-        flags, "wsa", "WSA", frames,
-        [&](int, Fits &frame, Fits &map, int count) {
+        flags, "wsa", "WSA", frames, [&](int, Fits &frame, Fits &map, int count) {
             if (count <= 0) return true;
-            if (!map.fft() || !conjugate.copy(map) || !conjugate.conj() || !map.absComplex() ||
-                !frame.fft() || !(frame *= conjugate))
-                return false;
             if (!started) {
+                const txint64 n1 = frame.naxis[1], n2 = frame.axisLength(2);
+                if (!create(n1, n2, C16)) return false;
+                copyHeader(frame);
+                sums = std::make_unique<fourierSums>(n1, n2);
+                if (!sums->valid()) return false;
                 started = true;
-                return copy(frame) && denominator.copy(map);
             }
-            return (*this += frame) && (denominator += map);
+            sums->add(frame, map, r8data);
+            return true;
         });
     if (!read) return false;
     if (!started) {
         tx_output("%s", "Fits::wsa: no frame contributed.\n");
         return false;
     }
-    return (*this /= denominator) && fft() &&
-           (*this /= static_cast<double>(static_cast<float>(elementCount))) && reass();
+    // numerator / denominator, complex by real (0 / 0 stays NaN as the
+    // element-wise division gives it).
+    const std::vector<double> &den = sums->denominator();
+    for (txint64 i = 0; i < elementCount; ++i) {
+        r8data[2 * i] /= den[static_cast<size_t>(i)];
+        r8data[2 * i + 1] /= den[static_cast<size_t>(i)];
+    }
+    sums.reset();
+    return fft() && (*this /= static_cast<double>(static_cast<float>(elementCount))) && reass();
 }
 
 bool Fits::wsastat(const char *fileName, int xcenter, int ycenter, float threshold, int speckles,
