@@ -5,10 +5,24 @@
 // library's entry points.
 #include <cstdint>
 
-struct builtinFunctionCall;
+#include "Fits.h"
+#include "functionDispatcher.h"
+#include "temporaries.h"
+
 class davaveType;
-class Fits;
 class txStringList;
+
+// Runs op on a new temporary array that becomes the call's result, or is
+// released when op fails.
+template <typename Op> bool intoNewArray(builtinFunctionCall &call, Op &&op) {
+    Fits *array = newTempFits();
+    if (!op(*array)) {
+        freeTempFits(array);
+        return false;
+    }
+    setArrayResult(call, array);
+    return true;
+}
 
 bool functionCubeavg(builtinFunctionCall &call);
 bool functionCubeminimum(builtinFunctionCall &call);

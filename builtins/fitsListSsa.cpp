@@ -112,8 +112,7 @@ bool Fits::qssa(const txStringList &files, int xcenter, int ycenter, int method,
                 frame.closeFile();
                 return false;
             }
-            if (ssaInterrupted(polls)) {
-                tx_output("SSA interrupted after %i images\n", image);
+            if (ssaStopped(polls, "SSA", image)) {
                 interrupted = true;
                 break;
             }

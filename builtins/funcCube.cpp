@@ -91,22 +91,6 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
     }
 }
 
-namespace {
-
-// Runs op on a new temporary array that becomes the result, or is released
-// when op fails.
-template <typename Op> bool intoNewArray(builtinFunctionCall &call, Op &&op) {
-    Fits *array = newTempFits();
-    if (!op(*array)) {
-        freeTempFits(array);
-        return false;
-    }
-    setArrayResult(call, array);
-    return true;
-}
-
-} // namespace
-
 bool functionCubeavg(builtinFunctionCall &call) {
     const davaveType x(call.value(0));
     if (x.type == typeFits && !x.fvalue) return invalidFunctionArgument(call);

@@ -2,6 +2,8 @@
 // selected sums, and the weighted shift-and-add of speckle frames.
 #include "ssaBuiltins.h"
 
+#include "cubeBuiltins.h"
+
 #include <cmath>
 
 #include "Fits.h"
@@ -40,18 +42,6 @@ namespace {
 double tableValue(const Fits &t, txint64 x, txint64 y) {
     if (x < 0 || y < 0 || x >= t.naxis[1] || y >= t.axisLength(2)) return 0.0;
     return t.valueAt(t.pixelIndex(x, y, 0));
-}
-
-// Runs op on a new temporary array that becomes the result, or is released
-// when op fails.
-template <typename Op> bool intoNewArray(builtinFunctionCall &call, Op &&op) {
-    Fits *array = newTempFits();
-    if (!op(*array)) {
-        freeTempFits(array);
-        return false;
-    }
-    setArrayResult(call, array);
-    return true;
 }
 
 davaveType argument(const builtinFunctionCall &call, int p) { return davaveType(call.value(p)); }

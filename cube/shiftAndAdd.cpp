@@ -56,6 +56,12 @@ bool ssaInterrupted(bool polls) {
     return polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0;
 }
 
+bool ssaStopped(bool polls, const char *what, int k) {
+    if (!ssaInterrupted(polls)) return false;
+    tx_output("%s interrupted after %i images\n", what, k);
+    return true;
+}
+
 namespace {
 
 // What the frame loop of ssaFile and ssaCube is given.
@@ -138,10 +144,7 @@ bool Fits::ssaFile(const char *fileName, int xcenter, int ycenter, int method, c
             frame.closeFile();
             return false;
         }
-        if (ssaInterrupted(polls)) {
-            tx_output("SSA interrupted after %i images\n", k);
-            break;
-        }
+        if (ssaStopped(polls, "SSA", k)) break;
     }
     frame.closeFile();
     return acc.normalise();
@@ -235,10 +238,7 @@ bool Fits::ssastat(const char *fileName, int xcenter, int ycenter, int method, c
         for (int c = 0; c < 7; ++c) t[c] = static_cast<float>(row[c]);
         tx_output("Frame %4i: sx=%.1f sy=%.1f min=%.1f max=%.1f flux=%.1f fwhm=%.1f\n", k,
                   static_cast<double>(t[0]), static_cast<double>(t[1]), mn, mx, flux, fwhm);
-        if (ssaInterrupted(polls)) {
-            tx_output("SSASTAT interrupted after %i images\n", k);
-            break;
-        }
+        if (ssaStopped(polls, "SSASTAT", k)) break;
     }
     frame.closeFile();
     return true;
@@ -294,10 +294,7 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
                 return false;
             }
         }
-        if (ssaInterrupted(polls)) {
-            tx_output("SSA interrupted after %i images\n", k);
-            break;
-        }
+        if (ssaStopped(polls, "SSA", k)) break;
     }
     frame.closeFile();
     return *this /= coverage;

@@ -36,6 +36,8 @@ bool findReference(Fits &work, int method, const Fits *mask, ssaReference &ref);
 // fill, CRPIX moved by the full shift; the array becomes R4) above.
 bool moveFrame(Fits &a, int method, double dx, double dy);
 
-// Whether the calling thread reads the operation interrupt flag, and
-// whether the flag is set now.
+// Whether the calling thread reads the operation interrupt flag (polls)
+// and the flag is set now.
 bool ssaInterrupted(bool polls);
+// The same, printing "<what> interrupted after <k> images" when it is.
+bool ssaStopped(bool polls, const char *what, int k);

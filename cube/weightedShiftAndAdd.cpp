@@ -118,10 +118,7 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
                 return false;
             }
         }
-        if (ssaInterrupted(polls)) {
-            tx_output("%s interrupted after %i images\n", stopped, k);
-            break;
-        }
+        if (ssaStopped(polls, stopped, k)) break;
     }
     frame.closeFile();
     return true;
