@@ -19,6 +19,7 @@
 #include "console_sink.h"
 #include "davave_thread.h"
 #include "numberedStacks.h"
+#include "ssaBuiltins.h"
 #include "weightedShiftAndAdd.h"
 
 namespace {
@@ -284,6 +285,25 @@ TEST(SsaStat, SelectedSumsMoveByTheStoredShifts) {
                                                   : "    dx =   -2, dy =    3");
         EXPECT_EQ(m[3].toStdString(), "rejected");
     }
+}
+
+TEST(SsaStat, SelectionRejectsByEachLimitButNeverOnNaN) {
+    // Rows: shift 5, min -2, max 3, flux 10, fwhm 12, a NaN shift, a clean row.
+    const float rows[7][7] = {{3, 4, 0, 9, 50, 2, 1},   {0, 0, -2, 9, 50, 2, 1},
+                              {0, 0, 0, 3, 50, 2, 1},   {0, 0, 0, 9, 10, 2, 1},
+                              {0, 0, 0, 9, 50, 12, 1},  {NAN, 0, 0, 9, 50, 2, 1},
+                              {1, 1, 0, 9, 50, 2, 0.5f}};
+    Fits t;
+    ASSERT_TRUE(t.create(7, 7, Fits::R4));
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c) t.r4data[r * 7 + c] = rows[r][c];
+    Fits nan;
+    nan.copy(t);
+    selectSsaFrames(t, 4.5, -1, 5, 20, 10);
+    const float flags[7] = {0, 0, 0, 0, 0, 1, 0.5f};
+    for (int r = 0; r < 7; ++r) EXPECT_EQ(t.r4data[r * 7 + 6], flags[r]) << r;
+    selectSsaFrames(nan, NAN, NAN, NAN, NAN, NAN);
+    for (int r = 0; r < 7; ++r) EXPECT_EQ(nan.r4data[r * 7 + 6], rows[r][6]) << r;
 }
 
 // ---- Numbered stacks and addAt -------------------------------------------------------

@@ -38,6 +38,8 @@ fits.PrimaryHDU(cube, header=h).writeto(d + '/fr.fits')
 c2 = cube.copy()
 c2[0] = star(64, 30.4, 30.0)
 fits.PrimaryHDU(c2, header=h).writeto(d + '/fs.fits')
+raw = open(d + '/fr.fits', 'rb').read()
+open(d + '/cut.fits', 'wb').write(raw[:2880 + 64 * 64 * 4 * 2 + 100])
 f1 = np.zeros((100, 100), np.float32)
 f1[52, 47] = 10
 fits.PrimaryHDU(f1).writeto(d + '/f1.fits')
@@ -124,9 +126,13 @@ TEST(SsaConsole, CubeFileAndCubeInMemory) {
         "s = ssa(\"@/fr.fits\", 32, 32, 0, 0, 0, 0)\nprint xmax(s)\nprint ymax(s)\n"
         "print s[32, 32]\nprint s[1, 1]\nprint getfitskey(s, \"CRPIX1\")\n"
         "writefits \"@/s.fits\", s\n"
-        "c = ssa(readfits(\"@/fr.fits\"), 32, 32, 0, 0, 0, 0)\nprint total(abs(c - s))\n");
+        "c = ssa(readfits(\"@/fr.fits\"), 32, 32, 0, 0, 0, 0)\nprint total(abs(c - s))\n"
+        "x = ssa(\"@/cut.fits\", 32, 32, 0, 0, 0, 0)\n");
     const Lines want = readingLines(frShifts) + Lines{"32", "32", "   100", "     0", "34"} +
-                       readingLines(frShifts) + Lines{"     0"};
+                       readingLines(frShifts) + Lines{"     0"} +
+                       readingLines({{2, 2}, {-1, 2}}) +
+                       Lines{"Could only read 25 elements.", "Premature end of data"} +
+                       failed("ssa");
     EXPECT_EQ(got, want);
     EXPECT_EQ(fitsverify(at("s.fits")), "verification OK");
     EXPECT_EQ(python(std::string(numpySsa) + R"(
