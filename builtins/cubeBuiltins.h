@@ -5,9 +5,12 @@
 // library's entry points.
 #include <cstdint>
 
-struct builtinFunctionCall;
+#include "Fits.h"
+#include "callArguments.h" // intoNewArray
+#include "functionDispatcher.h"
+#include "temporaries.h"
+
 class davaveType;
-class Fits;
 class txStringList;
 
 bool functionCubeavg(builtinFunctionCall &call);

@@ -93,6 +93,7 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
 }
 
 
+
 bool functionCubeavg(builtinFunctionCall &call) {
     const davaveType x(call.value(0));
     if (x.type == typeFits && !x.fvalue) return invalidFunctionArgument(call);

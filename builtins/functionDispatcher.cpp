@@ -19,6 +19,7 @@
 #include "imageBuiltins.h"
 #include "deconvolveBuiltins.h"
 #include "cubeSpectraBuiltins.h"
+#include "ssaBuiltins.h"
 #include "funcPgplot.h"
 #include "raw3dBuiltins.h"
 #include "temporaries.h"
@@ -113,7 +114,7 @@ const functionBodyRow functionBodyTable[] = {
     {"airy", nullptr, false},
     {"cubemedian", functionCubemedian, false},
     {"cubeavg", functionCubeavg, false},
-    {"ssa", nullptr, false},
+    {"ssa", functionSsa, false},
     {"mosaic", functionMosaic, false},
     {"shift", functionShift, false},
     {"rotate", functionRotate, false},
@@ -150,9 +151,9 @@ const functionBodyRow functionBodyTable[] = {
     {"rebin", functionRebin, false},
     {"stringarray", functionStringarray, false},
     {"nelements", functionNelements, false},
-    {"ssastat", nullptr, false},
-    {"sssa", nullptr, false},
-    {"ssaselect", nullptr, false},
+    {"ssastat", functionSsastat, false},
+    {"sssa", functionSssa, false},
+    {"ssaselect", functionSsaselect, false},
     {"maxentropy", functionMaxentropy, false},
     {"cubeminimum", functionCubeminimum, false},
     {"cubemaximum", functionCubemaximum, false},
@@ -173,8 +174,8 @@ const functionBodyRow functionBodyTable[] = {
     {"findfile", functionFindfile, true},
     {"markpos", nullptr, false},
     {"lmst", functionLmst, false},
-    {"wsa", nullptr, false},
-    {"swsa", nullptr, false},
+    {"wsa", functionWsa, false},
+    {"swsa", functionSwsa, false},
     {"centroids", functionCentroids, false},
     {"maxima", functionMaxima, false},
     {"fileexists", functionFileexists, false},
@@ -188,7 +189,7 @@ const functionBodyRow functionBodyTable[] = {
     {"clean", functionClean, false},
     {"collapse", functionCollapse, false},
     {"magnify", functionMagnify, false},
-    {"wsastat", nullptr, false},
+    {"wsastat", functionWsastat, false},
     {"gaussfit", functionGaussfit, true},
     {"gauss2dfit", functionGauss2dfit, true},
     {"polyfitxyerr", functionPolyfitxyerr, true},

@@ -9,6 +9,7 @@
 #include "spectrum3d.h"
 #include "velmap.h"
 #include "raw3d.h"
+#include "ssaBuiltins.h"
 #include "temporaries.h"
 
 namespace {
@@ -221,4 +222,157 @@ davaveType davaveFunction_vantrishift(davaveType X, txString option) {
     davaveType result = newArrayResult();
     if (X.fvalue) vantri_shift(*X.fvalue, *result.fvalue, vantriModeOf(option));
     return result;
+}
+
+// ---- Shift-and-add ---------------------------------------------------------------
+
+namespace {
+
+const char *fileName(const davaveType &x) {
+    return x.type == typeFitsFile && x.ffvalue ? x.ffvalue->c_str() : nullptr;
+}
+
+davaveType weighted(davaveType &X, const Fits *flags, davaveType &xcenter, davaveType &ycenter,
+                    davaveType &threshold, davaveType &speckles, davaveType &smooth,
+                    davaveType &sky, davaveType &flat, davaveType &dpl, davaveType &mask,
+                    const Fits *bigmask, bool counts) {
+    davaveType result = newArrayResult();
+    const char *name = fileName(X);
+    if (!name) return result;
+    const float t = static_cast<float>(threshold.toDouble());
+    if (counts)
+        result.fvalue->wsastat(name, xcenter.toInt(), ycenter.toInt(), t, speckles.toInt(),
+                               smooth.toInt(), optionalArray(sky), optionalArray(flat),
+                               optionalArray(dpl), optionalArray(mask), bigmask, flags);
+    else
+        result.fvalue->wsa(name, xcenter.toInt(), ycenter.toInt(), t, speckles.toInt(),
+                           smooth.toInt(), optionalArray(sky), optionalArray(flat),
+                           optionalArray(dpl), optionalArray(mask), bigmask, flags);
+    return result;
+}
+
+} // namespace
+
+davaveType davaveFunction_ssa(davaveType X, davaveType xcen, davaveType ycen, davaveType sky,
+                              davaveType flat, davaveType dpl, davaveType mask,
+                              txString resize) {
+    return davaveFunction_ssa(X, xcen, ycen, sky, flat, dpl, mask, davaveType(0), resize);
+}
+
+davaveType davaveFunction_ssa(davaveType X, davaveType xcen, davaveType ycen, davaveType sky,
+                              davaveType flat, davaveType dpl, davaveType mask,
+                              davaveType method, txString resize) {
+    checkFunctionArguments(txString("ssa"), X, xcen, ycen, sky, flat, dpl, mask, method);
+    davaveType result = newArrayResult();
+    shiftAndAddOf(X, *result.fvalue, xcen.toInt(), ycen.toInt(), method.toInt(),
+                  optionalArray(sky), optionalArray(flat), optionalArray(dpl),
+                  optionalArray(mask), !resize.empty());
+    return result;
+}
+
+davaveType davaveFunction_ssastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask) {
+    return davaveFunction_ssastat(X, xcenter, ycenter, sky, flat, dpl, mask, davaveType(0));
+}
+
+davaveType davaveFunction_ssastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask, davaveType method) {
+    checkFunctionArguments(txString("ssastat"), X, xcenter, ycenter, sky, flat, dpl, mask,
+                           method);
+    davaveType result = newArrayResult();
+    if (const char *name = fileName(X))
+        result.fvalue->ssastat(name, xcenter.toInt(), ycenter.toInt(), method.toInt(),
+                               optionalArray(sky), optionalArray(flat), optionalArray(dpl),
+                               optionalArray(mask));
+    return result;
+}
+
+davaveType davaveFunction_sssa(davaveType X, davaveType stats, davaveType sky, davaveType flat,
+                               davaveType dpl, davaveType mask) {
+    return davaveFunction_sssa(X, stats, sky, flat, dpl, mask, davaveType(0));
+}
+
+davaveType davaveFunction_sssa(davaveType X, davaveType stats, davaveType sky, davaveType flat,
+                               davaveType dpl, davaveType mask, davaveType method) {
+    checkFunctionArguments(txString("sssa"), X, stats, sky, flat, dpl, mask, method);
+    davaveType result = newArrayResult();
+    const char *name = fileName(X);
+    if (name && stats.fvalue) {
+        const Fits copy(*stats.fvalue);
+        result.fvalue->sssa(name, copy, method.toInt(), optionalArray(sky), optionalArray(flat),
+                            optionalArray(dpl), optionalArray(mask));
+    }
+    return result;
+}
+
+davaveType davaveFunction_ssaselect(davaveType X, davaveType x1, davaveType x2, davaveType x3,
+                                    davaveType x4, davaveType x5) {
+    checkFunctionArguments(txString("ssaselect"), X, x1, x2, x3, x4, x5);
+    davaveType result;
+    result.clone(X);
+    if (X.fvalue)
+        selectSsaFrames(*X.fvalue, x1.toDouble(), x2.toDouble(), x3.toDouble(), x4.toDouble(),
+                        x5.toDouble());
+    return result;
+}
+
+davaveType davaveFunction_wsa(davaveType X, davaveType xcenter, davaveType ycenter,
+                              davaveType threshold, davaveType speckles, davaveType smooth,
+                              davaveType sky, davaveType flat, davaveType dpl, davaveType mask) {
+    checkFunctionArguments(txString("wsa"), X, xcenter, ycenter, threshold, speckles, smooth,
+                           sky, flat, dpl, mask);
+    return weighted(X, nullptr, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl,
+                    mask, nullptr, false);
+}
+
+davaveType davaveFunction_wsa(davaveType X, davaveType xcenter, davaveType ycenter,
+                              davaveType threshold, davaveType speckles, davaveType smooth,
+                              davaveType sky, davaveType flat, davaveType dpl, davaveType mask,
+                              davaveType bigmask) {
+    checkFunctionArguments(txString("wsa"), X, xcenter, ycenter, threshold, speckles, smooth,
+                           sky, flat, dpl, mask, bigmask);
+    return weighted(X, nullptr, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl,
+                    mask, optionalArray(bigmask), false);
+}
+
+davaveType davaveFunction_swsa(davaveType X, davaveType flags, davaveType xcenter,
+                               davaveType ycenter, davaveType threshold, davaveType speckles,
+                               davaveType smooth, davaveType sky, davaveType flat, davaveType dpl,
+                               davaveType mask) {
+    checkFunctionArguments(txString("swsa"), X, flags, xcenter, ycenter, threshold, speckles,
+                           smooth, sky, flat, dpl, mask);
+    return weighted(X, optionalArray(flags), xcenter, ycenter, threshold, speckles, smooth, sky,
+                    flat, dpl, mask, nullptr, false);
+}
+
+davaveType davaveFunction_swsa(davaveType X, davaveType flags, davaveType xcenter,
+                               davaveType ycenter, davaveType threshold, davaveType speckles,
+                               davaveType smooth, davaveType sky, davaveType flat, davaveType dpl,
+                               davaveType mask, davaveType bigmask) {
+    checkFunctionArguments(txString("swsa"), X, flags, xcenter, ycenter, threshold, speckles,
+                           smooth, sky, flat, dpl, mask, bigmask);
+    return weighted(X, optionalArray(flags), xcenter, ycenter, threshold, speckles, smooth, sky,
+                    flat, dpl, mask, optionalArray(bigmask), false);
+}
+
+davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType threshold, davaveType speckles, davaveType smooth,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask) {
+    checkFunctionArguments(txString("wsastat"), X, xcenter, ycenter, threshold, speckles, smooth,
+                           sky, flat, dpl, mask);
+    return weighted(X, nullptr, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl,
+                    mask, nullptr, true);
+}
+
+davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType threshold, davaveType speckles, davaveType smooth,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask, davaveType bigmask) {
+    checkFunctionArguments(txString("wsastat"), X, xcenter, ycenter, threshold, speckles, smooth,
+                           sky, flat, dpl, mask, bigmask);
+    return weighted(X, nullptr, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl,
+                    mask, optionalArray(bigmask), true);
 }

@@ -275,3 +275,60 @@ davaveType davaveFunction_3dnorm(davaveType X, davaveType Y);
 davaveType davaveFunction_vantricube(davaveType X, txString option = "");
 davaveType davaveFunction_vantriuncube(davaveType X, txString option = "");
 davaveType davaveFunction_vantrishift(davaveType X, txString option = "");
+
+// Shift-and-add of the frames of a cube (an array), of a FITS file's cube
+// (read a plane at a time) or of the files of a string array (resize when
+// the option is not empty), as a new temporary array; sky, flat, dpl and
+// mask are arrays or an integer meaning none. A failed call prints its
+// reason and returns the result as it stands.
+davaveType davaveFunction_ssa(davaveType X, davaveType xcen, davaveType ycen, davaveType sky,
+                              davaveType flat, davaveType dpl, davaveType mask,
+                              txString resize = "");
+davaveType davaveFunction_ssa(davaveType X, davaveType xcen, davaveType ycen, davaveType sky,
+                              davaveType flat, davaveType dpl, davaveType mask,
+                              davaveType method, txString resize = "");
+// The 7-column table of a FITS file's frames (Fits::ssastat), method 0 when
+// not given.
+davaveType davaveFunction_ssastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask);
+davaveType davaveFunction_ssastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask, davaveType method);
+// The frames the table accepts, moved by its shifts (Fits::sssa, on a copy
+// of the table).
+davaveType davaveFunction_sssa(davaveType X, davaveType stats, davaveType sky, davaveType flat,
+                               davaveType dpl, davaveType mask);
+davaveType davaveFunction_sssa(davaveType X, davaveType stats, davaveType sky, davaveType flat,
+                               davaveType dpl, davaveType mask, davaveType method);
+// Clears the flags of the rows of the caller's table that fail the limits
+// (maximum shift, minimum minimum, maximum and flux, maximum fwhm); the
+// result shares the table.
+davaveType davaveFunction_ssaselect(davaveType X, davaveType x1, davaveType x2, davaveType x3,
+                                    davaveType x4, davaveType x5);
+// Weighted shift-and-add of a FITS file's speckle frames (Fits::wsa), for
+// the frames flags selects (swsa), and the speckle counts (wsastat), each
+// with and without bigmask, as new temporary arrays.
+davaveType davaveFunction_wsa(davaveType X, davaveType xcenter, davaveType ycenter,
+                              davaveType threshold, davaveType speckles, davaveType smooth,
+                              davaveType sky, davaveType flat, davaveType dpl, davaveType mask);
+davaveType davaveFunction_wsa(davaveType X, davaveType xcenter, davaveType ycenter,
+                              davaveType threshold, davaveType speckles, davaveType smooth,
+                              davaveType sky, davaveType flat, davaveType dpl, davaveType mask,
+                              davaveType bigmask);
+davaveType davaveFunction_swsa(davaveType X, davaveType flags, davaveType xcenter,
+                               davaveType ycenter, davaveType threshold, davaveType speckles,
+                               davaveType smooth, davaveType sky, davaveType flat, davaveType dpl,
+                               davaveType mask);
+davaveType davaveFunction_swsa(davaveType X, davaveType flags, davaveType xcenter,
+                               davaveType ycenter, davaveType threshold, davaveType speckles,
+                               davaveType smooth, davaveType sky, davaveType flat, davaveType dpl,
+                               davaveType mask, davaveType bigmask);
+davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType threshold, davaveType speckles, davaveType smooth,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask);
+davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType ycenter,
+                                  davaveType threshold, davaveType speckles, davaveType smooth,
+                                  davaveType sky, davaveType flat, davaveType dpl,
+                                  davaveType mask, davaveType bigmask);

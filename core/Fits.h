@@ -450,6 +450,54 @@ public:
     // (its reason on the console).
     int makeCube3d(int run, char band, float scale);
 
+    // Shift-and-add (defined in the cube library; qssa beside the other
+    // file-list operations). Every frame is calibrated (sky subtracted, flat
+    // multiplied, dead pixels of dpl repaired), its reference position found
+    // by method (below 0: brightest pixel after smoothing with FWHM -method;
+    // 0: brightest pixel, within mask when given; 1: centroid of the frame
+    // times mask, rounded; 2 or more: the same centroid, sub-pixel) and the
+    // frame moved so that the position lands on the 1-based (xcenter,
+    // ycenter). Null calibration arrays are absent. This array becomes the
+    // mean of the shifted frames where they cover a pixel (0 elsewhere).
+    // An interrupt ends the loop with the mean so far (true).
+    //
+    // The planes of a FITS file, read one at a time; false after the file
+    // reader's message.
+    bool ssaFile(const char *fileName, int xcenter, int ycenter, int method, const Fits *sky,
+                 const Fits *flat, const Fits *dpl, const Fits *mask);
+    // The planes of a cube in memory, each as an R4 frame.
+    void ssaCube(const Fits &cube, int xcenter, int ycenter, int method, const Fits *sky,
+                 const Fits *flat, const Fits *dpl, const Fits *mask);
+    // The frames of every file of a list in turn; a calibration array with
+    // three axes gives plane f to file f. With resize the result is 2 NAXIS1
+    // x 2 NAXIS2 and frames are placed at the 0-based offset of their shift.
+    bool qssa(const class txStringList &files, int xcenter, int ycenter, int method,
+              const Fits *sky, const Fits *flat, const Fits *dpl, const Fits *mask, bool resize);
+    // This array becomes the 7 x n R4 table of a file's frames (x shift, y
+    // shift, min, max, flux, fwhm, flag 1), one row per frame.
+    bool ssastat(const char *fileName, int xcenter, int ycenter, int method, const Fits *sky,
+                 const Fits *flat, const Fits *dpl, const Fits *mask);
+    // The mean of the frames whose table flag is exactly 1, each moved by the
+    // shifts of its row; pixels no such frame covers are NaN. mask is unused.
+    bool sssa(const char *fileName, const Fits &stats, int method, const Fits *sky,
+              const Fits *flat, const Fits *dpl, const Fits *mask);
+    // Adds other into this array with its first pixel at the 0-based (xoff,
+    // yoff), pixels beyond the borders dropped; both must be R4 (else false,
+    // nothing changed).
+    bool addAt(const Fits &other, int xoff, int yoff);
+    // Weighted shift-and-add of speckle frames in the Fourier domain: this
+    // array becomes the R4 image; frames whose flags element is not above 0
+    // are skipped (flags may be null, bigmask too). False without a mask,
+    // for flags of another length, when no frame contributed, or after the
+    // file reader's message.
+    bool wsa(const char *fileName, int xcenter, int ycenter, float threshold, int speckles,
+             int smooth, const Fits *sky, const Fits *flat, const Fits *dpl, const Fits *mask,
+             const Fits *bigmask, const Fits *flags);
+    // The I16 vector of the speckle counts of the frames (0 for skipped ones).
+    bool wsastat(const char *fileName, int xcenter, int ycenter, float threshold, int speckles,
+                 int smooth, const Fits *sky, const Fits *flat, const Fits *dpl, const Fits *mask,
+                 const Fits *bigmask, const Fits *flags);
+
     // Reading FITS files
     //
     // The primary arrays of the input files stacked, in list order, into one

@@ -130,14 +130,16 @@ bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter, const p
 
 // ---- From files --------------------------------------------------------------------
 
-// The rows of a block: the largest power of two whose rows of all planes fit
-// the budget, at least 1, at most NAXIS2.
+} // namespace
+
 txint64 blockRows(txint64 planes, txint64 n1, txint64 n2, txint64 budget) {
     const txint64 rowBytes = planes * n1 * 8;
     txint64 r = 1;
     while (r < n2 && rowBytes > 0 && r * 2 <= budget / rowBytes) r *= 2;
     return std::min(r, std::max<txint64>(n2, 1));
 }
+
+namespace {
 
 bool fromFile(Fits &result, const char *name, int first, int last, bool allPlanes,
               const char *opening, const valueFilter &filter, const planeStatistic &stat) {

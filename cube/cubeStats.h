@@ -77,3 +77,6 @@ bool CubeMedianFile(Fits &result, const char *name, int first, int last);
 // All planes; values equal to reject left out, a pixel without any stays 0.
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject);
 bool CubeQuantileFile(Fits &result, const char *name, double fraction);
+// The rows of a block: the largest power of two r whose r rows of all
+// planes (8 bytes a value) fit the budget, at least 1, at most NAXIS2.
+txint64 blockRows(txint64 planes, txint64 n1, txint64 n2, txint64 budget);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "fftAdapter.h"
@@ -20,18 +22,46 @@ constexpr double gaussExponent = -2.772588722239781;
 // Lines of neighbouring x handled together along axes 2 and 3.
 constexpr txint64 lineBlock = 16;
 
-// A block of doubles that frees itself.
+// A block of doubles that frees itself. The 2-D smoothing keeps its two
+// blocks (slot 0 and 1) per thread between calls while they are small, so
+// that repeated smoothing of frames of one size (shift-and-add) does not
+// touch fresh pages every time.
 class DoubleBlock {
 public:
     explicit DoubleBlock(size_t n) : p_(static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)))) {}
-    ~DoubleBlock() { std::free(p_); }
+    DoubleBlock(size_t n, int slot) : slot_(n <= keptDoubles ? slot : -1) {
+        if (slot_ < 0) {
+            p_ = static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)));
+            return;
+        }
+        std::vector<double> &kept = keptBlocks()[slot_];
+        if (kept.size() < n) {
+            try {
+                kept.assign(n, 0.0);
+            } catch (const std::bad_alloc &) {
+                kept = std::vector<double>();
+            }
+        }
+        p_ = kept.size() >= n ? kept.data() : nullptr;
+    }
+    ~DoubleBlock() {
+        if (slot_ < 0) std::free(p_);
+    }
     DoubleBlock(const DoubleBlock &) = delete;
     DoubleBlock &operator=(const DoubleBlock &) = delete;
     double *get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
+    bool kept() const { return slot_ >= 0; }
 
 private:
-    double *p_;
+    // At most 4 MiB per kept block.
+    static constexpr size_t keptDoubles = size_t(1) << 19;
+    static std::vector<double> *keptBlocks() {
+        thread_local std::vector<double> blocks[2];
+        return blocks;
+    }
+    double *p_ = nullptr;
+    int slot_ = -1;
 };
 
 // data *= kernel over `count` complex values (interleaved pairs).
@@ -66,30 +96,51 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
     // 2 (n1/2 + 1) doubles.
     const txint64 stride = 2 * (n1 / 2 + 1);
     const size_t doubles = static_cast<size_t>(stride * n2);
-    DoubleBlock data(doubles), kernel(doubles);
+    DoubleBlock data(doubles, 0), kernel(doubles, 1);
     if (!data || !kernel) {
         tx_output("Fits::smooth: Could not allocate memory.\n");
         return false;
     }
 
-    const double c = gaussExponent / (fwhm * fwhm);
-    double sum = 0.0;
-    double *k = kernel.get();
-    for (txint64 j = 0; j < n2; ++j) {
-        const double dy = static_cast<double>(j - n2 / 2);
-        for (txint64 i = 0; i < n1; ++i) {
-            const double dx = static_cast<double>(i - n1 / 2);
-            const double v = std::exp(c * (dx * dx + dy * dy));
-            k[j * stride + i] = v;
-            sum += v;
-        }
-    }
     const fftw2::RealPlan forward(static_cast<int>(n2), static_cast<int>(n1), fftw2::forward,
                                   fftw2::inPlace);
     const fftw2::RealPlan backward(static_cast<int>(n2), static_cast<int>(n1), fftw2::backward,
                                    fftw2::inPlace);
     if (!forward.valid() || !backward.valid()) return false;
-    forward.forwardInPlace(k);
+    // The kernel's spectrum, kept with the kept block for the next call of
+    // the same size and width.
+    struct kernelKey {
+        txint64 n1 = 0, n2 = 0;
+        double fwhm = 0.0, sum = 0.0;
+    };
+    thread_local kernelKey keptKernel;
+    double *k = kernel.get();
+    double sum = 0.0;
+    if (kernel.kept() && keptKernel.n1 == n1 && keptKernel.n2 == n2 && keptKernel.fwhm == fwhm) {
+        sum = keptKernel.sum;
+    } else {
+        keptKernel = kernelKey();
+        // The Gaussian is separable: exp(c (dx^2 + dy^2)) as the product of
+        // the two axes' factors, n1 + n2 exponentials instead of n1 n2.
+        const double c = gaussExponent / (fwhm * fwhm);
+        std::vector<double> gx(static_cast<size_t>(n1));
+        for (txint64 i = 0; i < n1; ++i) {
+            const double dx = static_cast<double>(i - n1 / 2);
+            gx[static_cast<size_t>(i)] = std::exp(c * dx * dx);
+        }
+        for (txint64 j = 0; j < n2; ++j) {
+            const double dy = static_cast<double>(j - n2 / 2);
+            const double gy = std::exp(c * dy * dy);
+            double *row = k + j * stride;
+            for (txint64 i = 0; i < n1; ++i) {
+                const double v = gy * gx[static_cast<size_t>(i)];
+                row[i] = v;
+                sum += v;
+            }
+        }
+        forward.forwardInPlace(k);
+        if (kernel.kept()) keptKernel = {n1, n2, fwhm, sum};
+    }
     const double norm = static_cast<double>(n1) * static_cast<double>(n2) * sum;
 
     // The result is shifted back by s = n/2 + n%2: output (x, y) takes the
