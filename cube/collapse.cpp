@@ -2,15 +2,18 @@
 // or two axes, and the header rewrite that moves the world-coordinate cards
 // to the remaining axes.
 //
-// The sums, means, variances and extremes stream the input once in storage
-// order into per-result accumulators (the result index is linear in the
-// coordinates), whatever the code; the medians gather each line into one
-// reused buffer and select.
+// The sums, means, variances and extremes stream the input once into
+// per-result accumulators (the result index is linear in the coordinates),
+// whatever the code: the sums and means reduce each row along the first
+// axis in registers when that axis collapses, and take a collapsing third
+// axis in blocks of the plane that stay in cache; the medians gather each
+// line into one reused buffer and select.
 #include "collapse.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -189,17 +192,121 @@ struct ignoreValue {
     bool skips(double v) const { return active && v == value; }
 };
 
+// ---- Sums and means ----------------------------------------------------------------------
+
+// Whether value v counts: finite for floating input (a compare that
+// vectorises), and unequal to the ignore value when there is one.
+template <bool Floating, bool Ignoring> inline bool counts(double v, double ignore) {
+    return (!Floating || std::fabs(v) <= std::numeric_limits<double>::max()) &&
+           (!Ignoring || v != ignore);
+}
+
+// Sum and count of the counted values of n elements from `first` on, in
+// eight interleaved partial sums so that the additions need not wait for
+// each other.
+template <bool Floating, bool Ignoring, typename Read>
+inline void reduceRow(const Read &read, txint64 first, txint64 n, double ignore, double &sum,
+                      int32_t &count) {
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    txint64 i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            const double v = read(first + i + k);
+            const bool take = counts<Floating, Ignoring>(v, ignore);
+            s[k] += take ? v : 0.0;
+            c[k] += take;
+        }
+    for (int k = 0; i < n; ++i, ++k) {
+        const double v = read(first + i);
+        const bool take = counts<Floating, Ignoring>(v, ignore);
+        s[k] += take ? v : 0.0;
+        c[k] += take;
+    }
+    sum = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    count = ((c[0] + c[1]) + (c[2] + c[3])) + ((c[4] + c[5]) + (c[6] + c[7]));
+}
+
+// out[k] (and count[k]) take the counted value of element from + k, k < n.
+template <bool Floating, bool Ignoring, bool Counting, typename Read>
+inline void addElements(const Read &read, txint64 from, txint64 n, double ignore, double *out,
+                        int32_t *count) {
+    for (txint64 k = 0; k < n; ++k) {
+        const double v = read(from + k);
+        const bool take = counts<Floating, Ignoring>(v, ignore);
+        out[k] += take ? v : 0.0;
+        if (Counting) count[k] += take;
+    }
+}
+
+// Every counted value of the input added into its result element (and
+// counted), the input read once in storage order.
+template <bool Floating, bool Ignoring, bool Counting, typename Read>
+void accumulate(const Read &read, const geometry &g, double ignore, double *out, int32_t *count) {
+    const txint64 n1 = g.length[1], n2 = g.length[2], n3 = g.length[3];
+    if (g.stride[1] == 0) {
+        // The first axis collapses (codes 1, 12, 13): each row is one sum.
+        txint64 i = 0;
+        for (txint64 z = 0; z < n3; ++z)
+            for (txint64 y = 0; y < n2; ++y, i += n1) {
+                const txint64 r = y * g.stride[2] + z * g.stride[3];
+                double sum;
+                int32_t c;
+                reduceRow<Floating, Ignoring>(read, i, n1, ignore, sum, c);
+                out[r] += sum;
+                if (Counting) count[r] += c;
+            }
+    } else if (g.collapsed[0] == 3 && n3 > 1) {
+        // The third axis collapses onto a whole plane (code 3): the plane is
+        // taken in blocks whose sums stay in the nearest cache while every
+        // plane's part of the block streams by.
+        const txint64 plane = n1 * n2, block = 2048;
+        for (txint64 b = 0; b < plane; b += block) {
+            const txint64 len = std::min(block, plane - b);
+            for (txint64 z = 0; z < n3; ++z)
+                addElements<Floating, Ignoring, Counting>(read, z * plane + b, len, ignore, out + b,
+                                                          Counting ? count + b : nullptr);
+        }
+    } else {
+        // The first axis stays (codes 2, 3 of an image, 23): rows add into
+        // one row of the result.
+        txint64 i = 0;
+        for (txint64 z = 0; z < n3; ++z)
+            for (txint64 y = 0; y < n2; ++y, i += n1) {
+                const txint64 r = y * g.stride[2] + z * g.stride[3];
+                addElements<Floating, Ignoring, Counting>(read, i, n1, ignore, out + r,
+                                                          Counting ? count + r : nullptr);
+            }
+    }
+}
+
 // Sums (and, for the mean, the divisions by the counts) into the result.
 bool sumOrMean(Fits &result, const Fits &in, int code, ignoreValue ignore, bool mean) {
     geometry g;
     if (!prepare(result, in, code, g)) return false;
     double *out = result.r8data;
     std::vector<int32_t> count;
-    if (mean) count.assign(static_cast<size_t>(result.elementCount), 0);
-    forEachCounted(in, g, [&](txint64 r, double v) {
-        if (ignore.skips(v)) return;
-        out[r] += v;
-        if (mean) ++count[static_cast<size_t>(r)];
+    try {
+        if (mean) count.assign(static_cast<size_t>(result.elementCount), 0);
+    } catch (const std::bad_alloc &) {
+        tx_output("%s", "Could not allocate enough memory");
+        return false;
+    }
+    int32_t *n = mean ? count.data() : nullptr;
+    withReader(in, [&](const auto &read) {
+        using R = std::decay_t<decltype(read)>;
+        if constexpr (!std::is_same_v<R, readC16>) {
+            constexpr bool floating = std::is_same_v<R, readR4> || std::is_same_v<R, readR8>;
+            const double v = ignore.value;
+            if (ignore.active && mean)
+                accumulate<floating, true, true>(read, g, v, out, n);
+            else if (ignore.active)
+                accumulate<floating, true, false>(read, g, v, out, n);
+            else if (mean)
+                accumulate<floating, false, true>(read, g, v, out, n);
+            else
+                accumulate<floating, false, false>(read, g, v, out, n);
+        }
     });
     if (mean)
         for (txint64 r = 0; r < result.elementCount; ++r)
