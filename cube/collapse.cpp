@@ -201,36 +201,59 @@ template <bool Floating, bool Ignoring> inline bool counts(double v, double igno
            (!Ignoring || v != ignore);
 }
 
+// Two doubles and their two-lane masks (all bits set where a lane counts).
+typedef double pairOfDoubles __attribute__((vector_size(16)));
+typedef long long pairOfMasks __attribute__((vector_size(16)));
+
+template <bool Floating, bool Ignoring>
+inline pairOfMasks countMask(pairOfDoubles v, pairOfDoubles ignore) {
+    pairOfMasks m = {-1, -1};
+    if (Floating) {
+        const pairOfMasks noSign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        const pairOfDoubles magnitude = reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & noSign);
+        const pairOfDoubles largest = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        m = magnitude <= largest;
+    }
+    if (Ignoring) m &= v != ignore;
+    return m;
+}
+
 // Sum and count of the counted values of n elements from `first` on, in
-// eight interleaved partial sums so that the additions need not wait for
-// each other.
+// eight interleaved partial sums (four pairs of lanes) so that the
+// additions need not wait for each other.
 template <bool Floating, bool Ignoring, typename Read>
 inline void reduceRow(const Read &read, txint64 first, txint64 n, double ignore, double &sum,
-                      int32_t &count) {
-    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int32_t c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                      int64_t &count) {
+    const pairOfDoubles ig = {ignore, ignore};
+    pairOfDoubles s[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    pairOfMasks c[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     txint64 i = 0;
     for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k) {
-            const double v = read(first + i + k);
-            const bool take = counts<Floating, Ignoring>(v, ignore);
-            s[k] += take ? v : 0.0;
-            c[k] += take;
+        for (int k = 0; k < 4; ++k) {
+            const txint64 at = first + i + 2 * k;
+            const pairOfDoubles v = {static_cast<double>(read(at)), static_cast<double>(read(at + 1))};
+            const pairOfMasks m = countMask<Floating, Ignoring>(v, ig);
+            s[k] += reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & m);
+            c[k] -= m;
         }
-    for (int k = 0; i < n; ++i, ++k) {
+    double total = 0.0;
+    int64_t counted = 0;
+    for (; i < n; ++i) {
         const double v = read(first + i);
         const bool take = counts<Floating, Ignoring>(v, ignore);
-        s[k] += take ? v : 0.0;
-        c[k] += take;
+        total += take ? v : 0.0;
+        counted += take;
     }
-    sum = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-    count = ((c[0] + c[1]) + (c[2] + c[3])) + ((c[4] + c[5]) + (c[6] + c[7]));
+    const pairOfDoubles s2 = (s[0] + s[1]) + (s[2] + s[3]);
+    const pairOfMasks c2 = (c[0] + c[1]) + (c[2] + c[3]);
+    sum = (s2[0] + s2[1]) + total;
+    count = c2[0] + c2[1] + counted;
 }
 
 // out[k] (and count[k]) take the counted value of element from + k, k < n.
 template <bool Floating, bool Ignoring, bool Counting, typename Read>
 inline void addElements(const Read &read, txint64 from, txint64 n, double ignore, double *out,
-                        int32_t *count) {
+                        int64_t *count) {
     for (txint64 k = 0; k < n; ++k) {
         const double v = read(from + k);
         const bool take = counts<Floating, Ignoring>(v, ignore);
@@ -242,7 +265,7 @@ inline void addElements(const Read &read, txint64 from, txint64 n, double ignore
 // Every counted value of the input added into its result element (and
 // counted), the input read once in storage order.
 template <bool Floating, bool Ignoring, bool Counting, typename Read>
-void accumulate(const Read &read, const geometry &g, double ignore, double *out, int32_t *count) {
+void accumulate(const Read &read, const geometry &g, double ignore, double *out, int64_t *count) {
     const txint64 n1 = g.length[1], n2 = g.length[2], n3 = g.length[3];
     if (g.stride[1] == 0) {
         // The first axis collapses (codes 1, 12, 13): each row is one sum.
@@ -251,7 +274,7 @@ void accumulate(const Read &read, const geometry &g, double ignore, double *out,
             for (txint64 y = 0; y < n2; ++y, i += n1) {
                 const txint64 r = y * g.stride[2] + z * g.stride[3];
                 double sum;
-                int32_t c;
+                int64_t c;
                 reduceRow<Floating, Ignoring>(read, i, n1, ignore, sum, c);
                 out[r] += sum;
                 if (Counting) count[r] += c;
@@ -260,7 +283,7 @@ void accumulate(const Read &read, const geometry &g, double ignore, double *out,
         // The third axis collapses onto a whole plane (code 3): the plane is
         // taken in blocks whose sums stay in the nearest cache while every
         // plane's part of the block streams by.
-        const txint64 plane = n1 * n2, block = 2048;
+        const txint64 plane = n1 * n2, block = 1024;
         for (txint64 b = 0; b < plane; b += block) {
             const txint64 len = std::min(block, plane - b);
             for (txint64 z = 0; z < n3; ++z)
@@ -285,14 +308,14 @@ bool sumOrMean(Fits &result, const Fits &in, int code, ignoreValue ignore, bool 
     geometry g;
     if (!prepare(result, in, code, g)) return false;
     double *out = result.r8data;
-    std::vector<int32_t> count;
+    std::vector<int64_t> count;
     try {
         if (mean) count.assign(static_cast<size_t>(result.elementCount), 0);
     } catch (const std::bad_alloc &) {
         tx_output("%s", "Could not allocate enough memory");
         return false;
     }
-    int32_t *n = mean ? count.data() : nullptr;
+    int64_t *n = mean ? count.data() : nullptr;
     withReader(in, [&](const auto &read) {
         using R = std::decay_t<decltype(read)>;
         if constexpr (!std::is_same_v<R, readC16>) {
