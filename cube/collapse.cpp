@@ -5,14 +5,16 @@
 // The sums, means, variances and extremes stream the input once into
 // per-result accumulators (the result index is linear in the coordinates),
 // whatever the code: the sums and means reduce each row along the first
-// axis in registers when that axis collapses, and take a collapsing third
-// axis in blocks of the plane that stay in cache; the medians gather each
-// line into one reused buffer and select.
+// axis in registers when that axis collapses, and otherwise add each row
+// into its row of the result, counting per element only the rows that hold
+// a value that does not count; the medians gather each line into one
+// reused buffer and select.
 #include "collapse.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -250,16 +252,37 @@ inline void reduceRow(const Read &read, txint64 first, txint64 n, double ignore,
     count = c2[0] + c2[1] + counted;
 }
 
-// out[k] (and count[k]) take the counted value of element from + k, k < n.
+// out[k] += the counted value of element from + k, k < n. With Counting,
+// count[k] grows by one for each counted value only when some value of the
+// run does not count; the return value says that every value counted (the
+// caller then counts the whole run at once).
 template <bool Floating, bool Ignoring, bool Counting, typename Read>
-inline void addElements(const Read &read, txint64 from, txint64 n, double ignore, double *out,
+inline bool addElements(const Read &read, txint64 from, txint64 n, double ignore, double *out,
                         int64_t *count) {
-    for (txint64 k = 0; k < n; ++k) {
+    // Two lanes at a time with the lanes' masks, so that the test whether
+    // every value counted rides along in the same pass.
+    const pairOfDoubles ig = {ignore, ignore};
+    pairOfMasks kept = {-1, -1};
+    txint64 k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const pairOfDoubles v = {static_cast<double>(read(from + k)), static_cast<double>(read(from + k + 1))};
+        const pairOfMasks m = countMask<Floating, Ignoring>(v, ig);
+        pairOfDoubles o;
+        std::memcpy(&o, out + k, sizeof o);
+        o += reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & m);
+        std::memcpy(out + k, &o, sizeof o);
+        kept &= m;
+    }
+    bool all = kept[0] != 0 && kept[1] != 0;
+    for (; k < n; ++k) {
         const double v = read(from + k);
         const bool take = counts<Floating, Ignoring>(v, ignore);
         out[k] += take ? v : 0.0;
-        if (Counting) count[k] += take;
+        all = all && take;
     }
+    if (!Counting || all) return true;
+    for (k = 0; k < n; ++k) count[k] += counts<Floating, Ignoring>(read(from + k), ignore);
+    return false;
 }
 
 // Every counted value of the input added into its result element (and
@@ -279,27 +302,22 @@ void accumulate(const Read &read, const geometry &g, double ignore, double *out,
                 out[r] += sum;
                 if (Counting) count[r] += c;
             }
-    } else if (g.collapsed[0] == 3 && n3 > 1) {
-        // The third axis collapses onto a whole plane (code 3): the plane is
-        // taken in blocks whose sums stay in the nearest cache while every
-        // plane's part of the block streams by.
-        const txint64 plane = n1 * n2, block = 1024;
-        for (txint64 b = 0; b < plane; b += block) {
-            const txint64 len = std::min(block, plane - b);
-            for (txint64 z = 0; z < n3; ++z)
-                addElements<Floating, Ignoring, Counting>(read, z * plane + b, len, ignore, out + b,
-                                                          Counting ? count + b : nullptr);
-        }
     } else {
-        // The first axis stays (codes 2, 3 of an image, 23): rows add into
-        // one row of the result.
+        // The first axis stays (codes 2, 3, 23): rows add element by element
+        // into a row of the result, the input in storage order.
+        std::vector<int64_t> whole(Counting ? static_cast<size_t>(g.out1 * g.out2 / n1) : 0, 0);
         txint64 i = 0;
         for (txint64 z = 0; z < n3; ++z)
             for (txint64 y = 0; y < n2; ++y, i += n1) {
                 const txint64 r = y * g.stride[2] + z * g.stride[3];
-                addElements<Floating, Ignoring, Counting>(read, i, n1, ignore, out + r,
-                                                          Counting ? count + r : nullptr);
+                const bool all = addElements<Floating, Ignoring, Counting>(
+                    read, i, n1, ignore, out + r, Counting ? count + r : nullptr);
+                if (Counting) whole[static_cast<size_t>(r / n1)] += all;
             }
+        if (Counting)
+            for (size_t row = 0; row < whole.size(); ++row)
+                if (whole[row] != 0)
+                    for (txint64 k = 0; k < n1; ++k) count[static_cast<txint64>(row) * n1 + k] += whole[row];
     }
 }
 
