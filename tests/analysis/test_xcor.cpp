@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,39 @@ TEST(Fxcor, TooFewSamplesAndNoOverlap) {
                              "x = fxcor(short, short)\nx = fxcor(s, far)\n"),
               failed("fxcor") +
                   Lines{"fxcor: the spectra do not overlap in wavelength"} + failed("fxcor"));
+}
+
+TEST(Fxcor, TheCoarserStepMakesTheGrid) {
+    // The same lined spectrum sampled every 2 and every 1 wavelength units
+    // over 5000 .. 5198: either way round the grid steps by 2, 99 samples,
+    // and the equal shapes peak at the zero lag.
+    std::mt19937 gen(8);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    auto shape = [](double w) {
+        return 1.0 + 0.001 * (w - 5000.0) - 0.3 * std::exp(-0.5 * std::pow((w - 5060.0) / 3.0, 2)) -
+               0.3 * std::exp(-0.5 * std::pow((w - 5140.0) / 3.0, 2));
+    };
+    Fits coarse, fine;
+    ASSERT_TRUE(coarse.create(100, 1, Fits::R8));
+    ASSERT_TRUE(fine.create(199, 1, Fits::R8));
+    for (Fits *f : {&coarse, &fine}) {
+        const double step = f == &coarse ? 2.0 : 1.0;
+        f->setFloatKey("CRVAL1", 5000.0);
+        f->setFloatKey("CDELT1", step);
+        f->setFloatKey("CRPIX1", 1.0);
+        for (txint64 i = 0; i < f->elementCount; ++i) f->r8data[i] = shape(5000.0 + step * i) + noise(gen);
+    }
+    for (int round = 0; round < 2; ++round) {
+        Fits r;
+        ASSERT_TRUE(round == 0 ? fxcor(r, fine, coarse, 3) : fxcor(r, coarse, fine, 3));
+        ASSERT_EQ(r.elementCount, 99);
+        EXPECT_EQ(r.getCDELT(1), 2.0);
+        txint64 peak = 0;
+        for (txint64 i = 1; i < r.elementCount; ++i)
+            if (r.r8data[i] > r.r8data[peak]) peak = i;
+        EXPECT_EQ(peak, 50) << "round " << round;
+        EXPECT_GT(r.r8data[peak], 0.9);
+    }
 }
 
 // ---- fit_continuum ----------------------------------------------------------------------------
