@@ -190,6 +190,12 @@ bool functionMaxima(builtinFunctionCall &call);
 // Spectra and cubes of spectra (funcSpectra.cpp).
 bool functionEvalvelmap(builtinFunctionCall &call);
 
+// Correlations of spectra, long slits and cuts (funcXcor.cpp).
+bool functionFxcor(builtinFunctionCall &call);
+bool functionCorrelmap(builtinFunctionCall &call);
+bool functionLongslit(builtinFunctionCall &call);
+bool functionTwodcut(builtinFunctionCall &call);
+
 // Voronoi adaptive binning (funcVoronoi.cpp).
 bool functionVoronoi(builtinFunctionCall &call);
 

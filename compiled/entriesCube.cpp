@@ -1,11 +1,15 @@
 // Entry points that combine the planes of cubes, cube files and lists of
-// FITS files. The members print their own reasons; a failed member leaves
-// the result as it stands and the entry returns it.
+// FITS files, shift and add frames, run the integral-field reduction steps,
+// correlate spectra and cut slits through cubes and images. The members
+// print their own reasons; a failed member leaves the result as it stands
+// and the entry returns it.
 #include "argumentCheckers.h"
 #include "entryPoints.h"
 
 #include "Fits.h"
+#include "crossCorrelation.h"
 #include "cubeBuiltins.h"
+#include "longslit.h"
 #include "spectrum3d.h"
 #include "velmap.h"
 #include "raw3d.h"
@@ -375,4 +379,45 @@ davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType y
                            sky, flat, dpl, mask, bigmask);
     return weighted(X, nullptr, xcenter, ycenter, threshold, speckles, smooth, sky, flat, dpl,
                     mask, optionalArray(bigmask), true);
+}
+
+// ---- Spectra: cross-correlation, long slits and cuts ------------------------------------
+
+davaveType davaveFunction_fxcor(davaveType templ, davaveType spectrum) {
+    checkFunctionArguments(txString("fxcor"), templ, spectrum);
+    davaveType result = newArrayResult();
+    if (templ.fvalue && spectrum.fvalue) fxcor(*result.fvalue, *templ.fvalue, *spectrum.fvalue, 3);
+    return result;
+}
+
+davaveType davaveFunction_correlmap(davaveType cube, davaveType templ) {
+    checkFunctionArguments(txString("correlmap"), cube, templ);
+    davaveType result = newArrayResult();
+    if (cube.fvalue && templ.fvalue) correlmap(*result.fvalue, *cube.fvalue, *templ.fvalue);
+    return result;
+}
+
+namespace {
+
+// name(array, x, y, theta, width) of the slit operations.
+davaveType slitEntry(const char *name, bool (*operation)(Fits &, const Fits &, int, int, double, int),
+                     davaveType &array, davaveType &x, davaveType &y, davaveType &theta,
+                     davaveType &width) {
+    checkFunctionArguments(txString(name), array, x, y, theta, width);
+    davaveType result = newArrayResult();
+    if (array.fvalue)
+        operation(*result.fvalue, *array.fvalue, x.toInt(), y.toInt(), theta.toDouble(), width.toInt());
+    return result;
+}
+
+} // namespace
+
+davaveType davaveFunction_longslit(davaveType cube, davaveType x, davaveType y, davaveType theta,
+                                   davaveType width) {
+    return slitEntry("longslit", longslit, cube, x, y, theta, width);
+}
+
+davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, davaveType nr3,
+                                  davaveType nr4) {
+    return slitEntry("twodcut", twodcut, X, nr1, nr2, nr3, nr4);
 }

@@ -332,3 +332,22 @@ davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType y
                                   davaveType threshold, davaveType speckles, davaveType smooth,
                                   davaveType sky, davaveType flat, davaveType dpl,
                                   davaveType mask, davaveType bigmask);
+
+// ---- Spectra: cross-correlation, long slits and cuts ----------------------------------
+
+// The cross-correlation of the spectrum with the template on their common
+// grid, both continua removed (fxcor with flags 3), as a new temporary array.
+davaveType davaveFunction_fxcor(davaveType templ, davaveType spectrum);
+// The R4 map of the correlation maxima of every spectrum of the cube with the
+// template (progress under "correlmap"), as a new temporary array.
+davaveType davaveFunction_correlmap(davaveType cube, davaveType templ);
+// The pseudo long slit through the cube at (x, y), position angle theta in
+// degrees, width pixels wide, as a new temporary array.
+davaveType davaveFunction_longslit(davaveType cube, davaveType x, davaveType y, davaveType theta,
+                                   davaveType width);
+// The profile through the image at (nr1, nr2), position angle nr3 in
+// degrees, summed across nr4 pixels, as a new temporary array.
+davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, davaveType nr3,
+                                  davaveType nr4);
+// (A failed operation prints its reason and the entry returns the result as
+// it stands, without throwing.)
