@@ -206,6 +206,18 @@ double sersic2dsmoothsimplefit(Fits &result, const Fits &data, const Fits &error
                     p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
     }
     p[7] = -1.0;
+    // The start comes from a fit without limits: its angle may be any
+    // multiple of a turn off, and its radius and axis ratio may lie outside
+    // the limits of the fit, which would then not run at all. The model is
+    // periodic in the angle, so it is brought into 0 .. 360; the other two
+    // are moved onto their limits.
+    if (std::isfinite(p[5])) {
+        p[5] = std::fmod(p[5], 360.0);
+        if (p[5] < 0.0) p[5] += 360.0;
+    }
+    if (p[2] < 0.1) p[2] = 0.1;
+    if (p[6] < 0.1) p[6] = 0.1;
+    if (p[6] > 4.0) p[6] = 4.0;
     if (!result.create(8, 1, Fits::R8)) {
         if (status) *status = -20;
         return 0.0;
