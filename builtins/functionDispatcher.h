@@ -185,6 +185,8 @@ bool functionTranspoly(builtinFunctionCall &call);
 
 // Star positions refined by centroids and peaks (funcStars.cpp).
 bool functionCentroids(builtinFunctionCall &call);
+bool functionFind(builtinFunctionCall &call);
+bool functionPhotometry(builtinFunctionCall &call);
 bool functionMaxima(builtinFunctionCall &call);
 
 // Spectra and cubes of spectra (funcSpectra.cpp).
