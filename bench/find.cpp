@@ -42,9 +42,7 @@ int main(int argc, char **argv) {
     char dir[] = "/tmp/zzfindXXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string raw = std::string(dir) + "/field.f32";
-    FILE *f = std::fopen(raw.c_str(), "wb");
-    if (!f || std::fwrite(img.r4data, sizeof(float), field.size(), f) != field.size()) return 1;
-    std::fclose(f);
+    if (!bench::writeRaw(raw, img.r4data, field.size())) return 1;
 
     Fits roundlim, sharplim, result;
     roundlim.create(2, 1, Fits::R4);

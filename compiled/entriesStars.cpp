@@ -9,9 +9,7 @@
 
 davaveType davaveFunction_centroids(davaveType X, davaveType positions, davaveType radius) {
     checkFunctionArguments(txString("centroids"), X, positions, radius);
-    davaveType result;
-    result.type = typeFits;
-    result.fvalue = newTempFits();
+    davaveType result = newArrayResult();
     if (X.fvalue && positions.fvalue)
         centroids(*X.fvalue, *result.fvalue, *positions.fvalue, radius.toInt());
     return result;
@@ -20,9 +18,7 @@ davaveType davaveFunction_centroids(davaveType X, davaveType positions, davaveTy
 davaveType davaveFunction_maxima(davaveType X, davaveType positions, davaveType radius,
                                  txString option) {
     checkFunctionArguments(txString("maxima"), X, positions, radius);
-    davaveType result;
-    result.type = typeFits;
-    result.fvalue = newTempFits();
+    davaveType result = newArrayResult();
     if (!positions.fvalue || !result.fvalue->copy(*positions.fvalue))
         throw davaveTypeException("maxima: Failed copying, not enough memory?\n");
     if (!X.fvalue) return result;
@@ -36,9 +32,7 @@ davaveType davaveFunction_maxima(davaveType X, davaveType positions, davaveType 
 namespace {
 
 davaveType cutsValue(float low, float high) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = newTempFits();
+    davaveType v = newArrayResult();
     if (!v.fvalue->create(2, 1, Fits::R4)) throw davaveTypeException("find: Failed allocating memory\n");
     v.fvalue->r4data[0] = low;
     v.fvalue->r4data[1] = high;
@@ -50,9 +44,7 @@ davaveType cutsValue(float low, float high) {
 davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwhm,
                                davaveType roundlim, davaveType sharplim, txString option) {
     checkFunctionArguments(txString("find"), image, hmin, fwhm, roundlim, sharplim);
-    davaveType result;
-    result.type = typeFits;
-    result.fvalue = newTempFits();
+    davaveType result = newArrayResult();
     find(*image.fvalue, *result.fvalue, hmin.toDouble(), fwhm.toDouble(), *roundlim.fvalue,
          *sharplim.fvalue, option == "");
     return result;
@@ -72,9 +64,7 @@ davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwh
 davaveType davaveFunction_photometry(davaveType X, davaveType poslist, davaveType reflist,
                                      davaveType searchbox, davaveType radius, txString option) {
     checkFunctionArguments(txString("photometry"), X, poslist, reflist, searchbox, radius);
-    davaveType result;
-    result.type = typeFits;
-    result.fvalue = newTempFits();
+    davaveType result = newArrayResult();
     const char *message = nullptr;
     if (!calibratedPhotometry(*result.fvalue, *X.fvalue, *poslist.fvalue, *reflist.fvalue,
                               searchbox.toInt(), radius.toInt(),

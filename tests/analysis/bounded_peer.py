@@ -5,15 +5,19 @@ Usage: bounded_peer.py CONSOLE DIRECTORY CASE, CASE one of "line", "gauss",
 whose results (written with writefits) are read back and compared. Exits 1
 with a line per mismatch.
 """
-import subprocess
+import os
 import sys
 
 import numpy as np
-from astropy.io import fits
 from scipy.ndimage import gaussian_filter
 from scipy.optimize import least_squares
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from console_peer import keep, load, run, setup, write  # noqa: E402
+from console_peer import read as peer_read  # noqa: E402
+
 console, directory, case = sys.argv[1:4]
+setup(console, directory)
 failures = []
 
 
@@ -29,31 +33,12 @@ def close(what, ours, theirs, rel, absolute=0.0):
         failures.append("%s: ours %r, reference %r" % (what, ours, theirs))
 
 
-def write(name, data):
-    fits.PrimaryHDU(np.asarray(data)).writeto("%s/%s.fits" % (directory, name), overwrite=True)
-
-
 def read(name):
     try:
-        return fits.getdata("%s/%s.fits" % (directory, name))
+        return peer_read(name)
     except FileNotFoundError:
         failures.append("%s was not written" % name)
         return np.zeros(0)
-
-
-def run(lines):
-    script = "".join(line + "\n" for line in lines)
-    out = subprocess.run([console], input=script, capture_output=True, text=True,
-                         env={"HOME": "/nonexistent", "PATH": "/usr/bin:/bin"})
-    return out.stdout
-
-
-def load(*names):
-    return ['%s = readfits("%s/%s.fits")' % (n, directory, n) for n in names]
-
-
-def keep(var, name):
-    return 'writefits "%s/%s.fits", %s' % (directory, name, var)
 
 
 def line_case():

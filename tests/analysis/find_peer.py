@@ -5,13 +5,17 @@ and photutils' DAOStarFinder.
 Usage: find_peer.py CONSOLE DIRECTORY CASE, CASE one of "field", "failures",
 "maxima", "photometry". Exits 1 with a line per mismatch.
 """
-import subprocess
+import os
 import sys
 
 import numpy as np
-from astropy.io import fits
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from console_peer import keep, load, setup, write  # noqa: E402
+from console_peer import read as peer_read, run as peer_run  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
+setup(console, directory)
 failures = []
 
 
@@ -20,32 +24,18 @@ def check(what, ok):
         failures.append(what)
 
 
-def write(name, data):
-    fits.PrimaryHDU(np.asarray(data)).writeto("%s/%s.fits" % (directory, name), overwrite=True)
-
-
 def read(name):
     try:
-        return fits.getdata("%s/%s.fits" % (directory, name))
+        return peer_read(name)
     except FileNotFoundError:
         failures.append("%s was not written" % name)
         return np.zeros((0, 5))
 
 
 def run(lines):
-    script = 'print "--start--"\n' + "".join(line + "\n" for line in lines)
-    out = subprocess.run([console], input=script, capture_output=True, text=True,
-                         env={"HOME": "/nonexistent", "PATH": "/usr/bin:/bin"})
-    text = out.stdout.split("--start--\n", 1)
-    return text[1].splitlines() if len(text) == 2 else ["no start marker: " + out.stdout]
-
-
-def load(*names):
-    return ['%s = readfits("%s/%s.fits")' % (n, directory, n) for n in names]
-
-
-def keep(var, name):
-    return 'writefits "%s/%s.fits", %s' % (directory, name, var)
+    """The console lines after the start marker."""
+    text = peer_run(['print "--start--"'] + lines).split("--start--\n", 1)
+    return text[1].splitlines() if len(text) == 2 else ["no start marker: " + text[0]]
 
 
 def gauss_field(n, stars, fwhm, sky, noise, seed):

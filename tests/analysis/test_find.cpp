@@ -8,6 +8,7 @@
 #include <string>
 
 #include "find.h"
+#include "python_runner.h"
 
 TEST(FindKernel, Geometry) {
     struct geometry {
@@ -43,21 +44,8 @@ TEST(FindKernel, Geometry) {
 class FindPeer : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FindPeer, Agrees) {
-    char dir[] = "/tmp/zzfindXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string cmd = std::string("/usr/bin/python3 " ZZ_SOURCE_DIR
-                                        "/tests/analysis/find_peer.py " ZZ_BINARY_DIR
-                                        "/bin/davave-console ") +
-                            dir + " " + GetParam() + " 2>&1";
     std::string output;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_EQ(status, 0) << output;
-    std::system((std::string("rm -rf ") + dir).c_str());
+    EXPECT_EQ(runPeerScript("analysis/find_peer.py", GetParam(), &output), 0) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, FindPeer,
