@@ -126,6 +126,7 @@ davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType 
 
 davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option) {
     return davaveFunction_velmap(cube, center, fwhm, txString(option ? option : ""));
+}
 
 // ---- Integral-field raw frames ------------------------------------------------
 
