@@ -399,21 +399,51 @@ double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, d
     const double peak = S.valueAt(S.pixelIndex1(px, py, 1)), med = S.getMedian();
     const double h = peak - med;
 
+    // Half-cuts through the peak: the column upwards from py, the row
+    // rightwards from px, at radii 0 .. w from the peak, so that an
+    // off-centre source is cut through its centre and its peak lies at
+    // radius 0. Positions past the window's edge carry no weight.
     const txint64 m = w + 1;
-    Fits xs, c1, c2;
+    const txint64 side = 2 * static_cast<txint64>(w) + 1;
+    Fits xs, c1, c2, e1, e2;
     xs.create(m, 1, Fits::R4);
     c1.create(m, 1, Fits::R4);
     c2.create(m, 1, Fits::R4);
+    filled(e1, m, 1, 1.0);
+    filled(e2, m, 1, 1.0);
     for (txint64 k = 0; k < m; ++k) {
-        xs.r4data[k] = static_cast<float>(k + 1);
-        c1.r4data[k] = static_cast<float>(window.at(px, w + 1 + k));
-        c2.r4data[k] = static_cast<float>(window.at(w + 1 + k, py));
+        xs.r4data[k] = static_cast<float>(k);
+        c1.r4data[k] = static_cast<float>(window.at(px, py + k));
+        c2.r4data[k] = static_cast<float>(window.at(px + k, py));
+        if (py + k > side) e1.r4data[k] = 1e30f;
+        if (px + k > side) e2.r4data[k] = 1e30f;
     }
-    Fits ones, first, second;
-    filled(ones, m, 1, 1.0);
+    // Start each 1-D fit at the peak height (the model's centre value is c +
+    // Ie / e) and at the radius where the cut falls to the level of Re for
+    // n = 1 (0.188 of the height).
+    auto startRadius = [&](const Fits &cut, const Fits &err) {
+        for (txint64 k = 1; k < m; ++k)
+            if (err.r4data[k] == 1.0f && cut.r4data[k] - med < 0.188 * h) return double(k);
+        return double(w) * 0.5;
+    };
+    const double ie0 = h * 2.718281828459045;
     const double nn = held ? -n : 1.0;
-    sersicfit(estimateOf(first, {med, h, 1.0, nn}), xs, c1, ones);
-    sersicfit(estimateOf(second, {med, h, 1.0, nn}), xs, c2, ones);
+    const double re1 = startRadius(c1, e1), re2 = startRadius(c2, e2);
+    Fits first, second;
+    sersicfit(estimateOf(first, {med, ie0, re1, nn}), xs, c1, e1);
+    sersicfit(estimateOf(second, {med, ie0, re2, nn}), xs, c2, e2);
+    // A 1-D fit that ran away (non-finite, a non-positive height or radius,
+    // a radius far beyond the window) gives way to its own start.
+    auto sane = [&](Fits &fit, double re0) {
+        const double c = fit.valueAt(0), ie = fit.valueAt(1), re = fit.valueAt(2);
+        const double index = held ? -n : fit.valueAt(3);
+        if (std::isfinite(c) && std::isfinite(ie) && ie > 0 && std::isfinite(re) && re > 0 &&
+            re < 4.0 * w && std::isfinite(index) && index > 0.1)
+            return;
+        estimateOf(fit, {med, ie0, re0, held ? -n : 1.0});
+    };
+    sane(first, re1);
+    sane(second, re2);
     double nstart = -n;
     if (!held) {
         nstart = (first.valueAt(3) + second.valueAt(3)) * 0.5;

@@ -110,4 +110,21 @@ inline bool peerTimings(const std::string &command, std::map<std::string, Timing
     return pclose(py) == 0;
 }
 
+// count values to or from a raw binary file; false when the file cannot
+// be written or holds fewer values.
+template <typename T> bool writeRaw(const std::string &path, const T *data, size_t count) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, sizeof(T), count, f) == count;
+    return std::fclose(f) == 0 && ok;
+}
+
+template <typename T> bool readRaw(const std::string &path, T *data, size_t count) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = std::fread(data, sizeof(T), count, f) == count;
+    std::fclose(f);
+    return ok;
+}
+
 } // namespace bench

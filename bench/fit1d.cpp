@@ -57,9 +57,7 @@ int main(int argc, char **argv) {
     char dir[] = "/tmp/zzfit1dXXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string in = std::string(dir) + "/spectra.f64", out = std::string(dir) + "/fits.f64";
-    FILE *f = std::fopen(in.c_str(), "wb");
-    if (!f || std::fwrite(data.data(), sizeof(double), data.size(), f) != data.size()) return 1;
-    std::fclose(f);
+    if (!bench::writeRaw(in, data.data(), data.size())) return 1;
     const std::string cmd = "taskset -c 0 /usr/bin/python3 " ZZ_BENCH_DIR "/fit1d_scipy.py " + in +
                             " " + out + " " + std::to_string(spectra) + " " +
                             std::to_string(samples);
@@ -69,12 +67,7 @@ int main(int argc, char **argv) {
     double peerSeconds = -1;
     std::sscanf(peerText.c_str(), "%63s %lf", peerName, &peerSeconds);
     std::vector<double> theirs(ours.size(), NAN);
-    f = std::fopen(out.c_str(), "rb");
-    if (f) {
-        if (std::fread(theirs.data(), sizeof(double), theirs.size(), f) != theirs.size())
-            theirs.assign(ours.size(), NAN);
-        std::fclose(f);
-    }
+    if (!bench::readRaw(out, theirs.data(), theirs.size())) theirs.assign(ours.size(), NAN);
     std::system((std::string("rm -rf ") + dir).c_str());
     double largest = 0.0;
     for (size_t i = 0; i < ours.size(); ++i)

@@ -6,8 +6,12 @@
 // argument only after the fit succeeded.
 #include "entryPoints.h"
 
+#include "Fits.h"
+#include "boundedFits.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
+#include "temporaries.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -123,4 +127,63 @@ bool functionSersic2dsimplefit(builtinFunctionCall &call) {
     const davaveType r = davaveFunction_sersic2dsimplefit(call.values[0], call.values[1],
                                                           call.values[2], call.values[3], chisq, n);
     return fitResult(call, r, 4, chisq);
+}
+
+// ---- Fits on the bounded fitter ---------------------------------------------------------
+
+namespace {
+
+const Fits &fitsOf(const davaveType &v) { return *v.fvalue; }
+
+// The result array as a value, or the failure line when the fitter never ran.
+bool boundedResult(builtinFunctionCall &call, Fits *result, double chi, int status,
+                   int chisqPosition) {
+    if (boundedFitFailed(status)) {
+        tx_output("%s: fit failed (status %i)\n", call.name, status);
+        return false;
+    }
+    davaveType value;
+    value.type = typeFits;
+    value.fvalue = result;
+    return fitResult(call, value, chisqPosition, davaveType(chi));
+}
+
+Fits *seededResult(const davaveType &estimate) {
+    Fits *result = newTempFits();
+    if (!result->copy(fitsOf(estimate))) throw davaveTypeException("Failed allocating memory\n");
+    return result;
+}
+
+} // namespace
+
+bool functionTest2dfit(builtinFunctionCall &call) {
+    Fits *result = seededResult(call.values[2]);
+    int status = 0;
+    const double chi = test2dfit(*result, fitsOf(call.values[0]), fitsOf(call.values[1]), &status);
+    return boundedResult(call, result, chi, status, 3);
+}
+
+bool functionSersic2dsmoothfit(builtinFunctionCall &call) {
+    Fits *result = seededResult(call.values[3]);
+    int status = 0;
+    const double chi = sersic2dsmoothfit(*result, fitsOf(call.values[0]), fitsOf(call.values[1]),
+                                         call.values[2].toDouble(), &status);
+    return boundedResult(call, result, chi, status, 4);
+}
+
+bool functionSersic2dsmoothsimplefit(builtinFunctionCall &call) {
+    Fits *result = newTempFits();
+    int status = 0;
+    const double chi = sersic2dsmoothsimplefit(
+        *result, fitsOf(call.values[0]), fitsOf(call.values[1]), call.values[2].toInt(),
+        call.values[3].toInt(), call.values[4].toInt(), call.values[5].toDouble(), &status);
+    return boundedResult(call, result, chi, status, 6);
+}
+
+bool functionStraightlinefit(builtinFunctionCall &call) {
+    Fits *result = newTempFits();
+    int status = 0;
+    const double chi = straightlinefit(*result, fitsOf(call.values[0]), fitsOf(call.values[1]),
+                                       fitsOf(call.values[2]), fitsOf(call.values[3]), &status);
+    return boundedResult(call, result, chi, status, 4);
 }

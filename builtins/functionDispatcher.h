@@ -185,6 +185,8 @@ bool functionTranspoly(builtinFunctionCall &call);
 
 // Star positions refined by centroids and peaks (funcStars.cpp).
 bool functionCentroids(builtinFunctionCall &call);
+bool functionFind(builtinFunctionCall &call);
+bool functionPhotometry(builtinFunctionCall &call);
 bool functionMaxima(builtinFunctionCall &call);
 
 // Spectra and cubes of spectra (funcSpectra.cpp).
@@ -288,6 +290,10 @@ bool functionMultigauss2dfit(builtinFunctionCall &call);
 bool functionSersic2dfit(builtinFunctionCall &call);
 bool functionGauss2dsimplefit(builtinFunctionCall &call);
 bool functionSersic2dsimplefit(builtinFunctionCall &call);
+bool functionTest2dfit(builtinFunctionCall &call);
+bool functionSersic2dsmoothfit(builtinFunctionCall &call);
+bool functionSersic2dsmoothsimplefit(builtinFunctionCall &call);
+bool functionStraightlinefit(builtinFunctionCall &call);
 
 // The name written in the body table's row of a built-in id (null outside
 // the table) and whether that row has a body; the rows must follow the

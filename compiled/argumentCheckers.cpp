@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "builtinRegistry.h"
+#include "temporaries.h"
 
 int32_t functionIndexSlot = -1;
 
@@ -184,4 +185,11 @@ void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davav
                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
                             davaveType &a12) {
     checkFunction(name, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12});
+}
+
+davaveType newArrayResult() {
+    davaveType result;
+    result.type = typeFits;
+    result.fvalue = newTempFits();
+    return result;
 }

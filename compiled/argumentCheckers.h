@@ -82,3 +82,6 @@ void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davav
                             davaveType &a4, davaveType &a5, davaveType &a6, davaveType &a7,
                             davaveType &a8, davaveType &a9, davaveType &a10, davaveType &a11,
                             davaveType &a12);
+
+// A result value holding a new empty temporary array.
+davaveType newArrayResult();

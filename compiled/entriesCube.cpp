@@ -16,17 +16,6 @@
 #include "ssaBuiltins.h"
 #include "temporaries.h"
 
-namespace {
-
-davaveType newArrayResult() {
-    davaveType result;
-    result.type = typeFits;
-    result.fvalue = newTempFits();
-    return result;
-}
-
-} // namespace
-
 davaveType davaveFunction_cubeavg(davaveType X) {
     return davaveFunction_cubeavg(X, davaveType(1), davaveType(0));
 }

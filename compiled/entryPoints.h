@@ -181,6 +181,24 @@ davaveType davaveFunction_centroids(davaveType X, davaveType positions, davaveTy
 // returns the copy unrefined.
 davaveType davaveFunction_maxima(davaveType X, davaveType positions, davaveType radius,
                                  txString option = "");
+// The star finder's table of accepted stars (5 x n: x, y, flux, sharpness,
+// roundness) as a new temporary array, empty when the finder fails (its
+// messages are printed). The report is printed for the empty option only.
+// The shorter forms take roundlim [-1, 1] and sharplim [0.2, 1] (R4).
+davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwhm,
+                               davaveType roundlim, davaveType sharplim, txString option = "");
+davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwhm,
+                               davaveType roundlim, txString option = "");
+davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwhm,
+                               txString option = "");
+// Aperture fluxes at the positions (radius, recentred within +-searchbox),
+// calibrated against the reference magnitudes of the band ("u" .. "n"; any
+// other text 2.8): a new R8 array of 3 columns (flux, calibrated flux,
+// magnitude) by one row per position. Throws when no reference star is
+// brighter than magnitude 20 with a positive flux.
+davaveType davaveFunction_photometry(davaveType X, davaveType poslist, davaveType reflist,
+                                     davaveType searchbox, davaveType radius,
+                                     txString option = "k");
 
 // ---- Procedures ----------------------------------------------------------------------
 

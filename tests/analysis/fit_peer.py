@@ -5,13 +5,16 @@ Fixtures are written by astropy, the fits run through the console, whose
 results (written with writefits) are read back and compared. Exits 1 with a
 line per mismatch.
 """
-import subprocess
+import os
 import sys
 
 import numpy as np
-from astropy.io import fits
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from console_peer import keep, load, read, run, setup, write  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
+setup(console, directory)
 # Trial steps of the reference solver may leave the Sersic domain.
 np.seterr(invalid="ignore")
 failures = []
@@ -29,29 +32,6 @@ def close(what, ours, theirs, rel, floor=0.0, absolute=0.0):
     bad = ours.shape != theirs.shape or not np.all(np.abs(ours - theirs) <= rel * scale + absolute)
     if bad:
         failures.append("%s: ours %r, numpy %r" % (what, ours, theirs))
-
-
-def write(name, data):
-    fits.PrimaryHDU(np.asarray(data)).writeto("%s/%s.fits" % (directory, name), overwrite=True)
-
-
-def read(name):
-    return fits.getdata("%s/%s.fits" % (directory, name))
-
-
-def run(lines):
-    script = "".join(line + "\n" for line in lines)
-    out = subprocess.run([console], input=script, capture_output=True, text=True,
-                         env={"HOME": "/nonexistent", "PATH": "/usr/bin:/bin"})
-    return out.stdout
-
-
-def load(*names):
-    return ['%s = readfits("%s/%s.fits")' % (n, directory, n) for n in names]
-
-
-def keep(var, name):
-    return 'writefits "%s/%s.fits", %s' % (directory, name, var)
 
 
 def lm(model, jac, p, x, y, s, steps=2000):

@@ -13,6 +13,7 @@
 
 #include "Fits.h"
 #include "console_runner.h"
+#include "python_runner.h"
 #include "fits1d.h"
 
 namespace {
@@ -58,21 +59,8 @@ using Lines = std::vector<std::string>;
 class NumpyPeer : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(NumpyPeer, FitsAgree) {
-    char dir[] = "/tmp/zzfitpeerXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string cmd = std::string("/usr/bin/python3 " ZZ_SOURCE_DIR
-                                        "/tests/analysis/fit_peer.py " ZZ_BINARY_DIR
-                                        "/bin/davave-console ") +
-                            dir + " " + GetParam() + " 2>&1";
     std::string output;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_EQ(status, 0) << output;
-    std::system((std::string("rm -rf ") + dir).c_str());
+    EXPECT_EQ(runPeerScript("analysis/fit_peer.py", GetParam(), &output), 0) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fits, NumpyPeer, ::testing::Values("poly", "models", "images"));

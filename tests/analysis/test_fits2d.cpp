@@ -285,3 +285,35 @@ TEST(ImageSimpleFitConsole, BuiltinsAndTheirMessages) {
     EXPECT_EQ(out[9].rfind("fitted: c: ", 0), 0u) << out[9];
     EXPECT_EQ(out[10], "16");
 }
+
+// sersic2dsimplefit with a free index, on galaxies of index 1 to 4 whose
+// surface brightness at Re stands 50 sigma above the noise, at the window's
+// centre and off it: the fit finds the index, the radius along the major
+// axis and the centre.
+TEST(SersicSimpleFit, FreeIndexConvergesOffCentre) {
+    struct galaxy {
+        double n, re;
+        int x, y;
+    };
+    const galaxy cases[] = {{1.0, 6.0, 34, 31}, {1.5, 3.0, 34, 31}, {2.5, 3.0, 34, 31},
+                            {2.5, 6.0, 34, 31}, {4.0, 3.0, 34, 31}, {4.0, 6.0, 40, 36}};
+    unsigned seed = 21;
+    for (const galaxy &g : cases) {
+        const double bn = 1.9992 * g.n - 0.3271, ie = 5.0 * std::exp(bn + 1.0);
+        const double c = std::cos(0.4), s = std::sin(0.4);
+        Fits img, fit;
+        makeImage(img, 80, 72, [&](int x, int y) {
+            const double dx = x - 40.2, dy = y - 35.7;
+            const double u = c * dx + s * dy, w = (c * dy - s * dx) / 0.7;
+            return 1.0 + ie * std::exp(-bn * std::pow(std::hypot(u, w) / g.re, 1.0 / g.n) - 1.0);
+        }, 0.1, seed++);
+        const double chi = sersic2dsimplefit(fit, img, g.x, g.y, 15, -1.0);
+        ASSERT_EQ(fit.elementCount, 16) << g.n;
+        const double *p = fit.r8data;
+        EXPECT_NEAR(chi, 1.0, 0.2) << g.n << " " << g.re;
+        EXPECT_NEAR(p[7], g.n, 0.05 * g.n) << g.re;
+        EXPECT_NEAR(p[2] * std::max(1.0, p[6]), g.re, 0.05 * g.re) << g.n;
+        EXPECT_NEAR(p[3], 40.2, 0.05) << g.n << " " << g.re;
+        EXPECT_NEAR(p[4], 35.7, 0.05) << g.n << " " << g.re;
+    }
+}

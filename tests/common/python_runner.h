@@ -26,3 +26,26 @@ inline std::string runPython(const std::string &program) {
     unlink(path);
     return out;
 }
+
+// Runs the peer script tests/<script> with the console tool, a fresh
+// directory under /tmp and the case name as its arguments; returns its exit
+// status (-1 when it could not be run) and what it printed. The directory is
+// removed afterwards.
+inline int runPeerScript(const std::string &script, const std::string &caseName,
+                         std::string *output) {
+    char dir[] = "/tmp/zzpeerXXXXXX";
+    if (!mkdtemp(dir)) return -1;
+    const std::string cmd = std::string("/usr/bin/python3 " ZZ_SOURCE_DIR "/tests/") + script +
+                            " " ZZ_BINARY_DIR "/bin/davave-console " + dir + " " + caseName +
+                            " 2>&1";
+    int status = -1;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output->append(buffer, n);
+        status = pclose(p);
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+    return status;
+}
