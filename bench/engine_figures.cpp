@@ -87,7 +87,14 @@ int main(int argc, char **argv) {
     const std::string readBoth =
         "a = readfits(\"" + dir + "/a.fits\")\nb = readfits(\"" + dir + "/b.fits\")\n";
     const double read = bench::bestRun(console, readBoth, runs, &out);
-    const double median = bench::bestRun(console, readBoth + "m = median(a)\n", runs, &out) - read;
+    // Whole-array statements repeated, so that the reading of the images is
+    // a small part of the difference.
+    const int reps = 10;
+    const double median =
+        (bench::bestRun(console, readBoth + "for k=1," + std::to_string(reps) + " m = median(a)\n",
+                        runs, &out) -
+         read) /
+        reps;
     const std::string npSetup = "import numpy as np\nfrom astropy.io import fits\n"
                                 "a = fits.getdata('" +
                                 dir + "/a.fits').astype(np.float32)\nb = fits.getdata('" + dir +
@@ -95,7 +102,11 @@ int main(int argc, char **argv) {
     const double npMedian = pythonBest(pythonTimer(npSetup, "    m = np.median(a)\n"), runs);
     row("m = median(a), 4096^2 R4", median, npMedian, 0.8);
 
-    const double expr = bench::bestRun(console, readBoth + "c = a*2 + b\n", runs, &out) - read;
+    const double expr =
+        (bench::bestRun(console, readBoth + "for k=1," + std::to_string(reps) + " c = a*2 + b\n",
+                        runs, &out) -
+         read) /
+        reps;
     const double npExpr = pythonBest(pythonTimer(npSetup, "    c = a * 2 + b\n"), runs);
     row("c = a*2 + b, 4096^2 R4", expr, npExpr, 1.0);
     std::printf("GDL: not run (no IDL-like program is installed or run here)\n");
