@@ -615,7 +615,6 @@ void ZenMainWindow::davaveVar(int index) {
         delete copy;
     } else {
         const QString shown = QString::fromStdString(name);
-        if (auto *s = qobject_cast<ZenSingleBuffer *>(buffer)) s->shownName = shown;
         if (auto *m = qobject_cast<ZenMultiBuffer *>(buffer)) m->shownName = shown;
         mainView->setCurrentBuffer(index);
         if (quiet) {

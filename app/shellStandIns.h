@@ -173,6 +173,16 @@ public:
     QSpinBox *cubeCenterSpin = nullptr;
     void enableArithmeticButtons(bool) {}
     void adaptToCurrentBuffer() {}
+    void showImageLimits(class ZenBaseBuffer *) {}
+    void showSpecYLimits(class ZenBaseBuffer *) {}
+    // The edit text of the image zoom box.
+    QString zoomText = QStringLiteral("100%");
+    void setZoomEditText(const QString &text) { zoomText = text; }
+    // The factor as a percentage: 6 significant digits above 40 %, else 3.
+    void setZoomText(double factor);
+    // "Fit window", "Fit width" and "Fit height" give modes 1 to 3 (factor
+    // 0); otherwise the percentage / 100 with mode 0 (0 when no number).
+    double getZoomFromCombo(int &mode) const;
 signals:
     void orientationChanged();
 };
