@@ -623,8 +623,13 @@ void ZenMainWindow::davaveVar(int index) {
             lock.unlock();
             buffer->activateBuffer();
             applyBufferOptions();
-            // The initial zoom of freshly read data needs the tool bar's zoom
-            // box and the buffers' fit zoom.
+            if (!keepDisplaySettings.load()) {
+                // Freshly read data starts at the preferences' initial zoom.
+                toolBar->setZoomEditText(prefDialog->getInitialZoom());
+                int mode = 0;
+                const double factor = toolBar->getZoomFromCombo(mode);
+                buffer->fitZoom(factor, mode);
+            }
             buffer->updateScaling();
             mainView->relayout();
         }

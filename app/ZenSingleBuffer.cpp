@@ -42,8 +42,6 @@ int kindOf(const ZenBaseWidget *w) {
 // A unit that holds a header without data.
 bool headerOnly(const Fits *f) { return f && f->naxis[0] == 0; }
 
-bool nearOne(double x) { return std::fabs(x - 1.0) <= 1e-8; }
-
 // "Rounded": add 0.5 and truncate toward zero.
 int rounded(double x) { return static_cast<int>(x + 0.5); }
 

@@ -32,6 +32,8 @@ About::About(QWidget *parent) : QDialog(parent) { picture = new aboutPictureLabe
 ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
     brightness = new QSpinBox(this);
     contrast = new QSpinBox(this);
+    brightness->setRange(0, 999);
+    contrast->setRange(0, 999);
     closeButton = new QPushButton(QStringLiteral("Close"), this);
 }
 

@@ -107,7 +107,11 @@ class ZenPrefDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ZenPrefDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-    QString getInitialZoom() const { return QStringLiteral("100%"); }
+    // The "Initial zoom" text ("100%" when empty).
+    QString initialZoom;
+    QString getInitialZoom() const {
+        return initialZoom.isEmpty() ? QStringLiteral("100%") : initialZoom;
+    }
 };
 
 // A label that reports double clicks (the About dialog's picture).

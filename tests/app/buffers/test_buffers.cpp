@@ -1,0 +1,468 @@
+// Display buffers with the main window and the real interpreter: zoom
+// levels, colour tables, widget choice and tool-bar options, the display
+// image against numpy, the fit zoom and the settings a rebuild keeps.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProgressBar>
+#include <QReadLocker>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Fits.h"
+#include "ZenBaseBuffer.h"
+#include "ZenMainView.h"
+#include "davaveType.h"
+#include "displayStandIns.h"
+#include "gui_harness.h"
+#include "python_runner.h"
+#include "shellStandIns.h"
+#include "variables.h"
+
+namespace {
+
+int indexOf(const char *name) {
+    QReadLocker lock(&dataLock());
+    return findVariableGlobal(name);
+}
+
+ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
+    return qobject_cast<ZenSingleBuffer *>(h.window->mainView->getBuffer(indexOf(name)));
+}
+
+void saveArtifact(const QImage &image, const QString &name) {
+    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name);
+}
+
+// The colour a display level shows.
+int shown(ZenSingleBuffer *b, int level) { return qRed(b->image->colorTable().at(level)); }
+
+// A map name the registry does not know: the table is the grey ramp.
+QAction *unknownMap() {
+    static QAction *a = [] {
+        auto *action = new QAction(QStringLiteral("no-such-map"), nullptr);
+        action->setIconText(QStringLiteral("no-such-map"));
+        return action;
+    }();
+    return a;
+}
+
+} // namespace
+
+TEST(Buffers, ZoomLevelsAndFactors) {
+    const std::pair<double, int> levels[] = {{1, 10}, {2, 11}, {0.5, 9}, {0.45, 9},
+                                             {0.4, 8}, {0.3, 8}, {2.6, 12}};
+    for (auto [factor, level] : levels)
+        EXPECT_EQ(ZenBaseBuffer::zoomLevelFromFactor(factor), level) << factor;
+    EXPECT_DOUBLE_EQ(ZenBaseBuffer::zoomFactorFromLevel(12), 3);
+    EXPECT_DOUBLE_EQ(ZenBaseBuffer::zoomFactorFromLevel(8), 1.0 / 3);
+    const std::pair<double, double> floors[] = {{3.33, 3}, {0.45, 1.0 / 3}, {0.5, 0.5}, {0, -1}};
+    for (auto [x, f] : floors) EXPECT_DOUBLE_EQ(ZenBaseBuffer::floorZoomFactor(x), f) << x;
+
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("a = fits(64, 32)"));
+    ZenSingleBuffer *a = single(h, "a");
+    ASSERT_NE(a, nullptr);
+    a->setZoomFactor(2);
+    ASSERT_EQ(a->zoomLevel, 11);
+    for (double bad : {0.0, -1.0}) {
+        a->setZoomFactor(bad);
+        a->applyZoom(bad);
+        a->fitZoom(bad, 0);
+        EXPECT_EQ(a->zoomLevel, 11) << bad;
+    }
+
+    // A picture of more than 32768 pixels a side is refused.
+    ASSERT_TRUE(h.run("w = fits(10000, 10)"));
+    ZenSingleBuffer *w = single(h, "w");
+    w->setZoomFactor(3);
+    EXPECT_EQ(w->zoomLevel, 12);
+    w->setZoomFactor(4);
+    EXPECT_EQ(w->zoomLevel, 12);
+}
+
+TEST(Buffers, ColourTablesFromBrightnessAndContrast) {
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("a = fits(64, 32)"));
+    ZenSingleBuffer *a = single(h, "a");
+    ASSERT_NE(a, nullptr);
+    a->setColormap(unknownMap());
+    // The image-display dialog's controls would clamp -1 and 1000.
+    QObject::disconnect(a, &ZenBaseBuffer::newBrightness, nullptr, nullptr);
+    QObject::disconnect(a, &ZenBaseBuffer::newContrast, nullptr, nullptr);
+
+    struct Case {
+        int brightness, contrast;
+        int low, high, width;
+        std::vector<std::pair<int, int>> levels; // level, colour shown
+    };
+    const Case cases[] = {
+        {500, 500, 0, 254, 255, {{0, 0}, {253, 253}, {254, 255}, {255, 255}}},
+        {999, 0, -255, 255, 510, {{0, 127}, {255, 255}}},
+        {-1, -1, 0, 256, 255, {{0, 0}, {1, 1}, {100, 100}, {255, 255}}},
+    };
+    for (const Case &c : cases) {
+        a->setBrightnessContrast(c.brightness, c.contrast, false);
+        QRgb table[256];
+        int low, high, width;
+        a->getColourTable(table, low, high, width);
+        EXPECT_EQ(low, c.low) << c.brightness;
+        EXPECT_EQ(high, c.high) << c.brightness;
+        EXPECT_EQ(width, c.width) << c.brightness;
+        EXPECT_EQ(table[77], qRgb(77, 77, 77));
+        for (auto [level, colour] : c.levels)
+            EXPECT_EQ(shown(a, level), colour) << c.brightness << " level " << level;
+    }
+    // Out of range: no table, the image keeps the colours it had.
+    a->setBrightnessContrast(500, 500, false);
+    const QVector<QRgb> before = a->image->colorTable();
+    a->setBrightnessContrast(1000, 500, false);
+    EXPECT_TRUE(a->buildColourTable().empty());
+    EXPECT_EQ(a->image->colorTable(), before);
+    // Contrast 999 makes the level window empty instead of dividing by 0.
+    a->setBrightnessContrast(500, 999, false);
+    EXPECT_EQ(a->buildColourTable().size(), 256u);
+
+    a->setBrightnessContrast(500, 500, false);
+    a->setInvertColormap(true);
+    EXPECT_EQ(shown(a, 0), 255);
+    EXPECT_EQ(shown(a, 255), 0);
+}
+
+TEST(Buffers, FreshBuffersPickTheirWidgetAndOptions) {
+    gui::windowHarness h;
+    ASSERT_EQ(settings.viewingtools, 1);
+    struct Case {
+        const char *line, *name;
+        const char *widget;
+        int viewMode, dimension;
+        std::vector<int> options;
+    };
+    const Case cases[] = {
+        {"p = fits(100)", "p", "ZenWidget1D", 0, 1, {1, 2, 3, 4, 9, 11, 13, 14}},
+        {"i = fits(64, 32)", "i", "ZenWidget2D", 0, 2, {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}},
+        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {9, 11, 13, 14, 15, 16, 17}},
+        {"s = [\"a\", \"b\"]", "s", "ZenWidgetTable", 3, -1, {1, 3, 4, 11, 13, 14, 15, 16, 17}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(h.run(c.line));
+        ZenSingleBuffer *b = single(h, c.name);
+        ASSERT_NE(b, nullptr) << c.name;
+        ASSERT_NE(b->currentWidget, nullptr) << c.name;
+        EXPECT_STREQ(b->currentWidget->metaObject()->className(), c.widget) << c.name;
+        EXPECT_EQ(b->viewMode, c.viewMode) << c.name;
+        if (c.dimension > 0) {
+            EXPECT_EQ(b->getDimension(), c.dimension) << c.name;
+        }
+        const ToolbarOptions o = b->getToolbarOptions();
+        for (int i = 1; i <= 17; ++i) {
+            const bool expected = std::find(c.options.begin(), c.options.end(), i) != c.options.end();
+            EXPECT_EQ(o.option[i], expected) << c.name << " option " << i;
+        }
+        EXPECT_TRUE(b->currentWidget->isVisible()) << c.name;
+    }
+    ZenSingleBuffer *s = single(h, "s");
+    EXPECT_TRUE(s->isStringArray);
+    ZenBaseWidget *table = s->currentWidget;
+    s->setViewMode(0);
+    EXPECT_EQ(s->currentWidget, table);
+    EXPECT_EQ(s->widgets.size(), 1);
+    EXPECT_EQ(s->getNaxis(1), 2);
+    EXPECT_EQ(s->getNaxis(2), 1);
+    EXPECT_EQ(s->getNaxis(0), 1);
+    EXPECT_EQ(single(h, "c")->getAxisCenter(3), 20);
+    EXPECT_EQ(single(h, "c")->getLinemapCont1(), -20);
+}
+
+TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("a = fits(64, 32)"));
+    ZenSingleBuffer *a = single(h, "a");
+    ZenBaseWidget *image = a->currentWidget;
+    a->setViewMode(2);
+    EXPECT_NE(a->currentWidget, image);
+    EXPECT_STREQ(a->currentWidget->metaObject()->className(), "ZenWidgetContour");
+    a->setViewMode(0);
+    EXPECT_EQ(a->currentWidget, image);
+    EXPECT_EQ(a->widgets.size(), 2);
+    a->setViewMode(4);
+    EXPECT_EQ(a->widgets.size(), 2);
+    EXPECT_EQ(a->viewMode, 4);
+    a->setViewMode(0);
+
+    h.window->imageDisplay->brightness->setRange(0, 999);
+    QSignalSpy spy(a, &ZenBaseBuffer::newBrightness);
+    a->setBrightness(a->brightness, false);
+    EXPECT_EQ(spy.count(), 0);
+    a->setBrightness(600, false);
+    EXPECT_EQ(spy.count(), 1);
+    // The image-display dialog's control follows the buffer.
+    EXPECT_EQ(h.window->imageDisplay->brightness->value(), 600);
+
+    a->imageScaleMin = 0;
+    a->imageScaleMax = 3;
+    a->setImageScaleMin(5);
+    EXPECT_EQ(a->imageScaleMin, 0);
+    a->imageScaleMax = 0;
+    a->setImageScaleMin(5);
+    EXPECT_EQ(a->imageScaleMin, 5);
+
+    // The second child of the third child of a top-level multi buffer.
+    ZenMainView *v = h.window->mainView;
+    auto *top = new ZenMultiBuffer(static_cast<QWidget *>(v), nullptr, 0, QString());
+    for (int i = 0; i < 2; ++i) top->children.append(new ZenSingleBuffer(top, nullptr, i, QString()));
+    auto *third = new ZenMultiBuffer(top, nullptr, 2, QString());
+    top->children.append(third);
+    for (int i = 0; i < 2; ++i) third->children.append(new ZenSingleBuffer(third, nullptr, i, QString()));
+    EXPECT_EQ(third->children.at(1)->getChildSubscript(), "[2][1]");
+    EXPECT_EQ(top->getChildSubscript(), "");
+    // A child reports its parent's markers and the top-level records.
+    EXPECT_EQ(third->children.at(1)->getMarkers(), third->getMarkers());
+    third->children.at(1)->setSpectrumChild(third->children.at(0));
+    EXPECT_EQ(top->spectrumChild, third->children.at(0));
+    delete top;
+}
+
+TEST(Buffers, DisplayImageMatchesNumpy) {
+    QDir().mkpath("/tmp/acc");
+    const std::string out = runPython(R"(
+import numpy as np
+from astropy.io import fits
+y, x = np.mgrid[0:128, 0:255]
+v = (x + 1000 * y).astype(np.float32)
+fits.PrimaryHDU(v).writeto('/tmp/acc/ramp.fits', overwrite=True)
+lo, hi = float(v.min()), float(v.max())
+def bytes_of(d, lo, hi):
+    d = d.astype(np.float64)
+    b = np.trunc((d - lo) * 255.0 / (hi - lo))
+    b = np.where(d > hi, 255, np.where(d < lo, 0, b))
+    return np.flipud(b.astype(np.uint8))
+open('/tmp/acc/ramp.bytes', 'wb').write(bytes_of(v, lo, hi).tobytes())
+print('ok')
+)");
+    ASSERT_EQ(out, "ok\n");
+    QFile expectedFile("/tmp/acc/ramp.bytes");
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = expectedFile.readAll();
+    ASSERT_EQ(expected.size(), 255 * 128);
+
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp.fits\")"));
+    ZenSingleBuffer *r = single(h, "r");
+    ASSERT_NE(r, nullptr);
+    r->setColormap(unknownMap());
+    EXPECT_EQ(r->scaleRange, 0);
+    EXPECT_EQ(r->image->format(), QImage::Format_Indexed8);
+    ASSERT_EQ(r->image->size(), QSize(255, 128));
+    EXPECT_GT(r->image->bytesPerLine(), 255); // the padded rows
+    int wrongRows = 0;
+    for (int row = 0; row < 128; ++row)
+        if (std::memcmp(r->image->constScanLine(row), expected.constData() + row * 255, 255) != 0)
+            ++wrongRows;
+    EXPECT_EQ(wrongRows, 0);
+    EXPECT_EQ(r->imageScaleMin, 0);
+    EXPECT_EQ(r->imageScaleMax, 254 + 127000);
+
+    // What the user sees: the image widget paints the levels in grey, the
+    // array's first row at the bottom.
+    r->currentWidget->resize(255, 128);
+    const QImage grabbed = r->currentWidget->grab().toImage();
+    saveArtifact(grabbed, "display_ramp.png");
+    EXPECT_EQ(grabbed.pixel(0, 127), qRgb(0, 0, 0));
+    const int topRight = static_cast<uint8_t>(expected.at(254));
+    EXPECT_EQ(grabbed.pixel(254, 0), r->image->colorTable().at(topRight));
+    EXPECT_EQ(qRed(grabbed.pixel(254, 0)), topRight == 254 ? 255 : topRight);
+
+    auto imageAt = [&](int rotation, bool fx, bool fy) {
+        r->setOrientation(rotation, fx, fy);
+        r->updateOrientation();
+        return r->image->copy();
+    };
+    const QImage plain = imageAt(0, false, false);
+    const QImage r90 = imageAt(90, false, false), r270 = imageAt(270, false, false);
+    EXPECT_EQ(r90.size(), QSize(128, 255));
+    EXPECT_EQ(r90.mirrored(true, true), r270);
+    EXPECT_EQ(imageAt(180, false, false), imageAt(0, true, true));
+    EXPECT_NE(imageAt(180, false, false), plain);
+    saveArtifact(r90, "display_ramp_rot90.png");
+    imageAt(0, false, false);
+
+    // Quantile limits, manual limits, the ignore value.
+    r->setScaleRange(2);
+    r->updateScaling();
+    {
+        QReadLocker lock(&dataLock());
+        EXPECT_EQ(r->imageScaleMin, static_cast<float>(r->value->fvalue->getQuantile(0.005)));
+        EXPECT_EQ(r->imageScaleMax, static_cast<float>(r->value->fvalue->getQuantile(0.995)));
+    }
+    r->setScaleRange(6);
+    r->imageScaleMin = 10;
+    r->imageScaleMax = 20;
+    r->updateScaling();
+    EXPECT_EQ(r->imageScaleMin, 10);
+    EXPECT_EQ(r->imageScaleMax, 20);
+    r->setScaleRange(0);
+    r->setIgnoreValue(true, 0);
+    r->updateScaling();
+    EXPECT_EQ(r->imageScaleMin, 1);
+    r->setIgnoreValue(false, 0);
+
+    // A one-axis array in table mode: one pixel wide, NAXIS1 high.
+    ASSERT_TRUE(h.run("p = fits(100)"));
+    ZenSingleBuffer *p = single(h, "p");
+    p->setViewMode(3);
+    p->updateScaling();
+    EXPECT_EQ(p->image->size(), QSize(1, 100));
+    p->rotateCachedImage(true);
+    EXPECT_EQ(p->image->size(), QSize(100, 1));
+    EXPECT_EQ(p->image->format(), QImage::Format_Indexed8);
+}
+
+TEST(Buffers, FitZoomFitsTheImageToTheArea) {
+    gui::windowHarness h;
+    struct Case {
+        const char *line, *name;
+        int w, h, mode, rotation;
+        double zoom;
+    };
+    const Case cases[] = {
+        {"a = fits(500, 300)", "a", 1000, 1000, 1, 0, 2},
+        {"b = fits(2000, 500)", "b", 1000, 1000, 1, 0, 0.5},
+        {"c = fits(3000, 3000)", "c", 1000, 1000, 1, 0, 1.0 / 3},
+        {"d = fits(100, 400)", "d", 300, 300, 2, 0, 2},
+        {"e = fits(300, 500)", "e", 1000, 1000, 1, 90, 2},
+        {"f = fits(100)", "f", 1000, 1000, 1, 0, -1},
+        {"f = fits(100)", "f", 1000, 1000, 2, 0, -1},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(h.run(c.line));
+        ZenSingleBuffer *b = single(h, c.name);
+        b->setOrientation(c.rotation, false, false);
+        EXPECT_DOUBLE_EQ(b->computeFitZoom(c.w, c.h, c.mode), c.zoom) << c.name;
+    }
+    ZenSingleBuffer *f = single(h, "f");
+    const int level = f->zoomLevel;
+    f->fitZoom(0, 1);
+    EXPECT_EQ(f->zoomLevel, level);
+
+    // Fit window as the tool bar asks for it: the zoom text shows the result.
+    ZenSingleBuffer *a = single(h, "a");
+    a->resize(1000, 1000);
+    h.window->zoomChosenFlag = true;
+    a->fitZoom(0, 1);
+    EXPECT_FALSE(h.window->zoomChosenFlag);
+    EXPECT_DOUBLE_EQ(a->getZoomFactor(), 2);
+    EXPECT_EQ(h.window->toolBar->zoomText, "200%");
+    // Without the flag the wedge's height is kept free below the image.
+    a->resize(1000, 600 + h.window->mainView->getWedge()->minimumHeight() - 1);
+    a->fitZoom(0, 1);
+    EXPECT_DOUBLE_EQ(a->getZoomFactor(), 1);
+}
+
+TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
+    QDir().mkpath("/tmp/acc");
+    Fits t;
+    t.create(50, 30, Fits::R4);
+    ASSERT_TRUE(t.WriteFITS("/tmp/acc/t.fits"));
+    gui::windowHarness h;
+    h.window->prefDialog->initialZoom = QStringLiteral("Fit window");
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ZenSingleBuffer *b = single(h, "b");
+    const QSize area = b->size();
+    const int wedge = h.window->mainView->getWedge()->minimumHeight();
+    const double expected =
+        ZenBaseBuffer::floorZoomFactor(std::min(area.width() / 50.0, (area.height() - wedge) / 30.0));
+    ASSERT_GT(expected, 1);
+    EXPECT_DOUBLE_EQ(b->getZoomFactor(), ZenBaseBuffer::zoomFactorFromLevel(
+                                             ZenBaseBuffer::zoomLevelFromFactor(expected)));
+    // A computed value keeps the zoom; only a file read applies it again.
+    b->setZoomFactor(1);
+    ASSERT_TRUE(h.run("b = b * 2"));
+    EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 1);
+    h.window->prefDialog->initialZoom = QStringLiteral("50%");
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 0.5);
+}
+
+TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
+    QDir().mkpath("/tmp/acc");
+    Fits t;
+    t.create(40, 20, Fits::R4);
+    for (int i = 0; i < 800; ++i) t.r4data[i] = static_cast<float>(i % 37);
+    ASSERT_TRUE(t.WriteFITS("/tmp/acc/t.fits"));
+
+    gui::windowHarness h;
+    QAction gray(QStringLiteral("gray"));
+    gray.setIconText(QStringLiteral("gray"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ZenSingleBuffer *b = single(h, "b");
+    b->setBrightness(700, false);
+    b->setContrast(300, false);
+    b->setColormap(&gray);
+    b->setRotation(90);
+    b->setZoomFactor(2);
+    b->setScaling(1, false);
+    auto check = [&](const char *when) {
+        ZenSingleBuffer *n = single(h, "b");
+        EXPECT_EQ(n->brightness, 700) << when;
+        EXPECT_EQ(n->contrast, 300) << when;
+        EXPECT_EQ(n->colourmapAction, &gray) << when;
+        EXPECT_EQ(n->rotation, 90) << when;
+        EXPECT_EQ(n->image->size(), QSize(20, 40)) << when;
+        EXPECT_DOUBLE_EQ(n->getZoomFactor(), 2) << when;
+        EXPECT_EQ(n->scaling, 1) << when;
+    };
+    check("set");
+    QPointer<ZenSingleBuffer> old = b;
+    ASSERT_TRUE(h.run("b = b * 2"));
+    EXPECT_TRUE(old.isNull());
+    check("b * 2");
+    ASSERT_TRUE(h.run("x_ = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = b + 1"));
+    check("b + 1");
+
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    b = single(h, "b");
+    EXPECT_EQ(b->brightness, 500);
+    EXPECT_EQ(b->contrast, 500);
+    EXPECT_EQ(b->colourmapAction, nullptr); // no "bb" map in the menu yet
+    EXPECT_EQ(b->rotation, 0);
+    EXPECT_EQ(b->scaling, 0);
+    EXPECT_DOUBLE_EQ(b->getZoomFactor(), 1); // the initial zoom "100%"
+
+    // A brightness change only recolours: bytes and cube stay as they are,
+    // and no plane median runs again (it would report progress).
+    ASSERT_TRUE(h.run("m = fits(16, 8, 5)"));
+    ZenSingleBuffer *m = single(h, "m");
+    m->setCubeMode(2, false);
+    m->needRescale = true;
+    m->updateScaling();
+    QProgressBar *bar = h.window->progressBar;
+    bar->setRange(0, 77);
+    const QImage bytesBefore = m->image->copy();
+    Fits cubeBefore;
+    ASSERT_TRUE(cubeBefore.copy(*m->cubeImage));
+    const QVector<QRgb> coloursBefore = m->image->colorTable();
+    m->setBrightness(300, false);
+    EXPECT_EQ(bar->maximum(), 77);
+    EXPECT_NE(m->image->colorTable(), coloursBefore);
+    ASSERT_EQ(m->image->size(), bytesBefore.size());
+    for (int row = 0; row < bytesBefore.height(); ++row)
+        EXPECT_EQ(std::memcmp(m->image->constScanLine(row), bytesBefore.constScanLine(row), 16), 0);
+    ASSERT_EQ(m->cubeImage->elementCount, cubeBefore.elementCount);
+    EXPECT_EQ(std::memcmp(m->cubeImage->r4data, cubeBefore.r4data, 16 * 8 * 4), 0);
+
+    ASSERT_TRUE(h.run("k = b"));
+    ASSERT_TRUE(h.run("free b"));
+    EXPECT_FALSE(h.window->mainView->hasBuffer(indexOf("b")));
+    const int before = h.consoleLines().size();
+    ASSERT_TRUE(h.run("print k[5]"));
+    EXPECT_EQ(h.consoleLines().mid(before).value(1).trimmed(), "4"); // 1-based: element 4
+}
