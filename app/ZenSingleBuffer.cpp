@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Fits.h"
 #include "ZenMainView.h"
@@ -41,6 +42,15 @@ int kindOf(const ZenBaseWidget *w) {
 
 // A unit that holds a header without data.
 bool headerOnly(const Fits *f) { return f && f->naxis[0] == 0; }
+
+// A string key's text without the blanks that pad it; empty when absent.
+std::string keyText(const Fits *f, const char *key) {
+    txString t;
+    if (!f->getStringKey(key, t)) return std::string();
+    std::string s = t.c_str();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
 
 // "Rounded": add 0.5 and truncate toward zero.
 int rounded(double x) { return static_cast<int>(x + 0.5); }
@@ -864,9 +874,303 @@ double ZenSingleBuffer::computeFitZoom(int w, int h, int mode) {
     }
 }
 
-// ---- Spectra --------------------------------------------------------------------------------
+// ---- Cube display and spectra ------------------------------------------------------------
 
-void ZenSingleBuffer::updateCubeSpectrum() {}
-void ZenSingleBuffer::redoManualSpectrum() {}
-void ZenSingleBuffer::updateCubeDialog() {}
-void ZenSingleBuffer::updateCubeDisplay() {}
+void ZenSingleBuffer::setLinemap(bool c1, bool c2, int center, int w, int cont1, int width1,
+                                 int cont2, int width2) {
+    if (!qobject_cast<ZenWidget2D *>(currentWidget)) return;
+    setUseCont1(c1);
+    setUseCont2(c2);
+    setAxisWidth(w, 3, false);
+    setLinemapCont1(cont1);
+    setLinemapWidth1(width1);
+    setLinemapCont2(cont2);
+    setLinemapWidth2(width2);
+    setAxisCenter(center, 3, false); // redraws
+}
+
+void ZenSingleBuffer::updateCubeDisplay() {
+    ZenMainWindow *mw = zenMainWindow;
+    if (cubeMode >= 1 && cubeMode <= 3) {
+        if (mw && mw->toolBar && mw->toolBar->movieButton) mw->toolBar->movieButton->setChecked(false);
+        enableMovie(false);
+    } else if (cubeMode != 0) {
+        debugOutput("SOMETHING IS VERY WRONG HERE 2!\n");
+    }
+    if (mw && mw->toolBar && mw->toolBar->cubeCenterSpin)
+        setAxisCenter(mw->toolBar->cubeCenterSpin->value(), 3, false);
+    if (mw) {
+        mw->updateToolbar();
+        if (mw->cubeSpectrum) mw->cubeSpectrum->update();
+    }
+}
+
+void ZenSingleBuffer::updateCubeDialog() {
+    if (!array() || !zenMainWindow || !zenMainWindow->cubeDisplay) return;
+    if (!dataLock().tryLockForRead()) return;
+    const Fits *f = array();
+    CubeDisplayDialog *d = zenMainWindow->cubeDisplay;
+    const int n = static_cast<int>(f->axisLength(3));
+    const double crpix = f->getCRPIX(3), crval = f->getCRVAL(3), cdelt = f->getCDELT(3);
+    const std::string unit = keyText(f, "CUNIT3");
+    d->setWavelengthAxis(crpix, cdelt, crval, n);
+    d->setCenterMaximum(n);
+    d->setCont1Maximum(n);
+    d->setCont2Maximum(n);
+    d->setSliderMaximum(n);
+    if (d->linemapCenter() > n) d->setLinemapCenter(n);
+    char left[64], middle[256], right[64];
+    if (cdelt == 0) {
+        std::snprintf(right, sizeof right, "%i", n);
+        d->setWavelengthLabels("1", "No wavelength information available", right);
+    } else {
+        const double start = crval - (crpix - 1) * cdelt;
+        std::snprintf(left, sizeof left, "%8.5f", start);
+        std::snprintf(middle, sizeof middle, "Center at %8.5f +- %8.5f %s", start,
+                      d->linemapWidth() * cdelt, unit.c_str());
+        std::snprintf(right, sizeof right, "%8.5f", n * cdelt + start);
+        d->setWavelengthLabels(left, middle, right);
+    }
+    dataLock().unlock();
+}
+
+// The source of the world x range: the stored spectrum, else the array; the
+// display axis of a cube, axis 1 of anything else.
+bool ZenSingleBuffer::channelToWorld(int channel, double &world) {
+    QReadLocker lock(&dataLock());
+    const Fits *source = getCubeSpectrum();
+    if (!source) source = array();
+    if (!source || headerOnly(source)) return false;
+    const int axis = source->naxis[0] == 3 ? getDimension() : 1;
+    const double crpix = source->getCRPIX(axis), crval = source->getCRVAL(axis),
+                 cdelt = source->getCDELT(axis);
+    world = (channel - crpix) * cdelt + crval;
+    toolbarOptions.option[6] = !(std::fabs(crpix - 1) <= 1e-8 && std::fabs(crval - 1) <= 1e-8 &&
+                                 std::fabs(cdelt - 1) <= 1e-8);
+    return true;
+}
+
+bool ZenSingleBuffer::worldToChannel(double world, int &channel) {
+    QReadLocker lock(&dataLock());
+    const Fits *spectrum = getCubeSpectrum();
+    if (!spectrum) return false;
+    const double crpix = spectrum->getCRPIX(1), crval = spectrum->getCRVAL(1),
+                 cdelt = spectrum->getCDELT(1);
+    if (cdelt == 0) return false;
+    channel = rounded((world - crval) / cdelt + crpix);
+    toolbarOptions.option[6] = !(std::fabs(crpix - 1) <= 1e-8 && std::fabs(crval - 1) <= 1e-8 &&
+                                 std::fabs(cdelt - 1) <= 1e-8);
+    return true;
+}
+
+void ZenSingleBuffer::setSpecChannelMin(int ch) {
+    if (value && value->type == typeStrarr) {
+        specChannelMin = ch;
+        specPhysicalMin = ch;
+        if (parentBuffer) {
+            parentBuffer->setSpecChannelMin(ch);
+            parentBuffer->setSpecPhysicalMin(ch);
+        }
+        return;
+    }
+    Fits *f = array();
+    if (!f) return;
+    const double cdelt = f->getCDELT(getDimension());
+    const int max = getSpecChannelMax();
+    if (max != 0 && ((cdelt < 0 && ch < max) || (cdelt >= 0 && ch >= max))) return;
+    double phys;
+    if (!channelToWorld(ch, phys)) return;
+    specChannelMin = ch;
+    specPhysicalMin = phys;
+    if (parentBuffer) {
+        parentBuffer->setSpecChannelMin(ch);
+        if (cdelt < 0) parentBuffer->setSpecPhysicalMax(phys);
+        else parentBuffer->setSpecPhysicalMin(phys);
+    }
+}
+
+void ZenSingleBuffer::setSpecChannelMax(int ch) {
+    if (value && value->type == typeStrarr) {
+        specChannelMax = ch;
+        specPhysicalMax = ch;
+        if (parentBuffer) {
+            parentBuffer->setSpecChannelMax(ch);
+            parentBuffer->setSpecPhysicalMax(ch);
+        }
+        return;
+    }
+    Fits *f = array();
+    if (!f) return;
+    const double cdelt = f->getCDELT(getDimension());
+    const int min = getSpecChannelMin();
+    if (min != 0 && ((cdelt < 0 && ch > min) || (cdelt >= 0 && ch <= min))) return;
+    double phys;
+    if (!channelToWorld(ch, phys)) return;
+    specChannelMax = ch;
+    specPhysicalMax = phys;
+    if (parentBuffer) {
+        parentBuffer->setSpecChannelMax(ch);
+        if (cdelt < 0) parentBuffer->setSpecPhysicalMin(phys);
+        else parentBuffer->setSpecPhysicalMax(phys);
+    }
+}
+
+void ZenSingleBuffer::setSpecPhysicalMin(double v) {
+    if (value && value->type == typeStrarr) {
+        specPhysicalMin = v;
+        specChannelMin = rounded(v);
+        if (parentBuffer) {
+            parentBuffer->setSpecPhysicalMin(v);
+            parentBuffer->setSpecChannelMin(rounded(v));
+        }
+        return;
+    }
+    if (!array()) return;
+    const double max = getSpecPhysicalMax();
+    if (!(max == 0 || v < max)) return;
+    int ch;
+    if (!worldToChannel(v, ch)) return;
+    specPhysicalMin = v;
+    specChannelMin = ch;
+    if (parentBuffer) {
+        parentBuffer->setSpecPhysicalMin(v);
+        parentBuffer->setSpecChannelMin(ch);
+    }
+}
+
+void ZenSingleBuffer::setSpecPhysicalMax(double v) {
+    if (value && value->type == typeStrarr) {
+        specPhysicalMax = v;
+        specChannelMax = rounded(v);
+        if (parentBuffer) {
+            parentBuffer->setSpecPhysicalMax(v);
+            parentBuffer->setSpecChannelMax(rounded(v));
+        }
+        return;
+    }
+    if (!array()) return;
+    const double min = getSpecPhysicalMin();
+    if (!(min == 0 || min < v)) return;
+    int ch;
+    if (!worldToChannel(v, ch)) return;
+    specPhysicalMax = v;
+    specChannelMax = ch;
+    if (parentBuffer) {
+        parentBuffer->setSpecPhysicalMax(v);
+        parentBuffer->setSpecChannelMax(ch);
+    }
+}
+
+void ZenSingleBuffer::updateCubeSpectrum() {
+    Fits *f = array();
+    if (!f || f->naxis[0] != 1) return;
+    bool hasSpectrumWidget = false;
+    for (ZenBaseWidget *w : qAsConst(widgets))
+        if (qobject_cast<ZenWidget1D *>(w)) hasSpectrumWidget = true;
+    if (!hasSpectrumWidget) return;
+    QReadLocker lock(&dataLock());
+    auto *copy = new Fits;
+    if (!copy->copy(*f)) {
+        delete copy;
+        return;
+    }
+    setCubeSpectrum(copy);
+    // The spectrum widget reloads its spectrum once it plots one.
+    for (ZenBaseWidget *w : qAsConst(widgets))
+        if (qobject_cast<ZenWidget1D *>(w)) w->update();
+}
+
+void ZenSingleBuffer::setSpectrumPixel(bool set, int x, int y) {
+    if (viewMode == 3) return;
+    setTracking(!set, true);
+    if (!set) {
+        if (ZenMarkers *m = getMarkers()) m->clearSpectrumPixel();
+    } else if (zenMainWindow && zenMainWindow->cubeSpectrum &&
+               zenMainWindow->cubeSpectrum->method == 0) {
+        if (ZenMarkers *m = getMarkers()) m->setSpectrumPixel(x, y);
+    }
+    setSpectrumChild(set ? this : nullptr);
+    setSelectedChild(set ? this : nullptr, true);
+}
+
+namespace {
+
+// Mean, or median of the sorted values.
+double statisticOf(std::vector<double> &v, int statistic) {
+    if (statistic < 2) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / v.size();
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+void ZenSingleBuffer::redoManualSpectrum() {
+    QReadLocker lock(&dataLock());
+    Fits *f = array();
+    ZenMarkers *m = f ? getView2DMarkers() : nullptr;
+    ZenCubeSpectrum *panel = zenMainWindow ? zenMainWindow->cubeSpectrum : nullptr;
+    if (!f || !m || (m->sourceCount() == 0 && m->backgroundCount() == 0)) {
+        hasManualSpectrum = false;
+        if (panel) panel->update();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const txint64 n = f->axisLength(3), nx = f->naxis[1], ny = f->axisLength(2);
+    manualSpectrum->create(n, 1, Fits::R8);
+    const int statistic = panel ? panel->statistic : 0;
+    std::vector<double> src, bg;
+    auto collect = [&](bool source, txint64 z, std::vector<double> &out) {
+        out.clear();
+        const int count = source ? m->sourceCount() : m->backgroundCount();
+        for (int i = 0; i < count; ++i) {
+            int x, y;
+            if (source) m->getSourcePixel(i, x, y);
+            else m->getBackgroundPixel(i, x, y);
+            if (x < 1 || y < 1 || x > nx || y > ny) continue;
+            const double v = f->valueAt(f->pixelIndex1(x, y, z));
+            if (std::isfinite(v)) out.push_back(v);
+        }
+    };
+    for (txint64 z = 1; z <= n; ++z) {
+        collect(true, z, src);
+        collect(false, z, bg);
+        double e = 0;
+        if (!src.empty()) e = statisticOf(src, statistic);
+        if (!bg.empty()) e -= statisticOf(bg, statistic);
+        if (statistic == 0 && !src.empty()) e *= static_cast<double>(src.size());
+        manualSpectrum->r8data[z - 1] = e;
+    }
+    manualSpectrum->copyHeader(*f);
+    manualSpectrum->setFloatKey("CRVAL1", f->getCRVAL(3));
+    manualSpectrum->setFloatKey("CRPIX1", f->getCRPIX(3));
+    manualSpectrum->setFloatKey("CDELT1", f->getCDELT(3));
+    for (const char *k : {"CTYPE", "CUNIT"}) {
+        const std::string from = std::string(k) + "3", to = std::string(k) + "1";
+        if (f->findCard(from.c_str()))
+            manualSpectrum->setStringKey(to.c_str(), keyText(f, from.c_str()).c_str());
+        else
+            manualSpectrum->deleteKey(to.c_str());
+    }
+    char key[16];
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            std::snprintf(key, sizeof key, "CD%i_%i", i, j);
+            manualSpectrum->deleteKey(key);
+        }
+    for (int i = 2; i <= 3; ++i)
+        for (const char *k : {"CUNIT", "CTYPE", "CRPIX", "CRVAL", "CDELT"}) {
+            std::snprintf(key, sizeof key, "%s%i", k, i);
+            manualSpectrum->deleteKey(key);
+        }
+    manualSpectrum->deleteKey("CROTA1");
+    manualSpectrum->deleteKey("CROTA2");
+    manualSpectrum->projectionCode[0] = '\0';
+    QApplication::restoreOverrideCursor();
+    hasManualSpectrum = true;
+    if (panel) panel->update();
+}

@@ -92,6 +92,13 @@ public:
     void resetSpecChannelRange() override;
     void resetLinemap();
     bool hasSpectrum() override;
+    void setLinemap(bool useCont1, bool useCont2, int center, int width, int cont1, int width1,
+                    int cont2, int width2) override;
+    void setSpecChannelMin(int channel) override;
+    void setSpecChannelMax(int channel) override;
+    void setSpecPhysicalMin(double v) override;
+    void setSpecPhysicalMax(double v) override;
+    void setSpectrumPixel(bool set, int x, int y);
     void updateCubeSpectrum() override;
     void redoManualSpectrum() override;
     void updateCubeDialog() override;
@@ -135,4 +142,7 @@ private:
     ZenBaseWidget *makeWidget(int kind);
     int widgetKindFor(txViewMode mode);
     ZenMultiBuffer *linkedParent() const;
+    // The channel of a spectrum limit and its world value on the source axis.
+    bool channelToWorld(int channel, double &world);
+    bool worldToChannel(double world, int &channel);
 };

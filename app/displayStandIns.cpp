@@ -19,11 +19,25 @@ ZenMarkers::ZenMarkers(const QPen &pen1, const QBrush &brush1, const QPen &pen2,
                        bool flag2)
     : pens{pen1, pen2, pen3}, brushes{brush1, brush2, brush3}, flags{flag1, flag2} {}
 
-void ZenMarkers::getSourcePixel(int, int &x, int &y) const { x = y = -1; }
-void ZenMarkers::getBackgroundPixel(int, int &x, int &y) const { x = y = -1; }
+namespace {
+void pixelAt(const QVector<QPoint> &set, int i, int &x, int &y) {
+    if (i < 0 || i >= set.size()) {
+        x = y = -1;
+        return;
+    }
+    x = set.at(i).x();
+    y = set.at(i).y();
+}
+} // namespace
+
+void ZenMarkers::getSourcePixel(int i, int &x, int &y) const { pixelAt(sources, i, x, y); }
+void ZenMarkers::getBackgroundPixel(int i, int &x, int &y) const { pixelAt(backgrounds, i, x, y); }
 
 void ZenMarkers::moveBy(ZenBaseBuffer *buffer, int x, int y) {
     owner = buffer;
+    const QPoint shift(x - originX, y - originY);
+    for (QPoint &p : sources) p += shift;
+    for (QPoint &p : backgrounds) p += shift;
     originX = x;
     originY = y;
 }

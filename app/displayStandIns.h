@@ -9,6 +9,8 @@
 // others paint nothing; ZenMarkers holds empty sets.
 #include <QBrush>
 #include <QPen>
+#include <QPoint>
+#include <QVector>
 #include <QWidget>
 
 class Fits;
@@ -21,12 +23,14 @@ public:
     ZenMarkers(const QPen &pen1, const QBrush &brush1, const QPen &pen2, const QBrush &brush2,
                const QPen &pen3, const QBrush &brush3, bool flag1, bool flag2);
 
-    bool hasSourcePixels() const { return false; }
-    int sourceCount() const { return 0; }
-    int backgroundCount() const { return 0; }
-    // No pixel is marked: both give (-1, -1).
+    bool hasSourcePixels() const { return !sources.isEmpty(); }
+    int sourceCount() const { return sources.size(); }
+    int backgroundCount() const { return backgrounds.size(); }
+    // 1-based pixel coordinates; (-1, -1) for an index out of range.
     void getSourcePixel(int i, int &x, int &y) const;
     void getBackgroundPixel(int i, int &x, int &y) const;
+    // The marked pixels (none until the image view marks them).
+    QVector<QPoint> sources, backgrounds;
     void setSpectrumPixel(int x, int y) { spectrumX = x; spectrumY = y; }
     void clearSpectrumPixel() { spectrumX = spectrumY = -1; }
     void moveBy(ZenBaseBuffer *buffer, int x, int y);

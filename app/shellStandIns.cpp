@@ -41,6 +41,8 @@ CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
     okButton = new QPushButton(QStringLiteral("Ok"), this);
     centerSpin = new QSpinBox(this);
     widthSpin = new QSpinBox(this);
+    centerSpin->setRange(0, 1000000);
+    widthSpin->setRange(0, 1000000);
 }
 
 PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
@@ -51,7 +53,11 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
 
 ZenToolBar::ZenToolBar(QWidget *parent) : QWidget(parent) {
     cubeCenterSpin = new QSpinBox(this);
+    cubeCenterSpin->setRange(0, 1000000);
     cubeCenterSpin->hide();
+    movieButton = new QPushButton(this);
+    movieButton->setCheckable(true);
+    movieButton->hide();
 }
 
 void ZenToolBar::setZoomText(double factor) {

@@ -466,3 +466,168 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     ASSERT_TRUE(h.run("print k[5]"));
     EXPECT_EQ(h.consoleLines().mid(before).value(1).trimmed(), "4"); // 1-based: element 4
 }
+
+namespace {
+
+// Cubes whose plane z (1-based) holds the value z everywhere.
+void writeCubes() {
+    QDir().mkpath("/tmp/acc");
+    const std::string out = runPython(R"(
+import numpy as np
+from astropy.io import fits
+planes = np.arange(1, 41, dtype=np.float32)[:, None, None] * np.ones((40, 6, 8), np.float32)
+h = fits.PrimaryHDU(planes)
+h.header['CRPIX3'] = 1.0
+h.header['CRVAL3'] = 2.0
+h.header['CDELT3'] = 0.001
+h.header['CUNIT3'] = 'um'
+h.writeto('/tmp/acc/cube.fits', overwrite=True)
+h.header['CDELT3'] = 0.0
+h.writeto('/tmp/acc/flat.fits', overwrite=True)
+h.header['CDELT3'] = -0.5
+h.writeto('/tmp/acc/down.fits', overwrite=True)
+print('ok')
+)");
+    ASSERT_EQ(out, "ok\n");
+}
+
+float firstPixel(ZenSingleBuffer *b) { return b->cubeImage->r4data[0]; }
+
+} // namespace
+
+TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
+    writeCubes();
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/cube.fits\")"));
+    ZenSingleBuffer *c = single(h, "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getDimension(), 3);
+    EXPECT_EQ(c->getAxisCenter(3), 20);
+    EXPECT_EQ(c->getAxisWidth(3), 10);
+    EXPECT_EQ(c->getLinemapCont1(), -20);
+    EXPECT_EQ(c->getLinemapWidth1(), 10);
+    EXPECT_EQ(c->getLinemapCont2(), 20);
+    EXPECT_EQ(c->getLinemapWidth2(), 10);
+    EXPECT_FALSE(c->getUseCont1());
+    EXPECT_FALSE(c->getUseCont2());
+    // The image shows plane 20 (centre 20).
+    EXPECT_EQ(c->cubeImage->naxis[0], 2);
+    EXPECT_EQ(firstPixel(c), 20);
+
+    struct Case {
+        int mode;
+        double centre;
+        bool cont1, cont2;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 7.4, false, false, 7},  {0, 7.5, false, false, 8},
+        {0, 99, false, false, 40},  {1, 20, false, false, 20.5},
+        {2, 20, false, false, 20.5}, {3, 20, false, false, 20},    // planes 10 .. 30
+        {3, 3, false, false, 7},    // planes 1 .. 13
+        {3, 20, true, true, 40 - 5.5f - 35}, // 2 x line - planes 1..10 - planes 30..40
+        {3, 20, true, false, 20 - 5.5f},
+    };
+    for (const Case &k : cases) {
+        c->setCubeMode(k.mode, false);
+        c->setUseCont1(k.cont1);
+        c->setUseCont2(k.cont2);
+        c->setAxisCenter(k.centre, 3, false); // recomputes the cube stage
+        EXPECT_FLOAT_EQ(firstPixel(c), k.expected) << k.mode << " " << k.centre;
+    }
+
+    // The tool bar's cube centre and the line-map dialog's settings.
+    c->setCubeMode(3, false);
+    c->setLinemap(false, false, 35, 2, -20, 10, 20, 10);
+    EXPECT_FLOAT_EQ(firstPixel(c), 35); // planes 33 .. 37
+    h.window->toolBar->cubeCenterSpin->setValue(12);
+    c->setCubeMode(0, false);
+    c->updateCubeDisplay();
+    EXPECT_FLOAT_EQ(firstPixel(c), 12);
+
+    // The cube display dialog's wavelength texts.
+    c->updateCubeDialog();
+    CubeDisplayDialog *d = h.window->cubeDisplay;
+    EXPECT_EQ(d->labels[0], " 2.00000");
+    EXPECT_EQ(d->labels[2], " 2.04000");
+    EXPECT_EQ(d->labels[1], QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
+    EXPECT_EQ(d->centerSpin->maximum(), 40);
+    ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/flat.fits\")"));
+    single(h, "f")->updateCubeDialog();
+    EXPECT_EQ(d->labels[0], "1");
+    EXPECT_EQ(d->labels[1], "No wavelength information available");
+    EXPECT_EQ(d->labels[2], "40");
+
+    // The spectrum range in channels and world units.
+    EXPECT_EQ(c->getSpecChannelMin(), 1);
+    EXPECT_EQ(c->getSpecChannelMax(), 40);
+    EXPECT_DOUBLE_EQ(c->getSpecPhysicalMax(), 2.039);
+    EXPECT_TRUE(c->getToolbarOptions().option[6]);
+    c->setSpecChannelMin(40); // not below the maximum
+    EXPECT_EQ(c->getSpecChannelMin(), 1);
+    c->setSpecPhysicalMin(2.01); // no stored spectrum: nothing happens
+    EXPECT_EQ(c->getSpecChannelMin(), 1);
+    ASSERT_TRUE(h.run("n = readfits(\"/tmp/acc/down.fits\")"));
+    ZenSingleBuffer *n = single(h, "n");
+    EXPECT_EQ(n->getSpecChannelMin(), 40);
+    EXPECT_EQ(n->getSpecChannelMax(), 1);
+    n->setSpecChannelMax(3);
+    EXPECT_EQ(n->getSpecChannelMax(), 3);
+    EXPECT_DOUBLE_EQ(n->getSpecPhysicalMax(), 2.0 - 2 * 0.5);
+    n->setSpecChannelMin(2); // below the maximum of a falling axis is refused
+    EXPECT_EQ(n->getSpecChannelMin(), 40);
+    n->setSpecChannelMin(5);
+    EXPECT_EQ(n->getSpecChannelMin(), 5);
+    EXPECT_TRUE(n->hasSpectrum());
+
+    // A spectrum is stored on activation as a copy of its own.
+    ASSERT_TRUE(h.run("p = fits(30)"));
+    ZenSingleBuffer *p = single(h, "p");
+    p->activateBuffer();
+    ASSERT_NE(p->getCubeSpectrum(), nullptr);
+    EXPECT_NE(p->getCubeSpectrum(), p->value->fvalue);
+    EXPECT_EQ(p->getCubeSpectrum()->naxis[1], 30);
+    p->setSpecPhysicalMin(3);
+    EXPECT_EQ(p->getSpecChannelMin(), 3);
+}
+
+TEST(Buffers, ManualSpectrumOverMarkedPixels) {
+    writeCubes();
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/cube.fits\") * 0 + 3"));
+    ZenSingleBuffer *c = single(h, "c");
+    ZenMarkers *m = c->getView2DMarkers();
+    ASSERT_NE(m, nullptr);
+    c->redoManualSpectrum();
+    EXPECT_FALSE(c->hasManualSpectrum);
+
+    // Background only: minus the background in each plane.
+    m->backgrounds = {QPoint(1, 1), QPoint(2, 1), QPoint(99, 1)}; // the last lies outside
+    h.window->cubeSpectrum->statistic = 1;
+    c->redoManualSpectrum();
+    ASSERT_TRUE(c->hasManualSpectrum);
+    EXPECT_EQ(c->manualSpectrum->elementCount, 40);
+    EXPECT_DOUBLE_EQ(c->manualSpectrum->r8data[7], -3);
+
+    // Sum of four source pixels of 3 less a background of 1 (per pixel).
+    ASSERT_TRUE(h.run("c[1, 1, *] = 1"));
+    c = single(h, "c");
+    m = c->getView2DMarkers();
+    m->sources = {QPoint(3, 3), QPoint(4, 3), QPoint(3, 4), QPoint(4, 4)};
+    m->backgrounds = {QPoint(1, 1)};
+    h.window->cubeSpectrum->statistic = 0;
+    c->redoManualSpectrum();
+    ASSERT_TRUE(c->hasManualSpectrum);
+    for (int z : {0, 19, 39}) EXPECT_DOUBLE_EQ(c->manualSpectrum->r8data[z], 8) << z;
+    double cdelt = 0;
+    EXPECT_TRUE(c->manualSpectrum->getFloatKey("CDELT1", cdelt));
+    EXPECT_DOUBLE_EQ(cdelt, 0.001);
+    txString unit;
+    EXPECT_TRUE(c->manualSpectrum->getStringKey("CUNIT1", unit));
+    EXPECT_EQ(std::string(unit.c_str()), "um");
+    EXPECT_FALSE(c->manualSpectrum->findCard("CDELT3"));
+    // The median statistic.
+    h.window->cubeSpectrum->statistic = 2;
+    c->redoManualSpectrum();
+    EXPECT_DOUBLE_EQ(c->manualSpectrum->r8data[0], 2);
+}
