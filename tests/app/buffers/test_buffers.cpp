@@ -280,6 +280,14 @@ print('ok')
     EXPECT_EQ(grabbed.pixel(254, 0), r->image->colorTable().at(topRight));
     EXPECT_EQ(qRed(grabbed.pixel(254, 0)), topRight == 254 ? 255 : topRight);
 
+    // The whole window as a user sees it: the image at the top-left corner
+    // of its pane.
+    QApplication::processEvents();
+    const QImage window = h.window->grab().toImage();
+    saveArtifact(window, "main_window_ramp.png");
+    const QPoint corner = r->currentWidget->mapTo(h.window, QPoint(254, 0));
+    EXPECT_EQ(window.pixel(corner), grabbed.pixel(254, 0));
+
     auto imageAt = [&](int rotation, bool fx, bool fy) {
         r->setOrientation(rotation, fx, fy);
         r->updateOrientation();
