@@ -963,103 +963,75 @@ bool ZenSingleBuffer::worldToChannel(double world, int &channel) {
     return true;
 }
 
-void ZenSingleBuffer::setSpecChannelMin(int ch) {
+// Both ends of the channel range follow one rule, mirrored: the upper end
+// (upper set) must stay above the lower one on a rising axis and below it on
+// a falling one; a child passes the range on to its parent with the world
+// range kept in increasing order.
+void ZenSingleBuffer::setSpecChannelLimit(bool upper, int ch) {
+    int &channel = upper ? specChannelMax : specChannelMin;
+    double &physical = upper ? specPhysicalMax : specPhysicalMin;
+    auto parentChannel = [&](int c) {
+        if (upper) parentBuffer->setSpecChannelMax(c);
+        else parentBuffer->setSpecChannelMin(c);
+    };
+    auto parentPhysical = [&](bool toUpper, double v) {
+        if (toUpper) parentBuffer->setSpecPhysicalMax(v);
+        else parentBuffer->setSpecPhysicalMin(v);
+    };
     if (value && value->type == typeStrarr) {
-        specChannelMin = ch;
-        specPhysicalMin = ch;
+        channel = ch;
+        physical = ch;
         if (parentBuffer) {
-            parentBuffer->setSpecChannelMin(ch);
-            parentBuffer->setSpecPhysicalMin(ch);
+            parentChannel(ch);
+            parentPhysical(upper, ch);
         }
         return;
     }
     Fits *f = array();
     if (!f) return;
     const double cdelt = f->getCDELT(getDimension());
-    const int max = getSpecChannelMax();
-    if (max != 0 && ((cdelt < 0 && ch < max) || (cdelt >= 0 && ch >= max))) return;
+    const int other = upper ? getSpecChannelMin() : getSpecChannelMax();
+    // The channel's distance beyond the other end, positive when in order.
+    const int beyond = upper ? ch - other : other - ch;
+    if (other != 0 && ((cdelt < 0 && beyond > 0) || (cdelt >= 0 && beyond <= 0))) return;
     double phys;
     if (!channelToWorld(ch, phys)) return;
-    specChannelMin = ch;
-    specPhysicalMin = phys;
+    channel = ch;
+    physical = phys;
     if (parentBuffer) {
-        parentBuffer->setSpecChannelMin(ch);
-        if (cdelt < 0) parentBuffer->setSpecPhysicalMax(phys);
-        else parentBuffer->setSpecPhysicalMin(phys);
+        parentChannel(ch);
+        parentPhysical(cdelt < 0 ? !upper : upper, phys);
     }
 }
 
-void ZenSingleBuffer::setSpecChannelMax(int ch) {
-    if (value && value->type == typeStrarr) {
-        specChannelMax = ch;
-        specPhysicalMax = ch;
-        if (parentBuffer) {
-            parentBuffer->setSpecChannelMax(ch);
-            parentBuffer->setSpecPhysicalMax(ch);
-        }
-        return;
-    }
-    Fits *f = array();
-    if (!f) return;
-    const double cdelt = f->getCDELT(getDimension());
-    const int min = getSpecChannelMin();
-    if (min != 0 && ((cdelt < 0 && ch > min) || (cdelt >= 0 && ch <= min))) return;
-    double phys;
-    if (!channelToWorld(ch, phys)) return;
-    specChannelMax = ch;
-    specPhysicalMax = phys;
-    if (parentBuffer) {
-        parentBuffer->setSpecChannelMax(ch);
-        if (cdelt < 0) parentBuffer->setSpecPhysicalMin(phys);
-        else parentBuffer->setSpecPhysicalMax(phys);
-    }
-}
+void ZenSingleBuffer::setSpecChannelMin(int ch) { setSpecChannelLimit(false, ch); }
+void ZenSingleBuffer::setSpecChannelMax(int ch) { setSpecChannelLimit(true, ch); }
 
-void ZenSingleBuffer::setSpecPhysicalMin(double v) {
-    if (value && value->type == typeStrarr) {
-        specPhysicalMin = v;
-        specChannelMin = rounded(v);
-        if (parentBuffer) {
-            parentBuffer->setSpecPhysicalMin(v);
-            parentBuffer->setSpecChannelMin(rounded(v));
-        }
-        return;
+void ZenSingleBuffer::setSpecPhysicalLimit(bool upper, double v) {
+    int &channel = upper ? specChannelMax : specChannelMin;
+    double &physical = upper ? specPhysicalMax : specPhysicalMin;
+    int ch = rounded(v);
+    if (!(value && value->type == typeStrarr)) {
+        if (!array()) return;
+        const double other = upper ? getSpecPhysicalMin() : getSpecPhysicalMax();
+        if (!(other == 0 || (upper ? other < v : v < other))) return;
+        if (!worldToChannel(v, ch)) return;
     }
-    if (!array()) return;
-    const double max = getSpecPhysicalMax();
-    if (!(max == 0 || v < max)) return;
-    int ch;
-    if (!worldToChannel(v, ch)) return;
-    specPhysicalMin = v;
-    specChannelMin = ch;
+    physical = v;
+    channel = ch;
     if (parentBuffer) {
-        parentBuffer->setSpecPhysicalMin(v);
-        parentBuffer->setSpecChannelMin(ch);
-    }
-}
-
-void ZenSingleBuffer::setSpecPhysicalMax(double v) {
-    if (value && value->type == typeStrarr) {
-        specPhysicalMax = v;
-        specChannelMax = rounded(v);
-        if (parentBuffer) {
+        if (upper) {
             parentBuffer->setSpecPhysicalMax(v);
-            parentBuffer->setSpecChannelMax(rounded(v));
+            parentBuffer->setSpecChannelMax(ch);
+        } else {
+            parentBuffer->setSpecPhysicalMin(v);
+            parentBuffer->setSpecChannelMin(ch);
         }
-        return;
-    }
-    if (!array()) return;
-    const double min = getSpecPhysicalMin();
-    if (!(min == 0 || min < v)) return;
-    int ch;
-    if (!worldToChannel(v, ch)) return;
-    specPhysicalMax = v;
-    specChannelMax = ch;
-    if (parentBuffer) {
-        parentBuffer->setSpecPhysicalMax(v);
-        parentBuffer->setSpecChannelMax(ch);
     }
 }
+
+void ZenSingleBuffer::setSpecPhysicalMin(double v) { setSpecPhysicalLimit(false, v); }
+void ZenSingleBuffer::setSpecPhysicalMax(double v) { setSpecPhysicalLimit(true, v); }
 
 void ZenSingleBuffer::updateCubeSpectrum() {
     Fits *f = array();

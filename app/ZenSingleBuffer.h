@@ -142,6 +142,8 @@ private:
     ZenBaseWidget *makeWidget(int kind);
     int widgetKindFor(txViewMode mode);
     ZenMultiBuffer *linkedParent() const;
+    void setSpecChannelLimit(bool upper, int channel);
+    void setSpecPhysicalLimit(bool upper, double v);
     // The channel of a spectrum limit and its world value on the source axis.
     bool channelToWorld(int channel, double &world);
     bool worldToChannel(double world, int &channel);

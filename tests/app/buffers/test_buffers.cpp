@@ -231,30 +231,30 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
 }
 
 TEST(Buffers, DisplayImageMatchesNumpy) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath("/tmp/acc/ramp");
     const std::string out = runPython(R"(
 import numpy as np
 from astropy.io import fits
 y, x = np.mgrid[0:128, 0:255]
 v = (x + 1000 * y).astype(np.float32)
-fits.PrimaryHDU(v).writeto('/tmp/acc/ramp.fits', overwrite=True)
+fits.PrimaryHDU(v).writeto('/tmp/acc/ramp/ramp.fits', overwrite=True)
 lo, hi = float(v.min()), float(v.max())
 def bytes_of(d, lo, hi):
     d = d.astype(np.float64)
     b = np.trunc((d - lo) * 255.0 / (hi - lo))
     b = np.where(d > hi, 255, np.where(d < lo, 0, b))
     return np.flipud(b.astype(np.uint8))
-open('/tmp/acc/ramp.bytes', 'wb').write(bytes_of(v, lo, hi).tobytes())
+open('/tmp/acc/ramp/ramp.bytes', 'wb').write(bytes_of(v, lo, hi).tobytes())
 print('ok')
 )");
     ASSERT_EQ(out, "ok\n");
-    QFile expectedFile("/tmp/acc/ramp.bytes");
+    QFile expectedFile("/tmp/acc/ramp/ramp.bytes");
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
     const QByteArray expected = expectedFile.readAll();
     ASSERT_EQ(expected.size(), 255 * 128);
 
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp.fits\")"));
+    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp/ramp.fits\")"));
     ZenSingleBuffer *r = single(h, "r");
     ASSERT_NE(r, nullptr);
     r->setColormap(unknownMap());
@@ -375,13 +375,13 @@ TEST(Buffers, FitZoomFitsTheImageToTheArea) {
 }
 
 TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath("/tmp/acc/zoom");
     Fits t;
     t.create(50, 30, Fits::R4);
-    ASSERT_TRUE(t.WriteFITS("/tmp/acc/t.fits"));
+    ASSERT_TRUE(t.WriteFITS("/tmp/acc/zoom/t.fits"));
     gui::windowHarness h;
     h.window->prefDialog->initialZoom = QStringLiteral("Fit window");
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     const QSize area = b->size();
     const int wedge = h.window->mainView->getWedge()->minimumHeight();
@@ -395,21 +395,21 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 1);
     h.window->prefDialog->initialZoom = QStringLiteral("50%");
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 0.5);
 }
 
 TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath("/tmp/acc/keep");
     Fits t;
     t.create(40, 20, Fits::R4);
     for (int i = 0; i < 800; ++i) t.r4data[i] = static_cast<float>(i % 37);
-    ASSERT_TRUE(t.WriteFITS("/tmp/acc/t.fits"));
+    ASSERT_TRUE(t.WriteFITS("/tmp/acc/keep/t.fits"));
 
     gui::windowHarness h;
     QAction gray(QStringLiteral("gray"));
     gray.setIconText(QStringLiteral("gray"));
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     b->setBrightness(700, false);
     b->setContrast(300, false);
@@ -432,11 +432,11 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_TRUE(old.isNull());
     check("b * 2");
-    ASSERT_TRUE(h.run("x_ = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("x_ = readfits(\"/tmp/acc/keep/t.fits\")"));
     ASSERT_TRUE(h.run("b = b + 1"));
     check("b + 1");
 
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));
     b = single(h, "b");
     EXPECT_EQ(b->brightness, 500);
     EXPECT_EQ(b->contrast, 500);
@@ -478,9 +478,9 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
 namespace {
 
 // Cubes whose plane z (1-based) holds the value z everywhere.
-void writeCubes() {
-    QDir().mkpath("/tmp/acc");
-    const std::string out = runPython(R"(
+void writeCubes(const std::string &dir) {
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string out = runPython("dir = '" + dir + "'\n" + R"(
 import numpy as np
 from astropy.io import fits
 planes = np.arange(1, 41, dtype=np.float32)[:, None, None] * np.ones((40, 6, 8), np.float32)
@@ -489,11 +489,11 @@ h.header['CRPIX3'] = 1.0
 h.header['CRVAL3'] = 2.0
 h.header['CDELT3'] = 0.001
 h.header['CUNIT3'] = 'um'
-h.writeto('/tmp/acc/cube.fits', overwrite=True)
+h.writeto(dir + '/cube.fits', overwrite=True)
 h.header['CDELT3'] = 0.0
-h.writeto('/tmp/acc/flat.fits', overwrite=True)
+h.writeto(dir + '/flat.fits', overwrite=True)
 h.header['CDELT3'] = -0.5
-h.writeto('/tmp/acc/down.fits', overwrite=True)
+h.writeto(dir + '/down.fits', overwrite=True)
 print('ok')
 )");
     ASSERT_EQ(out, "ok\n");
@@ -504,9 +504,9 @@ float firstPixel(ZenSingleBuffer *b) { return b->cubeImage->r4data[0]; }
 } // namespace
 
 TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
-    writeCubes();
+    writeCubes("/tmp/acc/planes");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/cube.fits\")"));
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/planes/cube.fits\")"));
     ZenSingleBuffer *c = single(h, "c");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->getDimension(), 3);
@@ -560,7 +560,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     EXPECT_EQ(d->labels[2], " 2.04000");
     EXPECT_EQ(d->labels[1], QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
     EXPECT_EQ(d->centerSpin->maximum(), 40);
-    ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/flat.fits\")"));
+    ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/planes/flat.fits\")"));
     single(h, "f")->updateCubeDialog();
     EXPECT_EQ(d->labels[0], "1");
     EXPECT_EQ(d->labels[1], "No wavelength information available");
@@ -575,7 +575,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     EXPECT_EQ(c->getSpecChannelMin(), 1);
     c->setSpecPhysicalMin(2.01); // no stored spectrum: nothing happens
     EXPECT_EQ(c->getSpecChannelMin(), 1);
-    ASSERT_TRUE(h.run("n = readfits(\"/tmp/acc/down.fits\")"));
+    ASSERT_TRUE(h.run("n = readfits(\"/tmp/acc/planes/down.fits\")"));
     ZenSingleBuffer *n = single(h, "n");
     EXPECT_EQ(n->getSpecChannelMin(), 40);
     EXPECT_EQ(n->getSpecChannelMax(), 1);
@@ -600,9 +600,9 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
 }
 
 TEST(Buffers, ManualSpectrumOverMarkedPixels) {
-    writeCubes();
+    writeCubes("/tmp/acc/manual");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/cube.fits\") * 0 + 3"));
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/manual/cube.fits\") * 0 + 3"));
     ZenSingleBuffer *c = single(h, "c");
     ZenMarkers *m = c->getView2DMarkers();
     ASSERT_NE(m, nullptr);
