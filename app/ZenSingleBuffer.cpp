@@ -555,6 +555,8 @@ void ZenSingleBuffer::enableMovie(bool on) {
 }
 
 void ZenSingleBuffer::stopMovie() {
+    if (zenMainWindow && zenMainWindow->toolBar && zenMainWindow->toolBar->movieButton)
+        zenMainWindow->toolBar->movieButton->setChecked(false);
     QReadLocker lock(&dataLock());
     if (Fits *f = array())
         if (f->naxis[0] >= 3 && f->naxis[3] > 1) toolbarOptions.option[4] = false;

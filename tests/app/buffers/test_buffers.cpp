@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QReadLocker>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cstdlib>
@@ -553,6 +554,21 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     c->updateCubeDisplay();
     EXPECT_FLOAT_EQ(firstPixel(c), 12);
 
+    // The movie steps the tool bar's cube centre; stopping releases its button.
+    QSpinBox *centre = h.window->toolBar->cubeCenterSpin;
+    const int start = centre->value();
+    c->setMovieSpeed(5);
+    c->enableMovie(true);
+    h.window->toolBar->movieButton->setChecked(true);
+    EXPECT_TRUE(gui::waitFor([&] { return centre->value() >= start + 2; }, 5000));
+    c->enableMovie(false);
+    c->stopMovie();
+    EXPECT_FALSE(h.window->toolBar->movieButton->isChecked());
+    const int stopped = centre->value();
+    QTest::qWait(30);
+    EXPECT_EQ(centre->value(), stopped);
+    centre->setValue(12);
+
     // The cube display dialog's wavelength texts.
     c->updateCubeDialog();
     CubeDisplayDialog *d = h.window->cubeDisplay;
@@ -634,6 +650,16 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
     EXPECT_TRUE(c->manualSpectrum->getStringKey("CUNIT1", unit));
     EXPECT_EQ(std::string(unit.c_str()), "um");
     EXPECT_FALSE(c->manualSpectrum->findCard("CDELT3"));
+    // Pinning the pixel whose spectrum is shown.
+    c->setSpectrumPixel(true, 3, 4);
+    EXPECT_EQ(c->getMarkers()->spectrumX, 3);
+    EXPECT_EQ(c->getMarkers()->spectrumY, 4);
+    EXPECT_EQ(c->getSpectrumChild(), c);
+    EXPECT_EQ(c->getSelectedChild(), c);
+    c->setSpectrumPixel(false, 0, 0);
+    EXPECT_EQ(c->getMarkers()->spectrumX, -1);
+    EXPECT_EQ(c->getSpectrumChild(), nullptr);
+
     // The median statistic.
     h.window->cubeSpectrum->statistic = 2;
     c->redoManualSpectrum();
