@@ -699,25 +699,31 @@ void ZenSingleBuffer::computeCubeImage(const Fits &cube) {
     case 3: {
         int first = rounded(c - w), last = rounded(c + w);
         if (first > last) std::swap(first, last);
-        first = std::max(first, 1);
-        last = std::min(last, n);
+        first = std::min(std::max(first, 1), n);
+        last = std::max(std::min(last, n), 1);
         auto average = [&](Fits &result, int a, int b) {
             if (ignore) cube_avg_range(cube, result, a, b, ignoreValue);
             else cube_avg(cube, result, a, b);
         };
         average(*cubeImage, first, last);
-        const bool c1 = getUseCont1(), c2 = getUseCont2();
-        if (c1 && c2) *cubeImage *= 2.0;
-        if (c1) {
+        // A continuum window that lies outside the cube is left out (an
+        // empty range would read as "to the last plane").
+        struct Window {
+            bool used;
+            int first, last;
+        };
+        auto window = [&](bool use, int offset, int halfWidth) {
+            const int a = std::max(rounded(offset + c - halfWidth), 1);
+            const int b = std::min(rounded(offset + c + halfWidth), n);
+            return Window{use && a <= b, a, b};
+        };
+        const Window w1 = window(getUseCont1(), getLinemapCont1(), getLinemapWidth1());
+        const Window w2 = window(getUseCont2(), getLinemapCont2(), getLinemapWidth2());
+        if (w1.used && w2.used) *cubeImage *= 2.0;
+        for (const Window &cw : {w1, w2}) {
+            if (!cw.used) continue;
             Fits cont;
-            average(cont, std::max(rounded(getLinemapCont1() + c - getLinemapWidth1()), 1),
-                    std::min(rounded(getLinemapCont1() + c + getLinemapWidth1()), n));
-            *cubeImage -= cont;
-        }
-        if (c2) {
-            Fits cont;
-            average(cont, std::max(rounded(getLinemapCont2() + c - getLinemapWidth2()), 1),
-                    std::min(rounded(getLinemapCont2() + c + getLinemapWidth2()), n));
+            average(cont, cw.first, cw.last);
             *cubeImage -= cont;
         }
         break;

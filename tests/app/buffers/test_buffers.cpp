@@ -490,6 +490,7 @@ h.header['CRPIX3'] = 1.0
 h.header['CRVAL3'] = 2.0
 h.header['CDELT3'] = 0.001
 h.header['CUNIT3'] = 'um'
+h.header['CTYPE3'] = 'WAVE'
 h.writeto(dir + '/cube.fits', overwrite=True)
 h.header['CDELT3'] = 0.0
 h.writeto(dir + '/flat.fits', overwrite=True)
@@ -536,6 +537,9 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
         {3, 3, false, false, 7},    // planes 1 .. 13
         {3, 20, true, true, 40 - 5.5f - 35}, // 2 x line - planes 1..10 - planes 30..40
         {3, 20, true, false, 20 - 5.5f},
+        // Continuum 1 lies outside the cube and is left out: 7 - mean(13..33).
+        {3, 3, true, true, 7 - 23},
+        {0, 0.2, false, false, 1},
     };
     for (const Case &k : cases) {
         c->setCubeMode(k.mode, false);
@@ -659,6 +663,18 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
     c->setSpectrumPixel(false, 0, 0);
     EXPECT_EQ(c->getMarkers()->spectrumX, -1);
     EXPECT_EQ(c->getSpectrumChild(), nullptr);
+
+    // Written out, the spectrum is a valid one-axis FITS file with the
+    // spectral keys of the cube's third axis only.
+    ASSERT_TRUE(c->manualSpectrum->WriteFITS("/tmp/acc/manual/spectrum.fits"));
+    EXPECT_EQ(std::system("fitsverify -q /tmp/acc/manual/spectrum.fits >/dev/null 2>&1"), 0);
+    EXPECT_EQ(runPython(R"(
+from astropy.io import fits
+h = fits.getheader('/tmp/acc/manual/spectrum.fits')
+bad = [k for k in h if k.startswith('CD') and '_' in k or k[-1:] in '23' and k[:5] in
+       ('CUNIT', 'CTYPE', 'CRPIX', 'CRVAL', 'CDELT') or k in ('CROTA1', 'CROTA2')]
+print(h['NAXIS'], h['NAXIS1'], float(h['CRVAL1']), h['CDELT1'], h['CUNIT1'], h['CTYPE1'], bad)
+)"), "1 40 2.0 0.001 um WAVE []\n");
 
     // The median statistic.
     h.window->cubeSpectrum->statistic = 2;
