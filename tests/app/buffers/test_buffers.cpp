@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -680,4 +681,62 @@ print(h['NAXIS'], h['NAXIS1'], float(h['CRVAL1']), h['CDELT1'], h['CUNIT1'], h['
     h.window->cubeSpectrum->statistic = 2;
     c->redoManualSpectrum();
     EXPECT_DOUBLE_EQ(c->manualSpectrum->r8data[0], 2);
+}
+
+TEST(Buffers, CubeAveragesAndMediansMatchNumpy) {
+    QDir().mkpath("/tmp/acc/numpy");
+    const std::string out = runPython(R"(
+import numpy as np
+from astropy.io import fits
+z = np.arange(1, 41, dtype=np.float32)[:, None, None]
+y, x = np.mgrid[0:16, 0:16]
+cube = (z + ((x * 7 + y * 3) % 11).astype(np.float32) * 0.25).astype(np.float32)
+cube[2, 4, 5] = np.nan
+cube[9, 1, 1] = 5.0
+fits.PrimaryHDU(cube).writeto('/tmp/acc/numpy/cube.fits', overwrite=True)
+avg = (np.nansum(cube.astype(np.float64), axis=0) / 40).astype(np.float32)
+masked = np.where(np.isfinite(cube) & (cube != 5), cube, np.nan).astype(np.float64)
+ign = np.nanmean(masked, axis=0).astype(np.float32)
+med = np.nanmedian(cube, axis=0).astype(np.float32)
+for name, a in (('avg', avg), ('ign', ign), ('med', med)):
+    open('/tmp/acc/numpy/' + name, 'wb').write(np.ascontiguousarray(a).tobytes())
+print('ok')
+)");
+    ASSERT_EQ(out, "ok\n");
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/numpy/cube.fits\")"));
+    ZenSingleBuffer *c = single(h, "c");
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        int mode;
+        bool ignore;
+        const char *file;
+    };
+    for (const Case &k : {Case{1, false, "avg"}, Case{1, true, "ign"}, Case{2, false, "med"}}) {
+        QFile f(QStringLiteral("/tmp/acc/numpy/") + k.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray expected = f.readAll();
+        c->setIgnoreValue(k.ignore, 5);
+        c->setCubeMode(k.mode, false);
+        c->setAxisCenter(20, 3, false);
+        ASSERT_EQ(c->cubeImage->elementCount, 256) << k.file;
+        const float *want = reinterpret_cast<const float *>(expected.constData());
+        int wrong = 0;
+        for (int i = 0; i < 256; ++i) {
+            const float got = c->cubeImage->getType() == Fits::R4
+                                  ? c->cubeImage->r4data[i]
+                                  : static_cast<float>(c->cubeImage->valueAt(i));
+            if (std::fabs(got - want[i]) > 1e-5f * std::fabs(want[i])) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << k.file;
+    }
+    // A width change alone waits for the next centre change.
+    c->setIgnoreValue(false, 0);
+    c->setCubeMode(3, false);
+    c->setAxisCenter(5, 3, false);
+    EXPECT_FLOAT_EQ(c->cubeImage->r4data[0], 8); // planes 1 .. 15
+    c->setAxisWidth(2, 3, false);
+    EXPECT_FLOAT_EQ(c->cubeImage->r4data[0], 8);
+    c->setAxisCenter(5, 3, false);
+    EXPECT_FLOAT_EQ(c->cubeImage->r4data[0], 5); // planes 3 .. 7
 }
