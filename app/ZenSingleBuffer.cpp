@@ -73,6 +73,7 @@ ZenSingleBuffer::~ZenSingleBuffer() {
     delete cubeImage;
     delete manualSpectrum;
     delete image;
+    delete displayBytes;
 }
 
 void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
@@ -110,6 +111,7 @@ void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
     ignoreValue = 1e-10;
     cubeImage = new Fits;
     manualSpectrum = new Fits;
+    if (!displayBytes) displayBytes = new Fits;
     image = new QImage(1, 1, QImage::Format_Indexed8);
     image->setColorCount(256);
     image->fill(0);
@@ -749,7 +751,7 @@ void ZenSingleBuffer::rebuildDisplayImage() {
     }
     Fits *source = f->naxis[0] == 3 ? cubeImage : f;
     computeScaleLimits(source);
-    Fits bytes;
+    Fits &bytes = *displayBytes;
     scaleToBytes(*source, bytes, imageScaleMin, imageScaleMax, scaling);
     if (viewMode != 4 && zenMainWindow && zenMainWindow->toolBar) {
         zenMainWindow->toolBar->showImageLimits(this);
@@ -768,8 +770,6 @@ void ZenSingleBuffer::rebuildDisplayImage() {
 }
 
 void ZenSingleBuffer::setDisplayImage(const Fits &bytes) {
-    const QVector<QRgb> colours = image ? image->colorTable() : QVector<QRgb>();
-    delete image;
     const txint64 n1 = bytes.naxis[0] >= 1 ? bytes.naxis[1] : 1;
     const txint64 n2 = bytes.axisLength(2);
     txint64 w = n1, h = n2;
@@ -777,12 +777,18 @@ void ZenSingleBuffer::setDisplayImage(const Fits &bytes) {
         w = 1;
         h = n1;
     }
-    image = new QImage;
-    if (w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX)
-        *image = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_Indexed8);
-    if (image->isNull()) return;
-    image->setColorCount(256);
-    if (colours.size() == 256) image->setColorTable(colours);
+    // An image of the same size is overwritten in place (fresh pages are
+    // slow); otherwise a new one replaces it, keeping the colours.
+    if (!image || image->isNull() || image->width() != w || image->height() != h) {
+        const QVector<QRgb> colours = image ? image->colorTable() : QVector<QRgb>();
+        delete image;
+        image = new QImage;
+        if (w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX)
+            *image = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_Indexed8);
+        if (image->isNull()) return;
+        image->setColorCount(256);
+        if (colours.size() == 256) image->setColorTable(colours);
+    }
     if (bytes.naxis[0] > 2 || bytes.bitpix != Fits::I1 || bytes.elementCount < w * h) {
         image->fill(0);
         return;

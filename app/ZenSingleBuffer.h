@@ -125,6 +125,9 @@ public:
     Fits *cubeImage = nullptr;
     Fits *manualSpectrum = nullptr;
     QImage *image = nullptr;
+    // The display levels of the last rebuild, kept so that the next one
+    // reuses their storage.
+    Fits *displayBytes = nullptr;
     double ignoreValue = 1e-10;
     double visibleWidth = -1, visibleHeight = -1;
     double imageCenterX = 0, imageCenterY = 0;
