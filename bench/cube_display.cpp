@@ -46,6 +46,15 @@ int main(int argc, char **argv) {
     int z = 1;
     const Timing step = timed(runs, [&] { single->setAxisCenter(z = z % 100 + 1, 3, false); });
 
+    // The parts of a step: the rebuild alone (no cube stage), the plane cut.
+    const Timing rebuildOnly = timed(runs, [&] { single->rebuildDisplayImage(); });
+    Fits cut;
+    const Timing planeCut = timed(runs, [&] { planes->extractSubArray(cut, -1, -1, -1, -1, 7, 7); });
+    double lo, hi;
+    const Timing minMax = timed(runs, [&] { single->cubeImage->getMinMax(&lo, &hi); });
+    Fits bytes;
+    const Timing scale = timed(runs, [&] { scaleToBytes(*single->cubeImage, bytes, lo, hi, 0); });
+
     auto *deep = new Fits;
     if (!deep->create(512, 512, 400, Fits::R4)) return 1;
     ZenSingleBuffer *average = bufferOf(deep);
@@ -63,6 +72,8 @@ int main(int argc, char **argv) {
     std::printf("%-44s ours %8.2f ms  peer %8.2f ms  ratio %.2f (target <= 2)\n",
                 "average 512^2 x 400 / numpy nansum / 400", mean.best * 1e3,
                 numpy["average"].best * 1e3, mean.best / numpy["average"].best);
+    std::printf("  of which: rebuild without cube stage %.2f ms (min/max %.2f, bytes %.2f), plane cut %.2f ms\n",
+                rebuildOnly.best * 1e3, minMax.best * 1e3, scale.best * 1e3, planeCut.best * 1e3);
     delete single;
     delete average;
     delete planes;
