@@ -96,10 +96,7 @@ void ZenBaseBuffer::init(int idx, const QString &name) {
     if (!axisWidth) axisWidth = new double[4];
     for (int i = 0; i < 4; ++i) axisCenter[i] = axisWidth[i] = 0;
     delete markers;
-    markers = new ZenMarkers(QPen(QColor(0, 200, 0)), QBrush(QColor(0, 255, 0, 70)),
-                             QPen(QColor(200, 0, 0)), QBrush(QColor(255, 0, 0, 70)),
-                             QPen(QColor(0, 200, 200)), QBrush(QColor(0, 255, 255, 70)), true,
-                             true);
+    markers = ZenMarkers::withBufferPens();
 }
 
 void ZenBaseBuffer::activateBuffer() {

@@ -30,6 +30,12 @@ void pixelAt(const QVector<QPoint> &set, int i, int &x, int &y) {
 }
 } // namespace
 
+ZenMarkers *ZenMarkers::withBufferPens() {
+    return new ZenMarkers(QPen(QColor(0, 200, 0)), QBrush(QColor(0, 255, 0, 70)),
+                          QPen(QColor(200, 0, 0)), QBrush(QColor(255, 0, 0, 70)),
+                          QPen(QColor(0, 200, 200)), QBrush(QColor(0, 255, 255, 70)), true, true);
+}
+
 void ZenMarkers::getSourcePixel(int i, int &x, int &y) const { pixelAt(sources, i, x, y); }
 void ZenMarkers::getBackgroundPixel(int i, int &x, int &y) const { pixelAt(backgrounds, i, x, y); }
 
@@ -87,10 +93,7 @@ void ZenBaseWidget::copyImage(int) {
 // ---- Image -----------------------------------------------------------------------------
 
 ZenWidget2D::ZenWidget2D(QWidget *parent) : ZenBaseWidget(parent) {
-    markers = new ZenMarkers(QPen(QColor(0, 200, 0)), QBrush(QColor(0, 255, 0, 70)),
-                             QPen(QColor(200, 0, 0)), QBrush(QColor(255, 0, 0, 70)),
-                             QPen(QColor(0, 200, 200)), QBrush(QColor(0, 255, 255, 70)), true,
-                             true);
+    markers = ZenMarkers::withBufferPens();
 }
 
 ZenWidget2D::~ZenWidget2D() { delete markers; }

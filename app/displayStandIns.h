@@ -23,6 +23,10 @@ public:
     ZenMarkers(const QPen &pen1, const QBrush &brush1, const QPen &pen2, const QBrush &brush2,
                const QPen &pen3, const QBrush &brush3, bool flag1, bool flag2);
 
+    // Green source, red background and cyan spectrum pens, with brushes of
+    // the same hues at alpha 70, both flags set: the buffers' marker sets.
+    static ZenMarkers *withBufferPens();
+
     bool hasSourcePixels() const { return !sources.isEmpty(); }
     int sourceCount() const { return sources.size(); }
     int backgroundCount() const { return backgrounds.size(); }

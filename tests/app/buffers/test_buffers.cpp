@@ -200,6 +200,12 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     a->setViewMode(0);
 
     h.window->imageDisplay->brightness->setRange(0, 999);
+    // The buffer's own marker set: green, red and cyan pens, brushes at alpha 70.
+    ASSERT_NE(a->markers, nullptr);
+    EXPECT_EQ(a->markers->pens[0].color(), QColor(0, 200, 0));
+    EXPECT_EQ(a->markers->brushes[1].color(), QColor(255, 0, 0, 70));
+    EXPECT_EQ(a->markers->pens[2].color(), QColor(0, 200, 200));
+    EXPECT_NE(a->getView2DMarkers(), a->markers);
     QSignalSpy spy(a, &ZenBaseBuffer::newBrightness);
     a->setBrightness(a->brightness, false);
     EXPECT_EQ(spy.count(), 0);
