@@ -11,6 +11,7 @@
 #include "ZenMainView.h"
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
+#include "colourTables.h"
 #include "displayStandIns.h"
 #include "shellStandIns.h"
 #include "davaveType.h"
@@ -33,8 +34,13 @@ bool nearOne(double x) { return std::fabs(x - 1.0) <= 1e-8; }
 
 } // namespace
 
-// No colour-map registry is linked in yet: every name falls back to grey.
-bool lookupColourMap(const QString &, QRgb *) { return false; }
+bool lookupColourMap(const QString &name, QRgb colours[256]) {
+    const auto it = colourTables.constFind(name);
+    if (it == colourTables.constEnd()) return false;
+    const ColourTable &t = it.value();
+    for (int j = 0; j < 256; ++j) colours[j] = qRgb(t.red[j], t.green[j], t.blue[j]);
+    return true;
+}
 
 ZenBaseBuffer::ZenBaseBuffer(QWidget *parent) : QWidget(parent) { init(-1, QString()); }
 

@@ -34,8 +34,8 @@ struct ToolbarOptions {
     bool option[18] = {}; // option[1] .. option[17]; option[0] is unused
 };
 
-// The 256 colours of a named colour map; false when no map of that name is
-// known (the caller then uses the grey ramp).
+// The 256 colours of a named colour map from the colour-table registry;
+// false when it has no map of that name (the caller then uses grey).
 bool lookupColourMap(const QString &name, QRgb colours[256]);
 
 class ZenBaseBuffer : public QWidget {

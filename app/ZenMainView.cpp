@@ -2,9 +2,15 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTime>
+
+#include <cstdlib>
 
 #include "ZenBaseBuffer.h"
 #include "ZenMainWindow.h"
+#include "tetrix.h"
 #include "davaveType.h"
 #include "guiServices.h"
 #include "txOutput.h"
@@ -290,5 +296,16 @@ void ZenMainView::setContrast(int v) { if (ZenBaseBuffer *b = getCurrentBuffer()
 void ZenMainView::setMovieSpeed(int ms) { if (ZenBaseBuffer *b = getCurrentBuffer()) b->setMovieSpeed(ms); }
 void ZenMainView::enableMovie(bool on) { if (ZenBaseBuffer *b = getCurrentBuffer()) b->enableMovie(on); }
 void ZenMainView::slotRedoManualSpectrum() { if (ZenBaseBuffer *b = getCurrentBuffer()) b->redoManualSpectrum(); }
-// The falling-blocks game is not part of the program yet.
-void ZenMainView::playTetris() {}
+// The game runs in a window of its own, in a local event loop that leaves
+// the rest of the program usable (a modal exec would block it).
+void ZenMainView::playTetris() {
+    std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+    QPointer<TetrixWindow> game = new TetrixWindow;
+    game->setModal(false);
+    QEventLoop loop;
+    connect(game.data(), &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(game.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    game->show();
+    loop.exec();
+    delete game.data();
+}

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QReadLocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -30,12 +29,15 @@
 #include "evaluator.h"
 #include "txOutput.h"
 #include "ZenSettings.h"
+#include "colourTables.h"
 #include "davaveLiteral.h"
+#include "pgplotWindows.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "guiServices.h"
 #include "interpreterMain.h"
 #include "qtdavave.h"
+#include "scriptEditor.h"
 #include "shellStandIns.h"
 #include "variables.h"
 
@@ -77,8 +79,9 @@ constexpr int shutdownLimitMs = 10000;
 } // namespace
 
 ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
-    // 1.-2. Fields; the colour tables are filled by the colour-table code.
+    // 1.-2. Fields and the colour tables, before anything that uses them.
     toolsWidth = 154;
+    createColourTables();
     const int m = menuBar()->height();
 
     // 3. The main view.
@@ -257,7 +260,7 @@ void ZenMainWindow::buildMenus() {
     colourmapMenu = bar->addMenu(QStringLiteral("&Colourmap"));
     colourmapGroup = new QActionGroup(this);
     colourmapGroup->setExclusive(true);
-    for (const QString &name : colourTableNames()) {
+    for (const QString &name : colourTables.keys()) {
         QAction *a = colourmapGroup->addAction(name);
         a->setCheckable(true);
     }
@@ -361,8 +364,10 @@ ZenMainWindow::~ZenMainWindow() {
     setMainWindow(nullptr);
     // 1. From now on the interpreter slots return at once.
     shutdownBegun.store(true);
-    // 2. Stop a running loop, script or long operation.
+    // 2. Stop a running loop, script or long operation; a plot-cursor read
+    // ends with key "X", as do all later ones.
     raiseInterruptFlags();
+    pgWindowsShutdown();
     // 3. The interpreter ends when it reads this.
     if (davaveConsole) davaveConsole->executeCommand(QStringLiteral("exit"));
     // 4. Wait in slices, delivering the GUI thread's queued events so that a
@@ -440,7 +445,7 @@ void ZenMainWindow::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent
 
 QString ZenMainWindow::bufferCaption(int index, bool withPrefix) const {
     QString caption = withPrefix ? QStringLiteral("Zizuziv - ") : QString();
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     if (index < 0 || index >= variableSlotCount()) return caption;
     caption += QString::fromStdString(variableName(index));
     const conValue &v = peekVariableRow(index);
@@ -578,7 +583,7 @@ const char *const onlineHelpAddress = "https://zizuziv.invalid/doc/";
 void ZenMainWindow::davaveVar(int index) {
     if (shutdownBegun.load()) return;
     debugOutput("---------- davaveVar() ----------\n");
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     const bool inRange = index >= 0 && index < variableSlotCount();
     if (!inRange || !displayableType(peekVariableRow(index).type)) {
         // The variable no longer holds anything to show.

@@ -80,7 +80,7 @@ void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
     ZenBaseBuffer::init(idx, name);
     debugOutput("   INIT SB (%p) %s\n", static_cast<void *>(this), debugLabel.toUtf8().constData());
     std::fflush(stdout);
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     takeValue(v);
     currentWidget = previousWidget = nullptr;
     hasManualSpectrum = false;
@@ -141,7 +141,7 @@ void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
 // ---- Dimension and axes ------------------------------------------------------------------
 
 txint64 ZenSingleBuffer::getNaxis(int which) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     if (!value) return 0;
     if (value->type == typeFits) {
         const Fits *f = value->fvalue;
@@ -521,7 +521,7 @@ void ZenSingleBuffer::setImageScaleMin(double v) {
     if (!array()) return;
     if (!(imageScaleMax == 0 || v < imageScaleMax)) return;
     {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         imageScaleMin = v;
     }
     if (parentBuffer) parentBuffer->setImageScaleMin(v);
@@ -559,7 +559,7 @@ void ZenSingleBuffer::enableMovie(bool on) {
 void ZenSingleBuffer::stopMovie() {
     if (zenMainWindow && zenMainWindow->toolBar && zenMainWindow->toolBar->movieButton)
         zenMainWindow->toolBar->movieButton->setChecked(false);
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     if (Fits *f = array())
         if (f->naxis[0] >= 3 && f->naxis[3] > 1) toolbarOptions.option[4] = false;
 }
@@ -740,7 +740,7 @@ void ZenSingleBuffer::computeCubeImage(const Fits &cube) {
 }
 
 void ZenSingleBuffer::rebuildDisplayImage() {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     Fits *f = array();
     if (!f) return;
     bool cursorSet = false;
@@ -867,7 +867,7 @@ void ZenSingleBuffer::fitZoom(double factor, int mode) {
 }
 
 double ZenSingleBuffer::computeFitZoom(int w, int h, int mode) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     Fits *f = array();
     if (!f || f->naxis[0] < 2 || f->naxis[1] == 0 || f->naxis[2] == 0) return -1;
     double nx = f->naxis[1], ny = f->naxis[2];
@@ -951,7 +951,7 @@ void ZenSingleBuffer::updateCubeDialog() {
 // The source of the world x range: the stored spectrum, else the array; the
 // display axis of a cube, axis 1 of anything else.
 bool ZenSingleBuffer::channelToWorld(int channel, double &world) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     const Fits *source = getCubeSpectrum();
     if (!source) source = array();
     if (!source || headerOnly(source)) return false;
@@ -965,7 +965,7 @@ bool ZenSingleBuffer::channelToWorld(int channel, double &world) {
 }
 
 bool ZenSingleBuffer::worldToChannel(double world, int &channel) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     const Fits *spectrum = getCubeSpectrum();
     if (!spectrum) return false;
     const double crpix = spectrum->getCRPIX(1), crval = spectrum->getCRVAL(1),
@@ -1054,7 +1054,7 @@ void ZenSingleBuffer::updateCubeSpectrum() {
     for (ZenBaseWidget *w : qAsConst(widgets))
         if (qobject_cast<ZenWidget1D *>(w)) hasSpectrumWidget = true;
     if (!hasSpectrumWidget) return;
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     auto *copy = new Fits;
     if (!copy->copy(*f)) {
         delete copy;
@@ -1096,7 +1096,7 @@ double statisticOf(std::vector<double> &v, int statistic) {
 } // namespace
 
 void ZenSingleBuffer::redoManualSpectrum() {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     Fits *f = array();
     ZenMarkers *m = f ? getView2DMarkers() : nullptr;
     ZenCubeSpectrum *panel = zenMainWindow ? zenMainWindow->cubeSpectrum : nullptr;

@@ -7,7 +7,6 @@
 #include "qtdavave.h"
 #include "variables.h"
 
-#include <QReadLocker>
 
 #include "davave_thread.h"
 
@@ -86,7 +85,7 @@ int txFitsExtensionDialog::exec() {
     if (literal.isNull()) return Rejected;
     QString name = QStringLiteral("buffer1");
     if (newBuffer) {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         name = QString::fromStdString(newBufferName());
     }
     davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +

@@ -76,16 +76,6 @@ public:
     void setPosition(int, int, int, int) {}
 };
 
-// The script editor window.
-class MainWindow : public QMainWindow {
-    Q_OBJECT
-public:
-    explicit MainWindow(QWidget *parent = nullptr) : QMainWindow(parent) {}
-    void open() {}
-public slots:
-    void fontchanged() {}
-};
-
 class RGBDialog : public QDialog {
     Q_OBJECT
 public:
@@ -229,6 +219,3 @@ private:
     QString file;
     bool newBuffer;
 };
-
-// The names of the colour tables (filled by the colour-table code; none yet).
-inline QStringList colourTableNames() { return {}; }

@@ -11,6 +11,7 @@
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
 #include "davave_thread.h"
+#include "pgplotWindows.h"
 #include "qtdavave.h"
 
 void setDefaultDavaveDirectory() {
@@ -45,6 +46,8 @@ ZenMainWindow *createMainWindow(const QStringList &arguments, QSplashScreen *spl
     window->resize(settings.width, settings.height);
     if (settings.maximized) window->showMaximized();
     window->setWindowTitle(QStringLiteral("Zizuziv"));
+    // The plot windows' driver, before the interpreter can open one.
+    installPgplotWindowsDriver();
     // 8. The interpreter, connected before anything is queued.
     connectInterpreterThread(window);
     // 9.-10. The start-up buffer and the files.

@@ -11,9 +11,15 @@
 //                         it is made of)
 //   dpixcreate of a 128 x 128 x 64 cube (box 1) against numpy box sums of
 //                         c v and v (v the mask of non-zero finite voxels)
+//   lucy, one iteration, 1024 x 1024 and 2048 x 2048 (lucy1k, lucy2k), and
+//                         quick_wien of 2048 x 2048 against the same mathematics
+//                         with numpy.fft.rfft2 in float64
+//   maxentropy, 20 iterations on 512 x 512, against the same iteration with
+//                         numpy.fft.rfft2 in float64
 // numpy works on one core; bench/run-image pins both sides to one CPU.
 // Usage: image_bench [runs]
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +84,29 @@ int main(int argc, char **argv) {
         }
     });
     ours["dpixcube"] = timedOnCopy(runs, dcube, [](Fits &a) { a.dpixcreate(1.0f, 1, 1); });
+
+    // Deconvolution: |normal deviates| as the map, a Gaussian beam (FWHM 3)
+    // peaking on the centre pixel.
+    auto deconvInputs = [](Fits &m, Fits &b, txint64 n) {
+        fillRandom(m, n, n, 1);
+        for (txint64 i = 0; i < m.elementCount; ++i) m.r4data[i] = std::fabs(m.r4data[i]);
+        b.create(n, n, 1, Fits::R4);
+        for (txint64 y = 0; y < n; ++y)
+            for (txint64 x = 0; x < n; ++x) {
+                const double dx = static_cast<double>(x - n / 2), dy = static_cast<double>(y - n / 2);
+                b.r4data[y * n + x] = static_cast<float>(std::exp(-2.772588722239781 / 9.0 * (dx * dx + dy * dy)));
+            }
+    };
+    {
+        Fits m, b;
+        deconvInputs(m, b, 1024);
+        ours["lucy1k"] = timedOnCopy(runs, m, [&b](Fits &a) { a.lucy(b, 1, 3e-6); });
+        deconvInputs(m, b, 2048);
+        ours["lucy2k"] = timedOnCopy(runs, m, [&b](Fits &a) { a.lucy(b, 1, 3e-6); });
+        ours["wien2k"] = timedOnCopy(runs, m, [&b](Fits &a) { a.quick_wien(b, 0.01f); });
+        deconvInputs(m, b, 512);
+        ours["maxent512"] = timedOnCopy(runs, m, [&b](Fits &a) { a.maxentropy(b, 20); });
+    }
 
     const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                             "/image_bench_numpy.py " + std::to_string(runs);

@@ -82,3 +82,76 @@ def dpix_cube(c):
 
 
 print("dpixcube %.6f %.6f" % timed(lambda: dpix_cube(dcube), runs))
+
+
+# Deconvolution: the same mathematics as Fits::lucy, Fits::quick_wien and
+# Fits::maxentropy, with real transforms in float64.
+def deconv_inputs(n):
+    m = np.abs(rng.standard_normal((n, n), dtype=np.float32)).astype(np.float64)
+    y, x = np.mgrid[0:n, 0:n]
+    b = np.exp(-2.772588722239781 / 9.0 * ((x - n // 2) ** 2 + (y - n // 2) ** 2))
+    return m, b
+
+
+def lucy(d, b, iterations):
+    d = np.maximum(d, 0)
+    shape = d.shape
+    sh = tuple(n // 2 + n % 2 for n in shape)
+    T = d.sum()
+    M = d > d.max() * 3e-6
+    B = np.fft.rfft2(b)
+
+    def conv(x):
+        return np.roll(np.fft.irfft2(np.fft.rfft2(x) * B, s=shape), sh, (0, 1))
+
+    e = d.copy()
+    c = conv(e)
+    c *= T / c.sum()
+    for _ in range(iterations):
+        ratio = np.where(~M | (c < 1e-6), 1.0, d / np.where(c < 1e-6, 1.0, c))
+        e = e * conv(ratio)
+        e *= T / e.sum()
+        c = conv(e)
+        c *= T / c.sum()
+        np.sqrt((M * (d - c) ** 2).sum() / (M.sum() - 1))
+    return e.astype(np.float32)
+
+
+def quick_wien(m, b, h):
+    I = np.fft.rfft2(m)
+    P = np.fft.rfft2(b)
+    r = np.fft.irfft2(I * np.conj(P) / (np.abs(P) ** 2 + h * h), s=m.shape)
+    return np.roll(r, (m.shape[0] // 2, m.shape[1] // 2), (0, 1)).astype(np.float32)
+
+
+def maxentropy(d, psf, iterations):
+    a = np.maximum(d, 1e-6)
+    o = psf / psf.sum()
+    l = o[::-1, ::-1]
+    shape = a.shape
+    sh = tuple(n // 2 + n % 2 for n in shape)
+
+    L = np.fft.rfft2(l)
+    O = np.fft.rfft2(o)
+
+    def conv(K, x):
+        return np.roll(np.fft.irfft2(np.fft.rfft2(x) * K, s=shape), sh, (0, 1))
+
+    u = np.zeros_like(a)
+    for _ in range(iterations):
+        f = np.exp(conv(L, u))
+        f /= f.sum()
+        g = conv(O, f)
+        s = a.sum() / g.sum()
+        np.abs(a / s - g).sum()
+        u += np.log(np.maximum(a / s, 1e-15)) - np.log(np.maximum(g, 1e-15))
+    return f * s
+
+
+m1, b1 = deconv_inputs(1024)
+print("lucy1k %.6f %.6f" % timed(lambda: lucy(m1, b1, 1), runs))
+m2, b2 = deconv_inputs(2048)
+print("lucy2k %.6f %.6f" % timed(lambda: lucy(m2, b2, 1), runs))
+print("wien2k %.6f %.6f" % timed(lambda: quick_wien(m2, b2, 0.01), runs))
+m5, b5 = deconv_inputs(512)
+print("maxent512 %.6f %.6f" % timed(lambda: maxentropy(m5, b5, 20), runs))

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "builtinServices.h" // noProcedureId
+
 #include "builtinTables.h"
 #include "txString.h"
 #include "txStringList.h"
@@ -43,7 +45,6 @@ extern int32_t builtinProcedureCount;
 // The first procedure rows are the PGPLOT calls; interpreter start reports
 // the others separately.
 constexpr int32_t pgplotProcedureCount = 126;
-constexpr int noProcedureId = -10000;
 
 // Fill the registries from the static tables (capacity for 300 entries is
 // reserved first) and set the counts. A repeated call rebuilds the registry

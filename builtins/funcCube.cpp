@@ -6,6 +6,7 @@
 #include "collapse.h"
 #include "cubeStats.h"
 #include "davaveType.h"
+#include "callArguments.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
 #include <cstring>
@@ -91,21 +92,6 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
     }
 }
 
-namespace {
-
-// Runs op on a new temporary array that becomes the result, or is released
-// when op fails.
-template <typename Op> bool intoNewArray(builtinFunctionCall &call, Op &&op) {
-    Fits *array = newTempFits();
-    if (!op(*array)) {
-        freeTempFits(array);
-        return false;
-    }
-    setArrayResult(call, array);
-    return true;
-}
-
-} // namespace
 
 bool functionCubeavg(builtinFunctionCall &call) {
     const davaveType x(call.value(0));

@@ -15,9 +15,7 @@
 #include <string>
 
 #include <QImage>
-#include <QReadWriteLock>
 #include <QString>
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -71,7 +69,7 @@ void rangeArguments(const builtinFunctionCall &call, int first, int bounds[6]) {
 // array. The array may be a variable's, which the viewer reads: the cards
 // change under the write side of the data lock.
 void synchronizeHeader(Fits &array) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     array.updateHeader();
 }
 

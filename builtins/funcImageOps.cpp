@@ -7,6 +7,7 @@
 #include "Fits.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
+#include "raw3d.h"
 #include "temporaries.h"
 #include "txOutput.h"
 
@@ -98,6 +99,7 @@ bool functionBoxcar(builtinFunctionCall &call) {
 namespace {
 
 constexpr int32_t dpixapplyVantrik = 1 << 0;
+constexpr int32_t dpixapplyBezier = 1 << 1;
 
 // Sets method back to its value from before the arguments.
 class methodRestore {
@@ -124,15 +126,27 @@ bool functionDpixapply(builtinFunctionCall &call) {
     const methodRestore restore(call);
     const int32_t method = predefinedInteger(methodVariableRow);
     const int32_t box = call.argumentCount > 2 ? integerArgument(call, 2) : 1;
-    if (call.optionMask & dpixapplyVantrik) {
-        // The raw-frame cube conversions this path goes through are not
-        // part of the program yet.
-        tx_output("dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
-                  "which are not available yet\n");
-        return false;
-    }
     const Fits *list = call.value(1).fvalue;
     if (!list) return invalidFunctionArgument(call);
+    if (call.optionMask & dpixapplyVantrik) {
+        // A raw frame of the 32-slitlet spectrometer is repaired in cube
+        // space, where the neighbours of a pixel lie on the sky, and turned
+        // back; the K layout serves both settings here. A fourth argument
+        // leaves the repair out.
+        const Fits *frame = call.value(0).fvalue;
+        if (!frame) return invalidFunctionArgument(call);
+        Fits cube, cubeList;
+        if (!vantri_cube(*frame, cube, 1) || !vantri_cube(*list, cubeList, 1)) return false;
+        const int32_t cubeMethod = call.optionMask & dpixapplyBezier ? 3 : method;
+        if (call.argumentCount < 4 && !cube.dpixapply(cubeList, cubeMethod, box)) return false;
+        Fits *result = newTempFits();
+        if (!vantri_uncube(cube, *result, 1)) {
+            freeTempFits(result);
+            return false;
+        }
+        setArrayResult(call, result);
+        return true;
+    }
     return transformed(call, [&](Fits &a) { return a.dpixapply(*list, method, box); });
 }
 

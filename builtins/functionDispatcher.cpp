@@ -7,8 +7,6 @@
 #include <cstring>
 #include <exception>
 
-#include <QReadLocker>
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "builtinRegistry.h"
@@ -19,7 +17,10 @@
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
+#include "deconvolveBuiltins.h"
+#include "cubeSpectraBuiltins.h"
 #include "funcPgplot.h"
+#include "raw3dBuiltins.h"
 #include "temporaries.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -113,7 +114,7 @@ const functionBodyRow functionBodyTable[] = {
     {"cubemedian", functionCubemedian, false},
     {"cubeavg", functionCubeavg, false},
     {"ssa", nullptr, false},
-    {"mosaic", nullptr, false},
+    {"mosaic", functionMosaic, false},
     {"shift", functionShift, false},
     {"rotate", functionRotate, false},
     {"fft", functionFft, false},
@@ -122,24 +123,24 @@ const functionBodyRow functionBodyTable[] = {
     {"clip", functionClip, false},
     {"smooth", functionSmooth, false},
     {"boxcar", functionBoxcar, false},
-    {"3dmerge", nullptr, false},
-    {"3dmegacal", nullptr, false},
-    {"3dcal", nullptr, false},
-    {"3dcubin", nullptr, false},
-    {"3dexpand", nullptr, false},
+    {"3dmerge", function3dmerge, false},
+    {"3dmegacal", function3dmegacal, false},
+    {"3dcal", function3dcal, false},
+    {"3dcubin", function3dcubin, false},
+    {"3dexpand", function3dexpand, false},
     {"dpixcreate", functionDpixcreate, false},
     {"dpixapply", functionDpixapply, false},
     {"flip", functionFlip, false},
     {"enlarge", functionEnlarge, false},
     {"resize", functionResize, false},
-    {"wien", nullptr, false},
-    {"lucy", nullptr, false},
+    {"wien", functionWien, false},
+    {"lucy", functionLucy, false},
     {"center", functionCenter, false},
-    {"3dnorm", nullptr, false},
+    {"3dnorm", function3dnorm, false},
     {"conj", functionConj, false},
     {"correl", functionCorrel, false},
     {"readfits", functionReadfits, false},
-    {"3dspec", nullptr, false},
+    {"3dspec", function3dspec, false},
     {"stddev", functionStddev, false},
     {"variance", functionVariance, false},
     {"meddev", functionMeddev, false},
@@ -152,7 +153,7 @@ const functionBodyRow functionBodyTable[] = {
     {"ssastat", nullptr, false},
     {"sssa", nullptr, false},
     {"ssaselect", nullptr, false},
-    {"maxentropy", nullptr, false},
+    {"maxentropy", functionMaxentropy, false},
     {"cubeminimum", functionCubeminimum, false},
     {"cubemaximum", functionCubemaximum, false},
     {"fwhm", functionFwhm, false},
@@ -184,7 +185,7 @@ const functionBodyRow functionBodyTable[] = {
     {"char", functionChar, false},
     {"complex", functionComplex, false},
     {"strpos", functionStrpos, false},
-    {"clean", nullptr, false},
+    {"clean", functionClean, false},
     {"collapse", functionCollapse, false},
     {"magnify", functionMagnify, false},
     {"wsastat", nullptr, false},
@@ -218,9 +219,9 @@ const functionBodyRow functionBodyTable[] = {
     {"histogram", functionHistogram, false},
     {"meandev", functionMeandev, false},
     {"version", functionVersion, true},
-    {"vantricube", nullptr, false},
-    {"vantriuncube", nullptr, false},
-    {"vantrishift", nullptr, false},
+    {"vantricube", functionVantricube, false},
+    {"vantriuncube", functionVantriuncube, false},
+    {"vantrishift", functionVantrishift, false},
     {"bezier", functionBezier, false},
     {"bezier1d", functionBezier1d, false},
     {"moffat", functionMoffat, false},
@@ -228,7 +229,7 @@ const functionBodyRow functionBodyTable[] = {
     {"multigauss2dfit", functionMultigauss2dfit, true},
     {"sincfit", functionSincfit, true},
     {"rebin1d", functionRebin1d, false},
-    {"velmap", nullptr, false},
+    {"velmap", functionVelmap, false},
     {"fxcor", nullptr, false},
     {"correlmap", nullptr, false},
     {"longslit", nullptr, false},
@@ -258,8 +259,8 @@ const functionBodyRow functionBodyTable[] = {
     {"polyfit2d", functionPolyfit2d, true},
     {"polyfit2derr", functionPolyfit2derr, true},
     {"interpolate", functionInterpolate, false},
-    {"radialprofile", nullptr, false},
-    {"ellipticalprofile", nullptr, false},
+    {"radialprofile", functionRadialprofile, false},
+    {"ellipticalprofile", functionEllipticalprofile, false},
     {"identifylines", functionIdentifylines, true},
     {"multigaussfit", functionMultigaussfit, true},
     {"evalgaussfit", functionEvalgaussfit, true},

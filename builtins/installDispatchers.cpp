@@ -1,5 +1,9 @@
-// Hands both built-in dispatchers and the help listing to the evaluator as soon as this library
-// is loaded, before any statement can run.
+// Hands both built-in dispatchers, the lookups the interpreter needs and the
+// help listing to the interpreter as soon as this library is loaded, before
+// any statement can run.
+#include "builtinOptions.h"
+#include "builtinRegistry.h"
+#include "builtinServices.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
@@ -9,6 +13,14 @@ namespace {
 struct dispatcherInstaller {
     dispatcherInstaller() {
         installBuiltinDispatchers(&callBuiltinFunction, &callBuiltinProcedure);
+        installBuiltinServices({&registerFunctions, &registerProcedures,
+                                [] { return builtinFunctionCount; },
+                                [] { return builtinProcedureCount; },
+                                [] { return pgplotProcedureCount; }, &lookupFunctionId,
+                                &lookupProcedureId, &findUserFunction, &findUserProcedure,
+                                &functionNameOfId, &procedureNameOfId, &setFunctionOption,
+                                &setProcedureOption, &checkUserFunctionName,
+                                &checkUserProcedureName});
         installHelpHandler(&showHelp);
     }
 };

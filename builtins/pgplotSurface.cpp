@@ -382,6 +382,23 @@ extern "C" __attribute__((visibility("default"))) cairo_t *cairo_create(cairo_su
     return cr;
 }
 
+// Without antialiasing a line narrower than a pixel can miss every pixel
+// centre (giza's frame lines lie on whole coordinates): on the screen device
+// a line is at least one pixel wide, as a screen driver's plain pen is.
+extern "C" __attribute__((visibility("default"))) void cairo_set_line_width(cairo_t *cr, double width) {
+    using widthFunction = void (*)(cairo_t *, double);
+    static widthFunction real = reinterpret_cast<widthFunction>(dlsym(RTLD_NEXT, "cairo_set_line_width"));
+    if (!real) return;
+    if (owner && owner->type == pgTypeWindows && cr && owner->surface &&
+        cairo_get_target(cr) == owner->surface && width > 0) {
+        double dx = width, dy = 0;
+        cairo_user_to_device_distance(cr, &dx, &dy);
+        const double device = std::hypot(dx, dy);
+        if (device > 0 && device < 1.0) width /= device;
+    }
+    real(cr, width);
+}
+
 // ---- Devices ------------------------------------------------------------------------------
 
 bool pgSurfaceCaptureActive() {

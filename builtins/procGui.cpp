@@ -1,8 +1,6 @@
 // Requests to the viewer: view, newbuffer and userDialog.
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -18,7 +16,7 @@ namespace {
 
 // A variable newbuffer made for a read that failed goes again.
 void discardVariable(int32_t index) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     removeVariable(index);
     variableRow(index) = conValue{};
 }

@@ -10,7 +10,6 @@
 // well, so they take the write side themselves (the lock is recursive).
 #include <cmath>
 
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -159,7 +158,7 @@ bool procedureReplace(procedureArguments &args) {
     const txString *replacement = args.S(3);
     if (!pattern || !replacement) return true;
     const conValue &target = args.value(1);
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     if (target.type == typeStr && target.svalue) {
         target.svalue->replace(txRegExp(*pattern), *replacement);
     } else if (target.type == typeStrarr && target.arrvalue) {
@@ -176,7 +175,7 @@ bool procedureCirrange(procedureArguments &args) {
     davaveType value(args.value(1));
     {
         // An array is converted and wrapped in place.
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         davaveProcedure_cirrange(value, txString(args.optionMask & cirrangeRadians ? "rad" : ""));
     }
     // The variable keeps its name; only the value changes.
@@ -198,7 +197,7 @@ bool procedureSetfitstype(procedureArguments &args) {
     const int kind = selectedExtensionKind(args.optionMask);
     if (!kind) return true;
     const conValue &target = args.value(1);
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     if (target.type == typeFits && target.fvalue) {
         target.fvalue->extensionKind = kind;
     } else if (target.type == typeTxArr && target.txarrvalue) {

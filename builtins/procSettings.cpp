@@ -1,7 +1,5 @@
 // The environment, the current directory, the shell, the variable table,
 // scripts and the global switches of the language.
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <unistd.h>
 
@@ -15,13 +13,13 @@
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "guiServices.h"
+#include "subscripts.h"
 #include "interpreterMain.h"
 #include "procedureDispatcher.h"
 #include "txOutput.h"
 #include "txStringList.h"
 #include "variables.h"
 
-int32_t indexBase = 1;
 
 namespace {
 
@@ -30,12 +28,12 @@ namespace {
 void freeVariableSlot(int32_t index) {
     if (mainWindowExists()) {
         {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             variableRow(index).type = typeCon;
         }
         notifyVariableChanged(index);
     }
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     removeVariable(index);
     variableRow(index) = conValue{};
 }

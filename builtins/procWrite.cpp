@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -84,7 +82,7 @@ void exportArray(exportWriter &out, const Fits &array, const char *format) {
 bool procedureWritefits(procedureArguments &args) {
     // The writers turn the array's elements big-endian in place while they
     // write it; the viewer may be drawing that array, so it waits meanwhile.
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     return writeFitsValue(davaveType(args.value(1)), davaveType(args.value(2)),
                           txString(args.option(0) ? "ext" : ""));
 }

@@ -3,8 +3,6 @@
 // runs in, the write-back of by-reference results and the call of compiled
 // procedures.
 #include "procedureDispatcher.h"
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <array>
 #include <exception>
@@ -14,11 +12,13 @@
 #include "davaveTokens.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "deconvolveBuiltins.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
 #include "procPgplot.h"
 #include "procPlot.h"
+#include "raw3dBuiltins.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "variables.h"
@@ -182,8 +182,14 @@ const bodyRow bodyRows[] = {
     {145, "norm", &procedureNorm},
     {146, "clip", &procedureClip},
     {148, "boxcar", &procedureBoxcar},
+    {149, "3dmerge", &procedure3dmerge},
+    {150, "3dmegacal", &procedure3dmegacal},
+    {151, "3dcal", &procedure3dcal},
+    {152, "3dcubin", &procedure3dcubin},
+    {153, "3dexpand", &procedure3dexpand},
     {154, "flip", &procedureFlip},
     {156, "resize", &procedureResize},
+    {159, "3dnorm", &procedure3dnorm},
     {188, "setfitskey", &procedureSetfitskey},
     {189, "setbitpix", &procedureSetbitpix},
     {190, "cd", &procedureCd},
@@ -225,6 +231,8 @@ const bodyRow bodyRows[] = {
     {155, "enlarge", &procedureEnlarge},
     {161, "rebin", &procedureRebin},
     {192, "shrink", &procedureShrink},
+    {157, "wien", &procedureWien},
+    {158, "lucy", &procedureLucy},
 };
 
 constexpr int procedureRowCount = 225;
@@ -528,7 +536,7 @@ bool runBody(procedureBody body, procedureArguments &args) {
 void writeBack(procedureArguments &args) {
     std::vector<int32_t> changed;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (int k = 0; k < args.count; ++k) {
             if (!(args.entry->masks[k] & typeId) || args.bound[k] < 0 || !args.writeBack[k])
                 continue;
@@ -594,7 +602,7 @@ bool callCompiled(parseNode *call) {
 
     std::vector<int32_t> changed;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (int k = 0; k < count; ++k) {
             if (references[k] < 0) continue;
             variableRow(references[k]) = compiledArgs[k].toConValue();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "davaveNodes.h"
+#include "subscripts.h" // indexBase
 #include "txString.h"
 
 class builtinEntry;
@@ -108,10 +109,6 @@ bool procedureRead(procedureArguments &args);
 
 // ---- Environment, files and interpreter settings ------------------------------
 
-// The index base of subscripts: 1 at start (fortrannotation), 0 after
-// cnotation, any integer after setindexbase. Read and written on the
-// interpreter thread only.
-extern int32_t indexBase;
 
 // The predefined variables occupy the first rows; free leaves them alone.
 constexpr int32_t predefinedVariableCount = 8;

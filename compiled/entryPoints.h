@@ -214,3 +214,64 @@ davaveType davaveFunction_cubemaximum(davaveType X);
 davaveType davaveFunction_cubemedian(davaveType X);
 davaveType davaveFunction_cubemedian(davaveType X, davaveType reject);
 davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value);
+
+// ---- Deconvolution ------------------------------------------------------------------
+
+// In place: the result shares the first argument's array, which the member
+// changes (a failing member prints its reason and leaves the array as it
+// stands; nothing is thrown). wien: quick_wien by the PSF with the factor
+// (1.0 when not given; a complex factor counts as 0). lucy: Richardson-Lucy
+// with niter iterations, threshold 3e-6 when not given. maxentropy: n
+// iterations; mask is accepted and has no effect.
+davaveType davaveFunction_wien(davaveType arg, davaveType psf);
+davaveType davaveFunction_wien(davaveType arg, davaveType psf, davaveType factor);
+davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter);
+davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter, davaveType thresh);
+davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n);
+davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n, davaveType mask);
+// CLEAN in place: IMAGE becomes the component map after N iterations with
+// the gain; with SUB, SUB becomes a new temporary array holding the residual.
+davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN);
+davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN,
+                                davaveType &SUB);
+
+// ---- Cube spectra, list mosaics and velocity maps ---------------------------------
+
+// New temporary R4 spectra of a cube. (X, Y): Y a weight image, element z
+// the mean of plane z times Y (an integer Y throws "3dspec: Wrong argument
+// type."). (X, x, y [, r1 [, r2]], option): spectrum3d of pixel (x, y), or
+// of the aperture r1 with the sky annulus up to r2; option "average",
+// "median", else the sum. The three-argument form is the pixel's spectrum.
+davaveType davaveFunction_3dspec(davaveType X, davaveType Y);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 txString option);
+davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
+                                 davaveType r2, txString option);
+// The mosaic of the list file X names (Fits::mosaic) as a new temporary
+// array; a string array throws "mosaic: Wrong argument type.".
+davaveType davaveFunction_mosaic(davaveType X);
+// The velocity map of a cube as a new temporary array: method 1 for the
+// option "centroid", else the Gaussian fit; threshold 0.0 when not given.
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, davaveType threshold,
+                                 txString option = "");
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, txString option = "");
+// A literal option text names the option, not a threshold.
+davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType fwhm, const char *option);
+
+// The reduction steps of the 256-element integral-field spectrometer: each
+// changes X's array in place and returns its shallow clone; a failed step
+// prints its reason and returns X as the step left it. 3dmerge without a
+// tweak merges with tweak 0.
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y);
+davaveType davaveFunction_3dmerge(davaveType X, davaveType Y, davaveType tweak);
+davaveType davaveFunction_3dmegacal(davaveType X, davaveType run, davaveType band);
+davaveType davaveFunction_3dcal(davaveType X, davaveType Y);
+davaveType davaveFunction_3dcubin(davaveType X, davaveType year, davaveType band, davaveType scale);
+davaveType davaveFunction_3dexpand(davaveType X);
+davaveType davaveFunction_3dnorm(davaveType X, davaveType Y);
+// The slitlet realignment of the 32-slitlet spectrometer into a new array:
+// option "K" mode 1, "HK" mode 2, anything else mode 0.
+davaveType davaveFunction_vantricube(davaveType X, txString option = "");
+davaveType davaveFunction_vantriuncube(davaveType X, txString option = "");
+davaveType davaveFunction_vantrishift(davaveType X, txString option = "");

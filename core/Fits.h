@@ -438,6 +438,18 @@ public:
     // copied. An interrupt (read per column) returns false silently.
     bool sumPlanes(const Fits &cube, int first, int last);
 
+    // Raw frames of the 256-element integral-field spectrometer (defined in
+    // the cube library). merge3d: this 256 x 256 frame and the second one
+    // (read through an R4 copy, so it stays as it is) become one R4 frame
+    // of 512 rows, row 2j this frame's row j and row 2j + 1 the second's,
+    // after the corrections of the second frame that the tweak bits 16, 8,
+    // 4, 2, 1 select. False after a message for bad sizes.
+    bool merge3d(const Fits &second, int tweak);
+    // This 256 x 600 frame becomes the 16 x 16 x 600 R4 cube of the run,
+    // band and spatial scale, with its world coordinates: 1 done, 0 failed
+    // (its reason on the console).
+    int makeCube3d(int run, char band, float scale);
+
     // Reading FITS files
     //
     // The primary arrays of the input files stacked, in list order, into one
@@ -735,6 +747,11 @@ public:
     // 2, the fraction by method 0 linear, 1 Fourier, 3 polynomial (R8),
     // 2 only the reference pixel. Codes above 15 are false.
     bool shift(float dx, float dy, int method);
+    // One line of every plane shifted by the fraction s with linear
+    // interpolation (the neighbour beyond the edge 0): axis 1 row `line`
+    // (1-based), axis 2 column `line`; axis 3 leaves the data. Converts to
+    // R4 first (with a message). False for a bad axis or line.
+    bool lineshift(int line, float s, int axis);
     // Value at the 1-based position (x, y) by Neville interpolation over n x
     // n pixels around it; 0 outside.
     double interpolate(double x, double y, int n) const;

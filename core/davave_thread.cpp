@@ -85,11 +85,8 @@ void installConsoleSink(std::function<void(const QString &)> sink) {
     }
 }
 
-QReadWriteLock &dataLock() {
-    // Recursive: the interpreter may take the write side again while it
-    // holds it. Interpreter code never asks for the read side while holding
-    // the write side (that deadlocks in Qt 5).
-    static QReadWriteLock lock(QReadWriteLock::Recursive);
+DataLock &dataLock() {
+    static DataLock lock;
     return lock;
 }
 

@@ -4,10 +4,11 @@
 // signals, the console receiver, the data lock and the command queue.
 // Qt Core only, so that non-GUI code and the tests can use it.
 #include <QMutex>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include "dataLock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,7 +84,7 @@ bool consoleAttached();
 void installConsoleSink(std::function<void(const QString &)> sink);
 
 // The data lock: guards the variable table and the arrays variables hold.
-QReadWriteLock &dataLock();
+DataLock &dataLock();
 
 // The command queue: lines of the language, appended by the GUI (or the
 // console tool) and read in order by the interpreter. Entries are never

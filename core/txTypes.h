@@ -23,3 +23,11 @@ inline bool multiplyWithin(txint64 a, txint64 b, txint64 &out) {
 #else
 #define ZZ_AVX2_CLONES
 #endif
+
+// Thread-local variables of the hot paths: the libraries are loaded at start,
+// so the initial-exec model finds them at a fixed offset, without a call.
+#if defined(__GNUC__)
+#define ZZ_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define ZZ_FAST_TLS
+#endif

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtinOptions.h"
+#include "builtinServices.h"
 #include "davaveTokens.h"
 #include "evaluator.h"
 #include "parseNodes.h"
@@ -261,7 +261,7 @@ call_head
     | FUNCTION '(' condition    { $$ = makeFunctionCall($1, 1, $3); }   /* 40 */
     | call_head ',' expression  { $$ = appendFunctionArguments($1, 1, $3); } /* 41 */
     | call_head ',' assignment  { $$ = appendFunctionArguments($1, 1, $3); } /* 42 */
-    | call_head OPTION          { $$ = setFunctionOption($1, $2); }     /* 43 */
+    | call_head OPTION          { $$ = builtins().setFunctionOption($1, $2); }     /* 43 */
     ;
 
 bracket_list
@@ -287,7 +287,7 @@ procedure_call
     | procedure_call ',' expression  { $$ = appendProcedureArguments($1, 1, $3); } /* 54 */
     | procedure_call ',' condition   { $$ = appendProcedureArguments($1, 1, $3); } /* 55 */
     | procedure_call ',' assignment  { $$ = appendProcedureArguments($1, 1, $3); } /* 56 */
-    | procedure_call OPTION     { $$ = setProcedureOption($1, $2); }    /* 57 */
+    | procedure_call OPTION     { $$ = builtins().setProcedureOption($1, $2); }    /* 57 */
     ;
 
 expression

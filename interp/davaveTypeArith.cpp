@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "complexText.h"
@@ -174,7 +173,7 @@ void applyComplex(txComplex &z, Op op, const txComplex &w) {
 
 // array op= n
 void arrayWithNumber(Fits &a, Op op, double n) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     switch (op) {
     case opAdd:
         a += n;
@@ -193,7 +192,7 @@ void arrayWithNumber(Fits &a, Op op, double n) {
 
 // array op= other array, element-wise
 void arrayWithArray(Fits &a, Op op, const Fits &b) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     switch (op) {
     case opAdd:
         a += b;
@@ -213,7 +212,7 @@ void arrayWithArray(Fits &a, Op op, const Fits &b) {
 // array := n op array: subtraction negates first, division takes the
 // reciprocal first (near-zero divisors give 0), then the number is applied.
 void numberWithArray(double n, Op op, Fits &a) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     switch (op) {
     case opAdd:
         a += n;
@@ -348,7 +347,7 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
             return true;
         case kStrarr: {
             result = right;
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             result.arrvalue->prepend(*left.svalue);
             return true;
         }
@@ -411,7 +410,7 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
 
     case kStrarr: {
         result = left;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         if (r == kStr)
             result.arrvalue->append(*right.svalue);
         else

@@ -10,12 +10,11 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include <QWriteLocker>
 
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "procedureDispatcher.h"
+#include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txString.h"
@@ -144,10 +143,10 @@ void setBox(davaveType &self, const davaveType *bounds[6], const davaveType &val
     int b[6];
     for (int i = 0; i < 6; ++i) b[i] = bounds[i]->toInt();
     if (value.isReal()) {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         self.fvalue->setRange(value.toDouble(), b[0], b[1], b[2], b[3], b[4], b[5]);
     } else if (isMatrix(value)) {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         self.fvalue->setRange(*value.fvalue, b[0], b[1], b[2], b[3], b[4], b[5]);
     } else {
         refuseSetRange();
@@ -188,7 +187,7 @@ void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, 
                  const davaveType &value) {
     int b[6];
     for (int i = 0; i < count; ++i) b[i] = rangeBound(*bounds[i]);
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     if (value.isReal())
         applyRange(*self.fvalue, op, value.toDouble(), count, b);
     else
@@ -263,7 +262,7 @@ void davaveType::append(const davaveType *v) {
         Fits &a = *fvalue;
         if (v->isReal()) {
             const double number = v->toDouble();
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             if (!a.resize(a.elementCount + 1, -1, -1)) return;
             a.setValue(number, static_cast<int>(a.axisLength(1)), static_cast<int>(a.axisLength(2)),
                        static_cast<int>(a.axisLength(3)));
@@ -276,7 +275,7 @@ void davaveType::append(const davaveType *v) {
                 source = &ownCopy;
             }
             const txint64 rows = a.axisLength(2), f = source->axisLength(1);
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             if (!a.resize(std::max(a.axisLength(1), f), rows + 1, -1)) return;
             a.setRange(*source, 1, static_cast<int>(f), static_cast<int>(rows + 1),
                        static_cast<int>(rows + 1), 1, 1);
@@ -294,7 +293,7 @@ void davaveType::append(const davaveType *v) {
                                       "another type afterwards!\n");
         {
             const txString text = *v->svalue;
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             arrvalue->append(text);
         }
         return;
@@ -340,27 +339,27 @@ void davaveType::setrange(const davaveType &x1, const davaveType &x2, const dava
     if (isMatrix(x1)) {
         // An index array: the listed 1-based flat indices get the number.
         if (!value.isReal()) refuseSetRange();
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         a.setAtIndices(value.toDouble(), *x1.fvalue);
         return;
     }
     const int i1 = x1.toInt(), i2 = isMatrix(x2) ? 0 : x2.toInt();
     if (i1 == i2 && i1 == -1) {
         // The whole first axis.
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         if (isMatrix(value))
             a.setRange(*value.fvalue, -1, -1, 1, 1, 1, 1);
         else
             a.setRange(value.toDouble(), -1, -1, 1, 1, 1, 1);
     } else if (i1 == i2) {
         if (!value.isReal()) refuseSetRange();
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         a.setValue(value.toDouble(), i1, 1, 1);
     } else if (value.isReal()) {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         a.setRawRange(value.toDouble(), i1, i2);
     } else if (isMatrix(value) && value.fvalue->elementCount == static_cast<txint64>(i2) - i1 + 1) {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         a.setRange(*value.fvalue, i1, i2, 1, 1, 1, 1);
     } else {
         refuseSetRange();

@@ -5,9 +5,7 @@
 #include "evaluator.h"
 #include "intWrap.h"
 
-#include <QReadWriteLock>
 #include <QString>
-#include <QWriteLocker>
 
 #include <pthread.h>
 
@@ -21,7 +19,7 @@
 #include <vector>
 
 #include "Fits.h"
-#include "builtinRegistry.h"
+#include "builtinServices.h"
 #include "davaveTokens.h"
 #include "davaveType.h"
 #include "davave_thread.h"
@@ -100,12 +98,12 @@ ZZ_MASK_BUILDER(logicalOr)
 // ---- Dispatchers and the current buffer ----------------------------------------
 
 void missingFunctionDispatcher(conValue &result, parseNode *call) {
-    tx_output("%s: not available yet\n", functionNameOfId(call->call.id).c_str());
+    tx_output("%s: not available yet\n", builtins().functionNameOfId(call->call.id).c_str());
     result = makeFailedValue();
 }
 
 bool missingProcedureDispatcher(parseNode *call) {
-    tx_output("%s: not available yet\n", procedureNameOfId(call->call.id).c_str());
+    tx_output("%s: not available yet\n", builtins().procedureNameOfId(call->call.id).c_str());
     return false;
 }
 
@@ -146,12 +144,18 @@ bool truncateToInt32(double d, int32_t *out) {
 // Stores a record into a row under the write side of the data lock.
 void storeRow(int32_t index, const conValue &value) { storeVariable(index, value); }
 
+// Whether the row is the variable buffer1 (which must stay a FITS value).
+bool isBuffer1Row(int32_t index) {
+    const txString &name = variableName(index);
+    return name.size() == 7 && name == "buffer1";
+}
+
 // A failed assignment: a row that the scanner made for this statement and
 // that never received a value is freed again; an existing variable stays
 // as it was. Nothing is announced.
 void dropNewTarget(int32_t index) {
     if (createdInStatement(index) && variableRow(index).type == typeUnknown &&
-        variableName(index) != "buffer1")
+        !isBuffer1Row(index))
         removeVariable(index);
 }
 
@@ -216,14 +220,14 @@ conValue &assign(conValue &result, parseNode *node) {
         memoryBudget = budget;
     }
 
-    if (variableName(index) == "buffer1" && value.type != typeFits && value.type != typeTxArr) {
+    if (value.type != typeFits && value.type != typeTxArr && isBuffer1Row(index)) {
         tx_output("Variable buffer1 must be of FITS type\n");
         return result = makeFailedValue();
     }
 
     storeRow(index, value);
     notifyVariableChanged(index);
-    return result = variableRow(index);
+    return result = peekVariableRow(index);
 }
 
 // ---- Compound assignment ----------------------------------------------------------
@@ -266,7 +270,7 @@ compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue
     case typeCom: {
         txComplex &z = *l.cvalue;
         const txComplex &w = *r.cvalue;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         switch (code) {
         case PLUSASSIGN:
             z += w;
@@ -339,14 +343,14 @@ compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue
         {
             // l.svalue is the variable's own string, or the text the
             // promotion made of the number it held.
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             *l.svalue += *r.svalue;
             variableRow(index) = l;
         }
         return compoundOutcome::otherResult;
     case typeStrarr:
         if (code == PLUSASSIGN && (r.type == typeStr || r.type == typeStrarr)) {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             if (r.type == typeStr) {
                 l.arrvalue->append(*r.svalue);
             } else {
@@ -357,12 +361,12 @@ compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue
         return compoundOutcome::otherResult;
     case typeTxArr:
         if (code == PLUSASSIGN && (r.type == typeFits || r.type == typeStrarr)) {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             appendListMember(l.txarrvalue, r);
         }
         return compoundOutcome::otherResult;
     case typeFits: {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         Fits &f = *l.fvalue;
         bool ok;
         if (r.type == typeDbl) {
@@ -429,7 +433,7 @@ conValue &stepVariable(conValue &result, int32_t code, parseNode *node) {
     if (index < 0) return result = makeFailedValue();
     const bool up = code == INCREMENT;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         conValue &row = variableRow(index);
         switch (row.type) {
         case typeDbl:
@@ -599,11 +603,11 @@ conValue &countingLoop(conValue &result, parseNode *node) {
         yyerror("IDL type loops must have integer arguments");
         return result = makeIntegerValue(0);
     }
-    while (variableRow(index).lvalue <= limit) {
+    while (peekVariableRow(index).lvalue <= limit) {
         evaluate(operand(node, 2));
         bool last = false;
         {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             conValue &row = variableRow(index);
             // The step past the largest integer would start over at the
             // smallest one and never end the loop.
@@ -652,7 +656,7 @@ conValue &writeFits(conValue &result, parseNode *node) {
         // sets the array's file name: a variable's array is guarded meanwhile.
         bool ok;
         if (isReferenced(value.fvalue)) {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             ok = value.fvalue->WriteFITS(name->c_str());
         } else {
             ok = value.fvalue->WriteFITS(name->c_str());
@@ -802,7 +806,7 @@ conValue &procedureCall(conValue &result, parseNode *node) {
         variableSlotCount() > methodVariableRow ? variableRow(methodVariableRow).lvalue : 0;
     const bool ok = procedureDispatcher.load()(node);
     if (variableSlotCount() > methodVariableRow) {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         variableRow(methodVariableRow).lvalue = method;
     }
     return result = ok ? makeIntegerValue(0) : makeFailedValue();
@@ -927,11 +931,11 @@ conValue &operatorNode(conValue &result, parseNode *node) {
 namespace {
 
 // Nested evaluations under way on this thread.
-thread_local int evaluationDepth = 0;
+thread_local int evaluationDepth ZZ_FAST_TLS = 0;
 // The lowest address this thread's stack may reach with room to spare for
 // one more evaluation and the calls it makes (a dispatcher, a message);
 // found once per thread.
-thread_local const char *stackFloor = nullptr;
+thread_local const char *stackFloor ZZ_FAST_TLS = nullptr;
 constexpr size_t stackReserve = 512 * 1024;
 
 const char *findStackFloor() {
@@ -994,7 +998,7 @@ conValue &dispatchNode(conValue &result, parseNode *node) {
         return result = node->con;
     case typeId:
         if (identifierIndex(node) < 0) return result = makeFailedValue();
-        return result = variableRow(node->id);
+        return result = peekVariableRow(node->id); // a read changes nothing
     case typeFnc: {
         functionDispatcher.load()(result, node);
         return result;

@@ -17,7 +17,7 @@
 
 #include <gsl/gsl_errno.h>
 
-#include "builtinRegistry.h"
+#include "builtinServices.h"
 #include "davaveTokens.h"
 #include "davave_thread.h"
 #include "evaluator.h"
@@ -216,7 +216,10 @@ void installInterruptHandler() {
 }
 
 bool reportInterrupt() {
-    if (!interruptSeenFlag.exchange(0)) return false;
+    // A plain load first: the exchange is a locked operation, and this runs
+    // after every pass of every loop.
+    if (!interruptSeenFlag.load(std::memory_order_relaxed) || !interruptSeenFlag.exchange(0))
+        return false;
     tx_output("Interrupt encountered.\n");
     return true;
 }
@@ -224,8 +227,8 @@ bool reportInterrupt() {
 void ignoreGslError(const char *, const char *, int, int) {}
 
 int interpreterMain() {
-    registerFunctions();
-    registerProcedures();
+    builtins().registerFunctions();
+    builtins().registerProcedures();
     gsl_set_error_handler(&ignoreGslError);
 
     for (const char *const *line = bannerLines; **line; ++line) tx_output("%s\n", *line);
@@ -236,10 +239,11 @@ int interpreterMain() {
     initProtectedTemporaries(100);
     createPredefinedVariables();
 
-    tx_output("%i functions registered.\n", static_cast<int>(builtinFunctionCount));
+    tx_output("%i functions registered.\n", static_cast<int>(builtins().functionCount()));
     tx_output("%i procedures registered.\n",
-              static_cast<int>(builtinProcedureCount - pgplotProcedureCount));
-    tx_output("126 pgplot procedures registered.\n");
+              static_cast<int>(builtins().procedureCount() - builtins().pgplotProcedureCount()));
+    tx_output("%i pgplot procedures registered.\n",
+              static_cast<int>(builtins().pgplotProcedureCount()));
 
     installInterruptHandler();
 

@@ -241,7 +241,7 @@ void freeNode(parseNode *node) {
     // Trees can be deep (a long ";"-chain, a long sum): the nodes still to
     // free wait on a work list instead of the call stack. The list is
     // reused, so freeing allocates nothing once it has grown.
-    thread_local std::vector<parseNode *> work;
+    thread_local std::vector<parseNode *> work ZZ_FAST_TLS;
     const size_t base = work.size();
     work.push_back(node);
     while (work.size() > base) {

@@ -1,6 +1,5 @@
 #include "setFitsVariable.h"
 
-#include <QWriteLocker>
 
 #include <memory>
 #include <new>
@@ -14,7 +13,7 @@ int setFitsVariable(const QString &name, const Fits &data) {
     // array, and a failure must leave the variable untouched.
     std::unique_ptr<Fits> copy(new (std::nothrow) Fits);
     if (!copy || !copy->copy(data)) return -1;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     const int32_t index = createVariable(txString(name.toStdString()));
     if (index < 0) return -1;
     conValue &row = variableRow(index);

@@ -10,8 +10,6 @@
 // side while it handles the announcement.
 #include "subscripts.h"
 
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <climits>
@@ -23,7 +21,6 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
-#include "procedureDispatcher.h"
 #include "reindex.h"
 #include "temporaries.h"
 #include "txComplex.h"
@@ -31,6 +28,8 @@
 #include "txString.h"
 #include "txStringList.h"
 #include "variables.h"
+
+int32_t indexBase = 1;
 
 namespace {
 
@@ -568,7 +567,7 @@ bool assignStringArray(int32_t index, const std::vector<conValue> &bounds, const
             return false;
         }
         const txString text = *e.svalue;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (size_t p : positions) (*list)[p] = text;
         return true;
     }
@@ -587,7 +586,7 @@ bool assignStringArray(int32_t index, const std::vector<conValue> &bounds, const
         return false;
     }
     const txString text = *e.svalue;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     for (int32_t i = lower; i <= upper; ++i) (*list)[static_cast<size_t>(i - 1)] = text;
     return true;
 }
@@ -619,7 +618,7 @@ bool assignString(int32_t index, const std::vector<conValue> &bounds, const conV
     const txint64 last = std::min<txint64>(upper, length);
     const txint64 removed = last >= lower ? last - lower + 1 : 0;
     const std::string text = *e.svalue; // the expression may be this string
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     static_cast<std::string &>(*s).replace(static_cast<size_t>(lower - 1),
                                            static_cast<size_t>(removed), text);
     return true;
@@ -645,7 +644,7 @@ bool assignArray(int32_t index, const std::vector<conValue> &bounds, conValue e,
         const Fits *idx = indexPositions(bounds[0].fvalue, f);
         if (!idx) return false;
         called = true;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         return f->setAtIndices(e.dvalue, *idx);
     }
     int b[6] = {1, 1, 1, 1, 1, 1};
@@ -654,13 +653,13 @@ bool assignArray(int32_t index, const std::vector<conValue> &bounds, conValue e,
     const txint64 axes = f->naxis[0];
     if (count == 2) {
         called = true;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         return real ? f->setRawRange(e.dvalue, b[0], b[1])
                     : f->setRange(*e.fvalue, b[0], b[1], 1, 1, 1, 1);
     }
     if ((count == 4 && axes == 2) || (count == 6 && axes == 3)) {
         called = true;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         return real ? f->setRange(e.dvalue, b[0], b[1], b[2], b[3], b[4], b[5])
                     : f->setRange(*e.fvalue, b[0], b[1], b[2], b[3], b[4], b[5]);
     }
@@ -710,7 +709,7 @@ bool assignListMember(int32_t index, const parseNode *range, const std::vector<c
     }
     davaveType member;
     if (!listMemberOf(e, member)) return false;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     davaveType *&slot = (*list)[static_cast<size_t>(position)];
     if (!slot) slot = new davaveType();
     // The old payload goes with the next sweep unless a variable holds it.
@@ -804,7 +803,7 @@ conValue &appendToStringArray(conValue &result, int32_t code, int32_t index, par
     }
     const txString text = *e.svalue;
     {
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         for (int32_t i = lower.value; i <= upper.value; ++i)
             (*list)[static_cast<size_t>(i - 1)] += text;
     }
@@ -883,7 +882,7 @@ conValue &compoundSubset(conValue &result, int32_t code, parseNode *node) {
         const Fits *idx = indexPositions(bounds[0].fvalue, f);
         if (!idx) return failed(result);
         {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             ok = applyAtIndices(*f, code, e.dvalue, *idx);
         }
         if (!ok) {
@@ -899,7 +898,7 @@ conValue &compoundSubset(conValue &result, int32_t code, parseNode *node) {
         const int count = static_cast<int>(std::min<size_t>(bounds.size(), 6));
         for (int i = 0; i < count; ++i) b[i] = bounds[static_cast<size_t>(i)].lvalue;
         {
-            QWriteLocker lock(&dataLock());
+            DataWriteLocker lock(&dataLock());
             ok = e.type == typeDbl ? applyRange(*f, code, e.dvalue, count, b)
                                    : applyRange(*f, code, *e.fvalue, count, b);
         }
@@ -928,13 +927,13 @@ conValue &stepSubset(conValue &result, int32_t code, parseNode *node) {
     if (isIndexArray(bounds)) {
         const Fits *idx = indexPositions(bounds[0].fvalue, f);
         if (!idx) return failed(result);
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         ok = up ? f->addAtIndices(1.0, *idx) : f->subAtIndices(1.0, *idx);
     } else {
         int b[6] = {1, 1, 1, 1, 1, 1};
         const int count = static_cast<int>(std::min<size_t>(bounds.size(), 6));
         for (int i = 0; i < count; ++i) b[i] = bounds[static_cast<size_t>(i)].lvalue;
-        QWriteLocker lock(&dataLock());
+        DataWriteLocker lock(&dataLock());
         ok = up ? f->incRange(count, b) : f->decRange(count, b);
     }
     if (!ok) yyerror(up ? "Error incrementing range" : "Error decrementing range");

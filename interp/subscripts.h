@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+// The index base of subscripts: 1 at start (fortrannotation), 0 after
+// cnotation, any integer after setindexbase. Read and written on the
+// interpreter thread only.
+extern int32_t indexBase;
+
 #include "davaveNodes.h"
 
 // Evaluates and normalises the bounds of a subscript of `value`; `node` is

@@ -12,8 +12,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <array>
@@ -145,7 +143,7 @@ bool clearStaleRow(conValue &row) {
         (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
         (row.txarrvalue && row.type != typeTxArr);
     if (!stale) return false;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     if (row.type != typeStr) row.svalue = nullptr;
     if (row.type != typeStrarr) row.arrvalue = nullptr;
     if (row.type != typeCom) row.cvalue = nullptr;

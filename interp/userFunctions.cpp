@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "builtinRegistry.h"
+#include "builtinServices.h"
 #include "definitionStore.h"
 #include "interpreterMain.h"
 #include "txOutput.h"
@@ -58,8 +58,8 @@ void completeDefinition() {
     const int index = current.index;
     current.index = -1;
     const txString name = namesOf(kind)[static_cast<size_t>(index)];
-    const int clash = kind == definitionKind::function ? checkUserFunctionName(name)
-                                                       : checkUserProcedureName(name);
+    const int clash = kind == definitionKind::function ? builtins().checkUserFunctionName(name)
+                                                       : builtins().checkUserProcedureName(name);
     if (clash == -1 || clash == -2) {
         tx_output(">>> \"%s\" exists already as %s %s!\n", name.c_str(),
                   clash == -1 ? "builtin" : "stored", kindWord(kind));
@@ -174,8 +174,8 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
 
 void beginDefinition(definitionKind kind, const txString &name) {
     txStringList &names = namesOf(kind);
-    int index = kind == definitionKind::function ? findUserFunction(name.c_str())
-                                                 : findUserProcedure(name.c_str());
+    int index = kind == definitionKind::function ? builtins().findUserFunction(name.c_str())
+                                                 : builtins().findUserProcedure(name.c_str());
     if (index < 0) {
         const definitionKind other =
             kind == definitionKind::function ? definitionKind::procedure : definitionKind::function;

@@ -15,8 +15,6 @@
 // only at those rows; see takeChangedVariableRows.
 #include "variables.h"
 
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <atomic>
@@ -126,7 +124,7 @@ void growTable() {
 
 void ensureTable() {
     if (slotCount.load(std::memory_order_acquire) > 0) return;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     if (slotCount.load(std::memory_order_relaxed) == 0) growTable();
 }
 
@@ -156,7 +154,7 @@ txString scopedName(const txString &name, int32_t *global) {
 int32_t createVariableImpl(const txString &name, bool *created) {
     *created = false;
     if (name.empty()) return -1;
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     ensureTable();
     int32_t global;
     const txString key = scopedName(name, &global);
@@ -185,7 +183,7 @@ int32_t createVariableImpl(const txString &name, bool *created) {
 } // namespace
 
 void initVariableTable() {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     for (int32_t b = 0; b < allocatedBlocks; ++b)
         emptyBlock(*variableBlocks[b].load(std::memory_order_relaxed));
     if (allocatedBlocks == 0) {
@@ -273,7 +271,7 @@ bool createdInStatement(int32_t index) {
 void clearStatementVariables() { statementRows.clear(); }
 
 void clearLocalVariables() {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     clearProtectedTemporaries();
     const int32_t count = variableSlotCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -292,17 +290,17 @@ void clearLocalVariables() {
 }
 
 void storeVariable(int32_t index, const conValue &value) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     changingRow(index) = value;
 }
 
 void removeVariable(int32_t index) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     setName(index, nullptr);
 }
 
 void renameVariable(int32_t index, const txString &name) {
-    QWriteLocker lock(&dataLock());
+    DataWriteLocker lock(&dataLock());
     setName(index, name.empty() ? nullptr : new txString(name));
 }
 

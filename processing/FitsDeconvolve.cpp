@@ -44,6 +44,16 @@ txint64 halfShift(txint64 n) { return n > 1 ? n / 2 : 0; }
 
 bool interrupted() { return operationInterruptFlag.load() != 0; }
 
+// work := work x spec, nc complex values (real and imaginary parts in turn).
+void multiplySpectrum(std::vector<double> &work, const std::vector<double> &spec, size_t nc) {
+    for (size_t i = 0; i < nc; ++i) {
+        const double xr = work[2 * i], xi = work[2 * i + 1];
+        const double kr = spec[2 * i], ki = spec[2 * i + 1];
+        work[2 * i] = xr * kr - xi * ki;
+        work[2 * i + 1] = xr * ki + xi * kr;
+    }
+}
+
 } // namespace
 
 bool Fits::wien(const Fits &beam, float h) {
@@ -249,12 +259,7 @@ bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
     // The backward transform destroys `work`, never the beam's spectrum.
     auto convolveBeam = [&](const std::vector<double> &in, std::vector<double> &out) {
         fwd->forward(in.data(), work.data());
-        for (size_t i = 0; i < nc; ++i) {
-            const double xr = work[2 * i], xi = work[2 * i + 1];
-            const double br = beamSpec[2 * i], bi = beamSpec[2 * i + 1];
-            work[2 * i] = xr * br - xi * bi;
-            work[2 * i + 1] = xr * bi + xi * br;
-        }
+        multiplySpectrum(work, beamSpec, nc);
         bwd->backwardDestroyingInput(work.data(), real.data());
         shiftedCopy(real.data(), n1, n1, n2, n3, s1, s2, s3, 1.0, out.data());
     };
@@ -385,7 +390,7 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
         return false;
     }
     if (!clip(1e-6, -99.0)) return false;
-    Fits o, l, u, f, g;
+    Fits o, l;
     if (!o.copy(psf) || !o.setType(R8, 1.0, 0.0) || !o.normalizeBySum(0)) return false;
     // The adjoint of the blur: O reflected through its centre, its maximum
     // then moved (without wrap) onto (NAXIS1/2 + 1, NAXIS2/2 + 1).
@@ -396,27 +401,69 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
                        l.axisLength(2) > 1 ? static_cast<txint64>(l.axisLength(2) / 2 + 1 - my) : 0,
                        ShiftZeroFill))
         return false;
-    if (!u.copy(*this) || !u.setType(R8, 1.0, 0.0)) return false;
     const txint64 n = elementCount;
-    for (txint64 i = 0; i < n; ++i) u.r8data[i] = 0.0;
-    std::vector<double> a(static_cast<size_t>(n));
+    const txint64 n1 = len(*this, 1), n2 = len(*this, 2), n3 = len(*this, 3);
+    if (n1 * n2 * n3 != n || n > fftw2::maxElements) return false;
+    // The two constant kernels are transformed once; every convolution is
+    // then one forward and one backward real transform, brought back by the
+    // reassembly shift and divided by the element count.
+    const int a1 = static_cast<int>(n1), a2 = static_cast<int>(n2), a3 = static_cast<int>(n3);
+    const int flags = fftw2::estimate | fftw2::useWisdom;
+    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
+    if (n3 > 1) {
+        fwd.reset(new fftw2::RealPlan(a3, a2, a1, fftw2::forward, flags));
+        bwd.reset(new fftw2::RealPlan(a3, a2, a1, fftw2::backward, flags));
+    } else {
+        fwd.reset(new fftw2::RealPlan(a2, a1, fftw2::forward, flags));
+        bwd.reset(new fftw2::RealPlan(a2, a1, fftw2::backward, flags));
+    }
+    if (!fwd->valid() || !bwd->valid()) return false;
+    const size_t nc = static_cast<size_t>((n1 / 2 + 1) * n2 * n3);
+    std::vector<double> specL, specO, work, real, u, f, g, a;
+    try {
+        specL.resize(2 * nc);
+        specO.resize(2 * nc);
+        work.resize(2 * nc);
+        real.resize(static_cast<size_t>(n));
+        u.assign(static_cast<size_t>(n), 0.0);
+        f.resize(static_cast<size_t>(n));
+        g.resize(static_cast<size_t>(n));
+        a.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (txint64 i = 0; i < n; ++i) real[i] = l.valueAt(i);
+    fwd->forward(real.data(), specL.data());
+    for (txint64 i = 0; i < n; ++i) real[i] = o.valueAt(i);
+    fwd->forward(real.data(), specO.data());
+    const txint64 s1 = reassShift(n1), s2 = reassShift(n2), s3 = reassShift(n3);
+    const double inverseCount = 1.0 / static_cast<double>(static_cast<float>(n));
+    auto convolveWith = [&](const std::vector<double> &spec, const std::vector<double> &in, std::vector<double> &out) {
+        fwd->forward(in.data(), work.data());
+        multiplySpectrum(work, spec, nc);
+        bwd->backwardDestroyingInput(work.data(), real.data());
+        shiftedCopy(real.data(), n1, n1, n2, n3, s1, s2, s3, inverseCount, out.data());
+    };
     for (txint64 i = 0; i < n; ++i) a[i] = valueAt(i);
     double sumA = 0.0;
     for (double x : a) sumA += x;
     double s = 1.0;
     char buf[256];
     for (int k = 0; k < iterations; ++k) {
-        if (!f.copy(l) || !f.convolve(u) || !f.setType(R8, 1.0, 0.0)) return false;
-        for (txint64 i = 0; i < n; ++i) f.r8data[i] = std::exp(f.r8data[i]);
-        if (!f.normalizeBySum(0)) return false;
-        if (!g.copy(o) || !g.convolve(f)) return false;
-        const double sumG = g.getSum();
+        convolveWith(specL, u, f);
+        double sumF = 0.0;
+        for (txint64 i = 0; i < n; ++i) sumF += (f[i] = std::exp(f[i]));
+        if (std::fabs(sumF) > 1e-30)
+            for (double &x : f) x /= sumF;
+        convolveWith(specO, f, g);
+        double sumG = 0.0;
+        for (double x : g) sumG += x;
         s = sumA / sumG;
         double error = 0.0;
         for (txint64 i = 0; i < n; ++i) {
-            const double gi = g.valueAt(i), as = a[i] / s;
+            const double gi = g[i], as = a[i] / s;
             error += std::fabs(as - gi);
-            u.r8data[i] += std::log(std::max(as, 1e-15)) - std::log(std::max(gi, 1e-15));
+            u[i] += std::log(std::max(as, 1e-15)) - std::log(std::max(gi, 1e-15));
         }
         if (interrupted()) {
             std::snprintf(buf, sizeof buf, "maxentropy interrupted after %li iterations\n", static_cast<long>(k));
@@ -427,6 +474,6 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
         tx_output(buf);
     }
     if (!setType(R8, 1.0, 0.0)) return false;
-    for (txint64 i = 0; i < n; ++i) r8data[i] = f.r8data[i] * s;
+    for (txint64 i = 0; i < n; ++i) r8data[i] = f[i] * s;
     return true;
 }

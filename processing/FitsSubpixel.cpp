@@ -64,6 +64,18 @@ bool kernelOutside(int parity, txint64 n1, txint64 n2, int half, txint64 x, txin
 // w[k] = h v[k] + g v[k - 1] for s > 0, h v[k] + g v[k + 1] otherwise, the
 // neighbour beyond the edge 0; in place over the lines of one axis of every
 // plane (axis 1: rows, axis 2: columns, done a row at a time).
+// One row of n1 values in place, as lineshiftAll shifts rows.
+void lineshiftRow(float *v, txint64 n1, float s) {
+    const float g = std::fabs(s), h = 1.0f - g;
+    if (s > 0) {
+        for (txint64 k = n1 - 1; k >= 1; --k) v[k] = h * v[k] + g * v[k - 1];
+        v[0] = h * v[0];
+    } else {
+        for (txint64 k = 0; k + 1 < n1; ++k) v[k] = h * v[k] + g * v[k + 1];
+        v[n1 - 1] = h * v[n1 - 1];
+    }
+}
+
 void lineshiftAll(Fits &f, float s, int axis) {
     const float g = std::fabs(s), h = 1.0f - g;
     const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
@@ -71,16 +83,7 @@ void lineshiftAll(Fits &f, float s, int axis) {
     for (txint64 z = 0; z < planes; ++z) {
         float *p = f.r4data + z * n1 * n2;
         if (axis == 1) {
-            for (txint64 y = 0; y < n2; ++y) {
-                float *v = p + y * n1;
-                if (s > 0) {
-                    for (txint64 k = n1 - 1; k >= 1; --k) v[k] = h * v[k] + g * v[k - 1];
-                    v[0] = h * v[0];
-                } else {
-                    for (txint64 k = 0; k + 1 < n1; ++k) v[k] = h * v[k] + g * v[k + 1];
-                    v[n1 - 1] = h * v[n1 - 1];
-                }
-            }
+            for (txint64 y = 0; y < n2; ++y) lineshiftRow(p + y * n1, n1, s);
         } else {
             if (s > 0) {
                 for (txint64 y = n2 - 1; y >= 1; --y) {
@@ -199,6 +202,36 @@ bool polyshift(Fits &f, double fx, double fy, int n) {
 }
 
 } // namespace
+
+bool Fits::lineshift(int line, float s, int axis) {
+    if (axis < 1 || axis > naxis[0]) return false;
+    const txint64 n1 = naxis[1], n2 = axisLength(2);
+    if (line < 1 || line > (axis == 1 ? n2 : axis == 2 ? n1 : axisLength(3))) return false;
+    if (bitpix != R4) {
+        tx_output("Fits::lineshift: Bitpix being changed to R4.\n");
+        if (!setType(R4, 1.0, 0.0)) return false;
+    }
+    if (axis == 3) return true;
+    const float g = std::fabs(s), h = 1.0f - g;
+    const txint64 planes = naxis[0] >= 3 ? axisLength(3) : 1;
+    for (txint64 z = 0; z < planes; ++z) {
+        float *p = r4data + z * n1 * n2;
+        if (axis == 1) {
+            lineshiftRow(p + (line - 1) * n1, n1, s);
+            continue;
+        }
+        // Column `line`: the same recurrence with a stride of one row.
+        float *v = p + (line - 1);
+        if (s > 0) {
+            for (txint64 k = n2 - 1; k >= 1; --k) v[k * n1] = h * v[k * n1] + g * v[(k - 1) * n1];
+            v[0] = h * v[0];
+        } else {
+            for (txint64 k = 0; k + 1 < n2; ++k) v[k * n1] = h * v[k * n1] + g * v[(k + 1) * n1];
+            v[(n2 - 1) * n1] = h * v[(n2 - 1) * n1];
+        }
+    }
+    return true;
+}
 
 bool Fits::shift(float dx, float dy, int method) {
     if (static_cast<unsigned>(method) > 15u) return false;

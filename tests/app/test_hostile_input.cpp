@@ -76,7 +76,13 @@ void runCases(const std::vector<Case> &cases, long peakMegabytes) {
         expected.push_back("1");
         EXPECT_EQ(after(run), expected) << c.script.substr(0, 200);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory and quarantine dwarf these limits (a bare
+    // console already peaks above 300 MB); the plain build checks them.
+    (void)peakMegabytes;
+#else
     EXPECT_LT(childPeakMegabytes(), peakMegabytes);
+#endif
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST_F(FunctionFrame, BodyTableFollowsTheRegistry) {
     EXPECT_EQ(functionBodyRowName(builtinFunctionCount + 1), nullptr);
     for (const char *name : {"sin", "sprintf", "dir", "lmst", "indexbase"})
         EXPECT_TRUE(functionHasBody(lookupFunctionId(name))) << name;
-    EXPECT_FALSE(functionHasBody(lookupFunctionId("3dexpand")));
+    EXPECT_FALSE(functionHasBody(lookupFunctionId("markpos")));
 }
 
 TEST_F(FunctionFrame, CountAndTypeFailuresPrintTheirLines) {
@@ -82,8 +82,8 @@ TEST_F(FunctionFrame, RowWithoutBodyIsNotImplemented) {
     v.fvalue = a;
     const int32_t index = newVariable("img", v);
     CapturedConsole console;
-    EXPECT_EQ(run("3dexpand", {var(index)}).type, typeUnknown);
-    EXPECT_EQ(lines(console), (Lines{"Function 3dexpand not implemented.", "3dexpand: ",
+    EXPECT_EQ(run("markpos", {var(index)}).type, typeUnknown);
+    EXPECT_EQ(lines(console), (Lines{"Function markpos not implemented.", "markpos: ",
                                      "Error processing function."}));
 }
 

@@ -3,7 +3,6 @@
 // through astropy.
 #include <gtest/gtest.h>
 
-#include <QReadLocker>
 
 #include <atomic>
 #include <cstdio>
@@ -188,8 +187,7 @@ TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
                      "0", "    10", "  1000",
                      "Fits::dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
                      "Error processing function.",
-                     "dpixapply: /vantrik needs the cube conversions vantricube and vantriuncube, "
-                     "which are not available yet",
+                     "vantri: frame must have 1024 columns.",
                      "dpixapply: ", "Error processing function.", "2",
                      "Fits::bezier: half-width must be at most 4", "bezier: ",
                      "Error processing function.", "1000", "bezier1d: mask too short",
@@ -206,7 +204,7 @@ TEST(ModelLanguageConcurrency, ResizeInPlaceUnderTheWriteLock) {
     std::thread reader([&] {
         double sink = 0.0;
         while (!done.load()) {
-            QReadLocker lock(&dataLock());
+            DataReadLocker lock(&dataLock());
             const int32_t n = variableSlotCount();
             for (int32_t i = 0; i < n; ++i) {
                 if (variableName(i) != "v") continue;

@@ -4,8 +4,6 @@
 #include "python_runner.h"
 #include "test_procedures_harness.h"
 
-#include <QReadLocker>
-
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -13,68 +11,7 @@
 
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <dlfcn.h>
-#include <sanitizer/tsan_interface.h>
-
-// Qt's read-write lock lives in an uninstrumented library, so the thread
-// sanitizer cannot see that it orders the accesses it guards. These
-// definitions take the place of Qt's (the program's own definitions come
-// first in symbol lookup), call Qt's through the next definition and tell
-// the sanitizer about every acquisition and release. Accesses made without
-// the lock stay visible as races.
 namespace {
-template <typename F> F qtLockMember(const char *mangled) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, mangled));
-}
-using lockMember = void (*)(QReadWriteLock *);
-using tryMember = bool (*)(QReadWriteLock *);
-using tryTimedMember = bool (*)(QReadWriteLock *, int);
-} // namespace
-
-void QReadWriteLock::lockForRead() {
-    static const auto real = qtLockMember<lockMember>("_ZN14QReadWriteLock11lockForReadEv");
-    real(this);
-    __tsan_acquire(this);
-}
-void QReadWriteLock::lockForWrite() {
-    static const auto real = qtLockMember<lockMember>("_ZN14QReadWriteLock12lockForWriteEv");
-    real(this);
-    __tsan_acquire(this);
-}
-bool QReadWriteLock::tryLockForRead() {
-    static const auto real = qtLockMember<tryMember>("_ZN14QReadWriteLock14tryLockForReadEv");
-    const bool locked = real(this);
-    if (locked) __tsan_acquire(this);
-    return locked;
-}
-bool QReadWriteLock::tryLockForRead(int timeout) {
-    static const auto real = qtLockMember<tryTimedMember>("_ZN14QReadWriteLock14tryLockForReadEi");
-    const bool locked = real(this, timeout);
-    if (locked) __tsan_acquire(this);
-    return locked;
-}
-bool QReadWriteLock::tryLockForWrite() {
-    static const auto real = qtLockMember<tryMember>("_ZN14QReadWriteLock15tryLockForWriteEv");
-    const bool locked = real(this);
-    if (locked) __tsan_acquire(this);
-    return locked;
-}
-bool QReadWriteLock::tryLockForWrite(int timeout) {
-    static const auto real = qtLockMember<tryTimedMember>("_ZN14QReadWriteLock15tryLockForWriteEi");
-    const bool locked = real(this, timeout);
-    if (locked) __tsan_acquire(this);
-    return locked;
-}
-void QReadWriteLock::unlock() {
-    static const auto real = qtLockMember<lockMember>("_ZN14QReadWriteLock6unlockEv");
-    __tsan_release(this);
-    real(this);
-}
-#endif
-
-namespace {
-
 
 bool fitsverifyAccepts(const std::string &file) {
     return std::system(("fitsverify -e -q " + file + " > /dev/null 2>&1").c_str()) == 0;
@@ -353,7 +290,7 @@ TEST(InPlaceConcurrency, ReadersUnderTheReadLockSeeWholeValues) {
     std::thread reader([&] {
         double sink = 0.0;
         while (!done.load()) {
-            QReadLocker lock(&dataLock());
+            DataReadLocker lock(&dataLock());
             const int32_t n = variableSlotCount();
             for (int32_t i = 0; i < n; ++i) {
                 const txString &name = variableName(i);

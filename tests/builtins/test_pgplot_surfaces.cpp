@@ -8,7 +8,6 @@
 #include <deque>
 #include <thread>
 
-#include <QReadLocker>
 #include <dirent.h>
 
 #include <cpgplot.h>
@@ -335,7 +334,7 @@ TEST(PgplotLocks, CursorArraysChangeOnlyUnderTheWriteLock) {
     const QMetaObject::Connection connection = QObject::connect(
         &davave_thread::instance(), &davave_thread::davaveVar, &receiver,
         [&arrays](int index) {
-            QReadLocker lock(&dataLock());
+            DataReadLocker lock(&dataLock());
             const std::string name = variableName(index);
             if (name == "a") arrays[0] = index;
             if (name == "b") arrays[1] = index;
@@ -353,7 +352,7 @@ TEST(PgplotLocks, CursorArraysChangeOnlyUnderTheWriteLock) {
     long reads = 0;
     while (!done.load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         for (const std::atomic<int> &index : arrays) {
             if (index.load() < 0) continue;
             const conValue &v = variableRow(index.load());

@@ -3,7 +3,6 @@
 // write-back, the body table and compiled procedures.
 #include "test_procedures_harness.h"
 
-#include <QReadWriteLock>
 
 #include <thread>
 

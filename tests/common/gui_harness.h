@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,30 +14,15 @@
 #include "builtinRegistry.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 #include "temporaries.h"
 #include "txStringList.h"
 
 namespace {
 
-class CubeEntries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (functionRegistry.empty()) registerFunctions();
-    }
-};
+using CubeEntries = EntryPointTest;
 
-davaveType arrayValue(Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = &f;
-    return v;
-}
 
-bool sameData(const Fits &a, const Fits &b) {
-    return a.bitpix == b.bitpix && a.elementCount == b.elementCount &&
-           std::memcmp(a.dataBuffer, b.dataBuffer,
-                       static_cast<size_t>(a.elementCount) * a.bytesPerPixel) == 0;
-}
 
 TEST_F(CubeEntries, AveragesAndExtremes) {
     Fits c;
@@ -119,6 +105,77 @@ TEST_F(CubeEntries, StringArrayAveragesTheFiles) {
     freeTempFits(r.fvalue);
     freeTempFits(r7.fvalue);
     std::system(("rm -rf " + dir).c_str());
+}
+
+} // namespace
+
+namespace {
+
+// X[i, j] = i + 1000 j (0-based), Y = -X, both 256 x 256 R4.
+void rawFrames(Fits &x, Fits &y) {
+    ASSERT_TRUE(x.create(256, 256, Fits::R4));
+    ASSERT_TRUE(y.create(256, 256, Fits::R4));
+    for (int i = 0; i < 256 * 256; ++i) {
+        x.r4data[i] = static_cast<float>(i % 256 + 1000 * (i / 256));
+        y.r4data[i] = -x.r4data[i];
+    }
+}
+
+TEST_F(CubeEntries, InstrumentStepsChangeTheCallersArray) {
+    Fits x, y, x2, y2;
+    rawFrames(x, y);
+    rawFrames(x2, y2);
+    const davaveType merged = davaveFunction_3dmerge(arrayValue(x), arrayValue(y));
+    EXPECT_EQ(merged.fvalue, &x);
+    ASSERT_EQ(x.naxis[2], 512);
+    davaveFunction_3dmerge(arrayValue(x2), arrayValue(y2), davaveType(0));
+    EXPECT_TRUE(sameData(x, x2));
+
+    testing::internal::CaptureStdout();
+    const davaveType map = davaveFunction_3dmegacal(arrayValue(x2), davaveType("ls96"), davaveType("ks"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(map.fvalue, &x2);
+    EXPECT_NEAR(x2.r4data[126 + 256 * 258], 2.09, 0.01);
+    testing::internal::CaptureStdout();
+    const davaveType cal = davaveFunction_3dcal(arrayValue(x), arrayValue(x2));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cal.fvalue, &x);
+    EXPECT_EQ(x.naxis[2], 600);
+
+    testing::internal::CaptureStdout();
+    const davaveType cube = davaveFunction_3dcubin(arrayValue(x), davaveType(96), davaveType("k"),
+                                                   davaveType(0.25));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cube.fvalue, &x);
+    EXPECT_EQ(x.naxis[3], 600);
+    davaveFunction_3dexpand(arrayValue(x));
+    EXPECT_EQ(x.r4data[5], x.r4data[200]);
+    char factors[] = "/tmp/zz_norm3dXXXXXX";
+    const int fd = mkstemp(factors);
+    ASSERT_GE(fd, 0);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(write(fd, "1 4\n", 4), 4);
+    close(fd);
+    x.r4data[0] = -1e9f;
+    const davaveType normed = davaveFunction_3dnorm(arrayValue(x), davaveType(factors));
+    unlink(factors);
+    EXPECT_EQ(normed.fvalue, &x);
+    EXPECT_EQ(x.r4data[0], 0.0f);
+    float top = 0;
+    for (long i = 256 * 99; i < 256 * 599; ++i) top = std::max(top, x.r4data[i]);
+    EXPECT_LE(top, 0.25f);
+
+    Fits frame;
+    ASSERT_TRUE(frame.create(1024, 64, Fits::R4));
+    for (long i = 0; i < frame.elementCount; ++i) frame.r4data[i] = static_cast<float>(i);
+    for (const char *option : {"", "K", "HK"}) {
+        const davaveType c = davaveFunction_vantricube(arrayValue(frame), option);
+        ASSERT_TRUE(c.fvalue);
+        EXPECT_EQ(c.fvalue->naxis[3], std::strcmp(option, "HK") == 0 ? 124 : 120);
+        const davaveType back = davaveFunction_vantriuncube(c, option);
+        EXPECT_TRUE(sameData(*back.fvalue, frame)) << option;
+        const davaveType s = davaveFunction_vantrishift(arrayValue(frame), option);
+        EXPECT_EQ(s.fvalue->naxis[2], c.fvalue->naxis[3]);
+    }
 }
 
 } // namespace

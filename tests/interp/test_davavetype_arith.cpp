@@ -2,8 +2,6 @@
 // matrices, FITS files and string arrays, the refused pairs with their
 // texts, the in-place forms and the free operators with a number on the
 // left. Results share the payload of the operand whose type they take.
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <cmath>
 #include <cstdint>
@@ -424,7 +422,7 @@ TEST_F(DavaveArith, InPlaceChangesRunUnderTheWriteLockHeldAlready) {
     davaveType m = matrix({1, 2});
     davaveType list = stringArray({"a"});
     {
-        QWriteLocker held(&dataLock());
+        DataWriteLocker held(&dataLock());
         m += integer(1);
         ++m;
         m.setrange(-1, -1, 7);

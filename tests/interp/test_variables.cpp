@@ -1,7 +1,5 @@
 // The variable table: creation, lookup with scopes, growth, removal of
 // locals, buffer names, the statement record and the data lock.
-#include <QReadWriteLock>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <atomic>
@@ -186,8 +184,8 @@ TEST_F(Variables, CreateWaitsForAReaderAndTheWriteSideIsRecursive) {
     EXPECT_GE(row, 0);
 
     // The write side taken twice on one thread.
-    QWriteLocker outer(&dataLock());
-    QWriteLocker inner(&dataLock());
+    DataWriteLocker outer(&dataLock());
+    DataWriteLocker inner(&dataLock());
     EXPECT_GE(createVariable("nested"), 0);
     storeVariable(row, intValue(1));
     clearLocalVariables();

@@ -29,7 +29,7 @@
 namespace {
 
 int indexOf(const char *name) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     return findVariableGlobal(name);
 }
 
@@ -314,7 +314,7 @@ print('ok')
     r->setScaleRange(2);
     r->updateScaling();
     {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         EXPECT_EQ(r->imageScaleMin, static_cast<float>(r->value->fvalue->getQuantile(0.005)));
         EXPECT_EQ(r->imageScaleMax, static_cast<float>(r->value->fvalue->getQuantile(0.995)));
     }
@@ -448,7 +448,8 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     b = single(h, "b");
     EXPECT_EQ(b->brightness, 500);
     EXPECT_EQ(b->contrast, 500);
-    EXPECT_EQ(b->colourmapAction, nullptr); // no "bb" map in the menu yet
+    ASSERT_NE(b->colourmapAction, nullptr);
+    EXPECT_EQ(b->colourmapAction->iconText(), "bb");
     EXPECT_EQ(b->rotation, 0);
     EXPECT_EQ(b->scaling, 0);
     EXPECT_DOUBLE_EQ(b->getZoomFactor(), 1); // the initial zoom "100%"

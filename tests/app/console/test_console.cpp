@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QReadLocker>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -24,7 +23,7 @@ int indexOf(const QStringList &lines, const QString &line, int from = 0) {
 }
 
 int variableIndex(const char *name) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     return findVariableGlobal(name);
 }
 
@@ -146,7 +145,7 @@ TEST(Console, SetFitsVariableStoresACopyWithoutAnnouncing) {
     gui::harness h(true);
     int firstFree = -1;
     {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         for (int i = 0; i < variableSlotCount() && firstFree < 0; ++i)
             if (variableName(i).empty()) firstFree = i;
     }
@@ -158,7 +157,7 @@ TEST(Console, SetFitsVariableStoresACopyWithoutAnnouncing) {
     EXPECT_EQ(index, firstFree);
     const Fits *first = nullptr;
     {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         const conValue &row = peekVariableRow(index);
         EXPECT_EQ(row.type, typeFits);
         ASSERT_NE(row.fvalue, nullptr);

@@ -105,3 +105,24 @@ TEST(EndToEnd, AMaximisedWindowStartsMaximisedAndKeepsItsNormalSize) {
     EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
     EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
 }
+
+TEST(EndToEnd, CtrlQEndsTheProgramWhileAPlotCursorIsRead) {
+    QTemporaryDir dir;
+    const std::string work = dir.path().toStdString();
+    auto r = runWindow(work, "pgbeg 0, \"/WINDOWS\", 1, 1\npgenv 0, 10, 0, 10, 0, 0\n"
+                             "x = 0.0\ny = 0.0\nch = \"\"\nk = pgcurs(x, y, ch)");
+    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    EXPECT_LT(std::stoi(r["elapsed"]), 2000);
+    // The plot window was open and showed its picture: black around the
+    // white frame.
+    const std::string px = output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py pixel '" + work +
+                                  "/plot.xwd' 2 2 320 240");
+    std::istringstream in(px);
+    int corner[3], inside[3];
+    in >> corner[0] >> corner[1] >> corner[2] >> inside[0] >> inside[1] >> inside[2];
+    ASSERT_TRUE(in) << px;
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << px;
+    EXPECT_EQ(inside[0] + inside[1] + inside[2], 0) << px;
+    output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work + "/plot.xwd' " ZZ_BINARY_DIR
+           "/test-artifacts/pgwindows-e2e-plot.png");
+}

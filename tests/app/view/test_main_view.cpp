@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QReadLocker>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -26,7 +25,7 @@
 namespace {
 
 int indexOf(const char *name) {
-    QReadLocker lock(&dataLock());
+    DataReadLocker lock(&dataLock());
     return findVariableGlobal(name);
 }
 
@@ -184,7 +183,7 @@ TEST(MainView, ABufferHoldsItsArrayWhileLoopsRun) {
     QTimer reader;
     long reads = 0;
     QObject::connect(&reader, &QTimer::timeout, [&] {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         ZenBaseBuffer *b = v->getBuffer(indexOf("buffer2"));
         if (!b || !b->getValue() || !b->getValue()->fvalue) return;
         const Fits *f = b->getValue()->fvalue;
@@ -200,7 +199,7 @@ TEST(MainView, ABufferHoldsItsArrayWhileLoopsRun) {
     EXPECT_EQ(announced.at(0).at(0).toInt(), indexOf("buffer2"));
     const Fits *shown = nullptr;
     {
-        QReadLocker lock(&dataLock());
+        DataReadLocker lock(&dataLock());
         shown = v->getBuffer(indexOf("buffer2"))->getValue()->fvalue;
         for (long i = 0; i < shown->elementCount; ++i) ASSERT_EQ(shown->valueAt(i), 200);
     }

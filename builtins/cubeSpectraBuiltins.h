@@ -1,0 +1,23 @@
+#pragma once
+// Cube spectra, mosaics, velocity maps and profiles from the language
+// (funcCubeSpectra.cpp, fitsListMosaic.cpp).
+struct builtinFunctionCall;
+class Fits;
+class txStringList;
+
+// The mosaic of the listed files: file j read whole as R4 physical values,
+// placed at (xshifts[j] - gx, yshifts[j] - gy) by the linear sub-pixel
+// shift (gx, gy the smallest shifts or 0), scaled by scales[j] when scales
+// are given, the overlaps averaged over a 2-D weight of the images' extents.
+// 16 x 16 frames print "Dealing with 3D data" and lose column 16. A file
+// that cannot be read after the first is skipped (after the reader's
+// message). False for an unreadable first file, too few shifts or scales
+// (with a message), or an image that cannot be resized.
+bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
+                 const Fits *scales);
+
+bool function3dspec(builtinFunctionCall &call);
+bool functionMosaic(builtinFunctionCall &call);
+bool functionVelmap(builtinFunctionCall &call);
+bool functionRadialprofile(builtinFunctionCall &call);
+bool functionEllipticalprofile(builtinFunctionCall &call);

@@ -1,0 +1,88 @@
+// Cube spectra, mosaics, velocity maps and profiles: each body makes a new
+// temporary array; a false result of the operation fails the call.
+#include "Fits.h"
+#include "cubeSpectraBuiltins.h"
+#include "callArguments.h"
+#include "functionDispatcher.h"
+#include "spectrum3d.h"
+#include "temporaries.h"
+#include "txStringList.h"
+#include "velmap.h"
+
+namespace {
+
+// An array converted to an R4 vector of its elements.
+bool floatVector(const Fits &source, Fits &vector) {
+    return vector.copy(source) && vector.setType(Fits::R4, 1.0, 0.0) && vector.reshape(vector.elementCount, 1);
+}
+
+} // namespace
+
+bool function3dspec(builtinFunctionCall &call) {
+    const Fits *cube = arrayArgumentAt(call, 0);
+    const int mode = call.optionMask == 2 ? SpectrumAverage : call.optionMask == 4 ? SpectrumMedian : SpectrumSum;
+    return intoNewArray(call, [&](Fits &result) {
+        if (!cube || cube->naxis[0] < 1 || cube->elementCount == 0) return true;
+        const Fits *mask = arrayArgumentAt(call, 1);
+        if (mask) {
+            const txint64 n3 = cube->axisLength(3);
+            if (!result.create(n3, 1, Fits::R4)) return false;
+            Fits plane;
+            for (txint64 z = 1; z <= n3; ++z) {
+                if (!cube->extractSubArray(plane, 1, static_cast<int>(cube->axisLength(1)), 1,
+                                           static_cast<int>(cube->axisLength(2)), static_cast<int>(z),
+                                           static_cast<int>(z)) ||
+                    !(plane *= *mask))
+                    return false;
+                const double v = mode == SpectrumAverage ? plane.getMean()
+                                 : mode == SpectrumMedian ? plane.getMedian()
+                                                          : plane.getTotal();
+                result.r4data[z - 1] = static_cast<float>(v);
+            }
+            return true;
+        }
+        const int x = integerArgumentAt(call, 1, 0), y = integerArgumentAt(call, 2, 0);
+        if (call.argumentCount <= 3) return spectrum3d(result, *cube, x, y, 0, 0, SpectrumSum);
+        return spectrum3d(result, *cube, x, y, integerArgumentAt(call, 3, 0), call.argumentCount >= 5 ? integerArgumentAt(call, 4, 0) : 0,
+                          mode);
+    });
+}
+
+bool functionMosaic(builtinFunctionCall &call) {
+    const conValue &first = call.value(0);
+    if (first.type == typeStr && first.svalue) {
+        const txString name = *first.svalue;
+        return intoNewArray(call, [&](Fits &result) { return result.mosaic(name.c_str()); });
+    }
+    if (first.type != typeStrarr || !first.arrvalue || call.argumentCount < 3 || call.argumentCount > 4) return false;
+    const Fits *xs = arrayArgumentAt(call, 1), *ys = arrayArgumentAt(call, 2);
+    const Fits *sc = call.argumentCount == 4 ? arrayArgumentAt(call, 3) : nullptr;
+    if (!xs || !ys || (call.argumentCount == 4 && !sc)) return false;
+    Fits x, y, s;
+    if (!floatVector(*xs, x) || !floatVector(*ys, y) || (sc && !floatVector(*sc, s))) return false;
+    const txStringList names = *first.arrvalue;
+    return intoNewArray(call, [&](Fits &result) { return mosaicFiles(result, names, x, y, sc ? &s : nullptr); });
+}
+
+bool functionVelmap(builtinFunctionCall &call) {
+    const Fits *cube = arrayArgumentAt(call, 0);
+    if (!cube) return false;
+    const double centre = realArgumentAt(call, 1, 0.0), width = realArgumentAt(call, 2, 0.0), threshold = realArgumentAt(call, 3, 0.0);
+    const int mode = call.optionMask == 2 ? 1 : 0;
+    return intoNewArray(call, [&](Fits &result) { return velmap(result, *cube, centre, width, threshold, mode); });
+}
+
+bool functionRadialprofile(builtinFunctionCall &call) {
+    const Fits *image = arrayArgumentAt(call, 0);
+    if (!image) return false;
+    const int x = integerArgumentAt(call, 1, 0), y = integerArgumentAt(call, 2, 0);
+    return intoNewArray(call, [&](Fits &result) { return radialProfile(*image, result, x, y); });
+}
+
+bool functionEllipticalprofile(builtinFunctionCall &call) {
+    const Fits *image = arrayArgumentAt(call, 0);
+    if (!image) return false;
+    const int x = integerArgumentAt(call, 1, 0), y = integerArgumentAt(call, 2, 0), step = integerArgumentAt(call, 5, 0);
+    const double angle = realArgumentAt(call, 3, 0.0), ratio = realArgumentAt(call, 4, 1.0);
+    return intoNewArray(call, [&](Fits &result) { return ellipticalProfile(*image, result, x, y, angle, ratio, step); });
+}

@@ -1,0 +1,155 @@
+// Cube spectra: a pixel's spectrum, or an aperture with an optional sky
+// annulus combined per plane.
+#include "spectrum3d.h"
+
+#include <gsl/gsl_sort_float.h>
+#include <gsl/gsl_statistics_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Fits.h"
+
+namespace {
+
+// The spectrum's header: the cube's, with axis 3's world coordinates moved
+// to axis 1 and every other spatial key removed.
+void spectrumHeader(Fits &result, const Fits &cube) {
+    result.copyHeader(cube);
+    result.setFloatKey("CRVAL1", cube.getCRVAL(3));
+    result.setFloatKey("CRPIX1", cube.getCRPIX(3));
+    result.setFloatKey("CDELT1", cube.getCDELT(3));
+    txString text;
+    if (cube.getStringKey("CTYPE3", text))
+        result.setStringKey("CTYPE1", text.c_str());
+    else
+        result.deleteKey("CTYPE1");
+    if (cube.getStringKey("CUNIT3", text))
+        result.setStringKey("CUNIT1", text.c_str());
+    else
+        result.deleteKey("CUNIT1");
+    // The spatial keys go in one pass over the cards: every CDi_j (i, j = 1
+    // .. 3), the axis-2 and axis-3 keys and CROTA1/2.
+    static const char *const spatial[] = {"CD1_1",  "CD1_2",  "CD1_3",  "CD2_1",  "CD2_2",  "CD2_3",  "CD3_1",
+                                          "CD3_2",  "CD3_3",  "CUNIT2", "CTYPE2", "CRPIX2", "CRVAL2", "CDELT2",
+                                          "CUNIT3", "CTYPE3", "CRPIX3", "CRVAL3", "CDELT3", "CROTA1", "CROTA2",
+                                          "NAXIS2", "NAXIS3", "BSCALE", "BZERO"};
+    // Each card's 8-character keyword field is compared whole (a match is
+    // confirmed by the header's own key test).
+    constexpr size_t keyCount = sizeof spatial / sizeof spatial[0];
+    uint64_t padded[keyCount];
+    for (size_t k = 0; k < keyCount; ++k) {
+        char field[8];
+        std::memset(field, ' ', 8);
+        std::memcpy(field, spatial[k], std::strlen(spatial[k]));
+        std::memcpy(&padded[k], field, 8);
+    }
+    const char *header = result.getHeader();
+    const txint64 cards = header ? result.headerLength / 80 : 0;
+    for (txint64 c = 0; c < cards; ++c) {
+        char *card = const_cast<char *>(header) + 80 * c;
+        if (card[0] != 'C' && card[0] != 'N' && card[0] != 'B') continue;
+        uint64_t field;
+        std::memcpy(&field, card, 8);
+        for (size_t k = 0; k < keyCount; ++k)
+            if (field == padded[k] && Fits::cardHasKey(card, spatial[k])) {
+                std::memset(card, ' ', 80);
+                break;
+            }
+    }
+    result.projectionCode[0] = '\0';
+    // The structural cards in place: the cube's own stand first already;
+    // any other layout is put in order by the full rewrite.
+    result.setIntKey("BITPIX", Fits::R4);
+    result.setIntKey("NAXIS", 1);
+    result.setIntKey("NAXIS1", static_cast<int>(result.naxis[1]));
+    header = result.getHeader();
+    if (!header || !Fits::cardHasKey(header, "SIMPLE") || !Fits::cardHasKey(header + 80, "BITPIX") ||
+        !Fits::cardHasKey(header + 160, "NAXIS") || !Fits::cardHasKey(header + 240, "NAXIS1"))
+        result.updateHeader();
+}
+
+double combined(float *values, size_t n, int combine) {
+    if (combine == SpectrumSum || combine == SpectrumAverage) return gsl_stats_float_mean(values, 1, n);
+    gsl_sort_float(values, 1, n);
+    return gsl_stats_float_median_from_sorted_data(values, 1, n);
+}
+
+} // namespace
+
+bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine) {
+    const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
+    // A spectrum array of the right length (the panel's, per pointer move)
+    // is reused; anything else is made anew.
+    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        result.bscale = 1.0;
+        result.bzero = 0.0;
+    } else if (!result.create(n3, 1, Fits::R4)) {
+        return false;
+    }
+    spectrumHeader(result, cube);
+    const txint64 plane = n1 * n2;
+    float *out = result.r4data;
+    const bool direct = cube.bitpix == Fits::R4;
+    if (r1 == 0 && r2 <= 0) {
+        if (x < 1 || x > n1 || y < 1 || y > n2) return true;
+        const txint64 at = (x - 1) + n1 * (y - 1);
+        if (direct) {
+            // Finite values only: NaN and the infinities fail v - v == 0.
+            const float *from = cube.r4data + at;
+            for (txint64 k = 0; k < n3; ++k) {
+                const float v = from[plane * k];
+                out[k] = v - v == 0.0f ? v : 0.0f;
+            }
+            return true;
+        }
+        for (txint64 k = 0; k < n3; ++k) {
+            const double v = cube.valueAt(at + plane * k);
+            if (std::isfinite(v)) out[k] = static_cast<float>(v);
+        }
+        return true;
+    }
+    const long m = std::max(r1, r2);
+    const long inner = static_cast<long>(r1) * r1, outer = static_cast<long>(r2) * r2;
+    const bool annulus = r2 > r1;
+    // The window clipped to the image; the distance test stays exact.
+    const long i0 = std::max<long>(1, x - m), i1 = std::min<long>(n1, static_cast<long>(x) + m);
+    const long j0 = std::max<long>(1, y - m), j1 = std::min<long>(n2, static_cast<long>(y) + m);
+    std::vector<float> aperture, sky;
+    try {
+        const size_t capacity = 4 * static_cast<size_t>(m + 1) * static_cast<size_t>(m + 1);
+        aperture.resize(capacity);
+        sky.resize(capacity);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (txint64 k = 0; k < n3; ++k) {
+        size_t na = 0, ns = 0;
+        const txint64 base = plane * k;
+        for (long i = i0; i <= i1; ++i)
+            for (long j = j0; j <= j1; ++j) {
+                const long d2 = (i - x) * (i - x) + (j - y) * (j - y);
+                const bool inAperture = d2 <= inner;
+                if (!inAperture && !(annulus && d2 <= outer)) continue;
+                const txint64 at = base + (i - 1) + n1 * (j - 1);
+                const double v = direct ? cube.r4data[at] : cube.valueAt(at);
+                if (!std::isfinite(v)) continue;
+                if (inAperture)
+                    aperture[na++] = static_cast<float>(v);
+                else
+                    sky[ns++] = static_cast<float>(v);
+            }
+        float value = 0.0f;
+        if (na > 0) value = static_cast<float>(combined(aperture.data(), na, combine));
+        if (ns > 0) value = static_cast<float>(static_cast<double>(value) - combined(sky.data(), ns, combine));
+        if (combine == SpectrumSum) value *= static_cast<float>(na);
+        out[k] = value;
+    }
+    return true;
+}

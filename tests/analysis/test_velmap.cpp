@@ -1,0 +1,132 @@
+// Velocity maps of noise-free line cubes: the Gaussian and centroid modes
+// recover the line centres, a mirrored spectral axis gives the same maps,
+// thresholds and interrupts leave the pixels not reached at 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Fits.h"
+#include "console_sink.h"
+#include "davave_thread.h"
+#include "velmap.h"
+
+namespace {
+
+constexpr int N1 = 16, N2 = 16, N3 = 200;
+constexpr double crval = 2000.0, cdelt = 0.5, widthChannels = 3.0;
+
+// Line centre of column x (1-based) in channels.
+double centreChannel(int x) { return 95.0 + 0.5 * x; }
+double wavelength(double channel) { return (channel - 1.0) * cdelt + crval; }
+
+// A + B exp(-4 ln2 (z - c)^2 / w^2) per pixel, A 1, B 5 (times dim for the
+// rows y <= dimRows).
+void lineCube(Fits &c, int dimRows = 0, double dim = 1.0) {
+    ASSERT_TRUE(c.create(N1, N2, N3, Fits::R4));
+    for (int z = 1; z <= N3; ++z)
+        for (int y = 1; y <= N2; ++y)
+            for (int x = 1; x <= N1; ++x) {
+                const double d = (z - centreChannel(x)) / widthChannels;
+                const double v = 1.0 + 5.0 * std::exp(-4.0 * std::log(2.0) * d * d);
+                c.r4data[(static_cast<txint64>(z - 1) * N2 + (y - 1)) * N1 + (x - 1)] =
+                    static_cast<float>(y <= dimRows ? v * dim : v);
+            }
+    c.setFloatKey("CRVAL3", crval);
+    c.setFloatKey("CRPIX3", 1.0);
+    c.setFloatKey("CDELT3", cdelt);
+    c.setStringKey("CTYPE3", "WAVE");
+}
+
+double at(const Fits &m, int x, int y, int plane) {
+    return m.r8data[(static_cast<txint64>(plane - 1) * N2 + (y - 1)) * N1 + (x - 1)];
+}
+
+const double centre = wavelength(99.0), fwhmWave = widthChannels * cdelt;
+
+TEST(Velmap, GaussianModeRecoversCentresAndWidthsAlsoMirrored) {
+    CapturedConsole console;
+    Fits c, m;
+    lineCube(c);
+    ASSERT_TRUE(velmap(m, c, centre, fwhmWave, 0.0, 0));
+    ASSERT_EQ(m.bitpix, Fits::R8);
+    ASSERT_EQ(m.axisLength(3), 9);
+    EXPECT_EQ(m.findCard("CRVAL3"), nullptr);
+    EXPECT_EQ(m.findCard("CTYPE3"), nullptr);
+    for (int x = 1; x <= N1; ++x)
+        for (int y : {1, 9, 16}) {
+            EXPECT_NEAR(at(m, x, y, 1), 1.0, 1e-3) << x;
+            EXPECT_NEAR(at(m, x, y, 2), 5.0, 1e-3) << x;
+            EXPECT_NEAR(at(m, x, y, 3), wavelength(centreChannel(x)), 1e-3) << x;
+            EXPECT_NEAR(at(m, x, y, 4), fwhmWave, 1e-3) << x;
+            EXPECT_LT(at(m, x, y, 9), 1e-6) << x;
+        }
+    // The same cube with its spectral axis reversed and CDELT3 < 0.
+    Fits r, mr;
+    ASSERT_TRUE(r.copy(c));
+    ASSERT_TRUE(r.flip(3));
+    ASSERT_LT(r.getCDELT(3), 0.0);
+    ASSERT_TRUE(velmap(mr, r, centre, fwhmWave, 0.0, 0));
+    for (txint64 i = 0; i < m.elementCount; ++i) ASSERT_NEAR(mr.r8data[i], m.r8data[i], 1e-9) << i;
+    EXPECT_TRUE(console.texts().contains("velmap: at row 16"));
+}
+
+TEST(Velmap, CentroidModeFindsSymmetricLinesAndLeavesTheFitPlanesZero) {
+    CapturedConsole console;
+    Fits c, m;
+    lineCube(c);
+    ASSERT_TRUE(velmap(m, c, centre, fwhmWave, 0.0, 1));
+    for (int x = 1; x <= N1; ++x)
+        for (int y : {2, 15}) {
+            EXPECT_NEAR(at(m, x, y, 1), 1.0, 1e-3) << x;
+            EXPECT_NEAR(at(m, x, y, 3), wavelength(centreChannel(x)), 0.05 * cdelt) << x;
+            EXPECT_GT(at(m, x, y, 4), 0.0) << x;
+            for (int p = 5; p <= 9; ++p) EXPECT_EQ(at(m, x, y, p), 0.0) << x << " plane " << p;
+        }
+}
+
+TEST(Velmap, ThresholdAndInterruptLeavePixelsAtZero) {
+    CapturedConsole console;
+    Fits c, m;
+    lineCube(c, 4, 0.2);
+    ASSERT_TRUE(velmap(m, c, centre, fwhmWave, 50.0, 0));
+    for (int x = 1; x <= N1; ++x) {
+        for (int p = 1; p <= 9; ++p) ASSERT_EQ(at(m, x, 3, p), 0.0) << x;
+        EXPECT_NEAR(at(m, x, 8, 3), wavelength(centreChannel(x)), 1e-3);
+    }
+    QStringList progress;
+    auto link = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
+                                 [&](int, const QString &t) {
+                                     progress.append(t);
+                                     if (t == "velmap: at row 5") operationInterruptFlag.store(1);
+                                 });
+    Fits cut;
+    const bool done = velmap(cut, c, centre, fwhmWave, 0.0, 0);
+    QObject::disconnect(link);
+    operationInterruptFlag.store(0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(progress.first(), "Creating Velocity Map...");
+    EXPECT_EQ(progress.last(), "velmap interrupted after 5 rows");
+    for (int x = 1; x <= N1; ++x) EXPECT_EQ(at(cut, x, 10, 2) != 0.0, x <= 4) << x;
+}
+
+TEST(Velmap, RefusesShortAxesZeroStepsAndNarrowSlices) {
+    CapturedConsole console;
+    Fits small, m;
+    ASSERT_TRUE(small.create(4, 4, 3, Fits::R4));
+    EXPECT_FALSE(velmap(m, small, 1.0, 1.0, 0.0, 0));
+    Fits c;
+    lineCube(c);
+    c.setFloatKey("CDELT3", 0.0);
+    c.deleteKey("CDELT3");
+    c.setStringKey("CDELT3", "none");
+    EXPECT_FALSE(velmap(m, c, centre, fwhmWave, 0.0, 0));
+    lineCube(c);
+    // A line at the last channel: the slice is cut to 3 channels apart.
+    EXPECT_FALSE(velmap(m, c, wavelength(N3 + 1.0), 0.05, 0.0, 0));
+    const QStringList t = console.texts();
+    EXPECT_TRUE(t.contains("velmap: 3rd axis must have at least 4 elements"));
+    EXPECT_TRUE(t.contains("velmap: CDELT3 must not be 0\n") || t.contains("velmap: CDELT3 must not be 0"));
+    EXPECT_TRUE(t.contains("velmap: input parameters for central wavelength and FWHM results in too narrow slices"));
+}
+
+} // namespace

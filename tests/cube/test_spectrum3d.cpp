@@ -1,0 +1,115 @@
+// Cube spectra against numpy: single pixels, apertures and sky annuli with
+// the three combine codes, windows cut by the image edge, non-finite pixels
+// left out, and integer cubes read through their scaling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "python_runner.h"
+#include "spectrum3d.h"
+
+namespace {
+
+constexpr int N1 = 9, N2 = 8, N3 = 6;
+
+// The same cube on both sides: a smooth pattern with NaN holes and one
+// infinity.
+double element(int i, int j, int z) { // 1-based
+    if ((i * 3 + j + z) % 11 == 0) return NAN;
+    return std::sin(i * 1.3 + j * 0.7 + z * 0.4) * 10.0 + i;
+}
+
+const char *const peer = R"(
+import numpy as np
+N1, N2, N3 = 9, 8, 6
+c = np.zeros((N3, N2, N1), np.float32)
+for z in range(1, N3 + 1):
+    for j in range(1, N2 + 1):
+        for i in range(1, N1 + 1):
+            c[z - 1, j - 1, i - 1] = np.nan if (i * 3 + j + z) % 11 == 0 else np.sin(i * 1.3 + j * 0.7 + z * 0.4) * 10.0 + i
+c[2, 3, 4] = np.inf
+def spec(x, y, r1, r2, comb):
+    out = np.zeros(N3)
+    if r1 == 0 and r2 <= 0:
+        if 1 <= x <= N1 and 1 <= y <= N2:
+            v = c[:, y - 1, x - 1]
+            out = np.where(np.isfinite(v), v, 0)
+        return out
+    m = max(r1, r2)
+    for k in range(N3):
+        ap, sky = [], []
+        for i in range(x - m, x + m + 1):
+            for j in range(y - m, y + m + 1):
+                if not (1 <= i <= N1 and 1 <= j <= N2): continue
+                v = c[k, j - 1, i - 1]
+                if not np.isfinite(v): continue
+                d2 = (i - x) ** 2 + (j - y) ** 2
+                if d2 <= r1 * r1: ap.append(v)
+                elif r2 > r1 and d2 <= r2 * r2: sky.append(v)
+        f = np.mean if comb in (0, 1) else np.median
+        val = f(np.array(ap, np.float64)) if ap else 0.0
+        if sky: val -= f(np.array(sky, np.float64))
+        if comb == 0: val *= len(ap)
+        out[k] = val
+    return out
+cases = [(5, 4, 0, 0, 0), (5, 4, 0, 3, 1), (5, 4, 1, 0, 0), (2, 2, 2, 4, 2), (9, 8, 3, 5, 0), (5, 4, 2, 3, 7),
+         (5, 4, 4, 1, 1), (20, 20, 0, 0, 0), (20, 20, 2, 0, 1), (5, 5, 2, 3, 0)]
+for case in cases:
+    print(' '.join('%.9g' % v for v in spec(*case)))
+)";
+
+struct Case {
+    int x, y, r1, r2, combine;
+};
+const Case cases[] = {{5, 4, 0, 0, 0}, {5, 4, 0, 3, 1}, {5, 4, 1, 0, 0}, {2, 2, 2, 4, 2}, {9, 8, 3, 5, 0},
+                      {5, 4, 2, 3, 7}, {5, 4, 4, 1, 1}, {20, 20, 0, 0, 0}, {20, 20, 2, 0, 1}, {5, 5, 2, 3, 0}};
+
+void makeCube(Fits &c) {
+    ASSERT_TRUE(c.create(N1, N2, N3, Fits::R4));
+    for (int z = 1; z <= N3; ++z)
+        for (int j = 1; j <= N2; ++j)
+            for (int i = 1; i <= N1; ++i)
+                c.r4data[(i - 1) + N1 * ((j - 1) + N2 * (z - 1))] = static_cast<float>(element(i, j, z));
+    c.r4data[4 + N1 * (3 + N2 * 2)] = INFINITY;
+}
+
+TEST(Spectrum3d, MatchesNumpyForEveryApertureKind) {
+    Fits c;
+    makeCube(c);
+    std::istringstream in(runPython(peer));
+    for (const Case &k : cases) {
+        Fits s;
+        ASSERT_TRUE(spectrum3d(s, c, k.x, k.y, k.r1, k.r2, k.combine));
+        ASSERT_EQ(s.bitpix, Fits::R4);
+        ASSERT_EQ(s.naxis[0], 1);
+        ASSERT_EQ(s.naxis[1], N3);
+        for (int z = 0; z < N3; ++z) {
+            double want = NAN;
+            ASSERT_TRUE(in >> want) << "peer output ended";
+            EXPECT_NEAR(s.r4data[z], want, 1e-5 * (1 + std::fabs(want)))
+                << k.x << "," << k.y << " r " << k.r1 << "," << k.r2 << " combine " << k.combine << " plane " << z + 1;
+        }
+    }
+}
+
+TEST(Spectrum3d, IntegerCubesAreReadAsPhysicalValues) {
+    Fits r, i2;
+    ASSERT_TRUE(r.create(7, 7, 4, Fits::R4) && i2.create(7, 7, 4, Fits::I2));
+    i2.bscale = 0.5;
+    i2.bzero = 3.0;
+    for (txint64 k = 0; k < r.elementCount; ++k) {
+        i2.i2data[k] = static_cast<int16_t>((k * 37) % 101 - 50);
+        r.r4data[k] = static_cast<float>(i2.i2data[k] * 0.5 + 3.0);
+    }
+    for (int combine : {0, 1, 2}) {
+        Fits a, b;
+        ASSERT_TRUE(spectrum3d(a, r, 4, 3, 2, 3, combine) && spectrum3d(b, i2, 4, 3, 2, 3, combine));
+        for (int z = 0; z < 4; ++z) EXPECT_FLOAT_EQ(a.r4data[z], b.r4data[z]) << combine;
+    }
+}
+
+} // namespace
