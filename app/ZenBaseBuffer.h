@@ -2,17 +2,21 @@
 // Display buffers: the on-screen display of one interpreter variable.
 //
 // ZenBaseBuffer holds the display settings that the main window, the tool
-// bar, the dialogs and the display widgets read and write; ZenSingleBuffer
-// shows one array or string array, ZenMultiBuffer a list of arrays. A
-// buffer keeps its own copy of the variable's value record and holds the
+// bar, the dialogs and the display widgets read and write, and the rules
+// that turn them into numbers (zoom levels, the display colour table, the
+// automatic scale limits). ZenSingleBuffer (ZenSingleBuffer.h) shows one
+// array or string array, ZenMultiBuffer (ZenMultiBuffer.h) a list.
+//
+// A buffer keeps its own copy of the variable's value record and holds the
 // record's payload (array, string list or list) in the interpreter's
 // outside-holder registry for its whole life, so the temporaries sweep never
 // frees what it shows; it deletes its own record copy, never the payload.
-//
-// Until the display widgets exist, a single or multi buffer paints the
-// variable's name.
+#include <QList>
+#include <QRgb>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QAction;
 class Fits;
@@ -30,6 +34,10 @@ struct ToolbarOptions {
     bool option[18] = {}; // option[1] .. option[17]; option[0] is unused
 };
 
+// The 256 colours of a named colour map from the colour-table registry;
+// false when it has no map of that name (the caller then uses grey).
+bool lookupColourMap(const QString &name, QRgb colours[256]);
+
 class ZenBaseBuffer : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +47,8 @@ public:
 
     void init(int index, const QString &name);
 
-    // Virtual operations, in the order of the buffer interface. Those that
-    // the display widgets give meaning to do nothing here.
+    // Virtual operations, in the order of the buffer interface. Those that a
+    // kind of buffer must give meaning to do nothing here.
     virtual void activateBuffer();
     virtual ToolbarOptions updateToolbarOptions();
     virtual void setZoomFactor(double factor);
@@ -81,7 +89,7 @@ public:
     virtual void setContrast(int v, bool) { contrast = v; }
     virtual void setBrightnessContrast(int b, int c, bool) { brightness = b; contrast = c; }
     virtual void setScaling(int v, bool) { scaling = v; }
-    virtual void setRotation(int degrees) { rotation = degrees; }
+    virtual void setRotation(int) {}
     virtual int getSpecChannelMin() { return specChannelMin; }
     virtual void setSpecChannelMin(int v) { specChannelMin = v; }
     virtual int getSpecChannelMax() { return specChannelMax; }
@@ -126,16 +134,19 @@ public:
     virtual void setUseCont2(bool v) { useCont2 = v; }
     virtual void updateColourtable() {}
 
-    int getDimension() const { return dimension; }
+    // Non-virtual operations.
+    int getDimension() const;
     void setOrientation(int rot, bool fx, bool fy) {
         rotation = rot;
         flipX = fx;
         flipY = fy;
     }
+    void updateCombineDialog();
     bool hasParent() const { return parentBuffer != nullptr; }
+    int getIndexInParent() const;
     double getZoomFactor() const { return zoomFactorFromLevel(zoomLevel); }
     double getZoomFactor3D() const { return zoomFactorFromLevel(zoomLevel3D); }
-    void setZoomFactor3D(double factor) { zoomLevel3D = zoomLevelFromFactor(factor); }
+    void setZoomFactor3D(double factor);
     QAction *getColourmapAction() const { return colourmapAction; }
     int getScaleRange() const { return scaleRange; }
     txCubeMode getCubeMode() const { return cubeMode; }
@@ -148,10 +159,34 @@ public:
     bool getFlipY() const { return flipY; }
     txViewMode getViewMode() const { return viewMode; }
 
+    // Records kept on the top-level buffer (children reach them through it).
+    ZenBaseBuffer *topLevelBuffer();
+    Fits *getCubeSpectrum();
+    void setCubeSpectrum(Fits *spectrum);
+    ZenBaseBuffer *getSpectrumChild();
+    void setSpectrumChild(ZenBaseBuffer *child);
+    ZenBaseBuffer *getSelectedChild();
+    void setSelectedChild(ZenBaseBuffer *child, bool force);
+    int getTableSpectrumIndex();
+    int getTableSpectrumAxis();
+    void setTableSpectrum(int index, int axis);
+    void setSpecChannelRange(int first, int last);
+    QList<int> getIndexPath() const;
+    QString getChildSubscript() const;
+
+    // The colours of the buffer's colour map and the level range that
+    // brightness and contrast select (all -1 when they are out of range).
+    void getColourTable(QRgb table[256], int &low, int &high, int &width);
+    // The 256 colours of the display levels; empty when brightness or
+    // contrast are out of range.
+    std::vector<QRgb> buildColourTable();
+
     static double zoomFactorFromLevel(int level);
     static double snapZoomFactor(double x);
     static int zoomLevelFromFactor(double x);
     static double floorZoomFactor(double x);
+    // The largest picture side (pixels) that a zoom may ask for.
+    static constexpr int maxPictureSide = 32768;
 
     davaveType *value = nullptr;
     txViewMode viewMode = -1;
@@ -193,35 +228,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    // The options of an image and the caption: what the buffers ask for
-    // until the display widgets decide.
-    ToolbarOptions imageToolbarOptions();
     // Takes the value (a copy of the variable's record, owned from now on)
     // and holds its payload.
     void takeValue(davaveType *v);
+    // The array of the value, null when it holds none.
+    Fits *array() const;
 };
 
-class ZenSingleBuffer : public ZenBaseBuffer {
-    Q_OBJECT
-public:
-    ZenSingleBuffer(QWidget *parent, davaveType *value, int index, const QString &name);
-    ~ZenSingleBuffer() override;
-    void activateBuffer() override;
-    ToolbarOptions updateToolbarOptions() override;
-    ZenBaseBuffer *getDataBuffer() override;
-    // The variable's name, painted until the display widgets exist.
-    QString shownName;
-};
-
-class ZenMultiBuffer : public ZenBaseBuffer {
-    Q_OBJECT
-public:
-    ZenMultiBuffer(QWidget *parent, davaveType *value, int index, const QString &name);
-    ~ZenMultiBuffer() override;
-    void activateBuffer() override;
-    ToolbarOptions updateToolbarOptions() override;
-    ZenBaseBuffer *getDataBuffer() override;
-    bool linked = false;
-    QString shownName;
-};
+// The two kinds of buffer; one include serves the users of all three.
+#include "ZenMultiBuffer.h"
+#include "ZenSingleBuffer.h"

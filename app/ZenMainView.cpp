@@ -140,6 +140,10 @@ ZenBaseBuffer *ZenMainView::createBuffer(int index, davaveType *value) {
     currentIndex = index;
     mainWindow->currentDataBuffer = buffer->getDataBuffer();
     if (grid) grid->placeBuffer(buffer);
+    // The buffer gets its pane's size at once: a fit zoom before the next
+    // layout pass measures it.
+    relayout();
+    if (grid) grid->layout->activate();
     return buffer;
 }
 

@@ -620,7 +620,6 @@ void ZenMainWindow::davaveVar(int index) {
         delete copy;
     } else {
         const QString shown = QString::fromStdString(name);
-        if (auto *s = qobject_cast<ZenSingleBuffer *>(buffer)) s->shownName = shown;
         if (auto *m = qobject_cast<ZenMultiBuffer *>(buffer)) m->shownName = shown;
         mainView->setCurrentBuffer(index);
         if (quiet) {
@@ -629,8 +628,13 @@ void ZenMainWindow::davaveVar(int index) {
             lock.unlock();
             buffer->activateBuffer();
             applyBufferOptions();
-            // The initial zoom of freshly read data needs the tool bar's zoom
-            // box and the buffers' fit zoom.
+            if (!keepDisplaySettings.load()) {
+                // Freshly read data starts at the preferences' initial zoom.
+                toolBar->setZoomEditText(prefDialog->getInitialZoom());
+                int mode = 0;
+                const double factor = toolBar->getZoomFromCombo(mode);
+                buffer->fitZoom(factor, mode);
+            }
             buffer->updateScaling();
             mainView->relayout();
         }

@@ -31,6 +31,8 @@ About::About(QWidget *parent) : QDialog(parent) { picture = new aboutPictureLabe
 ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
     brightness = new QSpinBox(this);
     contrast = new QSpinBox(this);
+    brightness->setRange(0, 999);
+    contrast->setRange(0, 999);
     closeButton = new QPushButton(QStringLiteral("Close"), this);
 }
 
@@ -38,6 +40,8 @@ CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
     okButton = new QPushButton(QStringLiteral("Ok"), this);
     centerSpin = new QSpinBox(this);
     widthSpin = new QSpinBox(this);
+    centerSpin->setRange(0, 1000000);
+    widthSpin->setRange(0, 1000000);
 }
 
 PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
@@ -48,7 +52,27 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
 
 ZenToolBar::ZenToolBar(QWidget *parent) : QWidget(parent) {
     cubeCenterSpin = new QSpinBox(this);
+    cubeCenterSpin->setRange(0, 1000000);
     cubeCenterSpin->hide();
+    movieButton = new QPushButton(this);
+    movieButton->setCheckable(true);
+    movieButton->hide();
+}
+
+void ZenToolBar::setZoomText(double factor) {
+    const double percent = factor * 100;
+    zoomText = QString::number(percent, 'g', percent > 40 ? 6 : 3) + QLatin1Char('%');
+}
+
+double ZenToolBar::getZoomFromCombo(int &mode) const {
+    mode = 0;
+    if (zoomText == QLatin1String("Fit window")) mode = 1;
+    else if (zoomText == QLatin1String("Fit width")) mode = 2;
+    else if (zoomText == QLatin1String("Fit height")) mode = 3;
+    if (mode) return 0;
+    QString t = zoomText;
+    t.remove(QLatin1Char('%'));
+    return t.trimmed().toDouble() / 100;
 }
 
 txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &fileName,

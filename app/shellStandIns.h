@@ -58,6 +58,10 @@ public:
     void updateSpectralAxis() {}
     void clearSpectralAxis() {}
     void updateFromDataBuffer() {}
+    // The spectrum method (0 single pixel, 1 circular, 2 circular-annular)
+    // and statistic (0 sum, 1 average, 2 median) of its controls.
+    int method = 0;
+    int statistic = 0;
 signals:
     void statisticsChanged();
 public slots:
@@ -97,7 +101,11 @@ class ZenPrefDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ZenPrefDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-    QString getInitialZoom() const { return QStringLiteral("100%"); }
+    // The "Initial zoom" text ("100%" when empty).
+    QString initialZoom;
+    QString getInitialZoom() const {
+        return initialZoom.isEmpty() ? QStringLiteral("100%") : initialZoom;
+    }
 };
 
 // A label that reports double clicks (the About dialog's picture).
@@ -138,6 +146,28 @@ public:
     QPushButton *okButton = nullptr;
     QSpinBox *centerSpin = nullptr;
     QSpinBox *widthSpin = nullptr;
+    int linemapCenter() const { return centerSpin->value(); }
+    int linemapWidth() const { return widthSpin->value(); }
+    void setWavelengthAxis(double crpix, double cdelt, double crval, int channels) {
+        axis[0] = crpix;
+        axis[1] = cdelt;
+        axis[2] = crval;
+        axis[3] = channels;
+    }
+    void setCenterMaximum(int n) { centerSpin->setMaximum(n); }
+    void setCont1Maximum(int n) { cont1Maximum = n; }
+    void setCont2Maximum(int n) { cont2Maximum = n; }
+    void setSliderMaximum(int n) { sliderMaximum = n; }
+    void setLinemapCenter(int c) { centerSpin->setValue(c); }
+    // A null text leaves that label as it is.
+    void setWavelengthLabels(const char *left, const char *middle, const char *right) {
+        if (left) labels[0] = QString::fromUtf8(left);
+        if (middle) labels[1] = QString::fromUtf8(middle);
+        if (right) labels[2] = QString::fromUtf8(right);
+    }
+    double axis[4] = {};
+    int cont1Maximum = 0, cont2Maximum = 0, sliderMaximum = 0;
+    QString labels[3];
 };
 
 class PlotOptionsDialog : public QDialog {
@@ -161,8 +191,19 @@ class ZenToolBar : public QWidget {
 public:
     explicit ZenToolBar(QWidget *parent = nullptr);
     QSpinBox *cubeCenterSpin = nullptr;
+    QPushButton *movieButton = nullptr; // checkable
     void enableArithmeticButtons(bool) {}
     void adaptToCurrentBuffer() {}
+    void showImageLimits(class ZenBaseBuffer *) {}
+    void showSpecYLimits(class ZenBaseBuffer *) {}
+    // The edit text of the image zoom box.
+    QString zoomText = QStringLiteral("100%");
+    void setZoomEditText(const QString &text) { zoomText = text; }
+    // The factor as a percentage: 6 significant digits above 40 %, else 3.
+    void setZoomText(double factor);
+    // "Fit window", "Fit width" and "Fit height" give modes 1 to 3 (factor
+    // 0); otherwise the percentage / 100 with mode 0 (0 when no number).
+    double getZoomFromCombo(int &mode) const;
 signals:
     void orientationChanged();
 };

@@ -868,7 +868,9 @@ bool scaleToBytes(const Fits &source, Fits &result, double low, double high, int
             if (v > high)
                 b = 255;
             else if (v >= low)
-                b = levelByte((v - low) * 255.0 / range);
+                // Within [low, high] the level lies in 0 .. 255, so a plain
+                // truncation serves (no call per element).
+                b = static_cast<uint8_t>(static_cast<int>((v - low) * 255.0 / range));
             out[i++] = b;
         });
     } else if (mode == 1) {

@@ -1,0 +1,153 @@
+#pragma once
+// The buffer of one array or string array: picks its display widget by the
+// data and the view mode, keeps the 8-bit display image with its colour
+// table, and hands the display settings on to the current widget or, for a
+// linked child of a multi buffer, to that multi buffer.
+#include <QImage>
+
+#include "ZenBaseBuffer.h"
+#include "txTypes.h"
+
+class ZenWidget2D;
+class ZenWidget3D;
+
+class ZenSingleBuffer : public ZenBaseBuffer {
+    Q_OBJECT
+public:
+    ZenSingleBuffer(QWidget *parent, davaveType *value, int index, const QString &name);
+    ZenSingleBuffer(ZenMultiBuffer *parent, davaveType *value, int index, const QString &name);
+    ~ZenSingleBuffer() override;
+
+    void init(davaveType *value, int index, const QString &name);
+
+    // Dimension and axes. getNaxis(0) is the axis count, 1 to 3 the axis
+    // lengths; a string array has one axis of its string count.
+    txint64 getNaxis(int which);
+    void setDimension(int d, bool propagate) override;
+
+    // Widgets and view modes.
+    void setViewMode(txViewMode mode) override;
+    ZenWidget2D *getWidget2D();
+    ZenWidget3D *getWidget3D(bool create);
+    ZenMarkers *getView2DMarkers();
+    void newData3D();
+    void newData3DRange();
+    ZenBaseWidget *getCurrentWidget() override;
+    ZenBaseBuffer *getDataBuffer() override;
+    void grabFocus() override;
+    void activateBuffer() override;
+    ToolbarOptions updateToolbarOptions() override;
+    ToolbarOptions getToolbarOptions() override;
+
+    // Settings handed on to the current widget or to the parent.
+    void applyZoom(double factor) override;
+    void reset() override;
+    void applySpecXRange() override;
+    void applySpecYRange() override;
+    void setWidgetYRange(double &min, double &max) override;
+    void notifyNewData() override;
+    void setImageCenter(double x, double y) override;
+    void copyImage(int mode) override;
+    void setFlipX(bool on) override;
+    void setFlipY(bool on) override;
+    void setRotation(int degrees) override;
+    void setTracking(bool on, bool propagate) override;
+    void setIgnoreValue(bool on, double v) override;
+    void setColormap(QAction *action) override;
+    void setInvertColormap(bool on) override;
+    void setBrightness(int b, bool propagate) override;
+    void setContrast(int c, bool propagate) override;
+    void setBrightnessContrast(int b, int c, bool propagate) override;
+    void setScaling(int s, bool propagate) override;
+    void setScaleRange(int mode) override;
+    void setImageScaleMin(double v) override;
+    void setImageScaleMax(double v) override;
+    void setSpecYLimits(double min, double max) override;
+    ZenMarkers *getMarkers() override;
+    void setMovieSpeed(int milliseconds) override;
+    void enableMovie(bool on) override;
+    void stopMovie() override;
+
+    // Linked getters and setters.
+    int getSpecChannelMin() override;
+    int getSpecChannelMax() override;
+    double getSpecPhysicalMin() override;
+    double getSpecPhysicalMax() override;
+    int getLinemapCont1() override;
+    void setLinemapCont1(int v) override;
+    int getLinemapWidth1() override;
+    void setLinemapWidth1(int v) override;
+    int getLinemapCont2() override;
+    void setLinemapCont2(int v) override;
+    int getLinemapWidth2() override;
+    void setLinemapWidth2(int v) override;
+    bool getUseCont1() override;
+    void setUseCont1(bool v) override;
+    bool getUseCont2() override;
+    void setUseCont2(bool v) override;
+    double getAxisCenter(int axis) override;
+    double getAxisWidth(int axis) override;
+    void setAxisCenter(double v, int axis, bool) override;
+    void setAxisWidth(double v, int axis, bool flag) override;
+    void resetSpecChannelRange() override;
+    void resetLinemap();
+    bool hasSpectrum() override;
+    void setLinemap(bool useCont1, bool useCont2, int center, int width, int cont1, int width1,
+                    int cont2, int width2) override;
+    void setSpecChannelMin(int channel) override;
+    void setSpecChannelMax(int channel) override;
+    void setSpecPhysicalMin(double v) override;
+    void setSpecPhysicalMax(double v) override;
+    void setSpectrumPixel(bool set, int x, int y);
+    void updateCubeSpectrum() override;
+    void redoManualSpectrum() override;
+    void updateCubeDialog() override;
+    void updateCubeDisplay() override;
+
+    // The display image.
+    void rebuildDisplayImage();
+    void updateOrientation() override;
+    void updateScaling() override;
+    void updateColourtable() override;
+    void setDisplayImage(const Fits &bytes);
+    void rotateCachedImage(bool counterclockwise);
+    void fitZoom(double factor, int mode) override;
+    double computeFitZoom(int width, int height, int mode);
+    void computeScaleLimits(Fits *source);
+    void setZoomFactor(double factor) override;
+
+    // A linked child shares its display settings with its multi buffer.
+    bool isLinkedChild() const;
+
+    ZenBaseWidget *currentWidget = nullptr;
+    ZenBaseWidget *previousWidget = nullptr;
+    QList<ZenBaseWidget *> widgets;
+    Fits *cubeImage = nullptr;
+    Fits *manualSpectrum = nullptr;
+    QImage *image = nullptr;
+    // The display levels of the last rebuild, kept so that the next one
+    // reuses their storage.
+    Fits *displayBytes = nullptr;
+    double ignoreValue = 1e-10;
+    double visibleWidth = -1, visibleHeight = -1;
+    double imageCenterX = 0, imageCenterY = 0;
+    bool ignore = false;
+    bool hasManualSpectrum = false;
+    bool firstData3D = true;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The cube stage: cubeImage from the value's array by the cube mode.
+    void computeCubeImage(const Fits &cube);
+    // The widget of the class a view mode asks for, made when missing.
+    ZenBaseWidget *makeWidget(int kind);
+    int widgetKindFor(txViewMode mode);
+    ZenMultiBuffer *linkedParent() const;
+    void setSpecChannelLimit(bool upper, int channel);
+    void setSpecPhysicalLimit(bool upper, double v);
+    // The channel of a spectrum limit and its world value on the source axis.
+    bool channelToWorld(int channel, double &world);
+    bool worldToChannel(double world, int &channel);
+};
