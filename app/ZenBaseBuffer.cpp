@@ -330,6 +330,17 @@ std::vector<QRgb> ZenBaseBuffer::buildColourTable() {
     return table;
 }
 
+void ZenBaseBuffer::finishToolbarOptions() {
+    if (zenMainWindow && zenMainWindow->focusRequest) {
+        grabFocus();
+        zenMainWindow->focusRequest = false;
+    }
+    if (zenMainWindow && zenMainWindow->viewGroup) {
+        const QList<QAction *> actions = zenMainWindow->viewGroup->actions();
+        if (viewMode >= 0 && viewMode < actions.size()) actions.at(viewMode)->setChecked(true);
+    }
+}
+
 // ---- Zoom levels ---------------------------------------------------------------------
 
 double ZenBaseBuffer::zoomFactorFromLevel(int level) {

@@ -100,6 +100,17 @@ davaveType *stringArray() {
     return e;
 }
 
+// A display widget that records the tracking calls it receives.
+class trackingRecorder : public ZenBaseWidget {
+public:
+    trackingRecorder(QWidget *parent, QStringList *log, const QString &name)
+        : ZenBaseWidget(parent), log(log), name(name) {}
+    QWidget *getView() override { return nullptr; }
+    void setTracking(bool on) override { log->append(name + (on ? "+" : "-")); }
+    QStringList *log;
+    QString name;
+};
+
 } // namespace
 
 TEST(MultiBuffer, GridsContentFlagsAndLinks) {
@@ -354,6 +365,23 @@ TEST(MultiBuffer, NestedListsKeepSettingsToThemselves) {
     EXPECT_EQ(m->children[0]->dimension, childDim);
     EXPECT_DOUBLE_EQ(m->children[0]->getAxisCenter(3), 0);
     EXPECT_EQ(nested->dimension, 2);
+
+    // Tracking asked of the inner list goes to the top first, then down to
+    // every panel in list order.
+    QStringList log;
+    auto record = [&log](ZenBaseBuffer *b, const QString &name) {
+        auto *s = qobject_cast<ZenSingleBuffer *>(b);
+        ASSERT_NE(s, nullptr);
+        s->currentWidget = new trackingRecorder(s, &log, name);
+    };
+    record(m->children[0], "[0]");
+    record(nested->children[0], "[1][0]");
+    record(nested->children[1], "[1][1]");
+    nested->setTracking(true, true);
+    EXPECT_EQ(log, QStringList({"[0]+", "[1][0]+", "[1][1]+"}));
+    log.clear();
+    nested->children[1]->setTracking(false, true);
+    EXPECT_EQ(log, QStringList({"[0]-", "[1][0]-", "[1][1]-"}));
 
     m->setViewMode(3);
     m->show();
