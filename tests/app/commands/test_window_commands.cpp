@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -21,6 +23,7 @@
 #include "bufferNames.h"
 #include "davaveType.h"
 #include "gui_harness.h"
+#include "python_runner.h"
 #include "shellStandIns.h"
 #include "variables.h"
 
@@ -54,8 +57,13 @@ void chooseFile(const QString &file) {
         if (file.isEmpty()) {
             d->reject();
         } else {
+            // The name goes into the name field as a user types it (the
+            // dialog's own selectFile skips a focused field and then waits
+            // for the folder model, which loads in the background); done()
+            // takes it as it stands, where accept() could open a warning.
             d->selectFile(file);
-            QMetaObject::invokeMethod(d, "accept");
+            if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) edit->setText(file);
+            static_cast<QDialog *>(d)->done(QDialog::Accepted);
         }
     });
 }
@@ -221,15 +229,15 @@ TEST(WindowCommands, NewNamesStayReservedUntilUsed) {
 }
 
 TEST(WindowCommands, DropPasteAndReload) {
-    writeImage(dir + "/m31.fits", 1.0f);
+    writeImage(dir + "/d31.fits", 1.0f);
     writeImage(dir + "/a\"b.fits", 2.0f);
-    writeImage(dir + "/t.fits", 3.0f);
+    writeImage(dir + "/r.fits", 3.0f);
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
     settings.openpath = "/";
-    const QList<QUrl> urls{QUrl::fromLocalFile(dir + "/m31.fits"), QUrl::fromLocalFile(dir + "/a\"b.fits"),
+    const QList<QUrl> urls{QUrl::fromLocalFile(dir + "/d31.fits"), QUrl::fromLocalFile(dir + "/a\"b.fits"),
                            QUrl("http://example.invalid/c.fits")};
-    const QStringList expected{"newbuffer \"/tmp/acc/x/m31.fits\"", "newbuffer \"/tmp/acc/x/a\\\"b.fits\""};
+    const QStringList expected{"newbuffer \"/tmp/acc/x/d31.fits\"", "newbuffer \"/tmp/acc/x/a\\\"b.fits\""};
     {
         QMimeData data;
         data.setUrls(urls);
@@ -263,11 +271,11 @@ TEST(WindowCommands, DropPasteAndReload) {
     ASSERT_TRUE(h.waitIdle());
 
     // Reload re-reads the file the buffer came from.
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/x/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/x/r.fits\")"));
     ASSERT_EQ(w->getCurrentBufferIndex(), indexOf("b"));
-    writeImage(dir + "/t.fits", 9.0f);
+    writeImage(dir + "/r.fits", 9.0f);
     w->reloadImage();
-    EXPECT_EQ(lastQueued(), "b = readfits(\"/tmp/acc/x/t.fits\")");
+    EXPECT_EQ(lastQueued(), "b = readfits(\"/tmp/acc/x/r.fits\")");
     ASSERT_TRUE(h.waitIdle());
     ZenBaseBuffer *b = w->getCurrentBuffer();
     ASSERT_TRUE(b && b->getValue() && b->getValue()->fvalue);
@@ -295,4 +303,93 @@ TEST(WindowCommands, WindowMenuPanelsAndGrids) {
     EXPECT_EQ(w->mainView->getGrid()->layout->columnCount(), 2);
     emit menu->triggered(entry(menu, "Remove Grid"));
     EXPECT_FALSE(w->mainView->hasGrid());
+}
+
+TEST(WindowCommands, ExtensionFilesGoThroughTheExtensionDialog) {
+    QDir().mkpath(dir);
+    const std::string made = runPython(
+        "import numpy as np\n"
+        "from astropy.io import fits\n"
+        "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.ones((3, 4), np.float32)),\n"
+        "              fits.ImageHDU(np.zeros((2, 2), np.float32))]).writeto('/tmp/acc/x/mef.fits', overwrite=True)\n"
+        "fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('/tmp/acc/x/p.fits', overwrite=True)\n"
+        "print('ok')\n");
+    ASSERT_NE(made.find("ok"), std::string::npos) << made;
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+
+    // A plain file's array equals what astropy wrote.
+    chooseFile(dir + "/p.fits");
+    w->LoadClicked();
+    ASSERT_TRUE(h.waitIdle());
+    ZenBaseBuffer *b = w->getCurrentBuffer();
+    ASSERT_TRUE(b && b->getValue() && b->getValue()->fvalue);
+    const Fits *f = b->getValue()->fvalue;
+    ASSERT_EQ(f->elementCount, 12);
+    EXPECT_EQ(f->naxis[1], 4);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(f->r4data[i], float(i));
+
+    // With extensions, the extension dialog reads the file (its stand-in
+    // reads the primary array).
+    settings.openpath = "/";
+    chooseFile(dir + "/mef.fits");
+    w->LoadClicked();
+    EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/mef.fits\")");
+    EXPECT_EQ(settings.openpath, "/");
+    ASSERT_TRUE(h.waitIdle());
+
+    // A buffer read from an extension reloads through the dialog, for the
+    // file named before ", ext".
+    ASSERT_TRUE(h.run("e = readfitsextension(\"/tmp/acc/x/mef.fits\", 1)"));
+    ASSERT_EQ(w->getCurrentBufferIndex(), indexOf("e"));
+    const QString shown = w->bufferCaption(indexOf("e"), false);
+    EXPECT_TRUE(shown.contains(", ext")) << shown.toStdString();
+    w->reloadImage();
+    EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/mef.fits\")");
+    ASSERT_TRUE(h.waitIdle());
+
+    // Import asks for a text file and remembers its folder; the import
+    // dialog that would compose the command is not there yet.
+    settings.openpath = "/";
+    const int before = gui::queuedLines().size();
+    { QFile t(dir + "/t.txt"); ASSERT_TRUE(t.open(QIODevice::WriteOnly)); t.write("1,2\n"); }
+    chooseFile(dir + "/t.txt");
+    w->ImportClicked();
+    EXPECT_EQ(settings.openpath, dir);
+    EXPECT_EQ(gui::queuedLines().size(), before);
+}
+
+TEST(WindowCommands, BlinkingAlternatesTheNamedBuffers) {
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    ASSERT_TRUE(h.run("a = fits(2, 2)"));
+    ASSERT_TRUE(h.run("b = fits(3, 3)"));
+    ASSERT_TRUE(h.run("my_image = fits(4, 4)"));
+    emit w->bufferMenu->aboutToShow();
+    // The names the blink dialog would hand over, my_image among them.
+    w->blinkNames = QStringList{"a", "my_image", "b"};
+    w->blinkPosition = 0;
+    w->blinkTimer->start(50);
+    QStringList seen;
+    ASSERT_TRUE(gui::waitFor(
+        [&] {
+            const QString t = w->windowTitle();
+            if (seen.isEmpty() || seen.last() != t) seen << t;
+            return seen.size() >= 5;
+        },
+        3000));
+    // my_image, current as the last one assigned, is never blinked to.
+    EXPECT_EQ(seen, (QStringList{"Zizuziv - my_image", "Zizuziv - b", "Zizuziv - a", "Zizuziv - b",
+                                 "Zizuziv - a"}))
+        << seen.join('|').toStdString();
+    emit w->bufferMenu->aboutToShow();
+    QAction *stop = entry(w->bufferMenu, "Stop blinking");
+    ASSERT_NE(stop, nullptr);
+    emit w->bufferMenu->triggered(stop);
+    EXPECT_FALSE(w->blinkTimer->isActive());
+    emit w->bufferMenu->aboutToShow();
+    EXPECT_NE(entry(w->bufferMenu, "Blink buffers..."), nullptr);
+    // Without the blink dialog, "Blink buffers..." starts nothing.
+    emit w->bufferMenu->triggered(entry(w->bufferMenu, "Blink buffers..."));
+    EXPECT_FALSE(w->blinkTimer->isActive());
 }
