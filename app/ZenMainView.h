@@ -106,6 +106,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Ctrl+Right and Ctrl+Left step through the Buffer menu's buffers.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QMap<int, ZenBaseBuffer *> buffers;

@@ -26,6 +26,7 @@
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "bufferNames.h"
 #include "evaluator.h"
 #include "txOutput.h"
 #include "ZenSettings.h"
@@ -439,8 +440,6 @@ void ZenMainWindow::dragEnterEvent(QDragEnterEvent *event) {
         event->ignore();
 }
 
-void ZenMainWindow::dropEvent(QDropEvent *event) { QMainWindow::dropEvent(event); }
-
 void ZenMainWindow::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent(event); }
 
 QString ZenMainWindow::bufferCaption(int index, bool withPrefix) const {
@@ -534,19 +533,6 @@ void ZenMainWindow::checkScalingAction(int index) {
 
 // ---- Slots whose work is not part of the program yet ---------------------------------
 
-void ZenMainWindow::LoadFile(bool) {}
-void ZenMainWindow::LoadClicked() {}
-void ZenMainWindow::ImportClicked() {}
-void ZenMainWindow::reloadImage() {}
-void ZenMainWindow::copyImage() {}
-void ZenMainWindow::pasteImage() {}
-void ZenMainWindow::adaptFileMenu() {}
-void ZenMainWindow::fillBufferMenu() {}
-void ZenMainWindow::buffersTriggered(QAction *) {}
-void ZenMainWindow::buffersClicked(int) {}
-void ZenMainWindow::blinkTimerTimeout() {}
-void ZenMainWindow::windowsTriggered(QAction *) {}
-void ZenMainWindow::updateWindowsMenu() {}
 void ZenMainWindow::scalingTriggered(QAction *) {}
 void ZenMainWindow::menuZoomTriggered(QAction *) {}
 void ZenMainWindow::imredTriggered(QAction *) {}
@@ -606,6 +592,7 @@ void ZenMainWindow::davaveVar(int index) {
         return;
     }
     const txString name = variableName(index);
+    releaseBufferName(QString::fromStdString(name));
     if (name.empty() || name.back() == '_') {
         keepDisplaySettings.store(1);
         return;

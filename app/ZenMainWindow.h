@@ -137,6 +137,8 @@ public slots:
     void blinkTimerTimeout();
     void windowsTriggered(QAction *action);
     void updateWindowsMenu();
+    // Gives every displayable variable without a buffer of its kind one.
+    void syncBuffersWithVariables();
 
     // Analysis, image-reduction and view actions.
     void scalingTriggered(QAction *action);

@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include "bufferNames.h"
 #include "davaveLiteral.h"
 #include "interpreterMain.h"
 #include "qtdavave.h"
@@ -84,10 +85,7 @@ int txFitsExtensionDialog::exec() {
     const QString literal = davaveStringLiteral(file);
     if (literal.isNull()) return Rejected;
     QString name = QStringLiteral("buffer1");
-    if (newBuffer) {
-        DataReadLocker lock(&dataLock());
-        name = QString::fromStdString(newBufferName());
-    }
+    if (newBuffer) name = reserveBufferName();
     davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
                                   QStringLiteral(")"));
     return Accepted;

@@ -165,7 +165,9 @@ TEST(MainWindow, EveryStaticMenuEntryAsSpecified) {
             EXPECT_EQ(a->isEnabled(), e.enabled) << where;
         }
     }
-    EXPECT_EQ(byTitle["&Buffer"]->actions().size(), 0);
+    // Filled at construction: the five commands and the separator, no
+    // buffer entries yet.
+    EXPECT_EQ(byTitle["&Buffer"]->actions().size(), 6);
     EXPECT_EQ(w->headerAction->text(), "Display FITS Header...");
 }
 
