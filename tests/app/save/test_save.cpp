@@ -33,11 +33,13 @@ ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
 
 // Fills the next save dialog with the filter and the name and accepts it;
 // an empty name cancels it.
-void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr) {
+void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
+                      QString *start = nullptr) {
     gui::onNextModal([=](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog) return;
         if (caption) *caption = dialog->windowTitle();
+        if (start) *start = dialog->directory().absolutePath();
         if (name.isEmpty()) {
             dialog->reject();
             return;
@@ -97,11 +99,13 @@ print('ok')
         {"*", "/tmp/acc/s/d", "/tmp/acc/s/d"},
     };
     for (const Case &c : cases) {
-        QString caption;
+        QString caption, start;
         settings.savepath = QStringLiteral("/tmp");
-        answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption);
+        answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption,
+                         &start);
         b->saveFits();
         EXPECT_EQ(caption, "Zizuziv - Save as FITS");
+        EXPECT_EQ(start, "/tmp");
         EXPECT_TRUE(QFile::exists(c.written)) << c.typed;
         EXPECT_EQ(settings.savepath, "/tmp/acc/s") << c.typed;
         EXPECT_NE(verify(c.written).find("verification OK"), std::string::npos)
