@@ -16,19 +16,15 @@
 #include "ZenMainView.h"
 #include "davaveType.h"
 #include "displayStandIns.h"
+#include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
 #include "variables.h"
 
 namespace {
 
-int indexOf(const char *name) {
-    DataReadLocker lock(&dataLock());
-    return findVariableGlobal(name);
-}
-
 ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
-    return qobject_cast<ZenSingleBuffer *>(h.window->mainView->getBuffer(indexOf(name)));
+    return gui::singleBuffer(h, name);
 }
 
 // Fills the next save dialog with the filter and the name and accepts it;
