@@ -238,4 +238,19 @@ inline void onNextModal(std::function<void(QWidget *)> fn) {
     timer->start();
 }
 
+// The same for the next modal widget of type T only: another modal window
+// still closing (a file dialog that opened this box) is passed over.
+template <typename T> void onNextModalOf(std::function<void(T *)> fn) {
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start();
+}
+
 } // namespace gui

@@ -55,9 +55,7 @@ void chooseFileInNextDialog(const QString &path) {
 // Reads the next message box and presses the button.
 void answerNextBox(QString *title, QString *text, QMessageBox::StandardButtons *buttons,
                    QMessageBox::StandardButton press) {
-    gui::onNextModal([=](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        ASSERT_NE(box, nullptr);
+    gui::onNextModalOf<QMessageBox>([=](QMessageBox *box) {
         *title = box->windowTitle();
         *text = box->text();
         if (buttons) *buttons = box->standardButtons();
