@@ -31,9 +31,7 @@ ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
 // an empty name cancels it.
 void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
                       QString *start = nullptr) {
-    gui::onNextModal([=](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog) return;
+    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
         if (caption) *caption = dialog->windowTitle();
         if (start) *start = dialog->directory().absolutePath();
         if (name.isEmpty()) {
