@@ -330,6 +330,17 @@ std::vector<QRgb> ZenBaseBuffer::buildColourTable() {
     return table;
 }
 
+void ZenBaseBuffer::finishToolbarOptions() {
+    if (zenMainWindow && zenMainWindow->focusRequest) {
+        grabFocus();
+        zenMainWindow->focusRequest = false;
+    }
+    if (zenMainWindow && zenMainWindow->viewGroup) {
+        const QList<QAction *> actions = zenMainWindow->viewGroup->actions();
+        if (viewMode >= 0 && viewMode < actions.size()) actions.at(viewMode)->setChecked(true);
+    }
+}
+
 // ---- Zoom levels ---------------------------------------------------------------------
 
 double ZenBaseBuffer::zoomFactorFromLevel(int level) {
@@ -365,47 +376,4 @@ void ZenBaseBuffer::mousePressEvent(QMouseEvent *event) {
     debugOutput("mouse pressed: %p\n", static_cast<void *>(this));
     if (event->button() == Qt::LeftButton && zenMainWindow && zenMainWindow->mainView)
         zenMainWindow->mainView->makeBufferCurrent(this);
-}
-
-// ---- Multi buffer ------------------------------------------------------------------------
-
-ZenMultiBuffer::ZenMultiBuffer(QWidget *parent, davaveType *v, int idx, const QString &name)
-    : ZenBaseBuffer(parent) {
-    init(idx, name);
-    takeValue(v);
-}
-
-ZenMultiBuffer::ZenMultiBuffer(ZenMultiBuffer *parent, davaveType *v, int idx, const QString &name)
-    : ZenBaseBuffer(parent) {
-    init(idx, name);
-    takeValue(v);
-}
-
-ZenMultiBuffer::~ZenMultiBuffer() = default;
-
-void ZenMultiBuffer::activateBuffer() {
-    ZenBaseBuffer::activateBuffer();
-    show();
-}
-
-// Until the children are shown, a list asks for what an image needs: the
-// zoom, orientation, limits and arithmetic groups, the menus, no cube
-// spectrum panel.
-ToolbarOptions ZenMultiBuffer::updateToolbarOptions() {
-    for (int i = 1; i <= 17; ++i) toolbarOptions.option[i] = false;
-    for (int i : {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}) toolbarOptions.option[i] = true;
-    show();
-    if (zenMainWindow)
-        toolbarOptions.caption =
-            zenMainWindow->bufferCaption(zenMainWindow->getCurrentBufferIndex(), true);
-    return toolbarOptions;
-}
-
-ZenBaseBuffer *ZenMultiBuffer::getDataBuffer() { return nullptr; }
-
-void ZenMultiBuffer::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 10));
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, shownName);
 }

@@ -228,6 +228,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // The last steps of the tool-bar option rules of both kinds of buffer:
+    // a focus request of the main view is served and the view mode's action
+    // checked.
+    void finishToolbarOptions();
     // Takes the value (a copy of the variable's record, owned from now on)
     // and holds its payload.
     void takeValue(davaveType *v);

@@ -383,14 +383,7 @@ ToolbarOptions ZenSingleBuffer::updateToolbarOptions() {
         break;
     default: break;
     }
-    if (zenMainWindow && zenMainWindow->focusRequest) {
-        grabFocus();
-        zenMainWindow->focusRequest = false;
-    }
-    if (zenMainWindow && zenMainWindow->viewGroup) {
-        const QList<QAction *> actions = zenMainWindow->viewGroup->actions();
-        if (viewMode >= 0 && viewMode < actions.size()) actions.at(viewMode)->setChecked(true);
-    }
+    finishToolbarOptions();
     return toolbarOptions;
 }
 

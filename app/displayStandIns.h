@@ -146,6 +146,7 @@ public:
     QWidget *getView() override { return nullptr; }
     QWidget *getTableView() const { return nullptr; }
     bool hasSpectrumSelected() const { return false; }
+    void restoreSpectrumSelection() {}
 };
 
 class ZenWidget3D : public ZenBaseWidget {
