@@ -119,6 +119,19 @@ public:
     // A linked child shares its display settings with its multi buffer.
     bool isLinkedChild() const;
 
+    // Saving, printing and coordinates (ZenSingleBufferSave.cpp).
+    void saveImage() override;
+    void saveFits() override;
+    void saveImageFits() override;
+    void printImage() override;
+    // 1-based image pixel to the widget position of its upper left corner,
+    // in place; (-1, -1) without an array.
+    void imageToWidget(double &x, double &y, double zoom);
+    // Widget position to 1-based image coordinates, in place; height is the
+    // widget's height in pixels; (-1, -1) without an array.
+    void widgetToImage(double &x, double &y, double zoom, double height, bool undoOrientation);
+    void imageToWidgetInt(int &x, int &y);
+
     ZenBaseWidget *currentWidget = nullptr;
     ZenBaseWidget *previousWidget = nullptr;
     QList<ZenBaseWidget *> widgets;
@@ -139,6 +152,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void saveAsFits(bool displayed);
+    // The array's axis lengths and those of the displayed (rotated) image.
+    bool displayedSize(double &nx, double &ny, double &ex, double &ey);
     // The cube stage: cubeImage from the value's array by the cube mode.
     void computeCubeImage(const Fits &cube);
     // The widget of the class a view mode asks for, made when missing.

@@ -113,6 +113,9 @@ public:
     void orientationChanged() override { update(); }
     void updateColours() override { update(); }
     ZenMarkers *getMarkers() override { return markers; }
+    // Saving and printing the picture (nothing until the image view exists).
+    void saveImage() {}
+    void printImage() {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;

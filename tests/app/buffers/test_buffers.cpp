@@ -21,6 +21,7 @@
 #include "ZenMainView.h"
 #include "davaveType.h"
 #include "displayStandIns.h"
+#include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
 #include "shellStandIns.h"
@@ -28,13 +29,10 @@
 
 namespace {
 
-int indexOf(const char *name) {
-    DataReadLocker lock(&dataLock());
-    return findVariableGlobal(name);
-}
+int indexOf(const char *name) { return gui::variableIndex(name); }
 
 ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
-    return qobject_cast<ZenSingleBuffer *>(h.window->mainView->getBuffer(indexOf(name)));
+    return gui::singleBuffer(h, name);
 }
 
 void saveArtifact(const QImage &image, const QString &name) {

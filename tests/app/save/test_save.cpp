@@ -1,0 +1,336 @@
+// Saving buffers as FITS with the main window and the real interpreter: the
+// suffix rules of the save dialog, the cube display's image, a busy data
+// lock, a failing write, and the image / widget coordinate conversions.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Fits.h"
+#include "ZenBaseBuffer.h"
+#include "ZenMainView.h"
+#include "davaveType.h"
+#include "displayStandIns.h"
+#include "buffer_lookup.h"
+#include "gui_harness.h"
+#include "python_runner.h"
+#include "variables.h"
+
+namespace {
+
+ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
+    return gui::singleBuffer(h, name);
+}
+
+// Fills the next save dialog with the filter and the name and accepts it;
+// an empty name cancels it.
+void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
+                      QString *start = nullptr) {
+    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
+        if (caption) *caption = dialog->windowTitle();
+        if (start) *start = dialog->directory().absolutePath();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectNameFilter(filter);
+        // The name goes straight into the name field, as typed: selectFile
+        // leaves the field alone while it has the focus.
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(name);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+}
+
+bool consoleShows(gui::windowHarness &h, const QString &text) {
+    return gui::waitFor([&] { return h.consoleLines().contains(text); }, 3000);
+}
+
+std::string verify(const std::string &path) {
+    std::string out;
+    FILE *p = popen(("fitsverify -q '" + path + "' 2>&1").c_str(), "r");
+    if (!p) return "popen failed";
+    char buffer[1024];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+} // namespace
+
+TEST(SaveFits, SuffixFollowsTheChosenFilter) {
+    QDir().mkpath("/tmp/acc/s");
+    ASSERT_EQ(runPython(R"(
+import numpy as np
+from astropy.io import fits
+fits.PrimaryHDU(np.arange(200, dtype=np.float32).reshape(10, 20)).writeto('/tmp/acc/ramp.fits', overwrite=True)
+print('ok')
+)"),
+              "ok\n");
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/ramp.fits\")"));
+    ZenSingleBuffer *b = single(h, "img");
+    ASSERT_NE(b, nullptr);
+    settings.savepath = QStringLiteral("/tmp");
+
+    struct Case {
+        const char *filter, *typed, *written;
+    };
+    const Case cases[] = {
+        {"*.fits", "/tmp/acc/s/a", "/tmp/acc/s/a.fits"},
+        {"*.fits", "/tmp/acc/s/b.fits", "/tmp/acc/s/b.fits"},
+        {"*.fits", "/tmp/acc/s/c.FITS", "/tmp/acc/s/c.FITS.fits"},
+        {"*", "/tmp/acc/s/d", "/tmp/acc/s/d"},
+    };
+    for (const Case &c : cases) {
+        QString caption, start;
+        settings.savepath = QStringLiteral("/tmp");
+        answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption,
+                         &start);
+        b->saveFits();
+        EXPECT_EQ(caption, "Zizuziv - Save as FITS");
+        EXPECT_EQ(start, "/tmp");
+        EXPECT_TRUE(QFile::exists(c.written)) << c.typed;
+        EXPECT_EQ(settings.savepath, "/tmp/acc/s") << c.typed;
+        EXPECT_NE(verify(c.written).find("verification OK"), std::string::npos)
+            << c.written << ": " << verify(c.written);
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/acc/s/a.fits.fits"));
+    EXPECT_FALSE(QFile::exists("/tmp/acc/s/c.FITS"));
+    EXPECT_FALSE(QFile::exists("/tmp/acc/s/d.fits"));
+    EXPECT_EQ(runPython(R"(
+import numpy as np
+from astropy.io import fits
+for n in ('a.fits', 'b.fits', 'c.FITS.fits', 'd'):
+    d = fits.getdata('/tmp/acc/s/' + n)
+    assert d.shape == (10, 20), (n, d.shape)
+    assert np.array_equal(d, np.arange(200).reshape(10, 20)), n
+print('ok')
+)"),
+              "ok\n");
+
+    // Cancelled: nothing written, the folder kept.
+    settings.savepath = QStringLiteral("/tmp");
+    const QStringList before = QDir("/tmp/acc/s").entryList(QDir::Files);
+    answerSaveDialog("*.fits", QString());
+    b->saveFits();
+    EXPECT_EQ(QDir("/tmp/acc/s").entryList(QDir::Files), before);
+    EXPECT_EQ(settings.savepath, "/tmp");
+
+    // A folder that does not exist: the writer's message, the folder kept.
+    answerSaveDialog("*.fits", "/nonexistent/dir/x");
+    b->saveFits();
+    EXPECT_TRUE(consoleShows(h, "Could not open file for writing"));
+    EXPECT_EQ(settings.savepath, "/tmp");
+
+    // A string array has no array to save.
+    ASSERT_TRUE(h.run("s = [\"a\", \"b\"]"));
+    if (ZenSingleBuffer *sb = single(h, "s")) {
+        answerSaveDialog("*.fits", "/tmp/acc/s/strings");
+        sb->saveFits();
+        EXPECT_FALSE(QFile::exists("/tmp/acc/s/strings.fits"));
+    }
+}
+
+TEST(SaveFits, DisplayedCubeImage) {
+    QDir().mkpath("/tmp/acc/c");
+    ASSERT_EQ(runPython(R"(
+import numpy as np
+from astropy.io import fits
+z = np.arange(1, 11, dtype=np.float32)[:, None, None]
+y, x = np.mgrid[0:16, 0:16]
+cube = (z * 3 + ((x * 7 + y * 5) % 13)).astype(np.float32)
+cube[6, 3, 2] = np.nan
+fits.PrimaryHDU(cube).writeto('/tmp/acc/c/cube.fits', overwrite=True)
+fits.PrimaryHDU(cube[0]).writeto('/tmp/acc/c/image.fits', overwrite=True)
+print('ok')
+)"),
+              "ok\n");
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/c/cube.fits\")"));
+    ZenSingleBuffer *c = single(h, "c");
+    ASSERT_NE(c, nullptr);
+
+    c->setCubeMode(1, false);
+    c->setAxisCenter(5, 3, false);
+    QString caption;
+    answerSaveDialog("*.fits", "/tmp/acc/c/avg", &caption);
+    c->saveImageFits();
+    EXPECT_EQ(caption, "Zizuziv - Save Image as FITS");
+    ASSERT_TRUE(QFile::exists("/tmp/acc/c/avg.fits"));
+    ASSERT_TRUE(c->cubeImage->WriteFITS("/tmp/acc/c/shown.fits")); // the buffer's own image
+
+    c->setCubeMode(0, false);
+    c->setAxisCenter(4, 3, false);
+    answerSaveDialog("*.fits", "/tmp/acc/c/plane4");
+    c->saveImageFits();
+
+    ASSERT_TRUE(h.run("i = readfits(\"/tmp/acc/c/image.fits\")"));
+    answerSaveDialog("*.fits", "/tmp/acc/c/whole");
+    single(h, "i")->saveImageFits();
+    // saveFits of the cube writes the cube itself.
+    answerSaveDialog("*.fits", "/tmp/acc/c/cube-copy");
+    c->saveFits();
+
+    for (const char *f : {"avg.fits", "plane4.fits", "whole.fits", "cube-copy.fits"}) {
+        const std::string path = std::string("/tmp/acc/c/") + f;
+        EXPECT_NE(verify(path).find("verification OK"), std::string::npos) << path;
+    }
+    EXPECT_EQ(runPython(R"(
+import numpy as np
+from astropy.io import fits
+cube = fits.getdata('/tmp/acc/c/cube.fits').astype(np.float64)
+avg = fits.getdata('/tmp/acc/c/avg.fits')
+assert avg.shape == (16, 16), avg.shape
+assert np.array_equal(avg, fits.getdata('/tmp/acc/c/shown.fits'))
+assert np.allclose(avg, np.nansum(cube, axis=0) / 10, rtol=1e-6)
+p = fits.getdata('/tmp/acc/c/plane4.fits')
+assert p.shape == (16, 16), p.shape
+assert np.array_equal(p, cube[3])
+w = fits.getdata('/tmp/acc/c/whole.fits')
+assert np.array_equal(w, cube[0])
+cc = fits.getdata('/tmp/acc/c/cube-copy.fits')
+assert cc.shape == (10, 16, 16) and np.array_equal(cc, cube, equal_nan=True)
+print('ok')
+)"),
+              "ok\n");
+}
+
+TEST(SaveFits, WaitsForABusyDataLock) {
+    QDir().mkpath("/tmp/acc/l");
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("img = fits(20, 10)"));
+    ZenSingleBuffer *b = single(h, "img");
+    ASSERT_NE(b, nullptr);
+    settings.savepath = QStringLiteral("/tmp");
+
+    // Held for half a second: the save waits and writes.
+    std::atomic<bool> held{false};
+    std::thread brief([&] {
+        dataLock().lockForWrite();
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        dataLock().unlock();
+    });
+    while (!held) std::this_thread::yield();
+    answerSaveDialog("*.fits", "/tmp/acc/l/waited");
+    b->saveFits();
+    brief.join();
+    EXPECT_TRUE(QFile::exists("/tmp/acc/l/waited.fits"));
+    EXPECT_EQ(settings.savepath, "/tmp/acc/l");
+
+    // Held beyond the wait: nothing written, said on the console and in the
+    // status bar, the folder kept.
+    settings.savepath = QStringLiteral("/tmp");
+    held = false;
+    std::atomic<bool> release{false};
+    std::thread busy([&] {
+        dataLock().lockForWrite();
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        dataLock().unlock();
+    });
+    while (!held) std::this_thread::yield();
+    answerSaveDialog("*.fits", "/tmp/acc/l/busy");
+    b->saveFits();
+    answerSaveDialog("*.fits", "/tmp/acc/l/busy-image");
+    b->saveImageFits();
+    release = true;
+    busy.join();
+    EXPECT_FALSE(QFile::exists("/tmp/acc/l/busy.fits"));
+    EXPECT_FALSE(QFile::exists("/tmp/acc/l/busy-image.fits"));
+    EXPECT_EQ(settings.savepath, "/tmp");
+    EXPECT_TRUE(consoleShows(h, "saveFits: data busy, file not written"));
+    EXPECT_TRUE(consoleShows(h, "saveImageFits: data busy, file not written"));
+    EXPECT_EQ(h.window->statusBar()->currentMessage(),
+              "saveImageFits: data busy, file not written");
+}
+
+TEST(Coordinates, EveryOrientationAndZoomRoundTrips) {
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("a = fits(7, 5)"));
+    ZenSingleBuffer *b = single(h, "a");
+    ASSERT_NE(b, nullptr);
+    const int nx = 7, ny = 5;
+    for (int rotation : {0, 90, 180, 270})
+        for (int flips = 0; flips < 4; ++flips)
+            for (double zoom : {1.0, 2.0, 0.5}) {
+                b->setOrientation(rotation, flips & 1, flips & 2);
+                const bool turned = rotation == 90 || rotation == 270;
+                const double ex = turned ? ny : nx, ey = turned ? nx : ny;
+                QSet<QPair<int, int>> corners;
+                for (int x = 1; x <= nx; ++x)
+                    for (int y = 1; y <= ny; ++y) {
+                        double wx = x, wy = y;
+                        b->imageToWidget(wx, wy, zoom);
+                        // Every pixel lands on its own cell of the displayed grid.
+                        EXPECT_GE(wx, 0);
+                        EXPECT_GE(wy, 0);
+                        EXPECT_LT(wx, ex * zoom);
+                        EXPECT_LT(wy, ey * zoom);
+                        corners.insert({qRound(wx / zoom), qRound(wy / zoom)});
+                        double ix = wx + zoom / 2, iy = wy + zoom / 2;
+                        b->widgetToImage(ix, iy, zoom, ey * zoom, true);
+                        EXPECT_EQ(static_cast<int>(ix), x)
+                            << rotation << " " << flips << " " << zoom << " pixel " << x << "," << y;
+                        EXPECT_EQ(static_cast<int>(iy), y)
+                            << rotation << " " << flips << " " << zoom << " pixel " << x << "," << y;
+                    }
+                EXPECT_EQ(corners.size(), nx * ny) << rotation << " " << flips << " " << zoom;
+            }
+
+    // No rotation or flip, zoom 2: the top row is the last image row.
+    b->setOrientation(0, false, false);
+    double x = 1, y = ny;
+    b->imageToWidget(x, y, 2);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    x = 1, y = 1;
+    b->imageToWidget(x, y, 2);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 8);
+    // Rotated 90 degrees at zoom 1: pixel (1, 1) is in the top right corner.
+    b->setOrientation(90, false, false);
+    x = 1, y = 1;
+    b->imageToWidget(x, y, 1);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 6);
+    // Without undoing the orientation the coordinates are the painted image's.
+    x = 0.5, y = 0.5;
+    b->widgetToImage(x, y, 1, 7, false);
+    EXPECT_DOUBLE_EQ(x, 1.5);
+    EXPECT_DOUBLE_EQ(y, 7.5);
+    // The integer form uses the buffer's zoom and truncates.
+    b->setOrientation(0, false, false);
+    b->setZoomFactor(2);
+    int ix = 2, iy = 1;
+    b->imageToWidgetInt(ix, iy);
+    EXPECT_EQ(ix, 2);
+    EXPECT_EQ(iy, 8);
+
+    ASSERT_TRUE(h.run("s = [\"a\", \"b\"]"));
+    ZenSingleBuffer *sb = single(h, "s");
+    ASSERT_NE(sb, nullptr);
+    x = 3, y = 4;
+    sb->imageToWidget(x, y, 1);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    x = 3, y = 4;
+    sb->widgetToImage(x, y, 1, 10, true);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    ix = 2, iy = 2;
+    sb->imageToWidgetInt(ix, iy);
+    EXPECT_EQ(ix, -1);
+    EXPECT_EQ(iy, -1);
+}
