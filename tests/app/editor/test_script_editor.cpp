@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -43,11 +44,18 @@ QStringList displayNames(MainWindow *editor) {
 }
 
 // Answers the next file dialog with the path (non-native dialogs).
+// Puts the name into a file dialog's name field, as a user types it (the
+// dialog's own selectFile can wait for its folder model, which loads in the
+// background).
+void typeFileName(QFileDialog *dialog, const QString &path) {
+    dialog->selectFile(path);
+    if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+}
+
 void chooseFileInNextDialog(const QString &path) {
-    gui::onNextModal([path](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
+    gui::onNextModalOf<QFileDialog>([path](QFileDialog *dialog) {
+        typeFileName(dialog, path);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
 }
@@ -191,10 +199,8 @@ TEST(ScriptEditor, OpenSaveAndTheirMessages) {
     // A missing file: the box titled "MDI" with the reason; no new document.
     QString title, text;
     const QString missing = dir.path() + "/none.davave";
-    gui::onNextModal([&, missing](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(missing);
+    gui::onNextModalOf<QFileDialog>([&, missing](QFileDialog *dialog) {
+        typeFileName(dialog, missing);
         answerNextBox(&title, &text, nullptr, QMessageBox::Ok);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
