@@ -67,15 +67,10 @@ private:
 };
 
 // Scoped holds, in the manner of QReadLocker and QWriteLocker.
-class DataReadLocker {
+template <bool Write> class DataLocker {
 public:
-    explicit DataReadLocker(DataLock *lock) : lock_(lock) {
-        lock_->lockForRead();
-        held_ = true;
-    }
-    ~DataReadLocker() {
-        if (held_) lock_->unlock();
-    }
+    explicit DataLocker(DataLock *lock) : lock_(lock) { relock(); }
+    ~DataLocker() { unlock(); }
     void unlock() {
         if (held_) {
             lock_->unlock();
@@ -83,44 +78,20 @@ public:
         }
     }
     void relock() {
-        if (!held_) {
-            lock_->lockForRead();
-            held_ = true;
-        }
-    }
-    DataReadLocker(const DataReadLocker &) = delete;
-    DataReadLocker &operator=(const DataReadLocker &) = delete;
-
-private:
-    DataLock *lock_;
-    bool held_ = false;
-};
-
-class DataWriteLocker {
-public:
-    explicit DataWriteLocker(DataLock *lock) : lock_(lock) {
-        lock_->lockForWrite();
-        held_ = true;
-    }
-    ~DataWriteLocker() {
-        if (held_) lock_->unlock();
-    }
-    void unlock() {
-        if (held_) {
-            lock_->unlock();
-            held_ = false;
-        }
-    }
-    void relock() {
-        if (!held_) {
+        if (held_) return;
+        if (Write)
             lock_->lockForWrite();
-            held_ = true;
-        }
+        else
+            lock_->lockForRead();
+        held_ = true;
     }
-    DataWriteLocker(const DataWriteLocker &) = delete;
-    DataWriteLocker &operator=(const DataWriteLocker &) = delete;
+    DataLocker(const DataLocker &) = delete;
+    DataLocker &operator=(const DataLocker &) = delete;
 
 private:
     DataLock *lock_;
     bool held_ = false;
 };
+
+using DataReadLocker = DataLocker<false>;
+using DataWriteLocker = DataLocker<true>;
