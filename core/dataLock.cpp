@@ -43,37 +43,36 @@ bool DataLock::heldForWriteByThisThread() const {
     return owner_.load(std::memory_order_relaxed) == &threadMarker;
 }
 
-void DataLock::lockForRead() {
+bool DataLock::takeNestedRead() {
     if (heldForWriteByThisThread()) {
         ++writeDepth_;
-        return;
+        return true;
     }
     if (ReadHold *h = findReadHold(this)) {
         ++h->depth;
-        return;
+        return true;
     }
-    acquireRead(-1);
+    return false;
+}
+
+bool DataLock::takeNestedWrite() {
+    if (!heldForWriteByThisThread()) return false;
+    ++writeDepth_;
+    return true;
+}
+
+void DataLock::lockForRead() {
+    if (!takeNestedRead()) acquireRead(-1);
 }
 
 bool DataLock::tryLockForRead() { return tryLockForRead(0); }
 
 bool DataLock::tryLockForRead(int timeoutMs) {
-    if (heldForWriteByThisThread()) {
-        ++writeDepth_;
-        return true;
-    }
-    if (ReadHold *h = findReadHold(this)) {
-        ++h->depth;
-        return true;
-    }
-    return acquireRead(timeoutMs < 0 ? 0 : timeoutMs);
+    return takeNestedRead() || acquireRead(timeoutMs < 0 ? 0 : timeoutMs);
 }
 
 void DataLock::lockForWrite() {
-    if (heldForWriteByThisThread()) {
-        ++writeDepth_;
-        return;
-    }
+    if (takeNestedWrite()) return;
     assert(!findReadHold(this) && "write side asked for while holding the read side");
     acquireWrite(-1);
 }
@@ -81,10 +80,7 @@ void DataLock::lockForWrite() {
 bool DataLock::tryLockForWrite() { return tryLockForWrite(0); }
 
 bool DataLock::tryLockForWrite(int timeoutMs) {
-    if (heldForWriteByThisThread()) {
-        ++writeDepth_;
-        return true;
-    }
+    if (takeNestedWrite()) return true;
     if (findReadHold(this)) return false; // would wait for itself
     return acquireWrite(timeoutMs < 0 ? 0 : timeoutMs);
 }

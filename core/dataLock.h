@@ -50,6 +50,10 @@ private:
     static constexpr uint32_t waitingMask = 0x7fff0000u;
     static constexpr uint32_t readerMask = 0x0000ffffu;
 
+    // One more level of a hold the calling thread already has; false when
+    // it has none of that kind.
+    bool takeNestedRead();
+    bool takeNestedWrite();
     bool acquireRead(int timeoutMs); // < 0: wait for good
     bool acquireWrite(int timeoutMs);
     void releaseWrite();
