@@ -12,7 +12,7 @@
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
 #include "colourTables.h"
-#include "displayStandIns.h"
+#include "displayWidgets.h"
 #include "shellStandIns.h"
 #include "davaveType.h"
 #include "temporaries.h"

@@ -15,7 +15,7 @@
 #include "ZenSettings.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "displayStandIns.h"
+#include "displayWidgets.h"
 #include "qtdavave.h"
 #include "shellStandIns.h"
 #include "txOutput.h"

@@ -20,7 +20,7 @@
 #include "cubeStats.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "displayStandIns.h"
+#include "displayWidgets.h"
 #include "qtdavave.h"
 #include "shellStandIns.h"
 #include "txOutput.h"

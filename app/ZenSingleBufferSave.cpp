@@ -12,7 +12,7 @@
 #include "ZenSettings.h"
 #include "ZenSingleBuffer.h"
 #include "davave_thread.h"
-#include "displayStandIns.h"
+#include "displayWidgets.h"
 #include "startup.h"
 #include "txOutput.h"
 

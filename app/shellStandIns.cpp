@@ -11,22 +11,6 @@
 
 #include "davave_thread.h"
 
-ZenViewingTools::ZenViewingTools(QWidget *parent, int width) : QWidget(parent) {
-    setMinimumWidth(width);
-    setMaximumWidth(width);
-    resize(width, 300);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    setAutoFillBackground(true);
-    cutsPlot = new ZenCutsPlot(this);
-    cutsPlot->hide();
-}
-
-ZenCubeSpectrum::ZenCubeSpectrum(QWidget *parent) : QWidget(parent) {
-    viewer = new ZenCubeSpectrumViewer(this);
-}
-
 About::About(QWidget *parent) : QDialog(parent) { picture = new aboutPictureLabel(this); }
 
 ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {

@@ -14,67 +14,10 @@
 
 class Fits;
 
-// The cuts plot of the viewing tools.
-class ZenCutsPlot : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenCutsPlot(QWidget *parent = nullptr) : QWidget(parent) {}
-public slots:
-    void setCutsWidth(int) {}
-    void setCutsStyle(int) {}
-    void setTakeLimits(bool) {}
-};
-
-// Viewing tools: a white column of the given width.
-class ZenViewingTools : public QWidget {
-    Q_OBJECT
-public:
-    ZenViewingTools(QWidget *parent, int width);
-    ZenCutsPlot *cutsPlot = nullptr;
-    void updatePositionInfo(int, int) {}
-    void refreshViews() {}
-    void clearViews() {}
-    void setMagnifierCenter(int, int) {}
-    void refreshOverview() {}
-    void showCutsPlot(bool) {}
-};
-
-class ZenCubeSpectrumViewer : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
-    void refreshDisplays() {}
-signals:
-    void statusbartext(const QString &);
-};
-
-class ZenCubeSpectrum : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenCubeSpectrum(QWidget *parent = nullptr);
-    ZenCubeSpectrumViewer *viewer = nullptr;
-    void setPosition(int, int) {}
-    void enableControls(bool) {}
-    void updateSpectralAxis() {}
-    void clearSpectralAxis() {}
-    void updateFromDataBuffer() {}
-    // The spectrum method (0 single pixel, 1 circular, 2 circular-annular)
-    // and statistic (0 sum, 1 average, 2 median) of its controls.
-    int method = 0;
-    int statistic = 0;
-signals:
-    void statisticsChanged();
-public slots:
-    void newSlice(int) {}
-    void setupMarkers() {}
-};
-
-class Zen2dFit : public QDialog {
-    Q_OBJECT
-public:
-    explicit Zen2dFit(QWidget *parent = nullptr) : QDialog(parent) {}
-    void setPosition(int, int, int, int) {}
-};
+// The display-side panels the main window builds.
+#include "Zen2dFit.h"
+#include "ZenCubeSpectrum.h"
+#include "ZenViewingTools.h"
 
 class RGBDialog : public QDialog {
     Q_OBJECT

@@ -20,7 +20,7 @@
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "davaveType.h"
-#include "displayStandIns.h"
+#include "displayWidgets.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"

@@ -1,0 +1,34 @@
+#pragma once
+// The cube spectrum panel under the main view (plain until its own code
+// arrives).
+#include <QWidget>
+
+class ZenCubeSpectrumViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
+    void refreshDisplays() {}
+signals:
+    void statusbartext(const QString &);
+};
+
+class ZenCubeSpectrum : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZenCubeSpectrum(QWidget *parent = nullptr);
+    ZenCubeSpectrumViewer *viewer = nullptr;
+    void setPosition(int, int) {}
+    void enableControls(bool) {}
+    void updateSpectralAxis() {}
+    void clearSpectralAxis() {}
+    void updateFromDataBuffer() {}
+    // The spectrum method (0 single pixel, 1 circular, 2 circular-annular)
+    // and statistic (0 sum, 1 average, 2 median) of its controls.
+    int method = 0;
+    int statistic = 0;
+signals:
+    void statisticsChanged();
+public slots:
+    void newSlice(int) {}
+    void setupMarkers() {}
+};
