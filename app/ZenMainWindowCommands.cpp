@@ -31,6 +31,7 @@
 #include "davaveType.h"
 #include "qtdavave.h"
 #include "shellStandIns.h"
+#include "startup.h"
 #include "variables.h"
 
 namespace {
@@ -42,15 +43,6 @@ bool listedVariable(int index) {
     const nodeEnum type = peekVariableRow(index).type;
     return type == typeFits || type == typeTxArr || type == typeStrarr;
 }
-
-// The wait cursor for as long as the guard lives.
-class waitCursorGuard {
-public:
-    waitCursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~waitCursorGuard() { QApplication::restoreOverrideCursor(); }
-    waitCursorGuard(const waitCursorGuard &) = delete;
-    waitCursorGuard &operator=(const waitCursorGuard &) = delete;
-};
 
 // The name of the current buffer's variable; empty without one.
 QString currentVariableName(const ZenMainView *view) {
