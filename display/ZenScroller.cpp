@@ -7,6 +7,8 @@
 
 ZenScroller::ZenScroller(QWidget *parent) : QScrollArea(parent), imageWidget(parent) {
     setWidgetResizable(true);
+    // The picture fills the pane edge to edge.
+    setFrameShape(QFrame::NoFrame);
     sliderHeld = false;
     for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()}) {
         connect(bar, &QScrollBar::sliderPressed, this, &ZenScroller::sliderActivated);

@@ -455,7 +455,11 @@ TEST(ImageWidget, SliderDragMovesTheCentreAndTheWheelWaits) {
     const QPoint grip(bar->width() / 2, bar->height() / 8);
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
     ASSERT_TRUE(w->getScroller()->sliderHeld);
-    QTest::mouseMove(bar, grip + QPoint(0, 60));
+    // QTest's move only places the cursor; the drag needs the button held.
+    const QPoint to = grip + QPoint(0, 60);
+    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
     const int dragged = bar->value();
     EXPECT_GT(dragged, 0);
     EXPECT_NE(b->imageCenterY, startY); // during the drag
