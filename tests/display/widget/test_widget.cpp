@@ -30,6 +30,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "python_runner.h"
+#include "save_dialog.h"
 #include "shellStandIns.h"
 
 namespace {
@@ -62,23 +63,11 @@ ZenWidget2D *imageWidget(ZenSingleBuffer *b) {
     return b ? qobject_cast<ZenWidget2D *>(b->getCurrentWidget()) : nullptr;
 }
 
-// Fills the next save dialog with the filter and the typed name and
-// accepts it; reports its caption, start folder and first filter.
-void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
-                      QString *start = nullptr, QString *firstFilter = nullptr) {
-    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
-        if (caption) *caption = dialog->windowTitle();
-        if (start) *start = dialog->directory().absolutePath();
-        if (firstFilter) *firstFilter = dialog->nameFilters().value(0);
-        dialog->selectNameFilter(filter);
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(name);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
+// Runs the assignment and gives the image widget of the variable's buffer.
+ZenWidget2D *shownImage(gui::windowHarness &h, const char *line, const char *name,
+                        ZenSingleBuffer *&buffer) {
+    buffer = h.run(QString::fromLatin1(line)) ? single(h, name) : nullptr;
+    return imageWidget(buffer);
 }
 
 // Answers the next message box with the button and records its texts.
@@ -251,9 +240,8 @@ TEST(WidgetMovie, StepsTheCubeCentreAtTheChosenSpeed) {
 
 TEST(Scroller, ClickSetsBrightnessAndContrast) {
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("i = fits(64, 32)"));
-    ZenSingleBuffer *b = single(h, "i");
-    ZenWidget2D *w = imageWidget(b);
+    ZenSingleBuffer *b = nullptr;
+    ZenWidget2D *w = shownImage(h, "i = fits(64, 32)", "i", b);
     ASSERT_NE(w, nullptr);
     ZenScroller *s = w->getScroller();
     ASSERT_NE(s, nullptr);
@@ -323,7 +311,7 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
         settings.savepath = QStringLiteral("/tmp/acc/w/out");
         b->setZoomFactor(c.zoom);
         QString caption, start, first;
-        answerSaveDialog("*.png", QString::fromLatin1(c.typed), &caption, &start, &first);
+        gui::answerSaveDialog("*.png", QString::fromLatin1(c.typed), &caption, &start, &first);
         settings.savepath = QStringLiteral("/tmp/acc/w/out");
         b->saveImage();
         EXPECT_EQ(caption, "Zizuziv - Save as image");
@@ -357,46 +345,47 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
     b->setZoomFactor(2);
     const QByteArray before = fileBytes("/tmp/acc/w/out/map.png");
     ASSERT_FALSE(before.isEmpty());
-    QString title, text;
-    bool asked = false;
-    answerSaveDialog("*.png", "map");
-    answerMessageBox(QMessageBox::No, &title, &text, &asked);
-    b->saveImage();
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(title, "Zizuziv");
-    EXPECT_TRUE(text.contains("map.png")) << text.toStdString();
-    EXPECT_EQ(fileBytes("/tmp/acc/w/out/map.png"), before);
-    asked = false;
-    answerSaveDialog("*.png", "map");
-    answerMessageBox(QMessageBox::Yes, &title, &text, &asked);
-    b->saveImage();
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(QImage("/tmp/acc/w/out/map.png").size(), QSize(1024, 1024));
-
-    // A folder that cannot be written (even by the superuser): a warning
-    // box that names the file, and the save folder kept.
-    settings.savepath = QStringLiteral("/tmp/acc/w/out");
-    bool warned = false;
-    answerSaveDialog("*.png", "/proc/zz-map");
-    answerMessageBox(QMessageBox::Ok, &title, &text, &warned);
-    b->saveImage();
-    EXPECT_TRUE(warned);
-    EXPECT_EQ(title, "Zizuziv");
-    EXPECT_TRUE(text.contains("/proc/zz-map.png")) << text.toStdString();
-    EXPECT_EQ(settings.savepath, "/tmp/acc/w/out");
+    struct Answer {
+        const char *typed;
+        QMessageBox::StandardButton button;
+        const char *named;
+    };
+    const Answer answers[] = {
+        {"map", QMessageBox::No, "map.png"},
+        {"map", QMessageBox::Yes, "map.png"},
+        // A folder that cannot be written (even by the superuser): a
+        // warning box that names the file.
+        {"/proc/zz-map", QMessageBox::Ok, "/proc/zz-map.png"},
+    };
+    for (const Answer &a : answers) {
+        settings.savepath = QStringLiteral("/tmp/acc/w/out");
+        QString title, text;
+        bool seen = false;
+        gui::answerSaveDialog("*.png", QString::fromLatin1(a.typed));
+        answerMessageBox(a.button, &title, &text, &seen);
+        b->saveImage();
+        EXPECT_TRUE(seen) << a.typed;
+        EXPECT_EQ(title, "Zizuziv");
+        EXPECT_TRUE(text.contains(QString::fromLatin1(a.named))) << text.toStdString();
+        EXPECT_EQ(settings.savepath, "/tmp/acc/w/out");
+        if (a.button == QMessageBox::No) {
+            EXPECT_EQ(fileBytes("/tmp/acc/w/out/map.png"), before);
+        } else if (a.button == QMessageBox::Yes) {
+            EXPECT_EQ(QImage("/tmp/acc/w/out/map.png").size(), QSize(1024, 1024));
+        }
+    }
 
     // Cancelled: nothing written.
     const QStringList files = QDir("/tmp/acc/w/out").entryList(QDir::Files);
-    gui::onNextModalOf<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    gui::answerSaveDialog("*.png", QString());
     b->saveImage();
     EXPECT_EQ(QDir("/tmp/acc/w/out").entryList(QDir::Files), files);
 }
 
 TEST(CopyImage, ModesAndTheCursor) {
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("i = fits(60, 40)"));
-    ZenSingleBuffer *b = single(h, "i");
-    ZenWidget2D *w = imageWidget(b);
+    ZenSingleBuffer *b = nullptr;
+    ZenWidget2D *w = shownImage(h, "i = fits(60, 40)", "i", b);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(b->image && b->image->size() == QSize(60, 40));
     QClipboard *clipboard = QApplication::clipboard();
@@ -435,9 +424,8 @@ TEST(CopyImage, ModesAndTheCursor) {
 
 TEST(ImageWidget, SliderDragMovesTheCentreAndTheWheelWaits) {
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("big = fits(2000, 2000)"));
-    ZenSingleBuffer *b = single(h, "big");
-    ZenWidget2D *w = imageWidget(b);
+    ZenSingleBuffer *b = nullptr;
+    ZenWidget2D *w = shownImage(h, "big = fits(2000, 2000)", "big", b);
     ASSERT_NE(w, nullptr);
     b->setZoomFactor(1);
     w->resize(500, 500);
