@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -136,6 +137,20 @@ struct picture {
     }
 };
 
+// The two-star image, fitted at the first star.
+class StarFit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFixtures();
+        h = std::make_unique<gui::windowHarness>();
+        ASSERT_TRUE(h->run(readfits("g", "stars.fits")));
+        t = tool(*h);
+        ASSERT_NE(fitAt(*h, "g", 128, 128), nullptr);
+    }
+    std::unique_ptr<gui::windowHarness> h;
+    Zen2dFit *t = nullptr;
+};
+
 } // namespace
 
 TEST(ObjectFit, DialogLayout) {
@@ -255,12 +270,7 @@ TEST(ObjectFit, SmallImages) {
     EXPECT_EQ(t->halfWidthBox->maximum(), 4);
 }
 
-TEST(ObjectFit, GaussianOfANumpyModel) {
-    writeFixtures();
-    gui::windowHarness h;
-    ASSERT_TRUE(h.run(readfits("g", "stars.fits")));
-    Zen2dFit *t = tool(h);
-    ASSERT_NE(fitAt(h, "g", 128, 128), nullptr);
+TEST_F(StarFit, GaussianOfANumpyModel) {
     ASSERT_TRUE(t->isVisible());
     EXPECT_EQ(lines(t->namesLabel),
               QStringList({"Offset:", "Height:", "Image X:", "Image Y:", "FWHM1:", "FWHM2:",
@@ -291,12 +301,7 @@ TEST(ObjectFit, GaussianOfANumpyModel) {
     saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-gauss.png"));
 }
 
-TEST(ObjectFit, ModelCommandsTakeNamesOfTheirOwn) {
-    writeFixtures();
-    gui::windowHarness h;
-    ASSERT_TRUE(h.run(readfits("g", "stars.fits")));
-    Zen2dFit *t = tool(h);
-    ASSERT_NE(fitAt(h, "g", 128, 128), nullptr);
+TEST_F(StarFit, ModelCommandsTakeNamesOfTheirOwn) {
     t->setFitResults({10, 100, 128, 128, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0});
     QTest::mouseClick(t->createButton, Qt::LeftButton);
     QTest::mouseClick(t->createButton, Qt::LeftButton);
@@ -306,7 +311,7 @@ TEST(ObjectFit, ModelCommandsTakeNamesOfTheirOwn) {
               "buffer2 = 10 + 100 * gauss(128, 128, 3, 4, 0, naxis1 = 256, naxis2 = 256)");
     EXPECT_EQ(queued.last(),
               "buffer3 = 10 + 100 * gauss(128, 128, 3, 4, 0, naxis1 = 256, naxis2 = 256)");
-    ASSERT_TRUE(h.waitIdle());
+    ASSERT_TRUE(h->waitIdle());
     EXPECT_GE(gui::variableIndex("buffer2"), 0);
     EXPECT_GE(gui::variableIndex("buffer3"), 0);
 }
@@ -342,12 +347,7 @@ TEST(ObjectFit, FittedModelBecomesABuffer) {
     EXPECT_LT(worst, 1e-4);
 }
 
-TEST(ObjectFit, SersicFits) {
-    writeFixtures();
-    gui::windowHarness h;
-    ASSERT_TRUE(h.run(readfits("g", "stars.fits")));
-    Zen2dFit *t = tool(h);
-    ASSERT_NE(fitAt(h, "g", 128, 128), nullptr);
+TEST_F(StarFit, SersicFits) {
     t->functionList->setCurrentText("Sersic");
     EXPECT_FALSE(t->fixIndexBox->isHidden());
     EXPECT_FALSE(t->sersicIndexBox->isHidden());
