@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Fits.h"
 #include "Zen2dFit.h"
@@ -30,7 +31,8 @@
 
 namespace {
 
-const std::string dir = "/tmp/fit2d";
+// A directory of this process's own: the tests run side by side.
+const std::string dir = "/tmp/fit2d." + std::to_string(getpid());
 
 // 256 x 256 numpy models written by astropy: an elliptical Gaussian
 // (offset 10, height 100, centre (128, 128), FWHMs 3 and 4, angle 0) with a
@@ -61,6 +63,11 @@ print('ok')
 )");
     ASSERT_EQ(out, "ok\n");
 }
+
+// Removes the fixtures when the process ends.
+const struct fixtureCleanup {
+    ~fixtureCleanup() { QDir(QString::fromStdString(dir)).removeRecursively(); }
+} cleanup;
 
 QString readfits(const char *name, const char *file) {
     return QString::fromLatin1(name) + QStringLiteral(" = readfits(\"") +
@@ -391,6 +398,9 @@ TEST(ObjectFit, CubesAndTheDataLock) {
     c->setAxisCenter(3, 3, false); // recomputes the shown image
     Zen2dFit *t = tool(h);
 
+    // The position is set first: making a buffer current reads its data.
+    h.window->mainView->makeBufferCurrent(c);
+    h.window->updateCursorInfo(32, 32, 32, 32, false);
     // A writer holds the data: the cube's fit runs on the shown average.
     std::atomic<int> stage{0};
     std::thread writer([&] {
@@ -399,16 +409,14 @@ TEST(ObjectFit, CubesAndTheDataLock) {
         while (stage.load() != 2) std::this_thread::yield();
         dataLock().unlock();
     });
-    // The position is set before: making a buffer current reads its data.
-    h.window->mainView->makeBufferCurrent(c);
-    h.window->updateCursorInfo(32, 32, 32, 32, false);
     while (stage.load() != 1) std::this_thread::yield();
     t->startFit();
-    ASSERT_EQ(t->fitResults().size(), 14);
-    EXPECT_NEAR(t->fitResults()[1], 300, 0.3);
-    EXPECT_NEAR(t->fitResults()[2], 32, 1e-3);
+    const QVector<double> cubeFit = t->fitResults();
     stage = 2;
     writer.join();
+    ASSERT_EQ(cubeFit.size(), 14);
+    EXPECT_NEAR(cubeFit[1], 300, 0.3);
+    EXPECT_NEAR(cubeFit[2], 32, 1e-3);
 
     // A plain image waits for the writer's release.
     ZenSingleBuffer *g = gui::singleBuffer(h, "g");
