@@ -59,6 +59,8 @@ public:
     ZenView1D *view = nullptr;
     ZenTransparentLabel *fitPanel = nullptr;
     QVector<QString> helpTexts;
+    // Why the last fit was refused; empty when it ran.
+    QString fitRefusal;
 
 public slots:
     void hide();
