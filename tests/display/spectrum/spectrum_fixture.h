@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ZenView1D.h"
+#include "ZenMainView.h"
 #include "ZenWidget1D.h"
 #include "buffer_lookup.h"
 #include "displayWidgets.h"
@@ -70,6 +71,29 @@ inline void moveTo(ZenView1D *v, const QPoint &p) {
 inline void enlarge(gui::windowHarness &h) {
     h.window->resize(1000, 700);
     QApplication::processEvents();
+}
+
+// The main window, enlarged, with /tmp/acc/<file>.fits read into the
+// variable, and the spectrum widget and view that show it (null on failure).
+struct loaded {
+    gui::windowHarness h;
+    ZenWidget1D *widget = nullptr;
+    ZenView1D *view = nullptr;
+    loaded(const char *variable, const char *file) {
+        enlarge(h);
+        const QString line = QString::fromLatin1(variable) + QStringLiteral(" = readfits(\"/tmp/acc/") +
+                             QString::fromLatin1(file) + QStringLiteral(".fits\")");
+        if (!h.run(line)) return;
+        widget = widgetOf(h, variable);
+        view = widget ? widget->view1D() : nullptr;
+    }
+};
+
+// The spectrum widget of child i of the multi buffer of a variable.
+inline ZenWidget1D *childWidget(gui::windowHarness &h, const char *variable, int i) {
+    auto *m = qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex(variable)));
+    ZenSingleBuffer *c = m ? m->getSingleBuffer(i) : nullptr;
+    return c ? qobject_cast<ZenWidget1D *>(c->getCurrentWidget()) : nullptr;
 }
 
 } // namespace spec

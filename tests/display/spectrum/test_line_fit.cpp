@@ -67,12 +67,10 @@ std::vector<double> values(const Fits &f) {
 TEST(LineFit, GaussianAgainstScipy) {
     QDir().mkpath("/tmp/acc");
     ASSERT_TRUE(writeLineSpectra());
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("s = readfits(\"/tmp/acc/line.fits\")"));
-    ZenWidget1D *w = widgetOf(h, "s");
+    spec::loaded run("s", "line");
+    ZenWidget1D *w = run.widget;
     ASSERT_NE(w, nullptr);
-    ZenView1D *v = w->view1D();
+    ZenView1D *v = run.view;
     markLine(v);
     EXPECT_EQ(w->fitState, 0);
     ASSERT_EQ(w->fitResult.elementCount, 10);
@@ -116,12 +114,11 @@ TEST(LineFit, GaussianAgainstScipy) {
 
 TEST(LineFit, RegionRules) {
     ASSERT_TRUE(spec::writeSpectrum("reg", 60, "np.sin(i / 5.0) + 0.02 * i", 1, 1, 1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/reg.fits\")"));
-    ZenWidget1D *w = widgetOf(h, "r");
+    spec::loaded run("r", "reg");
+    gui::windowHarness &h = run.h;
+    ZenWidget1D *w = run.widget;
     ASSERT_NE(w, nullptr);
-    ZenView1D *v = w->view1D();
+    ZenView1D *v = run.view;
 
     // F without a region: nothing, state 0.
     QTest::keyClick(v, Qt::Key_F);
@@ -243,6 +240,14 @@ TEST(LineFit, SubtractAndAddWriteTheWidgetsOwnArray) {
     ASSERT_EQ(w->fitResult.elementCount, 10);
     h.window->mainView->setCurrentBuffer(one);
 
+    // Inside a read hold the write side can never be had: nothing changes.
+    {
+        DataReadLocker hold(&dataLock());
+        QTest::keyClick(v, Qt::Key_Minus);
+    }
+    EXPECT_EQ(data->bitpix, 16);
+    EXPECT_EQ(h.window->statusBar()->currentMessage(), "1D fit: data busy, nothing changed");
+
     QSignalSpy spy(&davave_thread::instance(), &davave_thread::davaveVar);
     QTest::keyClick(v, Qt::Key_Minus);
     EXPECT_EQ(data->bitpix, -64);
@@ -326,12 +331,10 @@ TEST(LineFit, ReversedTwinAndRefusal) {
 
 TEST(LineFit, GrowthAndClearing) {
     ASSERT_TRUE(spec::writeSpectrum("grow", 200, "np.sin(i / 3.0)", 1, 1, 1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("g = readfits(\"/tmp/acc/grow.fits\")"));
-    ZenWidget1D *w = widgetOf(h, "g");
+    spec::loaded run("g", "grow");
+    ZenWidget1D *w = run.widget;
     ASSERT_NE(w, nullptr);
-    ZenView1D *v = w->view1D();
+    ZenView1D *v = run.view;
     keyAt(v, Qt::Key_D, 10, 0);
     keyAt(v, Qt::Key_D, 190, 0);
     for (int i = 0; i < 11; ++i) {
@@ -374,12 +377,10 @@ TEST(LineFit, GrowthAndClearing) {
 
 TEST(LineFit, HandlesFollowThePointer) {
     ASSERT_TRUE(spec::writeSpectrum("hd", 100, "0.01 * i", 1, 1, 1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("d = readfits(\"/tmp/acc/hd.fits\")"));
-    ZenWidget1D *w = widgetOf(h, "d");
+    spec::loaded run("d", "hd");
+    ZenWidget1D *w = run.widget;
     ASSERT_NE(w, nullptr);
-    ZenView1D *v = w->view1D();
+    ZenView1D *v = run.view;
     keyAt(v, Qt::Key_D, 20, 0.2);
     keyAt(v, Qt::Key_D, 80, 0.8);
     keyAt(v, Qt::Key_G, 50, 0.9);

@@ -76,17 +76,15 @@ TEST(SpectrumTicks, StepsAndLabels) {
 
 TEST(SpectrumView, DrawnLabelsFitTheirBand) {
     ASSERT_TRUE(spec::writeSpectrum("ramp", 1001, "np.sin(i / 50.0)", 1, 0, 1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("s = readfits(\"/tmp/acc/ramp.fits\")"));
-    ZenView1D *v = viewOf(h, "s");
+    spec::loaded run("s", "ramp");
+    ZenView1D *v = run.view;
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->count, 1001);
     v->grab();
     // Every label lies on the axis range; "0" at the very left edge stays
     // inside the band, the wide "1000" at the right end may not.
-    for (const QString &s : {"0", "200", "400", "600", "800"})
-        EXPECT_TRUE(v->xLabelsDrawn.contains(s)) << s.toStdString() << " in "
+    for (const char *s : {"0", "200", "400", "600", "800"})
+        EXPECT_TRUE(v->xLabelsDrawn.contains(s)) << s << " in "
                                                  << v->xLabelsDrawn.join(',').toStdString();
     for (const QString &s : v->xLabelsDrawn)
         EXPECT_TRUE(QStringList({"0", "200", "400", "600", "800", "1000"}).contains(s))
@@ -97,10 +95,8 @@ TEST(SpectrumView, DrawnLabelsFitTheirBand) {
 TEST(SpectrumView, ReversedAxisReadsThePixelUnderThePointer) {
     const int n = 40;
     ASSERT_TRUE(spec::writeSpectrum("rev", n, "3 * (i + 1) + 0.5", 1, 100, -1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/rev.fits\")"));
-    ZenView1D *v = viewOf(h, "r");
+    spec::loaded run("r", "rev");
+    ZenView1D *v = run.view;
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->count, n);
     for (int i = 1; i < n; ++i) EXPECT_LT(v->xValues[i - 1], v->xValues[i]);
@@ -167,10 +163,9 @@ TEST(SpectrumView, DragRangesAndZoomOut) {
     ASSERT_TRUE(spec::writeSpectrum("chan", 100, "np.where(i == 14, np.nan, np.cos(i / 7.0) * i)",
                                     1, 1, 1));
     ASSERT_TRUE(spec::writeSpectrum("half", 100, "i", 1, 0, 0.5));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/chan.fits\")"));
-    ZenView1D *v = viewOf(h, "c");
+    spec::loaded run("c", "chan");
+    gui::windowHarness &h = run.h;
+    ZenView1D *v = run.view;
     ASSERT_NE(v, nullptr);
     ZenBaseBuffer *b = v->getMyBuffer();
     EXPECT_EQ(b->getSpecPhysicalMin(), 1);
@@ -323,11 +318,7 @@ print('ok')
 
     // A child of a multi buffer queues nothing.
     ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/two.fits\")"));
-    auto *m = qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex("l")));
-    ASSERT_NE(m, nullptr);
-    auto *child = m->getSingleBuffer(1);
-    ASSERT_NE(child, nullptr);
-    auto *cw = qobject_cast<ZenWidget1D *>(child->getCurrentWidget());
+    ZenWidget1D *cw = spec::childWidget(h, "l", 1);
     ASSERT_NE(cw, nullptr);
     const int before = gui::queuedLines().size();
     QTest::keyPress(cw->view1D(), Qt::Key_B);
@@ -339,10 +330,9 @@ print('ok')
 TEST(SpectrumView, Pictures) {
     ASSERT_TRUE(spec::writeSpectrum("pic", 80, "np.sin(i / 8.0)", 1, 1, 1));
     ASSERT_TRUE(spec::writeSpectrum("pic2", 80, "np.cos(i / 8.0)", 1, 1, 1));
-    gui::windowHarness h;
-    spec::enlarge(h);
-    ASSERT_TRUE(h.run("p = readfits(\"/tmp/acc/pic.fits\")"));
-    ZenView1D *v = viewOf(h, "p");
+    spec::loaded run("p", "pic");
+    gui::windowHarness &h = run.h;
+    ZenView1D *v = run.view;
     ASSERT_NE(v, nullptr);
     auto countColour = [](const QImage &img, QRgb c) {
         int n = 0;
@@ -411,12 +401,9 @@ print('ok')
     gui::windowHarness h;
     spec::enlarge(h);
     ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/two1d.fits\")"));
-    auto *m = qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex("l")));
-    ASSERT_NE(m, nullptr);
-    ZenSingleBuffer *c0 = m->getSingleBuffer(0);
-    ASSERT_NE(c0, nullptr);
-    auto *w0 = qobject_cast<ZenWidget1D *>(c0->getCurrentWidget());
+    ZenWidget1D *w0 = spec::childWidget(h, "l", 0);
     ASSERT_NE(w0, nullptr);
+    ZenBaseBuffer *c0 = w0->getMyBuffer();
     ZenView1D *v = w0->view1D();
     QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(v->width() / 2, v->height() / 2));
     EXPECT_EQ(c0->getSelectedChild(), c0);
