@@ -120,6 +120,13 @@ TEST(LineFit, RegionRules) {
     ASSERT_NE(w, nullptr);
     ZenView1D *v = run.view;
 
+    // Entering the widget shows the help of its state.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(h.window->statusBar()->currentMessage(),
+              "Mouse-left: select region; Keys: d=Deblend Lines : -=subtract fit : +=add fit : "
+              "ESC=clear");
+
     // F without a region: nothing, state 0.
     QTest::keyClick(v, Qt::Key_F);
     EXPECT_EQ(w->fitResult.elementCount, 1);

@@ -325,6 +325,44 @@ print('ok')
     QTest::keyRelease(cw->view1D(), Qt::Key_B);
     EXPECT_EQ(gui::queuedLines().size(), before);
     EXPECT_FALSE(cw->blanking);
+
+    // The child's menu offers the extension entries; two quick copies get
+    // two names.
+    ZenView1D *cv = cw->view1D();
+    QTest::mousePress(cv, Qt::RightButton, {}, QPoint(cv->width() / 2, cv->height() / 2));
+    for (int i = 3; i < 7; ++i) EXPECT_TRUE(cv->actions[i]->isVisible()) << i;
+    EXPECT_EQ(cv->actions[5]->statusTip(), "Saves this extension without any modifications");
+    EXPECT_EQ(cv->actions[6]->statusTip(), "Copies this extension to a new buffer");
+    cv->contextMenu->hide();
+    cv->actions[6]->trigger();
+    cv->actions[6]->trigger();
+    const QStringList copies = gui::queuedLines().mid(before);
+    ASSERT_EQ(copies.size(), 2);
+    const QString sub = cw->getMyBuffer()->getChildSubscript();
+    EXPECT_FALSE(sub.isEmpty());
+    const QRegularExpression copy(QStringLiteral("^buffer\\d+ = l") + QRegularExpression::escape(sub) + "$");
+    for (const QString &c : copies) EXPECT_TRUE(copy.match(c).hasMatch()) << c.toStdString();
+    EXPECT_NE(copies[0].section(' ', 0, 0), copies[1].section(' ', 0, 0));
+    // A plain spectrum's menu has no extension entries.
+    ZenView1D *pv = viewOf(h, "buffer3");
+    ASSERT_NE(pv, nullptr);
+    QTest::mousePress(pv, Qt::RightButton, {}, QPoint(pv->width() / 2, pv->height() / 2));
+    EXPECT_TRUE(pv->actions[3]->isVisible());
+    EXPECT_FALSE(pv->actions[5]->isVisible());
+    EXPECT_FALSE(pv->actions[6]->isVisible());
+    pv->contextMenu->hide();
+
+    // Entering and leaving a child fills and clears the tool bar's spectrum
+    // fields.
+    ZenToolBar *bar = h.window->toolBar;
+    const int shown = bar->specXLimitsShown, cleared = bar->specXLimitsCleared;
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(cv, &enter);
+    EXPECT_EQ(bar->specLimitsEnabled, 1);
+    EXPECT_EQ(bar->specXLimitsShown, shown + 1);
+    QApplication::sendEvent(cv, &leave);
+    EXPECT_EQ(bar->specXLimitsCleared, cleared + 1);
+    EXPECT_EQ(cv->cursorText, " ");
 }
 
 TEST(SpectrumView, Pictures) {
