@@ -1054,9 +1054,10 @@ void ZenSingleBuffer::updateCubeSpectrum() {
         return;
     }
     setCubeSpectrum(copy);
-    // The spectrum widget reloads its spectrum once it plots one.
+    // The spectrum widget copies the stored spectrum now: the children of a
+    // multi buffer share one store.
     for (ZenBaseWidget *w : qAsConst(widgets))
-        if (qobject_cast<ZenWidget1D *>(w)) w->update();
+        if (auto *w1 = qobject_cast<ZenWidget1D *>(w)) w1->reloadSpectrum();
 }
 
 void ZenSingleBuffer::setSpectrumPixel(bool set, int x, int y) {

@@ -158,6 +158,15 @@ public:
     // "Fit window", "Fit width" and "Fit height" give modes 1 to 3 (factor
     // 0); otherwise the percentage / 100 with mode 0 (0 when no number).
     double getZoomFromCombo(int &mode) const;
+
+    // The spectrum limit fields: recording stand-ins (calls counted, the
+    // last enable state kept, -1 before the first call).
+    int specXLimitsShown = 0;
+    int specXLimitsCleared = 0;
+    int specLimitsEnabled = -1;
+    void showSpecXLimits() { ++specXLimitsShown; }
+    void clearSpecXLimits() { ++specXLimitsCleared; }
+    void enableSpecLimits(bool on) { specLimitsEnabled = on ? 1 : 0; }
 signals:
     void orientationChanged();
 };
