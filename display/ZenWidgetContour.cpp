@@ -110,6 +110,11 @@ void EscLineEdit::keyPressEvent(QKeyEvent *event) {
 
 txContour::txContour(QWidget *parent, ZenWidgetContour *owner) : QWidget(parent), contour(owner) {
     setMouseTracking(true);
+    // Black lines on white, whatever the main view's background.
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setAutoFillBackground(true);
     levelCount = 10;
     levels = new Fits;
     sizeToImage();

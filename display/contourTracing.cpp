@@ -41,6 +41,17 @@ QPainterPath followContour(const Fits *data, int IA, int IB, int JA, int JB, dou
     int I = startX, J = startY, d = startDirection;
     const QPointF start = crossingPoint(data, I, J, d, level);
     path.moveTo(start);
+    // The start segment: kind 0 horizontal, 1 vertical.
+    const int startKind = d == Up || d == Down ? 0 : 1;
+    // A line that finds no way on has come back to its start when the start
+    // segment is an edge of the cell ahead; otherwise (only next to a NaN
+    // hole, where crossings no longer pair up) it ends there, open, instead
+    // of cutting across to its start.
+    auto close = [&](int x1, int y1, int k1, int x2, int y2, int k2, int x3, int y3, int k3) {
+        auto is = [&](int x, int y, int k) { return x == startX && y == startY && k == startKind; };
+        if (is(x1, y1, k1) || is(x2, y2, k2) || is(x3, y3, k3)) path.lineTo(start);
+        return path;
+    };
     for (;;) {
         const int i = I - IA + 1, j = J - JA + 1;
         switch (d) {
@@ -55,8 +66,7 @@ QPainterPath followContour(const Fits *data, int IA, int IB, int JA, int JB, dou
             } else if (crossing[i][j + 1][0]) {
                 J += 1;
             } else {
-                path.lineTo(start);
-                return path;
+                return close(I, J, 1, I + 1, J, 1, I, J + 1, 0);
             }
             break;
         case Down:
@@ -72,8 +82,7 @@ QPainterPath followContour(const Fits *data, int IA, int IB, int JA, int JB, dou
             } else if (crossing[i][j - 1][0]) {
                 J -= 1;
             } else {
-                path.lineTo(start);
-                return path;
+                return close(I + 1, J - 1, 1, I, J - 1, 1, I, J - 1, 0);
             }
             break;
         case Left:
@@ -89,8 +98,7 @@ QPainterPath followContour(const Fits *data, int IA, int IB, int JA, int JB, dou
             } else if (crossing[i - 1][j][1]) {
                 I -= 1;
             } else {
-                path.lineTo(start);
-                return path;
+                return close(I - 1, J, 0, I - 1, J + 1, 0, I - 1, J, 1);
             }
             break;
         case Right:
@@ -104,8 +112,7 @@ QPainterPath followContour(const Fits *data, int IA, int IB, int JA, int JB, dou
             } else if (crossing[i + 1][j][1]) {
                 I += 1;
             } else {
-                path.lineTo(start);
-                return path;
+                return close(I, J + 1, 0, I, J, 0, I + 1, J, 1);
             }
             break;
         default: return path;
