@@ -16,20 +16,11 @@
 #include "ZenMainWindow.h"
 #include "ZenSingleBuffer.h"
 #include "contourTracing.h"
-#include "davaveType.h"
+#include "bufferData.h"
 #include "davave_thread.h"
+#include "txNumeric.h"
 
 namespace {
-
-// The buffer's array when it holds one with data.
-Fits *arrayOf(ZenSingleBuffer *b) {
-    if (!b || !b->value || b->value->type != typeFits) return nullptr;
-    Fits *f = b->value->fvalue;
-    return f && f->elementCount > 0 ? f : nullptr;
-}
-
-// Positions from mouse events: the nearest integer, halves away from zero.
-int rounded(double x) { return static_cast<int>(std::lround(x)); }
 
 // The editor's two button icons, drawn here: a green tick and a red cross.
 QIcon buttonIcon(bool accept) {
@@ -166,7 +157,7 @@ void txContour::computeLevels() {
 void txContour::paintContours(QPainter *painter, const QTransform &transform) {
     ZenSingleBuffer *b = contour->getMyBuffer();
     DataReadLocker lock(&dataLock());
-    Fits *f = arrayOf(b);
+    Fits *f = bufferArrayWithData(b);
     if (!f) return;
     painter->setWorldTransform(transform, false);
     drawContourLevels(f, levels, painter);
@@ -276,10 +267,10 @@ void txContour::mouseMoveEvent(QMouseEvent *event) {
         return;
     }
     const QPointF d =
-        inverseTransform.map(QPointF(rounded(event->localPos().x()), rounded(event->localPos().y())));
+        inverseTransform.map(QPointF(nint(event->localPos().x()), nint(event->localPos().y())));
     const int x = static_cast<int>(d.x() + 0.5), y = static_cast<int>(d.y() + 0.5);
     if (!dataLock().tryLockForRead()) return; // busy: no readout this time
-    const bool hasArray = arrayOf(b) != nullptr;
+    const bool hasArray = bufferArrayWithData(b) != nullptr;
     if (hasArray && zenMainWindow) zenMainWindow->updateCursorInfo(x, y, x, y, true);
     dataLock().unlock();
 }
@@ -335,7 +326,7 @@ void ZenWidgetContour::applyZoom(double factor) {
 void ZenWidgetContour::updateScaling() {
     if (!owner) return;
     DataReadLocker lock(&dataLock());
-    Fits *f = arrayOf(owner);
+    Fits *f = bufferArrayWithData(owner);
     if (!f) return;
     owner->computeScaleLimits(f);
     discardManualLevels();

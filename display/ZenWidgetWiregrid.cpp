@@ -15,21 +15,9 @@
 #include "ZenMainWindow.h"
 #include "ZenSingleBuffer.h"
 #include "ZenViewingTools.h"
-#include "davaveType.h"
+#include "bufferData.h"
 #include "davave_thread.h"
-
-namespace {
-
-Fits *arrayOf(ZenSingleBuffer *b) {
-    if (!b || !b->value || b->value->type != typeFits) return nullptr;
-    Fits *f = b->value->fvalue;
-    return f && f->elementCount > 0 ? f : nullptr;
-}
-
-// Positions from mouse events: the nearest integer, halves away from zero.
-int rounded(double x) { return static_cast<int>(std::lround(x)); }
-
-} // namespace
+#include "txNumeric.h"
 
 ZenWidgetWiregrid::ZenWidgetWiregrid(QWidget *parent) : ZenBaseWidget(parent) {
     tilt = 30;
@@ -138,7 +126,7 @@ void ZenWidgetWiregrid::drawGrid(const Fits *data, int x0, int x1, int y0, int y
 bool ZenWidgetWiregrid::paintSurface(QPainter &painter, int width, int height) {
     DataReadLocker lock(&dataLock());
     ZenSingleBuffer *buffer = owner;
-    Fits *f = arrayOf(buffer);
+    Fits *f = bufferArrayWithData(buffer);
     if (!f) return false;
 
     // The region: the visible size that the other displays recorded,
@@ -183,7 +171,7 @@ bool ZenWidgetWiregrid::paintSurface(QPainter &painter, int width, int height) {
 
 void ZenWidgetWiregrid::paintEvent(QPaintEvent *) {
     DataReadLocker lock(&dataLock());
-    if (!arrayOf(owner) || width() <= 0 || height() <= 0) return;
+    if (!bufferArrayWithData(owner) || width() <= 0 || height() <= 0) return;
     if (!offscreen) {
         offscreen = new QImage(size(), QImage::Format_RGB32);
     } else if (width() > offscreen->width() || height() > offscreen->height()) {
@@ -203,8 +191,8 @@ void ZenWidgetWiregrid::resizeEvent(QResizeEvent *) {}
 
 void ZenWidgetWiregrid::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
-        originX = rounded(event->localPos().x());
-        originY = rounded(event->localPos().y());
+        originX = nint(event->localPos().x());
+        originY = nint(event->localPos().y());
     } else if (event->button() == Qt::LeftButton) {
         if (owner && zenMainWindow && zenMainWindow->mainView)
             zenMainWindow->mainView->makeBufferCurrent(owner);
@@ -213,7 +201,7 @@ void ZenWidgetWiregrid::mousePressEvent(QMouseEvent *event) {
 
 void ZenWidgetWiregrid::mouseMoveEvent(QMouseEvent *event) {
     if (event->buttons() & Qt::RightButton) {
-        const int x = rounded(event->localPos().x()), y = rounded(event->localPos().y());
+        const int x = nint(event->localPos().x()), y = nint(event->localPos().y());
         if (width() > 0) azimuth -= (originX - x) * 360.0 / width();
         if (height() > 0) tilt -= (originY - y) * 180.0 / height();
         originX = x;
@@ -226,7 +214,7 @@ void ZenWidgetWiregrid::mouseMoveEvent(QMouseEvent *event) {
     }
     // The screen around the pointer for the magnifier (empty where the
     // platform has no screen to grab).
-    const QPoint g = mapToGlobal(QPoint(rounded(event->localPos().x()), rounded(event->localPos().y())));
+    const QPoint g = mapToGlobal(QPoint(nint(event->localPos().x()), nint(event->localPos().y())));
     QScreen *screen = QGuiApplication::primaryScreen();
     QPixmap grab = screen ? screen->grabWindow(0, g.x() - 15, g.y() - 15, 30, 30) : QPixmap();
     emit updateMagnifier(grab);

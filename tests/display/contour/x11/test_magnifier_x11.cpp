@@ -1,37 +1,15 @@
-// The wire grid's magnifier feed on a real X display: the test runs again
-// in a child process on a virtual X server of its own (xvfb-run, the xcb
-// platform), where the screen's pixels are real.
+// The wire grid's magnifier feed on a real X display (the test runs again
+// on a virtual X server of its own, x_display.h).
 #include <QScreen>
 #include <QTest>
-
-#include <unistd.h>
 
 #include "../fixtures.h"
 #include "ZenViewingTools.h"
 #include "ZenWidgetWiregrid.h"
-
-namespace {
-
-bool onX() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
-
-int rerunOnX() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = '\0';
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '") +
-                            exe + "' --gtest_filter=" + info->test_suite_name() + "." + info->name();
-    return std::system(cmd.c_str());
-}
-
-} // namespace
+#include "x_display.h"
 
 TEST(WiregridOnX, MoveHandsTheMagnifierTheScreenAroundThePointer) {
-    if (!onX()) {
-        EXPECT_EQ(rerunOnX(), 0);
-        return;
-    }
+    ON_X_DISPLAY();
     gui::windowHarness h;
     fixture::scratch s;
     ZenSingleBuffer *b = fixture::loadImage(h, s, "a", 12, 12, "1 + x * y");
