@@ -275,3 +275,19 @@ TEST(ContourWidget, MovesReadKeysMoveThePointer) {
     QTest::keyClick(d, Qt::Key_Right);
     EXPECT_EQ(QCursor::pos(), start);
 }
+
+TEST(ContourWidget, MovesOverTheWidgetReachTheDrawing) {
+    contourSetup t;
+    ASSERT_TRUE(t.c);
+    txContour *d = t.c->drawing;
+    t.h.window->currentDataBuffer = nullptr;
+    // A drag that the contour widget receives is the drawing's drag.
+    const QPoint inside = d->mapTo(t.c, QPoint(3, 3));
+    QMouseEvent drag(QEvent::MouseMove, inside, t.c->mapToGlobal(inside), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.c, &drag);
+    EXPECT_EQ(t.h.window->currentDataBuffer, t.b);
+    const double py = 3 + d->pos().y() + t.c->pos().y(), H = t.b->height();
+    const int expected = qBound(2, static_cast<int>((H - py) / H * 30), 30);
+    EXPECT_EQ(d->levelCount, expected);
+}

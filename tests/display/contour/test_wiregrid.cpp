@@ -200,3 +200,16 @@ TEST(Wiregrid, RightDragTurnsWheelZoomsOtherMovesFeedTheMagnifier) {
     EXPECT_EQ(w->tilt, tilt);
     EXPECT_EQ(w->azimuth, azimuth);
 }
+
+TEST(Wiregrid, KeysGoToTheMainView) {
+    gridSetup t;
+    ZenSingleBuffer *a = t.load("a", 10, 10, "x");
+    ZenSingleBuffer *b = t.load("b", 10, 10, "y");
+    ASSERT_TRUE(a && b);
+    ZenWidgetWiregrid *w = t.show(a);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(t.h.window->mainView->getCurrentBuffer(), a);
+    // Control and the right arrow step to the next buffer, as in the view.
+    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(t.h.window->mainView->getCurrentBuffer(), b);
+}
