@@ -21,7 +21,6 @@ public:
     // The viewing direction in degrees: azimuth about the vertical, tilt
     // of the line of sight.
     void setYRotation(double degrees) { azimuth = degrees; }
-    void setXRotation(double degrees) { tilt = degrees; }
 
     // One paint of the surface onto a painter covering a widget of the
     // given size, holding the data lock: the region is chosen, the grid
