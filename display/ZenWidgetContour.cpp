@@ -269,10 +269,9 @@ void txContour::mouseMoveEvent(QMouseEvent *event) {
     const QPointF d =
         inverseTransform.map(QPointF(nint(event->localPos().x()), nint(event->localPos().y())));
     const int x = static_cast<int>(d.x() + 0.5), y = static_cast<int>(d.y() + 0.5);
-    if (!dataLock().tryLockForRead()) return; // busy: no readout this time
-    const bool hasArray = bufferArrayWithData(b) != nullptr;
-    if (hasArray && zenMainWindow) zenMainWindow->updateCursorInfo(x, y, x, y, true);
-    dataLock().unlock();
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return; // busy: no readout this time
+    if (bufferArrayWithData(b) && zenMainWindow) zenMainWindow->updateCursorInfo(x, y, x, y, true);
 }
 
 void txContour::keyPressEvent(QKeyEvent *event) {

@@ -1,6 +1,8 @@
 #pragma once
 // Buffers of images written by astropy, shown in the main window, and the
 // display widget of a view mode.
+#include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QImage>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "ZenBaseBuffer.h"
+#include "ZenMainWindow.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
@@ -44,8 +47,7 @@ inline ZenSingleBuffer *loadImage(gui::windowHarness &h, const scratch &s, const
 template <typename W> W *showAs(gui::windowHarness &h, ZenSingleBuffer *b, int mode) {
     if (!b) return nullptr;
     h.window->mainView->makeBufferCurrent(b);
-    b->setViewMode(mode);
-    h.window->applyBufferOptions();
+    h.window->viewGroup->actions().at(mode)->trigger();
     QApplication::processEvents();
     return qobject_cast<W *>(b->getCurrentWidget());
 }
