@@ -504,18 +504,18 @@ void ZenMainWindow::DisplayFITSHeader() {
 
 void ZenMainWindow::updateCursorInfo(int x, int y, int cx, int cy, bool repaintOverview) {
     if (viewingTools->isVisible()) {
-        viewingTools->setMagnifierCenter(cx, cy);
+        viewingTools->magnifier->setCenter(cx, cy);
         viewingTools->updatePositionInfo(x, y);
-        if (repaintOverview) viewingTools->refreshOverview();
+        if (repaintOverview) viewingTools->overview->update();
     }
     if (cubeSpectrum->isVisible() && currentDataBuffer) cubeSpectrum->setPosition(x, y);
     fit2D->setPosition(cx, cy, x, y);
 }
 
-void ZenMainWindow::setMagnifierCenter(int cx, int cy) { viewingTools->setMagnifierCenter(cx, cy); }
+void ZenMainWindow::setMagnifierCenter(int cx, int cy) { viewingTools->magnifier->setCenter(cx, cy); }
 
 void ZenMainWindow::updateTotalView() {
-    if (!mainView->hasGrid()) viewingTools->refreshOverview();
+    if (!mainView->hasGrid()) viewingTools->overview->update();
 }
 
 void ZenMainWindow::refreshCubeSpectrumViewer() { cubeSpectrum->viewer->refreshDisplays(); }
@@ -529,6 +529,22 @@ bool ZenMainWindow::isHeaderViewVisible() const { return headerView->isVisible()
 void ZenMainWindow::checkScalingAction(int index) {
     const QList<QAction *> actions = scalingGroup->actions();
     for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == index);
+}
+
+// The current buffer rebuilt from its display settings. The cuts plot takes
+// the limits that the buffer displays: the image scale limits of images and
+// cubes, the value limits of spectra (the image buffers' spectrum limits stay
+// 0 and 0, which would flatten every cut).
+void ZenMainWindow::updateScaling() {
+    ZenBaseBuffer *b = getCurrentBuffer();
+    if (!b) return;
+    b->updateScaling();
+    updateToolbar();
+    if (b->getDimension() == 1)
+        viewingTools->cutsPlot->setScaleLimits(b->getSpecYMin(), b->getSpecYMax());
+    else
+        viewingTools->cutsPlot->setScaleLimits(b->getImageScaleMin(), b->getImageScaleMax());
+    b->applySpecYRange();
 }
 
 // ---- Slots whose work is not part of the program yet ---------------------------------
@@ -550,7 +566,6 @@ void ZenMainWindow::updateOrientation() {}
 void ZenMainWindow::updateImageOptions() {}
 void ZenMainWindow::updateCubeOptions() {}
 void ZenMainWindow::updateLinemapInfo(int) {}
-void ZenMainWindow::updateScaling() {}
 void ZenMainWindow::longslitChangedValues(int, int, double, int) {}
 void ZenMainWindow::ellipticalProfileChangedValues(int, int, double, double, int) {}
 
