@@ -219,6 +219,15 @@ hd['CDELT1'] = 2.0; hd['CDELT2'] = 2.0)")},
     load(h, "sky2");
     EXPECT_TRUE(readAt(h, 50, 60).world.endsWith(QStringLiteral(" -00:30:00.00")))
         << readAt(h, 50, 60).world.toStdString();
+    panel(h)->magnifier->setCenter(50, 60);
+    QApplication::processEvents();
+    const QImage shot = picture(panel(h));
+    saveArtifact(shot, QStringLiteral("panel.png"));
+    // The world text is drawn in the label band.
+    int dark = 0;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20);
 
     // Without a current data buffer nothing changes.
     ZenBaseBuffer *keep = h.window->currentDataBuffer;
