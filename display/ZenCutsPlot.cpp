@@ -102,11 +102,7 @@ bool ZenCutsPlot::cutPoints(int W, int H, QVector<QPoint> &points) const {
 
 void ZenCutsPlot::paintEvent(QPaintEvent *) {
     const int W = width(), H = height();
-    if (clearFlag) {
-        ZenViewingTools::paintClear(this);
-        clearFlag = false;
-        return;
-    }
+    if (ZenViewingTools::paintClear(this, clearFlag)) return;
     QVector<QPoint> points;
     {
         DataReadLocker lock(&dataLock());

@@ -70,11 +70,7 @@ QImage ZenMag::region() const {
 }
 
 void ZenMag::paintEvent(QPaintEvent *) {
-    if (clearFlag) {
-        ZenViewingTools::paintClear(this);
-        clearFlag = false;
-        return;
-    }
+    if (ZenViewingTools::paintClear(this, clearFlag)) return;
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
     if (!b) return;
     QImage picture;

@@ -95,11 +95,7 @@ void ZenTotal::makeOverviewImage(const QImage &image) {
 }
 
 void ZenTotal::paintEvent(QPaintEvent *) {
-    if (clearFlag) {
-        ZenViewingTools::paintClear(this);
-        clearFlag = false;
-        return;
-    }
+    if (ZenViewingTools::paintClear(this, clearFlag)) return;
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
     if (!b || !b->image || b->image->isNull()) return;
     const int W = width(), H = height();

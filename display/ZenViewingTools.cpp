@@ -135,12 +135,15 @@ ZenSingleBuffer *ZenViewingTools::currentDataBuffer() {
     return qobject_cast<ZenSingleBuffer *>(zenMainWindow->currentDataBuffer);
 }
 
-void ZenViewingTools::paintClear(QWidget *widget) {
+bool ZenViewingTools::paintClear(QWidget *widget, bool &clearFlag) {
+    if (!clearFlag) return false;
+    clearFlag = false;
     QPainter p(widget);
     const QColor c = widget->palette().color(widget->backgroundRole());
     p.setPen(c);
     p.setBrush(c);
     p.drawRect(QRect(0, 0, widget->width() - 1, widget->height() - 1));
+    return true;
 }
 
 void ZenViewingTools::updatePositionInfo(int x, int y) {

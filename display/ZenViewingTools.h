@@ -33,8 +33,9 @@ public:
 
     // The main window's current data buffer as a single buffer, or null.
     static ZenSingleBuffer *currentDataBuffer();
-    // Fills the whole widget with its palette's background colour.
-    static void paintClear(QWidget *widget);
+    // With the clear flag set: fills the whole widget with its palette's
+    // background colour, resets the flag and returns true.
+    static bool paintClear(QWidget *widget, bool &clearFlag);
     // The point size the panel's labels use for a panel width: the largest
     // from 20 down to 9 whose sample text is narrower than the width, else 8.
     static int chooseFontSize(int width);
