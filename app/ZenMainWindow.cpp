@@ -531,44 +531,6 @@ void ZenMainWindow::checkScalingAction(int index) {
     for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == index);
 }
 
-// The current buffer rebuilt from its display settings. The cuts plot takes
-// the limits that the buffer displays: the image scale limits of images and
-// cubes, the value limits of spectra (the image buffers' spectrum limits stay
-// 0 and 0, which would flatten every cut).
-void ZenMainWindow::updateScaling() {
-    ZenBaseBuffer *b = getCurrentBuffer();
-    if (!b) return;
-    b->updateScaling();
-    updateToolbar();
-    if (b->getDimension() == 1)
-        viewingTools->cutsPlot->setScaleLimits(b->getSpecYMin(), b->getSpecYMax());
-    else
-        viewingTools->cutsPlot->setScaleLimits(b->getImageScaleMin(), b->getImageScaleMax());
-    b->applySpecYRange();
-}
-
-// ---- Slots whose work is not part of the program yet ---------------------------------
-
-void ZenMainWindow::scalingTriggered(QAction *) {}
-void ZenMainWindow::menuZoomTriggered(QAction *) {}
-void ZenMainWindow::imredTriggered(QAction *) {}
-void ZenMainWindow::imfilterTriggered(QAction *) {}
-void ZenMainWindow::imcubeTriggered(QAction *) {}
-void ZenMainWindow::spectralTriggered(QAction *) {}
-void ZenMainWindow::userMenuTriggered(QAction *) {}
-void ZenMainWindow::fillUserMenu() {}
-void ZenMainWindow::viewTriggered(QAction *) {}
-void ZenMainWindow::fillViewMenu() {}
-void ZenMainWindow::moreColormaps() {}
-void ZenMainWindow::showRGBDialog() {}
-void ZenMainWindow::showCombineDialog() {}
-void ZenMainWindow::updateOrientation() {}
-void ZenMainWindow::updateImageOptions() {}
-void ZenMainWindow::updateCubeOptions() {}
-void ZenMainWindow::updateLinemapInfo(int) {}
-void ZenMainWindow::longslitChangedValues(int, int, double, int) {}
-void ZenMainWindow::ellipticalProfileChangedValues(int, int, double, double, int) {}
-
 // ---- Interpreter signals -------------------------------------------------------------
 
 namespace {
