@@ -71,8 +71,10 @@ QImage ZenMag::region() const {
 
 void ZenMag::paintEvent(QPaintEvent *) {
     if (ZenViewingTools::paintClear(this, clearFlag)) return;
+    // The widget paints opaquely: with nothing to show it shows the
+    // background rather than what was there before.
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
-    if (!b) return;
+    if (!b) return ZenViewingTools::fillBackground(this);
     QImage picture;
     const int mode = b->getViewMode();
     if (mode == 1 || mode == 4) {
@@ -80,7 +82,7 @@ void ZenMag::paintEvent(QPaintEvent *) {
     } else {
         picture = region();
     }
-    if (picture.isNull()) return;
+    if (picture.isNull()) return ZenViewingTools::fillBackground(this);
     QPixmap shown = QPixmap::fromImage(
         picture.scaled(width(), height(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     {

@@ -97,7 +97,8 @@ void ZenTotal::makeOverviewImage(const QImage &image) {
 void ZenTotal::paintEvent(QPaintEvent *) {
     if (ZenViewingTools::paintClear(this, clearFlag)) return;
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
-    if (!b || !b->image || b->image->isNull()) return;
+    // The widget paints opaquely: without an image it shows the background.
+    if (!b || !b->image || b->image->isNull()) return ZenViewingTools::fillBackground(this);
     const int W = width(), H = height();
     QPixmap pixmap(W, H);
     QPainter p(&pixmap);

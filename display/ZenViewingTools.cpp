@@ -138,12 +138,16 @@ ZenSingleBuffer *ZenViewingTools::currentDataBuffer() {
 bool ZenViewingTools::paintClear(QWidget *widget, bool &clearFlag) {
     if (!clearFlag) return false;
     clearFlag = false;
+    fillBackground(widget);
+    return true;
+}
+
+void ZenViewingTools::fillBackground(QWidget *widget) {
     QPainter p(widget);
     const QColor c = widget->palette().color(widget->backgroundRole());
     p.setPen(c);
     p.setBrush(c);
     p.drawRect(QRect(0, 0, widget->width() - 1, widget->height() - 1));
-    return true;
 }
 
 void ZenViewingTools::updatePositionInfo(int x, int y) {

@@ -36,6 +36,8 @@ public:
     // With the clear flag set: fills the whole widget with its palette's
     // background colour, resets the flag and returns true.
     static bool paintClear(QWidget *widget, bool &clearFlag);
+    // Fills the whole widget with its palette's background colour.
+    static void fillBackground(QWidget *widget);
     // The point size the panel's labels use for a panel width: the largest
     // from 20 down to 9 whose sample text is narrower than the width, else 8.
     static int chooseFontSize(int width);
