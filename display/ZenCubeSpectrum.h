@@ -8,6 +8,19 @@ class ZenCubeSpectrumViewer : public QWidget {
 public:
     explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
     void refreshDisplays() {}
+
+    // Calls of the table widget, recorded until the spectrum view exists:
+    // the x range it hands on and the reloads of the buffer's spectrum.
+    void setXRange(double &min, double &max) {
+        lastXRange[0] = min;
+        lastXRange[1] = max;
+        ++xRangeCalls;
+    }
+    void loadSpectrumFromBuffer() { ++spectrumLoads; }
+    double lastXRange[2] = {0, 0};
+    int xRangeCalls = 0;
+    int spectrumLoads = 0;
+
 signals:
     void statusbartext(const QString &);
 };
