@@ -202,7 +202,25 @@ TEST(Table, SingleModelCountsHeadersAndEdits) {
     ASSERT_TRUE(h.waitIdle());
     t = tableOf(h, "buffer1");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->getModel()->data(t->getModel()->index(0, 0)).toDouble(), 3.0);
+    m = t->getModel();
+    EXPECT_EQ(m->data(m->index(0, 0)).toDouble(), 3.0);
+
+    // Typed into the cell's editor as a user does: any expression.
+    ZenTableView *view = t->getTableView();
+    const QPoint cell = view->visualRect(m->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QWidget *editor = view->indexWidget(m->index(1, 0));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "2*4");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits from the event loop.
+    ASSERT_TRUE(gui::waitFor([] { return lastQueued() == "buffer1[2] = 2*4"; }));
+    ASSERT_TRUE(h.waitIdle());
+    t = tableOf(h, "buffer1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getModel()->data(t->getModel()->index(1, 0)).toDouble(), 8.0);
 }
 
 TEST(Table, ImagesCubesTypesAndStrings) {
@@ -318,8 +336,20 @@ TEST(Table, ListsSideBySide) {
     EXPECT_EQ(m->rowCountForColumn(3), 7);
     EXPECT_EQ(t->bufferForColumn(3), static_cast<ZenMultiBuffer *>(bufferOf(h, "l"))->getSingleBuffer(1));
 
-    // What the user sees: the second element's column shaded, the first not.
+    // The pointer over a cell: the element's buffer gives the readouts (an
+    // array only) and the title names the element.
     ZenTableView *view = t->getTableView();
+    auto *l = static_cast<ZenMultiBuffer *>(bufferOf(h, "l"));
+    QTest::mouseMove(view->viewport(), view->visualRect(m->index(1, 2)).center());
+    EXPECT_EQ(h.window->currentDataBuffer, l->getSingleBuffer(0));
+    EXPECT_TRUE(h.window->windowTitle().endsWith(", table # 1")) << h.window->windowTitle().toStdString();
+    QTest::mouseMove(view->viewport(), view->visualRect(m->index(1, 3)).center());
+    EXPECT_EQ(view->getMouseColumn(), 3);
+    EXPECT_EQ(h.window->currentDataBuffer, l->getSingleBuffer(0));
+    EXPECT_EQ(h.window->windowTitle(), "Zizuziv - l [/tmp/tbl/w3.fits], table # 2");
+
+    // What the user sees: the second element's column shaded, the first not.
+
     const QImage grab = view->grab().toImage();
     saveArtifact(grab, "table-list.png");
     for (int row : {0, 5}) {
@@ -416,6 +446,16 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     EXPECT_EQ(bandStart(), 51);
     EXPECT_GE(bandEnd(), 50 + visibleRows - 1);
     view->verticalScrollBar()->setValue(0);
+
+    // Entering the table brings its spectrum back (an activation of the
+    // buffer clears the one stored).
+    b->setCubeSpectrum(nullptr);
+    h.window->currentDataBuffer = nullptr;
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_NE(b->getCubeSpectrum(), nullptr);
+    EXPECT_EQ(b->getCubeSpectrum()->naxis[1], 300);
+    EXPECT_EQ(h.window->currentDataBuffer, b);
 
     // A range chosen in the panel stays with the column spectrum.
     t->setSpectrumRange(5, 50);
@@ -636,6 +676,21 @@ TEST(Table, WheelAndKeys) {
     EXPECT_EQ(bar->value(), bar->maximum());
     wheel(view, -120);
     EXPECT_EQ(bar->value(), bar->maximum());
+
+    // With a pinned spectrum child the table keeps still.
+    ZenBaseBuffer *b = bufferOf(h, "buffer2");
+    b->setSpectrumChild(b);
+    wheel(view, -120);
+    EXPECT_EQ(bar->value(), bar->maximum() - 0);
+    bar->setValue(0);
+    wheel(view, -120);
+    EXPECT_EQ(bar->value(), 0);
+    QHeaderView *top = view->horizontalHeader();
+    QTest::mousePress(top->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(top->sectionViewportPosition(2) + 5, top->height() / 2));
+    EXPECT_FALSE(view->hasSpectrum());
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+    b->setSpectrumChild(nullptr);
 
     // Keys act as in the main view: Ctrl+Right goes to the next buffer and
     // the current cell stays.
