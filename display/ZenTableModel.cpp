@@ -93,30 +93,28 @@ void ZenTableModel::setFits(davaveType *v) {
     {
         DataReadLocker lock(&dataLock());
         knownRows = knownColumns = 0;
-        rowCount();
-        columnCount();
+        readShape();
     }
     endResetModel();
     if (widget) widget->resizeColumns();
 }
 
-int ZenTableModel::rowCount(const QModelIndex &) const {
+void ZenTableModel::readShape() const {
     DataTryReadLocker lock;
-    if (lock.held()) {
-        txint64 rows, columns;
-        shapeOf(value, rows, columns);
-        knownRows = static_cast<int>(rows);
-    }
+    if (!lock.held()) return;
+    txint64 rows, columns;
+    shapeOf(value, rows, columns);
+    knownRows = static_cast<int>(rows);
+    knownColumns = static_cast<int>(columns);
+}
+
+int ZenTableModel::rowCount(const QModelIndex &) const {
+    readShape();
     return knownRows;
 }
 
 int ZenTableModel::columnCount(const QModelIndex &) const {
-    DataTryReadLocker lock;
-    if (lock.held()) {
-        txint64 rows, columns;
-        shapeOf(value, rows, columns);
-        knownColumns = static_cast<int>(columns);
-    }
+    readShape();
     return knownColumns;
 }
 

@@ -73,6 +73,8 @@ protected:
 
     ZenWidgetTable *widget = nullptr;
     davaveType *value = nullptr;
+    // Reads the shape into the counts below, unless the lock is busy.
+    virtual void readShape() const;
     // The shape last read; the counts given while the lock is busy.
     mutable int knownRows = 0;
     mutable int knownColumns = 0;

@@ -79,26 +79,17 @@ double ZenTableModelMulti::centreOf(int element) const {
     return 1;
 }
 
-int ZenTableModelMulti::rowCount(const QModelIndex &) const {
+void ZenTableModelMulti::readShape() const {
     DataTryReadLocker lock;
-    if (lock.held()) {
-        txint64 rows = 0;
-        if (const davaveTypeList *l = list())
-            for (const davaveType *e : *l) rows = std::max(rows, rowsOf(e));
-        knownRows = static_cast<int>(rows);
-    }
-    return knownRows;
-}
-
-int ZenTableModelMulti::columnCount(const QModelIndex &) const {
-    DataTryReadLocker lock;
-    if (lock.held()) {
-        txint64 columns = 0;
-        if (const davaveTypeList *l = list())
-            for (const davaveType *e : *l) columns += widthOf(e);
-        knownColumns = static_cast<int>(columns);
-    }
-    return knownColumns;
+    if (!lock.held()) return;
+    txint64 rows = 0, columns = 0;
+    if (const davaveTypeList *l = list())
+        for (const davaveType *e : *l) {
+            rows = std::max(rows, rowsOf(e));
+            columns += widthOf(e);
+        }
+    knownRows = static_cast<int>(rows);
+    knownColumns = static_cast<int>(columns);
 }
 
 QVariant ZenTableModelMulti::data(const QModelIndex &index, int role) const {

@@ -111,6 +111,21 @@ void ZenTableView::setupCubeSpectrum() {
     panel->enableControls(false);
 }
 
+void ZenTableView::showHeldSpectrum(int range[2]) {
+    if (!spectrum) {
+        hideSpectrumWindow();
+        return;
+    }
+    // The first spectrum of its kind covers all channels.
+    if (range[0] < 0 || range[1] < 0) {
+        range[0] = 1;
+        range[1] = static_cast<int>(spectrum->naxis[1]);
+    }
+    widget->getBuffer()->setSpecChannelRange(range[0], range[1]);
+    setupCubeSpectrum();
+    markVisibleRange();
+}
+
 void ZenTableView::makeColumnSpectrum() {
     ZenTableModel *m = widget ? widget->getModel() : nullptr;
     ZenBaseBuffer *b = widget ? widget->bufferForColumn(spectrumColumn) : nullptr;
@@ -125,17 +140,7 @@ void ZenTableView::makeColumnSpectrum() {
             DataReadLocker lock(&dataLock());
             spectrum = m->extractSpectrum(spectrumColumn, Qt::Vertical);
         }
-        if (spectrum) {
-            if (columnRange[0] < 0 || columnRange[1] < 0) {
-                columnRange[0] = 1;
-                columnRange[1] = static_cast<int>(spectrum->naxis[1]);
-            }
-            widget->getBuffer()->setSpecChannelRange(columnRange[0], columnRange[1]);
-            setupCubeSpectrum();
-            markVisibleRange();
-        } else {
-            hideSpectrumWindow();
-        }
+        showHeldSpectrum(columnRange);
     } else {
         b->setSpecChannelMin(0);
         b->setSpecChannelMax(0);
@@ -156,17 +161,7 @@ void ZenTableView::makeRowSpectrum() {
         DataReadLocker lock(&dataLock());
         spectrum = m->extractSpectrum(spectrumRow, Qt::Horizontal);
     }
-    if (spectrum) {
-        if (rowRange[0] < 0 || rowRange[1] < 0) {
-            rowRange[0] = 1;
-            rowRange[1] = static_cast<int>(spectrum->naxis[1]);
-        }
-        widget->getBuffer()->setSpecChannelRange(rowRange[0], rowRange[1]);
-        setupCubeSpectrum();
-        markVisibleRange();
-    } else {
-        hideSpectrumWindow();
-    }
+    showHeldSpectrum(rowRange);
     if (b->getSelectedChild() != b) b->setSelectedChild(b, false);
 }
 

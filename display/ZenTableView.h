@@ -75,6 +75,10 @@ private:
     // cube spectrum window then stays when the table gives up its spectrum.
     bool mixed() const;
     void hideSpectrumWindow();
+    // The spectrum just extracted goes to the buffer and the cube spectrum
+    // window with the channel range kept for its kind (none: the window
+    // goes).
+    void showHeldSpectrum(int range[2]);
     void showContextMenu(QMouseEvent *event);
     // The main window's title for the mouse over a column.
     QString titleText(int column);
