@@ -8,10 +8,13 @@ class ZenCubeSpectrumViewer : public QWidget {
 public:
     explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
     void refreshDisplays() {}
+    // The x axis of the plotted spectrum, written by the main window when
+    // the spectral scale changes.
+    double CRVAL = 0, CDELT = 0, CRPIX = 0;
 
     // Calls of the table widget, recorded until the spectrum view exists:
     // the x range it hands on and the reloads of the buffer's spectrum.
-    void setXRange(double &min, double &max) {
+    virtual void setXRange(double &min, double &max) {
         lastXRange[0] = min;
         lastXRange[1] = max;
         ++xRangeCalls;
@@ -20,7 +23,6 @@ public:
     double lastXRange[2] = {0, 0};
     int xRangeCalls = 0;
     int spectrumLoads = 0;
-
 signals:
     void statusbartext(const QString &);
 };
@@ -35,6 +37,12 @@ public:
     void updateSpectralAxis() {}
     void clearSpectralAxis() {}
     void updateFromDataBuffer() {}
+    void setIgnoreValue(bool on, double value) {
+        ignore = on;
+        ignoreValue = value;
+    }
+    bool ignore = true;
+    double ignoreValue = -1e10;
     // The spectrum method (0 single pixel, 1 circular, 2 circular-annular)
     // and statistic (0 sum, 1 average, 2 median) of its controls.
     int method = 0;

@@ -11,7 +11,6 @@
 #include "bufferNames.h"
 #include "complexText.h"
 #include "davaveType.h"
-#include "dataTryReadLocker.h"
 #include "davave_thread.h"
 #include "qtdavave.h"
 #include "txStringList.h"
@@ -100,8 +99,8 @@ void ZenTableModel::setFits(davaveType *v) {
 }
 
 void ZenTableModel::readShape() const {
-    DataTryReadLocker lock;
-    if (!lock.held()) return;
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return;
     txint64 rows, columns;
     shapeOf(value, rows, columns);
     knownRows = static_cast<int>(rows);
@@ -122,8 +121,8 @@ QVariant ZenTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
     ZenBaseBuffer *owner = ownerBuffer();
     const double centre3 = owner ? owner->getAxisCenter(3) : 1;
-    DataTryReadLocker lock;
-    if (!lock.held()) return QVariant();
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return QVariant();
     const QVariant cell = cellOf(value, index.row(), index.column(), centre3);
     if (role == Qt::EditRole && cell.isValid()) return cell.toString();
     return cell;
@@ -133,8 +132,8 @@ QVariant ZenTableModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Vertical) return QString::number(section + 1);
     if (section > 0) return QStringLiteral("\n") + QString::number(section + 1);
-    DataTryReadLocker lock;
-    if (!lock.held() || !value) return QVariant();
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked() || !value) return QVariant();
     const char *name = value->getColumnName();
     if (!name) return QVariant();
     return QString::fromUtf8(name) + QStringLiteral("\n1");

@@ -11,7 +11,6 @@
 #include "ZenWidgetTable.h"
 #include "bufferNames.h"
 #include "davaveType.h"
-#include "dataTryReadLocker.h"
 #include "davave_thread.h"
 #include "txStringList.h"
 
@@ -80,8 +79,8 @@ double ZenTableModelMulti::centreOf(int element) const {
 }
 
 void ZenTableModelMulti::readShape() const {
-    DataTryReadLocker lock;
-    if (!lock.held()) return;
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return;
     txint64 rows = 0, columns = 0;
     if (const davaveTypeList *l = list())
         for (const davaveType *e : *l) {
@@ -96,8 +95,8 @@ QVariant ZenTableModelMulti::data(const QModelIndex &index, int role) const {
     if (!index.isValid()) return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::BackgroundRole)
         return QVariant();
-    DataTryReadLocker lock;
-    if (!lock.held()) return QVariant();
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return QVariant();
     const davaveTypeList *l = list();
     int column = index.column();
     const int e = elementAt(column);
@@ -116,8 +115,8 @@ bool ZenTableModelMulti::setData(const QModelIndex &, const QVariant &, int) { r
 QVariant ZenTableModelMulti::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Vertical) return QString::number(section + 1);
-    DataTryReadLocker lock;
-    if (!lock.held()) return QVariant();
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) return QVariant();
     const davaveTypeList *l = list();
     int column = section;
     const int e = elementAt(column);

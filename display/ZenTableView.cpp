@@ -21,7 +21,6 @@
 #include "ZenViewingTools.h"
 #include "ZenWidgetTable.h"
 #include "bufferNames.h"
-#include "dataTryReadLocker.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "qtdavave.h"
@@ -361,8 +360,8 @@ void ZenTableView::mouseMoveEvent(QMouseEvent *event) {
         return;
     }
     // The readouts skip themselves while the interpreter writes.
-    DataTryReadLocker lock;
-    if (!lock.held()) {
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked()) {
         QTableView::mouseMoveEvent(event);
         return;
     }
@@ -435,8 +434,8 @@ void ZenTableView::showCursorInfo() {
         clearCursorInfo();
         return;
     }
-    DataTryReadLocker lock;
-    if (!lock.held() || !widget || !widget->getModel()) return;
+    DataReadLocker lock(&dataLock(), tryLockNow);
+    if (!lock.isLocked() || !widget || !widget->getModel()) return;
     ZenBaseBuffer *b = widget->bufferForColumn(mouseColumn);
     if (holdsArray(b)) setCurrentDataBuffer(b);
     int column = mouseColumn;
