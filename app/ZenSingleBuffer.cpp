@@ -281,7 +281,15 @@ void ZenSingleBuffer::grabFocus() {
         return;
     ZenBaseWidget *w = currentWidget;
     if (!w) return;
-    if (qobject_cast<ZenWidget1D *>(w) || qobject_cast<ZenWidgetTable *>(w)) {
+    // A table takes the focus in its table view (its own view is a
+    // placeholder that is never shown).
+    if (auto *table = qobject_cast<ZenWidgetTable *>(w)) {
+        if (QWidget *view = table->getTableView()) {
+            view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (qobject_cast<ZenWidget1D *>(w)) {
         if (QWidget *view = w->getView()) {
             view->setFocus(Qt::OtherFocusReason);
             return;
