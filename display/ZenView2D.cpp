@@ -182,7 +182,11 @@ const QImage &ZenView2D::subsampled(const QImage &display, double zoom) {
 
 void ZenView2D::paintImage(QPainter &p, const QRect &exposed, const QImage &source, int zoom) {
     const QRect image(offsetX, offsetY, source.width() * zoom, source.height() * zoom);
-    const QRect r = exposed & image;
+    // Only what reaches the device: render() into a small image asks for
+    // the whole view, which at a high zoom is far larger than the target.
+    const QRect device = p.deviceTransform().inverted().mapRect(
+        QRect(0, 0, p.device()->width(), p.device()->height()));
+    const QRect r = exposed & image & device;
     if (r.isEmpty()) return;
     if (rgbBuffer.width() < r.width() || rgbBuffer.height() < r.height())
         rgbBuffer = QImage(std::max(r.width(), rgbBuffer.width()),
