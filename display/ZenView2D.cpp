@@ -120,23 +120,23 @@ void ZenView2D::widgetToImage(int wx, int wy, double *x, double *y, double *xRaw
 
 // ---- Overlays ----------------------------------------------------------------------
 
-void ZenView2D::setLongslit(int x, int y, double angle, int width) {
-    overlayX = x;
-    overlayY = y;
-    overlayAngle = angle;
-    overlayWidth = width;
-    overlayMode = width >= 0 ? OverlayLongslit : OverlayNone;
-    update();
-}
-
-void ZenView2D::setEllipticalProfile(int x, int y, double angle, double ratio, int width) {
+// A width below 0 switches the overlay off.
+void ZenView2D::setOverlay(int mode, int x, int y, double angle, double ratio, int width) {
     overlayX = x;
     overlayY = y;
     overlayAngle = angle;
     overlayRatio = ratio;
     overlayWidth = width;
-    overlayMode = width >= 0 ? OverlayEllipticalProfile : OverlayNone;
+    overlayMode = width >= 0 ? mode : OverlayNone;
     update();
+}
+
+void ZenView2D::setLongslit(int x, int y, double angle, int width) {
+    setOverlay(OverlayLongslit, x, y, angle, overlayRatio, width);
+}
+
+void ZenView2D::setEllipticalProfile(int x, int y, double angle, double ratio, int width) {
+    setOverlay(OverlayEllipticalProfile, x, y, angle, ratio, width);
 }
 
 void ZenView2D::moveBufferMarkers(int x, int y) {

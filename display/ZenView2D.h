@@ -122,6 +122,7 @@ private:
     void paintImage(QPainter &p, const QRect &exposed, const QImage &source, int zoom);
     const QImage &subsampled(const QImage &display, double zoom);
     QAbstractScrollArea *scrollArea() const;
+    void setOverlay(int mode, int x, int y, double angle, double ratio, int width);
     QSize visibleSize() const;
     // The widget position of the middle of the pixel (wx, wy) that the
     // buffer's conversion takes, and the displayed image height.
