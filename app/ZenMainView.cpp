@@ -15,9 +15,7 @@
 #include "guiServices.h"
 #include "txOutput.h"
 
-// ---- Wedge and placeholder -------------------------------------------------------
-
-ZenWedge::ZenWedge(QWidget *parent) : QWidget(parent) { setMinimumHeight(30); }
+// ---- Placeholder -------------------------------------------------------
 
 dummyBuffer::dummyBuffer(QWidget *parent, int p) : QWidget(parent), pane(p) {}
 

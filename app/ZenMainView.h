@@ -9,19 +9,14 @@
 
 #include <atomic>
 
+#include "ZenWedge.h"
+
 class QAction;
 class ZenBaseBuffer;
 class ZenMainView;
 class ZenMainWindow;
 class davaveType;
 
-// The colour wedge along the view's bottom edge. Until the colour-table
-// code draws it, it only keeps its place.
-class ZenWedge : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenWedge(QWidget *parent = nullptr);
-};
 
 // The placeholder of an empty pane; a mouse press reports its pane.
 class dummyBuffer : public QWidget {

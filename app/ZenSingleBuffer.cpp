@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Fits.h"
+#include "ZenDisplayOrientation.h"
 #include "ZenMainView.h"
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
@@ -758,12 +759,7 @@ void ZenSingleBuffer::rebuildDisplayImage() {
         zenMainWindow->toolBar->showImageLimits(this);
         zenMainWindow->toolBar->showSpecYLimits(this);
     }
-    if (bytes.naxis[0] >= 2) {
-        const int turn = rotation % 360;
-        if (turn != 0) rot90(bytes, turn);
-        if (flipX) bytes.flip(1);
-        if (flipY) bytes.flip(2);
-    }
+    if (bytes.naxis[0] >= 2) orientDisplayArray(bytes, DisplayOrientation{rotation % 360, flipX, flipY});
     setDisplayImage(bytes);
     updateColourtable();
     needRescale = false;
@@ -1117,8 +1113,8 @@ void ZenSingleBuffer::redoManualSpectrum() {
         const int count = source ? m->sourceCount() : m->backgroundCount();
         for (int i = 0; i < count; ++i) {
             int x, y;
-            if (source) m->getSourcePixel(i, x, y);
-            else m->getBackgroundPixel(i, x, y);
+            if (source) m->getSourcePixel(i, &x, &y);
+            else m->getBackgroundPixel(i, &x, &y);
             if (x < 1 || y < 1 || x > nx || y > ny) continue;
             const double v = f->valueAt(f->pixelIndex1(x, y, z));
             if (std::isfinite(v)) out.push_back(v);

@@ -149,7 +149,6 @@ public:
     void adaptToCurrentBuffer() {}
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
-    void enableSpecLimits(bool) {}
     // The edit text of the image zoom box.
     QString zoomText = QStringLiteral("100%");
     void setZoomEditText(const QString &text) { zoomText = text; }

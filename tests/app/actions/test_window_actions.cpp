@@ -112,7 +112,7 @@ TEST(WindowActions, RegionStatisticsOfMarksAndOfTheWholeArray) {
     EXPECT_EQ(text, expected);
 
     // Without marks: the whole array, reached through the menu entry.
-    m->sources.clear();
+    m->clear();
     ASSERT_TRUE(h.run("img = img * 0 + 1"));
     makeCurrent(h, "img");
     title.clear();

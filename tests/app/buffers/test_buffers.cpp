@@ -200,9 +200,9 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     h.window->imageDisplay->brightness->setRange(0, 999);
     // The buffer's own marker set: green, red and cyan pens, brushes at alpha 70.
     ASSERT_NE(a->markers, nullptr);
-    EXPECT_EQ(a->markers->pens[0].color(), QColor(0, 200, 0));
-    EXPECT_EQ(a->markers->brushes[1].color(), QColor(255, 0, 0, 70));
-    EXPECT_EQ(a->markers->pens[2].color(), QColor(0, 200, 200));
+    EXPECT_EQ(a->markers->sourcePen.color(), QColor(0, 200, 0));
+    EXPECT_EQ(a->markers->backgroundBrush.color(), QColor(255, 0, 0, 70));
+    EXPECT_EQ(a->markers->spectrumPen.color(), QColor(0, 200, 200));
     EXPECT_NE(a->getView2DMarkers(), a->markers);
     QSignalSpy spy(a, &ZenBaseBuffer::newBrightness);
     a->setBrightness(a->brightness, false);
@@ -636,7 +636,8 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
     EXPECT_FALSE(c->hasManualSpectrum);
 
     // Background only: minus the background in each plane.
-    m->backgrounds = {QPoint(1, 1), QPoint(2, 1), QPoint(99, 1)}; // the last lies outside
+    for (QPoint p : {QPoint(1, 1), QPoint(2, 1), QPoint(99, 1)}) // the last lies outside
+        m->addBackgroundPixel(p.x(), p.y());
     h.window->cubeSpectrum->statistic = 1;
     c->redoManualSpectrum();
     ASSERT_TRUE(c->hasManualSpectrum);
@@ -647,8 +648,9 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
     ASSERT_TRUE(h.run("c[1, 1, *] = 1"));
     c = single(h, "c");
     m = c->getView2DMarkers();
-    m->sources = {QPoint(3, 3), QPoint(4, 3), QPoint(3, 4), QPoint(4, 4)};
-    m->backgrounds = {QPoint(1, 1)};
+    for (QPoint p : {QPoint(3, 3), QPoint(4, 3), QPoint(3, 4), QPoint(4, 4)})
+        m->addSourcePixel(p.x(), p.y());
+    m->addBackgroundPixel(1, 1);
     h.window->cubeSpectrum->statistic = 0;
     c->redoManualSpectrum();
     ASSERT_TRUE(c->hasManualSpectrum);

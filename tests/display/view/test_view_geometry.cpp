@@ -1,0 +1,239 @@
+// The image view's geometry as a user meets it: the visible part and the
+// minimum size per zoom, the centre kept through scrolling, quarter turns
+// and mirrors against a freshly built display image, and printing.
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
+#include <cstring>
+
+#include "Fits.h"
+#include "ZenDisplayOrientation.h"
+#include "python_runner.h"
+#include "view_fixture.h"
+
+using view::host;
+using view::imageBuffer;
+
+namespace {
+
+// Sizes the scroll area so that the view's visible region is w x h.
+void giveVisible(host &v, int w, int h) {
+    for (int i = 0; i < 4; ++i) {
+        v.view->updateSize();
+        QApplication::processEvents();
+        const QSize s = v.view->visibleRegion().boundingRect().size();
+        if (s == QSize(w, h)) break;
+        v.area->resize(v.area->width() + w - s.width(), v.area->height() + h - s.height());
+        QApplication::processEvents();
+    }
+    v.view->updateSize();
+    QApplication::processEvents();
+}
+
+QAction *colourMap(gui::windowHarness &h, const char *name) {
+    for (QAction *a : h.window->colourmapGroup->actions())
+        if (a->iconText() == QLatin1String(name)) return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ViewGeometry, VisiblePartAndMinimumSize) {
+    gui::windowHarness h;
+    ZenSingleBuffer *wide = imageBuffer(h, "wide", 200, 100, [](int x, int) { return float(x); });
+    ZenSingleBuffer *big = imageBuffer(h, "big", 1000, 1000, [](int x, int) { return float(x); });
+    ASSERT_TRUE(wide && big);
+    const int e = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    struct Case { ZenSingleBuffer *b; double zoom; double width, centreX, height, centreY; QSize minimum; };
+    const Case cases[] = {
+        {wide, 2, 150, -1, 100, 50, QSize(400, 200)},
+        {wide, 1, 200, 100, 100, 50, QSize(200, 100)},
+        {big, 1, 1000.0 * (300 - e) / 1000, -1, 1000.0 * (300 - e) / 1000, -1, QSize(1000, 1000)},
+    };
+    for (const Case &c : cases) {
+        c.b->setZoomFactor(c.zoom);
+        host v(c.b, 300, 300);
+        giveVisible(v, 300, 300);
+        ASSERT_EQ(v.view->visibleRegion().boundingRect().size(), QSize(300, 300));
+        EXPECT_DOUBLE_EQ(c.b->visibleWidth, c.width) << c.zoom;
+        EXPECT_DOUBLE_EQ(c.b->visibleHeight, c.height) << c.zoom;
+        if (c.centreX >= 0) EXPECT_DOUBLE_EQ(c.b->imageCenterX, c.centreX);
+        if (c.centreY >= 0) EXPECT_DOUBLE_EQ(c.b->imageCenterY, c.centreY);
+        EXPECT_EQ(v.view->minimumSize(), c.minimum);
+    }
+}
+
+TEST(ViewGeometry, CentreRoundTripThroughTheScrollBars) {
+    gui::windowHarness h;
+    ZenSingleBuffer *b = imageBuffer(h, "c", 3000, 2000, [](int x, int y) { return float(x + y); });
+    ASSERT_NE(b, nullptr);
+    host v(b, 400, 300);
+    QScrollBar *hb = v.area->horizontalScrollBar(), *vb = v.area->verticalScrollBar();
+    for (double zoom : {0.5, 1.0, 2.0, 4.0})
+        for (int rotation : {0, 90, 180, 270}) {
+            b->setOrientation(rotation, false, false);
+            b->setZoomFactor(zoom);
+            b->rebuildDisplayImage();
+            v.view->updateSize();
+            QApplication::processEvents();
+            v.view->updateSize();
+            for (QPointF c : {QPointF(1234, 789), QPointF(600, 1500)}) {
+                v.view->setImageCenter(c.x(), c.y());
+                v.view->scrollerMoved(hb->value(), vb->value());
+                const double tolerance = std::max(1.0, 1 / zoom);
+                EXPECT_NEAR(b->imageCenterX, c.x(), tolerance) << zoom << " " << rotation;
+                EXPECT_NEAR(b->imageCenterY, c.y(), tolerance) << zoom << " " << rotation;
+            }
+        }
+}
+
+TEST(ViewGeometry, OwnScrollingLeavesTheCentreAlone) {
+    gui::windowHarness h;
+    ZenSingleBuffer *b = imageBuffer(h, "strip", 2000, 100, [](int x, int) { return float(x); });
+    ASSERT_NE(b, nullptr);
+    host v(b, 300, 300);
+    QScrollBar *hb = v.area->horizontalScrollBar(), *vb = v.area->verticalScrollBar();
+    // The image widget hands every bar change on to the view.
+    QObject::connect(hb, &QScrollBar::valueChanged, v.view,
+                     [&](int value) { v.view->scrollerMoved(value, vb->value()); });
+    giveVisible(v, 300, 300 - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    b->imageCenterX = 700;
+    b->imageCenterY = 50;
+    v.view->setImageCenter(1500, 50);
+    EXPECT_NE(hb->value(), 0);
+    EXPECT_EQ(b->imageCenterX, 700); // not rewritten by its own scrolling
+    ASSERT_EQ(vb->maximum(), 0);
+    // Dragging the bar (a change of the user) moves the centre; y is the
+    // middle of the visible height.
+    hb->setValue(hb->value() - 200);
+    EXPECT_NEAR(b->imageCenterX, 1300, 1.5);
+    EXPECT_NEAR(b->imageCenterY, 50, 1);
+}
+
+TEST(ViewGeometry, OrientationStepsAgreeWithTheRule) {
+    // Every sequence of steps ends at the array that the final orientation
+    // gives directly.
+    Fits data;
+    ASSERT_TRUE(data.create(5, 3, Fits::I1));
+    for (int i = 0; i < 15; ++i) data.i1data[i] = static_cast<uint8_t>(i);
+    const int codes[] = {1, 301, 180, 302, 3, 301, 0, 90, 302, 270, 2, 301};
+    DisplayOrientation o;
+    Fits shown;
+    shown.copy(data);
+    for (int code : codes) {
+        int turn, axis;
+        bool swapped;
+        if (!orientationStep(o, code, turn, axis, swapped)) continue;
+        if (turn) ASSERT_TRUE(rot90(shown, turn));
+        if (axis) ASSERT_TRUE(shown.flip(axis));
+        Fits direct;
+        direct.copy(data);
+        ASSERT_TRUE(orientDisplayArray(direct, o));
+        ASSERT_EQ(direct.naxis[1], shown.naxis[1]) << code;
+        EXPECT_EQ(std::memcmp(direct.i1data, shown.i1data, 15), 0) << "after code " << code;
+    }
+    int turn, axis;
+    bool swapped;
+    DisplayOrientation same{90, false, false};
+    EXPECT_FALSE(orientationStep(same, 90, turn, axis, swapped));
+    EXPECT_FALSE(orientationStep(same, 45, turn, axis, swapped));
+}
+
+TEST(ViewGeometry, TurnsAndMirrorsOfTheView) {
+    gui::windowHarness h;
+    auto gradient = [](int x, int) { return float(x); };
+    ZenSingleBuffer *b = imageBuffer(h, "t", 200, 100, gradient);
+    ZenSingleBuffer *fresh = imageBuffer(h, "f", 200, 100, gradient);
+    ASSERT_TRUE(b && fresh);
+    QAction *gray = colourMap(h, "gray");
+    ASSERT_NE(gray, nullptr);
+    b->setColormap(gray);
+    fresh->setColormap(gray);
+    host v(b, 260, 260), w(fresh, 260, 260);
+    struct Row { bool startFlipX; QVector<int> steps; QSize size; int rotation; bool fx, fy; };
+    // Steps: codes of applyOrientation; -1 stands for setFlipX(true).
+    const Row rows[] = {
+        {false, {90}, QSize(100, 200), 90, false, false},
+        {true, {90}, QSize(100, 200), 90, false, true},
+        {false, {90, 270}, QSize(100, 200), 270, false, false},
+        {false, {-1, -1}, QSize(200, 100), 0, true, false},
+        {false, {301, 301}, QSize(200, 100), 0, false, false},
+    };
+    QImage after90;
+    for (const Row &r : rows) {
+        b->setOrientation(0, r.startFlipX, false);
+        b->updateScaling();
+        for (int code : r.steps) {
+            if (code == -1)
+                v.view->setFlipX(true);
+            else
+                v.view->applyOrientation(code);
+        }
+        EXPECT_EQ(b->image->size(), r.size);
+        EXPECT_EQ(b->rotation, r.rotation);
+        EXPECT_EQ(b->flipX, r.fx);
+        EXPECT_EQ(b->flipY, r.fy);
+        fresh->setOrientation(r.rotation, r.fx, r.fy);
+        fresh->updateScaling();
+        const QImage ours = v.grab(), theirs = w.grab();
+        EXPECT_EQ(ours, theirs) << r.steps.size() << " steps, rotation " << r.rotation;
+        // The gradient (value = x) in the direction of the buffer's turn.
+        const QImage &im = *b->image;
+        const int top = im.pixelIndex(50, 0), bottom = im.pixelIndex(50, 199 % im.height());
+        const int left = im.pixelIndex(0, 50 % im.height()), right = im.pixelIndex(im.width() - 1, 50 % im.height());
+        if (r.rotation == 90 && !r.fy) {
+            EXPECT_GT(top, bottom); // x grows upward
+            after90 = ours;
+            view::saveArtifact(ours, "view_turn90.png");
+        }
+        if (r.rotation == 270) {
+            EXPECT_LT(top, bottom); // reversed against the 90 case
+            EXPECT_NE(ours, after90);
+        }
+        if (r.rotation == 0 && r.fx) EXPECT_GT(left, right);
+        if (r.rotation == 0 && !r.fx) EXPECT_LT(left, right);
+    }
+}
+
+TEST(ViewPrinting, WindowAndPdfThroughTheSeam) {
+    EXPECT_EQ(ZenView2D::printWindow(100, 300, 0.5f), QRect(0, 0, 150, 300));
+    EXPECT_EQ(ZenView2D::printWindow(300, 100, 1.5f), QRect(0, 0, 300, 200));
+
+    gui::windowHarness h;
+    ZenSingleBuffer *b = imageBuffer(h, "pr", 256, 256, [](int x, int y) { return float(x * y); });
+    ASSERT_NE(b, nullptr);
+    host v(b, 300, 300);
+    const QString pdf = QStringLiteral("/tmp/view_print/out.pdf");
+    QDir().mkpath(QStringLiteral("/tmp/view_print"));
+    int asked = 0;
+    ZenView2D::printDialogHook = [&](QPrinter *printer) {
+        ++asked;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    };
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    v.view->printImage();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(runPython("import re\n"
+                        "d = open('/tmp/view_print/out.pdf', 'rb').read()\n"
+                        "print(d[:4].decode(), len(re.findall(rb'/Type\\s*/Page(?![a-zA-Z])', d)))\n"),
+              "%PDF 1\n");
+
+    // No display image: no dialog, nothing printed.
+    QFile::remove(pdf);
+    *b->image = QImage();
+    v.view->printImage();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ZenView2D::printDialogHook = nullptr;
+}
