@@ -531,29 +531,6 @@ void ZenMainWindow::checkScalingAction(int index) {
     for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(i == index);
 }
 
-// ---- Slots whose work is not part of the program yet ---------------------------------
-
-void ZenMainWindow::scalingTriggered(QAction *) {}
-void ZenMainWindow::menuZoomTriggered(QAction *) {}
-void ZenMainWindow::imredTriggered(QAction *) {}
-void ZenMainWindow::imfilterTriggered(QAction *) {}
-void ZenMainWindow::imcubeTriggered(QAction *) {}
-void ZenMainWindow::spectralTriggered(QAction *) {}
-void ZenMainWindow::userMenuTriggered(QAction *) {}
-void ZenMainWindow::fillUserMenu() {}
-void ZenMainWindow::viewTriggered(QAction *) {}
-void ZenMainWindow::fillViewMenu() {}
-void ZenMainWindow::moreColormaps() {}
-void ZenMainWindow::showRGBDialog() {}
-void ZenMainWindow::showCombineDialog() {}
-void ZenMainWindow::updateOrientation() {}
-void ZenMainWindow::updateImageOptions() {}
-void ZenMainWindow::updateCubeOptions() {}
-void ZenMainWindow::updateLinemapInfo(int) {}
-void ZenMainWindow::updateScaling() {}
-void ZenMainWindow::longslitChangedValues(int, int, double, int) {}
-void ZenMainWindow::ellipticalProfileChangedValues(int, int, double, double, int) {}
-
 // ---- Interpreter signals -------------------------------------------------------------
 
 namespace {

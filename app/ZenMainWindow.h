@@ -161,6 +161,11 @@ public slots:
     void updateScaling();
     void longslitChangedValues(int x, int y, double angle, int width);
     void ellipticalProfileChangedValues(int x, int y, double angle, double ratio, int width);
+    void updateCubeMode(int mode);
+    void longslitChangedCenter(int x, int y);
+    void longslitChangedAngle(double angle);
+    void imredClicked(int which);
+    void viewClicked(int mode);
 
 protected:
     bool event(QEvent *event) override;
@@ -171,6 +176,10 @@ protected:
 
 private:
     void buildMenus();
+    // The statistics box of the marked pixels (or of the whole array), and
+    // the switch of the spectral axis between wavelength and velocity.
+    void regionStatistics();
+    void switchSpectralScale(bool toVelocity);
     void restoreWaitCursor();
     // The progress display set the wait cursor (and restores only that one).
     bool waitCursorSet = false;
@@ -187,3 +196,6 @@ extern ZenMainWindow *zenMainWindow;
 // command, queued through the console, or opens the extension dialog; sets
 // "openpath" to the folder of the file.
 void loadCommandLineFile(const QString &argument, int number);
+
+// The name of the current buffer's variable; empty without one.
+QString currentVariableName(const ZenMainView *view);

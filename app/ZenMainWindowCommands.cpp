@@ -44,14 +44,6 @@ bool listedVariable(int index) {
     return type == typeFits || type == typeTxArr || type == typeStrarr;
 }
 
-// The name of the current buffer's variable; empty without one.
-QString currentVariableName(const ZenMainView *view) {
-    const int index = view->getCurrentBufferIndex();
-    if (!view->getCurrentBuffer()) return QString();
-    DataReadLocker lock(&dataLock());
-    if (index < 0 || index >= variableSlotCount()) return QString();
-    return QString::fromStdString(variableName(index));
-}
 
 QString folderOf(const QString &file) {
     return QFileInfo(file).absoluteDir().absolutePath().replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -78,6 +70,14 @@ QString queueNewBufferLines(const QList<QUrl> &urls) {
 }
 
 } // namespace
+
+QString currentVariableName(const ZenMainView *view) {
+    const int index = view->getCurrentBufferIndex();
+    if (!view->getCurrentBuffer()) return QString();
+    DataReadLocker lock(&dataLock());
+    if (index < 0 || index >= variableSlotCount()) return QString();
+    return QString::fromStdString(variableName(index));
+}
 
 // ---- Files ---------------------------------------------------------------------------
 

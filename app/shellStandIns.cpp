@@ -1,7 +1,12 @@
 #include "shellStandIns.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QImageWriter>
 #include <QPalette>
 
+#include "ZenMainWindow.h"
+#include "ZenSettings.h"
 #include "bufferNames.h"
 #include "davaveLiteral.h"
 #include "interpreterMain.h"
@@ -18,6 +23,9 @@ ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
     contrast = new QSpinBox(this);
     brightness->setRange(0, 999);
     contrast->setRange(0, 999);
+    ignoreBox = new QCheckBox(QStringLiteral("Ignore value of:"), this);
+    ignoreBox->setChecked(true);
+    ignoreValueEdit = new QLineEdit(QStringLiteral("-1e10"), this);
     closeButton = new QPushButton(QStringLiteral("Close"), this);
 }
 
@@ -27,6 +35,14 @@ CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
     widthSpin = new QSpinBox(this);
     centerSpin->setRange(0, 1000000);
     widthSpin->setRange(0, 1000000);
+    const char *modes[4] = {"Median", "Average", "Linemap", "Single"};
+    for (int i = 0; i < 4; ++i) modeButtons[i] = new QRadioButton(QString::fromLatin1(modes[i]), this);
+    for (QSpinBox **b : {&cont1OffsetSpin, &cont1WidthSpin, &cont2OffsetSpin, &cont2WidthSpin}) {
+        *b = new QSpinBox(this);
+        (*b)->setRange(-1000000, 1000000);
+    }
+    cont1Check = new QCheckBox(this);
+    cont2Check = new QCheckBox(this);
 }
 
 PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
@@ -73,4 +89,16 @@ int txFitsExtensionDialog::exec() {
     davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
                                   QStringLiteral(")"));
     return Accepted;
+}
+
+QString getSaveImageFileName(QString *selectedFilter) {
+    QStringList filters{QStringLiteral("*.png")};
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        const QString filter = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+        if (!filters.contains(filter)) filters.append(filter);
+    }
+    const QString start = settings.savepath.isEmpty() ? QDir::homePath() : settings.savepath;
+    return QFileDialog::getSaveFileName(zenMainWindow, QStringLiteral("Zizuziv - Save as image"),
+                                        start, filters.join(QStringLiteral(";;")), selectedFilter,
+                                        QFileDialog::DontUseNativeDialog);
 }

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -79,6 +81,8 @@ public:
     explicit ImageDisplay(QWidget *parent = nullptr);
     QSpinBox *brightness = nullptr;
     QSpinBox *contrast = nullptr;
+    QCheckBox *ignoreBox = nullptr;      // "Ignore value of:", checked
+    QLineEdit *ignoreValueEdit = nullptr; // "-1e10"
     QPushButton *closeButton = nullptr;
 };
 
@@ -89,6 +93,12 @@ public:
     QPushButton *okButton = nullptr;
     QSpinBox *centerSpin = nullptr;
     QSpinBox *widthSpin = nullptr;
+    // The display modes, in the order Median, Average, Linemap, Single
+    // (none chosen at start), and the two continuum windows.
+    QRadioButton *modeButtons[4] = {};
+    QSpinBox *cont1OffsetSpin = nullptr, *cont1WidthSpin = nullptr;
+    QSpinBox *cont2OffsetSpin = nullptr, *cont2WidthSpin = nullptr;
+    QCheckBox *cont1Check = nullptr, *cont2Check = nullptr;
     int linemapCenter() const { return centerSpin->value(); }
     int linemapWidth() const { return widthSpin->value(); }
     void setWavelengthAxis(double crpix, double cdelt, double crval, int channels) {
@@ -139,6 +149,7 @@ public:
     void adaptToCurrentBuffer() {}
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
+    void enableSpecLimits(bool) {}
     // The edit text of the image zoom box.
     QString zoomText = QStringLiteral("100%");
     void setZoomEditText(const QString &text) { zoomText = text; }
@@ -170,3 +181,8 @@ private:
     QString file;
     bool newBuffer;
 };
+
+// The save-as-image chooser: a save dialog titled "Zizuziv - Save as image"
+// in the save folder, offering "*." and each writable image format (png
+// first); the chosen filter goes to *selectedFilter. Empty when cancelled.
+QString getSaveImageFileName(QString *selectedFilter);

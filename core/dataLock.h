@@ -70,10 +70,19 @@ private:
     std::condition_variable changed_;
 };
 
+// Asks a scoped hold to try once instead of waiting.
+struct TryLockNow {};
+constexpr TryLockNow tryLockNow{};
+
 // Scoped holds, in the manner of QReadLocker and QWriteLocker.
 template <bool Write> class DataLocker {
 public:
     explicit DataLocker(DataLock *lock) : lock_(lock) { relock(); }
+    // Takes the lock only when that needs no wait; isLocked() tells.
+    DataLocker(DataLock *lock, TryLockNow) : lock_(lock) {
+        held_ = Write ? lock_->tryLockForWrite() : lock_->tryLockForRead();
+    }
+    bool isLocked() const { return held_; }
     ~DataLocker() { unlock(); }
     void unlock() {
         if (held_) {

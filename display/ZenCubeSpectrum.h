@@ -8,6 +8,10 @@ class ZenCubeSpectrumViewer : public QWidget {
 public:
     explicit ZenCubeSpectrumViewer(QWidget *parent = nullptr) : QWidget(parent) {}
     void refreshDisplays() {}
+    // The x axis of the plotted spectrum, written by the main window when
+    // the spectral scale changes.
+    double CRVAL = 0, CDELT = 0, CRPIX = 0;
+    virtual void setXRange(double &, double &) {}
 signals:
     void statusbartext(const QString &);
 };
@@ -22,6 +26,12 @@ public:
     void updateSpectralAxis() {}
     void clearSpectralAxis() {}
     void updateFromDataBuffer() {}
+    void setIgnoreValue(bool on, double value) {
+        ignore = on;
+        ignoreValue = value;
+    }
+    bool ignore = true;
+    double ignoreValue = -1e10;
     // The spectrum method (0 single pixel, 1 circular, 2 circular-annular)
     // and statistic (0 sum, 1 average, 2 median) of its controls.
     int method = 0;

@@ -21,6 +21,12 @@ public:
     int backgroundCount() const { return backgrounds.size(); }
     // 1-based pixel coordinates; (-1, -1) for an index out of range.
     void getSourcePixel(int i, int &x, int &y) const;
+    void getSourcePixel(int i, int *x, int *y) const { getSourcePixel(i, *x, *y); }
+    void addSourcePixel(int x, int y) {
+        backgrounds.removeOne(QPoint(x, y));
+        sources.removeOne(QPoint(x, y));
+        sources.append(QPoint(x, y));
+    }
     void getBackgroundPixel(int i, int &x, int &y) const;
     // The marked pixels (none until the image view marks them).
     QVector<QPoint> sources, backgrounds;

@@ -39,6 +39,7 @@ public slots:
     void setCutsWidth(int) {}
     void setCutsStyle(int) {}
     void setTakeLimits(bool) {}
+    void setScaleLimits(double, double) {}
 };
 
 // Viewing tools: a white column of the given width.
