@@ -168,6 +168,14 @@ public:
     void enableSpecLimits(bool on) { specLimitsEnabled = on ? 1 : 0; }
 signals:
     void orientationChanged();
+
+    // The volume view's channel range fields.
+public:
+    QString zMinText, zMaxText;
+    void setZMinText(const QString &text) { zMinText = text; }
+    void setZMaxText(const QString &text) { zMaxText = text; }
+signals:
+    void updateZRange3D(double min, double max);
 };
 
 // The extension chooser of a multi-extension FITS file. Until it exists the
