@@ -52,12 +52,6 @@ QPixmap closeImage() {
     return QPixmap::fromImage(image);
 }
 
-// The array that a buffer's value holds, or null.
-Fits *fitsOf(ZenBaseBuffer *b) {
-    davaveType *v = b ? b->getValue() : nullptr;
-    return v && v->type == typeFits ? v->fvalue : nullptr;
-}
-
 } // namespace
 
 ZenCubeSpectrum::ZenCubeSpectrum(QWidget *parent) : QWidget(parent) {
@@ -141,6 +135,11 @@ ZenCubeSpectrum::ZenCubeSpectrum(QWidget *parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QColor(0, 0, 1));
     setPalette(pal);
+}
+
+Fits *ZenCubeSpectrum::arrayOf(ZenBaseBuffer *b) {
+    davaveType *v = b ? b->getValue() : nullptr;
+    return v && v->type == typeFits ? v->fvalue : nullptr;
 }
 
 // ---- Slots and simple operations ----------------------------------------------------------
@@ -259,6 +258,9 @@ void ZenCubeSpectrum::updateSpectralAxisHeld() {
         axis = d;
     } else if ((f->naxis[0] == 1 || f->extensionKind == 3 || f->extensionKind == 4) &&
                b->getCubeSpectrum()) {
+        // A table's spectrum is a row or column: its axis is the stored
+        // spectrum's.
+        if (f->extensionKind == 3 || f->extensionKind == 4) f = b->getCubeSpectrum();
         n = static_cast<int>(f->naxis[1]);
         axis = 1;
     }

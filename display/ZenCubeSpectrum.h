@@ -58,6 +58,8 @@ public:
     // The interpreter variable of b's top-level buffer, and with b's
     // subscript.
     static QString variableNameOf(ZenBaseBuffer *b);
+    // The array that b's value holds, or null.
+    static Fits *arrayOf(ZenBaseBuffer *b);
     QString apertureArguments() const;
     QString combineOption() const;
 

@@ -29,11 +29,6 @@
 
 namespace {
 
-Fits *fitsOf(ZenBaseBuffer *b) {
-    davaveType *v = b ? b->getValue() : nullptr;
-    return v && v->type == typeFits ? v->fvalue : nullptr;
-}
-
 void warn(QWidget *parent, const QString &text) {
     QMessageBox::warning(parent, QStringLiteral("Zizuziv"), text, QMessageBox::Ok);
 }
@@ -76,11 +71,11 @@ void ZenCubeSpectrum::saveSpectrumAscii(ZenBaseBuffer *b) { saveSpectrum(b, fals
 void ZenCubeSpectrum::saveSpectrumFits(ZenBaseBuffer *b) { saveSpectrum(b, true); }
 
 void ZenCubeSpectrum::saveSpectrum(ZenBaseBuffer *b, bool fits) {
-    if (!fitsOf(b)) return;
+    if (!ZenCubeSpectrum::arrayOf(b)) return;
     txint64 planes = 0;
     {
         DataReadLocker lock(&dataLock());
-        if (Fits *c = fitsOf(b)) planes = c->axisLength(3);
+        if (Fits *c = ZenCubeSpectrum::arrayOf(b)) planes = c->axisLength(3);
     }
     if (planes <= 1) {
         QMessageBox::information(this, QStringLiteral("Zizuziv"),
@@ -103,7 +98,7 @@ void ZenCubeSpectrum::saveSpectrum(ZenBaseBuffer *b, bool fits) {
     bool ok = false;
     {
         DataReadLocker lock(&dataLock());
-        Fits *c = fitsOf(b);
+        Fits *c = ZenCubeSpectrum::arrayOf(b);
         if (!c || c->axisLength(3) <= 1) return;
         if (panelSpectrum(b, *c, spectrum, false, nullptr)) {
             step = c->getCDELT(3);
@@ -155,13 +150,13 @@ void ZenCubeSpectrum::saveSpectrum(ZenBaseBuffer *b, bool fits) {
 // ---- Into the interpreter ----------------------------------------------------------------
 
 void ZenCubeSpectrum::copySpectrumToBuffer(ZenBaseBuffer *b) {
-    if (!fitsOf(b)) return;
+    if (!ZenCubeSpectrum::arrayOf(b)) return;
     bool reversed = false;
     txint64 planes = 0;
     {
         DataReadLocker lock(&dataLock(), tryLockNow);
         if (!lock.isLocked()) return;
-        Fits *c = fitsOf(b);
+        Fits *c = ZenCubeSpectrum::arrayOf(b);
         if (!c) return;
         reversed = c->getCDELT(3) < 0;
         planes = c->axisLength(3);
@@ -208,7 +203,7 @@ void ZenCubeSpectrum::copySpectrumToBuffer(ZenBaseBuffer *b) {
 void ZenCubeSpectrum::useStandardStar(ZenBaseBuffer *b, ZenMarkers *m) {
     const QString current = variableNameOf(b);
     DataReadLocker lock(&dataLock());
-    Fits *c = fitsOf(b);
+    Fits *c = ZenCubeSpectrum::arrayOf(b);
     if (!c) return;
     standardStarBox->setEnabled(true);
     QString line = current + QStringLiteral("_standardstar = 3dspec(") + current +

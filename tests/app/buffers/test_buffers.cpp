@@ -599,6 +599,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     EXPECT_TRUE(c->getToolbarOptions().option[6]);
     c->setSpecChannelMin(40); // not below the maximum
     EXPECT_EQ(c->getSpecChannelMin(), 1);
+    c->setCubeSpectrum(nullptr); // the spectrum panel's, stored when it painted
     c->setSpecPhysicalMin(2.01); // no stored spectrum: nothing happens
     EXPECT_EQ(c->getSpecChannelMin(), 1);
     ASSERT_TRUE(h.run("n = readfits(\"/tmp/acc/planes/down.fits\")"));

@@ -18,6 +18,7 @@
 #include "ZenSettings.h"
 #include "davaveType.h"
 #include "cubespec_fixture.h"
+#include "save_dialog.h"
 
 using cubespec::shown;
 
@@ -29,16 +30,7 @@ bool writeExportCube(const std::string &name, const std::string &cards) {
 }
 
 void answerSaveDialog(const QString &name, QString *caption = nullptr) {
-    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
-        if (caption) *caption = dialog->windowTitle();
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(name);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
+    gui::answerSaveDialog(QString(), name, caption);
 }
 
 void answerBox(QString *text) {
