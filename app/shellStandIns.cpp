@@ -1,7 +1,12 @@
 #include "shellStandIns.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QImageWriter>
 #include <QPalette>
 
+#include "ZenMainWindow.h"
+#include "ZenSettings.h"
 #include "bufferNames.h"
 #include "davaveLiteral.h"
 #include "interpreterMain.h"
@@ -84,4 +89,16 @@ int txFitsExtensionDialog::exec() {
     davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
                                   QStringLiteral(")"));
     return Accepted;
+}
+
+QString getSaveImageFileName(QString *selectedFilter) {
+    QStringList filters{QStringLiteral("*.png")};
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        const QString filter = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+        if (!filters.contains(filter)) filters.append(filter);
+    }
+    const QString start = settings.savepath.isEmpty() ? QDir::homePath() : settings.savepath;
+    return QFileDialog::getSaveFileName(zenMainWindow, QStringLiteral("Zizuziv - Save as image"),
+                                        start, filters.join(QStringLiteral(";;")), selectedFilter,
+                                        QFileDialog::DontUseNativeDialog);
 }

@@ -149,6 +149,7 @@ public:
     void adaptToCurrentBuffer() {}
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
+    void enableSpecLimits(bool) {}
     // The edit text of the image zoom box.
     QString zoomText = QStringLiteral("100%");
     void setZoomEditText(const QString &text) { zoomText = text; }
@@ -172,3 +173,8 @@ private:
     QString file;
     bool newBuffer;
 };
+
+// The save-as-image chooser: a save dialog titled "Zizuziv - Save as image"
+// in the save folder, offering "*." and each writable image format (png
+// first); the chosen filter goes to *selectedFilter. Empty when cancelled.
+QString getSaveImageFileName(QString *selectedFilter);

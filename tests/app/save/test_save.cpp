@@ -19,36 +19,13 @@
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
+#include "save_dialog.h"
 #include "variables.h"
 
 namespace {
 
 ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
     return gui::singleBuffer(h, name);
-}
-
-// Fills the next save dialog with the filter and the name and accepts it;
-// an empty name cancels it.
-void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
-                      QString *start = nullptr) {
-    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
-        if (caption) *caption = dialog->windowTitle();
-        if (start) *start = dialog->directory().absolutePath();
-        if (name.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectNameFilter(filter);
-        // The name goes straight into the name field, as typed: selectFile
-        // leaves the field alone while it has the focus.
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(name);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
 }
 
 bool consoleShows(gui::windowHarness &h, const QString &text) {
@@ -95,7 +72,7 @@ print('ok')
     for (const Case &c : cases) {
         QString caption, start;
         settings.savepath = QStringLiteral("/tmp");
-        answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption,
+        gui::answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption,
                          &start);
         b->saveFits();
         EXPECT_EQ(caption, "Zizuziv - Save as FITS");
@@ -122,13 +99,13 @@ print('ok')
     // Cancelled: nothing written, the folder kept.
     settings.savepath = QStringLiteral("/tmp");
     const QStringList before = QDir("/tmp/acc/s").entryList(QDir::Files);
-    answerSaveDialog("*.fits", QString());
+    gui::answerSaveDialog("*.fits", QString());
     b->saveFits();
     EXPECT_EQ(QDir("/tmp/acc/s").entryList(QDir::Files), before);
     EXPECT_EQ(settings.savepath, "/tmp");
 
     // A folder that does not exist: the writer's message, the folder kept.
-    answerSaveDialog("*.fits", "/nonexistent/dir/x");
+    gui::answerSaveDialog("*.fits", "/nonexistent/dir/x");
     b->saveFits();
     EXPECT_TRUE(consoleShows(h, "Could not open file for writing"));
     EXPECT_EQ(settings.savepath, "/tmp");
@@ -136,7 +113,7 @@ print('ok')
     // A string array has no array to save.
     ASSERT_TRUE(h.run("s = [\"a\", \"b\"]"));
     if (ZenSingleBuffer *sb = single(h, "s")) {
-        answerSaveDialog("*.fits", "/tmp/acc/s/strings");
+        gui::answerSaveDialog("*.fits", "/tmp/acc/s/strings");
         sb->saveFits();
         EXPECT_FALSE(QFile::exists("/tmp/acc/s/strings.fits"));
     }
@@ -164,7 +141,7 @@ print('ok')
     c->setCubeMode(1, false);
     c->setAxisCenter(5, 3, false);
     QString caption;
-    answerSaveDialog("*.fits", "/tmp/acc/c/avg", &caption);
+    gui::answerSaveDialog("*.fits", "/tmp/acc/c/avg", &caption);
     c->saveImageFits();
     EXPECT_EQ(caption, "Zizuziv - Save Image as FITS");
     ASSERT_TRUE(QFile::exists("/tmp/acc/c/avg.fits"));
@@ -172,14 +149,14 @@ print('ok')
 
     c->setCubeMode(0, false);
     c->setAxisCenter(4, 3, false);
-    answerSaveDialog("*.fits", "/tmp/acc/c/plane4");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/c/plane4");
     c->saveImageFits();
 
     ASSERT_TRUE(h.run("i = readfits(\"/tmp/acc/c/image.fits\")"));
-    answerSaveDialog("*.fits", "/tmp/acc/c/whole");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/c/whole");
     single(h, "i")->saveImageFits();
     // saveFits of the cube writes the cube itself.
-    answerSaveDialog("*.fits", "/tmp/acc/c/cube-copy");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/c/cube-copy");
     c->saveFits();
 
     for (const char *f : {"avg.fits", "plane4.fits", "whole.fits", "cube-copy.fits"}) {
@@ -223,7 +200,7 @@ TEST(SaveFits, WaitsForABusyDataLock) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    answerSaveDialog("*.fits", "/tmp/acc/l/waited");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/l/waited");
     b->saveFits();
     brief.join();
     EXPECT_TRUE(QFile::exists("/tmp/acc/l/waited.fits"));
@@ -241,9 +218,9 @@ TEST(SaveFits, WaitsForABusyDataLock) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    answerSaveDialog("*.fits", "/tmp/acc/l/busy");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/l/busy");
     b->saveFits();
-    answerSaveDialog("*.fits", "/tmp/acc/l/busy-image");
+    gui::answerSaveDialog("*.fits", "/tmp/acc/l/busy-image");
     b->saveImageFits();
     release = true;
     busy.join();
