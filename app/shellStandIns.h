@@ -150,6 +150,11 @@ public:
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
     void enableSpecLimits(bool) {}
+    // The current buffer's image zoom one level up or down (no bound),
+    // shown in the zoom box and applied.
+    void incZoom();
+    void decZoom();
+    void zoomCurrentBuffer(double factor);
     // The edit text of the image zoom box.
     QString zoomText = QStringLiteral("100%");
     void setZoomEditText(const QString &text) { zoomText = text; }
