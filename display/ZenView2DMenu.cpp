@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Fits.h"
+#include "ZenMainView.h"
 #include "ZenMainWindow.h"
 #include "ZenMarkers.h"
 #include "ZenSingleBuffer.h"
@@ -92,12 +93,15 @@ void ZenView2D::openContextMenu(const QPoint &pos, const QPoint &global) {
 QString ZenView2D::variableWithSubscript() {
     ZenSingleBuffer *b = getBuffer();
     if (!b) return QString();
-    const int index = b->topLevelBuffer()->index;
+    ZenBaseBuffer *top = b->topLevelBuffer();
+    ZenMainView *view = zenMainWindow ? zenMainWindow->mainView : nullptr;
+    if (!view) return QString();
     QString name;
     {
+        // The main view keeps its buffers by variable index.
         DataReadLocker lock(&dataLock());
-        if (index < 0 || index >= variableSlotCount()) return QString();
-        name = QString::fromStdString(variableName(index));
+        for (int i = 0, n = variableSlotCount(); i < n && name.isEmpty(); ++i)
+            if (view->getBuffer(i) == top) name = QString::fromStdString(variableName(i));
     }
     if (name.isEmpty()) return QString();
     return name + b->getChildSubscript();

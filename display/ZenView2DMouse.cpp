@@ -245,6 +245,8 @@ void ZenView2D::leaveEvent(QEvent *) {
 void ZenView2D::passKeyToMainView(QKeyEvent *event) {
     if (zenMainWindow && zenMainWindow->mainView)
         QCoreApplication::sendEvent(zenMainWindow->mainView, event);
+    // Handled once: not passed up the parents (the main view among them).
+    event->accept();
 }
 
 void ZenView2D::keyPressEvent(QKeyEvent *event) {
