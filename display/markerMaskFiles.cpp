@@ -61,6 +61,12 @@ namespace {
 // How long a save waits for the interpreter to release the data.
 constexpr int maskLockWaitMs = 2000;
 
+// The read side of the data lock, waited for a while under the wait cursor.
+bool tryReadLock() {
+    waitCursorGuard cursor;
+    return dataLock().tryLockForRead(maskLockWaitMs);
+}
+
 void warn(QWidget *parent, const QString &text) {
     QMessageBox::warning(parent, QStringLiteral("Zizuziv"), text, QMessageBox::Ok);
 }
@@ -184,8 +190,13 @@ void ZenView2D::saveMarkersSlot() {
     ZenBaseBuffer *cur = b->topLevelBuffer();
     auto *multi = qobject_cast<ZenMultiBuffer *>(cur);
     QString source, error;
+    // The GUI never waits long for the interpreter: a busy data lock ends
+    // the save with a warning, before and after the dialog alike.
+    if (!tryReadLock()) {
+        warn(this, QStringLiteral("Data busy, mask not written"));
+        return;
+    }
     {
-        DataReadLocker lock(&dataLock());
         davaveType *v = cur->getValue();
         if (!multi) {
             if (!holdsArray(v) || v->fvalue->naxis[0] < 2)
@@ -198,6 +209,7 @@ void ZenView2D::saveMarkersSlot() {
             source = QFile::decodeName(v->getFileName());
         }
     }
+    dataLock().unlock();
     if (!error.isEmpty()) {
         warn(this, error);
         return;
@@ -222,12 +234,7 @@ void ZenView2D::saveMarkersSlot() {
                               QMessageBox::No) != QMessageBox::Yes)
         return;
 
-    bool locked;
-    {
-        waitCursorGuard cursor;
-        locked = dataLock().tryLockForRead(maskLockWaitMs);
-    }
-    if (!locked) {
+    if (!tryReadLock()) {
         warn(this, QStringLiteral("Data busy, mask not written"));
         return;
     }
