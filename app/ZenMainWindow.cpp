@@ -504,18 +504,18 @@ void ZenMainWindow::DisplayFITSHeader() {
 
 void ZenMainWindow::updateCursorInfo(int x, int y, int cx, int cy, bool repaintOverview) {
     if (viewingTools->isVisible()) {
-        viewingTools->setMagnifierCenter(cx, cy);
+        viewingTools->magnifier->setCenter(cx, cy);
         viewingTools->updatePositionInfo(x, y);
-        if (repaintOverview) viewingTools->refreshOverview();
+        if (repaintOverview) viewingTools->overview->update();
     }
     if (cubeSpectrum->isVisible() && currentDataBuffer) cubeSpectrum->setPosition(x, y);
     fit2D->setPosition(cx, cy, x, y);
 }
 
-void ZenMainWindow::setMagnifierCenter(int cx, int cy) { viewingTools->setMagnifierCenter(cx, cy); }
+void ZenMainWindow::setMagnifierCenter(int cx, int cy) { viewingTools->magnifier->setCenter(cx, cy); }
 
 void ZenMainWindow::updateTotalView() {
-    if (!mainView->hasGrid()) viewingTools->refreshOverview();
+    if (!mainView->hasGrid()) viewingTools->overview->update();
 }
 
 void ZenMainWindow::refreshCubeSpectrumViewer() { cubeSpectrum->viewer->refreshDisplays(); }

@@ -349,8 +349,15 @@ void ZenMainWindow::updateScaling() {
     if (!b) return;
     b->updateScaling();
     updateToolbar();
-    if (viewingTools && viewingTools->cutsPlot)
-        viewingTools->cutsPlot->setScaleLimits(b->getSpecYMin(), b->getSpecYMax());
+    // The cuts plot takes the limits the buffer displays: the image scale
+    // limits of images and cubes, the value limits of spectra (an image's
+    // spectrum limits stay 0 and 0, which would flatten every cut).
+    if (viewingTools && viewingTools->cutsPlot) {
+        if (b->getDimension() == 1)
+            viewingTools->cutsPlot->setScaleLimits(b->getSpecYMin(), b->getSpecYMax());
+        else
+            viewingTools->cutsPlot->setScaleLimits(b->getImageScaleMin(), b->getImageScaleMax());
+    }
     b->applySpecYRange();
 }
 

@@ -282,7 +282,15 @@ void ZenSingleBuffer::grabFocus() {
         return;
     ZenBaseWidget *w = currentWidget;
     if (!w) return;
-    if (qobject_cast<ZenWidget1D *>(w) || qobject_cast<ZenWidgetTable *>(w)) {
+    // A table takes the focus in its table view (its own view is a
+    // placeholder that is never shown).
+    if (auto *table = qobject_cast<ZenWidgetTable *>(w)) {
+        if (QWidget *view = table->getTableView()) {
+            view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (qobject_cast<ZenWidget1D *>(w)) {
         if (QWidget *view = w->getView()) {
             view->setFocus(Qt::OtherFocusReason);
             return;
@@ -1050,9 +1058,10 @@ void ZenSingleBuffer::updateCubeSpectrum() {
         return;
     }
     setCubeSpectrum(copy);
-    // The spectrum widget reloads its spectrum once it plots one.
+    // The spectrum widget copies the stored spectrum now: the children of a
+    // multi buffer share one store.
     for (ZenBaseWidget *w : qAsConst(widgets))
-        if (qobject_cast<ZenWidget1D *>(w)) w->update();
+        if (auto *w1 = qobject_cast<ZenWidget1D *>(w)) w1->reloadSpectrum();
 }
 
 void ZenSingleBuffer::setSpectrumPixel(bool set, int x, int y) {

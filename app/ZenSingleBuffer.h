@@ -5,7 +5,10 @@
 // linked child of a multi buffer, to that multi buffer.
 #include <QImage>
 
+#include <memory>
+
 #include "ZenBaseBuffer.h"
+#include "ZenCameraState.h"
 #include "txTypes.h"
 
 class ZenWidget2D;
@@ -147,6 +150,17 @@ public:
     bool ignore = false;
     bool hasManualSpectrum = false;
     bool firstData3D = true;
+
+    // The volume view (view mode 4): the centre of the shown box in array
+    // pixels (-1 until the view first sets it), the box's width and height
+    // (-1 until set), the request to size the box anew from the 3-D zoom,
+    // the request to rebuild the volume, and the camera the view keeps for
+    // this buffer (none until the view first paints it).
+    double center3DX = -1, center3DY = -1;
+    double window3DWidth = -1, window3DHeight = -1;
+    bool resetWindow3D = true;
+    bool volumeUpdatePending = true;
+    std::unique_ptr<ZenCameraState> cameraState;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -10,6 +10,7 @@
 #include "davave_thread.h"
 #include "guiServices.h"
 #include "startup.h"
+#include "volumeSurfaceFormat.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ int main(int argc, char **argv) {
     (void)processObjectsBuilt;
     // 1.
     setDefaultDavaveDirectory();
+    // The volume view's OpenGL format, before the application object.
+    QSurfaceFormat::setDefaultFormat(volumeViewSurfaceFormat());
     // 2. The C locale for Qt and for the C runtime's number formatting
     // (QApplication sets the user's locale).
     std::unique_ptr<QApplication> app(createApplication(argc, argv));

@@ -149,7 +149,6 @@ public:
     void adaptToCurrentBuffer() {}
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
-    void enableSpecLimits(bool) {}
     // The current buffer's image zoom one level up or down (no bound),
     // shown in the zoom box and applied.
     void incZoom();
@@ -163,8 +162,25 @@ public:
     // "Fit window", "Fit width" and "Fit height" give modes 1 to 3 (factor
     // 0); otherwise the percentage / 100 with mode 0 (0 when no number).
     double getZoomFromCombo(int &mode) const;
+
+    // The spectrum limit fields: recording stand-ins (calls counted, the
+    // last enable state kept, -1 before the first call).
+    int specXLimitsShown = 0;
+    int specXLimitsCleared = 0;
+    int specLimitsEnabled = -1;
+    void showSpecXLimits() { ++specXLimitsShown; }
+    void clearSpecXLimits() { ++specXLimitsCleared; }
+    void enableSpecLimits(bool on) { specLimitsEnabled = on ? 1 : 0; }
 signals:
     void orientationChanged();
+
+    // The volume view's channel range fields.
+public:
+    QString zMinText, zMaxText;
+    void setZMinText(const QString &text) { zMinText = text; }
+    void setZMaxText(const QString &text) { zMaxText = text; }
+signals:
+    void updateZRange3D(double min, double max);
 };
 
 // The extension chooser of a multi-extension FITS file. Until it exists the

@@ -443,6 +443,16 @@ bool Fits::reshape(txint64 n1, txint64 n2, txint64 n3) {
 
 bool Fits::copy(const Fits &source) {
     if (&source == this) return true;
+    if (!copyLayout(source)) return false;
+    const txint64 bytes =
+        std::min(elementCount * bytesPerPixel, std::min(allocatedBytes, source.allocatedBytes));
+    if (bytes > 0 && source.dataBuffer)
+        std::memcpy(dataBuffer, source.dataBuffer, static_cast<size_t>(bytes));
+    return true;
+}
+
+bool Fits::copyLayout(const Fits &source) {
+    if (&source == this) return true;
     fileName = source.fileName;
     hduNumber = source.hduNumber;
     columnNumber = source.columnNumber;
@@ -458,10 +468,6 @@ bool Fits::copy(const Fits &source) {
     columnName = source.columnName;
     bscale = source.bscale;
     bzero = source.bzero;
-    const txint64 bytes =
-        std::min(elementCount * bytesPerPixel, std::min(allocatedBytes, source.allocatedBytes));
-    if (bytes > 0 && source.dataBuffer)
-        std::memcpy(dataBuffer, source.dataBuffer, static_cast<size_t>(bytes));
     setDataPointers();
     copyHeader(source);
     return true;

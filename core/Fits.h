@@ -113,6 +113,10 @@ public:
     bool reshape(txint64 n1, txint64 n2, txint64 n3);
     // Deep copy of data, shape, scaling, names and header (no file state).
     bool copy(const Fits &source);
+    // The same without the elements: the array gets the source's shape,
+    // type, scaling, names and header, and its elements are left as the
+    // memory holds them (for a caller that writes every one).
+    bool copyLayout(const Fits &source);
     // The header of `source`; its projection code too when it has a WCS.
     void copyHeader(const Fits &source);
 
@@ -993,6 +997,10 @@ public:
     bool operator-=(const double &x);
     bool operator*=(const double &x);
     bool operator/=(const double &x);
+    // This array := source op x (op one of + - * /), the result of copy()
+    // followed by op= x, in one pass over the memory for floating-point
+    // sources.
+    bool setFromScalarOp(const Fits &source, int op, double x);
     // With a complex number: the array becomes C16 first (even for 0 + 0i).
     bool operator+=(const txComplex &z);
     bool operator-=(const txComplex &z);

@@ -11,7 +11,18 @@ public:
     // The x axis of the plotted spectrum, written by the main window when
     // the spectral scale changes.
     double CRVAL = 0, CDELT = 0, CRPIX = 0;
-    virtual void setXRange(double &, double &) {}
+
+    // Calls of the table widget, recorded until the spectrum view exists:
+    // the x range it hands on and the reloads of the buffer's spectrum.
+    virtual void setXRange(double &min, double &max) {
+        lastXRange[0] = min;
+        lastXRange[1] = max;
+        ++xRangeCalls;
+    }
+    void loadSpectrumFromBuffer() { ++spectrumLoads; }
+    double lastXRange[2] = {0, 0};
+    int xRangeCalls = 0;
+    int spectrumLoads = 0;
 signals:
     void statusbartext(const QString &);
 };

@@ -1,19 +1,217 @@
 #include "ZenViewingTools.h"
 
-#include <QPalette>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 
-ZenViewingTools::ZenViewingTools(QWidget *parent, int width) : QWidget(parent) {
-    setMinimumWidth(width);
-    setMaximumWidth(width);
-    resize(width, 300);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    setAutoFillBackground(true);
-    magnifier = new ZenMag(this);
-    magnifier->hide();
-    overview = new ZenTotal(this);
-    overview->hide();
-    cutsPlot = new ZenCutsPlot(this);
-    cutsPlot->hide();
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Fits.h"
+#include "ZenMainWindow.h"
+#include "ZenSingleBuffer.h"
+#include "complexText.h"
+#include "davaveType.h"
+#include "qtdavave.h"
+#include "txNumeric.h"
+
+namespace {
+
+// The close button's cross: a blank is black, a dot transparent.
+QPixmap closeIcon() {
+    static const char *const rows[5] = {"  ......  ", "   ....   ", ".   ..   .", "..      ..",
+                                        "...    ..."};
+    QImage icon(10, 10, QImage::Format_ARGB32);
+    for (int r = 0; r < 10; ++r) {
+        const char *row = rows[r < 5 ? r : 9 - r];
+        for (int c = 0; c < 10; ++c)
+            icon.setPixel(c, r, row[c] == ' ' ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0));
+    }
+    return QPixmap::fromImage(icon);
+}
+
+// The number of decimal digits of an image side for the readout's fields:
+// 1 below 10 up to 6 below 1000000; larger sides get 2.
+int digitWidth(int side) {
+    int digits = 1;
+    for (long limit = 10; limit <= 1000000; limit *= 10, ++digits)
+        if (side < limit) return digits;
+    return 2;
+}
+
+QString printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
+QString printed(const char *format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return QString::fromLatin1(text);
+}
+
+// The sky position of a celestial projection: right ascension in hours,
+// declination in degrees, both sexagesimal.
+QString skyText(double w1, double w2) {
+    const double h = w1 / 15;
+    const int hh = static_cast<int>(h);
+    const int mm = static_cast<int>((h - hh) * 60);
+    const double ss = ((h - hh) * 60 - mm) * 60;
+    const char sign = w2 < 0 ? '-' : '+';
+    const double a = std::fabs(w2);
+    const int dd = static_cast<int>(a);
+    const int dm = static_cast<int>((a - dd) * 60);
+    const double ds = ((a - dd) * 60 - dm) * 60;
+    return printed("%02i:%02i:%06.3f %c%02i:%02i:%05.2f", hh, mm, ss, sign, dd, dm, ds);
+}
+
+} // namespace
+
+int ZenViewingTools::chooseFontSize(int width) {
+    const QString sample = QStringLiteral("00:00:00.000 -00") + QChar(0xFFFD) +
+                           QStringLiteral("00'00.00") + QLatin1Char('"');
+    for (int n = 20; n >= 9; --n) {
+        const QFont font(QStringLiteral("Helvetica"), n);
+        if (QFontMetrics(font).horizontalAdvance(sample) < width) return n;
+    }
+    return 8;
+}
+
+ZenViewingTools::ZenViewingTools(QWidget *window, int w, Qt::WindowFlags flags)
+    : QWidget(window, flags), mainWindow(window) {
+    setFixedWidth(w);
+    fontSize = chooseFontSize(w);
+    const QFont font(QStringLiteral("Helvetica"), fontSize);
+
+    closeButton = new QToolButton(this);
+    closeButton->setAutoRaise(true);
+    closeButton->setIcon(QIcon(closeIcon()));
+    closeButton->setIconSize(QSize(10, 10));
+    closeButton->setGeometry(QRect(QPoint(w - 12, 2), QPoint(w - 1, 13)));
+    closeButton->setToolTip(QStringLiteral("Close"));
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::hide);
+
+    auto label = [&](const QRect &r) {
+        auto *l = new QLabel(this);
+        l->setGeometry(r);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(font);
+        return l;
+    };
+    const int half = (w - 12) / 2;
+    positionLabel = label(QRect(QPoint(0, 0), QPoint(w / 2 - 1, 19)));
+    valueLabel = label(QRect(QPoint(half, 0), QPoint(2 * half - 1, 19)));
+    worldLabel = label(QRect(QPoint(0, 20), QPoint(w - 1, 39)));
+    closeButton->raise();
+
+    auto frame = [&](int top, int bottom) {
+        auto *f = new QFrame(this);
+        f->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        f->setGeometry(QRect(QPoint(0, top), QPoint(w - 1, bottom)));
+        return f;
+    };
+    magnifierFrame = frame(40, w + 39);
+    overviewFrame = frame(w + 40, 2 * w + 39);
+    cutsFrame = frame(2 * w + 40, 2 * w + 119);
+    magnifier = new ZenMag(magnifierFrame, this);
+    magnifier->setGeometry(magnifierFrame->contentsRect());
+    overview = new ZenTotal(overviewFrame, this);
+    overview->setGeometry(overviewFrame->contentsRect());
+    cutsPlot = new ZenCutsPlot(cutsFrame, this);
+    cutsPlot->setGeometry(cutsFrame->contentsRect());
+
+    resize(w, 2 * w + 120);
+}
+
+ZenSingleBuffer *ZenViewingTools::currentDataBuffer() {
+    if (!zenMainWindow) return nullptr;
+    return qobject_cast<ZenSingleBuffer *>(zenMainWindow->currentDataBuffer);
+}
+
+bool ZenViewingTools::paintClear(QWidget *widget, bool &clearFlag) {
+    if (!clearFlag) return false;
+    clearFlag = false;
+    fillBackground(widget);
+    return true;
+}
+
+void ZenViewingTools::fillBackground(QWidget *widget) {
+    QPainter p(widget);
+    const QColor c = widget->palette().color(widget->backgroundRole());
+    p.setPen(c);
+    p.setBrush(c);
+    p.drawRect(QRect(0, 0, widget->width() - 1, widget->height() - 1));
+}
+
+void ZenViewingTools::updatePositionInfo(int x, int y) {
+    if (!zenMainWindow || !zenMainWindow->currentDataBuffer) return;
+    ZenBaseBuffer *buffer = zenMainWindow->currentDataBuffer;
+    auto *single = qobject_cast<ZenSingleBuffer *>(buffer);
+    CNumericLocaleScope cLocale;
+    QString position, value, world;
+    davaveType *v = buffer->getValue();
+    const Fits *f = v && v->type == typeFits ? v->fvalue : nullptr;
+    if (buffer->getViewMode() == 3) {
+        position = printed("(%*i, %*i)", 2, x, 2, y);
+    } else if (x >= 1 && y >= 1 && f && x <= f->axisLength(1) && y <= f->axisLength(2)) {
+        // Cubes show the value of the image the buffer displays for them.
+        const Fits *source = f;
+        if (f->axisLength(3) > 1 && single && single->cubeImage) source = single->cubeImage;
+        const txint64 index =
+            (static_cast<txint64>(x) - 1) + (static_cast<txint64>(y) - 1) * f->axisLength(1);
+        int xDigits = 1, yDigits = 1;
+        if (single && single->image) {
+            xDigits = digitWidth(single->image->width());
+            yDigits = digitWidth(single->image->height());
+        }
+        position = printed("(%*i, %*i)", xDigits, x, yDigits, y);
+        if (f->bitpix == Fits::C16) {
+            txComplex z(0, 0);
+            if (index >= 0 && index < source->elementCount) {
+                if (source->bitpix == Fits::C16) z = source->cdata[index];
+                else z = txComplex(source->valueAt(index), 0);
+            }
+            value = QString::fromStdString(formatComplexShort(z));
+        } else {
+            value = printed("%4g", source->valueAt(index));
+        }
+        if (f->hasWcs()) {
+            double w1 = 0, w2 = 0;
+            f->pixelToWorld(x, y, w1, w2); // the values are shown whatever the status
+            world = f->projectionCode[0] == '-' ? skyText(w1, w2) : printed("%f %f", w1, w2);
+        }
+    }
+    positionLabel->setText(position);
+    valueLabel->setText(value);
+    worldLabel->setText(world);
+    cutsPlot->setPosition(x, y);
+}
+
+void ZenViewingTools::refreshViews() {
+    magnifier->update();
+    overview->update();
+    cutsPlot->update();
+}
+
+void ZenViewingTools::clearViews() {
+    magnifier->clear();
+    overview->clear();
+    cutsPlot->clear();
+}
+
+void ZenViewingTools::showCutsPlot(bool on) { cutsFrame->setVisible(on); }
+
+void ZenViewingTools::enterEvent(QEvent *event) {
+    QWidget::enterEvent(event);
+    if (davaveConsole && davaveConsole->inputLine() && davaveConsole->inputLine()->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    if (zenMainWindow)
+        if (ZenBaseBuffer *b = zenMainWindow->getCurrentBuffer()) b->grabFocus();
 }

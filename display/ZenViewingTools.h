@@ -1,59 +1,64 @@
 #pragma once
-// The viewing tools panel beside the image: position readout, magnifier,
-// overview and cuts plot. Plain until their own code arrives: the panel is
-// a white column, the magnifier keeps the last picture it was handed.
-#include <QPixmap>
+// The viewing tools panel beside the image: from top to bottom the position
+// readout (pixel position, pixel value, sky or world position), the
+// magnifier, the overview and the cuts plot. It follows the cursor over the
+// main window's current data buffer.
 #include <QWidget>
 
-// The magnifier.
-class ZenMag : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenMag(QWidget *parent = nullptr) : QWidget(parent) {}
-    void setCenter(int, int) {}
-    void clear() {}
-    QPixmap directPixmap;
-public slots:
-    void setDirectPixmap(QPixmap &pixmap) {
-        directPixmap = pixmap;
-        update();
-    }
-};
+#include "ZenCutsPlot.h"
+#include "ZenMag.h"
+#include "ZenTotal.h"
 
-// The overview of the whole image.
-class ZenTotal : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenTotal(QWidget *parent = nullptr) : QWidget(parent) {}
-signals:
-    void setQuickAndDirty();
-    void setSlowAndNice();
-};
+class QEvent;
+class QFrame;
+class QLabel;
+class QToolButton;
+class ZenSingleBuffer;
 
-// The cuts plot of the viewing tools.
-class ZenCutsPlot : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenCutsPlot(QWidget *parent = nullptr) : QWidget(parent) {}
-public slots:
-    void setCutsWidth(int) {}
-    void setCutsStyle(int) {}
-    void setTakeLimits(bool) {}
-    void setScaleLimits(double, double) {}
-};
-
-// Viewing tools: a white column of the given width.
 class ZenViewingTools : public QWidget {
     Q_OBJECT
 public:
-    ZenViewingTools(QWidget *parent, int width);
+    // A panel of the fixed width w and the height 2w + 120.
+    ZenViewingTools(QWidget *mainWindow, int width, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    // Shows the readout for the 1-based data pixel (x, y) of the current
+    // data buffer and moves the cuts plot there. The caller holds the read
+    // side of the data lock.
+    void updatePositionInfo(int x, int y);
+    // The three views show only their background until their next paint
+    // with data.
+    void clearViews();
+    // Shows or hides the cuts plot (with its frame).
+    void showCutsPlot(bool on);
+
+    // The main window's current data buffer as a single buffer, or null.
+    static ZenSingleBuffer *currentDataBuffer();
+    // With the clear flag set: fills the whole widget with its palette's
+    // background colour, resets the flag and returns true.
+    static bool paintClear(QWidget *widget, bool &clearFlag);
+    // Fills the whole widget with its palette's background colour.
+    static void fillBackground(QWidget *widget);
+    // The point size the panel's labels use for a panel width: the largest
+    // from 20 down to 9 whose sample text is narrower than the width, else 8.
+    static int chooseFontSize(int width);
+
     ZenMag *magnifier = nullptr;
     ZenTotal *overview = nullptr;
     ZenCutsPlot *cutsPlot = nullptr;
-    void updatePositionInfo(int, int) {}
-    void refreshViews() {}
-    void clearViews() {}
-    void setMagnifierCenter(int, int) {}
-    void refreshOverview() {}
-    void showCutsPlot(bool) {}
+    QWidget *mainWindow = nullptr;
+    QLabel *positionLabel = nullptr;
+    QLabel *valueLabel = nullptr;
+    QLabel *worldLabel = nullptr;
+    QToolButton *closeButton = nullptr;
+    QFrame *magnifierFrame = nullptr;
+    QFrame *overviewFrame = nullptr;
+    QFrame *cutsFrame = nullptr;
+    int fontSize = 8;
+
+public slots:
+    // Repaints the magnifier, the overview and the cuts plot.
+    void refreshViews();
+
+protected:
+    void enterEvent(QEvent *event) override;
 };

@@ -445,6 +445,17 @@ conValue &arrayWithArray(conValue &result, int op, const conValue &l, const conV
 // A number (left) with an array or FITS file (right).
 conValue &numberWithArray(conValue &result, int op, const conValue &l, const conValue &r) {
     conValue target = r;
+    if (l.type != typeCom && r.type == typeFits && r.fvalue && isReferenced(r.fvalue) &&
+        (op == '+' || op == '*')) {
+        // x + a and x * a are a + x and a * x: one pass from the held array.
+        Fits *t = newTempFits();
+        if (!t->setFromScalarOp(*r.fvalue, op, realOf(l))) {
+            freeTempFits(t);
+            return result;
+        }
+        target.fvalue = t;
+        return result = target;
+    }
     if (r.type == typeFitsFile) {
         if (!readFitsOperand(target)) return result;
     } else if (!copyValueUnshared(r, target)) {
@@ -514,6 +525,19 @@ conValue &arrayWithAny(conValue &result, int op, const conValue &l, const conVal
         if (!readScratch(scratch, r)) return result;
         if (!copyValueUnshared(left, target)) return result;
         if (!applyArray(*target.fvalue, op, scratch)) return result;
+        return result = target;
+    }
+    if (r.type != typeCom && left.type == typeFits && left.fvalue && isReferenced(left.fvalue) &&
+        (op == '+' || op == '-' || op == '*' || op == '/')) {
+        // A held array: the result is written from it in one pass instead of
+        // copying it first and then working the copy.
+        Fits *t = newTempFits();
+        if (!t->setFromScalarOp(*left.fvalue, op, realOf(r))) {
+            freeTempFits(t);
+            return result;
+        }
+        target.type = typeFits;
+        target.fvalue = t;
         return result = target;
     }
     if (!copyValueUnshared(left, target)) return result;

@@ -149,6 +149,47 @@ bool Fits::operator/=(const double &x) {
     return realScalar<std::divides<>>(*this, x);
 }
 
+namespace {
+
+template <typename Op, typename T> void fromElements(T *d, const T *src, txint64 n, T x) {
+    for (txint64 i = 0; i < n; ++i) d[i] = Op{}(src[i], x);
+}
+
+template <typename Op> void fromScalar(Fits &a, const Fits &source, double x) {
+    const txint64 n = source.elementCount;
+    if (source.bitpix == Fits::R4)
+        fromElements<Op>(a.r4data, source.r4data, n, static_cast<float>(x));
+    else
+        fromElements<Op>(a.r8data, source.r8data, n, x);
+}
+
+} // namespace
+
+bool Fits::setFromScalarOp(const Fits &source, int op, double x) {
+    const bool identity = ((op == '+' || op == '-') && x == 0.0) || ((op == '*' || op == '/') && x == 1.0);
+    const bool floating = source.bitpix == R4 || source.bitpix == R8;
+    const bool whole = source.dataBuffer && source.allocatedBytes >= source.elementCount * source.bytesPerPixel;
+    if (identity || !floating || !whole || &source == this) {
+        // Integer scaling, complex parts and the untouched cases keep the
+        // in-place rules.
+        if (!copy(source)) return false;
+        switch (op) {
+        case '+': return *this += x;
+        case '-': return *this -= x;
+        case '*': return *this *= x;
+        default: return *this /= x;
+        }
+    }
+    if (!copyLayout(source)) return false;
+    switch (op) {
+    case '+': fromScalar<std::plus<>>(*this, source, x); break;
+    case '-': fromScalar<std::minus<>>(*this, source, x); break;
+    case '*': fromScalar<std::multiplies<>>(*this, source, x); break;
+    default: fromScalar<std::divides<>>(*this, source, x); break;
+    }
+    return true;
+}
+
 bool Fits::operator+=(const txComplex &z) { return complexScalar<std::plus<>>(*this, z); }
 bool Fits::operator-=(const txComplex &z) { return complexScalar<std::minus<>>(*this, z); }
 bool Fits::operator*=(const txComplex &z) { return complexScalar<std::multiplies<>>(*this, z); }

@@ -246,6 +246,52 @@ TEST(FitsArithScalar, ShortCutsComeBeforeTheTypeTest) {
 
 // ---- Real powers -------------------------------------------------------------
 
+// The one-pass form source op x gives exactly what a copy worked in place
+// gives, byte for byte (NaN, infinities, -0, the identities and integer
+// scaling included), and leaves the source alone.
+TEST(FitsArithScalar, OnePassResultEqualsCopyThenInPlace) {
+    const std::vector<double> values = {1.5, -0.0, 0.0, -3.25, 1e30, kNaN, kInf, -kInf, 7.0};
+    const struct {
+        int type;
+        double scale, zero;
+    } types[] = {{Fits::R4, 1, 0}, {Fits::R8, 1, 0}, {Fits::I2, 2, 10}, {Fits::I4, 1, 0}};
+    for (const auto &t : types) {
+        for (int op : {'+', '-', '*', '/'}) {
+            for (double x : {0.0, 1.0, -2.5, 3.0, kInf}) {
+                Fits source;
+                if (t.type == Fits::R4 || t.type == Fits::R8) makeArray(source, t.type, values);
+                else makeArray(source, t.type, {1, -4, 8, 100, 0, 3}, t.scale, t.zero);
+                source.setFloatKey("CRVAL1", 5.0);
+                Fits before, expected, got;
+                ASSERT_TRUE(before.copy(source));
+                ASSERT_TRUE(expected.copy(source));
+                bool ok = false;
+                switch (op) {
+                case '+': ok = expected += x; break;
+                case '-': ok = expected -= x; break;
+                case '*': ok = expected *= x; break;
+                default: ok = expected /= x; break;
+                }
+                const std::string what = std::to_string(t.type) + " " + char(op) + " " + std::to_string(x);
+                ASSERT_EQ(got.setFromScalarOp(source, op, x), ok) << what;
+                ASSERT_EQ(got.bitpix, expected.bitpix) << what;
+                ASSERT_EQ(got.elementCount, expected.elementCount) << what;
+                EXPECT_EQ(got.bscale, expected.bscale) << what;
+                EXPECT_EQ(got.bzero, expected.bzero) << what;
+                EXPECT_EQ(std::memcmp(got.dataBuffer, expected.dataBuffer,
+                                      size_t(got.elementCount * got.bytesPerPixel)),
+                          0)
+                    << what;
+                EXPECT_EQ(got.getCRVAL(1), 5.0) << what;
+                EXPECT_EQ(std::memcmp(source.dataBuffer, before.dataBuffer,
+                                      size_t(source.elementCount * source.bytesPerPixel)),
+                          0)
+                    << what;
+            }
+        }
+    }
+}
+
 TEST(FitsArithPow, TypesAndBranches) {
     struct Case {
         const char *name;

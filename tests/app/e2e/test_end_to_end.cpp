@@ -64,7 +64,8 @@ TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     EXPECT_NE(store.find("helppath=" + defaultHelpPath().toStdString() + "\n"), std::string::npos)
         << store;
 
-    // What the window showed: the white viewing-tools column on the left,
+    // What the window showed: the viewing-tools column on the left in the
+    // light window colour (no buffer yet),
     // the main view right of it, the white console output below.
     const std::string px = output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py pixel '" + work +
                                   "/window.xwd' 20 200 500 200 450 520");
@@ -73,7 +74,7 @@ TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     in >> tools[0] >> tools[1] >> tools[2] >> view[0] >> view[1] >> view[2] >> console[0] >>
         console[1] >> console[2];
     ASSERT_TRUE(in) << px;
-    EXPECT_EQ(tools[0] + tools[1] + tools[2], 3 * 255) << px;
+    EXPECT_TRUE(tools[0] == tools[1] && tools[1] == tools[2] && tools[0] >= 200) << px;
     EXPECT_NE(view[0] + view[1] + view[2], 3 * 255) << px;
     EXPECT_EQ(console[0] + console[1] + console[2], 3 * 255) << px;
 }

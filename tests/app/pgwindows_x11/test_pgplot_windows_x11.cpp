@@ -1,6 +1,5 @@
-// Plot windows on a real X display: each test runs again in a child
-// process on a virtual X server of its own (xvfb-run, the xcb platform),
-// where window geometry, the screen's pixels and xdotool input are real.
+// Plot windows on a real X display (each test runs again on a virtual X
+// server of its own, x_display.h).
 #include <QScreen>
 #include <QTest>
 
@@ -8,31 +7,12 @@
 #include <unistd.h>
 
 #include "../pgwindows/driver_worker.h"
+#include "x_display.h"
 
 using pgtest::call;
 using pgtest::worker;
 
 namespace {
-
-bool onX() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
-
-// Runs the current test in a child process under xvfb-run; its status.
-int rerunOnX() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = '\0';
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' '") +
-                            exe + "' --gtest_filter=" + info->test_suite_name() + "." + info->name();
-    return std::system(cmd.c_str());
-}
-
-#define ON_X_DISPLAY()                                                                             \
-    if (!onX()) {                                                                                  \
-        EXPECT_EQ(rerunOnX(), 0);                                                                  \
-        return;                                                                                    \
-    }
 
 QRgb rgb(const QImage &image, int x, int y) { return image.pixel(x, y) & 0xffffffu; }
 

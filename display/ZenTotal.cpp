@@ -1,0 +1,179 @@
+#include "ZenTotal.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+#include "ZenSingleBuffer.h"
+#include "ZenViewingTools.h"
+#include "txNumeric.h"
+
+namespace {
+// Half sizes or sizes of the frame along x and y for a view mode: the
+// image and contour views show visible extent x scale pixels, wire grid and
+// volume a window of the extent around their centre, the table nothing.
+void frameExtent(const ZenSingleBuffer *b, double scale, double factor, double &ex, double &ey) {
+    switch (b->getViewMode()) {
+    case 1:
+    case 4:
+        ex = (b->visibleWidth - 1) * (factor * 2);
+        ey = (b->visibleHeight - 1) * (factor * 2);
+        break;
+    case 3: ex = ey = 0; break;
+    default:
+        ex = scale * b->visibleWidth * factor;
+        ey = scale * b->visibleHeight * factor;
+        break;
+    }
+}
+} // namespace
+
+ZenTotal::ZenTotal(QWidget *frame, ZenViewingTools *owner) : QWidget(frame), panel(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void ZenTotal::clear() {
+    clearFlag = true;
+    update();
+}
+
+bool ZenTotal::wholeImageVisible() const {
+    ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
+    if (!b) return false;
+    // Before the image view has laid itself out there is no extent to frame.
+    if (b->visibleWidth <= 0 || b->visibleHeight <= 0) return true;
+    if (b->visibleWidth == 1 && b->visibleHeight == 1) return true;
+    if (!b->image || b->image->isNull()) return true;
+    return b->visibleWidth >= b->image->width() && b->visibleHeight >= b->image->height();
+}
+
+void ZenTotal::clampCenter(double &cx, double &cy) {
+    ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
+    if (!b || wholeImageVisible()) {
+        x1 = y1 = 0;
+        x2 = y2 = -1;
+        return;
+    }
+    double hw, hh;
+    // Modes 1 and 4 use the extent less one as their half size.
+    frameExtent(b, scale, 0.5, hw, hh);
+    if (cx < hw) cx = hw;
+    if (cx > overviewImage.width() - hw) cx = overviewImage.width() - hw;
+    if (cy < hh) cy = hh;
+    if (cy > overviewImage.height() - hh) cy = overviewImage.height() - hh;
+}
+
+void ZenTotal::computeVisibleRect() {
+    ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
+    if (!b) return;
+    double cx = b->imageCenterX, cy = b->imageCenterY;
+    b->imageToWidget(cx, cy, scale);
+    clampCenter(cx, cy);
+    double rw, rh;
+    frameExtent(b, scale, 1.0, rw, rh);
+    const int ow = overviewImage.width(), oh = overviewImage.height();
+    if (ow > oh) cy += (height() - oh) * 0.5;
+    if (ow < oh) cx += (width() - ow) * 0.5;
+    x1 = static_cast<int>(std::floor(cx - rw / 2 + 0.5));
+    y1 = static_cast<int>(std::floor(cy - rh / 2 + 0.5));
+    x2 = x1 + static_cast<int>(std::floor(rw + 0.5)) - 1;
+    y2 = y1 + static_cast<int>(std::floor(rh + 0.5)) - 1;
+}
+
+void ZenTotal::makeOverviewImage(const QImage &image) {
+    const int w = image.width(), h = image.height();
+    if (w > h) {
+        overviewImage = image.scaledToWidth(width(), Qt::FastTransformation);
+        scale = static_cast<double>(width()) / w;
+    } else {
+        overviewImage = image.scaledToHeight(height(), Qt::FastTransformation);
+        scale = static_cast<double>(height()) / h;
+    }
+}
+
+void ZenTotal::paintEvent(QPaintEvent *) {
+    if (ZenViewingTools::paintClear(this, clearFlag)) return;
+    ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
+    // The widget paints opaquely: without an image it shows the background.
+    if (!b || !b->image || b->image->isNull()) return ZenViewingTools::fillBackground(this);
+    const int W = width(), H = height();
+    QPixmap pixmap(W, H);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0, 0, 0));
+    p.setBrush(QColor(128, 128, 128));
+    p.drawRect(QRect(0, 0, W - 1, H - 1));
+
+    const QImage &image = *b->image;
+    makeOverviewImage(image);
+    const int ox = std::max((W - overviewImage.width()) / 2, 0);
+    const int oy = std::max((H - overviewImage.height()) / 2, 0);
+    p.drawImage(ox, oy, overviewImage);
+
+    p.setPen(QColor(0, 200, 0));
+    const int percent = static_cast<int>(std::floor(100 * scale + 0.5));
+    p.drawText(QRect(0, 0, W - 1, H - 1), Qt::AlignTop | Qt::AlignHCenter,
+               QString::asprintf("%ix%i  %i%%", image.width(), image.height(), percent));
+
+    if (!wholeImageVisible()) {
+        computeVisibleRect();
+        p.setBrush(Qt::NoBrush);
+        // A rectangle from corner (a, b) to corner (c, d) is stroked on
+        // exactly those rows and columns.
+        p.setPen(QColor(255, 255, 255));
+        p.drawRect(QRect(x1 - 1, y1 - 1, x2 - x1 + 1, y2 - y1 + 1));
+        p.setPen(QColor(0, 0, 0));
+        p.drawRect(QRect(x1 - 2, y1 - 2, x2 - x1 + 3, y2 - y1 + 3));
+    }
+    p.end();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pixmap);
+}
+
+void ZenTotal::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) emit setQuickAndDirty();
+    dragOffsetX = nint(event->localPos().x()) - (x1 + x2) / 2;
+    dragOffsetY = nint(event->localPos().y()) - (y1 + y2) / 2;
+}
+
+void ZenTotal::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) emit setSlowAndNice();
+    dragOffsetX = dragOffsetY = 0;
+}
+
+void ZenTotal::mouseMoveEvent(QMouseEvent *event) {
+    ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
+    if (!b) return;
+    const int px = nint(event->localPos().x()), py = nint(event->localPos().y());
+    if (event->buttons() == Qt::LeftButton) {
+        // Only a drag that began inside the frame moves the view.
+        if (cursor().shape() != Qt::PointingHandCursor) return;
+        if (!b->image || b->image->isNull()) return;
+        double cx = px - dragOffsetX, cy = py - dragOffsetY;
+        const int sw = static_cast<int>(b->image->width() * scale);
+        const int sh = static_cast<int>(b->image->height() * scale);
+        double d = 0;
+        if (sw > sh) {
+            d = (sw - sh) * 0.5;
+            cy -= d;
+        } else if (sw < sh) {
+            cx -= (sh - sw) * 0.5;
+        }
+        const int rotation = b->getRotation();
+        const double extent = (rotation == 90 || rotation == 270) ? width() : height();
+        clampCenter(cx, cy);
+        b->widgetToImage(cx, cy, scale, static_cast<int>(extent - 2 * d), true);
+        b->imageCenterX = cx;
+        b->imageCenterY = cy;
+        b->setImageCenter(cx, cy);
+        update();
+        return;
+    }
+    const bool inside = px >= x1 && px <= x2 && py >= y1 && py <= y2;
+    if (x2 - x1 < width() - 1 || y2 - y1 < height() - 1)
+        setCursor(inside ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}

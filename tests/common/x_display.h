@@ -1,0 +1,40 @@
+#pragma once
+// Tests that need a real X display run again in a child process on a
+// virtual X server of their own (xvfb-run, the xcb platform), where window
+// geometry, the screen's pixels and xdotool input are real.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace gui {
+
+inline bool onX() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
+
+// Runs the current test in a child process under xvfb-run with a screen of
+// that size; its status.
+inline int rerunOnX(const char *screen = "1280x1024x24") {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return -1;
+    exe[n] = '\0';
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 ") + screen +
+                            "' '" + exe + "' --gtest_filter=" + info->test_suite_name() + "." +
+                            info->name();
+    return std::system(cmd.c_str());
+}
+
+} // namespace gui
+
+// At the top of a test: on the offscreen platform the test runs again on X
+// and takes that run's result.
+#define ON_X_DISPLAY()                                                                             \
+    if (!gui::onX()) {                                                                             \
+        EXPECT_EQ(gui::rerunOnX(), 0);                                                             \
+        return;                                                                                    \
+    }
