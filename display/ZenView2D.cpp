@@ -1,6 +1,7 @@
 #include "ZenView2D.h"
 
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStatusBar>
 
@@ -183,11 +184,17 @@ const QImage &ZenView2D::subsampled(const QImage &display, double zoom) {
 
 void ZenView2D::paintImage(QPainter &p, const QRect &exposed, const QImage &source, int zoom) {
     const QRect image(offsetX, offsetY, source.width() * zoom, source.height() * zoom);
-    // Only what reaches the device: render() into a small image asks for
+    // Only what reaches the target: render() into a small image asks for
     // the whole view, which at a high zoom is far larger than the target.
-    const QRect device = p.deviceTransform().inverted().mapRect(
-        QRect(0, 0, p.device()->width(), p.device()->height()));
-    const QRect r = exposed & image & device;
+    // The system clip holds the target's part in device coordinates (the
+    // painter's device is this widget also when a parent is rendered with
+    // the view at an offset inside it).
+    QRect reached = exposed;
+    if (QPaintEngine *engine = p.paintEngine()) {
+        const QRegion clip = engine->systemClip();
+        if (!clip.isEmpty()) reached &= p.deviceTransform().inverted().mapRect(clip.boundingRect());
+    }
+    const QRect r = exposed & image & reached;
     if (r.isEmpty()) return;
     if (rgbBuffer.width() < r.width() || rgbBuffer.height() < r.height())
         rgbBuffer = QImage(std::max(r.width(), rgbBuffer.width()),
