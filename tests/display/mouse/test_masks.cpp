@@ -24,6 +24,7 @@
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "markerMaskFiles.h"
+#include "fits_verify.h"
 #include "python_runner.h"
 
 namespace {
@@ -35,16 +36,6 @@ void python(const std::string &program, const std::string &expected = "ok\n") {
               expected);
 }
 
-std::string verify(const std::string &path) {
-    std::string out;
-    FILE *p = popen(("fitsverify -q '" + path + "' 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out.find("verification OK") != std::string::npos ? "" : out;
-}
 
 ZenView2D *viewOf(ZenSingleBuffer *b) { return b ? b->getWidget2D()->getView2D() : nullptr; }
 
@@ -144,7 +135,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
         EXPECT_EQ(*save.proposal, "/tmp/acc/out/round_mask.fits");
     }
     ASSERT_TRUE(QFileInfo::exists("/tmp/acc/out/result.fits"));
-    EXPECT_EQ(verify("/tmp/acc/out/result.fits"), "");
+    EXPECT_NE(verify("/tmp/acc/out/result.fits").find("verification OK"), std::string::npos);
     python("f = fits.open('/tmp/acc/out/result.fits'); d = f[0].data\n"
            "print(len(f), f[0].header['BITPIX'], f[0].header.get('BSCALE', 1), f[0].header.get('BZERO', 0), d.shape, (d == 1).sum(), (d == -1).sum(), d.sum())\n"
            "print(d[3, 2], d[5, 4], d[7, 6], d[1, 0], d[10, 9])",
@@ -241,7 +232,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
         EXPECT_EQ(*save.proposal, "/tmp/acc/out/list4_mask.fits");
     }
     ASSERT_TRUE(QFileInfo::exists("/tmp/acc/out/lmask.fits"));
-    EXPECT_EQ(verify("/tmp/acc/out/lmask.fits"), "");
+    EXPECT_NE(verify("/tmp/acc/out/lmask.fits").find("verification OK"), std::string::npos);
     python("f = fits.open('/tmp/acc/out/lmask.fits')\n"
            "print(len(f), [type(u).__name__ for u in f], [u.header['BITPIX'] for u in f])\n"
            "print([int(u.data.sum()) for u in f], f[1].data[2, 1], f[2].data[4, 5])",

@@ -115,52 +115,11 @@ struct keySpy : QObject {
     }
 };
 
-// Answers the next open dialog with a file name.
-void answerOpenDialog(const QString &name) {
-    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit || name.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(name);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
-}
-
-// Records and answers the next message box.
-struct boxAnswer {
-    std::shared_ptr<QString> text = std::make_shared<QString>();
-    std::shared_ptr<QString> title = std::make_shared<QString>();
-    std::shared_ptr<bool> seen = std::make_shared<bool>(false);
-    explicit boxAnswer(QMessageBox::StandardButton button = QMessageBox::Ok) {
-        auto t = text, ti = title;
-        auto s = seen;
-        gui::onNextModalOf<QMessageBox>([=](QMessageBox *box) {
-            *s = true;
-            *t = box->text();
-            *ti = box->windowTitle();
-            if (QAbstractButton *b = box->button(button)) b->click();
-            else box->reject();
-        });
-    }
-};
-
 QString sourceList(const ZenMarkers *m) {
     QString s;
     for (int i = 0; i < m->sourceCount(); ++i) {
         int x, y;
         m->getSourcePixel(i, &x, &y);
-        s += QStringLiteral("(%1,%2)").arg(x).arg(y);
-    }
-    return s;
-}
-
-QString backgroundList(const ZenMarkers *m) {
-    QString s;
-    for (int i = 0; i < m->backgroundCount(); ++i) {
-        int x, y;
-        m->getBackgroundPixel(i, &x, &y);
         s += QStringLiteral("(%1,%2)").arg(x).arg(y);
     }
     return s;
