@@ -149,6 +149,11 @@ public:
     void adaptToCurrentBuffer() {}
     void showImageLimits(class ZenBaseBuffer *) {}
     void showSpecYLimits(class ZenBaseBuffer *) {}
+    // The current buffer's image zoom one level up or down (no bound),
+    // shown in the zoom box and applied.
+    void incZoom();
+    void decZoom();
+    void zoomCurrentBuffer(double factor);
     // The edit text of the image zoom box.
     QString zoomText = QStringLiteral("100%");
     void setZoomEditText(const QString &text) { zoomText = text; }

@@ -22,6 +22,7 @@
 
 ZenView2D::ZenView2D(QWidget *parent, ZenWidget2D *ownerWidget)
     : ZenBaseView(parent), owner(ownerWidget) {
+    buildContextMenu();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);

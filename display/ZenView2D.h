@@ -18,6 +18,9 @@
 #include "ZenBaseView.h"
 
 class QAbstractScrollArea;
+class QAction;
+class QCursor;
+class QMenu;
 class QPainter;
 class QPrinter;
 class ZenMarkers;
@@ -138,6 +141,61 @@ private:
     int menuX = 0, menuY = 0;
     QPoint menuGlobalPos;
 
+    // ---- Mouse and keys (ZenView2DMouse.cpp), context menu and its
+    // commands (ZenView2DMenu.cpp), marker mask files (markerMaskFiles.cpp).
+public:
+    // Hands the pixel under the widget position (wx, wy) to the main
+    // window's readout, when the data lock is free.
+    void updateCursorInfo(int wx, int wy);
+    // Pins the cube spectrum pixel at the screen position, or releases the
+    // pin this view holds.
+    void lockPosition(const QPoint &global);
+    // The status-bar hint shown when the pointer enters the view.
+    QString enterHint();
+    // The context menu and its twelve entries (1 .. 12, in creation order).
+    QMenu *contextMenu() const { return menu; }
+    QAction *menuAction(int number) const;
+    // The 32 x 32 cursor shown over an overlay's axis; hot spot in the middle.
+    static QCursor rotationCursor();
+
+public slots:
+    void exportSpecAsciiSlot();
+    void exportSpecFitsSlot();
+    void copySpecBufferSlot();
+    void copyImageBufferSlot();
+    void saveImageFitsSlot();
+    void saveMBbufferSlot();
+    void copyMBbufferSlot();
+    void saveMarkersSlot();
+    void loadMarkersSlot();
+    void radialProfileSlot();
+    void lockPosSlot();
+    void useStdStarSlot();
+    void copyCubeBufferSlot();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void buildContextMenu();
+    void openContextMenu(const QPoint &pos, const QPoint &global);
+    // Hands a key to the main view's own key handling.
+    void passKeyToMainView(QKeyEvent *event);
+    // Marks, unmarks or deletes the pixels of the rectangle between the
+    // start and the current position (the key released decides).
+    void markRectangle(int key);
+    // The variable of the view's top-level buffer with the subscript of
+    // this buffer inside it ("buffer3[2]"); empty without one.
+    QString variableWithSubscript();
+    QMenu *menu = nullptr;
+    QAction *actions[12] = {};
+    // ----
     // Reused between paints: the RGB pixels of the exposed part, and the
     // subsampled image of a zoom below 1 with what it was made from.
     QImage rgbBuffer;

@@ -18,6 +18,7 @@
 #include "displayWidgets.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
+#include "fits_verify.h"
 #include "python_runner.h"
 #include "save_dialog.h"
 #include "variables.h"
@@ -32,16 +33,6 @@ bool consoleShows(gui::windowHarness &h, const QString &text) {
     return gui::waitFor([&] { return h.consoleLines().contains(text); }, 3000);
 }
 
-std::string verify(const std::string &path) {
-    std::string out;
-    FILE *p = popen(("fitsverify -q '" + path + "' 2>&1").c_str(), "r");
-    if (!p) return "popen failed";
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 } // namespace
 
