@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Fits.h"
+#include "ZenCubeSpectrum.h"
 #include "ZenMainView.h"
 #include "ZenMainWindow.h"
 #include "ZenMarkers.h"
@@ -110,24 +111,30 @@ QString ZenView2D::variableWithSubscript() {
 // ---- Slots -----------------------------------------------------------------------------------
 
 // The cube spectrum panel's exports and copies (ASCII, FITS, new buffer,
-// standard star) are reached from here once the panel offers them; the
-// pointer tracking pauses while a file dialog is up.
+// standard star); the pointer tracking pauses while a file dialog is up.
 void ZenView2D::exportSpecAsciiSlot() {
     setMouseTracking(false);
+    if (zenMainWindow && zenMainWindow->cubeSpectrum) zenMainWindow->cubeSpectrum->saveSpectrumAscii(getBuffer());
     setMouseTracking(true);
 }
 
 void ZenView2D::exportSpecFitsSlot() {
     setMouseTracking(false);
+    if (zenMainWindow && zenMainWindow->cubeSpectrum) zenMainWindow->cubeSpectrum->saveSpectrumFits(getBuffer());
     setMouseTracking(true);
 }
 
 void ZenView2D::copySpecBufferSlot() {
     setMouseTracking(false);
+    if (zenMainWindow && zenMainWindow->cubeSpectrum)
+        zenMainWindow->cubeSpectrum->copySpectrumToBuffer(getBuffer());
     setMouseTracking(true);
 }
 
-void ZenView2D::useStdStarSlot() {}
+void ZenView2D::useStdStarSlot() {
+    if (zenMainWindow && zenMainWindow->cubeSpectrum)
+        zenMainWindow->cubeSpectrum->useStandardStar(getBuffer(), getMarkers());
+}
 
 void ZenView2D::saveImageFitsSlot() {
     if (ZenSingleBuffer *b = getBuffer()) b->saveImageFits();

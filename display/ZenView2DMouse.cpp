@@ -269,11 +269,10 @@ void ZenView2D::keyPressEvent(QKeyEvent *event) {
     ZenSingleBuffer *b = getBuffer();
     switch (event->key()) {
     case Qt::Key_A:
+        exportSpecAsciiSlot();
+        break;
     case Qt::Key_F:
-        // The cube spectrum panel's ASCII and FITS spectrum export, with the
-        // pointer tracking paused meanwhile (the panel offers no export yet).
-        setMouseTracking(false);
-        setMouseTracking(true);
+        exportSpecFitsSlot();
         break;
     case Qt::Key_G:
         if (zenMainWindow && zenMainWindow->fit2D) zenMainWindow->fit2D->startFit();
