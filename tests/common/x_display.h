@@ -9,15 +9,20 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace gui {
 
 inline bool onX() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
 
+// The exit status of a child that found no X server or OpenGL to run on.
+constexpr int skipStatus = 77;
+
 // Runs the current test in a child process under xvfb-run with a screen of
-// that size; its status.
+// that size; the child's exit status, skipStatus without xvfb-run.
 inline int rerunOnX(const char *screen = "1280x1024x24") {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) return skipStatus;
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
@@ -26,7 +31,8 @@ inline int rerunOnX(const char *screen = "1280x1024x24") {
     const std::string cmd = std::string("QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 ") + screen +
                             "' '" + exe + "' --gtest_filter=" + info->test_suite_name() + "." +
                             info->name();
-    return std::system(cmd.c_str());
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace gui
@@ -36,5 +42,15 @@ inline int rerunOnX(const char *screen = "1280x1024x24") {
 #define ON_X_DISPLAY()                                                                             \
     if (!gui::onX()) {                                                                             \
         EXPECT_EQ(gui::rerunOnX(), 0);                                                             \
+        return;                                                                                    \
+    }
+
+// The same for tests that may lack what they need on X (OpenGL): a child
+// ending with skipStatus skips the test with the reason.
+#define ON_X_DISPLAY_OR_SKIP(screen, reason)                                                       \
+    if (!gui::onX()) {                                                                             \
+        const int status = gui::rerunOnX(screen);                                                  \
+        if (status == gui::skipStatus) GTEST_SKIP() << reason;                                     \
+        EXPECT_EQ(status, 0);                                                                      \
         return;                                                                                    \
     }

@@ -34,38 +34,17 @@
 #include "davave_thread.h"
 #include "displayWidgets.h"
 #include "gui_harness.h"
+#include "x_display.h"
 #include "shellStandIns.h"
 #include "txOutput.h"
 #include "volumeSurfaceFormat.h"
 
 namespace {
 
-constexpr int skipStatus = 77;
+using gui::onX;
+using gui::skipStatus;
 
-bool onX() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
-
-// Runs the current test again in a child process under xvfb-run: its exit
-// status, or skipStatus when there is no xvfb-run.
-int rerunOnX() {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) return skipStatus;
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = '\0';
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '") +
-                            exe + "' --gtest_filter=" + info->test_suite_name() + "." + info->name();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-#define ON_X_DISPLAY()                                                                             \
-    if (!onX()) {                                                                                  \
-        const int status = rerunOnX();                                                             \
-        if (status == skipStatus) GTEST_SKIP() << "no X server with OpenGL (xvfb-run, Mesa)";      \
-        EXPECT_EQ(status, 0);                                                                      \
-        return;                                                                                    \
-    }
+#define ON_X_DISPLAY() ON_X_DISPLAY_OR_SKIP("1024x768x24", "no X server with OpenGL (xvfb-run, Mesa)")
 
 // The application with the volume view's surface format, on X; a child
 // without OpenGL ends with skipStatus.
