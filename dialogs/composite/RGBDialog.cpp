@@ -62,6 +62,9 @@ RGBDialog::RGBDialog(QWidget *parent) : QDialog(parent) {
     connect(resultArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &RGBDialog::ScrollY);
     connect(resultArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &RGBDialog::ScrollX);
+    // Return in a field applies that field only; no button is the
+    // dialog's default.
+    for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
     resize(900, 640);
 }
 
@@ -310,11 +313,10 @@ void RGBDialog::alignImages() {
         bounds(1, xlo, xhi, x1, x2);
         bounds(2, ylo, yhi, y1, y2);
         if (x1 == 1 && y1 == 1 && x2 == f.naxis[1] && y2 == f.axisLength(2)) continue;
-        // A box outside the array (regions that do not overlap) is
-        // reported by the cut-out and leaves the channel as it is.
+        // A box that misses the array leaves the channel as it is.
         if (x1 > x2 || y1 > y2) continue;
         Fits cut;
-        if (f.extractSubArray(cut, x1, x2, y1, y2, 0, 0)) f.copy(cut);
+        if (f.extractSubArray(cut, x1, x2, y1, y2, 1, static_cast<int>(f.axisLength(3)))) f.copy(cut);
     }
     for (int k = 0; k < count; ++k) {
         takeLimits(active[k]);

@@ -39,6 +39,8 @@ txCombineDialog::txCombineDialog(QWidget *parent) : QDialog(parent) {
     connect(alignButton, &QPushButton::clicked, this, &txCombineDialog::alignBuffers);
     connect(copyButton, &QPushButton::clicked, this, &txCombineDialog::copyImage);
     connect(saveButton, &QPushButton::clicked, this, &txCombineDialog::saveImage);
+    // Return in a field does not press a button.
+    for (QPushButton *b : {alignButton, copyButton, saveButton}) b->setAutoDefault(false);
     placeControls();
     // Fitted to the children, with the margin the resize rule keeps.
     const int R = items[0]->width();

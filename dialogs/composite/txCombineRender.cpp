@@ -52,7 +52,8 @@ void txCombineDialog::renderBuffer(ZenSingleBuffer *buffer, QImage &target, int 
         if (!target.isNull()) {
             // Levels exist once the contour widget has painted; before that
             // they are computed as its paint would.
-            if (!contour->drawing->levels) contour->drawing->computeLevels();
+            if (contour->drawing->levels && contour->drawing->levels->elementCount == 0)
+                contour->drawing->computeLevels();
             QPainter painter(&target);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.fillRect(target.rect(), QColor(0, 0, 0));

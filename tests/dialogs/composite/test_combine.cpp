@@ -90,8 +90,9 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
     EXPECT_EQ(t, before);
     EXPECT_FALSE(b->inCombiner);
 
-    // A contour buffer of a ramp in y: each level's line lies on the
-    // picture row 50 - level (the first array row at the bottom).
+    // A contour buffer of a ramp in y (row j holds j): the contour painter
+    // puts row j at height j + 1, which the picture shows at row
+    // 50 - (j + 1): the first array row at the bottom.
     ASSERT_TRUE(h.run("rows = readfits(\"/tmp/composite/rows.fits\")"));
     ZenSingleBuffer *c = gui::singleBuffer(h, "rows");
     ASSERT_NE(c, nullptr);
@@ -114,8 +115,8 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
             if (qRed(lines.pixel(x, y)) > 100) ++brightRows[y];
     for (txint64 k = 0; k < levels->elementCount; ++k) {
         const double level = levels->valueAt(k);
-        if (level <= 0.5 || level >= 48.5) continue;
-        const int row = static_cast<int>(std::lround(50 - level));
+        if (level <= 1.5 || level >= 47.5) continue;
+        const int row = static_cast<int>(std::lround(49 - level));
         const int best = std::max({brightRows[row - 1], brightRows[row], brightRows[row + 1]});
         EXPECT_GE(best, 40) << "level " << level;
     }

@@ -93,6 +93,13 @@ TEST(RGBComposite, ChannelsSumIntoTheCompositeAsNumpyExpects) {
 
     QImage got = compositeOf(d);
     EXPECT_EQ(differing(got, QImage(composite::path("plain.png"))), 0);
+    // The red view shows its channel as loaded: at widget (0, 99) the
+    // array's first element (index 0, black), at (99, 0) the last one.
+    const QImage seen = d->grab().toImage();
+    seen.save(ZZ_BINARY_DIR "/test-artifacts/rgb_dialog.png");
+    EXPECT_EQ(seen.pixel(0, 99), qRgb(0, 0, 0));
+    EXPECT_EQ(seen.pixel(99, 0), qRgb(250, 0, 0));
+    EXPECT_EQ(seen.pixel(300 + 99, 0), qRgb(0, 250, 0));
     got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_plain.png");
 
     QSpinBox *shift = d->channels[0].xShift;
