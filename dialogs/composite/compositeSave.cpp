@@ -1,31 +1,14 @@
 #include "compositeSave.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "ZenSettings.h"
-#include "shellStandIns.h"
+#include "imageSaveName.h"
 #include "txOutput.h"
 
 bool saveCompositePicture(QWidget *parent, const QImage &picture) {
-    QString filter;
-    const QString confirmed = getSaveImageFileName(&filter);
-    if (confirmed.isEmpty()) return false;
-    // "*.png" gives ".png"; the catch-all "*" gives nothing to add.
-    const QString suffix = filter.mid(1);
-    QString name = confirmed;
-    if (!name.endsWith(suffix, Qt::CaseSensitive)) name += suffix;
-    // The chooser confirmed the name as typed; a file under the longer name
-    // is not replaced without asking.
-    if (name != confirmed && QFileInfo::exists(name)) {
-        const auto answer = QMessageBox::question(
-            parent, QStringLiteral("Zizuziv"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                .arg(QDir::toNativeSeparators(name)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return false;
-    }
+    const QString name = askImageSaveName(parent);
+    if (name.isEmpty()) return false;
     const bool written = picture.save(name);
     if (!written)
         tx_output("Could not write the image file %s\n", name.toUtf8().constData());
