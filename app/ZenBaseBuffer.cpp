@@ -190,10 +190,9 @@ int ZenBaseBuffer::getDimension() const {
 }
 
 void ZenBaseBuffer::updateCombineDialog() {
-    // The colour-composite dialog has no colour image to rebuild yet.
     if (inCombiner && (viewMode == 0 || viewMode == 2) && zenMainWindow &&
         zenMainWindow->combineDialog)
-        zenMainWindow->combineDialog->update();
+        zenMainWindow->combineDialog->updateColourImage();
 }
 
 int ZenBaseBuffer::getIndexInParent() const {

@@ -21,17 +21,9 @@ class Fits;
 #include "ZenCubeSpectrum.h"
 #include "ZenViewingTools.h"
 
-class RGBDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit RGBDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-};
-
-class txCombineDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit txCombineDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-};
+// The colour-composite dialogs.
+#include "composite/RGBDialog.h"
+#include "composite/txCombineDialog.h"
 
 class ZenHeaderView : public QDialog {
     Q_OBJECT
