@@ -9,7 +9,6 @@
 // Usage: taskset -c 0,1 cube_spectrum [runs]   (offscreen Qt platform)
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,32 +24,11 @@
 #include "ZenMainWindow.h"
 #include "ZenSingleBuffer.h"
 #include "bench_common.h"
+#include "bench_widgets.h"
 #include "colourTables.h"
 #include "davaveType.h"
 #include "spectrum3d.h"
 #include "startup.h"
-
-namespace {
-
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-struct Stats {
-    double median, p90, worst;
-};
-
-Stats stats(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 9 / 10)], t.back()};
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -103,7 +81,7 @@ int main(int argc, char **argv) {
     panel->updateSpectralAxis();
     panel->show();
     QApplication::processEvents();
-    PaintCounter panelPaints, viewerPaints;
+    bench::PaintCounter panelPaints, viewerPaints;
     panel->installEventFilter(&panelPaints);
     panel->viewer->installEventFilter(&viewerPaints);
 
@@ -128,7 +106,7 @@ int main(int argc, char **argv) {
             t.push_back(bench::seconds() - t0);
             QApplication::processEvents();
         }
-        const Stats st = stats(t);
+        const bench::Stats st = bench::stats(t);
         allWithin = allWithin && st.worst <= 0.010;
         std::printf("%-10s median %6.2f ms  p90 %6.2f ms  worst %6.2f ms  (%d panel, %d plot paints)\n", c.name,
                     st.median * 1e3, st.p90 * 1e3, st.worst * 1e3, panelPaints.paints, viewerPaints.paints);
