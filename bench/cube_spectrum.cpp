@@ -2,7 +2,7 @@
 // run: spectrum3d of a single pixel against cube[:, y, x], and of the
 // aperture r1 = 2 with the median against numpy's median over the same 13
 // pixels of every plane (best of `runs` of 50 spectra each; target: within
-// 2 x numpy). Then the cube spectrum panel of the main window, showing a
+// 2 x numpy), also at pixels read for the first time. Then the cube spectrum panel of the main window, showing a
 // buffer of the same cube, repainted once per pointer move (the new
 // position, the panel's spectrum and the viewer's plot), 100 moves per case
 // (target: every repaint within 10 ms).
@@ -44,6 +44,14 @@ int main(int argc, char **argv) {
     Fits s;
     ours["pixel"] = bench::timed(runs, [&] {
         for (int k = 0; k < repeat; ++k) spectrum3d(s, *cube, 100 + k, 200 + k, 0, 0, SpectrumSum);
+    });
+    // The same at pixels that no run has read before (every pointer move
+    // going to a new place), the peer likewise.
+    int run = 0;
+    ours["pixel_fresh"] = bench::timed(runs, [&] {
+        for (int k = 0; k < repeat; ++k)
+            spectrum3d(s, *cube, 20 + (repeat * run + k) % 480, 100 + k, 0, 0, SpectrumSum);
+        ++run;
     });
     ours["median_r2"] = bench::timed(runs, [&] {
         for (int k = 0; k < repeat; ++k) spectrum3d(s, *cube, 100 + k, 200 + k, 2, 0, SpectrumMedian);
