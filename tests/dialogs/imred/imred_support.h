@@ -37,24 +37,27 @@ inline QPushButton *button(QWidget *dialog, const QString &text) {
 
 inline void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
-// The field that stands right of (or below, for a heading) the label with
-// this text in the dialog's grid, at column offset `column`.
+// The `which`-th field of type T right of the label with this text in one
+// of the dialog's grids (in the next column, or in the box there).
 template <typename T> T *fieldBeside(QWidget *dialog, const QString &label, int which = 0) {
     for (QGridLayout *grid : dialog->findChildren<QGridLayout *>()) {
         for (int r = 0; r < grid->rowCount(); ++r) {
-            QLayoutItem *first = grid->itemAtPosition(r, 0);
-            auto *l = first ? qobject_cast<QLabel *>(first->widget()) : nullptr;
-            if (!l || l->text() != label) continue;
-            std::vector<T *> found;
-            for (int c = 1; c < grid->columnCount(); ++c) {
-                QLayoutItem *item = grid->itemAtPosition(r, c);
-                if (!item) continue;
-                if (auto *w = qobject_cast<T *>(item->widget())) found.push_back(w);
-                if (QLayout *inner = item->layout())
-                    for (int i = 0; i < inner->count(); ++i)
-                        if (auto *w = qobject_cast<T *>(inner->itemAt(i)->widget())) found.push_back(w);
+            for (int c = 0; c + 1 < grid->columnCount() + 1; ++c) {
+                QLayoutItem *at = grid->itemAtPosition(r, c);
+                auto *l = at ? qobject_cast<QLabel *>(at->widget()) : nullptr;
+                if (!l || l->text() != label) continue;
+                std::vector<T *> found;
+                for (int k = c + 1; k < grid->columnCount(); ++k) {
+                    QLayoutItem *item = grid->itemAtPosition(r, k);
+                    if (!item) continue;
+                    if (qobject_cast<QLabel *>(item->widget())) break;
+                    if (auto *w = qobject_cast<T *>(item->widget())) found.push_back(w);
+                    if (QLayout *inner = item->layout())
+                        for (int i = 0; i < inner->count(); ++i)
+                            if (auto *w = qobject_cast<T *>(inner->itemAt(i)->widget())) found.push_back(w);
+                }
+                return which < int(found.size()) ? found[size_t(which)] : nullptr;
             }
-            return which < int(found.size()) ? found[size_t(which)] : nullptr;
         }
     }
     return nullptr;
