@@ -35,7 +35,13 @@ inline QPushButton *button(QWidget *dialog, const QString &text) {
     return nullptr;
 }
 
-inline void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+// A click as a user makes it; a radio button is hit on its indicator.
+inline void click(QWidget *w) {
+    if (qobject_cast<QRadioButton *>(w))
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
 
 // The `which`-th field of type T right of the label with this text in one
 // of the dialog's grids (in the next column, or in the box there).
@@ -60,6 +66,14 @@ template <typename T> T *fieldBeside(QWidget *dialog, const QString &label, int 
             }
         }
     }
+    return nullptr;
+}
+
+// The widget Tab moves to from w: the next one in the focus chain that
+// takes focus by Tab, is shown and enabled, and is not a part of another.
+inline QWidget *nextTabStop(QWidget *w) {
+    for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
+        if ((n->focusPolicy() & Qt::TabFocus) && n->isVisible() && n->isEnabled() && !n->focusProxy()) return n;
     return nullptr;
 }
 
