@@ -2,6 +2,7 @@
 // button row and tab chain, the target (current buffer or a new one), the
 // zero-value rule, Ok / Cancel / Escape / Enter, and the help request.
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,7 +40,16 @@ TEST(ImRedBase, WhatTheDialogShowsAndItsButtonRow) {
     EXPECT_TRUE(d->windowFlags() & Qt::WindowTitleHint);
     EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
     EXPECT_FALSE(d->windowIcon().isNull());
-    EXPECT_EQ(d->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    const QImage icon = d->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
+    icon.scaled(128, 128).save(ZZ_BINARY_DIR "/test-artifacts/imred_icon.png");
+    // Two colours, black on white.
+    int black = 0, white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) (qGray(icon.pixel(x, y)) < 128 ? black : white)++;
+    EXPECT_GT(black, 20);
+    EXPECT_GT(white, black);
     ASSERT_NE(d->newBufferButton, nullptr);
     EXPECT_EQ(d->newBufferButton->text(), "Store result in new buffer");
     EXPECT_FALSE(d->newBufferButton->isChecked());
@@ -168,4 +178,18 @@ TEST(ImRedBase, HelpAsksForTheFunctionPage) {
     EXPECT_EQ(gui::queuedLines().size(), queued);
     EXPECT_TRUE(d->isVisible());
     delete d;
+}
+
+TEST(ImRedBase, TwoQuickNewBufferCommandsNameTwoBuffers) {
+    // No interpreter: the lines stay queued, unread.
+    gui::windowHarness h({}, false);
+    QStringList targets;
+    for (int i = 0; i < 2; ++i) {
+        auto *d = new probeDialog(h.window, true, true);
+        d->show();
+        imred::click(d->newBufferButton);
+        imred::click(imred::button(d, "Ok"));
+        targets << imred::lastQueued().section(QLatin1Char(' '), 0, 0);
+    }
+    EXPECT_EQ(targets, (QStringList{"buffer1", "buffer2"}));
 }

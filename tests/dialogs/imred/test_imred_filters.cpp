@@ -1,7 +1,9 @@
 // The model-image dialogs (Gauss, ellipse, Moffat, Airy) opened from the
 // "Create Filter" menu: their preset sizes and centres, the optional shape
 // arguments, empty fields, and the image the interpreter then makes.
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -34,6 +36,16 @@ TEST(ImRedFilters, GaussPresetsCommandAndImage) {
     EXPECT_EQ(d->sizeX->text(), "256");
     EXPECT_EQ(d->centerY->text(), "129");
     EXPECT_EQ(d->fwhm1->selectedText(), "5.0");
+    // The picture the user sees: the form drawn on the window's own
+    // background, with dark text on it.
+    const QImage shot = d->grab().toImage();
+    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
+    shot.save(ZZ_BINARY_DIR "/test-artifacts/imred_gauss.png");
+    EXPECT_EQ(shot.size(), d->size() * shot.devicePixelRatio());
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 80;
+    EXPECT_GT(dark, 200);
     QWidget *chain[] = {d->sizeX, d->sizeY, d->centerX, d->centerY, d->fwhm1, d->fwhm2, d->angle, d->newBufferButton};
     for (int i = 1; i < 8; ++i) EXPECT_EQ(imred::nextTabStop(chain[i - 1]), chain[i]) << i;
     imred::click(imred::button(d, "Ok"));
