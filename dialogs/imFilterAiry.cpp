@@ -7,13 +7,9 @@
 #include "imFilterGeneric.h"
 
 imFilterAiry::imFilterAiry(QWidget *parent) : imRedGeneric(parent) {
-    auto *g = new QGridLayout;
     txint64 naxis[4] = {0, 0, 0, 0};
-    if (!addFilterSizeRow(g, sizeX, sizeY, naxis)) {
-        delete g;
-        return;
-    }
-    grid = g;
+    grid = filterSizeGrid(sizeX, sizeY, naxis);
+    if (!grid) return;
     mainLayout->addLayout(grid);
     functionName = QStringLiteral("airy");
     const auto box = [](int decimals, double low, double step, double value) {

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 
-bool addFilterSizeRow(QGridLayout *grid, QSpinBox *&sizeX, QSpinBox *&sizeY, txint64 naxis[4]) {
-    if (!imRedGeneric::currentArrayAxes(naxis)) return false;
+QGridLayout *filterSizeGrid(QSpinBox *&sizeX, QSpinBox *&sizeY, txint64 naxis[4]) {
+    if (!imRedGeneric::currentArrayAxes(naxis)) return nullptr;
+    auto *grid = new QGridLayout;
     const auto spin = [](txint64 value) {
         auto *s = new QSpinBox;
         s->setRange(1, 50000);
@@ -24,7 +25,7 @@ bool addFilterSizeRow(QGridLayout *grid, QSpinBox *&sizeX, QSpinBox *&sizeY, txi
     box->addWidget(sizeY);
     grid->addWidget(new QLabel(QStringLiteral("Size of array:")), 0, 0);
     grid->addLayout(box, 0, 1);
-    return true;
+    return grid;
 }
 
 QString filterSizeArguments(const QSpinBox *sizeX, const QSpinBox *sizeY) {
@@ -42,13 +43,9 @@ QString filterShapeArguments(const QString &second, const QString &angle) {
 }
 
 imFilterGeneric::imFilterGeneric(QWidget *parent) : imRedGeneric(parent) {
-    auto *g = new QGridLayout;
     txint64 naxis[4] = {0, 0, 0, 0};
-    if (!addFilterSizeRow(g, sizeX, sizeY, naxis)) {
-        delete g;
-        return;
-    }
-    grid = g;
+    grid = filterSizeGrid(sizeX, sizeY, naxis);
+    if (!grid) return;
     const txint64 n2 = naxis[0] >= 2 ? naxis[2] : 1;
     centerX = realEdit("");
     centerY = realEdit("");

@@ -22,11 +22,11 @@ protected:
     QString centerArguments() const;
 };
 
-// The "Size of array:" row (row 0 of `grid`) of the model-image dialogs:
-// two spin boxes of 1 to 50000 holding NAXIS1 and NAXIS2 of the current
-// array, clamped into the range. False (nothing built) without a current
-// array; `naxis` receives its axis lengths.
-bool addFilterSizeRow(QGridLayout *grid, QSpinBox *&sizeX, QSpinBox *&sizeY, txint64 naxis[4]);
+// A new grid whose row 0 is the "Size of array:" row of the model-image
+// dialogs: two spin boxes of 1 to 50000 holding NAXIS1 and NAXIS2 of the
+// current array, clamped into the range. Null (nothing built) without a
+// current array; `naxis` receives its axis lengths.
+QGridLayout *filterSizeGrid(QSpinBox *&sizeX, QSpinBox *&sizeY, txint64 naxis[4]);
 // "naxis1 = " NX ", naxis2 = " NY: the image size, set for the one call.
 QString filterSizeArguments(const QSpinBox *sizeX, const QSpinBox *sizeY);
 // The second width (or minor axis) and the angle, each followed by ", ":

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "gui_harness.h"
 #include "imRedGeneric.h"
 #include "ZenMainView.h"
+#include "ZenMainWindow.h"
 #include "variables.h"
 
 namespace imred {
@@ -36,12 +38,22 @@ inline QPushButton *button(QWidget *dialog, const QString &text) {
 }
 
 // A click as a user makes it; a radio button is hit on its indicator.
+// Opens the "&ImRed" entry with this text; the dialog of class T it shows.
+template <typename T> T *openEntry(gui::windowHarness &h, const char *text) {
+    for (QAction *a : h.window->imredMenu->actions())
+        if (a->text() == QLatin1String(text)) a->trigger();
+    return openDialog<T>();
+}
+
 inline void click(QWidget *w) {
     if (qobject_cast<QRadioButton *>(w))
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
     else
         QTest::mouseClick(w, Qt::LeftButton);
 }
+
+// Presses the dialog's Ok button.
+inline void ok(QWidget *d) { click(button(d, "Ok")); }
 
 // The `which`-th field of type T right of the label with this text in one
 // of the dialog's grids (in the next column, or in the box there).

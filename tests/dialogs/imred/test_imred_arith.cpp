@@ -11,14 +11,6 @@
 
 namespace {
 
-template <typename T> T *openEntry(gui::windowHarness &h, const char *text) {
-    for (QAction *a : h.window->imredMenu->actions())
-        if (a->text() == QLatin1String(text)) a->trigger();
-    return imred::openDialog<T>();
-}
-
-void ok(QWidget *d) { imred::click(imred::button(d, "Ok")); }
-
 // Chooses a combo item as a user does: focus, then arrow keys from the top.
 void choose(QComboBox *combo, int index) {
     combo->setFocus();
@@ -34,7 +26,7 @@ TEST(ImRedArith, WithAnArray) {
     ASSERT_TRUE(h.run("kern = fits(3, 3) + 2"));
     ASSERT_TRUE(h.run("s = 5"));
     imred::makeCurrent("buffer1");
-    auto *d = openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
+    auto *d = imred::openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Zizuziv: arithmetics");
     EXPECT_FALSE(imred::button(d, "Help")->isVisible());
@@ -61,7 +53,7 @@ TEST(ImRedArith, WithAnArray) {
         {6, true, "buffer2 = buffer1 # kern"},
     };
     for (const auto &c : cases) {
-        d = openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
+        d = imred::openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
         choose(d->operationCombo, c.op);
         choose(d->operandCombo, 1);
         if (c.fresh) imred::click(d->newBufferButton);
@@ -75,20 +67,20 @@ TEST(ImRedArith, WithAnArray) {
     }
 
     // The current buffer with itself; then the values.
-    d = openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
+    d = imred::openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
     choose(d->operationCombo, 1);
-    ok(d);
+    imred::ok(d);
     EXPECT_EQ(imred::lastQueued(), "buffer1 -= buffer1");
     ASSERT_TRUE(imred::settle(h));
     Fits f;
     ASSERT_TRUE(imred::variableArray("buffer1", f));
     EXPECT_EQ(imred::valueAt(f, 2, 2), 0.0);
     ASSERT_TRUE(h.run("buffer1 = fits(3, 3) + 6"));
-    d = openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
+    d = imred::openEntry<imRedArithImage>(h, "Arithmetics (Image)...");
     choose(d->operationCombo, 3);
     choose(d->operandCombo, 1);
     imred::click(d->newBufferButton);
-    ok(d);
+    imred::ok(d);
     ASSERT_TRUE(imred::settle(h));
     ASSERT_TRUE(imred::variableArray("buffer2", f));
     EXPECT_EQ(imred::valueAt(f, 3, 1), 3.0);
@@ -97,12 +89,12 @@ TEST(ImRedArith, WithAnArray) {
 TEST(ImRedArith, WithANumber) {
     gui::windowHarness h;
     ASSERT_TRUE(h.run("buffer1 = fits(2, 2) + 3"));
-    auto *d = openEntry<imRedArithNumber>(h, "Arithmetics (Number)...");
+    auto *d = imred::openEntry<imRedArithNumber>(h, "Arithmetics (Number)...");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->operationCombo->count(), 5);
     EXPECT_EQ(d->operandEdit->text(), "0.0");
     EXPECT_EQ(imred::nextTabStop(d->operationCombo), d->operandEdit);
-    ok(d);
+    imred::ok(d);
     EXPECT_EQ(imred::lastEcho(), "buffer1 += 0");
 
     const struct {
@@ -118,11 +110,11 @@ TEST(ImRedArith, WithANumber) {
     for (const auto &c : cases) {
         if (c.fresh) ASSERT_TRUE(h.run("free buffer2"));
         imred::makeCurrent("buffer1");
-        d = openEntry<imRedArithNumber>(h, "Arithmetics (Number)...");
+        d = imred::openEntry<imRedArithNumber>(h, "Arithmetics (Number)...");
         choose(d->operationCombo, c.op);
         imred::retype(d->operandEdit, c.value);
         if (c.fresh) imred::click(d->newBufferButton);
-        ok(d);
+        imred::ok(d);
         EXPECT_EQ(imred::lastQueued(), c.command);
         ASSERT_TRUE(imred::settle(h));
     }
