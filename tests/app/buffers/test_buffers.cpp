@@ -373,7 +373,7 @@ TEST(Buffers, FitZoomFitsTheImageToTheArea) {
     a->fitZoom(0, 1);
     EXPECT_FALSE(h.window->zoomChosenFlag);
     EXPECT_DOUBLE_EQ(a->getZoomFactor(), 2);
-    EXPECT_EQ(h.window->toolBar->zoomText, "200%");
+    EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "200%");
     // Without the flag the wedge's height is kept free below the image.
     a->resize(1000, 600 + h.window->mainView->getWedge()->minimumHeight() - 1);
     a->fitZoom(0, 1);
