@@ -27,9 +27,11 @@ void ZenToolBar::enableArithmeticButtons(bool on) {
         b->setEnabled(on);
 }
 
+// The operation is recorded first, then the button's own drop-down opens
+// below it at once (the same menu also opens when the button is held).
 void ZenToolBar::openArithMenu(int operation, QToolButton *button) {
     arithOperation = operation;
-    arithMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    button->showMenu();
 }
 
 void ZenToolBar::plusButtonClicked() { openArithMenu(1, addButton); }

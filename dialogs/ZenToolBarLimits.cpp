@@ -44,13 +44,15 @@ void clearSpin(QSpinBox *spin) {
 } // namespace
 
 void ZenToolBar::enableSpecLimits(bool on) {
+    // Disabling a focused field moves the focus on, and a spin box that
+    // loses it reports its editing finished: the guard is down from here.
+    if (!on) acceptInput = false;
     for (QWidget *w : {static_cast<QWidget *>(specMinValueEdit), static_cast<QWidget *>(specMaxValueEdit),
                        static_cast<QWidget *>(specMinWavelengthEdit),
                        static_cast<QWidget *>(specMaxWavelengthEdit),
                        static_cast<QWidget *>(specMinChannelSpin), static_cast<QWidget *>(specMaxChannelSpin)})
         w->setEnabled(on);
     if (on) return;
-    acceptInput = false;
     for (QLineEdit *e : {specMinValueEdit, specMaxValueEdit, specMinWavelengthEdit, specMaxWavelengthEdit})
         e->clear();
     clearSpin(specMinChannelSpin);
@@ -59,12 +61,12 @@ void ZenToolBar::enableSpecLimits(bool on) {
 }
 
 void ZenToolBar::enableImageLimits(bool on) {
+    if (!on) acceptInput = false;
     imageMinEdit->setEnabled(on);
     imageMaxEdit->setEnabled(on);
     scaleRangeCombo->setEnabled(on);
     scaleMethodCombo->setEnabled(on);
     if (on) return;
-    acceptInput = false;
     imageMinEdit->clear();
     imageMaxEdit->clear();
     acceptInput = true;
