@@ -149,6 +149,8 @@ private:
     void setChannelRanges(const Fits &spectrum);
     void setSpecChannelLimit(bool upper, int channel);
     void setSpecPhysicalLimit(bool upper);
+    // Two limit texts ('g', 4 digits; empty when not shown), guarded.
+    void showLimitPair(QLineEdit *minEdit, QLineEdit *maxEdit, bool shown, double lo, double hi);
     void openArithMenu(int operation, QToolButton *button);
 
     // The last number of the arithmetic number dialog.

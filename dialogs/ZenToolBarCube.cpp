@@ -36,7 +36,8 @@ Fits *cubeOf(ZenBaseBuffer *b) {
 struct ThirdAxis {
     bool world = false;
     double crpix = 1, crval = 1, cdelt = 1;
-    explicit ThirdAxis(const Fits &f) {
+    double planes; // NAXIS3
+    explicit ThirdAxis(const Fits &f) : planes(double(f.axisLength(3))) {
         world = f.getFloatKey("CRPIX3", crpix) && f.getFloatKey("CRVAL3", crval) &&
                 f.getFloatKey("CDELT3", cdelt) && cdelt != 0;
     }
@@ -94,7 +95,7 @@ void ZenToolBar::updateZLimits() {
     Fits *f = cubeOf(b);
     if (!f) return;
     const ThirdAxis axis(*f);
-    const double n = double(f->axisLength(3));
+    const double n = axis.planes;
     const double c = b->getAxisCenter(3), w = b->getAxisWidth(3);
     double lo, hi;
     if (axis.world) {
@@ -125,7 +126,7 @@ void ZenToolBar::setZLimitsManual() {
     Fits *f = cubeOf(b);
     if (!f) return;
     const ThirdAxis axis(*f);
-    const double n = double(f->axisLength(3));
+    const double n = axis.planes;
     // 1. A text that is not a number reads as 0.
     const double a = zMinEdit->text().trimmed().toDouble(), z = zMaxEdit->text().trimmed().toDouble();
     double lo = std::min(a, z), hi = std::max(a, z);

@@ -86,22 +86,22 @@ void ZenToolBar::setLimitsPalette(const QPalette &palette) {
         w->setPalette(palette);
 }
 
-void ZenToolBar::showImageLimits(ZenBaseBuffer *buffer) {
-    const QString lo = buffer ? shortNumber(buffer->getImageScaleMin()) : QString();
-    const QString hi = buffer ? shortNumber(buffer->getImageScaleMax()) : QString();
+void ZenToolBar::showLimitPair(QLineEdit *minEdit, QLineEdit *maxEdit, bool shown, double lo,
+                               double hi) {
     acceptInput = false;
-    imageMinEdit->setText(lo);
-    imageMaxEdit->setText(hi);
+    minEdit->setText(shown ? shortNumber(lo) : QString());
+    maxEdit->setText(shown ? shortNumber(hi) : QString());
     acceptInput = true;
 }
 
+void ZenToolBar::showImageLimits(ZenBaseBuffer *buffer) {
+    showLimitPair(imageMinEdit, imageMaxEdit, buffer, buffer ? buffer->getImageScaleMin() : 0,
+                  buffer ? buffer->getImageScaleMax() : 0);
+}
+
 void ZenToolBar::showSpecYLimits(ZenBaseBuffer *buffer) {
-    const QString lo = buffer ? shortNumber(buffer->getSpecYMin()) : QString();
-    const QString hi = buffer ? shortNumber(buffer->getSpecYMax()) : QString();
-    acceptInput = false;
-    specMinValueEdit->setText(lo);
-    specMaxValueEdit->setText(hi);
-    acceptInput = true;
+    showLimitPair(specMinValueEdit, specMaxValueEdit, buffer, buffer ? buffer->getSpecYMin() : 0,
+                  buffer ? buffer->getSpecYMax() : 0);
 }
 
 void ZenToolBar::showSpecXLimits() {
