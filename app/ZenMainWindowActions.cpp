@@ -244,9 +244,9 @@ void ZenMainWindow::scalingTriggered(QAction *action) {
 void ZenMainWindow::menuZoomTriggered(QAction *action) {
     ZenBaseBuffer *b = getCurrentBuffer();
     if (!b || !action) return;
-    toolBar->setZoomEditText(action->text());
+    toolBar->getZoomCombo()->setEditText(action->text());
     int mode = 0;
-    const double factor = toolBar->getZoomFromCombo(mode);
+    const double factor = toolBar->getZoomFromCombo(&mode);
     b->fitZoom(factor, mode);
 }
 

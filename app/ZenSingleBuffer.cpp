@@ -353,6 +353,8 @@ ToolbarOptions ZenSingleBuffer::updateToolbarOptions() {
     case 0:
         if (n == 3) {
             o[4] = false;
+            // A cube shows every group of the tool bar.
+            o[7] = o[8] = o[10] = o[12] = true;
         } else {
             o[4] = true;
             if (n == 1) {

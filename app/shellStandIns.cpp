@@ -51,31 +51,6 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
     limitsBox = new QCheckBox(this);
 }
 
-ZenToolBar::ZenToolBar(QWidget *parent) : QWidget(parent) {
-    cubeCenterSpin = new QSpinBox(this);
-    cubeCenterSpin->setRange(0, 1000000);
-    cubeCenterSpin->hide();
-    movieButton = new QPushButton(this);
-    movieButton->setCheckable(true);
-    movieButton->hide();
-}
-
-void ZenToolBar::setZoomText(double factor) {
-    const double percent = factor * 100;
-    zoomText = QString::number(percent, 'g', percent > 40 ? 6 : 3) + QLatin1Char('%');
-}
-
-double ZenToolBar::getZoomFromCombo(int &mode) const {
-    mode = 0;
-    if (zoomText == QLatin1String("Fit window")) mode = 1;
-    else if (zoomText == QLatin1String("Fit width")) mode = 2;
-    else if (zoomText == QLatin1String("Fit height")) mode = 3;
-    if (mode) return 0;
-    QString t = zoomText;
-    t.remove(QLatin1Char('%'));
-    return t.trimmed().toDouble() / 100;
-}
-
 txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &fileName,
                                              bool intoNewBuffer)
     : QDialog(parent), file(fileName), newBuffer(intoNewBuffer) {}

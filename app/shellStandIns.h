@@ -130,50 +130,8 @@ public:
     explicit BlinkDialog(QWidget *parent = nullptr) : QDialog(parent) {}
 };
 
-// The main tool bar: a row of the given width and 60 pixels high.
-class ZenToolBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZenToolBar(QWidget *parent = nullptr);
-    QSpinBox *cubeCenterSpin = nullptr;
-    QPushButton *movieButton = nullptr; // checkable
-    void enableArithmeticButtons(bool) {}
-    void adaptToCurrentBuffer() {}
-    void showImageLimits(class ZenBaseBuffer *) {}
-    void showSpecYLimits(class ZenBaseBuffer *) {}
-    // The current buffer's image zoom one level up or down (no bound),
-    // shown in the zoom box and applied.
-    void incZoom();
-    void decZoom();
-    void zoomCurrentBuffer(double factor);
-    // The edit text of the image zoom box.
-    QString zoomText = QStringLiteral("100%");
-    void setZoomEditText(const QString &text) { zoomText = text; }
-    // The factor as a percentage: 6 significant digits above 40 %, else 3.
-    void setZoomText(double factor);
-    // "Fit window", "Fit width" and "Fit height" give modes 1 to 3 (factor
-    // 0); otherwise the percentage / 100 with mode 0 (0 when no number).
-    double getZoomFromCombo(int &mode) const;
-
-    // The spectrum limit fields: recording stand-ins (calls counted, the
-    // last enable state kept, -1 before the first call).
-    int specXLimitsShown = 0;
-    int specXLimitsCleared = 0;
-    int specLimitsEnabled = -1;
-    void showSpecXLimits() { ++specXLimitsShown; }
-    void clearSpecXLimits() { ++specXLimitsCleared; }
-    void enableSpecLimits(bool on) { specLimitsEnabled = on ? 1 : 0; }
-signals:
-    void orientationChanged();
-
-    // The volume view's channel range fields.
-public:
-    QString zMinText, zMaxText;
-    void setZMinText(const QString &text) { zMinText = text; }
-    void setZMaxText(const QString &text) { zMaxText = text; }
-signals:
-    void updateZRange3D(double min, double max);
-};
+// The main tool bar.
+#include "ZenToolBar.h"
 
 // The extension chooser of a multi-extension FITS file. Until it exists the
 // file's primary array is read, as for a file without extensions.

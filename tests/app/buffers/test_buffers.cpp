@@ -148,7 +148,7 @@ TEST(Buffers, FreshBuffersPickTheirWidgetAndOptions) {
     const Case cases[] = {
         {"p = fits(100)", "p", "ZenWidget1D", 0, 1, {1, 2, 3, 4, 9, 11, 13, 14}},
         {"i = fits(64, 32)", "i", "ZenWidget2D", 0, 2, {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}},
-        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {9, 11, 13, 14, 15, 16, 17}},
+        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
         {"s = [\"a\", \"b\"]", "s", "ZenWidgetTable", 3, -1, {1, 3, 4, 11, 13, 14, 15, 16, 17}},
     };
     for (const Case &c : cases) {
@@ -373,7 +373,7 @@ TEST(Buffers, FitZoomFitsTheImageToTheArea) {
     a->fitZoom(0, 1);
     EXPECT_FALSE(h.window->zoomChosenFlag);
     EXPECT_DOUBLE_EQ(a->getZoomFactor(), 2);
-    EXPECT_EQ(h.window->toolBar->zoomText, "200%");
+    EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "200%");
     // Without the flag the wedge's height is kept free below the image.
     a->resize(1000, 600 + h.window->mainView->getWedge()->minimumHeight() - 1);
     a->fitZoom(0, 1);

@@ -308,17 +308,17 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
         ASSERT_NE(m, nullptr);
         m->resize(806, 406);
         const int level = m->zoomLevel;
-        h.window->toolBar->zoomText.clear();
+        h.window->toolBar->zoomCombo->setEditText(QString());
         h.window->zoomChosenFlag = true;
         m->fitZoom(0, 1);
         EXPECT_FALSE(h.window->zoomChosenFlag);
         if (c.zoom == 0) {
             EXPECT_EQ(m->zoomLevel, level) << c.file;
-            EXPECT_TRUE(h.window->toolBar->zoomText.isEmpty()) << c.file;
+            EXPECT_TRUE(h.window->toolBar->zoomCombo->currentText().isEmpty()) << c.file;
             continue;
         }
         EXPECT_DOUBLE_EQ(m->getZoomFactor(), c.zoom) << c.file;
-        EXPECT_EQ(h.window->toolBar->zoomText, "300%") << c.file;
+        EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "300%") << c.file;
         for (ZenBaseBuffer *b : m->children)
             if (b->is2D) EXPECT_DOUBLE_EQ(b->getZoomFactor(), c.zoom) << c.file;
         // In table mode the fit does nothing.
