@@ -78,7 +78,8 @@ TEST(Blink, ListsArraysAndStartsWithTwoOrMoreChecked) {
         EXPECT_EQ(d->okButton->geometry(), QRect(230, 360, 100, 30));
         EXPECT_EQ(d->cancelButton->geometry(), QRect(90, 360, 100, 30));
         EXPECT_EQ(d->timeStepBox->geometry(), QRect(320, 320, 90, 30));
-        EXPECT_EQ(d->size(), QSize(410, 390));
+        // Fitted to the children, with their 10-pixel margin on every side.
+        EXPECT_EQ(d->size(), QSize(420, 400));
         small::saveArtifact(d, QStringLiteral("blink-dialog.png"));
         return d->cancelButton;
     });
@@ -172,7 +173,7 @@ TEST(Preferences, ShowsTheStoreAndStoresOnlyOnOk) {
               "font-family: " + family(d) + "; font-size: 12pt");
     // The sample shows the chosen family.
     d->sampleLabel->ensurePolished();
-    EXPECT_EQ(d->sampleLabel->font().family(), QFontInfo(QFont(family(d))).family());
+    EXPECT_EQ(d->sampleLabel->font().family(), family(d));
 
     // Changing the size restyles only the sample; "Set Default", a folder
     // from "...", then "Cancel": only the picked folder stays.
