@@ -99,7 +99,7 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     plotOptions->hide();
     aboutDialog = new About(this);
     aboutDialog->hide();
-    connect(aboutDialog->picture, &aboutPictureLabel::doubleClicked, mainView,
+    connect(aboutDialog->picture, &ZenSimplestButton::doubleClicked, mainView,
             &ZenMainView::playTetris);
     rgbDialog = new RGBDialog(this);
     rgbDialog->hide();
@@ -204,9 +204,9 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
             viewingTools->cutsPlot, &ZenCutsPlot::setCutsStyle);
     connect(plotOptions->limitsBox, &QCheckBox::toggled, viewingTools->cutsPlot,
             &ZenCutsPlot::setTakeLimits);
-    connect(imageDisplay->brightness, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+    connect(imageDisplay->brightnessBox, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
             &ZenMainView::setBrightness);
-    connect(imageDisplay->contrast, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+    connect(imageDisplay->contrastBox, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
             &ZenMainView::setContrast);
     connect(imageDisplay->closeButton, &QPushButton::clicked, this,
             &ZenMainWindow::updateImageOptions);

@@ -35,6 +35,14 @@
 #include "imRedResize.h"
 #include "imRedRotate.h"
 #include "imRedShift.h"
+#include "imRedCorrmap.h"
+#include "imRedEvalVelmap.h"
+#include "imRedLucy.h"
+#include "imRedSmooth.h"
+#include "imRedSmoothSubtract.h"
+#include "imRedVelmap.h"
+#include "imRedVoronoi.h"
+#include "imRedWien.h"
 #include "qtdavave.h"
 #include "shellStandIns.h"
 #include "txOutput.h"
@@ -110,6 +118,14 @@ void ZenMainWindow::imredClicked(int which) {
     case 101: imFilterEllipse::createAndShow(this); return;
     case 102: imFilterMoffat::createAndShow(this); return;
     case 103: imFilterAiry::createAndShow(this); return;
+    case 0: imRedSmooth::createAndShow(this); return;
+    case 1: imRedSmoothSubtract::createAndShow(this); return;
+    case 11: imRedWien::createAndShow(this); return;
+    case 12: imRedLucy::createAndShow(this); return;
+    case 13: imRedVoronoi::createAndShow(this); return;
+    case 200: imRedVelmap::createAndShow(this); return;
+    case 201: imRedCorrmap::createAndShow(this); return;
+    case 203: imRedEvalVelmap::createAndShow(this); return;
     case 206: regionStatistics(); return;
     case 300:
     case 301: switchSpectralScale(which == 300); return;

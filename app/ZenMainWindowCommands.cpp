@@ -245,8 +245,7 @@ void ZenMainWindow::buffersClicked(int which) {
             return;
         }
         blinkPosition = 0;
-        // The blink dialog, which picks the names and the time step, is not
-        // part of the program yet: blinking does not start.
+        startBlinking();
         return;
     default:
         break;
@@ -262,6 +261,25 @@ void ZenMainWindow::buffersClicked(int which) {
     mainView->setCurrentBuffer(index);
     buffer->activateBuffer();
     applyBufferOptions();
+}
+
+// The blink dialog lists every variable that holds an array, checked; the
+// names still checked after "Ok" are blinked when there are two or more.
+void ZenMainWindow::startBlinking() {
+    QStringList names;
+    {
+        DataReadLocker lock(&dataLock());
+        for (int i = 0; i < variableSlotCount(); ++i) {
+            const conValue &v = peekVariableRow(i);
+            if (v.type != typeFits || !v.fvalue) continue;
+            const QString name = QString::fromStdString(variableName(i));
+            if (!name.isEmpty()) names.append(name);
+        }
+    }
+    blinkDialog->setNames(names);
+    if (blinkDialog->exec() != QDialog::Accepted) return;
+    blinkNames = blinkDialog->checkedNames();
+    if (blinkNames.size() >= 2) blinkTimer->start(blinkDialog->timeStepBox->value());
 }
 
 void ZenMainWindow::blinkTimerTimeout() {

@@ -130,9 +130,9 @@ void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
     if (!widgets.isEmpty()) currentWidget = widgets.last();
 
     if (f && n >= 2 && zenMainWindow && zenMainWindow->imageDisplay) {
-        connect(this, &ZenBaseBuffer::newBrightness, zenMainWindow->imageDisplay->brightness,
+        connect(this, &ZenBaseBuffer::newBrightness, zenMainWindow->imageDisplay->brightnessBox,
                 &QSpinBox::setValue);
-        connect(this, &ZenBaseBuffer::newContrast, zenMainWindow->imageDisplay->contrast,
+        connect(this, &ZenBaseBuffer::newContrast, zenMainWindow->imageDisplay->contrastBox,
                 &QSpinBox::setValue);
     }
     resetSpecChannelRange();

@@ -16,19 +16,6 @@
 
 #include "davave_thread.h"
 
-About::About(QWidget *parent) : QDialog(parent) { picture = new aboutPictureLabel(this); }
-
-ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
-    brightness = new QSpinBox(this);
-    contrast = new QSpinBox(this);
-    brightness->setRange(0, 999);
-    contrast->setRange(0, 999);
-    ignoreBox = new QCheckBox(QStringLiteral("Ignore value of:"), this);
-    ignoreBox->setChecked(true);
-    ignoreValueEdit = new QLineEdit(QStringLiteral("-1e10"), this);
-    closeButton = new QPushButton(QStringLiteral("Close"), this);
-}
-
 CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
     okButton = new QPushButton(QStringLiteral("Ok"), this);
     centerSpin = new QSpinBox(this);
@@ -45,12 +32,6 @@ CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
     cont2Check = new QCheckBox(this);
 }
 
-PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
-    widthBox = new QSpinBox(this);
-    styleBox = new QComboBox(this);
-    limitsBox = new QCheckBox(this);
-}
-
 txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &fileName,
                                              bool intoNewBuffer)
     : QDialog(parent), file(fileName), newBuffer(intoNewBuffer) {}
@@ -64,16 +45,4 @@ int txFitsExtensionDialog::exec() {
     davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
                                   QStringLiteral(")"));
     return Accepted;
-}
-
-QString getSaveImageFileName(QString *selectedFilter) {
-    QStringList filters{QStringLiteral("*.png")};
-    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
-        const QString filter = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
-        if (!filters.contains(filter)) filters.append(filter);
-    }
-    const QString start = settings.savepath.isEmpty() ? QDir::homePath() : settings.savepath;
-    return QFileDialog::getSaveFileName(zenMainWindow, QStringLiteral("Zizuziv - Save as image"),
-                                        start, filters.join(QStringLiteral(";;")), selectedFilter,
-                                        QFileDialog::DontUseNativeDialog);
 }

@@ -34,49 +34,12 @@ public slots:
     void fontchanged() {}
 };
 
-class ZenPrefDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit ZenPrefDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-    // The "Initial zoom" text ("100%" when empty).
-    QString initialZoom;
-    QString getInitialZoom() const {
-        return initialZoom.isEmpty() ? QStringLiteral("100%") : initialZoom;
-    }
-};
+#include "ZenPrefDialog.h"
 
-// A label that reports double clicks (the About dialog's picture).
-class aboutPictureLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit aboutPictureLabel(QWidget *parent = nullptr) : QLabel(parent) {}
-signals:
-    void doubleClicked();
-};
-
-class About : public QDialog {
-    Q_OBJECT
-public:
-    explicit About(QWidget *parent = nullptr);
-    aboutPictureLabel *picture = nullptr;
-};
-
-class moreColourmaps : public QDialog {
-    Q_OBJECT
-public:
-    explicit moreColourmaps(QWidget *parent = nullptr) : QDialog(parent) {}
-};
-
-class ImageDisplay : public QDialog {
-    Q_OBJECT
-public:
-    explicit ImageDisplay(QWidget *parent = nullptr);
-    QSpinBox *brightness = nullptr;
-    QSpinBox *contrast = nullptr;
-    QCheckBox *ignoreBox = nullptr;      // "Ignore value of:", checked
-    QLineEdit *ignoreValueEdit = nullptr; // "-1e10"
-    QPushButton *closeButton = nullptr;
-};
+#include "About.h"
+#include "ZenSimplestButton.h"
+#include "moreColourmaps.h"
+#include "ImageDisplay.h"
 
 class CubeDisplayDialog : public QDialog {
     Q_OBJECT
@@ -115,20 +78,8 @@ public:
     QString labels[3];
 };
 
-class PlotOptionsDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit PlotOptionsDialog(QWidget *parent = nullptr);
-    QSpinBox *widthBox = nullptr;
-    QComboBox *styleBox = nullptr;
-    QCheckBox *limitsBox = nullptr;
-};
-
-class BlinkDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit BlinkDialog(QWidget *parent = nullptr) : QDialog(parent) {}
-};
+#include "PlotOptionsDialog.h"
+#include "BlinkDialog.h"
 
 // The main tool bar.
 #include "ZenToolBar.h"
@@ -145,7 +96,4 @@ private:
     bool newBuffer;
 };
 
-// The save-as-image chooser: a save dialog titled "Zizuziv - Save as image"
-// in the save folder, offering "*." and each writable image format (png
-// first); the chosen filter goes to *selectedFilter. Empty when cancelled.
-QString getSaveImageFileName(QString *selectedFilter);
+#include "getSaveImageFileName.h"

@@ -2,6 +2,7 @@
 // levels, colour tables, widget choice and tool-bar options, the display
 // image against numpy, the fit zoom and the settings a rebuild keeps.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "ZenPrefDialog.h"
 #include "davaveType.h"
 #include "displayWidgets.h"
 #include "buffer_lookup.h"
@@ -197,7 +199,7 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     EXPECT_EQ(a->viewMode, 4);
     a->setViewMode(0);
 
-    h.window->imageDisplay->brightness->setRange(0, 999);
+    h.window->imageDisplay->brightnessBox->setRange(0, 999);
     // The buffer's own marker set: green, red and cyan pens, brushes at alpha 70.
     ASSERT_NE(a->markers, nullptr);
     EXPECT_EQ(a->markers->sourcePen.color(), QColor(0, 200, 0));
@@ -210,7 +212,7 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     a->setBrightness(600, false);
     EXPECT_EQ(spy.count(), 1);
     // The image-display dialog's control follows the buffer.
-    EXPECT_EQ(h.window->imageDisplay->brightness->value(), 600);
+    EXPECT_EQ(h.window->imageDisplay->brightnessBox->value(), 600);
 
     a->imageScaleMin = 0;
     a->imageScaleMax = 3;
@@ -260,6 +262,8 @@ print('ok')
     ASSERT_EQ(expected.size(), 255 * 128);
 
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp/ramp.fits\")"));
     ZenSingleBuffer *r = single(h, "r");
     ASSERT_NE(r, nullptr);
@@ -386,7 +390,7 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     t.create(50, 30, Fits::R4);
     ASSERT_TRUE(t.WriteFITS("/tmp/acc/zoom/t.fits"));
     gui::windowHarness h;
-    h.window->prefDialog->initialZoom = QStringLiteral("Fit window");
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("Fit window"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     const QSize area = b->size();
@@ -400,7 +404,7 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     b->setZoomFactor(1);
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 1);
-    h.window->prefDialog->initialZoom = QStringLiteral("50%");
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("50%"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 0.5);
 }
@@ -413,6 +417,8 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     ASSERT_TRUE(t.WriteFITS("/tmp/acc/keep/t.fits"));
 
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     QAction gray(QStringLiteral("gray"));
     gray.setIconText(QStringLiteral("gray"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));

@@ -2,6 +2,7 @@
 // child buffers, the link decision, linked settings, the fit zoom, the
 // operations passed on and the tool-bar options of a list.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QSignalSpy>
@@ -217,6 +218,8 @@ TEST(MultiBuffer, GridsContentFlagsAndLinks) {
 TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
     writeLists();
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/m/three16.fits\")"));
     ZenMultiBuffer *m = multi(h, "l");
     ASSERT_NE(m, nullptr);

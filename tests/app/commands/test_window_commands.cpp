@@ -389,7 +389,8 @@ TEST(WindowCommands, BlinkingAlternatesTheNamedBuffers) {
     EXPECT_FALSE(w->blinkTimer->isActive());
     emit w->bufferMenu->aboutToShow();
     EXPECT_NE(entry(w->bufferMenu, "Blink buffers..."), nullptr);
-    // Without the blink dialog, "Blink buffers..." starts nothing.
+    // "Blink buffers..." cancelled starts nothing.
+    gui::onNextModalOf<QDialog>([](QDialog *d) { d->reject(); });
     emit w->bufferMenu->triggered(entry(w->bufferMenu, "Blink buffers..."));
     EXPECT_FALSE(w->blinkTimer->isActive());
 }
