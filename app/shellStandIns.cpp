@@ -29,22 +29,6 @@ ImageDisplay::ImageDisplay(QWidget *parent) : QDialog(parent) {
     closeButton = new QPushButton(QStringLiteral("Close"), this);
 }
 
-CubeDisplayDialog::CubeDisplayDialog(QWidget *parent) : QDialog(parent) {
-    okButton = new QPushButton(QStringLiteral("Ok"), this);
-    centerSpin = new QSpinBox(this);
-    widthSpin = new QSpinBox(this);
-    centerSpin->setRange(0, 1000000);
-    widthSpin->setRange(0, 1000000);
-    const char *modes[4] = {"Median", "Average", "Linemap", "Single"};
-    for (int i = 0; i < 4; ++i) modeButtons[i] = new QRadioButton(QString::fromLatin1(modes[i]), this);
-    for (QSpinBox **b : {&cont1OffsetSpin, &cont1WidthSpin, &cont2OffsetSpin, &cont2WidthSpin}) {
-        *b = new QSpinBox(this);
-        (*b)->setRange(-1000000, 1000000);
-    }
-    cont1Check = new QCheckBox(this);
-    cont2Check = new QCheckBox(this);
-}
-
 PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
     widthBox = new QSpinBox(this);
     styleBox = new QComboBox(this);
@@ -74,21 +58,6 @@ double ZenToolBar::getZoomFromCombo(int &mode) const {
     QString t = zoomText;
     t.remove(QLatin1Char('%'));
     return t.trimmed().toDouble() / 100;
-}
-
-txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &fileName,
-                                             bool intoNewBuffer)
-    : QDialog(parent), file(fileName), newBuffer(intoNewBuffer) {}
-
-int txFitsExtensionDialog::exec() {
-    if (!davaveConsole) return Rejected;
-    const QString literal = davaveStringLiteral(file);
-    if (literal.isNull()) return Rejected;
-    QString name = QStringLiteral("buffer1");
-    if (newBuffer) name = reserveBufferName();
-    davaveConsole->executeCommand(name + QStringLiteral(" = readfits(") + literal +
-                                  QStringLiteral(")"));
-    return Accepted;
 }
 
 QString getSaveImageFileName(QString *selectedFilter) {

@@ -33,14 +33,7 @@ public:
     explicit txCombineDialog(QWidget *parent = nullptr) : QDialog(parent) {}
 };
 
-class ZenHeaderView : public QDialog {
-    Q_OBJECT
-public:
-    explicit ZenHeaderView(QWidget *parent = nullptr) : QDialog(parent) {}
-    void showHeader(Fits *) {}
-public slots:
-    void fontchanged() {}
-};
+#include "ZenHeaderView.h"
 
 class ZenPrefDialog : public QDialog {
     Q_OBJECT
@@ -86,42 +79,7 @@ public:
     QPushButton *closeButton = nullptr;
 };
 
-class CubeDisplayDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit CubeDisplayDialog(QWidget *parent = nullptr);
-    QPushButton *okButton = nullptr;
-    QSpinBox *centerSpin = nullptr;
-    QSpinBox *widthSpin = nullptr;
-    // The display modes, in the order Median, Average, Linemap, Single
-    // (none chosen at start), and the two continuum windows.
-    QRadioButton *modeButtons[4] = {};
-    QSpinBox *cont1OffsetSpin = nullptr, *cont1WidthSpin = nullptr;
-    QSpinBox *cont2OffsetSpin = nullptr, *cont2WidthSpin = nullptr;
-    QCheckBox *cont1Check = nullptr, *cont2Check = nullptr;
-    int linemapCenter() const { return centerSpin->value(); }
-    int linemapWidth() const { return widthSpin->value(); }
-    void setWavelengthAxis(double crpix, double cdelt, double crval, int channels) {
-        axis[0] = crpix;
-        axis[1] = cdelt;
-        axis[2] = crval;
-        axis[3] = channels;
-    }
-    void setCenterMaximum(int n) { centerSpin->setMaximum(n); }
-    void setCont1Maximum(int n) { cont1Maximum = n; }
-    void setCont2Maximum(int n) { cont2Maximum = n; }
-    void setSliderMaximum(int n) { sliderMaximum = n; }
-    void setLinemapCenter(int c) { centerSpin->setValue(c); }
-    // A null text leaves that label as it is.
-    void setWavelengthLabels(const char *left, const char *middle, const char *right) {
-        if (left) labels[0] = QString::fromUtf8(left);
-        if (middle) labels[1] = QString::fromUtf8(middle);
-        if (right) labels[2] = QString::fromUtf8(right);
-    }
-    double axis[4] = {};
-    int cont1Maximum = 0, cont2Maximum = 0, sliderMaximum = 0;
-    QString labels[3];
-};
+#include "CubeDisplayDialog.h"
 
 class PlotOptionsDialog : public QDialog {
     Q_OBJECT
@@ -183,17 +141,7 @@ signals:
     void updateZRange3D(double min, double max);
 };
 
-// The extension chooser of a multi-extension FITS file. Until it exists the
-// file's primary array is read, as for a file without extensions.
-class txFitsExtensionDialog : public QDialog {
-    Q_OBJECT
-public:
-    txFitsExtensionDialog(QWidget *parent, const QString &fileName, bool intoNewBuffer);
-    int exec() override;
-private:
-    QString file;
-    bool newBuffer;
-};
+#include "txFitsExtensionDialog.h"
 
 // The save-as-image chooser: a save dialog titled "Zizuziv - Save as image"
 // in the save folder, offering "*." and each writable image format (png
