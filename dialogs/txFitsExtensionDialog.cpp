@@ -107,6 +107,9 @@ txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &nam
 
     auto *outer = new QScrollArea(this);
     outer->setFrameShape(QFrame::NoFrame);
+    // As wide as the listing and its vertical scroll bar: it scrolls only
+    // vertically.
+    outer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *container = new QWidget;
     auto *table = new QFrame(container);
     table->setFrameShape(QFrame::StyledPanel);
@@ -115,6 +118,11 @@ txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &nam
     tableGrid->setVerticalSpacing(0);
     auto *columnArea = new QScrollArea(container);
     columnArea->setFrameShape(QFrame::NoFrame);
+    // Its horizontal scroll bar is placed below the listing; it is as high
+    // as the extension table, whose rows its rows match, and the outer
+    // area scrolls both vertically.
+    columnArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    columnArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *columns = new QFrame;
     columns->setFrameShape(QFrame::StyledPanel);
     auto *columnGrid = new QGridLayout(columns);
@@ -209,7 +217,6 @@ txFitsExtensionDialog::txFitsExtensionDialog(QWidget *parent, const QString &nam
 
     // The column area's horizontal scroll bar sits below the listing.
     QScrollBar *bar = columnArea->horizontalScrollBar();
-    columnArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bar->setParent(this);
     bar->setMinimumWidth(columnArea->width());
     bar->setGeometry(columnArea->x() + container->x() + 10, outer->height() + e,
