@@ -22,6 +22,19 @@
 #include "ZenView2D.h"
 #include "displayWidgets.h"
 #include "guiServices.h"
+#include "imFilterAiry.h"
+#include "imFilterEllipse.h"
+#include "imFilterGauss.h"
+#include "imFilterMoffat.h"
+#include "imRedArithImage.h"
+#include "imRedArithNumber.h"
+#include "imRedCblank.h"
+#include "imRedCreatePSF.h"
+#include "imRedCrop.h"
+#include "imRedRebin.h"
+#include "imRedResize.h"
+#include "imRedRotate.h"
+#include "imRedShift.h"
 #include "qtdavave.h"
 #include "shellStandIns.h"
 #include "txOutput.h"
@@ -84,6 +97,19 @@ void ZenMainWindow::imredClicked(int which) {
                                       QString::number(which - 6));
         return;
     }
+    case 2: imRedRotate::createAndShow(this); return;
+    case 3: imRedShift::createAndShow(this); return;
+    case 4: imRedCrop::createAndShow(this); return;
+    case 5: imRedResize::createAndShow(this); return;
+    case 6: imRedRebin::createAndShow(this); return;
+    case 10: imRedCreatePSF::createAndShow(this); return;
+    case 14: imRedArithImage::createAndShow(this); return;
+    case 15: imRedArithNumber::createAndShow(this); return;
+    case 16: imRedCblank::createAndShow(this); return;
+    case 100: imFilterGauss::createAndShow(this); return;
+    case 101: imFilterEllipse::createAndShow(this); return;
+    case 102: imFilterMoffat::createAndShow(this); return;
+    case 103: imFilterAiry::createAndShow(this); return;
     case 206: regionStatistics(); return;
     case 300:
     case 301: switchSpectralScale(which == 300); return;
