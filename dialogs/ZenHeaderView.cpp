@@ -12,15 +12,13 @@
 #include <QTextBlock>
 
 #include "Fits.h"
+#include "ZenMainWindow.h"
 #include "ZenSettings.h"
 #include "dataLock.h"
 #include "davave_thread.h"
+#include "imRedSetWCS.h"
 
 namespace {
-
-// The world-coordinate dialog on the current buffer. It is not part of the
-// program yet: the button does nothing.
-void openWorldCoordinateDialog(QWidget *) {}
 
 QString textAreaStyle(const QString &family, int size) {
     return QStringLiteral("selection-background-color: yellow; selection-color: black; font-family: ") +
@@ -172,7 +170,11 @@ void ZenHeaderView::fontchanged() {
         fontFamily + QStringLiteral("; font-size: ") + QString::number(fontSize) + QStringLiteral("pt"));
 }
 
-void ZenHeaderView::editWCS() { openWorldCoordinateDialog(parentWidget()); }
+// The world-coordinate dialog works on the current buffer; the text shown
+// here stays as it is.
+void ZenHeaderView::editWCS() {
+    if (zenMainWindow) imRedSetWCS::createAndShow(zenMainWindow);
+}
 
 // ---- File-unit variant -------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "Fits.h"
 #include "ZenHeaderView.h"
 #include "ZenSettings.h"
+#include "imRedSetWCS.h"
 #include "viewer_helpers.h"
 
 namespace {
@@ -176,5 +177,30 @@ TEST(HeaderViewer, SyncsStructuralCardsOnlyWhenTheLockIsFree) {
 
     v->showHeader(&f);
     EXPECT_EQ(shownLines(v).filter(QRegExp("^BZERO   = +32768")).size(), 1)
+        << v->content->toPlainText().toStdString();
+}
+
+TEST(HeaderViewer, EditWcsOpensTheWorldCoordinateDialogOnTheCurrentBuffer) {
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    ASSERT_TRUE(h.run("im = fits(8, 6)"));
+    w->DisplayFITSHeader();
+    ZenHeaderView *v = w->headerView;
+    QTest::mouseClick(v->wcsButton, Qt::LeftButton);
+    imRedSetWCS *d = nullptr;
+    ASSERT_TRUE(gui::waitFor([&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<imRedSetWCS *>(t))
+                if (c->isVisible()) d = c;
+        return d != nullptr;
+    }));
+    d->crval1->selectAll();
+    QTest::keyClicks(d->crval1, "150.25");
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->text() == "Ok") QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(viewers::lastQueued(), "setwcs im, 1, 1, 150.25, 1, 1, 1");
+    ASSERT_TRUE(h.waitIdle());
+    w->DisplayFITSHeader();
+    EXPECT_EQ(shownLines(v).filter(QRegExp("^CRVAL1  = +150.25")).size(), 1)
         << v->content->toPlainText().toStdString();
 }
