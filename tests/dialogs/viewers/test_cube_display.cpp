@@ -40,18 +40,10 @@ void writeCube() {
     ASSERT_NE(out.find("ok"), std::string::npos) << out;
 }
 
-// Types the text into the field as a user does: focused, old text replaced.
-void typeInto(QLineEdit *edit, const QString &text) {
-    QApplication::setActiveWindow(edit->window());
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
-// A click on the indicator (the buttons are wider than their texts).
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2)); }
-
 } // namespace
+
+using viewers::click;
+using viewers::typeInto;
 
 TEST(CubeDisplay, ChannelsAndWavelengthsFollowEachOtherAndOkApplies) {
     writeCube();

@@ -40,16 +40,6 @@ void writeText(const QString &path, const char *text) {
     f.write(text);
 }
 
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2)); }
-
-void typeInto(QWidget *w, const QString &text) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    if (auto *e = qobject_cast<QLineEdit *>(w)) e->selectAll();
-    if (auto *c = qobject_cast<QComboBox *>(w)) c->lineEdit()->selectAll();
-    QTest::keyClicks(w, text);
-}
-
 const QColor grey(160, 160, 164);
 
 // The colour of the character at `pos` of line `line` as the preview
@@ -78,6 +68,9 @@ QList<int> marked(QTextEdit *preview, int line) {
 }
 
 } // namespace
+
+using viewers::click;
+using viewers::typeInto;
 
 TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
     QDir().mkpath(dir);

@@ -2,12 +2,15 @@
 // Helpers of the viewer dialog tests: menu entries by their text, the last
 // queued command, the file dialog answered as a user would, grabs kept for
 // a look.
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include "gui_harness.h"
@@ -40,6 +43,22 @@ inline void chooseFile(const QString &file) {
         if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) edit->setText(file);
         static_cast<QDialog *>(d)->done(QDialog::Accepted);
     });
+}
+
+// A click on the indicator of a radio button or check box (they are often
+// wider than their texts, and a click beside the text does nothing).
+inline void click(QAbstractButton *b) {
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2));
+}
+
+// Types into a line edit or an editable combo box as a user does: focused,
+// the old text replaced.
+inline void typeInto(QWidget *w, const QString &text) {
+    QApplication::setActiveWindow(w->window());
+    w->setFocus();
+    if (auto *e = qobject_cast<QLineEdit *>(w)) e->selectAll();
+    if (auto *c = qobject_cast<QComboBox *>(w)) c->lineEdit()->selectAll();
+    QTest::keyClicks(w, text);
 }
 
 inline QImage keepGrab(QWidget *w, const char *name) {
