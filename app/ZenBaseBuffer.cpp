@@ -13,7 +13,7 @@
 #include "ZenSettings.h"
 #include "colourTables.h"
 #include "displayWidgets.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "davaveType.h"
 #include "temporaries.h"
 #include "txOutput.h"

@@ -39,7 +39,7 @@
 #include "interpreterMain.h"
 #include "qtdavave.h"
 #include "scriptEditor.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "variables.h"
 
 ZenMainWindow *zenMainWindow = nullptr;

@@ -44,7 +44,7 @@
 #include "imRedVoronoi.h"
 #include "imRedWien.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 
 namespace {

@@ -30,8 +30,9 @@
 #include "txStringList.h"
 #include "davaveType.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "startup.h"
+#include "txImportDialog.h"
 #include "variables.h"
 
 namespace {
@@ -114,8 +115,14 @@ void ZenMainWindow::ImportClicked() {
     if (file.isEmpty()) return;
     settings.openpath = folderOf(file);
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // The import dialog, which asks how to read the table, is not part of
-    // the program yet: nothing is queued.
+    txImportDialog dialog(this, file);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The start-up buffer "buffer1" is kept: the table goes to a new buffer
+    // then, and also when no buffer is current.
+    QString name = currentVariableName(mainView);
+    if (name.isEmpty() || name == QLatin1String("buffer1")) name = reserveBufferName();
+    const QString command = dialog.command(name);
+    if (!command.isNull()) queue(command);
 }
 
 void ZenMainWindow::reloadImage() {

@@ -23,7 +23,7 @@
 #include "davave_thread.h"
 #include "displayWidgets.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 #include "txStringList.h"
 

@@ -18,7 +18,7 @@
 #include "ZenSingleBuffer.h"
 #include "ZenView2D.h"
 #include "imageSaveName.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "startup.h"
 
 ZenWidget2D::ZenWidget2D(QWidget *parent) : ZenBaseWidget(parent) {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 QString askImageSaveName(QWidget *parent) {
     QString filter;

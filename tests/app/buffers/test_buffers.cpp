@@ -26,7 +26,7 @@
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "variables.h"
 
 namespace {
@@ -588,15 +588,15 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     // The cube display dialog's wavelength texts.
     c->updateCubeDialog();
     CubeDisplayDialog *d = h.window->cubeDisplay;
-    EXPECT_EQ(d->labels[0], " 2.00000");
-    EXPECT_EQ(d->labels[2], " 2.04000");
-    EXPECT_EQ(d->labels[1], QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
+    EXPECT_EQ(d->labels[0]->text(), " 2.00000");
+    EXPECT_EQ(d->labels[2]->text(), " 2.04000");
+    EXPECT_EQ(d->labels[1]->text(), QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
     EXPECT_EQ(d->centerSpin->maximum(), 40);
     ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/planes/flat.fits\")"));
     single(h, "f")->updateCubeDialog();
-    EXPECT_EQ(d->labels[0], "1");
-    EXPECT_EQ(d->labels[1], "No wavelength information available");
-    EXPECT_EQ(d->labels[2], "40");
+    EXPECT_EQ(d->labels[0]->text(), "1");
+    EXPECT_EQ(d->labels[1]->text(), "No wavelength information available");
+    EXPECT_EQ(d->labels[2]->text(), "40");
 
     // The spectrum range in channels and world units.
     EXPECT_EQ(c->getSpecChannelMin(), 1);

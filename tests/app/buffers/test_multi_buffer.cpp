@@ -19,7 +19,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txStringList.h"
 #include "variables.h"
 

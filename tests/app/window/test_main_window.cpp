@@ -18,7 +18,7 @@
 
 #include "Fits.h"
 #include "gui_harness.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 namespace {
 

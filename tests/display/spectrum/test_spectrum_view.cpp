@@ -16,7 +16,7 @@
 #include "Fits.h"
 #include "ZenMainView.h"
 #include "ZenSettings.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "spectrum_fixture.h"
 #include "variables.h"
 

@@ -35,7 +35,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "x_display.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 #include "volumeSurfaceFormat.h"
 
