@@ -375,3 +375,5 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesOperators.h"
 #include "entriesValues.h"
 #include "entriesCreate.h"
+#include "entriesText.h"
+#include "entriesNumbers.h"
