@@ -377,3 +377,5 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesCreate.h"
 #include "entriesText.h"
 #include "entriesNumbers.h"
+#include "entriesInPlace.h"
+#include "entriesControl.h"
