@@ -20,18 +20,21 @@
 
 using namespace entry;
 
-davaveType davaveFunction_sprintf(davaveType format, davaveType X) {
-    checkFunctionArguments(txString("sprintf"), format, X);
+bool entry::formatNumber(txString &out, const char *format, const davaveType &X) {
     // The format comes from the user: it must hold the one conversion that
-    // the one number can feed.
-    const char *text = format.svalue->c_str();
+    // the one number can feed; an integer meets a real conversion as a real.
     conValue number = X.toConValue();
-    if (number.type == typeCon && validateNumericFormat(text) == formatReal) {
+    if (number.type == typeCon && validateNumericFormat(format) == formatReal) {
         number.dvalue = number.lvalue;
         number.type = typeDbl;
     }
+    return formatNumericValue(out, format, number);
+}
+
+davaveType davaveFunction_sprintf(davaveType format, davaveType X) {
+    checkFunctionArguments(txString("sprintf"), format, X);
     txString out;
-    if (!formatNumericValue(out, text, number)) throw davaveTypeException("sprintf: Invalid format");
+    if (!formatNumber(out, format.svalue->c_str(), X)) throw davaveTypeException("sprintf: Invalid format");
     return stringValue(out);
 }
 

@@ -379,3 +379,4 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesNumbers.h"
 #include "entriesInPlace.h"
 #include "entriesControl.h"
+#include "entriesOutput.h"

@@ -51,4 +51,8 @@ inline davaveType sharing(const davaveType &arg) {
     throw davaveTypeException((std::string(name) + ": Wrong argument type.").c_str());
 }
 
+// The number formatted by a format holding exactly the one numeric
+// conversion it can feed; false, out untouched, for any other format.
+bool formatNumber(txString &out, const char *format, const davaveType &X);
+
 } // namespace entry
