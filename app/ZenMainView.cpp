@@ -124,6 +124,13 @@ ZenMainView::~ZenMainView() {
 
 void ZenMainView::updateWedge() { wedge->update(); }
 
+// Before a buffer goes: the main window's data buffer may be the buffer
+// itself or, for a list, one of the buffers inside it.
+void ZenMainView::forgetCurrentDataBufferIn(ZenBaseBuffer *buffer) {
+    ZenBaseBuffer *&current = mainWindow->currentDataBuffer;
+    if (current && (current == buffer || buffer->isAncestorOf(current))) current = nullptr;
+}
+
 ZenBaseBuffer *ZenMainView::createBuffer(int index, davaveType *value) {
     if (!value) return nullptr;
     mainWindow->currentDataBuffer = nullptr;
@@ -159,7 +166,7 @@ ZenBaseBuffer *ZenMainView::updateBuffer(int index, davaveType *value) {
     const int scaling = old->getScaling(), rotation = old->getRotation();
     const bool invert = old->getInvertColormap(), flipX = old->getFlipX(), flipY = old->getFlipY();
     const bool inCombiner = old->inCombiner;
-    if (mainWindow->currentDataBuffer == old) mainWindow->currentDataBuffer = nullptr;
+    forgetCurrentDataBufferIn(old);
     delete old;
     ZenBaseBuffer *buffer = createBuffer(index, value);
     if (!buffer) return nullptr;
@@ -184,7 +191,7 @@ ZenBaseBuffer *ZenMainView::updateBuffer(int index, davaveType *value) {
 void ZenMainView::deleteBuffer(int index) {
     if (ZenBaseBuffer *b = buffers.take(index)) {
         if (grid) grid->removeBuffer(b);
-        if (mainWindow->currentDataBuffer == b) mainWindow->currentDataBuffer = nullptr;
+        forgetCurrentDataBufferIn(b);
         delete b;
     }
     recent.removeAll(index);

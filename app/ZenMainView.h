@@ -105,6 +105,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void forgetCurrentDataBufferIn(ZenBaseBuffer *buffer);
     QMap<int, ZenBaseBuffer *> buffers;
     QList<int> recent;
     ZenGrid *grid = nullptr;

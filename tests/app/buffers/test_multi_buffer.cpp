@@ -430,4 +430,18 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     o = s->updateToolbarOptions();
     for (int i : {4, 7}) EXPECT_TRUE(o.option[i]) << i;
     for (int i : {1, 2, 8, 9, 13, 14}) EXPECT_FALSE(o.option[i]) << i;
+
+    // The data buffer inside a list goes with the list, replaced or deleted.
+    h.window->mainView->makeBufferCurrent(s);
+    ASSERT_NE(h.window->currentDataBuffer, nullptr);
+    ASSERT_NE(h.window->currentDataBuffer, s);
+    ASSERT_TRUE(h.run("s = readfitsall(\"/tmp/acc/m/cubes.fits\")"));
+    ZenMultiBuffer *now = multi(h, "s");
+    ASSERT_NE(now, nullptr);
+    ZenBaseBuffer *d = h.window->currentDataBuffer;
+    EXPECT_TRUE(d == nullptr || d == now || now->children.contains(d) || m->children.contains(d));
+    h.window->mainView->makeBufferCurrent(now);
+    ASSERT_TRUE(now->children.contains(h.window->currentDataBuffer));
+    h.window->mainView->deleteBuffer(indexOf("s"));
+    EXPECT_EQ(h.window->currentDataBuffer, nullptr);
 }
