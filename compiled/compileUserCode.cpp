@@ -145,7 +145,7 @@ bool buildRoutine(const translatedRoutine &routine) {
             fail(">>> Failed deleting file: " + routine.name + libraryExtension);
     }
 
-    std::vector<txString> argv = {"g++",         "-shared", "-fPIC", "-DTXQT",
+    std::vector<txString> argv = {"g++", "-shared", "-fPIC", "-fpermissive", "-DTXQT",
                                   routine.name + ".cpp", "-o", library, exeDir + productLibrary};
     const int earlier = old ? replaced : recordCount();
     for (int i = 0; i < earlier; ++i) {

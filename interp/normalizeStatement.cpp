@@ -27,6 +27,9 @@ txString normalizeStatement(const txString &line) {
     }
     if (out.empty() || (out.back() != '}' && out.back() != ';' && out.back() != '{')) out += ';';
 
+    // Leading white space goes too, so that an indented "@name" is seen.
+    out = out.stripWhiteSpace();
+
     // "@name" runs the script file name.
     if (out[0] == '@') {
         out.replace(0, 1, "run \"");
