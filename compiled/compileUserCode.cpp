@@ -3,7 +3,11 @@
 // the compiled-entry tables; /reset unloads everything.
 //
 // The compiler runs as a child process with an argument vector (no shell),
-// so no file name is ever read as shell syntax.
+// so no file name is ever read as shell syntax. Besides the pieces of the
+// command (-shared, -DTXQT, the source, the library, the product library and
+// the earlier libraries) it gets -fPIC, which shared code needs here, and
+// -fpermissive, which lets generated list literals take the address of a
+// temporary range value (it lives until the call that reads it ends).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +147,13 @@ bool buildRoutine(const translatedRoutine &routine) {
             if (e.libraryIndex >= replaced) unload(e);
         if (std::remove(library.c_str()) != 0 && errno != ENOENT)
             fail(">>> Failed deleting file: " + routine.name + libraryExtension);
+        // The loader hands out a library of the same path that is still
+        // loaded instead of reading the new file: refuse rather than run
+        // the old code.
+        if (void *still = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(still);
+            fail(">>> Failed unloading library: " + library + "\n");
+        }
     }
 
     std::vector<txString> argv = {"g++", "-shared", "-fPIC", "-fpermissive", "-DTXQT",

@@ -111,4 +111,23 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
     EXPECT_EQ(access((dir_ + "/twice.cpp").c_str(), F_OK), 0);
 }
 
+// Compiling a name again replaces its record in place and loads the new code.
+TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("a1.davave", "function inc, x {\n  inc = x + 1\n}\n");
+    writeFile("a2.davave", "function inc, x {\n  inc = x + 2\n}\n");
+    const std::vector<std::string> lines = run("compile \"a1.davave\"\n"
+                                               "print inc(1)\n"
+                                               "compile \"a2.davave\"\n"
+                                               "print inc(1)\n");
+    ASSERT_EQ(lines.size(), 8u) << joined(lines);
+    // Both commands name no earlier library.
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 12), "/Zizuziv.so ") << lines[0];
+    EXPECT_EQ(lines[4], lines[0]);
+    const std::vector<std::string> calls = {lines[1], lines[2], lines[3], lines[5], lines[6], lines[7]};
+    const std::vector<std::string> expected = {"Compiled function inc", "Executing selfmade function # 0", "2",
+                                               "Compiled function inc", "Executing selfmade function # 0", "3"};
+    EXPECT_EQ(calls, expected) << joined(lines);
+}
+
 } // namespace
