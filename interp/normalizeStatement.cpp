@@ -27,8 +27,10 @@ txString normalizeStatement(const txString &line) {
     }
     if (out.empty() || (out.back() != '}' && out.back() != ';' && out.back() != '{')) out += ';';
 
-    // Leading white space goes too, so that an indented "@name" is seen.
-    out = out.stripWhiteSpace();
+    // An indented "@name" is seen too (other lines keep their indentation,
+    // which the texts of stored definitions hold).
+    const size_t first = out.find_first_not_of(" \t\n\v\f\r");
+    if (first != std::string::npos && first > 0 && out[first] == '@') out.erase(0, first);
 
     // "@name" runs the script file name.
     if (out[0] == '@') {
