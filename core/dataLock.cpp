@@ -68,7 +68,9 @@ void DataLock::lockForRead() {
 bool DataLock::tryLockForRead() { return tryLockForRead(0); }
 
 bool DataLock::tryLockForRead(int timeoutMs) {
-    return takeNestedRead() || acquireRead(timeoutMs < 0 ? 0 : timeoutMs);
+    if (takeNestedRead() || acquireRead(timeoutMs < 0 ? 0 : timeoutMs)) return true;
+    failedTry_.store(true, std::memory_order_relaxed);
+    return false;
 }
 
 void DataLock::lockForWrite() {
@@ -82,7 +84,9 @@ bool DataLock::tryLockForWrite() { return tryLockForWrite(0); }
 bool DataLock::tryLockForWrite(int timeoutMs) {
     if (takeNestedWrite()) return true;
     if (findReadHold(this)) return false; // would wait for itself
-    return acquireWrite(timeoutMs < 0 ? 0 : timeoutMs);
+    if (acquireWrite(timeoutMs < 0 ? 0 : timeoutMs)) return true;
+    failedTry_.store(true, std::memory_order_relaxed);
+    return false;
 }
 
 void DataLock::unlock() {

@@ -42,6 +42,20 @@ public:
     // Whether the calling thread holds the write side.
     bool heldForWriteByThisThread() const;
 
+    // For a writer that keeps its hold over many short steps (the
+    // interpreter over the passes of a loop): whether another thread waits
+    // for the lock now, and whether a try of another thread failed since the
+    // last call (the flag is taken). Both are plain loads when nothing
+    // happened.
+    bool othersWaiting() const {
+        return (state_.load(std::memory_order_relaxed) & waitingMask) != 0 ||
+               writersWaiting_.load(std::memory_order_relaxed) > 0;
+    }
+    bool takeFailedTry() {
+        return failedTry_.load(std::memory_order_relaxed) &&
+               failedTry_.exchange(false, std::memory_order_relaxed);
+    }
+
 private:
     // state_: bit 31 a writer holds the lock; bits 16..30 readers waiting;
     // bits 0..15 readers holding it.
@@ -66,6 +80,8 @@ private:
     // Only the owner writes them while it holds the lock.
     std::atomic<const void *> owner_{nullptr};
     int writeDepth_ = 0;
+    // Set when a try of another thread found the lock taken.
+    std::atomic<bool> failedTry_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
 };

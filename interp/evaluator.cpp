@@ -23,6 +23,7 @@
 #include "davaveTokens.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "loopLockHold.h"
 #include "interpreterMain.h"
 #include "parseNodes.h"
 #include "temporaries.h"
@@ -534,6 +535,7 @@ conValue &ifStatement(conValue &result, parseNode *node) {
 bool endOfPass() {
     collectTemporaries();
     reportInterrupt();
+    loopLockHoldAtPassEnd();
     return breakFlag.load() != 0;
 }
 
@@ -547,6 +549,7 @@ public:
         if (broken_) loopDepth.store(0);
         if (--loopDepth <= 0) {
             loopDepth.store(0);
+            releaseLoopLockHold();
             notifyVariableChanged(currentBufferIndex());
         }
     }
@@ -608,7 +611,7 @@ conValue &countingLoop(conValue &result, parseNode *node) {
         bool last = false;
         {
             DataWriteLocker lock(&dataLock());
-            conValue &row = variableRow(index);
+            conValue &row = rowForScalarWrite(index);
             // The step past the largest integer would start over at the
             // smallest one and never end the loop.
             last = row.lvalue == INT32_MAX;
@@ -802,6 +805,7 @@ conValue &arrayLiteral(conValue &result, parseNode *node) {
 // ---- Calls ------------------------------------------------------------------------------------
 
 conValue &procedureCall(conValue &result, parseNode *node) {
+    releaseLoopLockHold(); // a built-in may wait for the GUI thread
     const int32_t method =
         variableSlotCount() > methodVariableRow ? variableRow(methodVariableRow).lvalue : 0;
     const bool ok = procedureDispatcher.load()(node);
@@ -1000,6 +1004,7 @@ conValue &dispatchNode(conValue &result, parseNode *node) {
         if (identifierIndex(node) < 0) return result = makeFailedValue();
         return result = peekVariableRow(node->id); // a read changes nothing
     case typeFnc: {
+        releaseLoopLockHold(); // a built-in may wait for the GUI thread
         functionDispatcher.load()(result, node);
         return result;
     }
@@ -1028,6 +1033,7 @@ void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     clearStatementVariables();
     scopeNumber = 0;
     expansionCounter = 0;
+    releaseLoopLockHold();
     collectTemporaries();
 }
 

@@ -169,7 +169,10 @@ template <typename F> void forEachRow(F f) {
 bool needsFullSweep() {
     takeChangedVariableRows(changedRows);
     bool full = registeredSinceSweep;
-    if (holderReleasedSinceSweep.exchange(false)) full = true;
+    // A plain load first: the exchange is a locked instruction on every pass.
+    if (holderReleasedSinceSweep.load(std::memory_order_relaxed) &&
+        holderReleasedSinceSweep.exchange(false))
+        full = true;
     if (sweptRows.size() != static_cast<size_t>(variableSlotCount())) full = true;
     if (!full && !protectedListUnchanged()) full = true;
     if (full) return true; // the full sweep looks at every row anyway

@@ -199,6 +199,10 @@ int32_t variableSlotCount() { return slotCount.load(std::memory_order_acquire); 
 
 conValue &variableRow(int32_t index) { return changingRow(index); }
 
+conValue &rowForScalarWrite(int32_t index) {
+    return blockOf(index).rows[index % variableBlockRows];
+}
+
 const conValue &peekVariableRow(int32_t index) {
     return blockOf(index).rows[index % variableBlockRows];
 }
@@ -289,9 +293,21 @@ void clearLocalVariables() {
     deleteRetiredNames();
 }
 
+namespace {
+bool holdsPayload(const conValue &v) {
+    return v.cvalue || v.svalue || v.fvalue || v.ffvalue || v.arrvalue || v.txarrvalue;
+}
+} // namespace
+
 void storeVariable(int32_t index, const conValue &value) {
     DataWriteLocker lock(&dataLock());
-    changingRow(index) = value;
+    VariableBlock &block = blockOf(index);
+    const int32_t row = index % variableBlockRows;
+    conValue &slot = block.rows[row];
+    // A number over a number changes no pointer the sweep of temporaries
+    // keeps track of: the scalar stores of a loop stay off the record.
+    if (holdsPayload(slot) || holdsPayload(value)) markChanged(block, row);
+    slot = value;
 }
 
 void removeVariable(int32_t index) {

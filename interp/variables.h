@@ -40,11 +40,14 @@ int32_t variableSlotCount();
 // write through the reference); peekVariableRow only reads.
 conValue &variableRow(int32_t index);
 const conValue &peekVariableRow(int32_t index);
+// The row, for a write that changes none of its payload pointers (the
+// step of a loop counter): not recorded.
+conValue &rowForScalarWrite(int32_t index);
 const txString &variableName(int32_t index);
 
 // For the sweep of temporaries: the rows reached for writing (variableRow,
-// stores, creation, the removal of locals, emptying the table) since the
-// previous call, in increasing order; the record starts afresh. Rows of the
+// stores that put or replace a payload pointer, creation, the removal of
+// locals, emptying the table) since the previous call, in increasing order; the record starts afresh. Rows of the
 // current table only.
 void takeChangedVariableRows(std::vector<int32_t> &rows);
 // The variableBlockRows rows of one block (block < variableSlotCount() /

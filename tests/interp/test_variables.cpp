@@ -146,7 +146,19 @@ TEST_F(Variables, ChangedRowsRecord) {
     variableRow(a).lvalue = 2;
     variableRow(a);
     takeChangedVariableRows(rows);
+    EXPECT_EQ(rows, (std::vector<int32_t>{a})); // a number over a number is no change
+    conValue text{};
+    text.type = typeStr;
+    txString s("t");
+    text.svalue = &s;
+    storeVariable(c, text);
+    variableRow(a);
+    takeChangedVariableRows(rows);
     EXPECT_EQ(rows, (std::vector<int32_t>{a, c})); // each row once, in order
+    storeVariable(c, intValue(2)); // the pointer goes
+    takeChangedVariableRows(rows);
+    EXPECT_EQ(rows, (std::vector<int32_t>{c}));
+    storeVariable(c, intValue(0));
 
     // Rows beyond the first block (growth may record the new block's empty
     // rows too), and the removal of locals. The removed row c is the first
