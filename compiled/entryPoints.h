@@ -9,6 +9,7 @@
 // call most of them for the built-ins of the same names.
 #include "davaveType.h"
 #include "txString.h"
+#include "entriesCompile.h"
 
 // ---- Strings, files and the version -------------------------------------------
 
