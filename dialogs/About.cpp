@@ -13,7 +13,7 @@
 
 #include "ZenSimplestButton.h"
 #include "interpreterMain.h"
-#include "interpreterRevision.h"
+#include "entriesConventions.h"
 
 const char *const programVersion = davaveVersionText;
 

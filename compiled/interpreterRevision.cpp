@@ -1,5 +1,0 @@
-#include "interpreterRevision.h"
-
-#include "interpreterMain.h"
-
-const char *interpreterRevision() { return davaveRevisionText; }
