@@ -369,3 +369,4 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
                                   davaveType nr4);
 // (A failed operation prints its reason and the entry returns the result as
 // it stands, without throwing.)
+#include "entriesPgplot.h"
