@@ -19,6 +19,12 @@
 void VoronoiPointTree::build(const double *x, const double *y, int n, const std::vector<int> *ids) {
     x_ = x;
     y_ = y;
+    // A tree rebuilt over as many ids clears only the entries it had.
+    if (position_.size() == static_cast<size_t>(n)) {
+        for (int id : order_) position_[static_cast<size_t>(id)] = -1;
+    } else {
+        position_.assign(static_cast<size_t>(n), -1);
+    }
     order_.clear();
     if (ids) {
         order_ = *ids;
@@ -27,13 +33,14 @@ void VoronoiPointTree::build(const double *x, const double *y, int n, const std:
         for (int i = 0; i < n; ++i) order_[static_cast<size_t>(i)] = i;
     }
     const size_t m = order_.size();
-    position_.assign(static_cast<size_t>(n), -1);
     parent_.assign(m, -1);
     count_.assign(m, 0);
     on_.assign(m, 1);
     box_.assign(m, Box{0, 0, 0, 0});
     left_.assign(m, -1);
     right_.assign(m, -1);
+    reach_.clear();
+    reachMax_.clear();
     rootPosition_ = buildRange(0, static_cast<int>(m), 0, -1);
     for (size_t p = 0; p < m; ++p) position_[static_cast<size_t>(order_[p])] = static_cast<int>(p);
 }
@@ -76,6 +83,44 @@ void VoronoiPointTree::refit(int position) {
     for (int child : {left_[p], right_[p]})
         if (child >= 0 && count_[static_cast<size_t>(child)] > 0) add(box_[static_cast<size_t>(child)]);
     box_[p] = b;
+    if (reach_.empty()) return;
+    double r = on_[p] ? reach_[p] : -1.0;
+    for (int child : {left_[p], right_[p]})
+        if (child >= 0 && count_[static_cast<size_t>(child)] > 0)
+            r = std::max(r, reachMax_[static_cast<size_t>(child)]);
+    reachMax_[p] = r;
+}
+
+void VoronoiPointTree::setReach(int id, double squaredReach) {
+    const int position = position_[static_cast<size_t>(id)];
+    if (position < 0) return;
+    if (reach_.empty()) {
+        reach_.assign(order_.size(), -1.0);
+        reachMax_.assign(order_.size(), -1.0);
+    }
+    reach_[static_cast<size_t>(position)] = squaredReach;
+    for (int p = position; p >= 0; p = parent_[static_cast<size_t>(p)]) refit(p);
+}
+
+void VoronoiPointTree::reaching(double qx, double qy, std::vector<int> &out) const {
+    if (!reach_.empty()) collectReaching(rootPosition_, qx, qy, out);
+}
+
+void VoronoiPointTree::collectReaching(int position, double qx, double qy, std::vector<int> &out) const {
+    if (position < 0) return;
+    const size_t m = static_cast<size_t>(position);
+    if (count_[m] == 0) return;
+    const Box &b = box_[m];
+    const double bx = qx < b.x0 ? b.x0 - qx : (qx > b.x1 ? qx - b.x1 : 0.0);
+    const double by = qy < b.y0 ? b.y0 - qy : (qy > b.y1 ? qy - b.y1 : 0.0);
+    if (bx * bx + by * by > reachMax_[m]) return;
+    if (on_[m]) {
+        const int id = order_[m];
+        const double dx = x_[id] - qx, dy = y_[id] - qy;
+        if (dx * dx + dy * dy <= reach_[m]) out.push_back(id);
+    }
+    collectReaching(left_[m], qx, qy, out);
+    collectReaching(right_[m], qx, qy, out);
 }
 
 // Switching a point changes the counts and the boxes of the nodes above it.
@@ -394,88 +439,170 @@ void relax(const Selection &sel, std::vector<int> &cls) {
         const double r = sel.s[p] / sel.e[p];
         dens2[p] = r * r;
     }
-    // The generators stay in one tree whose boxes follow them. A pixel
-    // whose generator did not move can only change to a generator that
-    // did: the others are where they were when it was assigned.
+    const size_t g = static_cast<size_t>(goodCount);
+    // The generators stay in one tree whose boxes follow them.
     VoronoiPointTree all;
     all.build(xn.data(), yn.data(), goodCount);
-    std::vector<char> moved(static_cast<size_t>(goodCount), 1);
-    std::vector<double> reach(static_cast<size_t>(goodCount), 0.0);
-    bool firstPass = true;
+    // The nearest generator in `tree` of pixel p, bounded by its own
+    // generator a where a is now.
+    auto nearestFrom = [&](const VoronoiPointTree &tree, int p, int a) {
+        const size_t pp = static_cast<size_t>(p);
+        const double px = sel.x[pp], py = sel.y[pp];
+        if (a >= 0 && all.contains(a)) {
+            const double ax = xn[static_cast<size_t>(a)] - px, ay = yn[static_cast<size_t>(a)] - py;
+            return tree.nearestBelow(px, py, ax * ax + ay * ay, a);
+        }
+        const int k = tree.nearest(px, py);
+        return k < 0 ? 0 : k;
+    };
+    for (int p = 0; p < n; ++p) node[static_cast<size_t>(p)] = nearestFrom(all, p, node[static_cast<size_t>(p)]);
+
+    // The pixels of every generator, in pixel order: a generator's weighted
+    // centroid summed over them is bit for bit the sum of a loop over all
+    // pixels, so a pass only recomputes the generators whose pixels changed,
+    // and only the generators that moved can take pixels from the others.
+    std::vector<std::vector<int>> members(g), joiners(g);
+    for (int p = 0; p < n; ++p) members[static_cast<size_t>(node[static_cast<size_t>(p)])].push_back(p);
+    // The reach of a generator over its pixels, squared, from where it is;
+    // the tree keeps four times it (with room for rounding), the squared
+    // distance within which a moved generator can take one of its pixels.
+    auto updateReach = [&](size_t a) {
+        double r = 0.0;
+        for (int p : members[a]) {
+            const double dx = xn[a] - sel.x[static_cast<size_t>(p)], dy = yn[a] - sel.y[static_cast<size_t>(p)];
+            r = std::max(r, dx * dx + dy * dy);
+        }
+        all.setReach(static_cast<int>(a), 4.0 * r * (1.0 + 1e-9) + 1e-9);
+    };
+    for (size_t a = 0; a < g; ++a) updateReach(a);
+    int nonFinite = 0;
+    for (size_t k = 0; k < g; ++k) nonFinite += !(std::isfinite(xn[k]) && std::isfinite(yn[k]));
+
+    std::vector<int> changed(g), movedIds;
+    for (size_t k = 0; k < g; ++k) changed[k] = static_cast<int>(k);
+    std::vector<char> moved(g, 0), mark(g, 0), check(g, 0);
+    VoronoiPointTree movedTree;
+    std::vector<int> near, checked;
+    std::vector<std::pair<int, int>> reassigned; // (pixel, generator)
+    std::vector<double> oldX, oldY;
     int iter = 1;
     for (;;) {
-        const std::vector<double> oldX = xn, oldY = yn;
-        std::vector<int> movedIds;
-        for (int k = 0; k < goodCount; ++k)
-            if (moved[static_cast<size_t>(k)] && all.contains(k)) movedIds.push_back(k);
-        VoronoiPointTree movedTree;
-        movedTree.build(xn.data(), yn.data(), goodCount, &movedIds);
-        // A generator a that did not move keeps its pixels unless a moved
-        // one comes within twice the reach of a's pixels (a pixel p can
-        // only change to m when |p - m| <= |p - a| <= reach(a)).
-        std::vector<char> check(static_cast<size_t>(goodCount), 1);
-        if (!firstPass && !movedIds.empty()) {
-            for (int a = 0; a < goodCount; ++a) {
-                const size_t aa = static_cast<size_t>(a);
-                if (moved[aa] || !all.contains(a)) continue;
-                const int m = movedTree.nearest(xn[aa], yn[aa]);
-                const double dx = xn[static_cast<size_t>(m)] - xn[aa];
-                const double dy = yn[static_cast<size_t>(m)] - yn[aa];
-                const double limit = 4.0 * reach[aa] * (1.0 + 1e-9) + 1e-9;
-                check[aa] = dx * dx + dy * dy <= limit;
-            }
-        } else if (!firstPass) {
-            std::fill(check.begin(), check.end(), 0);
-        }
-        for (int p = 0; p < n; ++p) {
-            const size_t pp = static_cast<size_t>(p);
-            const double px = sel.x[pp], py = sel.y[pp];
-            const int a = node[pp];
-            if (firstPass || moved[static_cast<size_t>(a)]) {
-                // The pixel's own generator, where it is now, bounds the search.
-                int k;
-                if (a >= 0 && all.contains(a)) {
-                    const double ax = xn[static_cast<size_t>(a)] - px;
-                    const double ay = yn[static_cast<size_t>(a)] - py;
-                    k = all.nearestBelow(px, py, ax * ax + ay * ay, a);
-                } else {
-                    k = all.nearest(px, py);
+        if (iter > 1) {
+            // A pixel whose generator did not move can only change to one
+            // that did: the others are where they were when it was assigned.
+            // A generator a that did not move keeps its pixels unless a moved
+            // one comes within twice a's reach (a pixel p can only change to
+            // m when |p - m| <= |p - a| <= reach(a)).
+            std::vector<int> movedIn;
+            for (int k : movedIds)
+                if (all.contains(k)) movedIn.push_back(k);
+            movedTree.build(xn.data(), yn.data(), goodCount, &movedIn);
+            reassigned.clear();
+            for (int k : movedIds)
+                for (int p : members[static_cast<size_t>(k)]) {
+                    const int to = nearestFrom(all, p, k);
+                    if (to != k) reassigned.emplace_back(p, to);
                 }
-                node[pp] = k < 0 ? 0 : k;
-                continue;
+            // The generators that did not move but have a moved one within
+            // twice their reach.
+            near.clear();
+            for (int m : movedIn) all.reaching(xn[static_cast<size_t>(m)], yn[static_cast<size_t>(m)], near);
+            checked.clear();
+            for (int a : near)
+                if (!moved[static_cast<size_t>(a)] && !check[static_cast<size_t>(a)]) {
+                    check[static_cast<size_t>(a)] = 1;
+                    checked.push_back(a);
+                }
+            for (int checkedId : checked) {
+                const size_t a = static_cast<size_t>(checkedId);
+                check[a] = 0;
+                for (int p : members[a]) {
+                    const size_t pp = static_cast<size_t>(p);
+                    const double ax = xn[a] - sel.x[pp], ay = yn[a] - sel.y[pp];
+                    const int to = movedTree.nearestBelow(sel.x[pp], sel.y[pp], ax * ax + ay * ay, checkedId);
+                    if (to != checkedId) reassigned.emplace_back(p, to);
+                }
             }
-            if (!check[static_cast<size_t>(a)]) continue;
-            const double ax = xn[static_cast<size_t>(a)] - px, ay = yn[static_cast<size_t>(a)] - py;
-            node[pp] = movedTree.nearestBelow(px, py, ax * ax + ay * ay, a);
+            // The generators that lost or gained pixels, in index order.
+            changed.clear();
+            for (const auto &r : reassigned) {
+                const size_t from = static_cast<size_t>(node[static_cast<size_t>(r.first)]);
+                const size_t to = static_cast<size_t>(r.second);
+                node[static_cast<size_t>(r.first)] = r.second;
+                joiners[to].push_back(r.first);
+                for (size_t k : {from, to})
+                    if (!mark[k]) {
+                        mark[k] = 1;
+                        changed.push_back(static_cast<int>(k));
+                    }
+            }
+            std::sort(changed.begin(), changed.end());
+            for (int k : changed) {
+                const size_t kk = static_cast<size_t>(k);
+                mark[kk] = 0;
+                std::vector<int> &list = members[kk];
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&](int p) { return node[static_cast<size_t>(p)] != k; }),
+                           list.end());
+                const size_t kept = list.size();
+                std::sort(joiners[kk].begin(), joiners[kk].end());
+                list.insert(list.end(), joiners[kk].begin(), joiners[kk].end());
+                std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+                joiners[kk].clear();
+                updateReach(kk);
+            }
+            // The generators that moved have their reach from where they are now.
+            for (int k : movedIds) updateReach(static_cast<size_t>(k));
         }
-        // The reach of every generator over its pixels, squared.
-        std::fill(reach.begin(), reach.end(), 0.0);
-        for (int p = 0; p < n; ++p) {
-            const size_t pp = static_cast<size_t>(p);
-            const size_t a = static_cast<size_t>(node[pp]);
-            const double dx = xn[a] - sel.x[pp], dy = yn[a] - sel.y[pp];
-            reach[a] = std::max(reach[a], dx * dx + dy * dy);
-        }
-        firstPass = false;
-        std::vector<double> newX, newY;
-        centroids(sel, node, dens2, goodCount, newX, newY, owned);
-        for (size_t k = 0; k < xn.size(); ++k) {
-            if (!owned[k]) continue;
-            xn[k] = newX[k];
-            yn[k] = newY[k];
-        }
+
+        // The new positions of the generators whose pixels changed; those
+        // without pixels stay put.
+        for (int k : movedIds) moved[static_cast<size_t>(k)] = 0;
+        movedIds.clear();
+        oldX.clear();
+        oldY.clear();
         double diff = 0.0;
-        for (size_t k = 0; k < xn.size(); ++k) {
-            const double dx = xn[k] - oldX[k], dy = yn[k] - oldY[k];
+        for (int k : changed) {
+            const size_t kk = static_cast<size_t>(k);
+            oldX.push_back(xn[kk]);
+            oldY.push_back(yn[kk]);
+            if (members[kk].empty()) continue;
+            double sx = 0.0, sy = 0.0, sw = 0.0;
+            for (int p : members[kk]) {
+                const size_t pp = static_cast<size_t>(p);
+                sx += dens2[pp] * sel.x[pp];
+                sy += dens2[pp] * sel.y[pp];
+                sw += dens2[pp];
+            }
+            const double nx = sx / sw, ny = sy / sw;
+            const double dx = nx - xn[kk], dy = ny - yn[kk];
             diff += dx * dx + dy * dy;
-            moved[k] = !(xn[k] == oldX[k] && yn[k] == oldY[k]);
-            if (!moved[k]) continue;
-            const int id = static_cast<int>(k);
-            if (std::isfinite(xn[k]) && std::isfinite(yn[k])) {
-                all.insert(id);
-                all.moved(id);
+            if (nx == xn[kk] && ny == yn[kk]) continue;
+            nonFinite -= !(std::isfinite(xn[kk]) && std::isfinite(yn[kk]));
+            xn[kk] = nx;
+            yn[kk] = ny;
+            moved[kk] = 1;
+            movedIds.push_back(k);
+            if (std::isfinite(nx) && std::isfinite(ny)) {
+                all.insert(k);
+                all.moved(k);
             } else {
-                all.remove(id);
+                ++nonFinite;
+                all.remove(k);
+            }
+        }
+        if (nonFinite > 0) {
+            // A generator at a non-numeric position: the displacement summed
+            // over all of them, as it stands.
+            std::vector<double> fromX(xn), fromY(yn);
+            for (size_t i = 0; i < changed.size(); ++i) {
+                fromX[static_cast<size_t>(changed[i])] = oldX[i];
+                fromY[static_cast<size_t>(changed[i])] = oldY[i];
+            }
+            diff = 0.0;
+            for (size_t k = 0; k < g; ++k) {
+                const double dx = xn[k] - fromX[k], dy = yn[k] - fromY[k];
+                diff += dx * dx + dy * dy;
             }
         }
         ++iter;
@@ -486,6 +613,8 @@ void relax(const Selection &sel, std::vector<int> &cls) {
             break;
         }
     }
+    owned.assign(g, 0);
+    for (size_t k = 0; k < g; ++k) owned[k] = static_cast<int>(members[k].size());
     std::vector<double> keptX, keptY;
     for (size_t k = 0; k < xn.size(); ++k) {
         if (!owned[k]) continue;

@@ -41,6 +41,11 @@ public:
     // distance `bound`, id boundId): closer, or as close with a lower id;
     // boundId when none does. Far points are never looked at.
     int nearestBelow(double qx, double qy, double bound, int boundId) const;
+    // Every switched-on point id with a reach set by setReach that covers
+    // the query (squared distance <= its reach) is appended to out.
+    // Subtrees whose largest reach cannot cover the query are passed over.
+    void setReach(int id, double squaredReach);
+    void reaching(double qx, double qy, std::vector<int> &out) const;
     // Whether point id is in the tree and switched on.
     bool contains(int id) const {
         const int p = id >= 0 && id < static_cast<int>(position_.size()) ? position_[static_cast<size_t>(id)] : -1;
@@ -61,10 +66,14 @@ private:
     std::vector<char> on_;      // per position
     std::vector<Box> box_;      // per position: bounds of the switched-on points below
     std::vector<int> left_, right_; // child positions, -1 when none
+    // Per position, once setReach was called: the point's reach (-1 when
+    // none) and the largest reach of the switched-on points below.
+    std::vector<double> reach_, reachMax_;
     int rootPosition_ = -1;
 
     int buildRange(int lo, int hi, int depth, int parent);
     void search(int lo, int hi, int depth, double qx, double qy, double &best, int &bestId) const;
     void adjust(int position, int delta);
     void refit(int position);
+    void collectReaching(int position, double qx, double qy, std::vector<int> &out) const;
 };

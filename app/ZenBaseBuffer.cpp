@@ -13,7 +13,7 @@
 #include "ZenSettings.h"
 #include "colourTables.h"
 #include "displayWidgets.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "davaveType.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -190,10 +190,9 @@ int ZenBaseBuffer::getDimension() const {
 }
 
 void ZenBaseBuffer::updateCombineDialog() {
-    // The colour-composite dialog has no colour image to rebuild yet.
     if (inCombiner && (viewMode == 0 || viewMode == 2) && zenMainWindow &&
         zenMainWindow->combineDialog)
-        zenMainWindow->combineDialog->update();
+        zenMainWindow->combineDialog->updateColourImage();
 }
 
 int ZenBaseBuffer::getIndexInParent() const {

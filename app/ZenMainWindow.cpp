@@ -39,7 +39,7 @@
 #include "interpreterMain.h"
 #include "qtdavave.h"
 #include "scriptEditor.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "variables.h"
 
 ZenMainWindow *zenMainWindow = nullptr;
@@ -99,7 +99,7 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     plotOptions->hide();
     aboutDialog = new About(this);
     aboutDialog->hide();
-    connect(aboutDialog->picture, &aboutPictureLabel::doubleClicked, mainView,
+    connect(aboutDialog->picture, &ZenSimplestButton::doubleClicked, mainView,
             &ZenMainView::playTetris);
     rgbDialog = new RGBDialog(this);
     rgbDialog->hide();
@@ -204,9 +204,9 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
             viewingTools->cutsPlot, &ZenCutsPlot::setCutsStyle);
     connect(plotOptions->limitsBox, &QCheckBox::toggled, viewingTools->cutsPlot,
             &ZenCutsPlot::setTakeLimits);
-    connect(imageDisplay->brightness, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+    connect(imageDisplay->brightnessBox, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
             &ZenMainView::setBrightness);
-    connect(imageDisplay->contrast, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
+    connect(imageDisplay->contrastBox, QOverload<int>::of(&QSpinBox::valueChanged), mainView,
             &ZenMainView::setContrast);
     connect(imageDisplay->closeButton, &QPushButton::clicked, this,
             &ZenMainWindow::updateImageOptions);
@@ -489,6 +489,22 @@ void ZenMainWindow::applyBufferOptions() {
 void ZenMainWindow::updateToolbar() {
     ZenBaseBuffer *d = currentDataBuffer ? currentDataBuffer : mainView->getBuffer(getCurrentBufferIndex());
     if (!d) return;
+    ZenBaseBuffer *b = getCurrentBuffer();
+    if (!b) b = d;
+    // The zoom of the view shown, the limits of the data buffer, and the
+    // limit fields enabled for a single buffer or a linked list buffer,
+    // their palette telling the two kinds apart.
+    toolBar->setZoomText(b->viewMode == 4 || b->viewMode == 1 ? b->getZoomFactor3D() : b->getZoomFactor());
+    toolBar->showImageLimits(d);
+    toolBar->showSpecYLimits(d);
+    auto *m = qobject_cast<ZenMultiBuffer *>(b);
+    const bool on = !m || m->linked;
+    toolBar->enableSpecLimits(on);
+    toolBar->enableImageLimits(on);
+    QPalette palette = toolBar->palette();
+    if (m) palette.setColor(QPalette::Base, QColor(255, 255, 220));
+    toolBar->setLimitsPalette(palette);
+    toolBar->enableSpecPhysicalLimits(d->getToolbarOptions().option[6]);
     toolBar->adaptToCurrentBuffer();
 }
 
@@ -594,9 +610,9 @@ void ZenMainWindow::davaveVar(int index) {
             applyBufferOptions();
             if (!keepDisplaySettings.load()) {
                 // Freshly read data starts at the preferences' initial zoom.
-                toolBar->setZoomEditText(prefDialog->getInitialZoom());
+                toolBar->zoomCombo->setEditText(prefDialog->getInitialZoom());
                 int mode = 0;
-                const double factor = toolBar->getZoomFromCombo(mode);
+                const double factor = toolBar->getZoomFromCombo(&mode);
                 buffer->fitZoom(factor, mode);
             }
             buffer->updateScaling();

@@ -181,6 +181,8 @@ private:
     void regionStatistics();
     void switchSpectralScale(bool toVelocity);
     void restoreWaitCursor();
+    // Runs the blink dialog and starts the blink timer.
+    void startBlinking();
     // The progress display set the wait cursor (and restores only that one).
     bool waitCursorSet = false;
 };

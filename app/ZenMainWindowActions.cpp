@@ -22,8 +22,29 @@
 #include "ZenView2D.h"
 #include "displayWidgets.h"
 #include "guiServices.h"
+#include "imFilterAiry.h"
+#include "imFilterEllipse.h"
+#include "imFilterGauss.h"
+#include "imFilterMoffat.h"
+#include "imRedArithImage.h"
+#include "imRedArithNumber.h"
+#include "imRedCblank.h"
+#include "imRedCreatePSF.h"
+#include "imRedCrop.h"
+#include "imRedRebin.h"
+#include "imRedResize.h"
+#include "imRedRotate.h"
+#include "imRedShift.h"
+#include "imRedCorrmap.h"
+#include "imRedEvalVelmap.h"
+#include "imRedLucy.h"
+#include "imRedSmooth.h"
+#include "imRedSmoothSubtract.h"
+#include "imRedVelmap.h"
+#include "imRedVoronoi.h"
+#include "imRedWien.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 
 namespace {
@@ -84,6 +105,27 @@ void ZenMainWindow::imredClicked(int which) {
                                       QString::number(which - 6));
         return;
     }
+    case 2: imRedRotate::createAndShow(this); return;
+    case 3: imRedShift::createAndShow(this); return;
+    case 4: imRedCrop::createAndShow(this); return;
+    case 5: imRedResize::createAndShow(this); return;
+    case 6: imRedRebin::createAndShow(this); return;
+    case 10: imRedCreatePSF::createAndShow(this); return;
+    case 14: imRedArithImage::createAndShow(this); return;
+    case 15: imRedArithNumber::createAndShow(this); return;
+    case 16: imRedCblank::createAndShow(this); return;
+    case 100: imFilterGauss::createAndShow(this); return;
+    case 101: imFilterEllipse::createAndShow(this); return;
+    case 102: imFilterMoffat::createAndShow(this); return;
+    case 103: imFilterAiry::createAndShow(this); return;
+    case 0: imRedSmooth::createAndShow(this); return;
+    case 1: imRedSmoothSubtract::createAndShow(this); return;
+    case 11: imRedWien::createAndShow(this); return;
+    case 12: imRedLucy::createAndShow(this); return;
+    case 13: imRedVoronoi::createAndShow(this); return;
+    case 200: imRedVelmap::createAndShow(this); return;
+    case 201: imRedCorrmap::createAndShow(this); return;
+    case 203: imRedEvalVelmap::createAndShow(this); return;
     case 206: regionStatistics(); return;
     case 300:
     case 301: switchSpectralScale(which == 300); return;
@@ -218,9 +260,9 @@ void ZenMainWindow::scalingTriggered(QAction *action) {
 void ZenMainWindow::menuZoomTriggered(QAction *action) {
     ZenBaseBuffer *b = getCurrentBuffer();
     if (!b || !action) return;
-    toolBar->setZoomEditText(action->text());
+    toolBar->getZoomCombo()->setEditText(action->text());
     int mode = 0;
-    const double factor = toolBar->getZoomFromCombo(mode);
+    const double factor = toolBar->getZoomFromCombo(&mode);
     b->fitZoom(factor, mode);
 }
 

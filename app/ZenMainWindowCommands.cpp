@@ -30,8 +30,9 @@
 #include "txStringList.h"
 #include "davaveType.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "startup.h"
+#include "txImportDialog.h"
 #include "variables.h"
 
 namespace {
@@ -114,8 +115,14 @@ void ZenMainWindow::ImportClicked() {
     if (file.isEmpty()) return;
     settings.openpath = folderOf(file);
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // The import dialog, which asks how to read the table, is not part of
-    // the program yet: nothing is queued.
+    txImportDialog dialog(this, file);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The start-up buffer "buffer1" is kept: the table goes to a new buffer
+    // then, and also when no buffer is current.
+    QString name = currentVariableName(mainView);
+    if (name.isEmpty() || name == QLatin1String("buffer1")) name = reserveBufferName();
+    const QString command = dialog.command(name);
+    if (!command.isNull()) queue(command);
 }
 
 void ZenMainWindow::reloadImage() {
@@ -245,8 +252,7 @@ void ZenMainWindow::buffersClicked(int which) {
             return;
         }
         blinkPosition = 0;
-        // The blink dialog, which picks the names and the time step, is not
-        // part of the program yet: blinking does not start.
+        startBlinking();
         return;
     default:
         break;
@@ -262,6 +268,25 @@ void ZenMainWindow::buffersClicked(int which) {
     mainView->setCurrentBuffer(index);
     buffer->activateBuffer();
     applyBufferOptions();
+}
+
+// The blink dialog lists every variable that holds an array, checked; the
+// names still checked after "Ok" are blinked when there are two or more.
+void ZenMainWindow::startBlinking() {
+    QStringList names;
+    {
+        DataReadLocker lock(&dataLock());
+        for (int i = 0; i < variableSlotCount(); ++i) {
+            const conValue &v = peekVariableRow(i);
+            if (v.type != typeFits || !v.fvalue) continue;
+            const QString name = QString::fromStdString(variableName(i));
+            if (!name.isEmpty()) names.append(name);
+        }
+    }
+    blinkDialog->setNames(names);
+    if (blinkDialog->exec() != QDialog::Accepted) return;
+    blinkNames = blinkDialog->checkedNames();
+    if (blinkNames.size() >= 2) blinkTimer->start(blinkDialog->timeStepBox->value());
 }
 
 void ZenMainWindow::blinkTimerTimeout() {

@@ -17,7 +17,7 @@
 #include "davave_thread.h"
 #include "displayWidgets.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 
 namespace {

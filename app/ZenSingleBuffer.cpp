@@ -23,7 +23,7 @@
 #include "davave_thread.h"
 #include "displayWidgets.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -130,9 +130,9 @@ void ZenSingleBuffer::init(davaveType *v, int idx, const QString &name) {
     if (!widgets.isEmpty()) currentWidget = widgets.last();
 
     if (f && n >= 2 && zenMainWindow && zenMainWindow->imageDisplay) {
-        connect(this, &ZenBaseBuffer::newBrightness, zenMainWindow->imageDisplay->brightness,
+        connect(this, &ZenBaseBuffer::newBrightness, zenMainWindow->imageDisplay->brightnessBox,
                 &QSpinBox::setValue);
-        connect(this, &ZenBaseBuffer::newContrast, zenMainWindow->imageDisplay->contrast,
+        connect(this, &ZenBaseBuffer::newContrast, zenMainWindow->imageDisplay->contrastBox,
                 &QSpinBox::setValue);
     }
     resetSpecChannelRange();
@@ -353,6 +353,8 @@ ToolbarOptions ZenSingleBuffer::updateToolbarOptions() {
     case 0:
         if (n == 3) {
             o[4] = false;
+            // A cube shows every group of the tool bar.
+            o[7] = o[8] = o[10] = o[12] = true;
         } else {
             o[4] = true;
             if (n == 1) {

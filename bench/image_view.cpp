@@ -31,29 +31,16 @@
 #include "ZenSingleBuffer.h"
 #include "ZenView2D.h"
 #include "bench_common.h"
+#include "bench_widgets.h"
 #include "colourTables.h"
 #include "davaveType.h"
 #include "displayWidgets.h"
 
 namespace {
 
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-struct Stats {
-    double median, p90, worst;
-};
-
-Stats stats(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 9 / 10)], t.back()};
-}
+using bench::PaintCounter;
+using bench::Stats;
+using bench::stats;
 
 void report(const char *name, const Stats &s, const char *note = "") {
     std::printf("%-40s median %7.2f ms  p90 %7.2f ms  worst %7.2f ms %s\n", name, s.median * 1e3,

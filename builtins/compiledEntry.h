@@ -1,28 +1,46 @@
 #pragma once
-// The functions and procedures loaded from compiled user code. The lists are
-// empty until compiled code is loaded; their positions give the ids that
-// follow the built-ins (see builtinRegistry.h).
+// The functions and procedures loaded from compiled user code, in order of
+// first compilation; their positions give the ids that follow the
+// built-ins (see builtinRegistry.h). compile fills them, /reset empties
+// them; the dispatchers call the entries through callCompiledFunction and
+// callCompiledProcedure.
 #include <cstdint>
 #include <vector>
 
 #include "txString.h"
 
+class davaveType;
+
 constexpr int compiledEntryPointCount = 21; // one per argument count 0 .. 20
 
 struct compiledEntry {
-    txString name;
-    txString declaration;
+    txString name;        // bare name: exported symbol and file name stem
+    txString declaration; // C++ declaration of the entry point
     int32_t argumentCount = 0;
+    // Position of the entry's library in the order of first compilation,
+    // over functions and procedures together.
     int32_t libraryIndex = -1;
-    void *moduleHandle = nullptr;
-    // Entry point for each argument count, as looked up in the library.
+    void *moduleHandle = nullptr; // none while unloaded
+    // Entry point for each argument count, as looked up in the library;
+    // only the slot of argumentCount is filled.
     void *entryPoints[compiledEntryPointCount] = {};
+    // The library's caller of the entry point with argument slots:
+    // void (davaveType *slots, davaveType *result).
+    void *slotCaller = nullptr;
 };
 
 extern std::vector<compiledEntry> compiledFunctions;
 extern std::vector<compiledEntry> compiledProcedures;
 
-// For tests, until compiled code can be loaded: append an entry that has a
-// name and nothing else.
+// Calls the compiled function of that name compiled for exactly count
+// arguments with args[0] .. args[count - 1]; a by-reference parameter works
+// on its slot. typeUnknown when there is none; an array result becomes an
+// interpreter temporary. Throws davaveTypeException when the entry's
+// library is not loaded (a recompilation failed).
+davaveType callCompiledFunction(const txString &name, int count, davaveType *args);
+// The same for procedures; nothing when there is none.
+void callCompiledProcedure(const txString &name, int count, davaveType *args);
+
+// For tests: append an entry that has a name and nothing else.
 void appendCompiledFunctionForTest(const char *name);
 void appendCompiledProcedureForTest(const char *name);

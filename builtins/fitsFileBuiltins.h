@@ -28,6 +28,13 @@ bool procedureExport(procedureArguments &args);
 bool procedureWritebmp(procedureArguments &args);
 bool procedureCubemerge(procedureArguments &args);
 
+// The export text of a string array (one line per string) or an array (each
+// value with `decimals` decimals and a blank, a line feed after each row of
+// axis 1, the planes one after the other); any other value an empty file.
+struct conValue;
+enum exportResult { exportWritten, exportNotOpened, exportNotWritten };
+exportResult exportValue(const char *name, const conValue &data, int decimals);
+
 // ---- Helpers shared with tests -------------------------------------------------
 
 // The picture a file holds (any format Qt's image reader knows) as an I1

@@ -1,5 +1,6 @@
 // Bodies of the built-in functions that draw model images (Gaussian,
-// circle, ellipse, rectangle, delta peak, Moffat and Sersic profiles) and
+// circle, ellipse, rectangle, delta peak, cosine bell, cone, Airy pattern,
+// windowed Gaussian, Moffat and Sersic profiles) and
 // of the one-argument Gaussian of width 1.
 //
 // The image size is the value of naxis1 and naxis2 read after the
@@ -119,6 +120,38 @@ bool functionEllipse(builtinFunctionCall &call) {
     const float angle = floatArgument(call, 4, 0.0f);
     return modelImage(call, [&](Fits &image, int n1, int n2) {
         return image.ellipse(n1, n2, x, y, a, b, angle);
+    });
+}
+
+bool functionCosbell(builtinFunctionCall &call) {
+    const float x = floatArgument(call, 0, 0.0f), y = floatArgument(call, 1, 0.0f);
+    const float r1 = floatArgument(call, 2, 0.0f), r2 = floatArgument(call, 3, 0.0f);
+    return modelImage(call, [&](Fits &image, int n1, int n2) {
+        return image.cosbell(n1, n2, x, y, r1, r2);
+    });
+}
+
+bool functionChinhat(builtinFunctionCall &call) {
+    const float x = floatArgument(call, 0, 0.0f), y = floatArgument(call, 1, 0.0f);
+    const float r = floatArgument(call, 2, 0.0f);
+    return modelImage(call,
+                      [&](Fits &image, int n1, int n2) { return image.chinhat(n1, n2, x, y, r); });
+}
+
+// The three values go to the Airy pattern as telescope diameter, pixel
+// scale and wavelength, in that order.
+bool functionAiry(builtinFunctionCall &call) {
+    const float a = floatArgument(call, 0, 0.0f), b = floatArgument(call, 1, 0.0f);
+    const float c = floatArgument(call, 2, 0.0f);
+    return modelImage(call, [&](Fits &image, int n1, int n2) { return image.airy(n1, n2, a, b, c); });
+}
+
+bool functionQuickgauss(builtinFunctionCall &call) {
+    const float x = floatArgument(call, 0, 0.0f), y = floatArgument(call, 1, 0.0f);
+    const float fwhm = floatArgument(call, 2, 0.0f);
+    const int speed = intArgument(call, 3);
+    return modelImage(call, [&](Fits &image, int n1, int n2) {
+        return image.quickgauss(n1, n2, x, y, fwhm, speed);
     });
 }
 

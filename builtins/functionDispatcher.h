@@ -259,6 +259,10 @@ bool functionCircle(builtinFunctionCall &call);
 bool functionEllipse(builtinFunctionCall &call);
 bool functionRect(builtinFunctionCall &call);
 bool functionDelta(builtinFunctionCall &call);
+bool functionCosbell(builtinFunctionCall &call);
+bool functionChinhat(builtinFunctionCall &call);
+bool functionAiry(builtinFunctionCall &call);
+bool functionQuickgauss(builtinFunctionCall &call);
 bool functionMoffat(builtinFunctionCall &call);
 bool functionSersic2d(builtinFunctionCall &call);
 

@@ -87,17 +87,12 @@ bool procedureWritefits(procedureArguments &args) {
                           txString(args.option(0) ? "ext" : ""));
 }
 
-bool procedureExport(procedureArguments &args) {
-    const char *name = fileNameArgument(args);
+exportResult exportValue(const char *name, const conValue &data, int decimals) {
     FILE *stream = std::fopen(name, "w+b");
-    if (!stream) {
-        tx_output("Could not open file %s for writing\n", name);
-        return false;
-    }
+    if (!stream) return exportNotOpened;
     bool failed;
     {
         exportWriter out(stream);
-        const conValue &data = args.value(2);
         if (data.type == typeStrarr && data.arrvalue) {
             for (const txString &line : *data.arrvalue) {
                 out.append(line.data(), line.size());
@@ -105,7 +100,6 @@ bool procedureExport(procedureArguments &args) {
             }
         } else if (data.type == typeFits && data.fvalue) {
             // A negative count of decimals is taken as none.
-            int decimals = args.count >= 3 ? static_cast<int>(args.N(3)) : 2;
             if (decimals < 0) decimals = 0;
             char format[32];
             std::snprintf(format, sizeof format, "%%.%if ", decimals);
@@ -116,11 +110,21 @@ bool procedureExport(procedureArguments &args) {
         failed = out.failed();
     }
     if (std::fclose(stream) != 0) failed = true;
-    if (failed) {
+    return failed ? exportNotWritten : exportWritten;
+}
+
+bool procedureExport(procedureArguments &args) {
+    const char *name = fileNameArgument(args);
+    switch (exportValue(name, args.value(2), args.count >= 3 ? static_cast<int>(args.N(3)) : 2)) {
+    case exportNotOpened:
+        tx_output("Could not open file %s for writing\n", name);
+        return false;
+    case exportNotWritten:
         tx_output("Could not write file %s\n", name);
         return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 bool procedureWritebmp(procedureArguments &args) {

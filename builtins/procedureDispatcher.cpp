@@ -233,6 +233,7 @@ const bodyRow bodyRows[] = {
     {192, "shrink", &procedureShrink},
     {157, "wien", &procedureWien},
     {158, "lucy", &procedureLucy},
+    {219, "compile", &procedureCompile},
 };
 
 constexpr int procedureRowCount = 225;
@@ -693,5 +694,3 @@ bool callBuiltinProcedure(parseNode *call) {
     if (args.count > 0) writeBack(args);
     return ok;
 }
-
-__attribute__((weak)) void callCompiledProcedure(const txString &, int, davaveType *) {}

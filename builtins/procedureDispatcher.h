@@ -177,6 +177,7 @@ void listVariables();
 
 // Calls the compiled procedure of that name that takes exactly count
 // arguments (slots args[0] .. args[count - 1]); nothing when there is none.
-// The compiled-code library defines it; a weak stand-in that does nothing
-// serves until it is linked in.
+// Defined with the compiled-entry tables (compiledEntry.cpp).
 void callCompiledProcedure(const txString &name, int count, davaveType *args);
+// compile: translates, builds and loads user code (procCompile.cpp).
+bool procedureCompile(procedureArguments &args);

@@ -9,6 +9,7 @@
 // call most of them for the built-ins of the same names.
 #include "davaveType.h"
 #include "txString.h"
+#include "entriesCompile.h"
 
 // ---- Strings, files and the version -------------------------------------------
 
@@ -369,4 +370,15 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
                                   davaveType nr4);
 // (A failed operation prints its reason and the entry returns the result as
 // it stands, without throwing.)
+#include "entriesConventions.h"
+#include "entriesMath.h"
+#include "entriesStats.h"
+#include "entriesOperators.h"
+#include "entriesValues.h"
+#include "entriesCreate.h"
+#include "entriesText.h"
+#include "entriesNumbers.h"
+#include "entriesInPlace.h"
+#include "entriesControl.h"
+#include "entriesOutput.h"
 #include "entriesPgplot.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Fits.h"
@@ -74,6 +75,33 @@ void spectrumHeader(Fits &result, const Fits &cube) {
         result.updateHeader();
 }
 
+// The spectrum header of the last cube header seen, per thread: the panel
+// asks for a spectrum of the same cube at every pointer move, and making
+// the header anew costs more than reading a pixel's values. The header
+// depends only on the cube's header and the spectrum's length.
+void memoSpectrumHeader(Fits &result, const Fits &cube) {
+    struct Memo {
+        std::string cube, spectrum;
+        txint64 length = -1;
+    };
+    thread_local Memo memo;
+    const char *header = cube.getHeader();
+    const size_t length = header && cube.headerLength > 0 ? static_cast<size_t>(cube.headerLength) : 0;
+    if (length > 0 && memo.length == result.naxis[1] && memo.cube.size() == length &&
+        std::memcmp(memo.cube.data(), header, length) == 0 &&
+        result.resizeHeader(static_cast<txint64>(memo.spectrum.size()))) {
+        std::memcpy(const_cast<char *>(result.getHeader()), memo.spectrum.data(), memo.spectrum.size());
+        result.projectionCode[0] = '\0';
+        return;
+    }
+    spectrumHeader(result, cube);
+    const char *made = result.getHeader();
+    if (length == 0 || !made || result.headerLength <= 0) return;
+    memo.cube.assign(header, length);
+    memo.spectrum.assign(made, static_cast<size_t>(result.headerLength));
+    memo.length = result.naxis[1];
+}
+
 double combined(float *values, size_t n, int combine) {
     if (combine == SpectrumSum || combine == SpectrumAverage) return gsl_stats_float_mean(values, 1, n);
     gsl_sort_float(values, 1, n);
@@ -93,7 +121,7 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
     } else if (!result.create(n3, 1, Fits::R4)) {
         return false;
     }
-    spectrumHeader(result, cube);
+    memoSpectrumHeader(result, cube);
     const txint64 plane = n1 * n2;
     float *out = result.r4data;
     const bool direct = cube.bitpix == Fits::R4;

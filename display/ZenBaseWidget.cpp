@@ -17,7 +17,7 @@
 #include "dataLock.h"
 #include "davave_thread.h"
 #include "davaveType.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 namespace {
 

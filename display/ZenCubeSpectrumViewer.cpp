@@ -19,7 +19,7 @@
 #include "dataLock.h"
 #include "davave_thread.h"
 #include "davaveType.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 ZenCubeSpectrumViewer::ZenCubeSpectrumViewer(ZenCubeSpectrum *owner)
     : ZenView1D(owner), panel(owner), markedMin(DBL_MAX), markedMax(-DBL_MAX) {

@@ -24,7 +24,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 namespace {
 

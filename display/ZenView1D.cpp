@@ -25,7 +25,7 @@
 #include "davave_thread.h"
 #include "davaveType.h"
 #include "qtdavave.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txNumeric.h"
 
 namespace {

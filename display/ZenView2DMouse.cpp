@@ -24,7 +24,7 @@
 #include "ZenWidget2D.h"
 #include "davave_thread.h"
 #include "davaveType.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 
 namespace {

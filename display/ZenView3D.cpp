@@ -33,7 +33,7 @@
 #include "ZenWidget3D.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 
 QSurfaceFormat volumeViewSurfaceFormat() { return QVTKOpenGLNativeWidget::defaultFormat(); }

@@ -17,7 +17,8 @@
 #include "ZenSettings.h"
 #include "ZenSingleBuffer.h"
 #include "ZenView2D.h"
-#include "shellStandIns.h"
+#include "imageSaveName.h"
+#include "shellDialogs.h"
 #include "startup.h"
 
 ZenWidget2D::ZenWidget2D(QWidget *parent) : ZenBaseWidget(parent) {
@@ -107,22 +108,8 @@ QImage ZenWidget2D::zoomedImage(const QImage &image, double zoom) {
 
 void ZenWidget2D::saveImage() {
     if (!owner || !owner->image || owner->image->isNull()) return;
-    QString filter;
-    const QString confirmed = getSaveImageFileName(&filter);
-    if (confirmed.isEmpty()) return;
-    QString name = confirmed;
-    const QString suffix = filter.mid(1);
-    if (!name.endsWith(suffix, Qt::CaseSensitive)) name += suffix;
-    // The dialog confirmed the name as typed; a file under the longer name
-    // is not replaced without asking.
-    if (name != confirmed && QFileInfo::exists(name)) {
-        const auto answer = QMessageBox::question(
-            this, QStringLiteral("Zizuziv"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                .arg(QDir::toNativeSeparators(name)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
+    const QString name = askImageSaveName(this);
+    if (name.isEmpty()) return;
     const QImage picture = zoomedImage(*owner->image, owner->getZoomFactor());
     QImageWriter writer(name);
     if (!writer.write(picture)) {

@@ -6,7 +6,7 @@
 #include "ZenSingleBuffer.h"
 #include "ZenView3D.h"
 #include "ZenViewingTools.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 ZenWidget3D::ZenWidget3D(QWidget *parent) : ZenBaseWidget(parent) {
     view = new ZenView3D(this);

@@ -27,6 +27,11 @@ txString normalizeStatement(const txString &line) {
     }
     if (out.empty() || (out.back() != '}' && out.back() != ';' && out.back() != '{')) out += ';';
 
+    // An indented "@name" is seen too (other lines keep their indentation,
+    // which the texts of stored definitions hold).
+    const size_t first = out.find_first_not_of(" \t\n\v\f\r");
+    if (first != std::string::npos && first > 0 && out[first] == '@') out.erase(0, first);
+
     // "@name" runs the script file name.
     if (out[0] == '@') {
         out.replace(0, 1, "run \"");

@@ -61,20 +61,33 @@ bool readPositions(const Fits &idx, txint64 length, const char *who,
     return true;
 }
 
+// The string or list that the sort being run orders (one sort at a time:
+// the language runs one statement at a time).
+const txString *publishedString = nullptr;
+const txStringList *publishedStringArray = nullptr;
+
 } // namespace
 
+int compareStringCharacters(const int *a, const int *b) {
+    const char *c = publishedString->data();
+    return static_cast<signed char>(c[*a]) - static_cast<signed char>(c[*b]);
+}
+
+int compareStringArrayElements(const int *a, const int *b) {
+    return std::strcmp((*publishedStringArray)[static_cast<size_t>(*a)].c_str(),
+                       (*publishedStringArray)[static_cast<size_t>(*b)].c_str());
+}
+
 bool sortIndicesOfString(Fits &result, const txString &s, bool reverse) {
-    const char *c = s.data();
-    return sortedPositions(
-        result, static_cast<txint64>(s.size()), reverse, [c](int32_t a, int32_t b) {
-            return static_cast<signed char>(c[a]) < static_cast<signed char>(c[b]);
-        });
+    publishedString = &s;
+    return sortedPositions(result, static_cast<txint64>(s.size()), reverse,
+                           [](int32_t a, int32_t b) { return compareStringCharacters(&a, &b) < 0; });
 }
 
 bool sortIndicesOfStringArray(Fits &result, const txStringList &list, bool reverse) {
-    return sortedPositions(result, list.count(), reverse, [&list](int32_t a, int32_t b) {
-        return std::strcmp(list[static_cast<size_t>(a)].c_str(),
-                           list[static_cast<size_t>(b)].c_str()) < 0;
+    publishedStringArray = &list;
+    return sortedPositions(result, list.count(), reverse, [](int32_t a, int32_t b) {
+        return compareStringArrayElements(&a, &b) < 0;
     });
 }
 

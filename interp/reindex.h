@@ -12,6 +12,11 @@ class txStringList;
 bool sortIndicesOfString(Fits &result, const txString &s, bool reverse);
 // The same for the strings of a list, compared as C strings compare.
 bool sortIndicesOfStringArray(Fits &result, const txStringList &list, bool reverse);
+// The comparators of both sorts, of 0-based positions into the string
+// (signed character codes subtracted) or the list (strcmp) that the sort
+// being run has published; qsort comparators for compiled code as well.
+int compareStringCharacters(const int *a, const int *b);
+int compareStringArrayElements(const int *a, const int *b);
 
 // s becomes the characters at the positions given by the elements of idx
 // (values as Fits::valueAt reads them, rounded to the nearest integer with

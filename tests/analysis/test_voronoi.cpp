@@ -4,6 +4,8 @@
 // voronoi_literal.h; the invariants of the bins and the guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -277,6 +279,53 @@ TEST(VoronoiTree, NearestMatchesScanOnGrids) {
             }
         }
         ASSERT_EQ(tree.nearest(qx, qy), want) << qx << " " << qy;
+    }
+}
+
+// The points whose reach covers a query, while points are switched off,
+// moved and given new reaches, against a scan.
+TEST(VoronoiTree, ReachingMatchesScan) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> coord(0.0, 30.0), reachOf(0.0, 40.0);
+    const int n = 300;
+    std::vector<double> x(n), y(n), reach(n, -1.0);
+    for (int i = 0; i < n; ++i) {
+        x[static_cast<size_t>(i)] = coord(gen);
+        y[static_cast<size_t>(i)] = coord(gen);
+    }
+    VoronoiPointTree tree;
+    tree.build(x.data(), y.data(), n);
+    std::vector<char> on(n, 1);
+    for (int i = 0; i < n; i += 2) {
+        reach[static_cast<size_t>(i)] = i % 6 == 0 ? 0.0 : reachOf(gen);
+        tree.setReach(i, reach[static_cast<size_t>(i)]);
+    }
+    for (int round = 0; round < 1000; ++round) {
+        const int id = static_cast<int>(gen() % n);
+        const size_t k = static_cast<size_t>(id);
+        if (round % 3 == 0) {
+            on[k] ? tree.remove(id) : tree.insert(id);
+            on[k] ^= 1;
+        } else if (round % 3 == 1) {
+            x[k] += coord(gen) / 10 - 1.5;
+            y[k] += coord(gen) / 10 - 1.5;
+            tree.moved(id);
+        } else {
+            reach[k] = reachOf(gen);
+            tree.setReach(id, reach[k]);
+        }
+        // Queries on points themselves meet the reach 0.
+        const double qx = round % 2 ? x[static_cast<size_t>(gen() % n)] : coord(gen);
+        const double qy = round % 2 ? y[static_cast<size_t>(gen() % n)] : coord(gen);
+        std::vector<int> want, got;
+        for (int i = 0; i < n; ++i) {
+            const size_t j = static_cast<size_t>(i);
+            const double d = (x[j] - qx) * (x[j] - qx) + (y[j] - qy) * (y[j] - qy);
+            if (on[j] && reach[j] >= 0 && d <= reach[j]) want.push_back(i);
+        }
+        tree.reaching(qx, qy, got);
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, want) << round;
     }
 }
 

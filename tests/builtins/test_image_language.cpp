@@ -66,7 +66,8 @@ TEST_F(ModelLanguage, ModelImagesTakeTheirSizeForOneCall) {
 
 TEST_F(ModelLanguage, ASizeBelowOneFailsAndIsRestored) {
     for (const char *call : {"circle(1, 1, 1)", "gauss(2, 2, 1)", "sersic2d(1, 3, 3, 0, 1, 1)",
-                             "delta(1, 1)", "moffat(1, 1, 2, 3)"}) {
+                             "delta(1, 1)", "moffat(1, 1, 2, 3)", "cosbell(1, 1, 1, 2)",
+                             "chinhat(1, 1, 1)", "airy(8, 0.1, 2.2)", "quickgauss(1, 1, 2, 1)"}) {
         const std::string name(call, std::string(call).find('('));
         const std::string c(call);
         const std::string resized = c.substr(0, c.size() - 1) + ", naxis1 = 5, naxis2 = -1)";
@@ -76,6 +77,20 @@ TEST_F(ModelLanguage, ASizeBelowOneFailsAndIsRestored) {
                          "Error processing function.", "0", "7"}))
             << call;
     }
+}
+
+// The cosine bell, the cone, the windowed Gaussian and the Airy pattern
+// against their formulas at a few distances from the centre (5, 5).
+TEST_F(ModelLanguage, BellConeWindowedGaussAndAiry) {
+    EXPECT_EQ(console("naxis1 = 9\nnaxis2 = 9\nc = cosbell(5, 5, 1, 3)\n"
+                      "print c[5, 5], c[6, 5], c[7, 5], c[9, 5]\n"
+                      "h = chinhat(5, 5, 4)\nprint h[5, 5], h[7, 5], h[9, 9]\n"
+                      "q = quickgauss(5, 5, 2, 1)\nprint q[5, 5], q[6, 5]\n"
+                      "a = airy(8, 0.1, 2.2)\nprint a[5, 5]\n"
+                      "print getbitpix(c), getbitpix(h), getbitpix(q), getbitpix(a)\n"
+                      "print naxis1(a), naxis2(a)\n"),
+              (Lines{"     1", "     1", "0.707107", "     0", "     1", "   0.5", "     0", "     1",
+                     "   0.5", "     1", "-32", "-32", "-32", "-32", "9", "9"}));
 }
 
 TEST_F(ModelLanguage, DefaultsAgreeWithTheFullForms) {

@@ -20,8 +20,11 @@
 #include "console_runner.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 #include "temporaries.h"
 #include "txStringList.h"
+
+using namespace entryvalues;
 
 namespace {
 
@@ -35,49 +38,7 @@ protected:
     }
     void TearDown() override { collectTemporaries(); }
 
-    // A value holding a new temporary R8 vector (or n1 x n2 array).
-    static davaveType array(const std::vector<double> &values, txint64 n2 = 1,
-                            int type = Fits::R8) {
-        davaveType v;
-        v.type = typeFits;
-        v.fvalue = newTempFits();
-        const txint64 n1 = static_cast<txint64>(values.size()) / n2;
-        EXPECT_TRUE(v.fvalue->create(n1, n2, Fits::R8));
-        for (size_t i = 0; i < values.size(); ++i) v.fvalue->r8data[i] = values[i];
-        if (type != Fits::R8) {
-            EXPECT_TRUE(v.fvalue->setType(type));
-        }
-        return v;
-    }
     static davaveType text(const char *s) { return davaveType(s); }
-    static davaveType strings(std::initializer_list<const char *> items) {
-        davaveType v;
-        v.type = typeStrarr;
-        v.arrvalue = newTempStringList();
-        for (const char *s : items) v.arrvalue->append(s);
-        return v;
-    }
-    static davaveType complexNumber(double re, double im) {
-        davaveType v;
-        v.type = typeCom;
-        v.cvalue = newTempComplex(re, im);
-        return v;
-    }
-    static std::vector<double> valuesOf(const davaveType &v) {
-        std::vector<double> out;
-        if (v.type == typeFits && v.fvalue)
-            v.fvalue->forEachValue([&](double x) { out.push_back(x); });
-        return out;
-    }
-    // The message a call throws; "" when it returns normally.
-    static std::string thrown(const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const davaveTypeException &e) {
-            return e.reason();
-        }
-        return "";
-    }
 };
 
 TEST_F(LibraryEntries, SortGivesOneBasedIndices) {

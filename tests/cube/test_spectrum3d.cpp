@@ -112,4 +112,37 @@ TEST(Spectrum3d, IntegerCubesAreReadAsPhysicalValues) {
     }
 }
 
+// One spectrum array reused over cubes with other headers, as the panel
+// does: every spectrum carries the axis of the cube it came from.
+TEST(Spectrum3d, ReusedSpectrumFollowsEachCubesHeader) {
+    Fits a, b, s;
+    ASSERT_TRUE(a.create(5, 4, 6, Fits::R4) && b.create(5, 4, 6, Fits::R4));
+    a.setFloatKey("CRVAL3", 5.0);
+    a.setFloatKey("CDELT3", 2.0);
+    a.setStringKey("CTYPE3", "WAVE");
+    b.setFloatKey("CRVAL3", 7.0);
+    b.setFloatKey("CDELT3", 0.5);
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(spectrum3d(s, a, 2, 2, 0, 0, 0));
+        EXPECT_DOUBLE_EQ(s.getCRVAL(1), 5.0);
+        EXPECT_DOUBLE_EQ(s.getCDELT(1), 2.0);
+        txString type;
+        EXPECT_TRUE(s.getStringKey("CTYPE1", type));
+        EXPECT_EQ(type.substr(0, 4), "WAVE");
+        const std::string header(s.getHeader(), static_cast<size_t>(s.headerLength));
+        if (round == 0) first = header;
+        else EXPECT_EQ(header, first);
+        ASSERT_TRUE(spectrum3d(s, b, 2, 2, 1, 0, 1));
+        EXPECT_DOUBLE_EQ(s.getCRVAL(1), 7.0);
+        EXPECT_DOUBLE_EQ(s.getCDELT(1), 0.5);
+        EXPECT_FALSE(s.getStringKey("CTYPE1", type));
+        EXPECT_FALSE(s.getStringKey("CTYPE3", type));
+        b.setFloatKey("CRVAL3", 9.0);
+        ASSERT_TRUE(spectrum3d(s, b, 2, 2, 0, 0, 0));
+        EXPECT_DOUBLE_EQ(s.getCRVAL(1), 9.0);
+        b.setFloatKey("CRVAL3", 7.0);
+    }
+}
+
 } // namespace

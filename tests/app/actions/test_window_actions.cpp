@@ -22,7 +22,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "variables.h"
 
 namespace {
@@ -300,13 +300,13 @@ TEST(WindowActions, LinemapLabelsOfTheCubeDialog) {
     w->cubeDisplay->centerSpin->setValue(15);
     w->cubeDisplay->widthSpin->setValue(5);
     w->updateLinemapInfo(0);
-    EXPECT_EQ(w->cubeDisplay->labels[1], "Center at 2007.50000 +-  2.50000 um");
+    EXPECT_EQ(w->cubeDisplay->labels[1]->text(), "Center at 2007.50000 +-  2.50000 um");
 
     ASSERT_TRUE(h.run("setfitskey cube, \"CDELT3\", 0.0"));
     w->updateLinemapInfo(0);
-    EXPECT_EQ(w->cubeDisplay->labels[0], "1");
-    EXPECT_EQ(w->cubeDisplay->labels[1], "No wavelength information available");
-    EXPECT_EQ(w->cubeDisplay->labels[2], "40");
+    EXPECT_EQ(w->cubeDisplay->labels[0]->text(), "1");
+    EXPECT_EQ(w->cubeDisplay->labels[1]->text(), "No wavelength information available");
+    EXPECT_EQ(w->cubeDisplay->labels[2]->text(), "40");
 
     // "Linemap" chosen in the dialog with centre 15 and width 5.
     w->cubeDisplay->modeButtons[2]->setChecked(true);

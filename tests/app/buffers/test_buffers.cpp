@@ -2,6 +2,7 @@
 // levels, colour tables, widget choice and tool-bar options, the display
 // image against numpy, the fit zoom and the settings a rebuild keeps.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -19,12 +20,13 @@
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "ZenPrefDialog.h"
 #include "davaveType.h"
 #include "displayWidgets.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "variables.h"
 
 namespace {
@@ -148,7 +150,7 @@ TEST(Buffers, FreshBuffersPickTheirWidgetAndOptions) {
     const Case cases[] = {
         {"p = fits(100)", "p", "ZenWidget1D", 0, 1, {1, 2, 3, 4, 9, 11, 13, 14}},
         {"i = fits(64, 32)", "i", "ZenWidget2D", 0, 2, {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}},
-        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {9, 11, 13, 14, 15, 16, 17}},
+        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
         {"s = [\"a\", \"b\"]", "s", "ZenWidgetTable", 3, -1, {1, 3, 4, 11, 13, 14, 15, 16, 17}},
     };
     for (const Case &c : cases) {
@@ -197,7 +199,7 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     EXPECT_EQ(a->viewMode, 4);
     a->setViewMode(0);
 
-    h.window->imageDisplay->brightness->setRange(0, 999);
+    h.window->imageDisplay->brightnessBox->setRange(0, 999);
     // The buffer's own marker set: green, red and cyan pens, brushes at alpha 70.
     ASSERT_NE(a->markers, nullptr);
     EXPECT_EQ(a->markers->sourcePen.color(), QColor(0, 200, 0));
@@ -210,7 +212,7 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
     a->setBrightness(600, false);
     EXPECT_EQ(spy.count(), 1);
     // The image-display dialog's control follows the buffer.
-    EXPECT_EQ(h.window->imageDisplay->brightness->value(), 600);
+    EXPECT_EQ(h.window->imageDisplay->brightnessBox->value(), 600);
 
     a->imageScaleMin = 0;
     a->imageScaleMax = 3;
@@ -260,6 +262,8 @@ print('ok')
     ASSERT_EQ(expected.size(), 255 * 128);
 
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp/ramp.fits\")"));
     ZenSingleBuffer *r = single(h, "r");
     ASSERT_NE(r, nullptr);
@@ -373,7 +377,7 @@ TEST(Buffers, FitZoomFitsTheImageToTheArea) {
     a->fitZoom(0, 1);
     EXPECT_FALSE(h.window->zoomChosenFlag);
     EXPECT_DOUBLE_EQ(a->getZoomFactor(), 2);
-    EXPECT_EQ(h.window->toolBar->zoomText, "200%");
+    EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "200%");
     // Without the flag the wedge's height is kept free below the image.
     a->resize(1000, 600 + h.window->mainView->getWedge()->minimumHeight() - 1);
     a->fitZoom(0, 1);
@@ -386,7 +390,7 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     t.create(50, 30, Fits::R4);
     ASSERT_TRUE(t.WriteFITS("/tmp/acc/zoom/t.fits"));
     gui::windowHarness h;
-    h.window->prefDialog->initialZoom = QStringLiteral("Fit window");
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("Fit window"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     const QSize area = b->size();
@@ -400,7 +404,7 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     b->setZoomFactor(1);
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 1);
-    h.window->prefDialog->initialZoom = QStringLiteral("50%");
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("50%"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 0.5);
 }
@@ -413,6 +417,8 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     ASSERT_TRUE(t.WriteFITS("/tmp/acc/keep/t.fits"));
 
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     QAction gray(QStringLiteral("gray"));
     gray.setIconText(QStringLiteral("gray"));
     ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));
@@ -582,15 +588,15 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     // The cube display dialog's wavelength texts.
     c->updateCubeDialog();
     CubeDisplayDialog *d = h.window->cubeDisplay;
-    EXPECT_EQ(d->labels[0], " 2.00000");
-    EXPECT_EQ(d->labels[2], " 2.04000");
-    EXPECT_EQ(d->labels[1], QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
+    EXPECT_EQ(d->labels[0]->text(), " 2.00000");
+    EXPECT_EQ(d->labels[2]->text(), " 2.04000");
+    EXPECT_EQ(d->labels[1]->text(), QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
     EXPECT_EQ(d->centerSpin->maximum(), 40);
     ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/planes/flat.fits\")"));
     single(h, "f")->updateCubeDialog();
-    EXPECT_EQ(d->labels[0], "1");
-    EXPECT_EQ(d->labels[1], "No wavelength information available");
-    EXPECT_EQ(d->labels[2], "40");
+    EXPECT_EQ(d->labels[0]->text(), "1");
+    EXPECT_EQ(d->labels[1]->text(), "No wavelength information available");
+    EXPECT_EQ(d->labels[2]->text(), "40");
 
     // The spectrum range in channels and world units.
     EXPECT_EQ(c->getSpecChannelMin(), 1);

@@ -2,6 +2,7 @@
 // child buffers, the link decision, linked settings, the fit zoom, the
 // operations passed on and the tool-bar options of a list.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txStringList.h"
 #include "variables.h"
 
@@ -217,6 +218,8 @@ TEST(MultiBuffer, GridsContentFlagsAndLinks) {
 TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
     writeLists();
     gui::windowHarness h;
+    // Read files open at their own size (the initial zoom starts as "Fit window").
+    h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/m/three16.fits\")"));
     ZenMultiBuffer *m = multi(h, "l");
     ASSERT_NE(m, nullptr);
@@ -308,17 +311,17 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
         ASSERT_NE(m, nullptr);
         m->resize(806, 406);
         const int level = m->zoomLevel;
-        h.window->toolBar->zoomText.clear();
+        h.window->toolBar->zoomCombo->setEditText(QString());
         h.window->zoomChosenFlag = true;
         m->fitZoom(0, 1);
         EXPECT_FALSE(h.window->zoomChosenFlag);
         if (c.zoom == 0) {
             EXPECT_EQ(m->zoomLevel, level) << c.file;
-            EXPECT_TRUE(h.window->toolBar->zoomText.isEmpty()) << c.file;
+            EXPECT_TRUE(h.window->toolBar->zoomCombo->currentText().isEmpty()) << c.file;
             continue;
         }
         EXPECT_DOUBLE_EQ(m->getZoomFactor(), c.zoom) << c.file;
-        EXPECT_EQ(h.window->toolBar->zoomText, "300%") << c.file;
+        EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "300%") << c.file;
         for (ZenBaseBuffer *b : m->children)
             if (b->is2D) EXPECT_DOUBLE_EQ(b->getZoomFactor(), c.zoom) << c.file;
         // In table mode the fit does nothing.

@@ -24,7 +24,8 @@
 #include "davaveType.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
+#include "txImportDialog.h"
 #include "variables.h"
 
 namespace {
@@ -329,31 +330,44 @@ TEST(WindowCommands, ExtensionFilesGoThroughTheExtensionDialog) {
     EXPECT_EQ(f->naxis[1], 4);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(f->r4data[i], float(i));
 
-    // With extensions, the extension dialog reads the file (its stand-in
-    // reads the primary array).
+    // With extensions, the extension dialog lists the file; its buttons
+    // compose the command and remember the folder.
+    auto press = [](const QString &text) {
+        gui::onNextModalOf<txFitsExtensionDialog>([text](txFitsExtensionDialog *d) {
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == text) {
+                    b->click();
+                    return;
+                }
+            d->reject();
+        });
+    };
     settings.openpath = "/";
     chooseFile(dir + "/mef.fits");
+    press("PRIMARY");
     w->LoadClicked();
     EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/mef.fits\")");
-    EXPECT_EQ(settings.openpath, "/");
+    EXPECT_EQ(settings.openpath, dir);
     ASSERT_TRUE(h.waitIdle());
 
     // A buffer read from an extension reloads through the dialog, for the
-    // file named before ", ext".
+    // file named before ", ext", into the same variable.
     ASSERT_TRUE(h.run("e = readfitsextension(\"/tmp/acc/x/mef.fits\", 1)"));
     ASSERT_EQ(w->getCurrentBufferIndex(), indexOf("e"));
     const QString shown = w->bufferCaption(indexOf("e"), false);
     EXPECT_TRUE(shown.contains(", ext")) << shown.toStdString();
+    press("ext 2");
     w->reloadImage();
-    EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/mef.fits\")");
+    EXPECT_EQ(lastQueued(), "e = readfitsextension(\"/tmp/acc/x/mef.fits\", 2)");
     ASSERT_TRUE(h.waitIdle());
 
-    // Import asks for a text file and remembers its folder; the import
-    // dialog that would compose the command is not there yet.
+    // Import asks for a text file and remembers its folder, also when its
+    // dialog is cancelled.
     settings.openpath = "/";
     const int before = gui::queuedLines().size();
     { QFile t(dir + "/t.txt"); ASSERT_TRUE(t.open(QIODevice::WriteOnly)); t.write("1,2\n"); }
     chooseFile(dir + "/t.txt");
+    gui::onNextModalOf<txImportDialog>([](txImportDialog *d) { d->reject(); });
     w->ImportClicked();
     EXPECT_EQ(settings.openpath, dir);
     EXPECT_EQ(gui::queuedLines().size(), before);
@@ -389,7 +403,8 @@ TEST(WindowCommands, BlinkingAlternatesTheNamedBuffers) {
     EXPECT_FALSE(w->blinkTimer->isActive());
     emit w->bufferMenu->aboutToShow();
     EXPECT_NE(entry(w->bufferMenu, "Blink buffers..."), nullptr);
-    // Without the blink dialog, "Blink buffers..." starts nothing.
+    // "Blink buffers..." cancelled starts nothing.
+    gui::onNextModalOf<QDialog>([](QDialog *d) { d->reject(); });
     emit w->bufferMenu->triggered(entry(w->bufferMenu, "Blink buffers..."));
     EXPECT_FALSE(w->blinkTimer->isActive());
 }

@@ -17,7 +17,7 @@
 #include "ZenMainView.h"
 #include "davaveType.h"
 #include "gui_harness.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "temporaries.h"
 #include "url_catcher.h"
 #include "variables.h"

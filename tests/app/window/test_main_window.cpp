@@ -18,7 +18,7 @@
 
 #include "Fits.h"
 #include "gui_harness.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 namespace {
 
@@ -245,7 +245,8 @@ TEST(MainWindow, GeometryGoesToTheSettingsAndDropsNeedUris) {
     EXPECT_EQ(settings.height, 600);
     EXPECT_FALSE(settings.maximized);
     const int m = w->menuBar()->height(), s = w->statusBar()->height();
-    EXPECT_EQ(w->toolBar->geometry(), QRect(0, m, 900, 60));
+    // The tool bar keeps its fixed size at the left edge.
+    EXPECT_EQ(w->toolBar->geometry(), QRect(0, m, 890, 60));
     EXPECT_EQ(w->mainSplitter->geometry(), QRect(0, m + 60, 900, 600 - m - s - 60));
     w->showMaximized();
     ASSERT_TRUE(gui::waitFor([&] { return w->isMaximized() && w->width() != 900; }, 3000));

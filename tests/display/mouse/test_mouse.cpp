@@ -35,7 +35,7 @@
 #include "markerMaskFiles.h"
 #include "python_runner.h"
 #include "save_dialog.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "startup.h"
 
 namespace {

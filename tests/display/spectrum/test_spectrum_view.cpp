@@ -16,7 +16,7 @@
 #include "Fits.h"
 #include "ZenMainView.h"
 #include "ZenSettings.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "spectrum_fixture.h"
 #include "variables.h"
 
@@ -355,13 +355,18 @@ print('ok')
     // Entering and leaving a child fills and clears the tool bar's spectrum
     // fields.
     ZenToolBar *bar = h.window->toolBar;
-    const int shown = bar->specXLimitsShown, cleared = bar->specXLimitsCleared;
+    bar->enableSpecLimits(false);
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
     QApplication::sendEvent(cv, &enter);
-    EXPECT_EQ(bar->specLimitsEnabled, 1);
-    EXPECT_EQ(bar->specXLimitsShown, shown + 1);
+    EXPECT_TRUE(bar->specMinValueEdit->isEnabled());
+    ZenBaseBuffer *entered = h.window->currentDataBuffer;
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(bar->specMaxChannelSpin->value(), entered->getSpecChannelMax());
+    EXPECT_EQ(bar->specMaxWavelengthEdit->text(),
+              QString::number(entered->getSpecPhysicalMax(), 'g', 6));
     QApplication::sendEvent(cv, &leave);
-    EXPECT_EQ(bar->specXLimitsCleared, cleared + 1);
+    EXPECT_EQ(bar->specMaxChannelSpin->value(), 0);
+    EXPECT_EQ(bar->specMaxWavelengthEdit->text(), "0");
     EXPECT_EQ(cv->cursorText, " ");
 }
 

@@ -35,7 +35,7 @@
 #include "displayWidgets.h"
 #include "gui_harness.h"
 #include "x_display.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 #include "txOutput.h"
 #include "volumeSurfaceFormat.h"
 
@@ -226,8 +226,8 @@ TEST(VolumeView, BoxIsClippedCentredAndReported) {
     v->computeVisibleBox(x1, x2, y1, y2, z1, z2);
     EXPECT_EQ(z1, 50);
     EXPECT_EQ(z2, 64);
-    EXPECT_EQ(l.h.window->toolBar->zMinText, QStringLiteral("50"));
-    EXPECT_EQ(l.h.window->toolBar->zMaxText, QStringLiteral("64"));
+    EXPECT_EQ(l.h.window->toolBar->zMinEdit->text(), QStringLiteral("50"));
+    EXPECT_EQ(l.h.window->toolBar->zMaxEdit->text(), QStringLiteral("64"));
 
     // A 3-D zoom of 2 halves the window; repeated updates keep the box.
     b->getWidget3D(false)->applyZoom(2);

@@ -31,7 +31,7 @@
 #include "gui_harness.h"
 #include "python_runner.h"
 #include "save_dialog.h"
-#include "shellStandIns.h"
+#include "shellDialogs.h"
 
 namespace {
 

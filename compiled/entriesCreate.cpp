@@ -1,0 +1,188 @@
+// Entry points of array creation, FITS reading, model images and element
+// type changes.
+#include "entriesCreate.h"
+
+#include <cmath>
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "entryResults.h"
+
+using namespace entry;
+
+namespace {
+
+davaveType newArray() {
+    davaveType result;
+    result.type = typeFits;
+    result.fvalue = newTempFits();
+    return result;
+}
+
+davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davaveType &z) {
+    checkFunctionArguments(txString(name), x, y, z);
+    davaveType result = newArray();
+    result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type);
+    return result;
+}
+
+// A model-image argument: a complex value counts as 0.
+float real32(const davaveType &v) { return static_cast<float>(v.toDouble()); }
+
+} // namespace
+
+#define SIZED_FAMILY(NAME, TYPE)                                                                 \
+    davaveType davaveFunction_##NAME(davaveType x, davaveType y, davaveType z) {                 \
+        return sized(#NAME, TYPE, x, y, z);                                                      \
+    }                                                                                            \
+    davaveType davaveFunction_##NAME(davaveType x, davaveType y) {                               \
+        return davaveFunction_##NAME(x, y, davaveType(1));                                       \
+    }                                                                                            \
+    davaveType davaveFunction_##NAME(davaveType x) { return davaveFunction_##NAME(x, davaveType(1)); }
+
+SIZED_FAMILY(fits, Fits::R4)
+SIZED_FAMILY(bytearray, Fits::I1)
+SIZED_FAMILY(shortarray, Fits::I2)
+SIZED_FAMILY(longarray, Fits::I4)
+SIZED_FAMILY(floatarray, Fits::R4)
+SIZED_FAMILY(doublearray, Fits::R8)
+SIZED_FAMILY(complexarray, Fits::C16)
+
+#undef SIZED_FAMILY
+
+davaveType davaveFunction_readfits(davaveType arg) {
+    checkFunctionArguments(txString("readfits"), arg);
+    davaveType result = newArray();
+    if (!result.fvalue->ReadFits(arg.svalue->c_str()))
+        throw davaveTypeException("readfits: Could not read file.");
+    return result;
+}
+
+davaveType davaveFunction_gauss(davaveType x) {
+    constexpr double fourLn2 = 2.772588722239781;
+    davaveType result = sharing(x);
+    if (isNumber(x)) {
+        const double v = numberOf(x);
+        result.type = typeDbl;
+        result.dvalue = std::exp(-fourLn2 * v * v);
+    } else if (isArray(x) && result.fvalue->setType(Fits::R8, 1.0, 0.0)) {
+        double *e = result.fvalue->r8data;
+        for (txint64 i = 0; i < result.fvalue->elementCount; ++i)
+            e[i] = std::exp(-fourLn2 * e[i] * e[i]);
+    }
+    return result;
+}
+
+davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, davaveType fwhm2,
+                                davaveType angle, davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("gauss"), x, y, fwhm1, fwhm2, angle, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->gauss(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(fwhm1),
+                         real32(fwhm2), real32(angle));
+    return result;
+}
+
+davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, davaveType fwhm2,
+                                davaveType naxis1, davaveType naxis2) {
+    return davaveFunction_gauss(x, y, fwhm1, fwhm2, davaveType(0.0), naxis1, naxis2);
+}
+
+davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, davaveType naxis1,
+                                davaveType naxis2) {
+    return davaveFunction_gauss(x, y, fwhm1, davaveType(-1.0), naxis1, naxis2);
+}
+
+davaveType davaveFunction_circle(davaveType x, davaveType y, davaveType radius, davaveType naxis1,
+                                 davaveType naxis2) {
+    checkFunctionArguments(txString("circle"), x, y, radius, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->circle(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
+    return result;
+}
+
+davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1,
+                                  davaveType radius2, davaveType angle, davaveType naxis1,
+                                  davaveType naxis2) {
+    checkFunctionArguments(txString("ellipse"), x, y, radius1, radius2, angle, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->ellipse(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
+                           real32(radius2), real32(angle));
+    return result;
+}
+
+davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1,
+                                  davaveType radius2, davaveType naxis1, davaveType naxis2) {
+    return davaveFunction_ellipse(x, y, radius1, radius2, davaveType(0.0), naxis1, naxis2);
+}
+
+davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1,
+                                  davaveType naxis1, davaveType naxis2) {
+    return davaveFunction_ellipse(x, y, radius1, radius1, naxis1, naxis2);
+}
+
+davaveType davaveFunction_rect(davaveType x, davaveType y, davaveType width, davaveType height,
+                               davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("rect"), x, y, width, height, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->rect(naxis1.toInt(), naxis2.toInt(), x.toInt(), y.toInt(), width.toInt(),
+                        height.toInt());
+    return result;
+}
+
+davaveType davaveFunction_delta(davaveType x, davaveType y, davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("delta"), x, y, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->delta(naxis1.toInt(), naxis2.toInt(), truncated(x.toDouble() + 0.5),
+                         truncated(y.toDouble() + 0.5));
+    return result;
+}
+
+davaveType davaveFunction_delta(davaveType x, davaveType y, davaveType factor, davaveType naxis1,
+                                davaveType naxis2) {
+    checkFunctionArguments(txString("delta"), x, y, factor, naxis1, naxis2);
+    davaveType result = davaveFunction_delta(x, y, naxis1, naxis2);
+    *result.fvalue *= factor.toDouble();
+    return result;
+}
+
+davaveType davaveFunction_cosbell(davaveType x, davaveType y, davaveType radius1,
+                                  davaveType radius2, davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("cosbell"), x, y, radius1, radius2, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->cosbell(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
+                           real32(radius2));
+    return result;
+}
+
+davaveType davaveFunction_chinhat(davaveType x, davaveType y, davaveType radius, davaveType naxis1,
+                                  davaveType naxis2) {
+    checkFunctionArguments(txString("chinhat"), x, y, radius, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->chinhat(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
+    return result;
+}
+
+davaveType davaveFunction_airy(davaveType diameter, davaveType pixelscale, davaveType wavelength,
+                               davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("airy"), diameter, pixelscale, wavelength, naxis1, naxis2);
+    davaveType result = newArray();
+    result.fvalue->airy(naxis1.toInt(), naxis2.toInt(), real32(diameter), real32(pixelscale),
+                        real32(wavelength));
+    return result;
+}
+
+davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix, davaveType bscale,
+                                    davaveType bzero) {
+    checkFunctionArguments(txString("setbitpix"), X, bitpix, bscale, bzero);
+    davaveType result = sharing(X);
+    result.fvalue->setType(bitpix.toInt(), bscale.toDouble(), bzero.toDouble());
+    return result;
+}
+
+davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix, davaveType bscale) {
+    return davaveFunction_setbitpix(X, bitpix, bscale, davaveType(0.0));
+}
+
+davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix) {
+    return davaveFunction_setbitpix(X, bitpix, davaveType(1.0));
+}

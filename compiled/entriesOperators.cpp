@@ -1,0 +1,96 @@
+// Entry points of the operators: power, modulo, matrix product and where.
+#include "entriesOperators.h"
+
+#include <cmath>
+
+#include "Fits.h"
+#include "entriesStats.h"
+#include "entryResults.h"
+
+using namespace entry;
+
+namespace {
+
+// The remainder v - t * trunc32(v / t); 0 for a divisor of 0. A quotient
+// beyond 32 bits takes the exact remainder of fmod (same sign rule), so
+// that large angles still wrap.
+double remainderOf(double v, double t) {
+    if (t == 0.0) return 0.0;
+    const double q = v / t;
+    if (!(q > -2147483649.0 && q < 2147483648.0)) return std::fmod(v, t);
+    return v - t * static_cast<int32_t>(q);
+}
+
+} // namespace
+
+davaveType davaveFunction_pow(davaveType arg, davaveType arg1) {
+    if (arg.type == typeDbl) {
+        if (!isNumber(arg1)) throw davaveTypeException("Wrong arguments to pow operator\n");
+        return davaveType(std::pow(arg.dvalue, numberOf(arg1)));
+    }
+    if (arg.type == typeCon && isNumber(arg1))
+        return davaveType(std::pow(static_cast<double>(arg.lvalue), numberOf(arg1)));
+    if (isArray(arg)) {
+        davaveType result = sharing(arg);
+        result.fvalue->setType(Fits::R4, 1.0, 0.0);
+        if (!isNumber(arg1)) throw davaveTypeException("Wrong arguments to power operator\n");
+        result.fvalue->pow(numberOf(arg1));
+        return result;
+    }
+    throw davaveTypeException("Wrong arguments to power operator\n");
+}
+
+davaveType davaveFunction_modulo(davaveType arg, davaveType arg1) {
+    if (arg.type == typeCon && arg1.type == typeCon) {
+        // A divisor 0 and the one overflowing pair (INT32_MIN, -1) give 0.
+        if (arg1.lvalue == 0 || arg1.lvalue == -1) return davaveType(0);
+        return davaveType(static_cast<int>(arg.lvalue % arg1.lvalue));
+    }
+    if (isNumber(arg) && isNumber(arg1))
+        return davaveType(remainderOf(numberOf(arg), numberOf(arg1)));
+    if (isArray(arg)) {
+        davaveType result = sharing(arg);
+        Fits &f = *result.fvalue;
+        f.setType(Fits::R4, 1.0, 0.0);
+        if (!isNumber(arg1)) throw davaveTypeException("Wrong arguments to modulo operator\n");
+        const double t = numberOf(arg1);
+        float *v = f.r4data;
+        for (txint64 k = 0; k < f.elementCount; ++k)
+            v[k] = static_cast<float>(remainderOf(static_cast<double>(v[k]), t));
+        return result;
+    }
+    throw davaveTypeException("Wrong arguments to modulo operator\n");
+}
+
+davaveType davaveFunction_matrixmul(davaveType arg, davaveType arg1) {
+    if (!isArray(arg)) return davaveType();
+    davaveType result = sharing(arg);
+    if (isNumber(arg1)) {
+        *result.fvalue *= numberOf(arg1);
+    } else if (isArray(arg1)) {
+        result.fvalue->matrix_mul(*arg1.fvalue);
+    } else if (arg1.type == typeFitsFile && arg1.ffvalue) {
+        Fits right;
+        if (!right.ReadFits(arg1.ffvalue->c_str())) return davaveType();
+        result.fvalue->matrix_mul(right);
+    } else {
+        throw davaveTypeException("Cannot do matrix multiplication with this type\n");
+    }
+    return result;
+}
+
+davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what) {
+    if (!isArray(arg) || !what.isReal()) wrongType("where");
+    davaveType result;
+    result.type = typeFits;
+    result.fvalue = newTempFits();
+    Fits::whereCompare(*result.fvalue, *arg.fvalue, cmp ? cmp : "", what.toDouble());
+    return result;
+}
+
+davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what,
+                                davaveType &elements) {
+    const davaveType result = davaveFunction_where(arg, cmp, what);
+    elements = davaveFunction_nelements(result);
+    return result;
+}

@@ -1,0 +1,79 @@
+// Procedure entry points of file and console output.
+#include "entriesOutput.h"
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "entryResults.h"
+#include "fitsFileBuiltins.h"
+#include "precession.h"
+#include "procedureDispatcher.h"
+#include "txOutput.h"
+#include "txStringList.h"
+
+using namespace entry;
+
+void davaveProcedure_export(davaveType fileName, davaveType data) {
+    davaveProcedure_export(fileName, data, davaveType(2));
+}
+
+void davaveProcedure_export(davaveType fileName, davaveType data, davaveType precision) {
+    checkProcedureArguments(txString("export"), fileName, data, precision);
+    const txString name = fileName.toString();
+    switch (exportValue(name.c_str(), data.toConValue(), precision.toInt())) {
+    case exportNotOpened:
+        throw davaveTypeException("export: Could not open file for writing");
+    case exportNotWritten:
+        throw davaveTypeException("export: Could not write file");
+    default:
+        return;
+    }
+}
+
+void davaveProcedure_writebmp(davaveType fileName, davaveType image) {
+    checkProcedureArguments(txString("writebmp"), fileName, image);
+    if (isArray(image)) image.fvalue->WriteBMP(fileName.toString().c_str());
+}
+
+void davaveProcedure_writebmp(davaveType fileName, davaveType a, davaveType b) {
+    checkProcedureArguments(txString("writebmp"), fileName, a, b);
+    throw davaveTypeException("writebmp: must be either one or three fits");
+}
+
+void davaveProcedure_writebmp(davaveType fileName, davaveType red, davaveType green,
+                              davaveType blue) {
+    checkProcedureArguments(txString("writebmp"), fileName, red, green, blue);
+    if (isArray(red) && isArray(green) && isArray(blue))
+        Fits::WriteBMP(fileName.toString().c_str(), *red.fvalue, *green.fvalue, *blue.fvalue);
+}
+
+void davaveProcedure_cubemerge(davaveType output, davaveType inputs) {
+    checkProcedureArguments(txString("cubemerge"), output, inputs);
+    if (inputs.type == typeStrarr && inputs.arrvalue)
+        Fits::CubeMerge(output.toString().c_str(), *inputs.arrvalue);
+}
+
+void davaveProcedure_print(davaveType value) { davaveProcedure_print(value, davaveType("")); }
+
+void davaveProcedure_print(davaveType value, davaveType option) {
+    const txString text = option.toString();
+    const bool array = value.type == typeFits || value.type == typeFitsFile;
+    // An array prints its statistics (no text) or its values ("values");
+    // any other text prints nothing.
+    if (array && !text.empty() && text != "values") return;
+    printValue(value.toConValue(), text == "values" ? 1 : 0);
+}
+
+void davaveProcedure_printf(davaveType format, davaveType number) {
+    checkProcedureArguments(txString("printf"), format, number);
+    txString out;
+    if (!formatNumber(out, format.toString().c_str(), number))
+        throw davaveTypeException("printf: Invalid format");
+    tx_output("%s\n", out.c_str());
+}
+
+void davaveProcedure_precess(davaveType raH, davaveType raM, davaveType raS, davaveType decD,
+                             davaveType decM, davaveType decS, davaveType from, davaveType to) {
+    checkProcedureArguments(txString("precess"), raH, raM, raS, decD, decM, decS, from, to);
+    precess(raH.toDouble(), raM.toDouble(), raS.toDouble(), decD.toDouble(), decM.toDouble(),
+            decS.toDouble(), from.toDouble(), to.toDouble());
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the entry-point bodies: reading numbers by their type, the
+// result forms (real, integer, complex, string, array sharing the
+// argument's) and the message of a refused argument type.
+#include <cstdint>
+#include <string>
+
+#include "davaveType.h"
+#include "temporaries.h"
+#include "txComplex.h"
+#include "txString.h"
+
+namespace entry {
+
+inline bool isNumber(const davaveType &v) { return v.type == typeCon || v.type == typeDbl; }
+inline double numberOf(const davaveType &v) { return v.type == typeCon ? v.lvalue : v.dvalue; }
+inline bool isArray(const davaveType &v) { return v.type == typeFits && v.fvalue; }
+inline bool isComplex(const davaveType &v) { return v.type == typeCom && v.cvalue; }
+inline bool isString(const davaveType &v) { return v.type == typeStr && v.svalue; }
+
+// Truncation toward zero into 32 bits; NaN and values beyond 32 bits give
+// -2147483648 (what the C conversion gives on this machine).
+inline int32_t truncated(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+inline davaveType complexValue(const txComplex &z) {
+    davaveType r;
+    r.type = typeCom;
+    r.cvalue = newTempComplexCopy(z);
+    return r;
+}
+
+inline davaveType stringValue(const txString &s) {
+    davaveType r;
+    r.type = typeStr;
+    r.svalue = newTempStringCopy(s);
+    return r;
+}
+
+// A shallow clone: the result's array is the argument's own.
+inline davaveType sharing(const davaveType &arg) {
+    davaveType r;
+    r.clone(arg);
+    return r;
+}
+
+// "<name>: Wrong argument type." (no newline).
+[[noreturn]] inline void wrongType(const char *name) {
+    throw davaveTypeException((std::string(name) + ": Wrong argument type.").c_str());
+}
+
+// The number formatted by a format holding exactly the one numeric
+// conversion it can feed; false, out untouched, for any other format.
+bool formatNumber(txString &out, const char *format, const davaveType &X);
+
+} // namespace entry

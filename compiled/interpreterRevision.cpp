@@ -1,0 +1,5 @@
+#include "interpreterRevision.h"
+
+#include "interpreterMain.h"
+
+const char *interpreterRevision() { return davaveRevisionText; }

@@ -1,0 +1,332 @@
+#include "RGBDialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Fits.h"
+#include "ZenDisplay.h"
+#include "ZenDisplayWidget.h"
+#include "compositeSave.h"
+#include "txOutput.h"
+
+ZenDisplay *RGBDialog::Channel::display() const { return view->display; }
+
+RGBDialog::RGBDialog(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Zizuziv - RGB Image Creator"));
+    for (int c = 0; c < 3; ++c) {
+        channels[c].view = new ZenDisplayWidget(this);
+        channels[c].view->setGeometry(300 * c, 0, 300, 300);
+        channels[c].view->setColourmap(3 + c);
+    }
+    resultArea = new QScrollArea(this);
+    resultArea->setGeometry(0, 330, 300, 300);
+    resultArea->setWidgetResizable(true);
+    resultLabel = new QLabel;
+    resultArea->setWidget(resultLabel);
+    panel = new QWidget(this);
+    panel->move(310, 310);
+    panel->resize(582, 330);
+
+    buildChannel(0, QStringLiteral("red"));
+    buildChannel(1, QStringLiteral("green"));
+    buildChannel(2, QStringLiteral("blue"));
+
+    auto button = [this](const char *text, int x, int y, int w, int h) {
+        auto *b = new QPushButton(QString::fromLatin1(text), panel);
+        b->setGeometry(x, y, w, h);
+        return b;
+    };
+    zoomInButton = button("Zoom in", 420, 110, 80, 30);
+    zoomOutButton = button("Zoom Out", 500, 110, 80, 30);
+    alignButton = button("Align Images", 420, 150, 160, 30);
+    saveButton = button("Save Image...", 420, 180, 160, 30);
+    saveButton->setEnabled(false);
+    closeButton = button("Close", 420, 260, 160, 30);
+
+    for (Channel &ch : channels) {
+        connect(zoomInButton, &QPushButton::clicked, ch.view, &ZenDisplayWidget::incZoom);
+        connect(zoomOutButton, &QPushButton::clicked, ch.view, &ZenDisplayWidget::decZoom);
+    }
+    connect(alignButton, &QPushButton::clicked, this, &RGBDialog::alignImages);
+    connect(closeButton, &QPushButton::clicked, this, &RGBDialog::close);
+    connect(saveButton, &QPushButton::clicked, this, &RGBDialog::saveColourImage);
+    for (Channel &ch : channels) {
+        connect(ch.display(), &ZenDisplay::colourtableChanged, this, &RGBDialog::updateColourImage);
+        connect(ch.display(), &ZenDisplay::fileChanged, ch.fileEdit, &QLineEdit::setText);
+    }
+    connect(resultArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &RGBDialog::ScrollY);
+    connect(resultArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &RGBDialog::ScrollX);
+    // Return in a field applies that field only; no button is the
+    // dialog's default.
+    for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
+    resize(900, 640);
+}
+
+void RGBDialog::buildChannel(int c, const QString &colourName) {
+    Channel &ch = channels[c];
+    ch.group = new QGroupBox(panel);
+    ch.group->setGeometry(0, 110 * c, 420, 110);
+    QWidget *g = ch.group;
+    auto label = [g](const char *text, int x, int y, int w, int h, bool centred = false) {
+        auto *l = new QLabel(QString::fromLatin1(text), g);
+        l->setGeometry(x, y, w, h);
+        if (centred) l->setAlignment(Qt::AlignCenter);
+        return l;
+    };
+    QLabel *bufferLabel = label("Buffer:", 20, 20, 50, 20);
+    ch.fileEdit = new QLineEdit(g);
+    ch.fileEdit->setGeometry(70, 20, 211, 21);
+    bufferLabel->setBuddy(ch.fileEdit);
+    ch.browse = new QPushButton(QStringLiteral("..."), g);
+    ch.browse->setGeometry(290, 16, 40, 30);
+    ch.active = new QCheckBox(QStringLiteral("Active"), g);
+    ch.active->setGeometry(340, 20, 70, 20);
+    ch.active->setChecked(true);
+    label("Scaling:", 20, 50, 50, 20);
+    ch.scalingCombo = new QComboBox(g);
+    ch.scalingCombo->setGeometry(70, 50, 90, 20);
+    ch.scalingCombo->addItems({QStringLiteral("linear"), QStringLiteral("log"),
+                               QStringLiteral("sqrt"), QStringLiteral("histeq")});
+    label("Min:", 170, 50, 40, 20, true);
+    ch.minEdit = new QLineEdit(g);
+    ch.minEdit->setGeometry(210, 50, 80, 20);
+    label("Max:", 290, 50, 40, 20, true);
+    ch.maxEdit = new QLineEdit(g);
+    ch.maxEdit->setGeometry(330, 50, 80, 20);
+    label("X shift:", 20, 80, 40, 20);
+    ch.xShift = new QSpinBox(g);
+    ch.xShift->setGeometry(70, 80, 70, 20);
+    label(" Y shift:", 140, 80, 49, 20);
+    ch.yShift = new QSpinBox(g);
+    ch.yShift->setGeometry(190, 80, 70, 20);
+    for (QSpinBox *s : {ch.xShift, ch.yShift}) {
+        s->setRange(-32000, 32000);
+        s->setValue(0);
+    }
+    label("Colourmap:", 260, 80, 73, 20);
+    ch.colourmapCombo = new QComboBox(g);
+    ch.colourmapCombo->setGeometry(340, 80, 70, 20);
+    ch.colourmapCombo->addItems({QStringLiteral("gray"), QStringLiteral("bb"),
+                                 QStringLiteral("rainbow"), QStringLiteral("red"),
+                                 QStringLiteral("green"), QStringLiteral("blue")});
+    ch.colourmapCombo->setCurrentText(colourName);
+
+    using Slot = void (RGBDialog::*)();
+    using MinMaxSlot = void (RGBDialog::*)(double, double);
+    const Slot loads[3] = {&RGBDialog::LoadRed, &RGBDialog::LoadGreen, &RGBDialog::LoadBlue};
+    const Slot limits[3] = {&RGBDialog::updateRedMinMax, &RGBDialog::updateGreenMinMax,
+                            &RGBDialog::updateBlueMinMax};
+    const MinMaxSlot shows[3] = {&RGBDialog::showRedMinMax, &RGBDialog::showGreenMinMax,
+                                 &RGBDialog::showBlueMinMax};
+    connect(ch.browse, &QPushButton::clicked, ch.view, &ZenDisplayWidget::LoadClicked);
+    connect(ch.fileEdit, &QLineEdit::returnPressed, this, loads[c]);
+    connect(ch.display(), &ZenDisplay::fileChanged, ch.fileEdit, &QLineEdit::setText);
+    connect(ch.scalingCombo, QOverload<int>::of(&QComboBox::activated), ch.view,
+            &ZenDisplayWidget::setScaling);
+    connect(ch.minEdit, &QLineEdit::returnPressed, this, limits[c]);
+    connect(ch.maxEdit, &QLineEdit::returnPressed, this, limits[c]);
+    connect(ch.display(), &ZenDisplay::newMinMax, this, shows[c]);
+    connect(ch.xShift, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &RGBDialog::updateColourImage);
+    connect(ch.yShift, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &RGBDialog::updateColourImage);
+    connect(ch.colourmapCombo, QOverload<int>::of(&QComboBox::activated), ch.view,
+            &ZenDisplayWidget::setColourmap);
+    connect(ch.active, &QCheckBox::clicked, this, &RGBDialog::updateColourImage);
+}
+
+void RGBDialog::load(int c) {
+    channels[c].display()->loadFile(channels[c].fileEdit->text().toUtf8().constData());
+}
+
+void RGBDialog::LoadRed() { load(0); }
+void RGBDialog::LoadGreen() { load(1); }
+void RGBDialog::LoadBlue() { load(2); }
+
+void RGBDialog::takeLimits(int c) {
+    ZenDisplay *d = channels[c].display();
+    // Text that is no number counts as 0.
+    d->minimum = channels[c].minEdit->text().toDouble();
+    d->maximum = channels[c].maxEdit->text().toDouble();
+}
+
+void RGBDialog::updateRedMinMax() {
+    takeLimits(0);
+    channels[0].display()->ScaleImage();
+}
+void RGBDialog::updateGreenMinMax() {
+    takeLimits(1);
+    channels[1].display()->ScaleImage();
+}
+void RGBDialog::updateBlueMinMax() {
+    takeLimits(2);
+    channels[2].display()->ScaleImage();
+}
+
+void RGBDialog::showMinMax(int c, double min, double max) {
+    channels[c].minEdit->setText(QString::number(min, 'g', 6));
+    channels[c].maxEdit->setText(QString::number(max, 'g', 6));
+}
+
+void RGBDialog::showRedMinMax(double min, double max) { showMinMax(0, min, max); }
+void RGBDialog::showGreenMinMax(double min, double max) { showMinMax(1, min, max); }
+void RGBDialog::showBlueMinMax(double min, double max) { showMinMax(2, min, max); }
+
+void RGBDialog::ScrollX(int v) {
+    for (Channel &ch : channels) {
+        ch.display()->xOffset = -v;
+        ch.view->update();
+        ch.display()->update();
+    }
+}
+
+void RGBDialog::ScrollY(int v) {
+    for (Channel &ch : channels) {
+        ch.display()->yOffset = -v;
+        ch.view->update();
+        ch.display()->update();
+    }
+}
+
+void RGBDialog::updateColourImage() {
+    int active[3], count = 0;
+    for (int c = 0; c < 3; ++c)
+        if (channels[c].active->isChecked()) active[count++] = c;
+    if (count == 0) return;
+
+    // The shift factor: the magnification of the channel pictures.
+    const int z = channels[active[count - 1]].display()->zoom;
+    const double factor = z > 10 ? z - 9 : z < 10 ? 1.0 / (11 - z) : 1.0;
+    const QImage *pictures[3] = {};
+    int xs[3] = {}, ys[3] = {};
+    long W = 0, H = 0, X0 = 0, Y0 = 0;
+    for (int k = 0; k < count; ++k) {
+        const Channel &ch = channels[active[k]];
+        static const QImage none;
+        const QImage *p = ch.display()->picture ? ch.display()->picture : &none;
+        pictures[k] = p;
+        xs[k] = static_cast<int>(ch.xShift->value() * factor);
+        ys[k] = static_cast<int>(ch.yShift->value() * factor);
+        const long w = p->width() + xs[k], h = p->height() + ys[k];
+        W = k == 0 ? w : std::min(W, w);
+        H = k == 0 ? h : std::min(H, h);
+        X0 = std::max<long>(X0, xs[k]);
+        Y0 = std::max<long>(Y0, ys[k]);
+    }
+    QImage composite;
+    if (W > 0 && H > 0) {
+        composite = QImage(static_cast<int>(W), static_cast<int>(H), QImage::Format_RGB32);
+        // Outside the common region the picture stays black.
+        composite.fill(qRgb(0, 0, 0));
+        QVector<QRgb> tables[3];
+        for (int k = 0; k < count; ++k) {
+            tables[k] = pictures[k]->colorTable();
+            tables[k].resize(256);
+        }
+        for (long y = Y0; y < H; ++y) {
+            QRgb *out = reinterpret_cast<QRgb *>(composite.scanLine(static_cast<int>(y)));
+            const uchar *rows[3];
+            for (int k = 0; k < count; ++k)
+                rows[k] = pictures[k]->constScanLine(static_cast<int>(y - ys[k]));
+            for (long x = X0; x < W; ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int k = 0; k < count; ++k) {
+                    const QRgb c = tables[k][rows[k][x - xs[k]]];
+                    r += qRed(c);
+                    g += qGreen(c);
+                    b += qBlue(c);
+                }
+                out[x] = qRgb(std::min(r, 255), std::min(g, 255), std::min(b, 255));
+            }
+        }
+    }
+    resultLabel->setPixmap(QPixmap::fromImage(composite));
+    saveButton->setEnabled(true);
+}
+
+void RGBDialog::alignImages() {
+    int active[3], count = 0;
+    for (int c = 0; c < 3; ++c)
+        if (channels[c].active->isChecked()) active[count++] = c;
+    for (int k = 0; k < count; ++k) {
+        const Fits &f = channels[active[k]].display()->source;
+        // A zero increment gives no pixel scale to align by.
+        if (!f.hasWcs() || f.getCDELT(1) == 0 || f.getCDELT(2) == 0) {
+            QMessageBox::information(this, QStringLiteral("Align Images"),
+                                     QStringLiteral("Not all buffers contain WCS information"),
+                                     QMessageBox::Ok);
+            return;
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    double s = 0;
+    for (int k = 0; k < count; ++k) {
+        const double d = std::fabs(channels[active[k]].display()->source.getCDELT(1));
+        s = k == 0 ? d : std::min(s, d);
+    }
+    for (int k = 0; k < count; ++k) {
+        Fits &f = channels[active[k]].display()->source;
+        const double d = std::fabs(f.getCDELT(1));
+        if (d == s) continue;
+        const double r = d / s;
+        const double n1 = std::trunc(f.naxis[1] * r), n2 = std::trunc(f.axisLength(2) * r);
+        if (n1 > ZenDisplay::maxPictureSide || n2 > ZenDisplay::maxPictureSide) continue;
+        f.rebin(static_cast<int>(n1), static_cast<int>(n2), -1);
+    }
+    // The common region on both axes, within 0 ... 360 and -90 ... 90.
+    double xlo = 0, xhi = 360, ylo = -90, yhi = 90;
+    auto world = [](const Fits &f, int axis, double p) {
+        return f.getCRVAL(axis) + (p - f.getCRPIX(axis)) * f.getCDELT(axis);
+    };
+    for (int k = 0; k < count; ++k) {
+        const Fits &f = channels[active[k]].display()->source;
+        const double a1 = world(f, 1, 1), a2 = world(f, 1, static_cast<double>(f.naxis[1]));
+        const double b1 = world(f, 2, 1), b2 = world(f, 2, static_cast<double>(f.axisLength(2)));
+        xlo = std::max(xlo, std::min(a1, a2));
+        xhi = std::min(xhi, std::max(a1, a2));
+        ylo = std::max(ylo, std::min(b1, b2));
+        yhi = std::min(yhi, std::max(b1, b2));
+    }
+    // Sky regions that do not overlap leave the arrays uncut.
+    const bool overlap = xlo <= xhi && ylo <= yhi;
+    if (!overlap) tx_output("Align Images: the images do not overlap\n");
+    for (int k = 0; overlap && k < count; ++k) {
+        Fits &f = channels[active[k]].display()->source;
+        auto pixel = [&f](int axis, double v) {
+            return static_cast<int>((v - f.getCRVAL(axis)) / f.getCDELT(axis) + f.getCRPIX(axis));
+        };
+        auto bounds = [&](int axis, double lo, double hi, int &p1, int &p2) {
+            p1 = pixel(axis, lo);
+            p2 = pixel(axis, hi);
+            if (p1 > p2) std::swap(p1, p2);
+            const int n = static_cast<int>(f.axisLength(axis));
+            if (p1 <= 0) p1 = 1;
+            if (p2 > n) p2 = n;
+        };
+        int x1, x2, y1, y2;
+        bounds(1, xlo, xhi, x1, x2);
+        bounds(2, ylo, yhi, y1, y2);
+        if (x1 == 1 && y1 == 1 && x2 == f.naxis[1] && y2 == f.axisLength(2)) continue;
+        // A box that misses the array leaves the channel as it is.
+        if (x1 > x2 || y1 > y2) continue;
+        Fits cut;
+        if (f.extractSubArray(cut, x1, x2, y1, y2, 1, static_cast<int>(f.axisLength(3)))) f.copy(cut);
+    }
+    for (int k = 0; k < count; ++k) {
+        takeLimits(active[k]);
+        channels[active[k]].display()->ScaleImage();
+    }
+    updateColourImage();
+    QApplication::restoreOverrideCursor();
+}
+
+void RGBDialog::saveColourImage() {
+    const QPixmap *pixmap = resultLabel->pixmap();
+    saveCompositePicture(this, pixmap ? pixmap->toImage() : QImage());
+}

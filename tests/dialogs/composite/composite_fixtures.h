@@ -1,0 +1,26 @@
+#pragma once
+// Shared pieces of the composite-dialog tests: fixture files written by
+// astropy, and pixel reading.
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <string>
+
+#include "python_runner.h"
+
+namespace composite {
+
+inline const char *dir() { return "/tmp/composite"; }
+
+// Runs a Python program after the numpy / astropy imports; returns what it
+// printed.
+inline std::string python(const std::string &body) {
+    QDir().mkpath(dir());
+    return runPython("import numpy as np\nfrom astropy.io import fits\nimport os\nos.chdir('" +
+                     std::string(dir()) + "')\n" + body);
+}
+
+inline QString path(const char *name) { return QString::fromLatin1(dir()) + "/" + name; }
+
+} // namespace composite

@@ -1,0 +1,222 @@
+// The RGB composite dialog with the real main window: channels loaded
+// through their file fields, the composite against numpy, shifts and zoom,
+// alignment by world coordinates, saving, and the menu entry.
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include "composite/RGBDialog.h"
+#include "composite/ZenDisplay.h"
+#include "composite/ZenDisplayWidget.h"
+#include "composite_fixtures.h"
+#include "gui_harness.h"
+#include "save_dialog.h"
+
+namespace {
+
+// Three 100 x 100 channels: a ramp in x, a ramp in y and a radial pattern,
+// with world coordinates; the composite numpy expects for the default
+// colour maps, unshifted, with red shifted by 10, and at zoom level 11.
+const char *channelFixture = R"(
+y, x = np.mgrid[0:100, 0:100].astype(np.float64)
+chans = [x * 7.0 + 3.0, y * 5.0 - 20.0, np.hypot(x - 40, y - 60)]
+for name, d, c1 in zip(('r', 'g', 'b'), chans, (0.1, 0.2, 0.1)):
+    h = fits.Header(); h['CRPIX1'] = 50.5; h['CRPIX2'] = 50.5; h['CRVAL1'] = 180.0
+    h['CRVAL2'] = 30.0; h['CDELT1'] = c1; h['CDELT2'] = c1; h['CTYPE1'] = 'RA---TAN'; h['CTYPE2'] = 'DEC--TAN'
+    fits.PrimaryHDU(d.astype(np.float32), h).writeto(name + '.fits', overwrite=True)
+def index(d):
+    v = d.astype(np.float32).astype(np.float64)
+    return np.floor((v - v.min()) / ((v.max() - v.min()) / 250)).astype(np.uint8)
+idx = [index(d)[::-1] for d in chans]   # picture rows from the top
+from PIL import Image
+def save(r, g, b, name): Image.fromarray(np.dstack([r, g, b]).astype(np.uint8), 'RGB').save(name)
+save(idx[0], idx[1], idx[2], 'plain.png')
+r = np.zeros((100, 100), np.uint8); r[:, 10:] = idx[0][:, :90]
+save(r, idx[1], idx[2], 'shifted.png')
+z = [np.repeat(np.repeat(i, 2, 0), 2, 1) for i in idx]
+r = np.zeros((200, 200), np.uint8); r[:, 20:] = z[0][:, :180]
+save(r, z[1], z[2], 'zoomed.png')
+print('ok')
+)";
+
+QImage compositeOf(RGBDialog *d) {
+    const QPixmap *p = d->resultLabel->pixmap();
+    return p ? p->toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// Pixels that differ from the expected picture by more than one step in
+// any component (single-precision scaling may land one index lower).
+int differing(const QImage &got, const QImage &want, int fromX = 0) {
+    if (got.size() != want.size()) return -1;
+    int bad = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = fromX; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                std::abs(qBlue(a) - qBlue(b)) > 1)
+                ++bad;
+        }
+    return bad;
+}
+
+void loadChannels(RGBDialog *d, int count = 3) {
+    const char *names[3] = {"r.fits", "g.fits", "b.fits"};
+    for (int c = 0; c < count; ++c) {
+        QLineEdit *field = d->channels[c].fileEdit;
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, composite::path(names[c]));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+}
+
+} // namespace
+
+TEST(RGBComposite, ChannelsSumIntoTheCompositeAsNumpyExpects) {
+    ASSERT_EQ(composite::python(channelFixture), "ok\n");
+    gui::windowHarness h;
+    RGBDialog *d = h.window->rgbDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Zizuziv - RGB Image Creator");
+    EXPECT_FALSE(d->saveButton->isEnabled());
+    EXPECT_EQ(d->channels[1].colourmapCombo->currentText(), "green");
+    d->show();
+    loadChannels(d);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(d->channels[c].display()->source.naxis[1], 100);
+    // The limits of the automatic range are shown.
+    EXPECT_EQ(d->channels[0].minEdit->text(), "3");
+    EXPECT_EQ(d->channels[0].maxEdit->text(), "696");
+    EXPECT_EQ(d->channels[1].minEdit->text(), "-20");
+    EXPECT_TRUE(d->saveButton->isEnabled());
+
+    QImage got = compositeOf(d);
+    EXPECT_EQ(differing(got, QImage(composite::path("plain.png"))), 0);
+    // The red view shows its channel as loaded: at widget (0, 99) the
+    // array's first element (index 0, black), at (99, 0) the last one.
+    const QImage seen = d->grab().toImage();
+    seen.save(ZZ_BINARY_DIR "/test-artifacts/rgb_dialog.png");
+    EXPECT_EQ(seen.pixel(0, 99), qRgb(0, 0, 0));
+    EXPECT_EQ(seen.pixel(99, 0), qRgb(250, 0, 0));
+    EXPECT_EQ(seen.pixel(300 + 99, 0), qRgb(0, 250, 0));
+    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_plain.png");
+
+    QSpinBox *shift = d->channels[0].xShift;
+    shift->setFocus();
+    shift->selectAll();
+    QTest::keyClicks(shift, "10");
+    ASSERT_EQ(shift->value(), 10);
+    got = compositeOf(d);
+    ASSERT_EQ(got.size(), QSize(100, 100));
+    EXPECT_EQ(differing(got, QImage(composite::path("shifted.png")), 10), 0);
+
+    d->zoomInButton->click();
+    got = compositeOf(d);
+    ASSERT_EQ(got.size(), QSize(200, 200));
+    EXPECT_EQ(differing(got, QImage(composite::path("zoomed.png")), 20), 0);
+    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_zoomed.png");
+    d->zoomOutButton->click();
+
+    // Only green active: the green view's picture in its own colours.
+    d->channels[0].active->click();
+    d->channels[2].active->click();
+    got = compositeOf(d);
+    ASSERT_EQ(got.size(), QSize(100, 100));
+    const QImage green = *d->channels[1].display()->picture;
+    int bad = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (got.pixel(x, y) != green.pixel(x, y)) ++bad;
+    EXPECT_EQ(bad, 0);
+
+    // Manual limits typed into the fields; text that is no number is 0.
+    QLineEdit *mx = d->channels[1].maxEdit;
+    mx->setFocus();
+    mx->selectAll();
+    QTest::keyClicks(mx, "200");
+    QTest::keyClick(mx, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(d->channels[1].display()->maximum, 200);
+    // y = 44 (value 200) and above reach index 250: picture rows 55 and
+    // up; y = 42 (value 190) gives index 238.
+    EXPECT_EQ(qGreen(compositeOf(d).pixel(0, 55)), 250);
+    EXPECT_EQ(qGreen(compositeOf(d).pixel(0, 20)), 250);
+    EXPECT_NEAR(qGreen(compositeOf(d).pixel(0, 57)), 238, 1);
+}
+
+TEST(RGBComposite, AlignmentResamplesAndCutsToTheCommonRegion) {
+    ASSERT_EQ(composite::python(channelFixture), "ok\n");
+    gui::windowHarness h;
+    RGBDialog *d = h.window->rgbDialog;
+    d->show();
+
+    // The blue view still holds its initial array, without coordinates.
+    loadChannels(d, 2);
+    QString text;
+    gui::onNextModalOf<QMessageBox>([&](QMessageBox *box) {
+        text = box->text();
+        box->accept();
+    });
+    d->alignButton->click();
+    EXPECT_EQ(text, "Not all buffers contain WCS information");
+    EXPECT_EQ(d->channels[1].display()->source.naxis[1], 100);
+
+    // Blue inactive: red (0.1 degree pixels) and green (0.2) are aligned.
+    d->channels[2].active->click();
+    d->alignButton->click();
+    const Fits &r = d->channels[0].display()->source;
+    const Fits &g = d->channels[1].display()->source;
+    // Green was resampled to 0.1 degree pixels, twice its size, then cut to
+    // what red covers: both now span the same sky within a pixel.
+    EXPECT_NEAR(g.getCDELT(1), 0.1, 1e-6);
+    auto span = [](const Fits &f, int axis, double p) {
+        return f.getCRVAL(axis) + (p - f.getCRPIX(axis)) * f.getCDELT(axis);
+    };
+    EXPECT_NEAR(span(g, 1, 1), span(r, 1, 1), 0.1 + 1e-6);
+    EXPECT_NEAR(span(g, 1, g.naxis[1]), span(r, 1, r.naxis[1]), 0.1 + 1e-6);
+    EXPECT_NEAR(span(g, 2, 1), span(r, 2, 1), 0.1 + 1e-6);
+    EXPECT_LE(r.naxis[1], 100);
+    EXPECT_LE(g.naxis[1], 100);
+    EXPECT_GE(g.naxis[1], 99);
+    const QImage got = compositeOf(d);
+    EXPECT_EQ(got.width(), std::min(r.naxis[1], g.naxis[1]));
+    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_aligned.png");
+}
+
+TEST(RGBComposite, SavingAddsTheFilterSuffixAndTheMenuShowsTheDialog) {
+    ASSERT_EQ(composite::python(channelFixture), "ok\n");
+    gui::windowHarness h;
+    RGBDialog *d = h.window->rgbDialog;
+    QAction *entry = nullptr;
+    for (QAction *a : h.window->findChildren<QAction *>())
+        if (a->text() == "RGB Image Creator...") entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(d->isVisible());
+    loadChannels(d);
+
+    struct Case {
+        const char *filter, *typed, *written;
+    };
+    const Case cases[] = {{"*.png", "/tmp/composite/out", "/tmp/composite/out.png"},
+                          {"*.png", "/tmp/composite/o2.png", "/tmp/composite/o2.png"},
+                          {"*.png", "/tmp/composite/o3.PNG", "/tmp/composite/o3.PNG.png"}};
+    for (const Case &c : cases) {
+        settings.savepath = QStringLiteral("/tmp");
+        gui::answerSaveDialog(c.filter, c.typed);
+        d->saveButton->click();
+        EXPECT_TRUE(QFile::exists(c.written)) << c.typed;
+        EXPECT_EQ(settings.savepath, "/tmp/composite");
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/composite/o3.PNG"));
+    // What was saved is the composite numpy expects.
+    EXPECT_EQ(composite::python(R"(
+from PIL import Image
+a = np.asarray(Image.open('out.png').convert('RGB')).astype(int)
+b = np.asarray(Image.open('plain.png').convert('RGB')).astype(int)
+print(a.shape, int(np.abs(a - b).max()) <= 1)
+)"),
+              "(100, 100, 3) True\n");
+    d->closeButton->click();
+    EXPECT_FALSE(d->isVisible());
+}

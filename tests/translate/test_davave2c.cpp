@@ -1,0 +1,220 @@
+// Davave script text in, generated C++ out: headers, statements and the
+// fixed header the generated files compile against.
+#include "translate_fixture.h"
+
+#include <vector>
+
+#include "davaveType.h"
+#include "scriptTranslator.h"
+
+namespace {
+
+using ScriptTranslation = TranslateTest;
+
+// The statements of a generated routine: the lines between "try {" and the
+// catch.
+std::string statements(const std::string &file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    const size_t begin = text.find("try {\n");
+    const size_t end = text.find("\n} catch (davaveTypeException e) {");
+    if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
+    // Each line ends in a line feed of the writer's.
+    std::string body = text.substr(begin + 6, end - begin - 6);
+    if (!body.empty()) body.pop_back();
+    return body;
+}
+
+TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
+    writeFile("h.davave", "function f, a, &b {\n"
+                          "  b = a\n"
+                          "}\n"
+                          "procedure show, img {\n"
+                          "}\n"
+                          "procedure none {\n"
+                          "}\n");
+    ASSERT_EQ(translateScriptFile("h.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), 3u);
+    const translatedRoutine &f = translatedRoutines[0];
+    EXPECT_EQ(f.kind, 1);
+    EXPECT_EQ(f.nargs, 2);
+    EXPECT_EQ(f.name, "f");
+    EXPECT_EQ(f.declaration, "davaveType f(davaveType a, davaveType &b)");
+    EXPECT_EQ(translatedRoutines[1].declaration, "void show(davaveType img)");
+    EXPECT_EQ(translatedRoutines[2].declaration, "void none()");
+    EXPECT_EQ(translatedRoutines[2].nargs, 0);
+    // The function's own name holds its result; b is a parameter.
+    const std::string text = readFile("f.cpp");
+    EXPECT_NE(text.find("\tdavaveType f, nparams;\n"), std::string::npos);
+    EXPECT_NE(text.find("\treturn f;\n}\n"), std::string::npos);
+    // Later files declare the routines of the same source before them.
+    EXPECT_NE(readFile("none.cpp").find("// function or procedure declarations of same file\n"
+                                        "extern \"C\" davaveType f(davaveType a, davaveType &b);\n"
+                                        "extern \"C\" void show(davaveType img);\n"
+                                        "// the function itself\n"),
+              std::string::npos);
+}
+
+// One statement per routine: the text it gives, and whether the generated
+// file must compile against the fixed header (calls of built-ins the
+// library has no entry point for yet cannot).
+struct StatementCase {
+    const char *kind; // "function" or "procedure"
+    const char *line;
+    const char *code;
+    bool compiles;
+};
+
+const StatementCase statementCases[] = {
+    {"procedure", "y = sin(x) + 1", "\ty=davaveFunction_sin(_c0 = x)+_c1;\n", false},
+    {"procedure", "a[2:5] = 0", "\ta.setrange(_c0, _c1, _c2);\n", true},
+    {"procedure", "print x, 2", "\tdavaveProcedure_print(x, _c1 = _c0);", false},
+    {"procedure", "for i=1, 10 x = x + i", "\tfor(i=_c0; i<=_c1; i++)x=x+i;\n", true},
+    {"procedure", "z = x^2 # a", "\tz=davaveFunction_matrixmul(davaveFunction_pow(x, _c0), a);\n", false},
+    {"function", "return x", "\treturn(x);", true},
+    {"function", "return 5", "\treturn(_c1 = _c0);", true},
+    {"function", "return", "\treturn r;", true},
+    {"procedure", "x++", "\tx++;\n", true},
+    {"procedure", "a[3]++", "\ta.addrange(_c0, _c0, 1);\n", true},
+    {"procedure", "b = a[*, 2]", "\tb=extractrange(a, -1, -1, _c0, _c0);\n", true},
+    {"procedure", "v = [1, 2:4]", "\tv=CREATE(2, &(_c0), &createrange(_c1, _c2));\n", true},
+    {"procedure", "w = where(a > 0)", "\tw=davaveFunction_where(a, \">\", _c0);\n", false},
+    {"procedure", "f = 'img.fits'", "\tf=davaveFunction_readfits(\"img.fits\");\n", false},
+    {"procedure", "s = sort(x, /reverse)", "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
+    {"procedure", "show x, /all", "\tshow(x, \"all\");", true},
+    {"procedure", "cirrange x", "\tdavaveProcedure_cirrange(x);", true},
+    {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
+     "\tif (x>_c0) {\ny=_c1;\n}\n else {\ny=_c2;\n}\n", true},
+    {"procedure", "while (x < 10) x = x + 1", "\twhile((x<_c0))x=x+_c1;\n", true},
+    {"procedure", "x += 2 * a", "\tx+=_c0*a;\n", true},
+    {"procedure", "c = (x > 1) ? x : a", "\tc=(x>_c0)?x:a;\n", true},
+    {"procedure", "y = -x[1]", "\ty=-extractrange(x, _c0, _c0);\n", true},
+    {"procedure", "y = 1.5d3 / x", "\ty=_c0/x;\n", true},
+    {"procedure", "s = \"a\\tb\\\"c\"", "\ts=_c0;\n", true},
+    {"procedure", ";", "", true},
+};
+
+TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
+    // A routine called by the cases, and every case as a routine of its own.
+    std::string script = "procedure show, v, o {\n}\n";
+    const size_t n = sizeof statementCases / sizeof statementCases[0];
+    for (size_t i = 0; i < n; ++i) {
+        const StatementCase &c = statementCases[i];
+        const std::string name = std::string(c.kind[0] == 'f' ? "r" : "p") + std::to_string(i);
+        script += std::string(c.kind) + " " + name + ", x, a {\n  " + c.line + "\n}\n";
+    }
+    // Functions return r: the cases name each function r + number, so the
+    // bare return case is checked below by its own name.
+    writeFile("cases.davave", script);
+    ASSERT_EQ(translateScriptFile("cases.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), n + 1);
+
+    std::vector<std::string> compilable = {"show.cpp"};
+    for (size_t i = 0; i < n; ++i) {
+        const StatementCase &c = statementCases[i];
+        const std::string name = std::string(c.kind[0] == 'f' ? "r" : "p") + std::to_string(i);
+        std::string expected = c.code;
+        if (expected == "\treturn r;") expected = "\treturn " + name + ";";
+        EXPECT_EQ(statements(name + ".cpp"), expected) << c.line;
+        if (c.compiles) compilable.push_back(name + ".cpp");
+    }
+    // Literals are constants; the string keeps its escaped characters.
+    EXPECT_NE(readFile("p22.cpp").find("davaveType _c0 = 1.5e3;\n"), std::string::npos);
+    EXPECT_NE(readFile("p23.cpp").find("davaveType _c0 = \"a\\tb\\\"c\";\n"), std::string::npos);
+    EXPECT_NE(readFile("p0.cpp").find("davaveType _c1 = 1;\n"), std::string::npos);
+    EXPECT_NE(readFile("p0.cpp").find("\tdavaveType nparams, _c0, y;\n"), std::string::npos);
+
+    // One translation unit: the first file whole, then the routines of the
+    // others (they declare each other in the same way).
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    std::string unit = readFile(compilable[0]);
+    for (size_t i = 1; i < compilable.size(); ++i) {
+        const std::string text = readFile(compilable[i]);
+        unit += text.substr(text.find("// the function itself\n"));
+    }
+    writeFile("all.cpp", unit);
+    EXPECT_EQ(std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log"), 0)
+        << readFile("compile.log");
+}
+
+TEST_F(ScriptTranslation, ScannerDetails) {
+    writeFile("s.davave", "procedure s, x, n {\n"
+                          "  y = 2.5i\n"
+                          "  b = \"open\n"
+                          "  if ((x) EQ n) y = 1\n"
+                          "  for i=1, 3 do y = y + i\n"
+                          "}\n");
+    ASSERT_EQ(translateScriptFile("s.davave"), 0);
+    const std::string text = readFile("s.cpp");
+    EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
+              std::string::npos);
+    // The open literal loses the line's ";" and the statement still ends.
+    EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
+    EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
+    EXPECT_NE(text.find("\tif ((x)==n) y=_c2;\n"), std::string::npos);
+    EXPECT_NE(text.find("\tfor(i=_c3; i<=_c4; i++)y=y+i;\n"), std::string::npos) << text;
+}
+
+TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
+    writeFile("ok.davave", "function good, x {\n  good = x\n}\n");
+    writeFile("bad.davave", "function good2, x {\n  good2 = x\n}\n"
+                            "procedure broken, x {\n  y = z + 1\n}\n");
+    try {
+        translateScriptFile("bad.davave");
+        ADD_FAILURE() << "no exception";
+    } catch (const davaveTypeException &e) {
+        EXPECT_STREQ(e.reason(), "syntax error");
+    }
+    // The routine written before the error stays listed; the broken one is gone.
+    ASSERT_EQ(translatedRoutines.size(), 1u);
+    EXPECT_EQ(translatedRoutines[0].name, "good2");
+    EXPECT_EQ(access("broken.cpp", F_OK), -1);
+    // The next translation starts clean.
+    ASSERT_EQ(translateScriptFile("ok.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), 2u);
+    EXPECT_EQ(statements("good.cpp"), "\tgood=x;\n");
+    EXPECT_EQ(translateScriptFile("missing.davave"), -1);
+}
+
+TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
+    writeFile("h.cpp.txt", "#include <nothing>\n"
+                           "extern \"C\" void show(davaveType a,   davaveType b) {\n"
+                           "        a = b;\n"
+                           "}\n"
+                           "int helper = 0;\n"
+                           "extern \"C\" davaveType now() {\n"
+                           "  return davaveType(1);\n"
+                           "}\n"
+                           "externalCount = 0;\n"
+                           "extern \"C\" davaveType twice(davaveType x) {\n"
+                           "  return 2 * x;\n"
+                           "}\n");
+    importCppFile("h.cpp.txt");
+    ASSERT_EQ(translatedRoutines.size(), 3u);
+    EXPECT_EQ(translatedRoutines[0].kind, 2);
+    EXPECT_EQ(translatedRoutines[0].nargs, 2);
+    EXPECT_EQ(translatedRoutines[0].declaration, "void show(davaveType a, davaveType b)");
+    EXPECT_EQ(translatedRoutines[1].name, "now");
+    EXPECT_EQ(translatedRoutines[1].nargs, 0);
+    EXPECT_EQ(translatedRoutines[2].name, "twice");
+    EXPECT_EQ(translatedRoutines[2].nargs, 1);
+    EXPECT_EQ(routinePart("show.cpp"), "// the function itself\n"
+                                       "extern \"C\" void show(davaveType a, davaveType b) {\n"
+                                       "a = b;\n}\nint helper = 0;\n\n");
+    // Helper code after a routine belongs to it; a line that merely begins
+    // with "extern" starts no routine and is written nowhere.
+    EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
+    EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
+                                         "extern \"C\" davaveType now();\n"
+                                         "// the function itself\n"),
+              std::string::npos);
+    EXPECT_EQ(countParameters("()"), 0);
+    EXPECT_EQ(countParameters("(a, b, c)"), 3);
+    importCppFile("missing.cpp"); // nothing, no message
+    EXPECT_EQ(translatedRoutines.size(), 3u);
+}
+
+} // namespace

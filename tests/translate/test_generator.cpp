@@ -1,0 +1,115 @@
+// The code generator's helpers and the generated file's layout.
+#include "translate_fixture.h"
+
+#include <sys/stat.h>
+
+#include "davaveType.h"
+
+namespace {
+
+using Generator = TranslateTest;
+
+TEST_F(Generator, NamesTemporariesAndSubscripts) {
+    EXPECT_EQ(mapFunctionName("sin"), "davaveFunction_sin");
+    EXPECT_EQ(mapFunctionName("mysin"), "mysin");
+    EXPECT_EQ(mapFunctionName("Sin"), "Sin");
+    EXPECT_EQ(mapProcedureName("cirrange"), "davaveProcedure_cirrange");
+    EXPECT_EQ(mapProcedureName("show"), "show");
+    EXPECT_EQ(newTemporaryName(), "_c0");
+    EXPECT_EQ(newTemporaryName(), "_c1");
+    EXPECT_EQ(rangeArguments("%a%, %b%"), "a, a, b, b");
+    EXPECT_EQ(rangeArguments("#_c1, _c2#, -1, -1"), "_c1, _c2, -1, -1");
+    EXPECT_EQ(buildCreateCall("-1, -1"), "CREATE(0, -1, -1)");
+    EXPECT_EQ(buildCreateCall("%_c0%, #_c1, _c2#"), "CREATE(2, &(_c0), &createrange(_c1, _c2))");
+    generator.parameterNames.append("p");
+    generator.knownNames.append("k");
+    EXPECT_TRUE(isKnownName("p"));
+    EXPECT_TRUE(isKnownName("k"));
+    EXPECT_FALSE(isKnownName("q"));
+}
+
+// The routine of the worked example, collected by hand as the translator
+// collects it.
+TEST_F(Generator, WritesCollectedRoutine) {
+    appendCompiledFunctionForTest("older");
+    compiledFunctions.back().declaration = "davaveType older(davaveType a)";
+    appendCompiledFunctionForTest("twice"); // being recompiled: not declared
+    compiledFunctions.back().declaration = "davaveType twice(davaveType y)";
+    addTranslatedRoutine(1, 1, "twice", "davaveType twice(davaveType x)");
+    generator.knownNames.append("twice");
+    generator.knownNames.append("nparams");
+    generator.parameterNames.append("x");
+    emitLine("davaveType twice(davaveType x) {");
+    generator.blockDepth = 1;
+    generator.constantDeclarations.append("davaveType " + newTemporaryName() + " = 2");
+    generator.knownNames.append("twice"); // the assignment target again
+    generator.knownNames.append("x");     // a parameter is no local
+    emitLine("twice=_c0*x;\n");
+    emitLine(""); // an empty statement is left out
+    writeCppFile("twice", "");
+
+    const std::string text = readFile("twice.cpp");
+    EXPECT_EQ(text.rfind("#pragma warning (disable: 4786)\n\n#include <map>\n", 0), 0u);
+    EXPECT_NE(text.find("class davaveType {"), std::string::npos);
+    EXPECT_NE(text.find("void davaveProcedure_writefits("), std::string::npos);
+    EXPECT_NE(text.find("// function declarations\nextern \"C\" davaveType older(davaveType a) ;\n"
+                        "// procedure declarations\n"
+                        "// function or procedure declarations of same file\n"
+                        "// the function itself\n"),
+              std::string::npos);
+    EXPECT_EQ(routinePart("twice.cpp"), "// the function itself\n"
+                                        "extern \"C\" davaveType twice(davaveType x) {\n"
+                                        "\tdavaveType twice, nparams;\n"
+                                        "\n"
+                                        "// The constants!\n"
+                                        "davaveType _c0 = 2;\n"
+                                        "try {\n"
+                                        "\ttwice=_c0*x;\n"
+                                        "\n"
+                                        "\n"
+                                        "} catch (davaveTypeException e) {\n"
+                                        "\ttx_output(\"%s\", e.reason());\n"
+                                        "}\n"
+                                        "\treturn twice;\n"
+                                        "}\n");
+    // The per-routine state is cleared, the list of routines is not.
+    EXPECT_TRUE(generator.codeLines.empty());
+    EXPECT_TRUE(generator.knownNames.empty());
+    EXPECT_EQ(newTemporaryName(), "_c0");
+    EXPECT_EQ(translatedRoutines.size(), 1u);
+}
+
+TEST_F(Generator, ProcedureWithoutConstantsAndNothingToWrite) {
+    writeCppFile("none", "");
+    EXPECT_EQ(access("none.cpp", F_OK), -1);
+
+    addTranslatedRoutine(2, 1, "show", "void show(davaveType a)");
+    generator.knownNames.append("nparams");
+    generator.parameterNames.append("a");
+    emitLine("void show(davaveType a) {");
+    writeCppFile("show", "");
+    EXPECT_EQ(routinePart("show.cpp"), "// the function itself\n"
+                                       "extern \"C\" void show(davaveType a) {\n"
+                                       "\tdavaveType nparams;\n\n"
+                                       "// The constants!\n"
+                                       "try {\n"
+                                       "\n} catch (davaveTypeException e) {\n"
+                                       "\ttx_output(\"%s\", e.reason());\n"
+                                       "}\n"
+                                       "}\n");
+}
+
+TEST_F(Generator, OldFileThatCannotBeDeletedThrows) {
+    ASSERT_EQ(mkdir("busy.cpp", 0755), 0); // a directory is not removed
+    ASSERT_EQ(mkdir("busy.cpp/x", 0755), 0);
+    emitLine("void busy() {");
+    try {
+        writeCppFile("busy", "");
+        ADD_FAILURE() << "no exception";
+    } catch (const davaveTypeException &e) {
+        EXPECT_STREQ(e.reason(), ">>> Failed deleting file: busy.cpp");
+    }
+    EXPECT_EQ(generator.codeLines.size(), 1u); // the state is kept
+}
+
+} // namespace

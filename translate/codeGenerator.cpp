@@ -1,0 +1,237 @@
+#include "codeGenerator.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "builtinRegistry.h"
+#include "compiledEntry.h"
+#include "davaveType.h"
+#include "txOutput.h"
+
+std::deque<translatedRoutine> translatedRoutines;
+codeGeneratorState generator;
+
+void clearRoutineState() {
+    generator.knownNames.clear();
+    generator.parameterNames.clear();
+    generator.constantDeclarations.clear();
+    generator.codeLines.clear();
+    generator.temporaryCounter = 0;
+}
+
+void emitLine(const txString &code) {
+    txString line;
+    for (int i = 0; i < generator.blockDepth; ++i) line += '\t';
+    line += code;
+    generator.codeLines.append(line);
+}
+
+void addTranslatedRoutine(int kind, int nargs, const txString &name, const txString &declaration) {
+    translatedRoutine r;
+    r.kind = kind;
+    r.nargs = nargs;
+    r.name = name;
+    r.declaration = declaration;
+    translatedRoutines.push_back(r);
+}
+
+namespace {
+
+bool inRegistry(const std::vector<builtinEntry> &registry, const txString &name) {
+    for (const builtinEntry &e : registry)
+        if (e.name == name) return true;
+    return false;
+}
+
+bool isCompiledName(const txString &name) {
+    for (const compiledEntry &e : compiledFunctions)
+        if (e.name == name) return true;
+    for (const compiledEntry &e : compiledProcedures)
+        if (e.name == name) return true;
+    return false;
+}
+
+// Each name once, in order of first appearance, leaving out the parameters.
+txString localVariables() {
+    txStringList seen;
+    txString out;
+    for (const txString &n : generator.knownNames) {
+        bool skip = false;
+        for (const txString &p : generator.parameterNames) skip = skip || p == n;
+        for (const txString &s : seen) skip = skip || s == n;
+        if (skip) continue;
+        seen.append(n);
+        if (!out.empty()) out += ", ";
+        out += n;
+    }
+    return out;
+}
+
+const translatedRoutine *routineNamed(const txString &name) {
+    for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
+        if (it->name == name) return &*it;
+    return nullptr;
+}
+
+// The caller of the routine with argument slots: compiled code runs with
+// the platform's own calling convention, so the interpreter hands the slots
+// to this function, which passes each one to the routine (a by-reference
+// parameter gets the slot itself).
+txString slotCaller(const translatedRoutine &r) {
+    txString text = "\n// the call with argument slots\n";
+    text += "extern \"C\" void " + slotCallerName(r.name) + "(davaveType *s, davaveType *r) {\n\t";
+    text += r.kind == 1 ? "*r = " : "(void)r;\n\t";
+    text += r.name + "(";
+    for (int k = 0; k < r.nargs; ++k) {
+        if (k > 0) text += ", ";
+        text += "s[" + txString::number(k) + "]";
+    }
+    text += ");\n}\n";
+    return text;
+}
+
+const char *const preamble[] = {
+    "#pragma warning (disable: 4786)",
+    "",
+    "#include <map>",
+    "#include <vector>",
+    "#include <ctype.h>",
+    "#include <string>",
+    "#include <math.h>",
+    "",
+    // The library's 64-bit lengths and positions are long on this platform:
+    // the declarations must name the same type to reach its functions.
+    "typedef long txint64;",
+    "",
+    "class txStringList;",
+    "class txComplex;",
+    "class Fits;",
+    "class davaveTypeList;",
+    "class CJulianDay;",
+    "class txRegExp;",
+    "",
+    "int tx_output(const char *, ...);",
+    "",
+};
+
+} // namespace
+
+txString mapFunctionName(const txString &name) {
+    return inRegistry(functionRegistry, name) ? txString("davaveFunction_" + name) : name;
+}
+
+txString mapProcedureName(const txString &name) {
+    return inRegistry(procedureRegistry, name) ? txString("davaveProcedure_" + name) : name;
+}
+
+txString newTemporaryName() { return "_c" + txString::number(generator.temporaryCounter++); }
+
+bool isKnownName(const txString &name) {
+    for (const txString &n : generator.knownNames)
+        if (n == name) return true;
+    for (const txString &n : generator.parameterNames)
+        if (n == name) return true;
+    return false;
+}
+
+txString rangeArguments(const txString &text) {
+    txString out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#') continue;
+        if (c == '%') {
+            const size_t end = text.find('%', i + 1);
+            const txString item = text.substr(i + 1, end == std::string::npos ? end : end - i - 1);
+            out += item + ", " + item;
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+txString buildCreateCall(const txString &text) {
+    txString out;
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#' || c == '%') {
+            const size_t end = text.find(c, i + 1);
+            const txString item = text.substr(i + 1, end == std::string::npos ? end : end - i - 1);
+            out += c == '#' ? "&createrange(" + item + ")" : "&(" + item + ")";
+            ++n;
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        out += c;
+    }
+    return "CREATE(" + txString::number(n) + ", " + out + ")";
+}
+
+txString slotCallerName(const txString &name) { return "davaveSlots__" + name; }
+
+void writeCppFile(const txString &name, const txString &body) {
+    const txString fileName = name + ".cpp";
+    if (generator.codeLines.empty() && body.empty()) return;
+
+    struct stat st;
+    if (stat(fileName.c_str(), &st) == 0 && std::remove(fileName.c_str()) != 0) {
+        const txString message = ">>> Failed deleting file: " + fileName;
+        throw davaveTypeException(message.c_str());
+    }
+    FILE *f = std::fopen(fileName.c_str(), "wb");
+    if (!f) {
+        tx_output(">>> Error creating cpp-file.\n");
+        return;
+    }
+    txString text;
+    for (const char *line : preamble) text += txString(line) + "\n";
+    for (const char *const *line = fixedHeaderLines; *line; ++line) text += txString(*line) + "\n";
+
+    text += "// function declarations\n";
+    for (const compiledEntry &e : compiledFunctions)
+        if (e.name != name) text += "extern \"C\" " + e.declaration + " ;\n";
+    text += "// procedure declarations\n";
+    for (const compiledEntry &e : compiledProcedures)
+        if (e.name != name) text += "extern \"C\" " + e.declaration + " ;\n";
+    text += "// function or procedure declarations of same file\n";
+    // The routines translated before this one from the same source; one
+    // compiled before is declared above already.
+    if (translatedRoutines.size() >= 2)
+        for (size_t i = 0; i + 1 < translatedRoutines.size(); ++i)
+            if (!isCompiledName(translatedRoutines[i].name))
+                text += "extern \"C\" " + translatedRoutines[i].declaration + ";\n";
+    text += "// the function itself\n";
+
+    const translatedRoutine *record = routineNamed(name);
+    if (!body.empty()) {
+        text += body + "\n";
+    } else {
+        const txStringList &lines = generator.codeLines;
+        text += "extern \"C\" " + lines[0] + "\n";
+        const txString locals = localVariables();
+        if (!locals.empty()) text += "\tdavaveType " + locals + ";\n\n";
+        text += "// The constants!\n";
+        for (const txString &c : generator.constantDeclarations) text += c + ";\n";
+        if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
+        text += "try {\n";
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].size() > 1) text += lines[i] + "\n";
+        text += "\n} catch (davaveTypeException e) {\n\ttx_output(\"%s\", e.reason());\n}\n";
+        if (lines[0].compare(0, 11, "davaveType ") == 0)
+            text += "\treturn " + generator.knownNames[0] + ";\n}\n";
+        else
+            text += "}\n";
+    }
+    if (record && record->nargs <= 20 && (record->kind == 1 || record->kind == 2))
+        text += slotCaller(*record);
+
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    std::fclose(f);
+    if (!written) tx_output(">>> Error creating cpp-file.\n");
+    if (body.empty()) clearRoutineState();
+}

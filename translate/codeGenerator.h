@@ -1,0 +1,66 @@
+#pragma once
+// The generated C++ file of one compiled user routine and the generator
+// state that the translators share: the per-routine name lists, the line
+// emitter, the mapping of built-in names to entry points, temporaries, the
+// marked subscript text and its conversions, and the file writer.
+//
+// Subscript text: items joined by ", ", a range lo:hi as "#lo, hi#", a
+// single index i as "%i%", a whole axis as "-1, -1".
+#include <cstdint>
+#include <deque>
+
+#include "txString.h"
+#include "txStringList.h"
+
+// What a translation leaves for compile, one record per generated file.
+struct translatedRoutine {
+    int32_t nargs = 0;
+    txString name;
+    int32_t kind = 0; // 1 a function, 2 a procedure
+    txString declaration;
+};
+
+// Consumed from the front by compile.
+extern std::deque<translatedRoutine> translatedRoutines;
+
+struct codeGeneratorState {
+    int blockDepth = 0;
+    bool idlFlag = false;
+    int32_t temporaryCounter = 0;
+    txStringList knownNames;
+    txStringList parameterNames;
+    txStringList constantDeclarations;
+    txStringList codeLines;
+};
+extern codeGeneratorState generator;
+
+// Clears the per-routine parts (names, parameters, constants, code lines,
+// temporary counter).
+void clearRoutineState();
+
+// The code text indented by one tab per block depth, appended to the lines.
+void emitLine(const txString &code);
+void addTranslatedRoutine(int kind, int nargs, const txString &name, const txString &declaration);
+// "davaveFunction_" + name for a built-in function, else the name.
+txString mapFunctionName(const txString &name);
+// "davaveProcedure_" + name for a built-in procedure, else the name.
+txString mapProcedureName(const txString &name);
+// "_c0", "_c1", ...
+txString newTemporaryName();
+bool isKnownName(const txString &name);
+// The subscript text as index pairs of the range operations.
+txString rangeArguments(const txString &subscript);
+// The text of a bracketed list as a CREATE call.
+txString buildCreateCall(const txString &subscript);
+
+// The exported symbol, beside the routine, that calls it with argument
+// slots: void (davaveType *slots, davaveType *result).
+txString slotCallerName(const txString &name);
+
+// Writes "<name>.cpp" in the current directory: with an empty body the
+// routine collected in the generator, else the body as the routine.
+// Throws davaveTypeException when an old file cannot be deleted.
+void writeCppFile(const txString &name, const txString &body);
+
+// The fixed header, one line per entry, ended by a null pointer.
+extern const char *const fixedHeaderLines[];

@@ -1,0 +1,257 @@
+%code top {
+// Grammar of Davave scripts for the translation into C++: every statement
+// of a routine body becomes one C++ statement text, handed to the line
+// emitter of the code generator; literals become constant temporaries and
+// expression arguments of calls temporaries of their own.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "codeGenerator.h"
+#include "davave2c.h"
+#include "davaveType.h"
+#include "scriptPreprocess.h"
+#include "txOutput.h"
+}
+
+%code {
+namespace {
+
+char *text(std::initializer_list<txString> parts) {
+    txString all;
+    for (const txString &p : parts) all += p;
+    char *s = static_cast<char *>(std::malloc(all.size() + 1));
+    std::memcpy(s, all.c_str(), all.size() + 1);
+    return s;
+}
+
+// A new temporary, declared as a local of the routine.
+txString localTemporary() {
+    const txString t = newTemporaryName();
+    generator.knownNames.append(t);
+    return t;
+}
+
+// A new constant temporary holding the literal.
+char *constant(const txString &literal) {
+    const txString t = newTemporaryName();
+    generator.constantDeclarations.append("davaveType " + t + " = " + literal);
+    return text({t});
+}
+
+// The characters of a string literal as a C++ literal.
+txString quoted(const char *s) {
+    txString out = "\"";
+    for (; *s; ++s) {
+        switch (*s) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += *s;
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+void finishRoutine() {
+    writeCppFile(davave2cCurrent.name, "");
+    davave2cCurrent.open = false;
+    generator.blockDepth = 0;
+}
+
+} // namespace
+}
+
+%define api.prefix {davave2c_}
+%define api.value.type {char *}
+
+%token INTEGER 257 FUNCNAME 258 IF 259 FOR 260 REAL 261 IMAGINARY 262 FITSFILE 263
+%token STRING 264 VARIABLE 265 WHERE 266 WHILE 267 EXIT 268 OPTION 269 PROCNAME 270
+%token RETURN 271 ROUTINEEND 272 ELSE 273 AND 274 OR 275 EQ 276 NE 277 GE 278 LE 279
+%token PLUSEQ 280 MINUSEQ 281 MULEQ 282 DIVEQ 283 INCR 284 DECR 285
+
+%nonassoc LOWER_THAN_ELSE
+%nonassoc ELSE
+%right '?' ':'
+%left AND OR
+%right '!'
+%left '<' '>' GE LE NE EQ
+%left '+' '-'
+%left '%'
+%left '*' '/' '#'
+%left '^'
+%right UMINUS
+%left '['
+
+%%
+
+program
+    : program statement         { emitLine($2); }
+    | program ROUTINEEND        { finishRoutine(); }
+    | %empty                    { }
+    ;
+
+statement
+    : ';'                       { $$ = text({""}); }
+    | proc_call                 { $$ = text({$1, ");"}); }
+    | proc_head                 {
+          // A bare return gives the function's result, or ends a procedure.
+          if (std::strcmp($1, "return(") == 0)
+              $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
+                                             : text({"return;"});
+          else
+              $$ = text({$1, ");"});
+      }
+    | FOR '(' assignment ';' condition ';' assignment ')' statement
+                                { $$ = text({"for(", $3, ";", $5, ";", $7, ")", $9}); }
+    | FOR assignment ',' expression statement {
+          const txString v = leadingWord($2);
+          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", v, "++)", $5});
+      }
+    | assignment ';'            { $$ = text({$1, ";\n"}); }
+    | FITSFILE '=' expression   {
+          const txString t = localTemporary();
+          $$ = text({"davaveProcedure_writefits(", quoted($1), ", ", t, " = ", $3, ");\n"});
+      }
+    | WHILE condition statement { $$ = text({"while(", $2, ")", $3}); }
+    | IF condition statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
+    | IF condition statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
+    | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
+    | IF expression statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
+    | '{' statement_list '}'    { $$ = text({"{\n", $2, "}\n"}); }
+    | EXIT                      { $$ = text({"exit"}); }
+    ;
+
+statement_list
+    : statement                 { $$ = $1; }
+    | statement_list statement  { $$ = text({$1, $2}); }
+    ;
+
+simple_assignment
+    : VARIABLE '=' expression   { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
+    ;
+
+assignment
+    : VARIABLE INCR             { $$ = text({$1, "++"}); }
+    | VARIABLE DECR             { $$ = text({$1, "--"}); }
+    | VARIABLE PLUSEQ expression  { $$ = text({$1, "+=", $3}); }
+    | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
+    | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
+    | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
+    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript DIVEQ expression { $$ = text({$1, ".divrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments($2), ", 1)"}); }
+    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments($2), ", 1)"}); }
+    | simple_assignment         { $$ = $1; }
+    ;
+
+call_open
+    : FUNCNAME '(' expression   {
+          const txString t = localTemporary();
+          $$ = text({mapFunctionName($1), "(", t, " = ", $3});
+      }
+    | call_open ',' expression  {
+          const txString t = localTemporary();
+          $$ = text({$1, ", ", t, " = ", $3});
+      }
+    | call_open ',' simple_assignment { $$ = text({$1, ", ", $3}); }
+    | call_open OPTION          { $$ = text({$1, ", txString(\"", $2, "\")"}); }
+    ;
+
+subscript
+    : first_range ']'           { $$ = $1; }
+    | range_list ']'            { $$ = $1; }
+    ;
+
+first_range
+    : '[' expression ':' expression { $$ = text({"#", $2, ", ", $4, "#"}); }
+    | '[' '*'                   { $$ = text({"-1, -1"}); }
+    | '[' expression            { $$ = text({"%", $2, "%"}); }
+    ;
+
+range_list
+    : first_range ',' '*'       { $$ = text({$1, ", -1, -1"}); }
+    | first_range ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | first_range ',' expression { $$ = text({$1, ", %", $3, "%"}); }
+    | range_list ',' '*'        { $$ = text({$1, ", -1, -1"}); }
+    | range_list ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | range_list ',' expression { $$ = text({$1, ", %", $3, "%"}); }
+    ;
+
+proc_head
+    : PROCNAME                  { $$ = text({mapProcedureName($1), "("}); }
+    | PROCNAME ','              { $$ = text({mapProcedureName($1), "("}); }
+    | RETURN                    { $$ = text({"return("}); }
+    | RETURN ','                { $$ = text({"return("}); }
+    ;
+
+proc_call
+    : proc_head VARIABLE        { $$ = text({$1, $2}); }
+    | proc_head expression      {
+          const txString t = localTemporary();
+          $$ = text({$1, t, " = ", $2});
+      }
+    | proc_head condition       { $$ = text({$1, $2}); }
+    | proc_call ',' VARIABLE    { $$ = text({$1, ", ", $3}); }
+    | proc_call ',' expression  {
+          const txString t = localTemporary();
+          $$ = text({$1, ", ", t, " = ", $3});
+      }
+    | proc_call ',' condition   { $$ = text({$1, ", ", $3}); }
+    | proc_call ',' simple_assignment { $$ = text({$1, ", ", $3}); }
+    | proc_call OPTION          { $$ = text({$1, ", \"", $2, "\""}); }
+    ;
+
+expression
+    : INTEGER                   { $$ = constant($1); }
+    | REAL                      { $$ = constant($1); }
+    | IMAGINARY                 {
+          $$ = constant(txString("davaveFunction_complex(davaveType(0.0), davaveType(") + $1 + "))");
+      }
+    | FITSFILE                  { $$ = text({"davaveFunction_readfits(", quoted($1), ")"}); }
+    | STRING                    { $$ = constant(quoted($1)); }
+    | VARIABLE                  { $$ = $1; }
+    | '-' expression %prec UMINUS { $$ = text({"-", $2}); }
+    | expression '+' expression { $$ = text({$1, "+", $3}); }
+    | expression '-' expression { $$ = text({$1, "-", $3}); }
+    | expression '*' expression { $$ = text({$1, "*", $3}); }
+    | expression '/' expression { $$ = text({$1, "/", $3}); }
+    | expression '^' expression { $$ = text({"davaveFunction_pow(", $1, ", ", $3, ")"}); }
+    | expression '#' expression { $$ = text({"davaveFunction_matrixmul(", $1, ", ", $3, ")"}); }
+    | expression '%' expression { $$ = text({"davaveFunction_modulo(", $1, ", ", $3, ")"}); }
+    | condition '?' expression ':' expression { $$ = text({$1, "?", $3, ":", $5}); }
+    | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
+    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName($1), "()"}); }
+    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison($3), ")"}); }
+    | call_open ')'             { $$ = text({$1, ")"}); }
+    | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments($2), ")"}); }
+    | subscript                 { $$ = text({buildCreateCall($1)}); }
+    ;
+
+condition
+    : expression '<' expression { $$ = text({$1, "<", $3}); }
+    | expression '>' expression { $$ = text({$1, ">", $3}); }
+    | expression GE expression  { $$ = text({$1, ">=", $3}); }
+    | expression LE expression  { $$ = text({$1, "<=", $3}); }
+    | expression NE expression  { $$ = text({$1, "!=", $3}); }
+    | expression EQ expression  { $$ = text({$1, "==", $3}); }
+    | '(' condition ')'         { $$ = text({"(", $2, ")"}); }
+    | condition AND condition   { $$ = text({$1, "&&", $3}); }
+    | condition OR condition    { $$ = text({$1, "||", $3}); }
+    | '!' condition             { $$ = text({"!", $2}); }
+    ;
+
+%%
+
+void davave2c_error(const char *message) {
+    tx_output("%s\n", message);
+    throw davaveTypeException(message);
+}

@@ -1,0 +1,151 @@
+#include "scriptTranslator.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "codeGenerator.h"
+#include "davave2c.h"
+#include "davaveType.h"
+#include "interpreterMain.h"
+#include "scriptPreprocess.h"
+#include "txOutput.h"
+#include "txStringList.h"
+
+namespace {
+
+// The whole file as text; false when it cannot be opened or read.
+bool readWholeFile(const txString &path, txString &text) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The text stops at its first NUL byte, as a C text would.
+void cutAtNul(txString &text) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+}
+
+// A translation that stopped inside a routine leaves no half routine
+// behind: its entry is taken off the list (no file was written for it) and
+// the generator starts the next translation clean.
+void abandonRoutine() {
+    if (davave2cCurrent.open && !translatedRoutines.empty() &&
+        translatedRoutines.back().name == davave2cCurrent.name)
+        translatedRoutines.pop_back();
+    clearRoutineState();
+    davave2cResetScanner();
+}
+
+bool isIdentifier(const txString &name) {
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+} // namespace
+
+int translateScriptFile(const txString &path) {
+    txString text;
+    if (!readWholeFile(path, text)) {
+        tx_output(">>> Could not open script-file for reading\n");
+        return -1;
+    }
+    cutAtNul(text);
+    for (char &c : text) {
+        if (c == '\r') c = '\n';
+        else if (c == '\t') c = ' ';
+    }
+    // Continuation lines join; "eq" becomes "==" wherever it stands.
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] == '\\' && text[i + 1] == '\n') {
+            text[i] = text[i + 1] = ' ';
+            if (text[i + 2] == '\n') text[i + 2] = ' ';
+        } else if (text[i] == 'e' && text[i + 1] == 'q') {
+            text[i] = text[i + 1] = '=';
+        }
+    }
+    stripComments(text, commentKind::block);
+    stripComments(text, commentKind::line);
+
+    txString cleaned;
+    for (const txString &line : txStringList::split('\n', text)) {
+        cleaned += normalizeStatement(line);
+        cleaned += '\n';
+    }
+
+    davave2cResetScanner();
+    clearRoutineState();
+    davave2cSetInput(cleaned.c_str());
+    try {
+        davave2c_parse();
+    } catch (...) {
+        davave2cReleaseInput();
+        abandonRoutine();
+        throw;
+    }
+    davave2cReleaseInput();
+    // A routine left open at the end of the text has no file.
+    if (davave2cCurrent.open) abandonRoutine();
+    return 0;
+}
+
+int countParameters(const txString &list) {
+    if (list.size() <= 2) return 0;
+    int n = 1;
+    for (char c : list)
+        if (c == ',') ++n;
+    return n;
+}
+
+void importCppFile(const txString &path) {
+    txString text;
+    if (!readWholeFile(path, text)) return;
+    cutAtNul(text);
+    for (char &c : text)
+        if (c == '\r') c = '\n';
+
+    txStringList lines = txStringList::split('\n', text);
+    for (txString &line : lines) line = line.simplifyWhiteSpace();
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, 6, "extern") == 0) starts.push_back(i);
+    starts.push_back(lines.size());
+
+    for (size_t s = 0; s + 1 < starts.size(); ++s) {
+        const txString &head = lines[starts[s]];
+        // extern "C" <declaration> {
+        if (head.size() < 13 || head.compare(0, 11, "extern \"C\" ") != 0) continue;
+        const txString declaration = head.substr(11, head.size() - 13);
+        const size_t open = declaration.find('(');
+        const size_t close = declaration.find(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const int count = countParameters(declaration.substr(open, close - open + 1));
+        txString name;
+        int kind = 0;
+        if (declaration.size() > 4 && declaration.compare(0, 5, "void ") == 0) {
+            kind = 2;
+            name = declaration.substr(5, open - 5);
+        } else if (declaration.size() > 10 && declaration.compare(0, 11, "davaveType ") == 0) {
+            kind = 1;
+            name = declaration.substr(11, open - 11);
+        }
+        name = name.stripWhiteSpace();
+        // Only a routine with a plain C name is written: the name becomes a
+        // file name and the exported symbol.
+        if (kind == 0 || !isIdentifier(name)) continue;
+        addTranslatedRoutine(kind, count, name, declaration);
+        txString body;
+        for (size_t i = starts[s]; i < starts[s + 1]; ++i) body += lines[i] + "\n";
+        writeCppFile(name, body);
+    }
+}
