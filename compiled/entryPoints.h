@@ -381,3 +381,4 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesInPlace.h"
 #include "entriesControl.h"
 #include "entriesOutput.h"
+#include "entriesPgplot.h"
