@@ -26,6 +26,7 @@ void skipRestOfLine() {
 void makeIntegerIfExact(davaveType &value) { integerIfExact(value); }
 void makeIntegerIfExact(conValue &value) { integerIfExact(value); }
 
+const char *interpreterRevision() { return davaveRevisionText; }
 
 // The ranged readers stop at the end of the input, and skip a line that
 // holds no number: either would otherwise be read for ever.
