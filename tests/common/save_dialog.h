@@ -8,8 +8,8 @@
 
 namespace gui {
 
-// Fills the next save dialog with the filter and the name and accepts it;
-// an empty name cancels it. Reports the dialog's caption, start folder and
+// Fills the next save dialog with the filter (an empty one leaves the
+// dialog's own) and the name and accepts it; an empty name cancels it. Reports the dialog's caption, start folder and
 // first filter where asked.
 inline void answerSaveDialog(const QString &filter, const QString &name, QString *caption = nullptr,
                              QString *start = nullptr, QString *firstFilter = nullptr) {
@@ -21,7 +21,7 @@ inline void answerSaveDialog(const QString &filter, const QString &name, QString
             dialog->reject();
             return;
         }
-        dialog->selectNameFilter(filter);
+        if (!filter.isEmpty()) dialog->selectNameFilter(filter);
         // The name goes straight into the name field, as typed: selectFile
         // leaves the field alone while it has the focus.
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));

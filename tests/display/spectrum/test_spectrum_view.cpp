@@ -17,6 +17,7 @@
 #include "ZenMainView.h"
 #include "ZenSettings.h"
 #include "shellDialogs.h"
+#include "save_dialog.h"
 #include "spectrum_fixture.h"
 #include "variables.h"
 
@@ -26,16 +27,7 @@ using spec::viewOf;
 namespace {
 
 void answerSaveDialog(const QString &name, QString *caption = nullptr) {
-    gui::onNextModalOf<QFileDialog>([=](QFileDialog *dialog) {
-        if (caption) *caption = dialog->windowTitle();
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        edit->setText(name);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
+    gui::answerSaveDialog(QString(), name, caption);
 }
 
 QByteArray readAll(const QString &path) {
