@@ -30,7 +30,7 @@
 namespace {
 
 void python(const std::string &program, const std::string &expected = "ok\n") {
-    QDir().mkpath("/tmp/acc/out");
+    QDir().mkpath("/tmp/acc/masks/out");
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n" + program +
                         "\nprint('ok')\n"),
               expected);
@@ -107,16 +107,21 @@ QString load(ZenView2D *v, const QString &file) {
     return box.seen ? box.text : QString();
 }
 
+// Each test starts without the files an earlier run wrote: a name that
+// exists makes the view ask before overwriting.
+void clearOutput() { QDir(QStringLiteral("/tmp/acc/masks/out")).removeRecursively(); }
+
 } // namespace
 
 TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
+    clearOutput();
     python("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('/tmp/acc/round.fits', overwrite=True)\n"
            "import os; os.makedirs('/tmp/acc/x', exist_ok=True)\n"
            "fits.PrimaryHDU(np.zeros((4, 8, 8), np.float32)).writeto('/tmp/acc/x/cube.fits.gz', overwrite=True)\n"
            "m = np.zeros((20, 20), np.float32); m[1, 2] = 5; m[3, 4] = 0.5; m[5, 6] = -0.1\n"
            "fits.PrimaryHDU(m).writeto('/tmp/acc/float.fits', overwrite=True)");
     gui::windowHarness h;
-    settings.savepath = QStringLiteral("/tmp/acc/out");
+    settings.savepath = QStringLiteral("/tmp/acc/masks/out");
     ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/round.fits\")"));
     ZenView2D *v = viewOf(gui::singleBuffer(h, "img"));
     ASSERT_NE(v, nullptr);
@@ -129,40 +134,40 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     m->addSourcePixel(30, 2); // outside: skipped
 
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/out/result"));
+        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result"));
         v->saveMarkersSlot();
         EXPECT_EQ(*save.caption, "Zizuziv - Save Mask as FITS");
-        EXPECT_EQ(*save.proposal, "/tmp/acc/out/round_mask.fits");
+        EXPECT_EQ(*save.proposal, "/tmp/acc/masks/out/round_mask.fits");
     }
-    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/out/result.fits"));
-    EXPECT_NE(verify("/tmp/acc/out/result.fits").find("verification OK"), std::string::npos);
-    python("f = fits.open('/tmp/acc/out/result.fits'); d = f[0].data\n"
+    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/result.fits"));
+    EXPECT_NE(verify("/tmp/acc/masks/out/result.fits").find("verification OK"), std::string::npos);
+    python("f = fits.open('/tmp/acc/masks/out/result.fits'); d = f[0].data\n"
            "print(len(f), f[0].header['BITPIX'], f[0].header.get('BSCALE', 1), f[0].header.get('BZERO', 0), d.shape, (d == 1).sum(), (d == -1).sum(), d.sum())\n"
            "print(d[3, 2], d[5, 4], d[7, 6], d[1, 0], d[10, 9])",
            "1 16 1 0 (20, 20) 3 2 1\n1 1 1 -1 -1\nok\n");
 
     // The suffix test is case-sensitive.
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/out/result.FITS"));
+        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result.FITS"));
         v->saveMarkersSlot();
     }
-    EXPECT_TRUE(QFileInfo::exists("/tmp/acc/out/result.FITS.fits"));
-    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/out/result.FITS"));
+    EXPECT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/result.FITS.fits"));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/masks/out/result.FITS"));
 
     // "result" becomes the existing result.fits: asked first, kept on No.
     m->addSourcePixel(15, 15);
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/out/result"));
+        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result"));
         boxAnswer ask(QMessageBox::No);
         v->saveMarkersSlot();
         EXPECT_TRUE(ask.seen);
         EXPECT_EQ(ask.title, "Zizuziv");
     }
-    python("print((fits.getdata('/tmp/acc/out/result.fits') == 1).sum())", "3\nok\n");
+    python("print((fits.getdata('/tmp/acc/masks/out/result.fits') == 1).sum())", "3\nok\n");
 
     // Loading into an unmarked view gives the sets back in x-major order.
     m->clear();
-    EXPECT_EQ(load(v, "/tmp/acc/out/result.fits"), "");
+    EXPECT_EQ(load(v, "/tmp/acc/masks/out/result.fits"), "");
     EXPECT_EQ(pixels(m, true), "(3,4)(5,6)(7,8)");
     EXPECT_EQ(pixels(m, false), "(1,2)(10,11)");
     // Loading adds to the marks there are.
@@ -187,6 +192,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
 }
 
 TEST(MaskFiles, CubesListsAndRefusals) {
+    clearOutput();
     python("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('/tmp/acc/cube.fits', overwrite=True)\n"
            "m = np.zeros((100, 100), np.int16); m[9, 4] = 1; m[19, 14] = -1\n"
            "fits.PrimaryHDU(m).writeto('/tmp/acc/m100.fits', overwrite=True)\n"
@@ -196,7 +202,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
            "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(3)]).writeto('/tmp/acc/list4.fits', overwrite=True)\n"
            "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(2)]).writeto('/tmp/acc/mask3.fits', overwrite=True)");
     gui::windowHarness h;
-    settings.savepath = QStringLiteral("/tmp/acc/out");
+    settings.savepath = QStringLiteral("/tmp/acc/masks/out");
     ASSERT_TRUE(h.run("cube = readfits(\"/tmp/acc/cube.fits\")"));
     ZenView2D *v = viewOf(gui::singleBuffer(h, "cube"));
     ASSERT_NE(v, nullptr);
@@ -227,13 +233,13 @@ TEST(MaskFiles, CubesListsAndRefusals) {
     mb->getSingleBuffer(2)->getView2DMarkers()->addBackgroundPixel(6, 5);
     mb->getSingleBuffer(3)->getView2DMarkers()->addSourcePixel(1, 1);
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/out/lmask"));
+        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/lmask"));
         cv->saveMarkersSlot();
-        EXPECT_EQ(*save.proposal, "/tmp/acc/out/list4_mask.fits");
+        EXPECT_EQ(*save.proposal, "/tmp/acc/masks/out/list4_mask.fits");
     }
-    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/out/lmask.fits"));
-    EXPECT_NE(verify("/tmp/acc/out/lmask.fits").find("verification OK"), std::string::npos);
-    python("f = fits.open('/tmp/acc/out/lmask.fits')\n"
+    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/lmask.fits"));
+    EXPECT_NE(verify("/tmp/acc/masks/out/lmask.fits").find("verification OK"), std::string::npos);
+    python("f = fits.open('/tmp/acc/masks/out/lmask.fits')\n"
            "print(len(f), [type(u).__name__ for u in f], [u.header['BITPIX'] for u in f])\n"
            "print([int(u.data.sum()) for u in f], f[1].data[2, 1], f[2].data[4, 5])",
            "4 ['PrimaryHDU', 'ImageHDU', 'ImageHDU', 'ImageHDU'] [16, 16, 16, 16]\n"
@@ -241,7 +247,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 
     // Loaded back onto cleared children.
     for (int i = 0; i < 4; ++i) mb->getSingleBuffer(i)->getView2DMarkers()->clear();
-    EXPECT_EQ(load(cv, "/tmp/acc/out/lmask.fits"), "");
+    EXPECT_EQ(load(cv, "/tmp/acc/masks/out/lmask.fits"), "");
     EXPECT_EQ(pixels(mb->getSingleBuffer(1)->getView2DMarkers(), true), "(2,3)");
     EXPECT_EQ(pixels(mb->getSingleBuffer(2)->getView2DMarkers(), false), "(6,5)");
     EXPECT_EQ(pixels(mb->getSingleBuffer(3)->getView2DMarkers(), true), "(1,1)");
@@ -249,6 +255,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 }
 
 TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
+    clearOutput();
     python("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('/tmp/acc/busy.fits', overwrite=True)");
     gui::windowHarness h;
     ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/busy.fits\")"));
@@ -266,7 +273,7 @@ TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    dialogAnswer save(QStringLiteral("/tmp/acc/out/busymask"));
+    dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/busymask"));
     boxAnswer box;
     v->saveMarkersSlot();
     done = true;
@@ -274,5 +281,5 @@ TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
     EXPECT_TRUE(box.seen);
     EXPECT_EQ(box.title, "Zizuziv");
     EXPECT_EQ(box.text, "Data busy, mask not written");
-    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/out/busymask.fits"));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/masks/out/busymask.fits"));
 }

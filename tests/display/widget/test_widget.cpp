@@ -295,6 +295,9 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
     ASSERT_NE(imageWidget(b), nullptr);
     ASSERT_TRUE(b->image && b->image->size() == QSize(512, 512));
     const QImage display = b->image->convertToFormat(QImage::Format_RGB32);
+    // Start without the files an earlier run wrote: an existing name makes
+    // the widget ask before overwriting.
+    QDir(QStringLiteral("/tmp/acc/w/out")).removeRecursively();
     QDir().mkpath("/tmp/acc/w/out");
 
     struct Case {
