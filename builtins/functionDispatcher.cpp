@@ -18,6 +18,7 @@
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
 #include "deconvolveBuiltins.h"
+#include "ds9Builtins.h"
 #include "cubeSpectraBuiltins.h"
 #include "ssaBuiltins.h"
 #include "funcPgplot.h"
@@ -145,7 +146,7 @@ const functionBodyRow functionBodyTable[] = {
     {"stddev", functionStddev, false},
     {"variance", functionVariance, false},
     {"meddev", functionMeddev, false},
-    {"saomark", nullptr, false},
+    {"saomark", functionSaomark, false},
     {"random", functionRandom, false},
     {"import", functionImport, false},
     {"rebin", functionRebin, false},
@@ -172,7 +173,7 @@ const functionBodyRow functionBodyTable[] = {
     {"photometry", functionPhotometry, true},
     {"transcoords", functionTranscoords, false},
     {"findfile", functionFindfile, true},
-    {"markpos", nullptr, false},
+    {"markpos", functionMarkpos, true},
     {"lmst", functionLmst, false},
     {"wsa", functionWsa, false},
     {"swsa", functionSwsa, false},

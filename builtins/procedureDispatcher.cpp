@@ -13,6 +13,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "deconvolveBuiltins.h"
+#include "ds9Builtins.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
 #include "imageBuiltins.h"
@@ -234,6 +235,11 @@ const bodyRow bodyRows[] = {
     {157, "wien", &procedureWien},
     {158, "lucy", &procedureLucy},
     {219, "compile", &procedureCompile},
+    {136, "sao", &procedureSao},
+    {165, "imexa", &procedureImexa},
+    {202, "saomarkpoint", &procedureSaomarkpoint},
+    {203, "saoclear", &procedureSaoclear},
+    {204, "saomarklabel", &procedureSaomarklabel},
 };
 
 constexpr int procedureRowCount = 225;

@@ -19,9 +19,8 @@ TEST_F(FunctionFrame, BodyTableFollowsTheRegistry) {
         EXPECT_EQ(functionNameOfId(id), functionBodyRowName(id)) << id;
     }
     EXPECT_EQ(functionBodyRowName(builtinFunctionCount + 1), nullptr);
-    for (const char *name : {"sin", "sprintf", "dir", "lmst", "indexbase"})
+    for (const char *name : {"sin", "sprintf", "dir", "lmst", "indexbase", "saomark", "markpos"})
         EXPECT_TRUE(functionHasBody(lookupFunctionId(name))) << name;
-    EXPECT_FALSE(functionHasBody(lookupFunctionId("markpos")));
 }
 
 TEST_F(FunctionFrame, CountAndTypeFailuresPrintTheirLines) {
@@ -75,6 +74,15 @@ TEST_F(FunctionFrame, MoreThanTwentyArgumentsAreTooMany) {
 }
 
 TEST_F(FunctionFrame, RowWithoutBodyIsNotImplemented) {
+    // Any function without a body that takes one argument will do: which
+    // ones still lack a body changes as bodies are written.
+    std::string name;
+    for (int id = 1; id <= builtinFunctionCount && name.empty(); ++id) {
+        const builtinEntry *entry = builtinFunctionEntry(id);
+        if (entry && entry->minimum <= 1 && entry->maximum >= 1 && !functionHasBody(id))
+            name = entry->name.c_str();
+    }
+    if (name.empty()) GTEST_SKIP() << "every function taking one argument has a body";
     Fits *a = newTempFits();
     ASSERT_TRUE(a->create(2, 2, Fits::R4));
     conValue v{};
@@ -82,8 +90,8 @@ TEST_F(FunctionFrame, RowWithoutBodyIsNotImplemented) {
     v.fvalue = a;
     const int32_t index = newVariable("img", v);
     CapturedConsole console;
-    EXPECT_EQ(run("markpos", {var(index)}).type, typeUnknown);
-    EXPECT_EQ(lines(console), (Lines{"Function markpos not implemented.", "markpos: ",
+    EXPECT_EQ(run(name.c_str(), {var(index)}).type, typeUnknown);
+    EXPECT_EQ(lines(console), (Lines{"Function " + name + " not implemented.", name + ": ",
                                      "Error processing function."}));
 }
 
