@@ -230,6 +230,8 @@ template <class Action> void keyLoop(Action action) {
             quickErrors = 0;
             if (a.count < 1 || !a.buffers[0]) throw lostConnection();
             const keyPress k = parseKeyAnswer(std::string(a.buffers[0], a.lengths[0]));
+            // ds9 ending while it waits answers with an empty text.
+            if (k.key.empty()) throw lostConnection();
             key = k.key;
             action(k);
         } catch (const std::exception &) {
