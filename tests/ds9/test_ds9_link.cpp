@@ -15,6 +15,7 @@
 #include "console_sink.h"
 #include "ds9_peer.h"
 #include "entryPoints.h"
+#include "../compiled/entry_values.h"
 #include "interpreterMain.h"
 #include "python_runner.h"
 #include "temporaries.h"
@@ -28,21 +29,9 @@ const char *const noDs9 = "ERROR: No ds9 is running! Please start first ds9 (at 
 const char *const noImage =
     "ERROR: First load a fits-file into ds9 either in ds9 itself or with sao in davave!\n";
 
-std::string thrown(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const davaveTypeException &e) {
-        return e.reason();
-    }
-    return "";
-}
+using entryvalues::thrown;
 
-davaveType arrayValue(Fits *f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = f;
-    return v;
-}
+davaveType arrayValue(Fits *f) { return ::arrayValue(*f); }
 
 bool contains(const std::vector<std::string> &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -75,10 +64,10 @@ std::string joined(const std::vector<std::string> &lines) {
     return out;
 }
 
-class Ds9Link : public ::testing::Test {
+class Ds9Link : public EntryPointTest {
 protected:
     static void SetUpTestSuite() {
-        if (functionRegistry.empty()) registerFunctions();
+        EntryPointTest::SetUpTestSuite();
         if (procedureRegistry.empty()) registerProcedures();
     }
     void TearDown() override {
