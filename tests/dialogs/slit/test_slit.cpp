@@ -127,12 +127,23 @@ TEST(SlitDialogs, CutFollowsFieldsAndDragsThenQueuesItsCut) {
     EXPECT_EQ(imred::nextTabStop(d->centerYBox), d->angleEdit);
     EXPECT_EQ(imred::nextTabStop(d->angleEdit), d->widthBox);
     EXPECT_EQ(imred::nextTabStop(d->widthBox), d->newBufferButton);
+    // Centre x has the keyboard focus with its text selected.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(QApplication::focusWidget(), d->centerXBox);
+    auto *xText = d->centerXBox->findChild<QLineEdit *>();
+    ASSERT_NE(xText, nullptr);
+    EXPECT_EQ(xText->selectedText(), "128");
     // The overlay stands on the image from the first moment.
     ZenView2D *v = currentView();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->overlayMode, OverlayLongslit);
     imred::click(imred::button(d, "Cancel"));
     EXPECT_EQ(v->overlayMode, OverlayNone);
+    // The cube entry on an image makes the cut too.
+    d = openAnalysis<imRedLongslit>(h, "3D pseudo longslit...");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Zizuziv: twodcut");
+    imred::click(imred::button(d, "Cancel"));
 
     // On the image of zeros the slit is the only white in the view.
     imred::makeCurrent("dark");
