@@ -25,6 +25,7 @@
 #include "imRedEllipticalProfile.h"
 #include "imRedLongslit.h"
 #include "python_runner.h"
+#include "view_pointer.h"
 
 namespace {
 
@@ -40,20 +41,8 @@ ZenView2D *currentView() {
     return s ? s->getWidget2D()->getView2D() : nullptr;
 }
 
-// The view position of the middle of image pixel (x, y).
-QPoint at(ZenView2D *v, int x, int y) {
-    ZenSingleBuffer *b = v->getBuffer();
-    int px = x, py = y;
-    b->imageToWidgetInt(px, py);
-    const int half = static_cast<int>(b->getZoomFactor() / 2);
-    return QPoint(px, py) + v->imageOffset() + QPoint(half, half);
-}
-
-// The pointer moved over the view, with the buttons held.
-void move(QWidget *w, QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
-    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using viewpointer::at;
+using viewpointer::move;
 
 // Pure white pixels of the view as painted now (the overlay's pen on an
 // image of zeros, which the grey scale shows black).
