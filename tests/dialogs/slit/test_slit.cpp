@@ -118,6 +118,12 @@ TEST(SlitDialogs, CutFollowsFieldsAndDragsThenQueuesItsCut) {
     EXPECT_EQ(imred::nextTabStop(d->widthBox), d->newBufferButton);
     // Centre x has the keyboard focus with its text selected.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
+    d->grab().save(ZZ_BINARY_DIR "/test-artifacts/slit_cut_dialog.png");
+    // "0.0" and "90.0" stand right of the angle field, centre y right of x.
+    EXPECT_GT(d->zeroButton->geometry().left(), d->angleEdit->geometry().right());
+    EXPECT_GT(d->ninetyButton->geometry().left(), d->zeroButton->geometry().right());
+    EXPECT_GT(d->centerYBox->geometry().left(), d->centerXBox->geometry().right());
     EXPECT_EQ(QApplication::focusWidget(), d->centerXBox);
     auto *xText = d->centerXBox->findChild<QLineEdit *>();
     ASSERT_NE(xText, nullptr);
