@@ -11,6 +11,9 @@ void idl2c_error(const char *message);
 // The routine whose header the scanner read last.
 extern routineHeader idl2cCurrent;
 
+// Ends the line of the characters the scanner copied to the standard
+// output, if any.
+void idl2cEndEchoLine();
 // Back to normal text at block depth 0 with no routine open.
 void idl2cResetScanner();
 // Makes a copy of the text the scanner's input; release with

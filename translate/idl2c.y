@@ -50,6 +50,52 @@ txString calledName(const char *call) {
     return open ? txString(std::string(call, open - call)) : txString(call);
 }
 
+// A bound of a subscripted assignment. setrange takes 1-based bounds
+// whatever the index base, while an IDL routine counts from 0: a number is
+// moved up by one; an index list (1-based, as where gives it) is passed as
+// it is. The bound is evaluated once, into a temporary.
+txString oneBasedBound(const txString &bound) {
+    const txString t = localTemporary();
+    return "((" + t + " = " + bound + ").isReal() ? " + t + "+1 : " + t + ")";
+}
+
+// The marked subscript text with every bound made 1-based. The two bounds
+// of a range are split at the comma outside parentheses (a bound may hold
+// a call with arguments); a whole axis stays as it is.
+txString oneBasedSubscript(const txString &marked) {
+    txString out;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        const char c = marked[i];
+        if (c != '#' && c != '%') {
+            out += c;
+            continue;
+        }
+        size_t end = marked.find(c, i + 1);
+        if (end == std::string::npos) end = marked.size();
+        const txString item = marked.substr(i + 1, end - i - 1);
+        if (c == '%') {
+            out += "%" + oneBasedBound(item) + "%";
+        } else {
+            int depth = 0;
+            size_t split = std::string::npos;
+            for (size_t k = 0; k + 1 < item.size() && split == std::string::npos; ++k) {
+                if (item[k] == '(' || item[k] == '[') ++depth;
+                else if (item[k] == ')' || item[k] == ']') --depth;
+                else if (depth == 0 && item[k] == ',' && item[k + 1] == ' ') split = k;
+            }
+            if (split == std::string::npos) {
+                out += "#" + item + "#";
+            } else {
+                const txString lo = oneBasedBound(item.substr(0, split));
+                const txString hi = oneBasedBound(item.substr(split + 2));
+                out += "#" + lo + ", " + hi + "#";
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
 // What leaves the routine early: a function gives back its result.
 char *leaveRoutine() {
     return idl2cCurrent.kind == 1 ? text({"return ", idl2cCurrent.name, ";"}) : text({"return;"});
@@ -131,7 +177,9 @@ assignment
     | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
     | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
-    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments($2), ", ", $4, ")"}); }
+    | VARIABLE subscript '=' expression {
+          $$ = text({$1, ".setrange(", rangeArguments(oneBasedSubscript($2)), ", ", $4, ")"});
+      }
     | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments($2), ", ", $4, ")"}); }
     | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments($2), ", ", $4, ")"}); }
     | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments($2), ", ", $4, ")"}); }
@@ -247,6 +295,7 @@ condition
 void idl2c_error(const char *message) {
     // The parser's own word for a full stack.
     const char *text = std::strcmp(message, "memory exhausted") == 0 ? "yacc stack overflow" : message;
+    idl2cEndEchoLine();
     tx_output("%s\n", text);
     throw davaveTypeException(text);
 }

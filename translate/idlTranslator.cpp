@@ -68,14 +68,14 @@ int translateIdlFile(const txString &path) {
         idl2c_parse();
     } catch (...) {
         idl2cReleaseInput();
-        std::fflush(stdout);
+        idl2cEndEchoLine();
         abandonIdlRoutine();
         throw;
     }
     idl2cReleaseInput();
     // A routine left open at the end of the text has no file.
     if (idl2cCurrent.open) abandonIdlRoutine();
-    generator.idlFlag = false;
+    idl2cEndEchoLine();
     std::printf("idl2c ==> %s\n", cleaned.c_str());
     std::fflush(stdout);
     return 0;

@@ -46,19 +46,16 @@ std::string joined(const std::vector<std::string> &lines) {
 TEST_F(CompileConsole, MessagesWithoutBuilding) {
     writeFile("clash.davave", "function sin, x {\n  sin = x\n}\n");
     writeFile("bad.davave", "procedure p, x {\n  y = z + 1\n}\n");
-    writeFile("ok.davave", "function f, x {\n  f = x\n}\n");
     const std::vector<std::string> lines = run("compile \"nothere.davave\"\n"
                                                "compile \"nothere.davave\", /reset\n"
                                                "compile \"clash.davave\"\n"
                                                "compile \"bad.davave\"\n"
-                                               "compile \"ok.davave\", /idl\n"
                                                "print \"done\"\n");
     const std::vector<std::string> expected = {
         ">>> File nothere.davave doesn't exist!",
         ">>> \"sin\" exists already as builtin function!",
         "syntax error",
         ">>> Parsing davave-script failed.",
-        ">>> The IDL translator is not available yet.",
         "done",
     };
     EXPECT_EQ(lines, expected) << joined(lines);

@@ -125,7 +125,14 @@ const IdlCase idlCases[] = {
     // beside a condition gives code that does not compile.
     {"pro", "x = (a + b) and c gt 0", "\tx=(a+b)&&c>_c0;\n", false},
     {"pro", "for i=0, n-1 do begin\n x = x + i\nendfor", "\tfor(i=_c0; i<=n-_c1; i++){\nx=x+i;\n}\n", true},
-    {"pro", "a[1:2, 3] = 0", "\ta.setrange(_c0, _c1, _c2, _c2, _c3);\n", true},
+    // setrange counts from 1 whatever the index base: number bounds move
+    // up by one, index lists stay.
+    {"pro", "a[1:2, 3] = 0",
+     "\ta.setrange(((_c4 = _c0).isReal() ? _c4+1 : _c4), ((_c5 = _c1).isReal() ? _c5+1 : _c5), "
+     "((_c6 = _c2).isReal() ? _c6+1 : _c6), ((_c6 = _c2).isReal() ? _c6+1 : _c6), _c3);\n",
+     true},
+    {"pro", "a[*, f2(b, c)] = x", "\ta.setrange(-1, -1, ((_c0 = f2(b, c)).isReal() ? _c0+1 : _c0), "
+     "((_c0 = f2(b, c)).isReal() ? _c0+1 : _c0), x);\n", true},
     {"pro", "b = a[*, 2]", "\tb=extractrange(a, -1, -1, _c0, _c0);\n", true},
     {"pro", "w = where(a gt 0, cnt)", "\tw=davaveFunction_where(a, \">\", _c0,cnt);\n", true},
     {"pro", "w = where(a ne b)", "\tw=davaveFunction_where(a, \"!=\", b);\n", true},
@@ -186,16 +193,16 @@ TEST_F(IdlTranslation, StatementsGiveTheirCode) {
         if (c.compiles) compilable.push_back(name + ".cpp");
     }
     // Literals are constants; the where count is a local of the routine.
-    EXPECT_NE(readFile("p13.cpp").find("davaveType _c0 = 2.5;\n"), std::string::npos);
-    EXPECT_NE(readFile("p6.cpp").find("\tdavaveType nparams, cnt, w;\n"), std::string::npos);
-    const std::string literals = readFile("p37.cpp");
+    EXPECT_NE(readFile("p14.cpp").find("davaveType _c0 = 2.5;\n"), std::string::npos);
+    EXPECT_NE(readFile("p7.cpp").find("\tdavaveType nparams, cnt, w;\n"), std::string::npos);
+    const std::string literals = readFile("p38.cpp");
     EXPECT_NE(literals.find("davaveType _c0 = 1.5e3;\n"), std::string::npos);
     EXPECT_NE(literals.find("davaveType _c1 = davaveFunction_complex(davaveType(0.0), davaveType(3));\n"),
               std::string::npos);
     EXPECT_NE(literals.find("davaveType _c2 = 12l;\n"), std::string::npos);
     EXPECT_NE(literals.find("davaveType _c3 = 1.;\n"), std::string::npos);
     // String literals keep their characters in the C++ literal.
-    const std::string strings = readFile("p36.cpp");
+    const std::string strings = readFile("p37.cpp");
     EXPECT_NE(strings.find("davaveType _c0 = \"say \\\"hi\\\"\";\n"), std::string::npos);
     EXPECT_NE(strings.find("davaveType _c1 = \"tab\\there\";\n"), std::string::npos);
 
