@@ -38,14 +38,7 @@ void joinContinuationLines(txString &text) {
 
 int translateIdlFile(const txString &path) {
     txString text;
-    if (!readSourceText(path, text)) {
-        tx_output(">>> Could not open script-file for reading\n");
-        return -1;
-    }
-    for (char &c : text) {
-        if (c == '\r') c = '\n';
-        else if (c == '\t') c = ' ';
-    }
+    if (!readScriptText(path, text)) return -1;
     joinContinuationLines(text);
     stripComments(text, commentKind::semicolon);
     translateIdlWords(text);

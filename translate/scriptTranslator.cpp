@@ -55,16 +55,21 @@ bool readSourceText(const txString &path, txString &text) {
     return true;
 }
 
-int translateScriptFile(const txString &path) {
-    txString text;
+bool readScriptText(const txString &path, txString &text) {
     if (!readSourceText(path, text)) {
         tx_output(">>> Could not open script-file for reading\n");
-        return -1;
+        return false;
     }
     for (char &c : text) {
         if (c == '\r') c = '\n';
         else if (c == '\t') c = ' ';
     }
+    return true;
+}
+
+int translateScriptFile(const txString &path) {
+    txString text;
+    if (!readScriptText(path, text)) return -1;
     // Continuation lines join; "eq" becomes "==" wherever it stands.
     for (size_t i = 0; i + 2 < text.size(); ++i) {
         if (text[i] == '\\' && text[i + 1] == '\n') {

@@ -32,22 +32,6 @@ protected:
     }
 };
 
-// The statements of a generated routine: the lines between the call that
-// switches to zero-based indices and the catch.
-std::string statements(const std::string &file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    const std::string head = "\tdavaveProcedure_cnotation();\ntry {\n";
-    const size_t begin = text.find(head);
-    const size_t end = text.find("\n} catch (davaveTypeException e) {");
-    if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
-    std::string body = text.substr(begin + head.size(), end - begin - head.size());
-    if (!body.empty()) body.pop_back();
-    return body;
-}
-
 TEST_F(IdlTranslation, HeadersGiveReferenceParametersAndNames) {
     writeFile("h.pro", "; a comment line\n"
                        "FUNCTION Foo, a, b\n"
@@ -207,14 +191,7 @@ TEST_F(IdlTranslation, StatementsGiveTheirCode) {
     EXPECT_NE(strings.find("davaveType _c1 = \"tab\\there\";\n"), std::string::npos);
 
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
-    std::string unit = readFile(compilable[0]);
-    for (size_t i = 1; i < compilable.size(); ++i) {
-        const std::string text = readFile(compilable[i]);
-        unit += text.substr(text.find("// the function itself\n"));
-    }
-    writeFile("all.cpp", unit);
-    EXPECT_EQ(std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log"), 0)
-        << readFile("compile.log");
+    EXPECT_EQ(compileErrors(compilable), "");
 }
 
 TEST_F(IdlTranslation, SyntaxErrors) {
