@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "console_runner.h"
+#include "console_scratch.h"
 
 namespace {
 
-class CompileConsole : public ::testing::Test {
+class CompileConsole : public ConsoleScratchTest {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zzcompileXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-    }
-    void writeFile(const std::string &name, const std::string &text) {
-        std::ofstream(dir_ + "/" + name) << text;
-    }
     // The console lines after the start marker, run in the scratch directory.
     std::vector<std::string> run(const std::string &script) {
         const ConsoleRun r = runConsole("print \"--start--\"\n" + script, "cd '" + dir_ + "' &&");
@@ -34,7 +23,6 @@ protected:
         EXPECT_TRUE(seen) << r.output;
         return lines;
     }
-    std::string dir_;
 };
 
 std::string joined(const std::vector<std::string> &lines) {

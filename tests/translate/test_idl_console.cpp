@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "console_runner.h"
+#include "console_scratch.h"
 
 namespace {
 
-class IdlConsole : public ::testing::Test {
+class IdlConsole : public ConsoleScratchTest {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zzidlconsoleXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-    }
-    void writeFile(const std::string &name, const std::string &text) {
-        std::ofstream(dir_ + "/" + name) << text;
-    }
     // Runs the script in the scratch directory, which is also the
     // temporary directory the compiled libraries go to.
     ConsoleRun run(const std::string &script) {
@@ -48,7 +37,6 @@ protected:
             if (l == line) return true;
         return false;
     }
-    std::string dir_;
 };
 
 std::string joined(const std::vector<std::string> &lines) {
