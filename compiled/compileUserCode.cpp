@@ -23,6 +23,7 @@
 #include "codeGenerator.h"
 #include "compiledEntry.h"
 #include "entriesCompile.h"
+#include "idlTranslator.h"
 #include "scriptTranslator.h"
 #include "txOutput.h"
 
@@ -236,12 +237,10 @@ void davaveProcedure_compile(davaveType arg0, txString option1) {
     }
     std::fclose(f);
 
-    if (option1 == "idl") {
-        tx_output(">>> The IDL translator is not available yet.\n");
-        return;
-    }
     try {
-        if (option1 == "c")
+        if (option1 == "idl")
+            translateIdlFile(file);
+        else if (option1 == "c")
             importCppFile(file);
         else
             translateScriptFile(file);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "builtinRegistry.h"
@@ -170,6 +172,68 @@ txString buildCreateCall(const txString &text) {
         out += c;
     }
     return "CREATE(" + txString::number(n) + ", " + out + ")";
+}
+
+void endRoutineHeader(routineHeader &r) {
+    r.header += ")";
+    addTranslatedRoutine(r.kind, r.parameterCount, r.name, r.header);
+    emitLine(r.header + " {");
+    generator.blockDepth = 1;
+    r.header.clear();
+}
+
+void endRoutineBody(routineHeader &r) {
+    writeCppFile(r.name, "");
+    r.open = false;
+    generator.blockDepth = 0;
+}
+
+void abandonRoutine(routineHeader &r) {
+    if (r.open && !translatedRoutines.empty() && translatedRoutines.back().name == r.name)
+        translatedRoutines.pop_back();
+    r = routineHeader();
+    clearRoutineState();
+    generator.blockDepth = 0;
+}
+
+char *joinedText(std::initializer_list<txString> parts) {
+    txString all;
+    for (const txString &p : parts) all += p;
+    char *s = static_cast<char *>(std::malloc(all.size() + 1));
+    std::memcpy(s, all.c_str(), all.size() + 1);
+    return s;
+}
+
+txString localTemporary() {
+    const txString t = newTemporaryName();
+    generator.knownNames.append(t);
+    return t;
+}
+
+char *constantTemporary(const txString &literal) {
+    const txString t = newTemporaryName();
+    generator.constantDeclarations.append("davaveType " + t + " = " + literal);
+    return joinedText({t});
+}
+
+char *imaginaryTemporary(const txString &value) {
+    return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(" + value + "))");
+}
+
+txString cppStringLiteral(const char *s) {
+    txString out = "\"";
+    for (; *s; ++s) {
+        switch (*s) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += *s;
+        }
+    }
+    out += "\"";
+    return out;
 }
 
 txString slotCallerName(const txString &name) { return "davaveSlots__" + name; }

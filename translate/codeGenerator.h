@@ -8,6 +8,7 @@
 // single index i as "%i%", a whole axis as "-1, -1".
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 
 #include "txString.h"
 #include "txStringList.h"
@@ -56,6 +57,38 @@ txString buildCreateCall(const txString &subscript);
 // The exported symbol, beside the routine, that calls it with argument
 // slots: void (davaveType *slots, davaveType *result).
 txString slotCallerName(const txString &name);
+
+// The routine whose header a translator's scanner read last.
+struct routineHeader {
+    int kind = 0; // 1 function, 2 procedure
+    int parameterCount = 0;
+    txString name;
+    txString header; // the declaration under construction
+    bool open = false; // header read, file not yet written
+};
+// End of a routine header: the declaration gets its ")" and is listed and
+// emitted as line 0; the body starts at block depth 1.
+void endRoutineHeader(routineHeader &routine);
+// End of a routine body: its file is written from the collected lines and
+// the block depth goes back to 0.
+void endRoutineBody(routineHeader &routine);
+// A translation that stopped inside a routine leaves no half routine
+// behind: its entry is taken off the list (no file was written for it) and
+// the per-routine state is cleared.
+void abandonRoutine(routineHeader &routine);
+
+// Parser values: the parts joined into a new C string (never released).
+char *joinedText(std::initializer_list<txString> parts);
+// A new temporary, declared as a local of the routine.
+txString localTemporary();
+// A new constant temporary initialised with the C++ text of a literal; the
+// value is its name.
+char *constantTemporary(const txString &literal);
+// A new constant temporary holding the complex number 0 + value i.
+char *imaginaryTemporary(const txString &value);
+// The characters of a string literal as a C++ string literal (backslash,
+// double quote, line feed, tab and carriage return escaped).
+txString cppStringLiteral(const char *text);
 
 // Writes "<name>.cpp" in the current directory: with an empty body the
 // routine collected in the generator, else the body as the routine.

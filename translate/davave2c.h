@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the scanner and the grammar of the Davave-script
 // translator and its driver.
+#include "codeGenerator.h"
 #include "txString.h"
 
 int davave2c_lex();
@@ -8,13 +9,7 @@ int davave2c_parse();
 void davave2c_error(const char *message);
 
 // The routine whose header the scanner read last.
-struct davave2cRoutine {
-    int kind = 0; // 1 function, 2 procedure
-    int parameterCount = 0;
-    txString name;
-    txString header;
-    bool open = false; // header read, file not yet written
-};
+using davave2cRoutine = routineHeader;
 extern davave2cRoutine davave2cCurrent;
 
 // Back to normal text at block depth 0 (before each translation).

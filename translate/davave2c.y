@@ -17,50 +17,11 @@
 %code {
 namespace {
 
-char *text(std::initializer_list<txString> parts) {
-    txString all;
-    for (const txString &p : parts) all += p;
-    char *s = static_cast<char *>(std::malloc(all.size() + 1));
-    std::memcpy(s, all.c_str(), all.size() + 1);
-    return s;
-}
-
-// A new temporary, declared as a local of the routine.
-txString localTemporary() {
-    const txString t = newTemporaryName();
-    generator.knownNames.append(t);
-    return t;
-}
-
-// A new constant temporary holding the literal.
-char *constant(const txString &literal) {
-    const txString t = newTemporaryName();
-    generator.constantDeclarations.append("davaveType " + t + " = " + literal);
-    return text({t});
-}
-
-// The characters of a string literal as a C++ literal.
-txString quoted(const char *s) {
-    txString out = "\"";
-    for (; *s; ++s) {
-        switch (*s) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += *s;
-        }
-    }
-    out += "\"";
-    return out;
-}
-
-void finishRoutine() {
-    writeCppFile(davave2cCurrent.name, "");
-    davave2cCurrent.open = false;
-    generator.blockDepth = 0;
-}
+// Parser values, temporaries and literals: the code generator's helpers.
+char *text(std::initializer_list<txString> parts) { return joinedText(parts); }
+char *constant(const txString &literal) { return constantTemporary(literal); }
+txString quoted(const char *s) { return cppStringLiteral(s); }
+void finishRoutine() { endRoutineBody(davave2cCurrent); }
 
 } // namespace
 }
@@ -214,7 +175,7 @@ expression
     : INTEGER                   { $$ = constant($1); }
     | REAL                      { $$ = constant($1); }
     | IMAGINARY                 {
-          $$ = constant(txString("davaveFunction_complex(davaveType(0.0), davaveType(") + $1 + "))");
+          $$ = imaginaryTemporary($1);
       }
     | FITSFILE                  { $$ = text({"davaveFunction_readfits(", quoted($1), ")"}); }
     | STRING                    { $$ = constant(quoted($1)); }

@@ -33,14 +33,9 @@ void cutAtNul(txString &text) {
     if (nul != std::string::npos) text.resize(nul);
 }
 
-// A translation that stopped inside a routine leaves no half routine
-// behind: its entry is taken off the list (no file was written for it) and
-// the generator starts the next translation clean.
-void abandonRoutine() {
-    if (davave2cCurrent.open && !translatedRoutines.empty() &&
-        translatedRoutines.back().name == davave2cCurrent.name)
-        translatedRoutines.pop_back();
-    clearRoutineState();
+// The generator and the scanner start the next translation clean.
+void abandonScriptRoutine() {
+    abandonRoutine(davave2cCurrent);
     davave2cResetScanner();
 }
 
@@ -54,17 +49,27 @@ bool isIdentifier(const txString &name) {
 
 } // namespace
 
-int translateScriptFile(const txString &path) {
-    txString text;
-    if (!readWholeFile(path, text)) {
-        tx_output(">>> Could not open script-file for reading\n");
-        return -1;
-    }
+bool readSourceText(const txString &path, txString &text) {
+    if (!readWholeFile(path, text)) return false;
     cutAtNul(text);
+    return true;
+}
+
+bool readScriptText(const txString &path, txString &text) {
+    if (!readSourceText(path, text)) {
+        tx_output(">>> Could not open script-file for reading\n");
+        return false;
+    }
     for (char &c : text) {
         if (c == '\r') c = '\n';
         else if (c == '\t') c = ' ';
     }
+    return true;
+}
+
+int translateScriptFile(const txString &path) {
+    txString text;
+    if (!readScriptText(path, text)) return -1;
     // Continuation lines join; "eq" becomes "==" wherever it stands.
     for (size_t i = 0; i + 2 < text.size(); ++i) {
         if (text[i] == '\\' && text[i + 1] == '\n') {
@@ -90,12 +95,12 @@ int translateScriptFile(const txString &path) {
         davave2c_parse();
     } catch (...) {
         davave2cReleaseInput();
-        abandonRoutine();
+        abandonScriptRoutine();
         throw;
     }
     davave2cReleaseInput();
     // A routine left open at the end of the text has no file.
-    if (davave2cCurrent.open) abandonRoutine();
+    if (davave2cCurrent.open) abandonScriptRoutine();
     return 0;
 }
 
@@ -109,8 +114,7 @@ int countParameters(const txString &list) {
 
 void importCppFile(const txString &path) {
     txString text;
-    if (!readWholeFile(path, text)) return;
-    cutAtNul(text);
+    if (!readSourceText(path, text)) return;
     for (char &c : text)
         if (c == '\r') c = '\n';
 

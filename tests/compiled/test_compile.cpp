@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "console_runner.h"
+#include "console_scratch.h"
 
 namespace {
 
-class CompileConsole : public ::testing::Test {
+class CompileConsole : public ConsoleScratchTest {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zzcompileXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-    }
-    void writeFile(const std::string &name, const std::string &text) {
-        std::ofstream(dir_ + "/" + name) << text;
-    }
     // The console lines after the start marker, run in the scratch directory.
     std::vector<std::string> run(const std::string &script) {
         const ConsoleRun r = runConsole("print \"--start--\"\n" + script, "cd '" + dir_ + "' &&");
@@ -34,7 +23,6 @@ protected:
         EXPECT_TRUE(seen) << r.output;
         return lines;
     }
-    std::string dir_;
 };
 
 std::string joined(const std::vector<std::string> &lines) {
@@ -46,19 +34,16 @@ std::string joined(const std::vector<std::string> &lines) {
 TEST_F(CompileConsole, MessagesWithoutBuilding) {
     writeFile("clash.davave", "function sin, x {\n  sin = x\n}\n");
     writeFile("bad.davave", "procedure p, x {\n  y = z + 1\n}\n");
-    writeFile("ok.davave", "function f, x {\n  f = x\n}\n");
     const std::vector<std::string> lines = run("compile \"nothere.davave\"\n"
                                                "compile \"nothere.davave\", /reset\n"
                                                "compile \"clash.davave\"\n"
                                                "compile \"bad.davave\"\n"
-                                               "compile \"ok.davave\", /idl\n"
                                                "print \"done\"\n");
     const std::vector<std::string> expected = {
         ">>> File nothere.davave doesn't exist!",
         ">>> \"sin\" exists already as builtin function!",
         "syntax error",
         ">>> Parsing davave-script failed.",
-        ">>> The IDL translator is not available yet.",
         "done",
     };
     EXPECT_EQ(lines, expected) << joined(lines);

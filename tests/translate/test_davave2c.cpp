@@ -11,22 +11,6 @@ namespace {
 
 using ScriptTranslation = TranslateTest;
 
-// The statements of a generated routine: the lines between "try {" and the
-// catch.
-std::string statements(const std::string &file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    const size_t begin = text.find("try {\n");
-    const size_t end = text.find("\n} catch (davaveTypeException e) {");
-    if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
-    // Each line ends in a line feed of the writer's.
-    std::string body = text.substr(begin + 6, end - begin - 6);
-    if (!body.empty()) body.pop_back();
-    return body;
-}
-
 TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     writeFile("h.davave", "function f, a, &b {\n"
                           "  b = a\n"
@@ -126,17 +110,8 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     EXPECT_NE(readFile("p0.cpp").find("davaveType _c1 = 1;\n"), std::string::npos);
     EXPECT_NE(readFile("p0.cpp").find("\tdavaveType nparams, _c0, y;\n"), std::string::npos);
 
-    // One translation unit: the first file whole, then the routines of the
-    // others (they declare each other in the same way).
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
-    std::string unit = readFile(compilable[0]);
-    for (size_t i = 1; i < compilable.size(); ++i) {
-        const std::string text = readFile(compilable[i]);
-        unit += text.substr(text.find("// the function itself\n"));
-    }
-    writeFile("all.cpp", unit);
-    EXPECT_EQ(std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log"), 0)
-        << readFile("compile.log");
+    EXPECT_EQ(compileErrors(compilable), "");
 }
 
 TEST_F(ScriptTranslation, ScannerDetails) {

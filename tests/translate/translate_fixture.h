@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "builtinRegistry.h"
 #include "codeGenerator.h"
@@ -59,6 +60,33 @@ protected:
         const size_t end = text.find("\n// the call with argument slots");
         if (begin == std::string::npos) return std::string();
         return text.substr(begin, end == std::string::npos ? end : end - begin);
+    }
+    // The statements of a generated routine: the lines between "try {" and
+    // the catch.
+    static std::string statements(const std::string &file) {
+        const std::string text = readFile(file);
+        const size_t begin = text.find("try {\n");
+        const size_t end = text.find("\n} catch (davaveTypeException e) {");
+        if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
+        // Each line ends in a line feed of the writer's.
+        std::string body = text.substr(begin + 6, end - begin - 6);
+        if (!body.empty()) body.pop_back();
+        return body;
+    }
+    // Checks that the generated files compile against the fixed header, as
+    // one translation unit: the first file whole, then the routines of the
+    // others (they declare each other in the same way). Empty when they
+    // do, else the compiler's messages.
+    static std::string compileErrors(const std::vector<std::string> &files) {
+        std::string unit = readFile(files[0]);
+        for (size_t i = 1; i < files.size(); ++i) {
+            const std::string text = readFile(files[i]);
+            unit += text.substr(text.find("// the function itself\n"));
+        }
+        writeFile("all.cpp", unit);
+        if (std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log") == 0) return "";
+        const std::string log = readFile("compile.log");
+        return log.empty() ? "compiler failed" : log;
     }
     static bool haveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
 
