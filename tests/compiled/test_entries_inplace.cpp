@@ -26,16 +26,8 @@
 namespace {
 
 using ImageInPlaceEntries = EntryPointTest;
+using entryvalues::copyOf;
 using entryvalues::thrown;
-
-// A new temporary copy of the array, as an argument value.
-davaveType copyOf(const Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = newTempFits();
-    EXPECT_TRUE(v.fvalue->copy(f));
-    return v;
-}
 
 // A smooth image with a bright peak and a negative pit, and two spikes
 // where it is large enough.

@@ -25,15 +25,8 @@
 namespace {
 
 using SpectraFitsEntries = EntryPointTest;
+using entryvalues::copyOf;
 using entryvalues::thrown;
-
-davaveType copyOf(const Fits &f) {
-    davaveType v;
-    v.type = typeFits;
-    v.fvalue = newTempFits();
-    EXPECT_TRUE(v.fvalue->copy(f));
-    return v;
-}
 
 davaveType text(const std::string &s) {
     davaveType v;
