@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,6 +351,44 @@ TEST_F(ImageInPlaceEntries, ArgumentChecks) {
     };
     for (const auto &c : cases) EXPECT_EQ(thrown(c.call), c.message) << c.message;
     EXPECT_TRUE(sameData(a, before));
+}
+
+} // namespace
+
+namespace {
+
+// Compiled user code reaches these entries through the calls the
+// translator writes (options as txString texts) and gets what the
+// interpreted built-ins give.
+TEST(ImageInPlaceCompiled, TranslatedCallsReachTheEntries) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    char d[] = "/tmp/zzinplacecompileXXXXXX";
+    ASSERT_TRUE(mkdtemp(d));
+    const std::string dir = d;
+    std::ofstream(dir + "/chain.davave") << "function chain, x, l {\n"
+                                            "  y = shift(x, 1, 0, /wrap)\n"
+                                            "  y = boxcar(y, 1, /median, /x)\n"
+                                            "  y = rotate(y, 90)\n"
+                                            "  y = dpixapply(y, l)\n"
+                                            "  y = smooth(y, 2, /y)\n"
+                                            "  chain = norm(y, /total)\n"
+                                            "}\n";
+    const std::string make = "x = gauss(16, 16, 6, 9, 4) * 10 + circle(16, 16, 12, 4, 2)\n"
+                             "l = rect(16, 16, 3, 5, 0, 0)\n";
+    const ConsoleRun run = runConsole(
+        make + "compile \"chain.davave\"\nprint \"--start--\"\nc = chain(x, l)\n" + make +
+            "v = norm(smooth(dpixapply(rotate(boxcar(shift(x, 1, 0, /wrap), 1, /median, /x), 90), l), 2, /y), /total)\n"
+            "printf \"%.9g\", total(abs(c - v))\nprintf \"%.9g\", total(c)\nprintf \"%.9g\", max(c)\n",
+        "cd '" + dir + "' &&");
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(run, &seen);
+    ASSERT_TRUE(seen) << run.output;
+    ASSERT_EQ(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[0], "Executing selfmade function # 0");
+    EXPECT_EQ(lines[1], "0") << run.output;
+    EXPECT_EQ(lines[2], "1") << run.output;
+    EXPECT_NE(lines[3], "0") << run.output;
+    removeFolder(dir);
 }
 
 } // namespace
