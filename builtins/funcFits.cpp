@@ -20,6 +20,7 @@
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "entriesCubeSpectra.h"
 #include "fitsFileBuiltins.h"
 #include "functionDispatcher.h"
 #include "guiServices.h"
@@ -140,30 +141,9 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
                               ? Fits::findExtension(name, which.svalue ? which.svalue->c_str() : "")
                               : which.lvalue;
     if (extension < 1) return false;
-
-    int kind;
-    {
-        Fits scratch;
-        if (!readFileHeader(scratch, name, extension) || !scratch.parseHeader()) return false;
-        kind = scratch.extensionKind;
-    }
-    if (kind == Fits::ExtTable || kind == Fits::ExtBinTable) {
-        txString fileText(name);
-        davaveType file;
-        file.type = typeStr;
-        file.svalue = &fileText;
-        return valueResult(
-            call, davaveFunction_readfitsbintable(file, davaveType(extension), davaveType(0)));
-    }
     int b[6];
     rangeArguments(call, 2, b);
-    Fits *array = newTempFits();
-    if (!array->ReadFits(name, extension, b[0], b[1], b[2], b[3], b[4], b[5])) {
-        freeTempFits(array);
-        return false;
-    }
-    setArrayResult(call, array);
-    return true;
+    return valueResult(call, readFitsExtensionValue(name, extension, b));
 }
 
 bool functionReadfitsall(builtinFunctionCall &call) {

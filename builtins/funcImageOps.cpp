@@ -133,19 +133,11 @@ bool functionDpixapply(builtinFunctionCall &call) {
         // space, where the neighbours of a pixel lie on the sky, and turned
         // back; the K layout serves both settings here. A fourth argument
         // leaves the repair out.
-        const Fits *frame = call.value(0).fvalue;
-        if (!frame) return invalidFunctionArgument(call);
-        Fits cube, cubeList;
-        if (!vantri_cube(*frame, cube, 1) || !vantri_cube(*list, cubeList, 1)) return false;
         const int32_t cubeMethod = call.optionMask & dpixapplyBezier ? 3 : method;
-        if (call.argumentCount < 4 && !cube.dpixapply(cubeList, cubeMethod, box)) return false;
-        Fits *result = newTempFits();
-        if (!vantri_uncube(cube, *result, 1)) {
-            freeTempFits(result);
-            return false;
-        }
-        setArrayResult(call, result);
-        return true;
+        const bool repair = call.argumentCount < 4;
+        return transformed(call, [&](Fits &a) {
+            return vantri_dpixapply(a, *list, cubeMethod, box, repair) == VantriRepaired;
+        });
     }
     return transformed(call, [&](Fits &a) { return a.dpixapply(*list, method, box); });
 }

@@ -383,3 +383,5 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesOutput.h"
 #include "entriesPgplot.h"
 #include "entriesDs9.h"
+#include "entriesImageInPlace.h"
+#include "entriesCubeSpectra.h"

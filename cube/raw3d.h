@@ -79,3 +79,10 @@ bool norm3d(Fits &cube, const char *factorFile);
 bool vantri_shift(const Fits &frame, Fits &result, int mode);
 bool vantri_cube(const Fits &frame, Fits &cube, int mode);
 bool vantri_uncube(const Fits &cube, Fits &frame, int mode);
+// Dead-pixel repair of a raw frame in cube space, where the neighbours of
+// a pixel lie on the sky: frame and list rearranged by vantri_cube (K
+// layout), the cube repaired by Fits::dpixapply (method, boxsize) when
+// `repair` holds, and written back over frame by vantri_uncube. Frame is
+// left as it was unless the result is VantriRepaired.
+enum { VantriRepaired = 1, VantriNotRearranged = 0, VantriRepairFailed = -1 };
+int vantri_dpixapply(Fits &frame, const Fits &dpl, int method, int boxsize, bool repair);

@@ -152,3 +152,10 @@ bool vantri_uncube(const Fits &cube, Fits &frame, int mode) {
     }
     return place.finish();
 }
+
+int vantri_dpixapply(Fits &frame, const Fits &dpl, int method, int boxsize, bool repair) {
+    Fits cube, cubeList;
+    if (!vantri_cube(frame, cube, 1) || !vantri_cube(dpl, cubeList, 1)) return VantriNotRearranged;
+    if (repair && !cube.dpixapply(cubeList, method, boxsize)) return VantriRepairFailed;
+    return vantri_uncube(cube, frame, 1) ? VantriRepaired : VantriRepairFailed;
+}

@@ -82,4 +82,13 @@ inline std::string thrown(const std::function<void()> &call) {
     return "";
 }
 
+// A new temporary copy of the array, as an argument value.
+inline davaveType copyOf(const Fits &f) {
+    davaveType v;
+    v.type = typeFits;
+    v.fvalue = newTempFits();
+    EXPECT_TRUE(v.fvalue->copy(f));
+    return v;
+}
+
 } // namespace entryvalues

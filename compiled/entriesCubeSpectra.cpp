@@ -1,0 +1,117 @@
+// Function entry points for model cubes of velocity maps, spectral
+// resampling, single FITS extensions and Voronoi binning; the work is that
+// of the built-ins of the same names.
+#include "entriesCubeSpectra.h"
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "entryResults.h"
+#include "evalvelmap.h"
+#include "readfitsbintable.h"
+#include "voronoi.h"
+
+using namespace entry;
+
+namespace {
+
+const Fits *arrayOf(const davaveType &v) { return v.type == typeFits ? v.fvalue : nullptr; }
+
+// What extension `extension` of the file holds: 1 an ASCII or binary
+// table, 0 an image, -1 when its header cannot be read (after the reader's
+// message).
+int extensionHoldsTable(const char *fileName, int extension) {
+    Fits scratch;
+    if (!scratch.openFile(fileName)) return -1;
+    const txint64 length = scratch.readExtensionHeader(extension);
+    scratch.closeFile();
+    if (length < 0 || !scratch.parseHeader()) return -1;
+    return scratch.extensionKind == Fits::ExtTable || scratch.extensionKind == Fits::ExtBinTable;
+}
+
+} // namespace
+
+davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]) {
+    const int holdsTable = extensionHoldsTable(fileName, extension);
+    if (holdsTable < 0) return davaveType();
+    if (holdsTable) {
+        txString fileText(fileName);
+        davaveType file;
+        file.type = typeStr;
+        file.svalue = &fileText;
+        return davaveFunction_readfitsbintable(file, davaveType(extension), davaveType(0));
+    }
+    davaveType result = newArrayResult();
+    if (!result.fvalue->ReadFits(fileName, extension, box[0], box[1], box[2], box[3], box[4], box[5])) {
+        freeTempFits(result.fvalue);
+        return davaveType();
+    }
+    return result;
+}
+
+davaveType davaveFunction_evalvelmap(davaveType fit, davaveType templ) {
+    checkFunctionArguments(txString("evalvelmap"), fit, templ);
+    const davaveType result = sharing(templ);
+    const Fits *parameters = arrayOf(fit);
+    if (parameters && templ.type == typeFits && templ.fvalue)
+        evalvelmap(*templ.fvalue, *parameters, *templ.fvalue);
+    return result;
+}
+
+davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davaveType xend,
+                                  davaveType xdelta) {
+    checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta);
+    if (spectrum.type == typeFits && spectrum.fvalue)
+        spectrum.fvalue->rebin1d(xstart.toDouble(), xend.toDouble(), xdelta.toDouble());
+    return sharing(spectrum);
+}
+
+davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davaveType xend,
+                                  davaveType xdelta, davaveType xvalues) {
+    checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta, xvalues);
+    const Fits *x = arrayOf(xvalues);
+    if (spectrum.type == typeFits && spectrum.fvalue && x)
+        spectrum.fvalue->rebin1dWithXValues(*x, xstart.toDouble(), xend.toDouble(), xdelta.toDouble());
+    return sharing(spectrum);
+}
+
+davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension) {
+    return davaveFunction_readfitsextension(filename, extension, davaveType(0), davaveType(0));
+}
+
+davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
+                                            davaveType x1, davaveType x2) {
+    return davaveFunction_readfitsextension(filename, extension, x1, x2, davaveType(0), davaveType(0));
+}
+
+davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
+                                            davaveType x1, davaveType x2, davaveType y1,
+                                            davaveType y2) {
+    return davaveFunction_readfitsextension(filename, extension, x1, x2, y1, y2, davaveType(0),
+                                            davaveType(0));
+}
+
+davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
+                                            davaveType x1, davaveType x2, davaveType y1,
+                                            davaveType y2, davaveType z1, davaveType z2) {
+    checkFunctionArguments(txString("readfitsextension"), filename, extension, x1, x2, y1, y2, z1, z2);
+    const txString name = filename.toString();
+    const int e = isString(extension) ? Fits::findExtension(name.c_str(), extension.svalue->c_str())
+                                      : extension.toInt();
+    const int box[6] = {x1.toInt(), x2.toInt(), y1.toInt(), y2.toInt(), z1.toInt(), z2.toInt()};
+    if (e > 0) {
+        const davaveType value = readFitsExtensionValue(name.c_str(), e, box);
+        return value.type == typeUnknown ? newArrayResult() : value;
+    }
+    davaveType result = newArrayResult();
+    result.fvalue->ReadFits(name.c_str(), box[0], box[1], box[2], box[3], box[4], box[5]);
+    return result;
+}
+
+davaveType davaveFunction_voronoi(davaveType X, davaveType signal, davaveType noise,
+                                  davaveType targetSN, txString option) {
+    checkFunctionArguments(txString("voronoi"), X, signal, noise, targetSN);
+    davaveType result = newArrayResult();
+    const Fits *a = arrayOf(X), *b = arrayOf(signal), *c = arrayOf(noise);
+    if (a && b && c) voronoi(*a, *b, *c, targetSN.toDouble(), *result.fvalue, option == "map" ? 1 : 0);
+    return result;
+}

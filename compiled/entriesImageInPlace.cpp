@@ -1,0 +1,200 @@
+// Function entry points that transform their first argument's array in
+// place and return a value sharing it. The work is the built-ins' own: the
+// array operations of Fits and the helpers of the image built-ins.
+#include "entriesImageInPlace.h"
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "entryResults.h"
+#include "functionDispatcher.h"
+#include "imageBuiltins.h"
+#include "evaluator.h"
+#include "raw3d.h"
+
+using namespace entry;
+
+namespace {
+
+// The first argument's array; the checkers have let only arrays through,
+// and a value without one changes nothing.
+Fits *arrayOf(const davaveType &v) { return v.type == typeFits ? v.fvalue : nullptr; }
+
+float real32(const davaveType &v) { return static_cast<float>(v.toDouble()); }
+
+} // namespace
+
+davaveType davaveFunction_shift(davaveType arg, davaveType sx, davaveType sy, txString option) {
+    checkFunctionArguments(txString("shift"), arg, sx, sy);
+    const davaveType result = sharing(arg);
+    Fits *a = arrayOf(arg);
+    if (!a) return result;
+    if (sx.isInt() && sy.isInt()) {
+        wholePixelShift(*a, sx.toDouble(), sy.toDouble(), 0.0, option == "wrap");
+    } else {
+        const int method = option == "poly3" ? 3 : option == "fft" ? 1 : 0;
+        a->shift(real32(sx), real32(sy), method);
+    }
+    return result;
+}
+
+davaveType davaveFunction_rotate(davaveType X, davaveType angle) {
+    return davaveFunction_rotate(X, angle, davaveType(-1.0), davaveType(-1.0));
+}
+
+davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen) {
+    return davaveFunction_rotate(X, angle, xcen, davaveType(-1.0));
+}
+
+davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen, davaveType ycen) {
+    checkFunctionArguments(txString("rotate"), X, angle, xcen, ycen);
+    if (Fits *a = arrayOf(X)) a->rotate(real32(angle), real32(xcen), real32(ycen), true);
+    return sharing(X);
+}
+
+davaveType davaveFunction_fft(davaveType X) {
+    checkFunctionArguments(txString("fft"), X);
+    if (Fits *a = arrayOf(X)) a->fft();
+    return sharing(X);
+}
+
+davaveType davaveFunction_reass(davaveType X) {
+    checkFunctionArguments(txString("reass"), X);
+    if (Fits *a = arrayOf(X)) a->reass();
+    return sharing(X);
+}
+
+davaveType davaveFunction_norm(davaveType X, txString option) {
+    checkFunctionArguments(txString("norm"), X);
+    if (Fits *a = arrayOf(X)) {
+        if (option == "total")
+            a->normalizeBySum(0);
+        else if (option == "average")
+            a->normalizeBySum(1);
+        else
+            a->norm();
+    }
+    return sharing(X);
+}
+
+davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high) {
+    checkFunctionArguments(txString("clip"), X, low, high);
+    if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble());
+    return sharing(X);
+}
+
+davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high, davaveType value) {
+    checkFunctionArguments(txString("clip"), X, low, high, value);
+    if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble(), value.toDouble());
+    return sharing(X);
+}
+
+davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option) {
+    checkFunctionArguments(txString("smooth"), X, fwhm);
+    // The option bits of the built-in: /z 2, /x 4, /y 8 (else /xy).
+    const int mask = option == "z" ? 2 : option == "x" ? 4 : option == "y" ? 8 : 0;
+    if (Fits *a = arrayOf(X)) smoothByOptions(*a, fwhm.toDouble(), mask);
+    return sharing(X);
+}
+
+davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option1, txString option2) {
+    checkFunctionArguments(txString("boxcar"), X, width);
+    const int method = option1 == "minimum" ? 1 : option1 == "maximum" ? 2 : option1 == "median" ? 3 : 0;
+    // The filter takes the number of the axis it runs along; 0 is the plane
+    // of axes 1 and 2.
+    const int axes = option2 == "x" ? 1 : option2 == "y" ? 2 : option2 == "z" ? 3 : 0;
+    if (Fits *a = arrayOf(X)) a->boxcar(width.toInt(), method, axes);
+    return sharing(X);
+}
+
+davaveType davaveFunction_flip(davaveType X, davaveType axis) {
+    checkFunctionArguments(txString("flip"), X, axis);
+    if (Fits *a = arrayOf(X)) a->flip(axis.toInt());
+    return sharing(X);
+}
+
+davaveType davaveFunction_enlarge(davaveType X, davaveType scale) {
+    return davaveFunction_enlarge(X, scale, davaveType(0));
+}
+
+davaveType davaveFunction_enlarge(davaveType X, davaveType scale, davaveType method) {
+    checkFunctionArguments(txString("enlarge"), X, scale, method);
+    if (Fits *a = arrayOf(X)) a->enlarge(scale.toInt(), method.toInt());
+    return sharing(X);
+}
+
+davaveType davaveFunction_resize(davaveType arg, davaveType x, davaveType y) {
+    checkFunctionArguments(txString("resize"), arg, x, y);
+    if (Fits *a = arrayOf(arg)) a->resize(x.toInt(), y.toInt(), -1);
+    return sharing(arg);
+}
+
+davaveType davaveFunction_rebin(davaveType X, davaveType x1, davaveType x2) {
+    checkFunctionArguments(txString("rebin"), X, x1, x2);
+    if (Fits *a = arrayOf(X)) a->rebin(x1.toInt(), x2.toInt(), -1);
+    return sharing(X);
+}
+
+davaveType davaveFunction_shrink(davaveType X, davaveType factor) {
+    checkFunctionArguments(txString("shrink"), X, factor);
+    if (Fits *a = arrayOf(X)) a->shrink(factor.toInt());
+    return sharing(X);
+}
+
+davaveType davaveFunction_shrink(davaveType X, davaveType factor, davaveType axis) {
+    checkFunctionArguments(txString("shrink"), X, factor, axis);
+    if (Fits *a = arrayOf(X)) a->shrinkAxis(factor.toInt(), axis.toInt());
+    return sharing(X);
+}
+
+davaveType davaveFunction_center(davaveType arg) {
+    checkFunctionArguments(txString("center"), arg);
+    if (Fits *a = arrayOf(arg)) centerOnMaximum(*a);
+    return sharing(arg);
+}
+
+davaveType davaveFunction_correl(davaveType X, davaveType Y, txString option) {
+    checkFunctionArguments(txString("correl"), X, Y);
+    Fits *a = arrayOf(X);
+    const Fits *other = arrayOf(Y);
+    if (a && other) {
+        if (option == "real")
+            a->correl(*other);
+        else
+            a->correlFft(*other);
+    }
+    return sharing(X);
+}
+
+davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold) {
+    return davaveFunction_dpixcreate(X, threshold, davaveType(3), davaveType(3));
+}
+
+davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold, davaveType boxsize) {
+    return davaveFunction_dpixcreate(X, threshold, boxsize, davaveType(3));
+}
+
+davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold, davaveType boxsize,
+                                     davaveType npass) {
+    checkFunctionArguments(txString("dpixcreate"), X, threshold, boxsize, npass);
+    if (Fits *a = arrayOf(X)) a->dpixcreate(real32(threshold), boxsize.toInt(), npass.toInt());
+    return sharing(X);
+}
+
+davaveType davaveFunction_dpixapply(davaveType X, davaveType dpl, txString option) {
+    return davaveFunction_dpixapply(X, dpl, davaveType(1), option);
+}
+
+davaveType davaveFunction_dpixapply(davaveType X, davaveType dpl, davaveType boxsize, txString option) {
+    checkFunctionArguments(txString("dpixapply"), X, dpl, boxsize);
+    const davaveType result = sharing(X);
+    Fits *a = arrayOf(X);
+    const Fits *list = arrayOf(dpl);
+    if (!a || !list) return result;
+    const int method = predefinedInteger(methodVariableRow);
+    if (option != "vantrik") {
+        a->dpixapply(*list, method, boxsize.toInt());
+    } else if (vantri_dpixapply(*a, *list, method, boxsize.toInt(), true) == VantriNotRearranged) {
+        throw davaveTypeException("dpixapply: Failed applying vantricube()\n");
+    }
+    return result;
+}
