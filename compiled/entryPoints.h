@@ -382,3 +382,5 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesControl.h"
 #include "entriesOutput.h"
 #include "entriesPgplot.h"
+#include "entriesAnalysis.h"
+#include "entriesTransforms.h"
