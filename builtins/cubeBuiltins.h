@@ -55,5 +55,6 @@ bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject);
 // shifted by whole pixels with zero fill so that the star lies at
 // (NAXIS1 / 2 + 1, NAXIS2 / 2 + 1), divided by its value there, and the
 // copies combined per pixel: the minimum (combine 4), the maximum (8), the
-// average (2) or else the median.
+// average (2), not at all (0: the result is the last star's copy) or else
+// the median. False, with a message, for a list without stars.
 bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions, int combine);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "txNumeric.h"
+#include "txOutput.h"
 #include "txString.h"
 #include "txStringList.h"
 
@@ -65,22 +66,29 @@ bool medianPlanesIgnoring(const davaveType &x, Fits &result, double reject) {
 
 bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions, int combine) {
     const txint64 n1 = image.naxis[1], n2 = image.axisLength(2);
-    const txint64 stars = positions.axisLength(2);
+    const txint64 stars = positions.elementCount > 0 ? positions.axisLength(2) : 0;
+    if (stars == 0) {
+        tx_output("psf: no star positions\n");
+        return false;
+    }
     const txint64 cx = n1 / 2 + 1, cy = n2 / 2 + 1;
     Fits cube;
     if (!cube.create(n1, n2, stars, Fits::R4)) return false;
-    Fits star;
+    // Each star is centred and normalised in the result, which holds the
+    // last one when the planes are not combined (or cannot be).
     for (txint64 s = 0; s < stars; ++s) {
         const txint64 x = nint(positions.valueAt(positions.pixelIndex(0, s, 0)));
         const txint64 y = nint(positions.valueAt(positions.pixelIndex(1, s, 0)));
-        if (!star.copy(image) || !star.shiftPixels(cx - x, cy - y, Fits::ShiftZeroFill))
+        if (!result.copy(image) || !result.shiftPixels(cx - x, cy - y, Fits::ShiftZeroFill))
             return false;
-        const double peak = star.valueAt(star.pixelIndex1(cx, cy, 1));
+        if (!(result /= result.valueAt(result.pixelIndex1(cx, cy, 1)))) return false;
         float *plane = cube.r4data + s * n1 * n2;
         txint64 i = 0;
-        star.forEachValue([&](double v) { plane[i++] = static_cast<float>(v / peak); }, n1 * n2);
+        result.forEachValue([&](double v) { plane[i++] = static_cast<float>(v); }, n1 * n2);
     }
     switch (combine) {
+    case 0:
+        return true;
     case 4:
         return result.cubeMinimum(cube);
     case 8:

@@ -156,24 +156,8 @@ bool functionBezier1d(builtinFunctionCall &call) {
     const Fits *data = call.value(0).fvalue;
     const Fits *mask = call.value(1).fvalue;
     if (!data || !mask) return invalidFunctionArgument(call);
-    const txint64 n = data->axisLength(1);
-    if (mask->elementCount < n) {
-        tx_output("bezier1d: mask too short\n");
-        return false;
-    }
-    // The block's length is a 16-bit count; more than 2000 cells always
-    // hold more than 1000 points of one kind.
-    if (n > 2000) {
-        tx_output("bezier1d: more than 1000 points\n");
-        return false;
-    }
-    Fits codes;
-    if (!codes.copy(*mask) || !codes.setType(Fits::I2, 1.0, 0.0)) return false;
     Fits *result = newTempFits();
-    if (!result->copy(*data) || !result->setType(Fits::R4, 1.0, 0.0)) return false;
-    const BezierDims dims{static_cast<uint16_t>(n), 1, 1};
-    if (!bezier1d(result->r4data, reinterpret_cast<const uint16_t *>(codes.i2data), dims, 100))
-        return false;
+    if (!bezier1dMasked(*result, *data, *mask)) return false;
     setArrayResult(call, result);
     return true;
 }

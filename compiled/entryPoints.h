@@ -385,3 +385,5 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesDs9.h"
 #include "entriesImageInPlace.h"
 #include "entriesCubeSpectra.h"
+#include "entriesAnalysis.h"
+#include "entriesTransforms.h"

@@ -1191,6 +1191,10 @@ float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims);
 // "bezier1d: more than 1000 points", nothing changed, for more than 1000
 // points of either kind.
 bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int samples);
+// result := data as R4, its first-axis elements whose mask value exceeds 1
+// filled from the others by bezier1d with 100 samples. False, with a
+// message, for a mask shorter than the first axis or more than 2000 cells.
+bool bezier1dMasked(Fits &result, const Fits &data, const Fits &mask);
 
 // ---- Positions, centroids and profiles (free functions) ---------------------
 // The operation-interrupt flag: set by the interrupt handler and the GUI's

@@ -159,6 +159,25 @@ bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int sampleC
     return true;
 }
 
+bool bezier1dMasked(Fits &result, const Fits &data, const Fits &mask) {
+    const txint64 n = data.axisLength(1);
+    if (mask.elementCount < n) {
+        tx_output("bezier1d: mask too short\n");
+        return false;
+    }
+    // The block's length is a 16-bit count; more than 2000 cells always
+    // hold more than 1000 points of one kind.
+    if (n > 2000) {
+        tx_output("bezier1d: more than 1000 points\n");
+        return false;
+    }
+    Fits codes;
+    if (!codes.copy(mask) || !codes.setType(Fits::I2, 1.0, 0.0)) return false;
+    if (!result.copy(data) || !result.setType(Fits::R4, 1.0, 0.0)) return false;
+    const BezierDims dims{static_cast<uint16_t>(n), 1, 1};
+    return bezier1d(result.r4data, reinterpret_cast<const uint16_t *>(codes.i2data), dims, 100);
+}
+
 bool Fits::bezier(Fits &result, int n) const {
     if (n < 0) {
         tx_output("Fits::bezier: half-width must not be negative\n");

@@ -1,0 +1,139 @@
+// Entry points that transform whole arrays (collapse, magnify, convolve,
+// invert, transpose, cblank, bezier, bezier1d) and draw the quickgauss and
+// moffat model images. The routines are the built-ins' own.
+#include "argumentCheckers.h"
+#include "entryPoints.h"
+
+#include <string>
+
+#include "Fits.h"
+#include "collapse.h"
+#include "entryResults.h"
+#include "temporaries.h"
+
+namespace {
+
+Fits &arrayOf(const davaveType &v, const char *name) {
+    if (!entry::isArray(v)) entry::wrongType(name);
+    return *v.fvalue;
+}
+
+// A number of a model: integers and reals by value, a complex number by
+// its real part.
+float modelNumber(const davaveType &v) {
+    if (entry::isComplex(v)) return static_cast<float>(v.cvalue->real());
+    return static_cast<float>(v.toDouble());
+}
+
+// A new temporary image of naxis1 x naxis2 drawn by draw(image, n1, n2).
+template <typename Draw>
+davaveType modelImage(const char *name, const davaveType &naxis1, const davaveType &naxis2,
+                      Draw draw) {
+    const int n1 = naxis1.toInt(), n2 = naxis2.toInt();
+    if (n1 < 1 || n2 < 1)
+        throw davaveTypeException((std::string(name) + ": image size must be at least 1\n").c_str());
+    davaveType result = newArrayResult();
+    draw(*result.fvalue, n1, n2);
+    return result;
+}
+
+} // namespace
+
+davaveType davaveFunction_collapse(davaveType image, davaveType axis) {
+    checkFunctionArguments(txString("collapse"), image, axis);
+    const Fits &input = arrayOf(image, "collapse");
+    davaveType result = newArrayResult();
+    collapse_total(*result.fvalue, input, axis.toInt());
+    return result;
+}
+
+davaveType davaveFunction_magnify(davaveType image, davaveType scale) {
+    checkFunctionArguments(txString("magnify"), image, scale);
+    arrayOf(image, "magnify").enlarge(scale.toInt(), 2);
+    return entry::sharing(image);
+}
+
+davaveType davaveFunction_magnify(davaveType image, davaveType scale, davaveType fwhm) {
+    checkFunctionArguments(txString("magnify"), image, scale, fwhm);
+    Fits &a = arrayOf(image, "magnify");
+    if (a.enlarge(scale.toInt(), 2)) a.smooth(fwhm.toDouble(), false);
+    return entry::sharing(image);
+}
+
+davaveType davaveFunction_convolve(davaveType a, davaveType b) {
+    checkFunctionArguments(txString("convolve"), a, b);
+    arrayOf(a, "convolve").convolve(arrayOf(b, "convolve"));
+    return entry::sharing(a);
+}
+
+davaveType davaveFunction_invert(davaveType X) {
+    checkFunctionArguments(txString("invert"), X);
+    arrayOf(X, "invert").invert();
+    return entry::sharing(X);
+}
+
+davaveType davaveFunction_transpose(davaveType X) {
+    checkFunctionArguments(txString("transpose"), X);
+    transposeImage(arrayOf(X, "transpose"));
+    return entry::sharing(X);
+}
+
+davaveType davaveFunction_cblank(davaveType ARRAY, davaveType val) {
+    checkFunctionArguments(txString("cblank"), ARRAY, val);
+    arrayOf(ARRAY, "cblank").cblank(val.toDouble());
+    return entry::sharing(ARRAY);
+}
+
+davaveType davaveFunction_cblank(davaveType ARRAY) {
+    return davaveFunction_cblank(ARRAY, davaveType(0.0));
+}
+
+davaveType davaveFunction_bezier(davaveType X, davaveType val) {
+    checkFunctionArguments(txString("bezier"), X, val);
+    const Fits &source = arrayOf(X, "bezier");
+    davaveType result = newArrayResult();
+    source.bezier(*result.fvalue, val.toInt());
+    return result;
+}
+
+davaveType davaveFunction_bezier(davaveType X) { return davaveFunction_bezier(X, davaveType(1)); }
+
+davaveType davaveFunction_bezier1d(davaveType X, davaveType Y) {
+    checkFunctionArguments(txString("bezier1d"), X, Y);
+    const Fits &data = arrayOf(X, "bezier1d"), &mask = arrayOf(Y, "bezier1d");
+    davaveType result = newArrayResult();
+    bezier1dMasked(*result.fvalue, data, mask);
+    return result;
+}
+
+davaveType davaveFunction_quickgauss(davaveType X, davaveType Y, davaveType FWHM,
+                                     davaveType speed, davaveType naxis1, davaveType naxis2) {
+    checkFunctionArguments(txString("quickgauss"), X, Y, FWHM, speed);
+    const float x = modelNumber(X), y = modelNumber(Y), fwhm = modelNumber(FWHM);
+    const int s = speed.toInt();
+    return modelImage("quickgauss", naxis1, naxis2, [&](Fits &image, int n1, int n2) {
+        image.quickgauss(n1, n2, x, y, fwhm, s);
+    });
+}
+
+davaveType davaveFunction_moffat(davaveType X, davaveType Y, davaveType power, davaveType fwhm1,
+                                 davaveType fwhm2, davaveType angle, davaveType naxis1,
+                                 davaveType naxis2) {
+    checkFunctionArguments(txString("moffat"), X);
+    const float x = modelNumber(X), y = modelNumber(Y), p = modelNumber(power);
+    const float w1 = modelNumber(fwhm1), w2 = modelNumber(fwhm2), turn = modelNumber(angle);
+    return modelImage("moffat", naxis1, naxis2, [&](Fits &image, int n1, int n2) {
+        image.moffat(n1, n2, x, y, p, w1, w2, turn);
+    });
+}
+
+davaveType davaveFunction_moffat(davaveType X, davaveType Y, davaveType power, davaveType fwhm1,
+                                 davaveType fwhm2, davaveType naxis1, davaveType naxis2) {
+    return davaveFunction_moffat(X, Y, power, fwhm1, fwhm2, davaveType(0.0), naxis1, naxis2);
+}
+
+davaveType davaveFunction_moffat(davaveType X, davaveType Y, davaveType power, davaveType fwhm1,
+                                 davaveType naxis1, davaveType naxis2) {
+    return davaveFunction_moffat(X, Y, power, fwhm1, davaveType(-1.0), davaveType(0.0), naxis1,
+                                 naxis2);
+}
