@@ -64,39 +64,29 @@ davaveType davaveFunction_jdnumber(davaveType day, davaveType month, davaveType 
     return davaveType(static_cast<long>(dateOf(day, month, year, hour, minute, second).getDay()));
 }
 
-davaveType davaveFunction_jdnumber(davaveType day, davaveType month, davaveType year,
-                                   davaveType hour, davaveType minute) {
-    return davaveFunction_jdnumber(day, month, year, hour, minute, davaveType(0.0));
-}
-
-davaveType davaveFunction_jdnumber(davaveType day, davaveType month, davaveType year,
-                                   davaveType hour) {
-    return davaveFunction_jdnumber(day, month, year, hour, davaveType(0));
-}
-
-davaveType davaveFunction_jdnumber(davaveType day, davaveType month, davaveType year) {
-    return davaveFunction_jdnumber(day, month, year, davaveType(0));
-}
-
 davaveType davaveFunction_jdfraction(davaveType day, davaveType month, davaveType year,
                                      davaveType hour, davaveType minute, davaveType second) {
     checkFunctionArguments(txString("jdfraction"), day, month, year, hour, minute, second);
     return davaveType(dateOf(day, month, year, hour, minute, second).getFraction());
 }
 
-davaveType davaveFunction_jdfraction(davaveType day, davaveType month, davaveType year,
-                                     davaveType hour, davaveType minute) {
-    return davaveFunction_jdfraction(day, month, year, hour, minute, davaveType(0.0));
-}
+// The shorter forms add a real second 0, then integer minute and hour 0.
+#define JULIAN_DEFAULTS(NAME)                                                                      \
+    davaveType davaveFunction_##NAME(davaveType day, davaveType month, davaveType year,            \
+                                     davaveType hour, davaveType minute) {                         \
+        return davaveFunction_##NAME(day, month, year, hour, minute, davaveType(0.0));             \
+    }                                                                                              \
+    davaveType davaveFunction_##NAME(davaveType day, davaveType month, davaveType year,            \
+                                     davaveType hour) {                                            \
+        return davaveFunction_##NAME(day, month, year, hour, davaveType(0));                       \
+    }                                                                                              \
+    davaveType davaveFunction_##NAME(davaveType day, davaveType month, davaveType year) {          \
+        return davaveFunction_##NAME(day, month, year, davaveType(0));                             \
+    }
 
-davaveType davaveFunction_jdfraction(davaveType day, davaveType month, davaveType year,
-                                     davaveType hour) {
-    return davaveFunction_jdfraction(day, month, year, hour, davaveType(0));
-}
-
-davaveType davaveFunction_jdfraction(davaveType day, davaveType month, davaveType year) {
-    return davaveFunction_jdfraction(day, month, year, davaveType(0));
-}
+JULIAN_DEFAULTS(jdnumber)
+JULIAN_DEFAULTS(jdfraction)
+#undef JULIAN_DEFAULTS
 
 davaveType davaveFunction_reform(davaveType X) {
     checkFunctionArguments(txString("reform"), X);
