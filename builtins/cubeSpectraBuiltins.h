@@ -15,6 +15,10 @@ class txStringList;
 // (with a message), or an image that cannot be resized.
 bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
                  const Fits *scales);
+// mosaicFiles with the shifts (and scales) first converted to R4 vectors;
+// false when a conversion fails.
+bool mosaicAtShifts(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
+                    const Fits *scales);
 
 bool function3dspec(builtinFunctionCall &call);
 bool functionMosaic(builtinFunctionCall &call);

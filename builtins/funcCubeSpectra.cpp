@@ -18,6 +18,13 @@ bool floatVector(const Fits &source, Fits &vector) {
 
 } // namespace
 
+bool mosaicAtShifts(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
+                    const Fits *scales) {
+    Fits x, y, s;
+    if (!floatVector(xshifts, x) || !floatVector(yshifts, y) || (scales && !floatVector(*scales, s))) return false;
+    return mosaicFiles(result, names, x, y, scales ? &s : nullptr);
+}
+
 bool function3dspec(builtinFunctionCall &call) {
     const Fits *cube = arrayArgumentAt(call, 0);
     const int mode = call.optionMask == 2 ? SpectrumAverage : call.optionMask == 4 ? SpectrumMedian : SpectrumSum;
@@ -58,10 +65,8 @@ bool functionMosaic(builtinFunctionCall &call) {
     const Fits *xs = arrayArgumentAt(call, 1), *ys = arrayArgumentAt(call, 2);
     const Fits *sc = call.argumentCount == 4 ? arrayArgumentAt(call, 3) : nullptr;
     if (!xs || !ys || (call.argumentCount == 4 && !sc)) return false;
-    Fits x, y, s;
-    if (!floatVector(*xs, x) || !floatVector(*ys, y) || (sc && !floatVector(*sc, s))) return false;
     const txStringList names = *first.arrvalue;
-    return intoNewArray(call, [&](Fits &result) { return mosaicFiles(result, names, x, y, sc ? &s : nullptr); });
+    return intoNewArray(call, [&](Fits &result) { return mosaicAtShifts(result, names, *xs, *ys, sc); });
 }
 
 bool functionVelmap(builtinFunctionCall &call) {

@@ -26,6 +26,7 @@
 #include "guiServices.h"
 #include "readfitsbintable.h"
 #include "temporaries.h"
+#include "textTable.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 #include "txString.h"
@@ -267,191 +268,6 @@ bool functionGetfitskey(builtinFunctionCall &call) {
 
 namespace {
 
-inline bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Walks the lines of a text as txStringList::splitLines cuts them: CR, LF,
-// CR LF and LF CR each end one line, and a last line without a line break
-// counts only when it is not empty. A text without CR (the common case) is
-// cut with memchr.
-class lineWalker {
-public:
-    lineWalker(const char *text, txint64 length)
-        : p_(text), end_(text + length),
-          hasCR_(std::memchr(text, '\r', static_cast<size_t>(length)) != nullptr) {}
-    bool next(const char *&begin, txint64 &length) {
-        if (p_ >= end_) return false;
-        const char *q;
-        if (!hasCR_) {
-            q = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
-            if (!q) q = end_;
-        } else {
-            q = p_;
-            while (q < end_ && *q != '\n' && *q != '\r') ++q;
-        }
-        begin = p_;
-        length = q - p_;
-        if (q < end_) {
-            const char other = *q == '\r' ? '\n' : '\r';
-            ++q;
-            if (q < end_ && *q == other) ++q;
-        }
-        p_ = q;
-        return true;
-    }
-    // The lines still ahead.
-    txint64 remaining() const {
-        if (!hasCR_) {
-            const txint64 breaks = std::count(p_, end_, '\n');
-            return breaks + (p_ < end_ && end_[-1] != '\n');
-        }
-        lineWalker rest = *this;
-        const char *begin;
-        txint64 n, count = 0;
-        while (rest.next(begin, n)) ++count;
-        return count;
-    }
-
-private:
-    const char *p_;
-    const char *end_;
-    bool hasCR_;
-};
-
-txint64 countLines(const char *text, txint64 length) {
-    return lineWalker(text, length).remaining();
-}
-
-// The line as txString::simplifyWhiteSpace leaves it (no white space at
-// either end, every inner run one blank), into a buffer that is reused
-// from line to line.
-void simplifyInto(std::string &out, const char *begin, txint64 length) {
-    out.resize(static_cast<size_t>(length));
-    char *o = &out[0];
-    const char *p = begin, *end = begin + length;
-    while (p < end && isWhite(*p)) ++p;
-    while (p < end) {
-        if (isWhite(*p)) {
-            while (p < end && isWhite(*p)) ++p;
-            if (p < end) *o++ = ' ';
-            continue;
-        }
-        *o++ = *p++;
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
-}
-
-// The value strtod reads at the start of the NUL-terminated field, in the
-// "C" locale, and whether it read anything. Fields that begin with a digit
-// or a point (after an optional sign) take std::from_chars, which rounds
-// as strtod does and is several times faster; everything else (leading
-// blanks, "inf", "nan", hexadecimal, overflow) goes to strtod itself.
-bool readNumber(const char *field, const char *end, locale_t cLocale, double &value) {
-    const bool sign = *field == '+' || *field == '-';
-    const char *digits = field + sign;
-    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    const bool plain = ((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.') && !hex;
-    if (plain) {
-        // from_chars takes a minus sign but no plus sign.
-        const char *p = *field == '+' ? digits : field;
-        const std::from_chars_result r = std::from_chars(p, end, value);
-        if (r.ec == std::errc()) return true;
-        if (r.ec == std::errc::invalid_argument) return false;
-    }
-    char *parsed = nullptr;
-    value = strtod_l(field, &parsed, cLocale);
-    return parsed != field;
-}
-
-struct importSettings {
-    txint64 columns = 0;  // above 0: this many columns; else from the first line
-    char separator = ' '; // field separator
-    char comment = '\0';  // a line starting with it counts as empty; NUL: none
-    txint64 skip = 0;     // lines passed over at the start
-};
-
-// The numeric table: columns x rows of R8, a field that is missing or of
-// which strtod reads nothing giving NaN. Prints "File is %i x %i" first.
-// False when the array cannot be made (its message printed).
-bool readNumberTable(const char *text, txint64 length, importSettings s, Fits &array) {
-    const txint64 lines = countLines(text, length);
-    std::string line;
-    lineWalker walker(text, length);
-    const char *begin;
-    txint64 n;
-    for (txint64 i = 0; i < s.skip && walker.next(begin, n); ++i) {
-    }
-    if (s.columns <= 0) {
-        s.columns = 1;
-        lineWalker first = walker;
-        if (first.next(begin, n)) {
-            simplifyInto(line, begin, n);
-            for (char c : line) s.columns += c == s.separator;
-        }
-    }
-    tx_output("File is %i x %i\n", static_cast<int>(s.columns), static_cast<int>(lines));
-    if (!array.create(s.columns, lines, Fits::R8)) return false;
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const locale_t cLocale = cNumericLocale();
-    // At most 100 intermediate progress steps: each is a queued signal.
-    const txint64 step = lines / 100 + 1;
-    notifyProgress(static_cast<int>(-lines), "");
-    txint64 rows = 0;
-    for (txint64 index = s.skip; walker.next(begin, n); ++index) {
-        if (index > 0 && index % step == 0) notifyProgress(static_cast<int>(index), "importing...");
-        simplifyInto(line, begin, n);
-        if (s.comment && !line.empty() && line[0] == s.comment) line.clear();
-        double *row = array.r8data + rows * s.columns;
-        // Fields end at every separator; the rest after the last one is a
-        // field only when it is not empty.
-        char *p = &line[0];
-        char *const end = p + line.size();
-        txint64 c = 0;
-        while (c < s.columns && p < end) {
-            char *fieldEnd = static_cast<char *>(std::memchr(p, s.separator, size_t(end - p)));
-            if (!fieldEnd) fieldEnd = end;
-            *fieldEnd = '\0';
-            double v;
-            row[c++] = readNumber(p, fieldEnd, cLocale, v) ? v : nan;
-            p = fieldEnd + 1;
-        }
-        for (; c < s.columns; ++c) row[c] = nan;
-        ++rows;
-    }
-    notifyProgress(static_cast<int>(lines), "");
-    if (rows < lines && !array.reshape(s.columns, rows)) return false;
-    return true;
-}
-
-// The whole file in memory. False after the open message when it cannot be
-// opened, and quietly when its contents do not fit in memory.
-bool readWholeFile(const char *name, std::string &data) {
-    FILE *f = openRegularFile(name);
-    if (!f) {
-        tx_output("Could not open file %s for reading\n", name);
-        return false;
-    }
-    bool ok = true;
-    try {
-        // No more than the size at the open: a file that grows while it is
-        // read cannot take the memory.
-        struct stat st;
-        const size_t size =
-            fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-        data.resize(size);
-        data.resize(std::fread(&data[0], 1, size, f));
-        ok = !std::ferror(f);
-        if (!ok) tx_output("Could not read file %s\n", name);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    } catch (const std::length_error &) {
-        ok = false;
-    }
-    std::fclose(f);
-    return ok;
-}
 
 // A one-character string argument at that position, else NUL.
 char singleCharacter(const builtinFunctionCall &call, int position) {
@@ -466,20 +282,22 @@ bool functionImport(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const char *name = stringArgument(call, 0);
     std::string data;
-    if (!readWholeFile(name, data)) return false;
+    switch (readWholeFile(name, data)) {
+    case textFileStatus::ok:
+        break;
+    case textFileStatus::cannotOpen:
+        tx_output("Could not open file %s for reading\n", name);
+        return false;
+    case textFileStatus::cannotRead:
+        tx_output("Could not read file %s\n", name);
+        return false;
+    case textFileStatus::noMemory:
+        return false;
+    }
 
     // The first line decides between numbers and text.
-    lineWalker walker(data.data(), static_cast<txint64>(data.size()));
-    const char *begin;
-    txint64 n;
-    bool numbers = false;
-    if (walker.next(begin, n)) {
-        std::string first;
-        simplifyInto(first, begin, n);
-        const char c = first.empty() ? '\0' : first[0];
-        numbers = call.optionMask == 1 ||
-                  (call.optionMask != 2 && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
-    }
+    bool numbers = !data.empty() && (call.optionMask == 1 ||
+                                     (call.optionMask != 2 && firstLineStartsNumber(data)));
 
     importSettings s;
     if (numbers) {
@@ -489,7 +307,7 @@ bool functionImport(builtinFunctionCall &call) {
         s.comment = singleCharacter(call, 3);
         s.skip = std::max(0, integerArgument(call, 4));
         // Nothing left after the skipped lines: no table, an empty text.
-        if (countLines(data.data(), static_cast<txint64>(data.size())) <= s.skip) {
+        if (countTextLines(data.data(), static_cast<txint64>(data.size())) <= s.skip) {
             numbers = false;
             data.clear();
         }

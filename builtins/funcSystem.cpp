@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Fits.h"
+#include "directoryListing.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
@@ -23,26 +24,6 @@
 // findfile reports itself missing until that library is linked.
 davaveType davaveFunction_findfile(davaveType pattern) __attribute__((weak));
 davaveType davaveFunction_sort(davaveType x, txString option) __attribute__((weak));
-
-namespace {
-
-// Paths compared component by component in byte order, so that a sorted
-// list of a depth-first walk is sorted within every directory and keeps a
-// directory's contents right after the directory.
-bool pathBefore(const txString &a, const txString &b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = static_cast<unsigned char>(a[i]);
-        const unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca == cb) continue;
-        if (ca == '/') return true;
-        if (cb == '/') return false;
-        return ca < cb;
-    }
-    return a.size() < b.size();
-}
-
-} // namespace
 
 FILE *openRegularFile(const char *name) {
     // Opened without blocking, so that a FIFO does not wait for a writer;
@@ -95,13 +76,7 @@ bool functionDir(builtinFunctionCall &call) {
     if (call.argumentCount > 0 && call.args[0].svalue && !call.args[0].svalue->empty())
         pattern = *call.args[0].svalue;
     txStringList *list = newTempStringList();
-    if (call.optionMask == 1) {
-        *list = findFilesRecursive(pattern);
-        std::sort(list->begin(), list->end(), pathBefore);
-    } else {
-        *list = listDirectory(pattern);
-        std::sort(list->begin(), list->end());
-    }
+    *list = directoryListing(pattern, call.optionMask == 1);
     setStringListResult(call, list);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "davave_thread.h"
+#include "directoryListing.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "guiServices.h"
@@ -163,9 +164,7 @@ bool procedurePwd(procedureArguments &) {
 
 bool procedureDir(procedureArguments &args) {
     const txString pattern = args.count >= 1 && args.S(1) ? *args.S(1) : txString("*");
-    txStringList names = listDirectory(pattern);
-    // By name, as the dir function lists them.
-    std::sort(names.begin(), names.end());
+    const txStringList names = directoryListing(pattern, false);
     for (const txString &name : names) tx_output("%s\n", name.c_str());
     return true;
 }

@@ -387,3 +387,6 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesCubeSpectra.h"
 #include "entriesAnalysis.h"
 #include "entriesTransforms.h"
+#include "entriesTextTable.h"
+#include "entriesFitting.h"
+#include "entriesFileLists.h"

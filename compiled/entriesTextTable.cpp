@@ -1,0 +1,69 @@
+// The text-table import: the same file reading and table reader as the
+// import built-in (textTable.h), with the entry point's conventions
+// (missing fields 0, failures thrown).
+#include "entriesTextTable.h"
+
+#include <new>
+#include <string>
+
+#include "Fits.h"
+#include "argumentCheckers.h"
+#include "temporaries.h"
+#include "textTable.h"
+#include "txStringList.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string &text) { throw davaveTypeException(text.c_str()); }
+
+} // namespace
+
+davaveType davaveFunction_import(davaveType filename, davaveType x, txString option) {
+    checkFunctionArguments(txString("import"), filename, x);
+    const txString name = filename.toString();
+    std::string data;
+    switch (readWholeFile(name.c_str(), data)) {
+    case textFileStatus::ok:
+        break;
+    case textFileStatus::cannotOpen:
+        fail("import: Could not open file " + std::string(name.c_str()) + " for reading\n");
+    case textFileStatus::cannotRead:
+        fail("import: Could not read file " + std::string(name.c_str()) + "\n");
+    case textFileStatus::noMemory:
+        fail("import: Couldn't allocate enough memory.\n");
+    }
+
+    davaveType result;
+    const bool numbers = !data.empty() && option != "text" &&
+                         (firstLineStartsNumber(data) || option == "number");
+    if (!numbers) {
+        txStringList *lines = newTempStringList();
+        try {
+            *lines = txStringList::splitLines(txString(std::move(data)));
+        } catch (const std::bad_alloc &) {
+            freeTempStringList(lines);
+            fail("import: Couldn't allocate enough memory.\n");
+        }
+        lines->setFileName(name.c_str());
+        result.type = typeStrarr;
+        result.arrvalue = lines;
+        return result;
+    }
+
+    importSettings s;
+    s.columns = x.toInt();
+    s.missing = 0.0;
+    Fits *array = newTempFits();
+    if (!readNumberTable(data.data(), static_cast<txint64>(data.size()), s, *array)) {
+        freeTempFits(array);
+        fail("import: function aborted.");
+    }
+    array->fileName = name;
+    result.type = typeFits;
+    result.fvalue = array;
+    return result;
+}
+
+davaveType davaveFunction_import(davaveType filename, txString option) {
+    return davaveFunction_import(filename, davaveType(-1), option);
+}
