@@ -382,3 +382,6 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesControl.h"
 #include "entriesOutput.h"
 #include "entriesPgplot.h"
+#include "entriesPlotting.h"
+#include "entriesMeasure.h"
+#include "entriesSurface.h"
