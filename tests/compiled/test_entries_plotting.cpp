@@ -268,6 +268,118 @@ TEST_F(PlotEntries, SurfacesDrawWhereTheDataAre) {
     EXPECT_LT(gapBlue, 50);
 }
 
+// Pixels of a PNG that are not the white background.
+long drawnPixels(const std::string &path) {
+    QImage image(QString::fromStdString(path));
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += brightness(image.pixel(x, y)) < 700;
+    return n;
+}
+
+TEST_F(PlotEntries, EveryKitObjectDraws) {
+    CapturedConsole console;
+    const davaveType eye = array({0.0, 0.0, 10.0}), light = array({1.0, 1.0, 1.0});
+    const davaveType lattice = array({-0.5, -0.5, -0.5, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    std::vector<double> grid;
+    for (int k = 0; k <= 4; ++k)
+        for (int j = 0; j <= 4; ++j)
+            for (int i = 0; i <= 4; ++i) grid.push_back(i + j + k);
+    struct Case {
+        const char *name;
+        std::function<void()> draw;
+    };
+    davaveType x0, y0, r0;
+    const Case cases[] = {
+        {"elip",
+         [&] {
+             davaveProcedure_sbelip(eye, array({0.2, 0.0, 0.0}), array({0.5, 0, 0, 0, 0.3, 0, 0, 0, 0.3}),
+                                    davaveType(20), davaveType(40), light, davaveType(1), davaveType(1),
+                                    davaveType(30.0), x0, y0, r0);
+         }},
+        {"tbal",
+         [&] {
+             davaveProcedure_sbtbal(eye, array({0.0, 0.0, 0.0}), davaveType(0.5), davaveType(20), davaveType(40), light,
+                                    davaveType(0), x0, y0, r0, davaveType(1));
+         }},
+        {"cone",
+         [&] {
+             davaveProcedure_sbcone(eye, array({0.0, -0.5, 0.0}), array({0.0, 0.5, 0.0}), davaveType(0.4),
+                                    davaveType(20), davaveType(40), light, davaveType(16));
+         }},
+        {"plan",
+         [&] {
+             davaveProcedure_sbplan(eye, davaveType(4), array({-0.5, -0.5, 0, 0.5, -0.5, 0, 0.5, 0.5, 0, -0.5, 0.5, 0}),
+                                    davaveType(20), davaveType(40), light);
+         }},
+        {"plnt",
+         [&] {
+             davaveProcedure_sbplnt(eye, davaveType(3.0), array({-0.5, -0.5, 0, 0.5, -0.5, 0, 0.0, 0.5, 0}),
+                                    davaveType(20), davaveType(40), light, davaveType(1));
+         }},
+        {"slic",
+         [&] {
+             davaveProcedure_sbslic(eye, lattice, array(grid, 25), davaveType(4), davaveType(4), davaveType(4),
+                                    davaveType(0.0), davaveType(12.0), davaveType(20), davaveType(40),
+                                    array({0.0, 0.0, 1.0}), array({0.0, 0.0, 0.0}), davaveType(1));
+         }},
+        {"cpln",
+         [&] {
+             davaveProcedure_sbcpln(eye, lattice, davaveType(20), davaveType(40), light, array({1.0, 0.0, 1.0}),
+                                    array({0.0, 0.0, 0.0}), davaveType(1), davaveType(0));
+         }},
+        {"tsur",
+         [&] {
+             davaveProcedure_sbtsur(eye, lattice, array(grid, 25), davaveType(4), davaveType(4), davaveType(4),
+                                    davaveType(6.0), davaveType(20), davaveType(40), light, davaveType(1),
+                                    davaveType(2));
+         }},
+    };
+    for (const Case &c : cases) {
+        const std::string file = dir + "/obj_" + c.name + ".png";
+        davaveProcedure_pgbeg(davaveType(0), davaveType((file + "/PNG").c_str()), davaveType(1), davaveType(1));
+        davaveProcedure_pgenv(davaveType(-1.0), davaveType(1.0), davaveType(-1.0), davaveType(1.0), davaveType(1),
+                              davaveType(-2));
+        davaveType n;
+        davaveProcedure_sbfint(array({1.0, 1.0, 1.0}), davaveType(0), davaveType(1), davaveType(1), n);
+        davaveProcedure_coltab(array({0.0, 0.0, 0.5, 0.0, 0.5, 1.0}), davaveType(2), davaveType(1.0), davaveType(20),
+                               davaveType(40));
+        c.draw();
+        davaveProcedure_sbfcls(davaveType(1));
+        davaveProcedure_pgend();
+        EXPECT_GT(drawnPixels(file), 3000) << c.name;
+    }
+    // The last ball's projection: centre (0, 0), radius 0.5.
+    EXPECT_EQ(x0.type, typeDbl);
+    EXPECT_DOUBLE_EQ(r0.dvalue, 0.5);
+
+    // A saved frame is shown again after the working one was cleared and
+    // given a shaded background.
+    const std::string saved = dir + "/saved.png", cleared = dir + "/cleared.png";
+    davaveType n;
+    davaveProcedure_pgbeg(davaveType(0), davaveType((saved + "/PNG").c_str()), davaveType(1), davaveType(1));
+    davaveProcedure_pgenv(davaveType(-1.0), davaveType(1.0), davaveType(-1.0), davaveType(1.0), davaveType(1),
+                          davaveType(-2));
+    davaveProcedure_sbfint(array({1.0, 1.0, 1.0}), davaveType(0), davaveType(1), davaveType(1), n);
+    davaveProcedure_colsrf(array({1.0, 0.0, 0.0, 0.0, 0.0, 1.0}), davaveType(2), davaveType(1.0), davaveType(20),
+                           davaveType(40), davaveType(2), davaveType(0.8), davaveType(0.2), davaveType(2.0));
+    davaveProcedure_sbball(eye, array({0.0, 0.0, 0.0}), davaveType(0.5), davaveType(20), davaveType(30), light,
+                           davaveType(0), x0, y0, r0);
+    davaveProcedure_sbfsav(davaveType(2));
+    davaveProcedure_sbfint(array({1.0, 1.0, 1.0}), davaveType(0), davaveType(1), davaveType(1), n);
+    davaveProcedure_sbfbkg(davaveType(31), davaveType(40), davaveType(1));
+    davaveProcedure_sbfcls(davaveType(2));
+    davaveProcedure_pgend();
+    davaveProcedure_pgbeg(davaveType(0), davaveType((cleared + "/PNG").c_str()), davaveType(1), davaveType(1));
+    davaveProcedure_pgenv(davaveType(-1.0), davaveType(1.0), davaveType(-1.0), davaveType(1.0), davaveType(1),
+                          davaveType(-2));
+    davaveProcedure_sbfcls(davaveType(1));
+    davaveProcedure_pgend();
+    const long ball = drawnPixels(saved), background = drawnPixels(cleared);
+    EXPECT_GT(ball, 20000);
+    EXPECT_LT(ball, background); // the shaded background fills the whole frame
+}
+
 TEST_F(PlotEntries, ResultArgumentsReceiveTheMeasures) {
     CapturedConsole console;
     Fits f;
