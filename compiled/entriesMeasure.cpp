@@ -9,6 +9,7 @@
 
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "resultArguments.h"
 #include "interpreterMain.h"
 #include "temporaries.h"
 #include "txNumeric.h"
@@ -16,36 +17,20 @@
 
 namespace {
 
-// A result argument that holds nothing yet passes the checker as an integer.
-davaveType &typed(davaveType &v) {
-    if (v.type == typeUnknown) v = 0;
-    return v;
-}
-
-void storeReal(davaveType &v, double x) {
-    v.type = typeDbl;
-    v.dvalue = x;
-}
-
-void storeInteger(davaveType &v, int x) {
-    v.type = typeCon;
-    v.lvalue = x;
-}
-
 void centroidInto(const davaveType &image, davaveType *x, davaveType *y, davaveType *z) {
     double cx = 0, cy = 0, cz = 0;
     // The third coordinate (and a search over all planes) only when asked.
     if (image.fvalue) image.fvalue->centroid(&cx, &cy, z ? &cz : nullptr);
-    storeReal(*x, cx);
-    if (y) storeReal(*y, cy);
-    if (z) storeReal(*z, cz);
+    storeRealResult(*x, cx);
+    if (y) storeRealResult(*y, cy);
+    if (z) storeRealResult(*z, cz);
 }
 
 void limitsInto(const davaveType &image, std::initializer_list<davaveType *> results) {
     int b[6] = {0, 0, 0, 0, 0, 0};
     if (image.fvalue) image.fvalue->limits(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
     int k = 0;
-    for (davaveType *r : results) storeInteger(*r, b[k++]);
+    for (davaveType *r : results) storeIntegerResult(*r, b[k++]);
 }
 
 } // namespace
@@ -127,41 +112,41 @@ void davaveProcedure_read(davaveType prompt, davaveType &r1, davaveType &r2, dav
 }
 
 void davaveProcedure_centroid(davaveType image, davaveType &x) {
-    checkProcedureArguments("centroid", image, typed(x));
+    checkProcedureArguments("centroid", image, typedResult(x));
     centroidInto(image, &x, nullptr, nullptr);
 }
 
 void davaveProcedure_centroid(davaveType image, davaveType &x, davaveType &y) {
-    checkProcedureArguments("centroid", image, typed(x), typed(y));
+    checkProcedureArguments("centroid", image, typedResult(x), typedResult(y));
     centroidInto(image, &x, &y, nullptr);
 }
 
 void davaveProcedure_centroid(davaveType image, davaveType &x, davaveType &y, davaveType &z) {
-    checkProcedureArguments("centroid", image, typed(x), typed(y), typed(z));
+    checkProcedureArguments("centroid", image, typedResult(x), typedResult(y), typedResult(z));
     centroidInto(image, &x, &y, &z);
 }
 
 void davaveProcedure_limits(davaveType image, davaveType &x1, davaveType &x2) {
-    checkProcedureArguments("limits", image, typed(x1), typed(x2));
+    checkProcedureArguments("limits", image, typedResult(x1), typedResult(x2));
     limitsInto(image, {&x1, &x2});
 }
 
 void davaveProcedure_limits(davaveType image, davaveType &x1, davaveType &x2, davaveType &y1) {
-    checkProcedureArguments("limits", image, typed(x1), typed(x2), typed(y1));
+    checkProcedureArguments("limits", image, typedResult(x1), typedResult(x2), typedResult(y1));
     limitsInto(image, {&x1, &x2, &y1});
 }
 
 void davaveProcedure_limits(davaveType image, davaveType &x1, davaveType &x2, davaveType &y1, davaveType &y2) {
-    checkProcedureArguments("limits", image, typed(x1), typed(x2), typed(y1), typed(y2));
+    checkProcedureArguments("limits", image, typedResult(x1), typedResult(x2), typedResult(y1), typedResult(y2));
     limitsInto(image, {&x1, &x2, &y1, &y2});
 }
 
 void davaveProcedure_limits(davaveType image, davaveType &x1, davaveType &x2, davaveType &y1, davaveType &y2, davaveType &z1) {
-    checkProcedureArguments("limits", image, typed(x1), typed(x2), typed(y1), typed(y2), typed(z1));
+    checkProcedureArguments("limits", image, typedResult(x1), typedResult(x2), typedResult(y1), typedResult(y2), typedResult(z1));
     limitsInto(image, {&x1, &x2, &y1, &y2, &z1});
 }
 
 void davaveProcedure_limits(davaveType image, davaveType &x1, davaveType &x2, davaveType &y1, davaveType &y2, davaveType &z1, davaveType &z2) {
-    checkProcedureArguments("limits", image, typed(x1), typed(x2), typed(y1), typed(y2), typed(z1), typed(z2));
+    checkProcedureArguments("limits", image, typedResult(x1), typedResult(x2), typedResult(y1), typedResult(y2), typedResult(z1), typedResult(z2));
     limitsInto(image, {&x1, &x2, &y1, &y2, &z1, &z2});
 }

@@ -9,6 +9,7 @@
 
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "resultArguments.h"
 #include "floatBuffer.h"
 #include "pgxtal.h"
 #include "plotRoutines.h"
@@ -26,17 +27,6 @@ void holds(const char *name, int position, const davaveType &v, long count) {
     const std::string message = std::string(name) + ": Argument " + std::to_string(position) +
                                 " holds too few elements";
     throw davaveTypeException(message.c_str());
-}
-
-// A result argument that holds nothing yet passes the checker as an integer.
-davaveType &typed(davaveType &v) {
-    if (v.type == typeUnknown) v = 0;
-    return v;
-}
-
-void storeReal(davaveType &v, float x) {
-    v.type = typeDbl;
-    v.dvalue = x;
 }
 
 // The grid as 32-bit floats in its own right: a held array (a variable's)
@@ -86,14 +76,13 @@ void davaveProcedure_surface(davaveType x, davaveType angle, davaveType skip) {
 
 void davaveProcedure_sbfint(davaveType rgb, davaveType ic, davaveType ibmode, davaveType ibuf,
                             davaveType &maxbuf) {
-    checkProcedureArguments("sbfint", rgb, ic, ibmode, ibuf, typed(maxbuf));
+    checkProcedureArguments("sbfint", rgb, ic, ibmode, ibuf, typedResult(maxbuf));
     holds("sbfint", 1, rgb, 3);
     floatBuffer c(rgb);
     if (!c.ok()) return;
     int count = 0;
     pgxtal_sbfint(c.data(), ic.toInt(), ibmode.toInt(), ibuf.toInt(), &count);
-    maxbuf.type = typeCon;
-    maxbuf.lvalue = count;
+    storeIntegerResult(maxbuf, count);
 }
 
 void davaveProcedure_sbfbkg(davaveType ic1, davaveType ic2, davaveType ishade) {
@@ -155,9 +144,9 @@ void ball(const char *name, davaveType &eye, davaveType &centre, davaveType &rad
     else
         pgxtal_sbball(e.data(), c.data(), F(radius), ic1.toInt(), ic2.toInt(), l.data(), lshine.toInt(), &x,
                       &y, &r);
-    storeReal(x0, x);
-    storeReal(y0, y);
-    storeReal(r0, r);
+    storeRealResult(x0, x);
+    storeRealResult(y0, y);
+    storeRealResult(r0, r);
 }
 
 void plane(const char *name, davaveType &eye, davaveType &nv, davaveType &vert, davaveType &ic1,
@@ -197,16 +186,16 @@ void isoSurface(const char *name, davaveType &eye, davaveType &latice, davaveTyp
 void davaveProcedure_sbball(davaveType eye, davaveType centre, davaveType radius, davaveType ic1,
                             davaveType ic2, davaveType light, davaveType lshine, davaveType &x0,
                             davaveType &y0, davaveType &r0) {
-    checkProcedureArguments("sbball", eye, centre, radius, ic1, ic2, light, lshine, typed(x0), typed(y0),
-                            typed(r0));
+    checkProcedureArguments("sbball", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
+                            typedResult(r0));
     ball("sbball", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, nullptr);
 }
 
 void davaveProcedure_sbtbal(davaveType eye, davaveType centre, davaveType radius, davaveType ic1,
                             davaveType ic2, davaveType light, davaveType lshine, davaveType &x0,
                             davaveType &y0, davaveType &r0, davaveType itrans) {
-    checkProcedureArguments("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, typed(x0), typed(y0),
-                            typed(r0), itrans);
+    checkProcedureArguments("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
+                            typedResult(r0), itrans);
     ball("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, &itrans);
 }
 
@@ -251,8 +240,8 @@ void davaveProcedure_sbcone(davaveType eye, davaveType base, davaveType apex, da
 void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes, davaveType ic1,
                             davaveType ic2, davaveType light, davaveType lshine, davaveType icline,
                             davaveType anglin, davaveType &x0, davaveType &y0, davaveType &r0) {
-    checkProcedureArguments("sbelip", eye, centre, paxes, ic1, ic2, light, lshine, icline, anglin, typed(x0),
-                            typed(y0), typed(r0));
+    checkProcedureArguments("sbelip", eye, centre, paxes, ic1, ic2, light, lshine, icline, anglin, typedResult(x0),
+                            typedResult(y0), typedResult(r0));
     holds("sbelip", 1, eye, 3);
     holds("sbelip", 2, centre, 3);
     holds("sbelip", 3, paxes, 9);
@@ -262,9 +251,9 @@ void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes,
     float x = 0, y = 0, r = 0;
     pgxtal_sbelip(e.data(), c.data(), p.data(), ic1.toInt(), ic2.toInt(), l.data(), lshine.toInt(),
                   icline.toInt(), F(anglin), &x, &y, &r);
-    storeReal(x0, x);
-    storeReal(y0, y);
-    storeReal(r0, r);
+    storeRealResult(x0, x);
+    storeRealResult(y0, y);
+    storeRealResult(r0, r);
 }
 
 void davaveProcedure_sbline(davaveType eye, davaveType end1, davaveType end2, davaveType icol,

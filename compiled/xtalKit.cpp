@@ -157,6 +157,14 @@ void perpendiculars(vec3 d, vec3 &u, vec3 &v) {
     v = cross(d, u);
 }
 
+// The offsets from the axis of corners k and k + 1 of a ring of n around
+// an axis with the perpendiculars u, v.
+void ringStep(int k, int n, double radius, vec3 u, vec3 v, vec3 &r0, vec3 &r1) {
+    const double t0 = 2 * M_PI * k / n, t1 = 2 * M_PI * (k + 1) / n;
+    r0 = radius * (std::cos(t0) * u + std::sin(t0) * v);
+    r1 = radius * (std::cos(t1) * u + std::sin(t1) * v);
+}
+
 int clampedIndex(int ic) {
     int lo = 0, hi = 0;
     cpgqcol(&lo, &hi);
@@ -462,9 +470,8 @@ int sbrod_(const float *eye, const float *end1, const float *end2, const float *
     const int n = std::clamp(*nsides, 3, 360);
     const shading s{at(eye), at(light), *ic1, *ic2, 0, false};
     for (int k = 0; k < n; ++k) {
-        const double t0 = 2 * M_PI * k / n, t1 = 2 * M_PI * (k + 1) / n;
-        const vec3 r0 = static_cast<double>(*radius) * (std::cos(t0) * u + std::sin(t0) * v);
-        const vec3 r1 = static_cast<double>(*radius) * (std::cos(t1) * u + std::sin(t1) * v);
+        vec3 r0, r1;
+        ringStep(k, n, *radius, u, v, r0, r1);
         triangle(*f, s, a + r0, b + r0, b + r1);
         triangle(*f, s, a + r0, b + r1, a + r1);
         if (*lend) {
@@ -485,9 +492,8 @@ int sbcone_(const float *eye, const float *base, const float *apex, const float 
     const int n = std::clamp(*nsides, 3, 360);
     const shading s{at(eye), at(light), *ic1, *ic2, 0, false};
     for (int k = 0; k < n; ++k) {
-        const double t0 = 2 * M_PI * k / n, t1 = 2 * M_PI * (k + 1) / n;
-        const vec3 r0 = static_cast<double>(*radius) * (std::cos(t0) * u + std::sin(t0) * v);
-        const vec3 r1 = static_cast<double>(*radius) * (std::cos(t1) * u + std::sin(t1) * v);
+        vec3 r0, r1;
+        ringStep(k, n, *radius, u, v, r0, r1);
         triangle(*f, s, a + r0, top, a + r1);
         triangle(*f, s, a, a + r0, a + r1);
     }
