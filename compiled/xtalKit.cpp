@@ -48,7 +48,7 @@ struct frame {
 };
 
 constexpr int frameCount = 4;
-constexpr int largestSide = 4096;
+constexpr int largestSide = 2048;
 frame frames[frameCount];
 int currentFrame = -1;
 int randomState = 0;
