@@ -30,7 +30,16 @@ using namespace entryvalues;
 
 namespace {
 
-const std::string dir = "/tmp/zz_plot_entries";
+// Each test draws into a folder of its own below this one (tests of this
+// suite run side by side).
+const std::string root = "/tmp/zz_plot_entries";
+
+// The folder of one test, emptied of what an earlier run left.
+std::string freshFolder(const char *name) {
+    const std::string folder = root + "/" + name;
+    EXPECT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    return folder;
+}
 
 std::string fileBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,9 +57,10 @@ protected:
     static void SetUpTestSuite() {
         if (functionRegistry.empty()) registerFunctions();
         if (procedureRegistry.empty()) registerProcedures();
-        EXPECT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
-        // A blob on a slope, a three-plane cube, its mask, a statistics table
+    }
+    // The fixture files in dir: a blob on a slope, a three-plane cube, its mask, a statistics table
         // of ten frames and a vector.
+    static void writeFixtures() {
         Fits g, cube, mask, table, y;
         g.create(20, 15, Fits::R4);
         for (int j = 0; j < 15; ++j)
@@ -76,6 +86,7 @@ protected:
             davaveProcedure_writefits(davaveType((dir + "/" + f.first + ".fits").c_str()), v);
         }
     }
+    static std::string dir;
     // The fixture array read back, held by no variable.
     static davaveType fixture(const char *name) {
         davaveType v;
@@ -86,11 +97,14 @@ protected:
     }
 };
 
-const char *const readFixtures = "g = readfits(\"/tmp/zz_plot_entries/g.fits\")\n"
-                                 "cube = readfits(\"/tmp/zz_plot_entries/cube.fits\")\n"
-                                 "mask = readfits(\"/tmp/zz_plot_entries/mask.fits\")\n"
-                                 "table = readfits(\"/tmp/zz_plot_entries/table.fits\")\n"
-                                 "y = readfits(\"/tmp/zz_plot_entries/y.fits\")\n";
+std::string PlotEntries::dir;
+
+std::string readFixtures(const std::string &dir) {
+    std::string lines;
+    for (const char *name : {"g", "cube", "mask", "table", "y"})
+        lines += std::string(name) + " = readfits(\"" + dir + "/" + name + ".fits\")\n";
+    return lines;
+}
 
 // A small scene of the drawing kit in a square window, and the same lines
 // for the console.
@@ -137,6 +151,8 @@ struct drawCase {
 
 TEST_F(PlotEntries, DrawsAsTheBuiltinsDraw) {
     CapturedConsole console;
+    dir = freshFolder("draws");
+    writeFixtures();
     const std::vector<drawCase> cases = {
         {"plot", [] { davaveProcedure_plot(fixture("y")); }, "plot y\n"},
         {"plotxy",
@@ -175,7 +191,7 @@ TEST_F(PlotEntries, DrawsAsTheBuiltinsDraw) {
          "pgbeg 0, plotdevice, 1, 1\npgenv 0, 1, 0, 1, 1, -2\nbrisko g, 20, 15, 1.5, -20.0\npgend\n"},
         {"kit", [] { kitScene(dir + "/kit_e.png"); }, "pgbeg 0, plotdevice, 1, 1\n"},
     };
-    std::string script = std::string(readFixtures) + "c = 0.5\n";
+    std::string script = readFixtures(dir) + "c = 0.5\n";
     for (const drawCase &c : cases) {
         setVariable("plotdevice", davaveType((dir + "/" + c.name + "_e.png/PNG").c_str()));
         c.entry();
@@ -198,6 +214,7 @@ int brightness(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p); }
 
 TEST_F(PlotEntries, KitObjectsLandWhereTheyBelong) {
     CapturedConsole console;
+    dir = freshFolder("where");
     kitScene(dir + "/where.png");
     QImage image(QString::fromStdString(dir + "/where.png"));
     ASSERT_FALSE(image.isNull());
@@ -229,6 +246,7 @@ TEST_F(PlotEntries, KitObjectsLandWhereTheyBelong) {
 
 TEST_F(PlotEntries, SurfacesDrawWhereTheDataAre) {
     CapturedConsole console;
+    dir = freshFolder("iso");
     // An iso-surface of a centred blob and a height surface, side by side.
     davaveProcedure_pgbeg(davaveType(0), davaveType((dir + "/iso.png/PNG").c_str()), davaveType(1), davaveType(1));
     davaveProcedure_pgenv(davaveType(-2.0), davaveType(2.0), davaveType(-1.0), davaveType(1.0), davaveType(1),
@@ -279,6 +297,7 @@ long drawnPixels(const std::string &path) {
 
 TEST_F(PlotEntries, EveryKitObjectDraws) {
     CapturedConsole console;
+    dir = freshFolder("objects");
     const davaveType eye = array({0.0, 0.0, 10.0}), light = array({1.0, 1.0, 1.0});
     const davaveType lattice = array({-0.5, -0.5, -0.5, 1, 0, 0, 0, 1, 0, 0, 0, 1});
     std::vector<double> grid;
