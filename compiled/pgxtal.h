@@ -40,11 +40,11 @@ int pgxtal_sbcpln(float *eye, float *latice, int ic1, int ic2, float *light, flo
                   int icedge, int itrans);
 int pgxtal_sb2srf(float *eye, float *latice, float *dens, int n1, int n2, float dlow, float dhigh,
                   float dvert, int ic1, int ic2, int ncband, float *light, int lshine);
-// The shaded relief of an image: x (nx world positions of the columns), y
-// (ny of the rows), the idim x jdim data, then a mode flag, the relief's
-// exaggeration, the number of grey levels per unit of slope (mode 2 and
-// above also weigh the light by the data), and the x label, y label and
-// title.
+// The shaded relief of an image, with axes and labels: x (nx world
+// positions of the columns), y (ny of the rows), the idim x jdim data, a
+// mode flag (the kit draws once, whatever it holds), the relief's
+// exaggeration, the shading (2 and above also weigh the light by the
+// data), and the x label, y label and title.
 int pgxtal_shade(float *x, int nx, float *y, int ny, float *data, int idim, int jdim, int mode,
                  float relief, int shading, const char *xlabel, const char *ylabel, const char *title);
 
