@@ -36,6 +36,9 @@
 #include "imRedRotate.h"
 #include "imRedShift.h"
 #include "imRedCorrmap.h"
+#include "imRedEllipticalProfile.h"
+#include "imRedLongslit.h"
+#include "imRedUser.h"
 #include "imRedEvalVelmap.h"
 #include "imRedLucy.h"
 #include "imRedSmooth.h"
@@ -126,6 +129,9 @@ void ZenMainWindow::imredClicked(int which) {
     case 200: imRedVelmap::createAndShow(this); return;
     case 201: imRedCorrmap::createAndShow(this); return;
     case 203: imRedEvalVelmap::createAndShow(this); return;
+    case 202:
+    case 204: imRedLongslit::createAndShow(this); return;
+    case 205: imRedEllipticalProfile::createAndShow(this); return;
     case 206: regionStatistics(); return;
     case 300:
     case 301: switchSpectralScale(which == 300); return;
@@ -240,8 +246,8 @@ void ZenMainWindow::fillUserMenu() {
     for (const QString &name : userMenuNames()) userMenu->addAction(name);
 }
 
-void ZenMainWindow::userMenuTriggered(QAction *) {
-    // The user dialog of the entry opens here once it is part of the program.
+void ZenMainWindow::userMenuTriggered(QAction *action) {
+    if (action) imRedUser::createAndShow(this, action->text());
 }
 
 // ---- Scale, zoom and view --------------------------------------------------------------

@@ -107,14 +107,19 @@ QString load(ZenView2D *v, const QString &file) {
     return box.seen ? box.text : QString();
 }
 
-// Each test starts without the files an earlier run wrote: a name that
-// exists makes the view ask before overwriting.
-void clearOutput() { QDir(QStringLiteral("/tmp/acc/masks/out")).removeRecursively(); }
+// Each test starts without the files an earlier run of it wrote (a name
+// that exists makes the view ask before overwriting); the files of the
+// other tests, which may run at the same time, stay.
+void clearOutput(const QString &prefix) {
+    QDir out(QStringLiteral("/tmp/acc/masks/out"));
+    for (const QString &name : out.entryList({prefix + QStringLiteral("*")}, QDir::Files))
+        out.remove(name);
+}
 
 } // namespace
 
 TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
-    clearOutput();
+    clearOutput("result");
     python("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('/tmp/acc/round.fits', overwrite=True)\n"
            "import os; os.makedirs('/tmp/acc/x', exist_ok=True)\n"
            "fits.PrimaryHDU(np.zeros((4, 8, 8), np.float32)).writeto('/tmp/acc/x/cube.fits.gz', overwrite=True)\n"
@@ -192,7 +197,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
 }
 
 TEST(MaskFiles, CubesListsAndRefusals) {
-    clearOutput();
+    clearOutput("lmask");
     python("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('/tmp/acc/cube.fits', overwrite=True)\n"
            "m = np.zeros((100, 100), np.int16); m[9, 4] = 1; m[19, 14] = -1\n"
            "fits.PrimaryHDU(m).writeto('/tmp/acc/m100.fits', overwrite=True)\n"
@@ -255,7 +260,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 }
 
 TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
-    clearOutput();
+    clearOutput("busymask");
     python("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('/tmp/acc/busy.fits', overwrite=True)");
     gui::windowHarness h;
     ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/busy.fits\")"));

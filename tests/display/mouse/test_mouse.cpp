@@ -37,6 +37,7 @@
 #include "save_dialog.h"
 #include "shellDialogs.h"
 #include "startup.h"
+#include "view_pointer.h"
 
 namespace {
 
@@ -53,19 +54,10 @@ ZenMultiBuffer *multi(gui::windowHarness &h, const char *name) {
     return qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex(name)));
 }
 
-// The widget position of the middle of image pixel (x, y) as last painted.
-QPoint at(ZenView2D *v, int x, int y) {
-    ZenSingleBuffer *b = v->getBuffer();
-    int px = x, py = y;
-    b->imageToWidgetInt(px, py);
-    const int half = static_cast<int>(b->getZoomFactor() / 2);
-    return QPoint(px, py) + v->imageOffset() + QPoint(half, half);
-}
-
-void move(QWidget *w, QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
-    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+// The widget position of the middle of image pixel (x, y) as last painted,
+// and the pointer moved there.
+using viewpointer::at;
+using viewpointer::move;
 
 void press(QWidget *w, QPoint p, Qt::MouseButton button) {
     QMouseEvent e(QEvent::MouseButtonPress, p, w->mapToGlobal(p), button, button, Qt::NoModifier);
