@@ -12,6 +12,7 @@
 #include "Fits.h"
 #include "pgplotGaps.h"
 #include "pgplotRouter.h"
+#include "pgxtal.h"
 #include "txOutput.h"
 #include "txString.h"
 #include "variables.h"
@@ -327,5 +328,93 @@ bool shiftAndAddPlot(const Fits &table, const char *title) {
         if (frames > 0) cpgpt(static_cast<int>(frames), x.data(), y.data(), -1);
         cpgslw(1);
     }
+    return true;
+}
+
+int plotMethod() {
+    const int32_t row = findVariableGlobal(txString("method"));
+    if (row < 0) return 0;
+    const conValue &v = variableRow(row);
+    if (v.type == typeCon) return v.lvalue;
+    if (v.type & typeDbl) return static_cast<int>(v.dvalue);
+    return 0;
+}
+
+bool plotArguments(const conValue *values, int count, int options) {
+    int mode = plotMethod();
+    if (mode == 0) mode = (options & 1 ? 10 : 0) + (options & 2 ? 20 : 0);
+    auto arrayAt = [&](int k) { return values[k].type == typeFits ? values[k].fvalue : nullptr; };
+    auto realAt = [&](int k) {
+        return values[k].type == typeCon ? static_cast<double>(values[k].lvalue) : values[k].dvalue;
+    };
+    const Fits *x = nullptr;
+    const Fits *y = arrayAt(0);
+    double ymin = 0, ymax = 0;
+    if (count >= 2 && values[1].type == typeFits) {
+        x = arrayAt(0);
+        y = arrayAt(1);
+        if (count == 4) {
+            ymin = realAt(2);
+            ymax = realAt(3);
+        }
+    } else if (count >= 3) {
+        ymin = realAt(1);
+        ymax = realAt(2);
+    }
+    const bool ok = plotVectors(x, y, ymin, ymax, mode, options);
+    // A device left open on the screen shows the new vector.
+    pgRouterAfterCall();
+    return ok;
+}
+
+bool shadePlot(const Fits &image) {
+    const int n1 = static_cast<int>(image.naxis[0] >= 1 ? image.naxis[1] : 0);
+    const int n2 = static_cast<int>(image.naxis[0] >= 2 ? image.naxis[2] : (n1 > 0 ? 1 : 0));
+    if (!openPlotDevice()) return false;
+    std::vector<float> xs(static_cast<size_t>(n1)), ys(static_cast<size_t>(n2));
+    worldAxis w[2];
+    const bool wcs = image.hasWcs();
+    if (wcs) worldAxes(image, w, 2);
+    for (int i = 0; i < n1; ++i)
+        xs[static_cast<size_t>(i)] =
+            wcs ? static_cast<float>((i + 1 - w[0].crpix) * w[0].cdelt + w[0].crval) : static_cast<float>(i + 1);
+    for (int j = 0; j < n2; ++j)
+        ys[static_cast<size_t>(j)] =
+            wcs ? static_cast<float>((j + 1 - w[1].crpix) * w[1].cdelt + w[1].crval) : static_cast<float>(j + 1);
+    floats data(image);
+    if (data.data() && n1 > 0 && n2 > 0)
+        pgxtal_shade(xs.data(), n1, ys.data(), n2, const_cast<float *>(data.data()), n1, n2, 0, 1.5f, 2, "", "", "");
+    pgRouterEnd();
+    return true;
+}
+
+bool surfacePlot(const Fits &image, double angle, int step) {
+    const long n1 = image.naxis[0] >= 1 ? static_cast<long>(image.naxis[1]) : 0;
+    const long n2 = image.naxis[0] >= 2 ? static_cast<long>(image.naxis[2]) : (n1 > 0 ? 1 : 0);
+    const long m1 = step < 2 ? n1 : n1 / step, m2 = step < 2 ? n2 : n2 / step;
+    std::vector<float> surface;
+    try {
+        surface.resize(static_cast<size_t>(m1 * m2));
+    } catch (const std::bad_alloc &) {
+        tx_output("surface: Could not allocate memory.\n");
+        return false;
+    }
+    if (step < 2) {
+        floats data(image);
+        if (m1 * m2 > 0 && !data.data()) return false;
+        std::copy(data.data(), data.data() + m1 * m2, surface.begin());
+    } else {
+        // Element (i, j), 1-based, is the image's (step i, step j).
+        for (long j = 0; j < m2; ++j)
+            for (long i = 0; i < m1; ++i)
+                surface[static_cast<size_t>(j * m1 + i)] =
+                    static_cast<float>(image.valueAt((step * (j + 1) - 1) * n1 + step * (i + 1) - 1));
+    }
+    if (!openPlotDevice()) return false;
+    pgRouterEnv(0, 1, 0, 1, 1, -2);
+    if (m1 > 0 && m2 > 0)
+        pgxtal_brisko(surface.data(), static_cast<int>(m1), static_cast<int>(m2), 1.0f,
+                      static_cast<float>(angle));
+    pgRouterEnd();
     return true;
 }

@@ -5,6 +5,15 @@
 // Each returns false when the plot could not be made (its message, or the
 // router's, printed).
 class Fits;
+struct conValue;
+
+// The integer held by the interpreter's `method` (0 when it holds none):
+// the axis mode of plot and the transfer function of display.
+int plotMethod();
+// plot with its arguments (1 to 4) and option mask (1 xlog, 2 ylog, 4
+// noclose): the second an array gives x and y (and with four arguments the
+// y range), a number the y range of the first with three arguments.
+bool plotArguments(const conValue *values, int count, int options);
 
 // y against x (or against its pixel numbers, world coordinates when y has
 // them, when x is null). ymin, ymax: the y range, 0 and 0 for the data's.
@@ -27,3 +36,8 @@ bool spectrumPlot(const Fits &cube, const Fits &mask);
 // frame): minimum, maximum, flux and FWHM against the frame number. The
 // device stays open.
 bool shiftAndAddPlot(const Fits &table, const char *title);
+// The image as a shaded relief (the kit's shaded image plot).
+bool shadePlot(const Fits &image);
+// The image as an isometric surface seen from angle degrees, every step-th
+// pixel along both axes (step below 2: all of them).
+bool surfacePlot(const Fits &image, double angle, int step);

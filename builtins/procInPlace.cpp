@@ -13,6 +13,7 @@
 
 #include "Fits.h"
 #include "davaveType.h"
+#include "entriesMeasure.h"
 #include "davave_thread.h"
 #include "procedureDispatcher.h"
 #include "txOutput.h"
@@ -49,14 +50,16 @@ int selectedExtensionKind(int32_t optionMask) {
 } // namespace
 
 bool procedureCentroid(procedureArguments &args) {
-    const Fits *array = args.A(1);
-    if (!array) return true;
-    double x = 0.0, y = 0.0, z = 0.0;
-    // The third coordinate (and a search over all planes) only when asked.
-    array->centroid(&x, &y, args.count >= 4 ? &z : nullptr);
-    args.storeReal(2, x);
-    if (args.count >= 3) args.storeReal(3, y);
-    if (args.count >= 4) args.storeReal(4, z);
+    if (!args.A(1)) return true;
+    davaveType v[4];
+    for (int k = 1; k <= args.count && k <= 4; ++k) v[k - 1] = davaveType(args.value(k));
+    if (args.count >= 4)
+        davaveProcedure_centroid(v[0], v[1], v[2], v[3]);
+    else if (args.count == 3)
+        davaveProcedure_centroid(v[0], v[1], v[2]);
+    else
+        davaveProcedure_centroid(v[0], v[1]);
+    for (int k = 2; k <= args.count && k <= 4; ++k) args.storeReal(k, v[k - 1].dvalue);
     return true;
 }
 
@@ -138,11 +141,27 @@ bool procedureSetwcs(procedureArguments &args) {
 }
 
 bool procedureLimits(procedureArguments &args) {
-    const Fits *array = args.A(1);
-    if (!array) return true;
-    int bounds[6] = {0, 0, 0, 0, 0, 0};
-    array->limits(&bounds[0], &bounds[1], &bounds[2], &bounds[3], &bounds[4], &bounds[5]);
-    for (int k = 2; k <= args.count && k <= 7; ++k) args.storeInteger(k, bounds[k - 2]);
+    if (!args.A(1)) return true;
+    davaveType v[7];
+    for (int k = 1; k <= args.count && k <= 7; ++k) v[k - 1] = davaveType(args.value(k));
+    switch (args.count) {
+    case 3:
+        davaveProcedure_limits(v[0], v[1], v[2]);
+        break;
+    case 4:
+        davaveProcedure_limits(v[0], v[1], v[2], v[3]);
+        break;
+    case 5:
+        davaveProcedure_limits(v[0], v[1], v[2], v[3], v[4]);
+        break;
+    case 6:
+        davaveProcedure_limits(v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+    default:
+        davaveProcedure_limits(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        break;
+    }
+    for (int k = 2; k <= args.count && k <= 7; ++k) args.storeInteger(k, v[k - 1].lvalue);
     return true;
 }
 

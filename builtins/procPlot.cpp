@@ -8,41 +8,8 @@
 #include "txString.h"
 #include "variables.h"
 
-namespace {
-
-// The integer held by the interpreter's `method`.
-int methodValue() {
-    const int32_t row = findVariableGlobal(txString("method"));
-    if (row < 0) return 0;
-    const conValue &v = variableRow(row);
-    if (v.type == typeCon) return v.lvalue;
-    if (v.type & typeDbl) return static_cast<int>(v.dvalue);
-    return 0;
-}
-
-} // namespace
-
 bool procedurePlot(procedureArguments &args) {
-    int mode = methodValue();
-    if (mode == 0) mode = (args.option(0) ? 10 : 0) + (args.option(1) ? 20 : 0);
-    const Fits *x = nullptr;
-    const Fits *y = args.A(1);
-    double ymin = 0, ymax = 0;
-    if (args.count >= 2 && args.value(2).type == typeFits) {
-        x = args.A(1);
-        y = args.A(2);
-        if (args.count == 4) {
-            ymin = args.R(3);
-            ymax = args.R(4);
-        }
-    } else if (args.count >= 3) {
-        ymin = args.R(2);
-        ymax = args.R(3);
-    }
-    const bool ok = plotVectors(x, y, ymin, ymax, mode, args.optionMask);
-    // A device left open on the screen shows the new vector.
-    pgRouterAfterCall();
-    return ok;
+    return plotArguments(args.values, args.count, args.optionMask);
 }
 
 bool procedureContour(procedureArguments &args) {
@@ -63,7 +30,7 @@ bool procedureDisplay(procedureArguments &args) {
         low = args.R(2);
         high = image->getFiniteMax();
     }
-    return displayImage(*image, low, high, methodValue());
+    return displayImage(*image, low, high, plotMethod());
 }
 
 bool procedureRadialplot(procedureArguments &args) {

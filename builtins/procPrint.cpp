@@ -6,6 +6,7 @@
 
 #include "Fits.h"
 #include "davaveType.h"
+#include "entriesMeasure.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "interpreterMain.h"
@@ -215,23 +216,20 @@ bool procedurePrintf(procedureArguments &args) {
 }
 
 bool procedureRead(procedureArguments &args) {
-    tx_output("%s", args.S(1) ? args.S(1)->c_str() : "");
+    // The working copies of the result positions receive the lines.
+    davaveType values[procedureMaxArguments];
+    davaveType *targets[procedureMaxArguments];
     for (int k = 2; k <= args.count; ++k) {
-        // The whole line: a cut one could name another file.
-        const txString line = readUserInputLine();
-        switch (args.V(k).type) {
-        case typeDbl:
-            args.storeReal(k, strtod_l(line.c_str(), nullptr, cNumericLocale()));
-            break;
-        case typeCon:
-            args.storeInteger(k, std::atol(line.c_str()));
-            break;
-        case typeStr:
-            args.storeString(k, line);
-            break;
-        default:
-            break;
-        }
+        values[k - 2] = davaveType(args.V(k));
+        targets[k - 2] = &values[k - 2];
+    }
+    readValueLines(args.S(1) ? *args.S(1) : txString(), targets, args.count - 1);
+    for (int k = 2; k <= args.count; ++k) {
+        conValue &slot = args.V(k);
+        slot.type = values[k - 2].type;
+        slot.lvalue = values[k - 2].lvalue;
+        slot.dvalue = values[k - 2].dvalue;
+        slot.svalue = values[k - 2].svalue;
     }
     return true;
 }

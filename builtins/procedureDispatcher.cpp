@@ -19,6 +19,7 @@
 #include "imageBuiltins.h"
 #include "procPgplot.h"
 #include "procPlot.h"
+#include "procSurface.h"
 #include "raw3dBuiltins.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -172,6 +173,30 @@ const bodyRow bodyRows[] = {
     {134, "plot", &procedurePlot},
     {162, "ssaplot", &procedureSsaplot},
     {187, "radialplot", &procedureRadialplot},
+    {200, "shade", &procedureShade},
+    {164, "surface", &procedureSurface},
+    {163, "brisko", &procedureDrawingKit},
+    {166, "sbfint", &procedureDrawingKit},
+    {167, "sbfbkg", &procedureDrawingKit},
+    {168, "sbfsav", &procedureDrawingKit},
+    {169, "sbfcls", &procedureDrawingKit},
+    {170, "colint", &procedureDrawingKit},
+    {171, "coltab", &procedureDrawingKit},
+    {172, "colsrf", &procedureDrawingKit},
+    {173, "sbball", &procedureDrawingKit},
+    {174, "sbtbal", &procedureDrawingKit},
+    {175, "sbplan", &procedureDrawingKit},
+    {176, "sbplnt", &procedureDrawingKit},
+    {177, "sbrod", &procedureDrawingKit},
+    {178, "sbcone", &procedureDrawingKit},
+    {179, "sbelip", &procedureDrawingKit},
+    {180, "sbline", &procedureDrawingKit},
+    {181, "sbtext", &procedureDrawingKit},
+    {182, "sbsurf", &procedureDrawingKit},
+    {183, "sbtsur", &procedureDrawingKit},
+    {184, "sbslic", &procedureDrawingKit},
+    {185, "sbcpln", &procedureDrawingKit},
+    {186, "sb2srf", &procedureDrawingKit},
     {130, "sleep", &procedureSleep},
     {126, "writefits", &procedureWritefits},
     {132, "print", &procedurePrint},

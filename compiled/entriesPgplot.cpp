@@ -17,6 +17,7 @@
 
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "floatBuffer.h"
 #include "pgplotRouter.h"
 
 namespace {
@@ -72,35 +73,6 @@ void transformFits(const char *name, const davaveType &tr) {
     if (elementsOf(tr) != 6) fail(name, "Transformation matrix must have exactly 6 elements");
 }
 
-// An array as 32-bit floats: its own data for R4, else a converted copy
-// that lives as long as the buffer.
-class floatBuffer {
-public:
-    explicit floatBuffer(const davaveType &v) {
-        const Fits *a = arrayOf(v);
-        if (!a || a->elementCount <= 0) {
-            ok_ = true;
-            return;
-        }
-        data_ = a->floatArray();
-        owned_ = data_ && data_ != a->r4data;
-        ok_ = data_ != nullptr;
-    }
-    ~floatBuffer() {
-        if (owned_) std::free(data_);
-    }
-    floatBuffer(const floatBuffer &) = delete;
-    floatBuffer &operator=(const floatBuffer &) = delete;
-    bool ok() const { return ok_; }
-    float *data() const { return data_ ? data_ : &empty_; }
-
-private:
-    float *data_ = nullptr;
-    bool owned_ = false;
-    bool ok_ = false;
-    static float empty_;
-};
-float floatBuffer::empty_ = 0.0f;
 
 // count integers from the array's elements (0 past its end), truncated
 // toward zero; complex elements give their modulus.

@@ -390,3 +390,6 @@ davaveType davaveFunction_twodcut(davaveType X, davaveType nr1, davaveType nr2, 
 #include "entriesTextTable.h"
 #include "entriesFitting.h"
 #include "entriesFileLists.h"
+#include "entriesPlotting.h"
+#include "entriesMeasure.h"
+#include "entriesSurface.h"
