@@ -24,6 +24,8 @@ Clock::time_point pausedUntil;
 
 } // namespace
 
+bool loopLockHeld() { return holding; }
+
 void releaseLoopLockHold() {
     if (!holding) return;
     holding = false;
