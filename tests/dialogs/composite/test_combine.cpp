@@ -197,6 +197,7 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
     d->copyButton->click();
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               d->colourImage);
+    QFile::remove("/tmp/composite/combined.png"); // an earlier run's file would be asked about
     gui::answerSaveDialog("*.png", "/tmp/composite/combined");
     d->saveButton->click();
     ASSERT_TRUE(QFile::exists("/tmp/composite/combined.png"));

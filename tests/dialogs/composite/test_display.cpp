@@ -37,7 +37,7 @@ TEST(CompositeDisplay, ScalingsMapTheDataAsNumpyDoes) {
     // on an index boundary.
     const std::string expected = composite::python(R"(
 d = (np.arange(200, dtype=np.float64) * 1000.0 / 199.0).reshape(10, 20).astype(np.float32)
-fits.PrimaryHDU(d).writeto('ramp.fits', overwrite=True)
+fits.PrimaryHDU(d).writeto('shades.fits', overwrite=True)
 v = d.astype(np.float64)
 lo, hi = v.min(), v.max()
 lin = np.floor((v - lo) / ((hi - lo) / 250)).astype(int)
@@ -52,9 +52,9 @@ for a in (lin, lg, sq): print(' '.join(str(x) for x in a.ravel()))
     ZenDisplay &d = *widget.display;
     QSignalSpy minmax(&d, &ZenDisplay::newMinMax);
     QSignalSpy changed(&d, &ZenDisplay::fileChanged);
-    ASSERT_TRUE(d.loadFile(composite::path("ramp.fits").toUtf8().constData()));
+    ASSERT_TRUE(d.loadFile(composite::path("shades.fits").toUtf8().constData()));
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toString(), composite::path("ramp.fits"));
+    EXPECT_EQ(changed.at(0).at(0).toString(), composite::path("shades.fits"));
     ASSERT_GE(minmax.count(), 1);
     EXPECT_NEAR(minmax.last().at(0).toDouble(), 0, 1e-9);
     EXPECT_NEAR(minmax.last().at(1).toDouble(), 1000, 1e-3);

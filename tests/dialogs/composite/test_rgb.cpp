@@ -201,6 +201,8 @@ TEST(RGBComposite, SavingAddsTheFilterSuffixAndTheMenuShowsTheDialog) {
     const Case cases[] = {{"*.png", "/tmp/composite/out", "/tmp/composite/out.png"},
                           {"*.png", "/tmp/composite/o2.png", "/tmp/composite/o2.png"},
                           {"*.png", "/tmp/composite/o3.PNG", "/tmp/composite/o3.PNG.png"}};
+    // Files of an earlier run would make the dialog ask before replacing.
+    for (const Case &c : cases) QFile::remove(c.written);
     for (const Case &c : cases) {
         settings.savepath = QStringLiteral("/tmp");
         gui::answerSaveDialog(c.filter, c.typed);

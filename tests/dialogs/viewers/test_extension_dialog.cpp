@@ -235,6 +235,7 @@ TEST(ExtensionDialog, OpenedFromTheFileMenuLoadsTheChosenUnit) {
     // backslash: the name reaches the built-in as it is, and the column
     // holds the values astropy wrote.
     const QString odd = dir + "/we\"ird\\name.fits";
+    QFile::remove(odd); // left by an earlier run
     ASSERT_TRUE(QFile::copy(file, odd));
     txFitsExtensionDialog d(w, odd, true);
     const QString command = commandOf(buttonAt(columnGrid(&d), 4, 0));

@@ -99,6 +99,9 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
         s.panel->setMethod(0);
         s.panel->setPosition(3, 4);
         const QString out = QStringLiteral("/tmp/cs/%1.txt").arg(c.file);
+        // A file of an earlier run would make the panel ask before replacing.
+        QFile::remove(out);
+        QFile::remove(QStringLiteral("/tmp/cs/de.txt"));
         QString caption;
         answerSaveDialog(out, &caption);
         s.panel->saveSpectrumAscii(b);
