@@ -296,6 +296,19 @@ scalarRealFunction scalarFunctionOf(const parseNode *call) {
     return row.function;
 }
 
+// A constant or a variable: 1 number, 0 something else, -1 a node of
+// another kind.
+inline int scalarLeaf(const parseNode *node, scalarNumber &out) {
+    const conValue *v;
+    if (node->type == typeCon)
+        v = &node->con;
+    else if (node->type == typeId && identifierIndex(const_cast<parseNode *>(node)) >= 0)
+        v = &peekVariableRow(node->id);
+    else
+        return -1;
+    return scalarValue(*v, out) ? 1 : 0;
+}
+
 bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
     if (!node) return false;
     switch (node->type) {
@@ -307,8 +320,11 @@ bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
     case typeFnc: {
         if (depth >= scalarShortcutDepth) return false;
         const scalarRealFunction f = scalarFunctionOf(node);
+        parseNode *argument = node->call.args[0];
+        if (!f || !argument) return false;
         scalarNumber x;
-        if (!f || !scalarOperand(node->call.args[0], x, depth + 1)) return false;
+        const int leaf = scalarLeaf(argument, x);
+        if (leaf == 0 || (leaf < 0 && !scalarOperand(argument, x, depth + 1))) return false;
         out.integer = false;
         out.d = f(x.real());
         return true;
@@ -326,9 +342,17 @@ bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
             return true;
         }
         if (!isScalarOperator(code) || node->opr.nops != 2) return false;
+        parseNode *left = node->opr.op[0];
+        parseNode *right = node->opr.op[1];
+        if (!left || !right) return false;
+        // Constants and variables are read here, without a nested call.
         scalarNumber a, b;
-        return scalarOperand(node->opr.op[0], a, depth + 1) &&
-               scalarOperand(node->opr.op[1], b, depth + 1) && scalarOperation(code, a, b, out);
+        const int leftLeaf = scalarLeaf(left, a);
+        if (leftLeaf == 0 || (leftLeaf < 0 && !scalarOperand(left, a, depth + 1))) return false;
+        const int rightLeaf = scalarLeaf(right, b);
+        if (rightLeaf == 0 || (rightLeaf < 0 && !scalarOperand(right, b, depth + 1)))
+            return false;
+        return scalarOperation(code, a, b, out);
     }
     default:
         return false;
@@ -366,19 +390,33 @@ bool makesNewNumber(const parseNode *node) {
 
 // ---- Assignment ------------------------------------------------------------------
 
+// "x = <number expression>" through the scalar shortcut: the number is
+// stored and announced as the general assignment does it; false, with
+// nothing done, when the shortcut does not apply.
+bool scalarAssignment(int32_t index, parseNode *source) {
+    if (index < 0 || index == tmpmemVariableRow || !makesNewNumber(source)) return false;
+    scalarNumber n;
+    if (!scalarShortcut(source, n) || isBuffer1Row(index)) return false;
+    conValue value;
+    setScalarRecord(value, n);
+    storeRow(index, value);
+    notifyVariableChanged(index);
+    return true;
+}
+
+// A statement whose value is not wanted (a loop body): an assignment of a
+// number expression goes the short way, anything else is evaluated.
+void runStatement(parseNode *node) {
+    if (node && node->type == typeOpr && node->opr.oper == '=' && node->opr.nops == 2 &&
+        scalarAssignment(identifierIndex(node->opr.op[0]), node->opr.op[1]))
+        return;
+    evaluate(node);
+}
+
 conValue &assign(conValue &result, parseNode *node) {
     const int32_t index = identifierIndex(operand(node, 0));
     parseNode *source = operand(node, 1);
-    if (index >= 0 && index != tmpmemVariableRow && makesNewNumber(source)) {
-        scalarNumber n;
-        if (scalarShortcut(source, n) && !isBuffer1Row(index)) {
-            conValue value;
-            setScalarRecord(value, n);
-            storeRow(index, value);
-            notifyVariableChanged(index);
-            return result = peekVariableRow(index);
-        }
-    }
+    if (scalarAssignment(index, source)) return result = peekVariableRow(index);
     conValue value = evaluate(source);
     if (index < 0) return result = makeFailedValue();
     if (isFailed(value)) {
@@ -778,7 +816,7 @@ conValue &whileLoop(conValue &result, parseNode *node) {
     loopScope scope;
     for (;;) {
         if (evaluate(operand(node, 0)).lvalue == 0) break;
-        evaluate(operand(node, 1));
+        runStatement(operand(node, 1));
         if (endOfPass()) {
             scope.markBroken();
             break;
@@ -839,7 +877,7 @@ conValue &countingLoop(conValue &result, parseNode *node) {
         return result = makeIntegerValue(0);
     }
     while (peekVariableRow(index).lvalue <= limit) {
-        evaluate(operand(node, 2));
+        runStatement(operand(node, 2));
         bool last = false;
         // The step past the largest integer would start over at the
         // smallest one and never end the loop. Under the write side: the
@@ -864,7 +902,7 @@ conValue &generalLoop(conValue &result, parseNode *node) {
     loopScope scope;
     evaluate(operand(node, 0));
     while (evaluate(operand(node, 1)).lvalue != 0) {
-        evaluate(operand(node, 3));
+        runStatement(operand(node, 3));
         evaluate(operand(node, 2));
         if (endOfPass()) {
             scope.markBroken();
@@ -1087,11 +1125,11 @@ conValue &statementSequence(conValue &result, parseNode *node) {
         pendingStatements.push_back(first->opr.op[1]);
         first = first->opr.op[0];
     }
-    evaluate(first);
+    runStatement(first);
     while (pendingStatements.size() > base + 1) {
         parseNode *next = pendingStatements.back();
         pendingStatements.pop_back();
-        evaluate(next);
+        runStatement(next);
     }
     parseNode *last = pendingStatements.back();
     pendingStatements.pop_back();

@@ -33,7 +33,7 @@ void releaseLoopLockHold() {
 }
 
 void loopLockHoldAtPassEnd() {
-    DataLock &lock = dataLock();
+    static DataLock &lock = dataLock();
     if (holding && lock.othersWaiting()) releaseLoopLockHold();
     if (++passes % passesPerWindow == 0) {
         const Clock::time_point now = Clock::now();
