@@ -7,13 +7,18 @@
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
+#include "scalarFunctions.h"
 
 namespace {
 
 struct dispatcherInstaller {
     dispatcherInstaller() {
         installBuiltinDispatchers(&callBuiltinFunction, &callBuiltinProcedure);
-        installBuiltinServices({&registerFunctions, &registerProcedures,
+        installBuiltinServices({[] {
+                                    registerFunctions();
+                                    installScalarFunctions();
+                                },
+                                &registerProcedures,
                                 [] { return builtinFunctionCount; },
                                 [] { return builtinProcedureCount; },
                                 [] { return pgplotProcedureCount; }, &lookupFunctionId,

@@ -143,7 +143,12 @@ bool truncateToInt32(double d, int32_t *out) {
 }
 
 // Stores a record into a row under the write side of the data lock.
-void storeRow(int32_t index, const conValue &value) { storeVariable(index, value); }
+void storeRow(int32_t index, const conValue &value) {
+    if (loopLockHeld())
+        storeVariableHeld(index, value); // the loop's hold is the write side
+    else
+        storeVariable(index, value);
+}
 
 // Whether the row is the variable buffer1 (which must stay a FITS value).
 bool isBuffer1Row(int32_t index) {
@@ -160,11 +165,259 @@ void dropNewTarget(int32_t index) {
         removeVariable(index);
 }
 
+// ---- The scalar shortcut -----------------------------------------------------------
+// Arithmetic on integers and reals, the reads of number variables and
+// constants and one-argument scalar built-ins are worked out on plain
+// numbers, without value records, the nesting guard or the operator
+// dispatch. The shortcut only reads: when any part of the expression is not
+// a number (or a part is nested too deep for it) it gives up and the
+// general evaluation starts over on the same node, with exactly the same
+// outcome as if the shortcut had not been tried. Its results follow the
+// type rules of the operators: integers wrap in 32 bits, an integer
+// quotient is real, a mixed pair is real.
+
+struct scalarNumber {
+    bool integer;
+    int32_t l;
+    double d;
+    double real() const { return integer ? static_cast<double>(l) : d; }
+};
+
+// Nesting the shortcut follows before it gives up.
+constexpr int scalarShortcutDepth = 8;
+
+std::atomic<bool> scalarShortcutsEnabled{true};
+
+struct scalarFunctionRow {
+    builtinFunctionDispatcher owner = nullptr;
+    scalarRealFunction function = nullptr;
+};
+// Indexed by function id; grown only before statements run.
+std::vector<scalarFunctionRow> scalarFunctions;
+
+bool scalarOperand(parseNode *node, scalarNumber &out, int depth);
+
+bool scalarValue(const conValue &v, scalarNumber &out) {
+    if (v.type == typeCon) {
+        out.integer = true;
+        out.l = v.lvalue;
+        return true;
+    }
+    if (v.type == typeDbl) {
+        out.integer = false;
+        out.d = v.dvalue;
+        return true;
+    }
+    return false;
+}
+
+// + - * / % ^ on two numbers, as binaryOperator and powerOperator give
+// them; false where the result would not be a plain number (a power that
+// is complex or overflows).
+bool scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b,
+                     scalarNumber &out) {
+    if (code == '^') {
+        const double p = std::pow(a.real(), b.real());
+        if (!std::isfinite(p)) return false;
+        out.integer = false;
+        out.d = p;
+        return true;
+    }
+    if (a.integer && b.integer) {
+        out.integer = true;
+        switch (code) {
+        case '+':
+            out.l = wrapAdd(a.l, b.l);
+            return true;
+        case '-':
+            out.l = wrapSub(a.l, b.l);
+            return true;
+        case '*':
+            out.l = wrapMul(a.l, b.l);
+            return true;
+        case '%':
+            // x % 0 is 0, and so is x % -1.
+            out.l = b.l == 0 || b.l == -1 ? 0 : a.l % b.l;
+            return true;
+        case '/':
+            out.integer = false;
+            out.d = static_cast<double>(a.l) / static_cast<double>(b.l);
+            return true;
+        default:
+            return false;
+        }
+    }
+    const double x = a.real(), y = b.real();
+    out.integer = false;
+    switch (code) {
+    case '+':
+        out.d = x + y;
+        return true;
+    case '-':
+        out.d = x - y;
+        return true;
+    case '*':
+        out.d = x * y;
+        return true;
+    case '/':
+        out.d = x / y;
+        return true;
+    case '%':
+        out.d = y == 0.0 ? 0.0 : x - std::trunc(x / y) * y;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isScalarOperator(int32_t code) {
+    switch (code) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The installed scalar function of a call node the shortcut may take.
+scalarRealFunction scalarFunctionOf(const parseNode *call) {
+    const int32_t id = call->call.id;
+    if (call->call.nargs != 1 || call->call.optionMask != 0 || id < 0 ||
+        static_cast<size_t>(id) >= scalarFunctions.size())
+        return nullptr;
+    const scalarFunctionRow &row = scalarFunctions[static_cast<size_t>(id)];
+    if (!row.function || row.owner != functionDispatcher.load(std::memory_order_relaxed))
+        return nullptr;
+    return row.function;
+}
+
+// A constant or a variable: 1 number, 0 something else, -1 a node of
+// another kind.
+inline int scalarLeaf(const parseNode *node, scalarNumber &out) {
+    const conValue *v;
+    if (node->type == typeCon)
+        v = &node->con;
+    else if (node->type == typeId && identifierIndex(const_cast<parseNode *>(node)) >= 0)
+        v = &peekVariableRow(node->id);
+    else
+        return -1;
+    return scalarValue(*v, out) ? 1 : 0;
+}
+
+bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
+    if (!node) return false;
+    switch (node->type) {
+    case typeCon:
+        return scalarValue(node->con, out);
+    case typeId:
+        if (identifierIndex(node) < 0) return false;
+        return scalarValue(peekVariableRow(node->id), out);
+    case typeFnc: {
+        if (depth >= scalarShortcutDepth) return false;
+        const scalarRealFunction f = scalarFunctionOf(node);
+        parseNode *argument = node->call.args[0];
+        if (!f || !argument) return false;
+        scalarNumber x;
+        const int leaf = scalarLeaf(argument, x);
+        if (leaf == 0 || (leaf < 0 && !scalarOperand(argument, x, depth + 1))) return false;
+        out.integer = false;
+        out.d = f(x.real());
+        return true;
+    }
+    case typeOpr: {
+        if (depth >= scalarShortcutDepth) return false;
+        const int32_t code = node->opr.oper;
+        if (code == UMINUS) {
+            if (node->opr.nops < 1 || !scalarOperand(node->opr.op[0], out, depth + 1))
+                return false;
+            if (out.integer)
+                out.l = wrapSub(0, out.l);
+            else
+                out.d = -out.d;
+            return true;
+        }
+        if (!isScalarOperator(code) || node->opr.nops != 2) return false;
+        parseNode *left = node->opr.op[0];
+        parseNode *right = node->opr.op[1];
+        if (!left || !right) return false;
+        // Constants and variables are read here, without a nested call.
+        scalarNumber a, b;
+        const int leftLeaf = scalarLeaf(left, a);
+        if (leftLeaf == 0 || (leftLeaf < 0 && !scalarOperand(left, a, depth + 1))) return false;
+        const int rightLeaf = scalarLeaf(right, b);
+        if (rightLeaf == 0 || (rightLeaf < 0 && !scalarOperand(right, b, depth + 1)))
+            return false;
+        return scalarOperation(code, a, b, out);
+    }
+    default:
+        return false;
+    }
+}
+
+bool scalarShortcutAllowed();
+
+// The value of a node whose general evaluation yields a new number record
+// (an arithmetic operator or a scalar built-in): false when the shortcut
+// does not apply.
+bool scalarShortcut(parseNode *node, scalarNumber &out) {
+    return scalarShortcutAllowed() && scalarOperand(node, out, 0);
+}
+
+// The record the general evaluation makes for the number.
+void setScalarRecord(conValue &v, const scalarNumber &n) {
+    v = conValue{};
+    if (n.integer) {
+        v.type = typeCon;
+        v.lvalue = n.l;
+    } else {
+        v.type = typeDbl;
+        v.dvalue = n.d;
+    }
+}
+
+// Whether the general evaluation of this node yields a new number record
+// when its operands are numbers.
+bool makesNewNumber(const parseNode *node) {
+    if (!node) return false;
+    if (node->type == typeOpr) return isScalarOperator(node->opr.oper) && node->opr.nops == 2;
+    return node->type == typeFnc;
+}
+
 // ---- Assignment ------------------------------------------------------------------
+
+// "x = <number expression>" through the scalar shortcut: the number is
+// stored and announced as the general assignment does it; false, with
+// nothing done, when the shortcut does not apply.
+bool scalarAssignment(int32_t index, parseNode *source) {
+    if (index < 0 || index == tmpmemVariableRow || !makesNewNumber(source)) return false;
+    scalarNumber n;
+    if (!scalarShortcut(source, n) || isBuffer1Row(index)) return false;
+    conValue value;
+    setScalarRecord(value, n);
+    storeRow(index, value);
+    notifyVariableChanged(index);
+    return true;
+}
+
+// A statement whose value is not wanted (a loop body): an assignment of a
+// number expression goes the short way, anything else is evaluated.
+void runStatement(parseNode *node) {
+    if (node && node->type == typeOpr && node->opr.oper == '=' && node->opr.nops == 2 &&
+        scalarAssignment(identifierIndex(node->opr.op[0]), node->opr.op[1]))
+        return;
+    evaluate(node);
+}
 
 conValue &assign(conValue &result, parseNode *node) {
     const int32_t index = identifierIndex(operand(node, 0));
-    conValue value = evaluate(operand(node, 1));
+    parseNode *source = operand(node, 1);
+    if (scalarAssignment(index, source)) return result = peekVariableRow(index);
+    conValue value = evaluate(source);
     if (index < 0) return result = makeFailedValue();
     if (isFailed(value)) {
         dropNewTarget(index);
@@ -563,7 +816,7 @@ conValue &whileLoop(conValue &result, parseNode *node) {
     loopScope scope;
     for (;;) {
         if (evaluate(operand(node, 0)).lvalue == 0) break;
-        evaluate(operand(node, 1));
+        runStatement(operand(node, 1));
         if (endOfPass()) {
             scope.markBroken();
             break;
@@ -574,12 +827,29 @@ conValue &whileLoop(conValue &result, parseNode *node) {
 
 // The limit of a counting loop as an integer; a real is truncated.
 bool loopLimit(parseNode *node, int32_t *limit) {
+    // A constant or an integer variable, read as the evaluation reads it.
+    if (node && node->type == typeCon && node->con.type == typeCon) {
+        *limit = node->con.lvalue;
+        return true;
+    }
+    if (identifierIndex(node) >= 0 && peekVariableRow(node->id).type == typeCon) {
+        *limit = peekVariableRow(node->id).lvalue;
+        return true;
+    }
     const conValue v = evaluate(node);
     if (v.type == typeCon) {
         *limit = v.lvalue;
         return true;
     }
     return v.type == typeDbl && truncateToInt32(v.dvalue, limit);
+}
+
+// Adds one to the counter; true when it was the largest integer.
+bool stepLoopCounter(int32_t index) {
+    conValue &row = rowForScalarWrite(index);
+    const bool last = row.lvalue == INT32_MAX;
+    row.lvalue = wrapAdd(row.lvalue, 1);
+    return last;
 }
 
 conValue &countingLoop(conValue &result, parseNode *node) {
@@ -607,15 +877,16 @@ conValue &countingLoop(conValue &result, parseNode *node) {
         return result = makeIntegerValue(0);
     }
     while (peekVariableRow(index).lvalue <= limit) {
-        evaluate(operand(node, 2));
+        runStatement(operand(node, 2));
         bool last = false;
-        {
+        // The step past the largest integer would start over at the
+        // smallest one and never end the loop. Under the write side: the
+        // loop's hold, else taken here.
+        if (loopLockHeld()) {
+            last = stepLoopCounter(index);
+        } else {
             DataWriteLocker lock(&dataLock());
-            conValue &row = rowForScalarWrite(index);
-            // The step past the largest integer would start over at the
-            // smallest one and never end the loop.
-            last = row.lvalue == INT32_MAX;
-            row.lvalue = wrapAdd(row.lvalue, 1);
+            last = stepLoopCounter(index);
         }
         if (!loopLimit(operand(node, 1), &limit)) last = true;
         if (endOfPass()) {
@@ -631,7 +902,7 @@ conValue &generalLoop(conValue &result, parseNode *node) {
     loopScope scope;
     evaluate(operand(node, 0));
     while (evaluate(operand(node, 1)).lvalue != 0) {
-        evaluate(operand(node, 3));
+        runStatement(operand(node, 3));
         evaluate(operand(node, 2));
         if (endOfPass()) {
             scope.markBroken();
@@ -817,6 +1088,11 @@ conValue &procedureCall(conValue &result, parseNode *node) {
 }
 
 conValue &arithmetic(conValue &result, int32_t code, parseNode *node) {
+    scalarNumber n;
+    if (code != '#' && scalarShortcut(node, n)) {
+        setScalarRecord(result, n);
+        return result;
+    }
     conValue left = evaluate(operand(node, 0));
     conValue right = evaluate(operand(node, 1));
     if (isFailed(left) || isFailed(right)) return result = makeFailedValue();
@@ -849,11 +1125,11 @@ conValue &statementSequence(conValue &result, parseNode *node) {
         pendingStatements.push_back(first->opr.op[1]);
         first = first->opr.op[0];
     }
-    evaluate(first);
+    runStatement(first);
     while (pendingStatements.size() > base + 1) {
         parseNode *next = pendingStatements.back();
         pendingStatements.pop_back();
-        evaluate(next);
+        runStatement(next);
     }
     parseNode *last = pendingStatements.back();
     pendingStatements.pop_back();
@@ -976,6 +1252,18 @@ struct depthGuard {
 // is printed once per statement.
 bool depthReported = false;
 
+// The shortcut nests a few plain calls without counting them: it is taken
+// only where the general evaluation of as many levels would not hit the
+// depth limit or the end of the stack either.
+bool scalarShortcutAllowed() {
+    if (!scalarShortcutsEnabled.load(std::memory_order_relaxed)) return false;
+    if (evaluationDepth + scalarShortcutDepth + 2 >= maxEvaluationDepth) return false;
+    if (!stackFloor) stackFloor = findStackFloor();
+    char here;
+    return reinterpret_cast<uintptr_t>(&here) >
+           reinterpret_cast<uintptr_t>(stackFloor) + 64 * 1024;
+}
+
 conValue &dispatchNode(conValue &result, parseNode *node);
 
 } // namespace
@@ -1004,6 +1292,11 @@ conValue &dispatchNode(conValue &result, parseNode *node) {
         if (identifierIndex(node) < 0) return result = makeFailedValue();
         return result = peekVariableRow(node->id); // a read changes nothing
     case typeFnc: {
+        scalarNumber n;
+        if (scalarFunctionOf(node) && scalarShortcut(node, n)) {
+            setScalarRecord(result, n);
+            return result;
+        }
         releaseLoopLockHold(); // a built-in may wait for the GUI thread
         functionDispatcher.load()(result, node);
         return result;
@@ -1080,6 +1373,16 @@ void installBuiltinDispatchers(builtinFunctionDispatcher function,
 }
 
 builtinFunctionDispatcher installedFunctionDispatcher() { return functionDispatcher.load(); }
+
+void installScalarFunction(builtinFunctionDispatcher owner, int32_t id,
+                           scalarRealFunction function) {
+    if (id < 0) return;
+    if (static_cast<size_t>(id) >= scalarFunctions.size())
+        scalarFunctions.resize(static_cast<size_t>(id) + 1);
+    scalarFunctions[static_cast<size_t>(id)] = {owner, function};
+}
+
+void setScalarShortcutsEnabled(bool enabled) { scalarShortcutsEnabled.store(enabled); }
 builtinProcedureDispatcher installedProcedureDispatcher() { return procedureDispatcher.load(); }
 
 bool readFitsFile(Fits &target, const char *name) { return readWholeFile(target, name); }

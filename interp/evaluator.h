@@ -157,6 +157,19 @@ void installBuiltinDispatchers(builtinFunctionDispatcher function,
 builtinFunctionDispatcher installedFunctionDispatcher();
 builtinProcedureDispatcher installedProcedureDispatcher();
 
+// A built-in function whose one number argument (integer or real, no
+// option named) gives the real number function(x) and nothing else: while
+// `owner` is the installed function dispatcher, calls of the id with such
+// an argument are worked out without the dispatcher (the built-in library
+// installs these rows after filling its registry, before statements run).
+using scalarRealFunction = double (*)(double);
+void installScalarFunction(builtinFunctionDispatcher owner, int32_t id,
+                           scalarRealFunction function);
+// Switches the shortcut of number expressions (arithmetic, number reads,
+// the functions above) on or off; on by default. Results are the same
+// either way: tests compare the two.
+void setScalarShortcutsEnabled(bool enabled);
+
 // ---- Operators defined elsewhere (weak fallbacks here) -------------------------
 
 // + - * / % # on two evaluated operands, neither of them failed; sets

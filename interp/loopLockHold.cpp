@@ -24,6 +24,8 @@ Clock::time_point pausedUntil;
 
 } // namespace
 
+bool loopLockHeld() { return holding; }
+
 void releaseLoopLockHold() {
     if (!holding) return;
     holding = false;
@@ -31,7 +33,7 @@ void releaseLoopLockHold() {
 }
 
 void loopLockHoldAtPassEnd() {
-    DataLock &lock = dataLock();
+    static DataLock &lock = dataLock();
     if (holding && lock.othersWaiting()) releaseLoopLockHold();
     if (++passes % passesPerWindow == 0) {
         const Clock::time_point now = Clock::now();

@@ -16,3 +16,7 @@
 void loopLockHoldAtPassEnd();
 // Lets the hold go, if there is one (interpreter thread).
 void releaseLoopLockHold();
+
+// Whether the hold is in place now: the interpreter thread then holds the
+// write side and may change its rows without taking it again.
+bool loopLockHeld();

@@ -62,13 +62,19 @@ std::atomic<const txString *> &nameSlot(int32_t index) {
 
 const txString *nameAt(int32_t index) { return nameSlot(index).load(std::memory_order_acquire); }
 
+// Set after a bit is set in any block: the take skips its scan of the
+// blocks while it is clear (most loop passes change no payload).
+std::atomic<bool> anyRowMarked{false};
+
 // Records that row `row` of the block may change. Any thread: the bits are
 // atomic, and a bit already set costs one plain load.
 void markChanged(VariableBlock &block, int32_t row) {
     std::atomic<uint64_t> &word = block.changed[row / 64];
     const uint64_t bit = uint64_t{1} << (row % 64);
-    if (!(word.load(std::memory_order_relaxed) & bit))
+    if (!(word.load(std::memory_order_relaxed) & bit)) {
         word.fetch_or(bit, std::memory_order_acq_rel);
+        anyRowMarked.store(true, std::memory_order_release);
+    }
 }
 
 // The row, recorded as changed.
@@ -213,6 +219,11 @@ conValue *unrecordedVariableRows(int32_t block) {
 
 void takeChangedVariableRows(std::vector<int32_t> &rows) {
     rows.clear();
+    // A bit set after the flag was taken sets the flag again, so the next
+    // take finds it.
+    if (!anyRowMarked.load(std::memory_order_acquire) ||
+        !anyRowMarked.exchange(false, std::memory_order_acq_rel))
+        return;
     const int32_t count = variableSlotCount();
     for (int32_t b = 0; b * variableBlockRows < count; ++b) {
         VariableBlock &block = *variableBlocks[b].load(std::memory_order_acquire);
@@ -301,6 +312,10 @@ bool holdsPayload(const conValue &v) {
 
 void storeVariable(int32_t index, const conValue &value) {
     DataWriteLocker lock(&dataLock());
+    storeVariableHeld(index, value);
+}
+
+void storeVariableHeld(int32_t index, const conValue &value) {
     VariableBlock &block = blockOf(index);
     const int32_t row = index % variableBlockRows;
     conValue &slot = block.rows[row];

@@ -73,6 +73,8 @@ void clearLocalVariables();
 
 // Stores a record into a row under the write side of the data lock.
 void storeVariable(int32_t index, const conValue &value);
+// The same for a caller that holds the write side already.
+void storeVariableHeld(int32_t index, const conValue &value);
 // Removes a variable: its name becomes empty; its record keeps its
 // pointers until the row is reused.
 void removeVariable(int32_t index);
