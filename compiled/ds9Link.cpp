@@ -25,10 +25,6 @@
 
 using namespace entry;
 
-// The surface plot of imexa's s key comes with the PGXTAL kit; weak, so
-// that the key says so until that kit is linked.
-bool surfacePlot(const Fits &image, float angle, int step) __attribute__((weak));
-
 const char *const ds9AccessPoint = "ds9";
 int imexaHalfWidth = 25;
 
@@ -262,8 +258,7 @@ void examineKey(const Fits &X, const keyPress &k) {
                     window->r4data[(i - 1) + n * (j - 1)] = pixelValue(X, x - w - 1 + i, y - w - 1 + j);
         }
         if (k.key == "s") {
-            if (surfacePlot) surfacePlot(*window, 30.0f, 1);
-            else tx_output("imexa: surface plots need the PGXTAL kit, which this program lacks\n");
+            surfacePlot(*window, 30.0, 1);
         } else {
             Fits levels;
             if (levels.create(9, 1, Fits::R4)) {
