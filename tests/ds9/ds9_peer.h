@@ -183,10 +183,18 @@ public:
     int screenX(double x) const { return middleX_ + static_cast<int>((x - crossX_) * 4); }
     int screenY(double y) const { return middleY_ - static_cast<int>((y - crossY_) * 4); }
     // The image position ds9's crosshair takes at a screen pixel.
+    // A loaded ds9 may take a while to move the crosshair: the reading is
+    // repeated until it leaves the place of the one before (for up to 2 s).
     std::pair<double, double> imageAt(int sx, int sy) {
         set("mode crosshair");
+        const std::string before = get("crosshair image");
         click(sx, sy);
-        std::istringstream in(get("crosshair image"));
+        std::string now = get("crosshair image");
+        for (int i = 0; i < 20 && now == before; ++i) {
+            sleepMs(100);
+            now = get("crosshair image");
+        }
+        std::istringstream in(now);
         double x = 0, y = 0;
         in >> x >> y;
         set("mode none");

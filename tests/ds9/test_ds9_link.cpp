@@ -352,7 +352,8 @@ TEST_F(Ds9Keys, SaomarkAndMarkposTakeThePixelsUnderThePointer) {
     // saomark's points went to ds9 where the keys were pressed.
     const std::vector<std::string> regions = peer.regions();
     EXPECT_TRUE(startsAny(regions, "point(20,15)")) << joined(regions);
-    for (const Spot &s : {first, second, near}) expectPixelUnder(peer, s);
+    // Far apart in turn: ds9 may leave a crosshair that is clicked close by.
+    for (const Spot &s : {near, first, second}) expectPixelUnder(peer, s);
 }
 
 TEST_F(Ds9Keys, ImexaPlotsItsCutsAndALostDs9EndsTheLoopQuietly) {
