@@ -5,6 +5,7 @@
 
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "entriesInPlace.h"
 #include "entryResults.h"
 #include "functionDispatcher.h"
 #include "imageBuiltins.h"
@@ -65,14 +66,7 @@ davaveType davaveFunction_reass(davaveType X) {
 
 davaveType davaveFunction_norm(davaveType X, txString option) {
     checkFunctionArguments(txString("norm"), X);
-    if (Fits *a = arrayOf(X)) {
-        if (option == "total")
-            a->normalizeBySum(0);
-        else if (option == "average")
-            a->normalizeBySum(1);
-        else
-            a->norm();
-    }
+    if (Fits *a = arrayOf(X)) normalizeByOption(*a, option);
     return sharing(X);
 }
 

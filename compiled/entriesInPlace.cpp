@@ -121,16 +121,18 @@ void davaveProcedure_reass(davaveType v) {
     if (Fits *a = target(v)) a->reass();
 }
 
+void normalizeByOption(Fits &a, const txString &option) {
+    if (option == "total")
+        a.normalizeBySum(0);
+    else if (option == "average")
+        a.normalizeBySum(1);
+    else
+        a.norm();
+}
+
 void davaveProcedure_norm(davaveType v, txString option) {
     checkProcedureArguments(txString("norm"), v);
-    Fits *a = target(v);
-    if (!a) return;
-    if (option == "total")
-        a->normalizeBySum(0);
-    else if (option == "average")
-        a->normalizeBySum(1);
-    else
-        a->norm();
+    if (Fits *a = target(v)) normalizeByOption(*a, option);
 }
 
 void davaveProcedure_clip(davaveType v, davaveType low, davaveType high) {
