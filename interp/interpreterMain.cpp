@@ -233,10 +233,14 @@ int interpreterMain() {
 
     for (const char *const *line = bannerLines; **line; ++line) tx_output("%s\n", *line);
 
-    scopeNumber = 0;
-    expansionCounter = 0;
-    initVariableTable();
-    initProtectedTemporaries(100);
+    {
+        // The GUI may already read the table (under the read side).
+        DataWriteLocker lock(&dataLock());
+        scopeNumber = 0;
+        expansionCounter = 0;
+        initVariableTable();
+        initProtectedTemporaries(100);
+    }
     createPredefinedVariables();
 
     tx_output("%i functions registered.\n", static_cast<int>(builtins().functionCount()));
