@@ -37,7 +37,8 @@ TEST(LoopLockHold, WaitingAndTryingReadersGetTheLockDuringAScalarLoop) {
     std::atomic<int> wrongRows{0};
     runWhileReading(loop, [&] {
         DataReadLocker lock(&dataLock());
-        const int32_t x = lookupVariable("x");
+        // As the GUI does: the global table, not the interpreter's current scope.
+        const int32_t x = findVariableGlobal(txString("x"));
         if (x >= 0 && peekVariableRow(x).type != typeCon) ++wrongRows;
         ++reads;
         lock.unlock();
