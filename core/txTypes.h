@@ -17,8 +17,10 @@ inline bool multiplyWithin(txint64 a, txint64 b, txint64 &out) {
 
 // Marks a hot loop to be compiled twice, for AVX2 and for the baseline, with
 // the choice made once at load time. Only gcc clones function templates;
-// other compilers (clang builds the fuzz target) get the baseline alone.
-#if defined(__GNUC__) && !defined(__clang__)
+// other compilers (clang builds the fuzz target) get the baseline alone, and
+// so does a ThreadSanitizer build, whose runtime is not up yet when the
+// loader picks the clones.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZZ_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ZZ_AVX2_CLONES
