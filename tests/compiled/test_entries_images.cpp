@@ -16,12 +16,17 @@
 #include "console_sink.h"
 #include "davaveType.h"
 #include "entryPoints.h"
+#include "entry_values.h"
 #include "fixture_console.h"
 #include "temporaries.h"
 
 namespace {
 
 using Values = std::vector<double>;
+using entryvalues::thrown;
+using entryvalues::array;
+using entryvalues::valuesOf;
+
 
 class ImageEntries : public ::testing::Test {
 protected:
@@ -31,34 +36,8 @@ protected:
     }
     void TearDown() override { collectTemporaries(); }
 
-    // A new temporary n1 x n2 array of the values, stored as `type`.
-    static davaveType array(const Values &values, txint64 n1, txint64 n2 = 1,
-                            int type = Fits::R8) {
-        davaveType v;
-        v.type = typeFits;
-        v.fvalue = newTempFits();
-        EXPECT_TRUE(v.fvalue->create(n1, n2, Fits::R8));
-        for (size_t i = 0; i < values.size(); ++i) v.fvalue->r8data[i] = values[i];
-        if (type != Fits::R8) {
-            EXPECT_TRUE(v.fvalue->setType(type));
-        }
-        return v;
-    }
-    static Values valuesOf(const davaveType &v) {
-        Values out;
-        if (v.type == typeFits && v.fvalue) v.fvalue->forEachValue([&](double x) { out.push_back(x); });
-        return out;
-    }
     static double at(const davaveType &v, txint64 x, txint64 y) {
         return v.fvalue->valueAt(v.fvalue->pixelIndex1(x, y, 1));
-    }
-    static std::string thrown(const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const davaveTypeException &e) {
-            return e.reason();
-        }
-        return "";
     }
 };
 
@@ -273,29 +252,29 @@ TEST_F(ImageEntries, ModelImageValues) {
 
 TEST_F(ImageEntries, InPlaceResultsReachTheCaller) {
     // magnify of [1, 2, 3, 4] by 2: blocks of value / 4, in the caller's array.
-    const davaveType tiny = array({1, 2, 3, 4}, 2, 2);
+    const davaveType tiny = array({1, 2, 3, 4}, 2);
     davaveFunction_magnify(tiny, davaveType(2));
     EXPECT_EQ(tiny.fvalue->axisLength(1), 4);
     EXPECT_EQ(valuesOf(tiny), (Values{0.25, 0.25, 0.5, 0.5, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1,
                                       0.75, 0.75, 1, 1}));
 
     // transpose of 3 x 2: (x, y) from (y, x).
-    const davaveType r = array({1, 2, 3, 4, 5, 6}, 3, 2);
+    const davaveType r = array({1, 2, 3, 4, 5, 6}, 2);
     davaveFunction_transpose(r);
     EXPECT_EQ(r.fvalue->axisLength(1), 2);
     EXPECT_EQ(r.fvalue->axisLength(2), 3);
     EXPECT_EQ(valuesOf(r), (Values{1, 4, 2, 5, 3, 6}));
 
     // cblank changes float arrays only.
-    const davaveType ints = array({1, 2}, 2, 1, Fits::I4);
+    const davaveType ints = array({1, 2}, 1, Fits::I4);
     davaveFunction_cblank(ints, davaveType(9));
     EXPECT_EQ(valuesOf(ints), (Values{1, 2}));
-    const davaveType floats = array({1, NAN}, 2, 1, Fits::R4);
+    const davaveType floats = array({1, NAN}, 1, Fits::R4);
     davaveFunction_cblank(floats);
     EXPECT_EQ(valuesOf(floats), (Values{1, 0}));
 
     // Sizes that differ: the routine's message, the first array unchanged.
-    const davaveType a = array({1, 2, 3, 4}, 2, 2), b = array({1, 2, 3, 4, 5, 6}, 3, 2);
+    const davaveType a = array({1, 2, 3, 4}, 2), b = array({1, 2, 3, 4, 5, 6}, 2);
     CapturedConsole console;
     const davaveType c = davaveFunction_convolve(a, b);
     EXPECT_EQ(c.fvalue, a.fvalue);
@@ -303,12 +282,12 @@ TEST_F(ImageEntries, InPlaceResultsReachTheCaller) {
     EXPECT_TRUE(console.texts().join("").contains("The two images must be of exactly the same size"))
         << console.texts().join("").toStdString();
     console.clear();
-    davaveFunction_invert(array({1, 2, 3, 4, 5, 6}, 3, 2));
+    davaveFunction_invert(array({1, 2, 3, 4, 5, 6}, 2));
     EXPECT_TRUE(console.texts().join("").contains("Not a square matrix"));
 }
 
 TEST_F(ImageEntries, HistogramForms) {
-    const davaveType x = array({1, 2, 2, 3}, 4);
+    const davaveType x = array({1, 2, 2, 3});
     const davaveType h = davaveFunction_histogram(x);
     EXPECT_EQ(h.fvalue->bitpix, Fits::I4);
     EXPECT_EQ(valuesOf(h), (Values{1, 2, 1}));
@@ -322,7 +301,7 @@ TEST_F(ImageEntries, HistogramForms) {
     EXPECT_EQ(rev, (Values{5, 6, 8, 9, 1, 2, 3, 4}));
     // A list without finite values gives an empty array and a message.
     CapturedConsole console;
-    EXPECT_EQ(valuesOf(davaveFunction_histogram(array({NAN, NAN}, 2))).size(), 0u);
+    EXPECT_EQ(valuesOf(davaveFunction_histogram(array({NAN, NAN}))).size(), 0u);
     EXPECT_TRUE(console.texts().join("").contains("histogram: "));
 }
 
@@ -332,8 +311,8 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
     for (int y = 1; y <= 64; ++y)
         for (int x = 1; x <= 64; ++x)
             v[(y - 1) * 64 + (x - 1)] = 1 + 200 * std::exp(-((x - 10) * (x - 10) + (y - 20) * (y - 20)) / 8.0) + x;
-    const davaveType img = array(v, 64, 64, Fits::R4);
-    const davaveType pos = array({10, 20}, 2, 1);
+    const davaveType img = array(v, 64, Fits::R4);
+    const davaveType pos = array({10, 20}, 1);
     const double peak = at(img, 10, 20);
     // One star and "average": the stack is no cube, and the result is the
     // normalised star.
@@ -356,7 +335,7 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
 }
 
 TEST_F(ImageEntries, ArgumentChecks) {
-    const davaveType a = array({1, 2, 3, 4}, 2, 2), s("text"), real(1.5);
+    const davaveType a = array({1, 2, 3, 4}, 2), s("text"), real(1.5);
     const davaveType one(1), n(10);
     struct Case {
         const char *call;
