@@ -121,7 +121,11 @@ ToolbarOptions ZenBaseBuffer::updateToolbarOptions() {
     const bool tools = settings.viewingtools != 0;
     if (tools) {
         if (vm == 0) {
+            // The panel is shown here too, so its controls are enabled as
+            // for view mode 0 without the viewing tools; left alone, they
+            // kept whatever an earlier view mode had left (disabled at start).
             o[2] = o[3] = o[4] = false;
+            o[5] = true;
         } else if (vm >= 1 && vm <= 4) {
             o[2] = false;
             o[3] = true;

@@ -141,6 +141,8 @@ TEST(Buffers, ColourTablesFromBrightnessAndContrast) {
 TEST(Buffers, FreshBuffersPickTheirWidgetAndOptions) {
     gui::windowHarness h;
     ASSERT_EQ(settings.viewingtools, 1);
+    // Option 5 enables the cube spectrum panel's controls in the image view
+    // with the viewing tools shown too.
     struct Case {
         const char *line, *name;
         const char *widget;
@@ -148,9 +150,9 @@ TEST(Buffers, FreshBuffersPickTheirWidgetAndOptions) {
         std::vector<int> options;
     };
     const Case cases[] = {
-        {"p = fits(100)", "p", "ZenWidget1D", 0, 1, {1, 2, 3, 4, 9, 11, 13, 14}},
-        {"i = fits(64, 32)", "i", "ZenWidget2D", 0, 2, {4, 7, 8, 9, 11, 13, 14, 15, 16, 17}},
-        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+        {"p = fits(100)", "p", "ZenWidget1D", 0, 1, {1, 2, 3, 4, 5, 9, 11, 13, 14}},
+        {"i = fits(64, 32)", "i", "ZenWidget2D", 0, 2, {4, 5, 7, 8, 9, 11, 13, 14, 15, 16, 17}},
+        {"c = fits(8, 8, 40)", "c", "ZenWidget2D", 0, 3, {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
         {"s = [\"a\", \"b\"]", "s", "ZenWidgetTable", 3, -1, {1, 3, 4, 11, 13, 14, 15, 16, 17}},
     };
     for (const Case &c : cases) {

@@ -136,6 +136,13 @@ TEST(CubeSpectrumPanel, SpectrumMarkersAndControls) {
     ASSERT_EQ(s.h.window->currentDataBuffer, b);
     EXPECT_EQ(s.panel->windowTitle(), QStringLiteral("Zizuziv - Spectrum Plot"));
     EXPECT_EQ(s.panel->closeButton->toolTip(), QStringLiteral("Close"));
+    // With the viewing tools shown (the default), a cube in the image view
+    // gets the panel with controls a user can change.
+    ASSERT_NE(settings.viewingtools, 0);
+    EXPECT_TRUE(s.panel->isVisible());
+    EXPECT_TRUE(s.panel->apertureBox->isEnabled());
+    EXPECT_TRUE(s.panel->combineBox->isEnabled());
+    EXPECT_TRUE(s.panel->autoScaleBox->isEnabled());
 
     // Single pixel with "Median": the pixel's own values.
     s.panel->setStatistics(2);
