@@ -24,6 +24,9 @@ QApplication *createApplication(int &argc, char **argv) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     QApplication::setColorSpec(QApplication::CustomColor); // no effect on X11
 #pragma GCC diagnostic pop
+    // Plain raster windows: only the volume view, which has an OpenGL window
+    // of its own, needs OpenGL, so no driver is loaded before one is shown.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     auto *app = new QApplication(argc, argv);
     QLocale::setDefault(QLocale::c());
     setlocale(LC_NUMERIC, "C");

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 #include <QWheelEvent>
@@ -19,6 +20,7 @@
 #include <vtkImageImport.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkPiecewiseFunction.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 #include <vtkVolume.h>
@@ -36,7 +38,7 @@
 #include "shellDialogs.h"
 #include "txOutput.h"
 
-QSurfaceFormat volumeViewSurfaceFormat() { return QVTKOpenGLNativeWidget::defaultFormat(); }
+QSurfaceFormat volumeViewSurfaceFormat() { return QVTKOpenGLWindow::defaultFormat(); }
 
 namespace {
 
@@ -52,10 +54,24 @@ int roundedAway(double v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5) :
 
 } // namespace
 
-ZenView3D::ZenView3D(ZenWidget3D *parent) : QVTKOpenGLNativeWidget(parent), owner(parent) {
+ZenView3DWindow::ZenView3DWindow(ZenView3D *v) : view(v) {}
+
+void ZenView3DWindow::paintGL() { view->paintVolume(); }
+
+bool ZenView3DWindow::event(QEvent *e) {
+    bool result = false;
+    if (view->handleInput(e, result)) return result;
+    return vtkEvent(e);
+}
+
+ZenView3D::ZenView3D(ZenWidget3D *parent) : QWidget(parent), owner(parent) {
+    glWindow = new ZenView3DWindow(this);
     vtkNew<vtkGenericOpenGLRenderWindow> window;
-    setRenderWindow(window);
+    glWindow->setRenderWindow(window);
+    container = QWidget::createWindowContainer(glWindow, this);
+    container->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(container);
     setMouseTracking(true);
 
     importer->SetDataScalarTypeToUnsignedChar();
@@ -112,10 +128,28 @@ ZenView3D::~ZenView3D() {
 
 ZenSingleBuffer *ZenView3D::buffer() const { return owner ? owner->getMyBuffer() : nullptr; }
 
+vtkRenderWindow *ZenView3D::renderWindow() const { return glWindow->renderWindow(); }
+
+void ZenView3D::requestPaint() { glWindow->update(); }
+
+void ZenView3D::paintNow() {
+    if (!glWindow->isExposed()) return;
+    glWindow->update();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(glWindow, &request);
+}
+
+QImage ZenView3D::grabFramebuffer() { return glWindow->grabFramebuffer(); }
+
+void ZenView3D::resizeEvent(QResizeEvent *e) {
+    container->setGeometry(0, 0, e->size().width(), e->size().height());
+    QWidget::resizeEvent(e);
+}
+
 void ZenView3D::render() {
     needsRender = true;
     // The paint in progress renders; otherwise the next one does.
-    if (!inPaint) update();
+    if (!inPaint) requestPaint();
 }
 
 // ---- The box, the volume and the colours ------------------------------------------------
@@ -264,7 +298,7 @@ void ZenView3D::applyColourtable() {
 
 void ZenView3D::newData() {
     if (ZenSingleBuffer *b = buffer()) b->volumeUpdatePending = true;
-    update();
+    requestPaint();
 }
 
 void ZenView3D::newData2() {
@@ -296,7 +330,7 @@ void ZenView3D::paintQuickAndDirty() { renderWindow()->SetDesiredUpdateRate(30);
 
 void ZenView3D::paintSlowAndNice() {
     renderWindow()->SetDesiredUpdateRate(0.0001);
-    update();
+    requestPaint();
 }
 
 void ZenView3D::applyZoom() {
@@ -421,12 +455,12 @@ bool ZenView3D::importVolume(bool changed) {
     return true;
 }
 
-void ZenView3D::paintGL() {
+void ZenView3D::paintVolume() {
     ZenSingleBuffer *b = buffer();
     if (!bufferArray(b)) {
         // Nothing of a buffer without array data is drawn.
         volumeProp->SetVisibility(false);
-        QVTKOpenGLNativeWidget::paintGL();
+        glWindow->vtkPaint();
         return;
     }
     inPaint = true;
@@ -435,14 +469,15 @@ void ZenView3D::paintGL() {
         cameraBookkeeping();
         renderer->ResetCameraClippingRange();
     }
-    // The widget only blits VTK's last picture unless VTK renders anew.
-    if (needsRender && RenderWindow && RenderWindow->GetReadyForRendering()) {
+    // The window only blits VTK's last picture unless VTK renders anew.
+    auto *rw = vtkGenericOpenGLRenderWindow::SafeDownCast(renderWindow());
+    if (needsRender && rw && rw->GetReadyForRendering()) {
         needsRender = false;
         if (interactor) interactor->Render();
-        else renderWindow()->Render();
+        else rw->Render();
     }
     inPaint = false;
-    QVTKOpenGLNativeWidget::paintGL();
+    glWindow->vtkPaint();
     if (zenMainWindow) zenMainWindow->updateTotalView();
 }
 
@@ -485,7 +520,14 @@ void ZenView3D::grabMagnifier(const QPoint &local, const QPoint &global) {
 }
 
 bool ZenView3D::event(QEvent *e) {
+    bool result = false;
+    if (handleInput(e, result)) return result;
+    return QWidget::event(e);
+}
+
+bool ZenView3D::handleInput(QEvent *e, bool &result) {
     ZenSingleBuffer *b = buffer();
+    result = true;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -493,7 +535,8 @@ bool ZenView3D::event(QEvent *e) {
         if (m->button() == Qt::RightButton) {
             QMouseEvent left(m->type(), m->localPos(), m->windowPos(), m->screenPos(),
                              Qt::LeftButton, Qt::LeftButton, m->modifiers());
-            return QVTKOpenGLNativeWidget::event(&left);
+            result = glWindow->vtkEvent(&left);
+            return true;
         }
         if (m->button() == Qt::LeftButton) {
             if (b && zenMainWindow && zenMainWindow->mainView) zenMainWindow->mainView->makeBufferCurrent(b);
@@ -512,7 +555,8 @@ bool ZenView3D::event(QEvent *e) {
             // Ends the camera interaction that the right press began.
             QMouseEvent left(QEvent::MouseButtonRelease, m->localPos(), m->windowPos(),
                              m->screenPos(), Qt::LeftButton, Qt::NoButton, m->modifiers());
-            return QVTKOpenGLNativeWidget::event(&left);
+            result = glWindow->vtkEvent(&left);
+            return true;
         }
         e->accept();
         return true;
@@ -522,7 +566,8 @@ bool ZenView3D::event(QEvent *e) {
         if (m->buttons() == Qt::RightButton) {
             QMouseEvent left(QEvent::MouseMove, m->localPos(), m->windowPos(), m->screenPos(),
                              Qt::NoButton, Qt::LeftButton, m->modifiers());
-            return QVTKOpenGLNativeWidget::event(&left);
+            result = glWindow->vtkEvent(&left);
+            return true;
         }
         if (m->buttons() == Qt::LeftButton) {
             if (b && width() > 0 && height() > 0) {
@@ -547,11 +592,17 @@ bool ZenView3D::event(QEvent *e) {
     case QEvent::Enter:
         setFocus(Qt::OtherFocusReason);
         if (owner) owner->enterBuffer();
-        return QVTKOpenGLNativeWidget::event(e);
+        result = glWindow->vtkEvent(e);
+        return true;
     case QEvent::Leave:
         if (owner) owner->leaveBuffer();
-        return QVTKOpenGLNativeWidget::event(e);
+        result = glWindow->vtkEvent(e);
+        return true;
+    case QEvent::Wheel:
+        // The wheel zooms in VTK, also when sent to the view.
+        result = glWindow->vtkEvent(e);
+        return true;
     default:
-        return QVTKOpenGLNativeWidget::event(e);
+        return false;
     }
 }

@@ -5,7 +5,13 @@
 // translucent volume. The right button turns it, the wheel zooms, the
 // middle button returns to the view from +z, the left button sets
 // brightness and contrast. GUI thread only.
-#include <QVTKOpenGLNativeWidget.h>
+//
+// VTK draws into an OpenGL window of its own, held in the view through a
+// window container. So only this view needs OpenGL: the rest of the program
+// paints with plain raster surfaces and loads no OpenGL driver until a
+// volume is shown.
+#include <QVTKOpenGLWindow.h>
+#include <QWidget>
 #include <vtkNew.h>
 
 #include "Fits.h"
@@ -18,18 +24,45 @@ class vtkFixedPointVolumeRayCastMapper;
 class vtkGenericOpenGLRenderWindow;
 class vtkImageImport;
 class vtkPiecewiseFunction;
+class vtkRenderWindow;
 class vtkRenderWindowInteractor;
 class vtkRenderer;
 class vtkVolume;
 class vtkVolumeProperty;
 class ZenSingleBuffer;
+class ZenView3D;
 class ZenWidget3D;
 
-class ZenView3D : public QVTKOpenGLNativeWidget {
+// The OpenGL window of the volume view: its paints and its input go to the
+// view, which hands on to VTK what VTK is to see.
+class ZenView3DWindow : public QVTKOpenGLWindow {
+public:
+    explicit ZenView3DWindow(ZenView3D *view);
+    // VTK's own paint and event handling.
+    void vtkPaint() { QVTKOpenGLWindow::paintGL(); }
+    bool vtkEvent(QEvent *e) { return QVTKOpenGLWindow::event(e); }
+
+protected:
+    void paintGL() override;
+    bool event(QEvent *e) override;
+
+private:
+    ZenView3D *view;
+};
+
+class ZenView3D : public QWidget {
     Q_OBJECT
 public:
     explicit ZenView3D(ZenWidget3D *owner);
     ~ZenView3D() override;
+
+    vtkRenderWindow *renderWindow() const;
+    // Asks the OpenGL window for a paint.
+    void requestPaint();
+    // Paints the OpenGL window now, when it is on screen.
+    void paintNow();
+    // The picture of the OpenGL window.
+    QImage grabFramebuffer();
 
     ZenSingleBuffer *buffer() const;
 
@@ -86,12 +119,20 @@ public slots:
     void ResetCamera(bool init, bool setPosition, bool defReset);
     void updateZRange3D(double min, double max);
 
-protected:
+public:
     // Rebuilds what a flag asks for, imports the volume and keeps the
-    // per-buffer camera, then lets VTK render.
-    void paintGL() override;
-    // Mouse, wheel, key, enter and leave: remapped before VTK sees them.
+    // per-buffer camera, then lets VTK render (the OpenGL window's paint).
+    void paintVolume();
+    // Mouse, wheel, key, enter and leave, of the OpenGL window or sent to
+    // the view: remapped before VTK sees them. False for other events.
+    bool handleInput(QEvent *e, bool &result);
+
+    ZenView3DWindow *glWindow = nullptr;
+    QWidget *container = nullptr;
+
+protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Stores the camera for the buffer last current and restores this

@@ -31,6 +31,8 @@ void ZenWidget3D::resizeEvent(QResizeEvent *event) {
     ZenBaseWidget::resizeEvent(event);
 }
 
+void ZenWidget3D::paintEvent(QPaintEvent *) { view->requestPaint(); }
+
 void ZenWidget3D::applyZoom(double factor) {
     if (owner) owner->setZoomFactor3D(factor);
     view->applyZoom();

@@ -25,6 +25,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The volume is drawn in its own OpenGL window: a paint asked of this
+    // widget is passed on to it.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ZenView3D *view = nullptr;

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,7 +105,7 @@ ZenView3D *showVolume(ZenSingleBuffer *b) {
 
 // Waits for the next paint of the view to finish.
 void repaintNow(ZenView3D *v) {
-    v->repaint();
+    v->paintNow();
     QApplication::processEvents();
 }
 
@@ -200,6 +202,46 @@ TEST(VolumeView, BlobRendersRedOnBlackAndLowValuesAreInvisible) {
     for (int y = 0; y < dark.height(); ++y)
         for (int x = 0; x < dark.width(); ++x) lit += !black(dark.pixel(x, y));
     EXPECT_EQ(lit, 0);
+}
+
+// Whether an OpenGL driver (Mesa's *_dri.so) is loaded in this process.
+bool openGLDriverLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("_dri.so") != std::string::npos) return true;
+    return false;
+}
+
+TEST(VolumeView, OpenGLIsLoadedForTheVolumeOnlyAndTheScreenShowsIt) {
+    ON_X_DISPLAY();
+    Loaded l;
+    // A cube in the image view: the window paints without OpenGL.
+    writeBlob("/tmp/vol/plain.fits", 1000);
+    ASSERT_TRUE(l.h.run("p = readfits(\"/tmp/vol/plain.fits\")"));
+    QTest::qWait(200);
+    ASSERT_TRUE(l.h.window->isVisible());
+    EXPECT_FALSE(openGLDriverLoaded());
+    requireOpenGL();
+    loadBlob(l);
+    EXPECT_TRUE(openGLDriverLoaded());
+    repaintNow(l.v);
+    QTest::qWait(200);
+    // The screen at the view's middle: the red blob, as the user sees it.
+    const QPoint at = l.v->mapToGlobal(QPoint(l.v->width() / 2 - 5, l.v->height() / 2 - 5));
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), 10, 10)
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    saveArtifact(screen, QStringLiteral("volume_screen_middle.png"));
+    saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                 QStringLiteral("volume_screen.png"));
+    double r, g, b;
+    bool allBlack;
+    squareColour(screen, 0, 0, r, g, b, allBlack);
+    EXPECT_FALSE(allBlack);
+    EXPECT_GT(r, g + 10);
+    EXPECT_GT(r, b + 10);
 }
 
 TEST(VolumeView, BoxIsClippedCentredAndReported) {
