@@ -763,6 +763,12 @@ void ZenSingleBuffer::rebuildDisplayImage() {
     }
     if (bytes.naxis[0] >= 2) orientDisplayArray(bytes, DisplayOrientation{rotation % 360, flipX, flipY});
     setDisplayImage(bytes);
+    // A cube keeps the block for its next plane (fresh pages are slow to
+    // touch); an image's bytes now live in the display image alone.
+    if (f->naxis[0] != 3) {
+        delete displayBytes;
+        displayBytes = new Fits;
+    }
     updateColourtable();
     needRescale = false;
     if (cursorSet) QApplication::restoreOverrideCursor();
