@@ -56,11 +56,14 @@ int roundedAway(double v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5) :
 
 ZenView3DWindow::ZenView3DWindow(ZenView3D *v) : view(v) {}
 
-void ZenView3DWindow::paintGL() { view->paintVolume(); }
+void ZenView3DWindow::paintGL() {
+    if (view) view->paintVolume();
+    else vtkPaint();
+}
 
 bool ZenView3DWindow::event(QEvent *e) {
     bool result = false;
-    if (view->handleInput(e, result)) return result;
+    if (view && view->handleInput(e, result)) return result;
     return vtkEvent(e);
 }
 
@@ -122,6 +125,10 @@ ZenView3D::ZenView3D(ZenWidget3D *parent) : QWidget(parent), owner(parent) {
 }
 
 ZenView3D::~ZenView3D() {
+    // The OpenGL window goes first, while the view it reports to is whole:
+    // the events of its closing then go to VTK alone.
+    glWindow->detach();
+    delete container;
     // The importer must not read the volume once it is gone.
     importer->SetImportVoidPointer(nullptr);
 }

@@ -41,6 +41,8 @@ public:
     // VTK's own paint and event handling.
     void vtkPaint() { QVTKOpenGLWindow::paintGL(); }
     bool vtkEvent(QEvent *e) { return QVTKOpenGLWindow::event(e); }
+    // From here on paints and events go to VTK alone (the view is closing).
+    void detach() { view = nullptr; }
 
 protected:
     void paintGL() override;
