@@ -13,13 +13,6 @@
 
 namespace {
 
-davaveType newArrayValue() {
-    davaveType r;
-    r.type = typeFits;
-    r.fvalue = newTempFits();
-    return r;
-}
-
 davaveType stringListValue(const txStringList &list) {
     davaveType r;
     r.type = typeStrarr;
@@ -30,7 +23,7 @@ davaveType stringListValue(const txStringList &list) {
 davaveType mosaicOfList(davaveType &X, davaveType &xshift, davaveType &yshift,
                         const davaveType *scaleFactor) {
     if (X.type == typeStr) return davaveFunction_mosaic(X);
-    davaveType result = newArrayValue();
+    davaveType result = newArrayResult();
     if (X.type != typeStrarr || !X.arrvalue || !xshift.fvalue || !yshift.fvalue ||
         (scaleFactor && !scaleFactor->fvalue))
         return result;
@@ -93,7 +86,7 @@ void davaveProcedure_dir() {
 }
 
 davaveType newFitsOfSize(int n1, int n2, int n3, int type) {
-    davaveType r = newArrayValue();
+    davaveType r = newArrayResult();
     r.fvalue->create(n1, n2, n3, type);
     return r;
 }
