@@ -75,6 +75,7 @@ ZenView3D::ZenView3D(ZenWidget3D *parent) : QWidget(parent), owner(parent) {
     container->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(container);
+    // Moves without a button sent to the view itself reach it only so.
     setMouseTracking(true);
 
     importer->SetDataScalarTypeToUnsignedChar();
