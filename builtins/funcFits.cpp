@@ -91,6 +91,20 @@ txString headerTextOf(const Fits &array) {
                                           : txString();
 }
 
+// The result of reading a unit without data (NAXIS 0, or an axis of length
+// 0): one element holding 0, of the kind of a primary or data-less unit.
+bool holdsNoData(const Fits &array) {
+    return array.extensionKind == Fits::ExtPrimary && array.elementCount == 1 &&
+           array.naxis[1] <= 1 && array.naxis[2] <= 1 && array.naxis[3] <= 1;
+}
+
+// An image was asked for, and the unit read has none: the result is the
+// one-element data-less array, and the console says why.
+void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
+    tx_output("%s: HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0)\n", call.name,
+              hdu, file);
+}
+
 } // namespace
 
 // ---- Pictures -------------------------------------------------------------------
@@ -130,6 +144,7 @@ bool functionReadfits(builtinFunctionCall &call) {
         freeTempFits(array);
         return false;
     }
+    if (holdsNoData(*array)) reportNoData(call, name, 0);
     setArrayResult(call, array);
     return true;
 }
@@ -144,7 +159,10 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     if (extension < 1) return false;
     int b[6];
     rangeArguments(call, 2, b);
-    return valueResult(call, readFitsExtensionValue(name, extension, b));
+    const davaveType value = readFitsExtensionValue(name, extension, b);
+    if (value.type == typeFits && value.fvalue && holdsNoData(*value.fvalue))
+        reportNoData(call, name, extension);
+    return valueResult(call, value);
 }
 
 bool functionReadfitsall(builtinFunctionCall &call) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "txOutput.h"
 
@@ -117,9 +119,31 @@ inline void storeTo(ComplexPair &out, double v, double, double) { out = ComplexP
 // chooses inside the chunk.
 constexpr txint64 kChunk = 2048;
 
+// The stored value that marks a blank (undefined) integer element, and
+// whether the conversion at hand turns such elements into NaN: only an
+// integer source with a BLANK card going to a real or complex type.
+struct BlankMark {
+    bool active = false;
+    int64_t value = 0;
+};
+
+template <typename Src> inline bool isBlank(const Src &v, const BlankMark &blank) {
+    if constexpr (std::is_integral_v<Src>)
+        return blank.active && static_cast<int64_t>(v) == blank.value;
+    else
+        return false;
+}
+
 template <typename Src, typename Dst>
 void convertChunk(const Src *in, Dst *out, txint64 n, double oldS, double oldZ, double newS,
-                  double newZ) {
+                  double newZ, const BlankMark &blank) {
+    if (blank.active) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (txint64 i = 0; i < n; ++i)
+            storeTo(out[i], isBlank(in[i], blank) ? nan : physicalOf(in[i], oldS, oldZ), newS,
+                    newZ);
+        return;
+    }
     for (txint64 i = 0; i < n; ++i) storeTo(out[i], physicalOf(in[i], oldS, oldZ), newS, newZ);
 }
 
@@ -127,7 +151,7 @@ void convertChunk(const Src *in, Dst *out, txint64 n, double oldS, double oldZ, 
 // block: from the last element when Dst is wider, else from the first.
 template <typename Src, typename Dst>
 void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double newS,
-                    double newZ) {
+                    double newZ, const BlankMark &blank) {
     Src tmp[kChunk];
     char *base = static_cast<char *>(block);
     if (sizeof(Dst) > sizeof(Src)) {
@@ -136,59 +160,59 @@ void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double
             const txint64 begin = end > kChunk ? end - kChunk : 0;
             const txint64 n = end - begin;
             std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
-            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ);
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ, blank);
             end = begin;
         }
     } else {
         for (txint64 begin = 0; begin < count; begin += kChunk) {
             const txint64 n = count - begin < kChunk ? count - begin : kChunk;
             std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
-            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ);
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ, blank);
         }
     }
 }
 
 template <typename Src>
 bool convertFrom(int to, void *block, txint64 count, double oldS, double oldZ, double newS,
-                 double newZ) {
+                 double newZ, const BlankMark &blank) {
     switch (to) {
     case Fits::I1:
-        convertInPlace<Src, uint8_t>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, uint8_t>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     case Fits::I2:
-        convertInPlace<Src, int16_t>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, int16_t>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     case Fits::I4:
-        convertInPlace<Src, int32_t>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, int32_t>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     case Fits::R4:
-        convertInPlace<Src, float>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, float>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     case Fits::R8:
-        convertInPlace<Src, double>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, double>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     case Fits::C16:
-        convertInPlace<Src, ComplexPair>(block, count, oldS, oldZ, newS, newZ);
+        convertInPlace<Src, ComplexPair>(block, count, oldS, oldZ, newS, newZ, blank);
         return true;
     }
     return false;
 }
 
 bool convertElements(int from, int to, void *block, txint64 count, double oldS, double oldZ,
-                     double newS, double newZ) {
+                     double newS, double newZ, const BlankMark &blank) {
     switch (from) {
     case Fits::I1:
-        return convertFrom<uint8_t>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<uint8_t>(to, block, count, oldS, oldZ, newS, newZ, blank);
     case Fits::I2:
-        return convertFrom<int16_t>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<int16_t>(to, block, count, oldS, oldZ, newS, newZ, blank);
     case Fits::I4:
-        return convertFrom<int32_t>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<int32_t>(to, block, count, oldS, oldZ, newS, newZ, blank);
     case Fits::R4:
-        return convertFrom<float>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<float>(to, block, count, oldS, oldZ, newS, newZ, blank);
     case Fits::R8:
-        return convertFrom<double>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<double>(to, block, count, oldS, oldZ, newS, newZ, blank);
     case Fits::C16:
-        return convertFrom<ComplexPair>(to, block, count, oldS, oldZ, newS, newZ);
+        return convertFrom<ComplexPair>(to, block, count, oldS, oldZ, newS, newZ, blank);
     }
     return false;
 }
@@ -293,6 +317,13 @@ bool Fits::allocateMemory(txint64 bytes) {
         count = bytesPerPixel ? bytes / bytesPerPixel : 0;
         wanted = bytes;
         fits = true;
+        // A block for an array without axes: one axis of that many elements,
+        // so the lengths still multiply to the element count.
+        if (naxis[0] <= 0) {
+            naxis[0] = 1;
+            naxis[1] = count;
+            naxis[2] = naxis[3] = 1;
+        }
     } else {
         fits = fits && multiplyWithin(count, bytesPerPixel, wanted);
     }
@@ -385,9 +416,18 @@ bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
     // a reader gave the array a byte count of its own).
     const txint64 newBytes = count > 0 ? count * newWidth : 0;
     if (newWidth > oldWidth && !allocateMemory(newBytes)) return false;
+    // Blank integer elements (the header's BLANK value) become NaN in a real
+    // or complex array; the card no longer applies then.
+    BlankMark blank;
+    int blankValue = 0;
+    if (oldBitpix > 0 && newBitpix < 0 && getIntKey("BLANK", blankValue)) {
+        blank.active = true;
+        blank.value = blankValue;
+    }
     if (dataBuffer && count > 0)
         convertElements(oldBitpix, newBitpix, dataBuffer, count, bscale, bzero, newBscale,
-                        newBzero);
+                        newBzero, blank);
+    if (blank.active) deleteKey("BLANK");
     if (newBitpix > 0) {
         bscale = newBscale;
         bzero = newBzero;

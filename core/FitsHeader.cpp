@@ -207,6 +207,39 @@ std::string axisKey(const char *prefix, int axis) {
     return std::string(prefix) + std::string(buf, r.ptr);
 }
 
+// The number that follows `prefix` in the keyword field of the card
+// (1 to 999, as in NAXIS12 or PTYPE3), or 0 when the keyword is not the
+// prefix followed by digits alone.
+int numberAfter(const char *card, const char *prefix) {
+    const size_t len = std::strlen(prefix);
+    if (std::memcmp(card, prefix, len) != 0) return 0;
+    int n = 0;
+    size_t i = len;
+    for (; i < 8 && card[i] >= '0' && card[i] <= '9'; ++i) n = n * 10 + (card[i] - '0');
+    if (i == len) return 0;
+    for (; i < 8; ++i)
+        if (card[i] != ' ') return 0;
+    return card[8] == '=' ? n : 0;
+}
+
+// Blanks the structural cards that no longer describe the array: NAXISn
+// beyond the axis count (a 4-D file whose first cube was read) and the
+// random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
+// GCOUNT that came with GROUPS (the array is never random groups).
+void dropStaleStructureCards(Fits &f, int axes) {
+    const txint64 end = f.findEndCard();
+    const bool groups = f.findCard("GROUPS") != nullptr;
+    for (txint64 c = 1; c < end; ++c) {
+        char *card = f.headerText + c * kCard;
+        const bool stale = numberAfter(card, "NAXIS") > axes || Fits::cardHasKey(card, "GROUPS") ||
+                           numberAfter(card, "PTYPE") > 0 || numberAfter(card, "PSCAL") > 0 ||
+                           numberAfter(card, "PZERO") > 0 ||
+                           (groups && (Fits::cardHasKey(card, "PCOUNT") ||
+                                       Fits::cardHasKey(card, "GCOUNT")));
+        if (stale) std::memset(card, ' ', kCard);
+    }
+}
+
 } // namespace
 
 // ---- Header text --------------------------------------------------------------
@@ -463,8 +496,11 @@ bool Fits::updateHeader() {
     } else {
         deleteKey("BSCALE");
         deleteKey("BZERO");
+        // BLANK marks undefined integer elements; real data use NaN.
+        deleteKey("BLANK");
     }
     if (!ok) return false;
+    dropStaleStructureCards(*this, axes);
 
     // FITS wants SIMPLE, BITPIX, NAXIS and NAXIS1..n as the first cards in
     // this order; the setters may have put them anywhere. Move them to the

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -344,11 +345,21 @@ struct ReadConversion {
     double scale = 1.0, zero = 0.0;
     bool scaleReals = false;
     bool offset = false;
+    // 64-bit integers become R8 here: a BLANK value among them becomes NaN.
+    bool blank = false;
+    int64_t blankValue = 0;
 
     explicit ReadConversion(const Fits &f)
         : code(f.fileBitpix), scale(f.bscale), zero(f.bzero),
           scaleReals((code == Fits::R4 || code == Fits::R8) && (scale != 1.0 || zero != 0.0)),
-          offset(f.needsOffsetCorrection()) {}
+          offset(f.needsOffsetCorrection()) {
+        double value = 0.0;
+        if (code == 64 && f.getFloatKey("BLANK", value) && value >= -9223372036854775808.0 &&
+            value < 9223372036854775808.0) {
+            blank = true;
+            blankValue = static_cast<int64_t>(value);
+        }
+    }
 
     // Converts `count` whole elements at p in place.
     void apply(unsigned char *p, txint64 count) const {
@@ -357,7 +368,9 @@ struct ReadConversion {
             for (txint64 i = 0; i < count; ++i) {
                 int64_t v;
                 std::memcpy(&v, p + 8 * i, 8);
-                const double d = static_cast<double>(v) * scale + zero;
+                const double d = blank && v == blankValue
+                                     ? std::numeric_limits<double>::quiet_NaN()
+                                     : static_cast<double>(v) * scale + zero;
                 std::memcpy(p + 8 * i, &d, 8);
             }
         } else if (scaleReals && code == Fits::R4) {
@@ -376,7 +389,11 @@ struct ReadConversion {
 
     // The array's type and scaling once the elements are converted.
     void finish(Fits &f) const {
-        if (code == 64) f.bitpix = Fits::R8;
+        if (code == 64) {
+            f.bitpix = Fits::R8;
+            // The blanks are NaN now; the card no longer applies.
+            f.deleteKey("BLANK");
+        }
         if (code < 0 || code == 64) {
             f.bscale = 1.0;
             f.bzero = 0.0;
@@ -521,12 +538,35 @@ bool parallelRead(int fd, txint64 offset, unsigned char *out, txint64 total, txi
     return !failed;
 }
 
-// Common part of both ReadFits forms; extension 0 is the primary HDU.
-bool readFitsFile(Fits &f, const char *name, int extension, const int box[6]) {
+// Why the HDU whose header the array holds cannot be read by the image and
+// binary-table rules, or null when it can: random-groups data (their
+// groups and parameters are no image) and tile-compressed images (a binary
+// table of compressed tiles, whose columns are no image either).
+bool logicalKeyIsTrue(const Fits &f, const char *key) {
+    txString value;
+    return f.getStringKey(key, value) && value == "T";
+}
+
+const char *unreadableKind(const Fits &f, int extension) {
+    if (extension == 0 && logicalKeyIsTrue(f, "GROUPS"))
+        return "ReadFits: random-groups data (GROUPS = T) are not read";
+    if (extension > 0 && f.extensionKind == Fits::ExtBinTable && logicalKeyIsTrue(f, "ZIMAGE"))
+        return "ReadFits: tile-compressed images (ZIMAGE = T) are not read";
+    return nullptr;
+}
+
+// Reads the unit; `parsed` tells whether parsing its header began.
+bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
     const txint64 offset = extension == 0 ? f.readHeader() : f.readExtensionHeader(extension);
     if (offset < 0) return false; // the header readers have closed the file
     f.dataOffset = offset;
+    if (const char *refusal = unreadableKind(f, extension)) {
+        tx_output("%s\n", refusal);
+        f.closeFile();
+        return false;
+    }
+    parsed = true;
     if (!f.parseHeader()) {
         f.closeFile();
         return false;
@@ -547,14 +587,18 @@ bool readFitsFile(Fits &f, const char *name, int extension, const int box[6]) {
     bool empty = false;
     if (!hduDataBytes(f, size, &empty)) empty = false;
     if (empty) {
-        // A unit without data (NAXIS 0 or an axis of length 0) gives one
-        // element holding 0.
+        // A unit without data (NAXIS 0 or an axis of length 0) gives the
+        // data-less result: one element holding 0, of shape 1 x 1, whatever
+        // lengths the header declares.
         for (int a = 0; a < 3; ++a)
             if (const char *problem = boundsProblem(box[2 * a], box[2 * a + 1], 1)) {
                 tx_output("%s", problem);
                 f.closeFile();
                 return false;
             }
+        f.naxis[0] = 2;
+        for (int a = 1; a <= 3; ++a) f.naxis[a] = 1;
+        f.extensionKind = Fits::ExtPrimary;
         if (!f.allocateMemory(width)) {
             f.closeFile();
             return false;
@@ -583,6 +627,20 @@ bool readFitsFile(Fits &f, const char *name, int extension, const int box[6]) {
     }
     f.hduNumber = extension;
     return true;
+}
+
+// Common part of both ReadFits forms; extension 0 is the primary HDU. Once
+// the header has begun to change the array's shape and type, a failure
+// leaves it empty (no axes, no elements), never with lengths or a type that
+// its data block does not hold.
+bool readFitsFile(Fits &f, const char *name, int extension, const int box[6]) {
+    bool parsed = false;
+    if (readFitsUnit(f, name, extension, box, parsed)) return true;
+    if (parsed) {
+        f.closeFile();
+        f.initialize();
+    }
+    return false;
 }
 
 } // namespace
@@ -749,6 +807,7 @@ bool Fits::parseHeader() {
         return false;
     }
     txint64 length[4] = {0, 1, 1, 1};
+    bool zeroAxis = false;
     char key[16];
     for (int i = 1; i <= axes; ++i) {
         int n = 1;
@@ -758,8 +817,12 @@ bool Fits::parseHeader() {
             tx_output("Invalid NAXIS%i value %lli\n", i, static_cast<long long>(n));
             return false;
         }
+        if (n == 0) zeroAxis = true;
         if (i <= 3 && n > 1) length[i] = n;
     }
+    // An axis of length 0 leaves the unit without data, whatever the other
+    // lengths say: it has the shape of a unit with NAXIS 0.
+    if (zeroAxis) length[1] = length[2] = length[3] = 1;
     double scale = 1.0, zero = 0.0;
     getFloatKey("BSCALE", scale);
     getFloatKey("BZERO", zero);
@@ -939,8 +1002,11 @@ bool Fits::readPlane(int k) {
     }
     const txint64 n1 = naxis[1], n2 = naxis[2], n3 = naxis[3];
     const txint64 b = std::abs(fileBitpix) / 8;
-    txint64 plane = 0, start = 0, end = 0;
-    if (k < 1 || k > n3 || !mul64(n1 * b, n2, plane) || !mul64(k - 1, plane, start) ||
+    txint64 plane = 0, start = 0, end = 0, size = 0;
+    bool empty = false;
+    // A unit without data has no plane to read.
+    if (!hduDataBytes(*this, size, &empty)) empty = true;
+    if (empty || k < 1 || k > n3 || !mul64(n1 * b, n2, plane) || !mul64(k - 1, plane, start) ||
         !add64(start, dataOffset, start) || !add64(start, plane, end)) {
         tx_output("%s\n", kNoPlane);
         closeFile();

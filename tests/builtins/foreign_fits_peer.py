@@ -1,0 +1,477 @@
+"""FITS files written by other programs, read through the console and
+compared with astropy.
+
+Usage: foreign_fits_peer.py CONSOLE DIRECTORY CASE, CASE one of
+  "walk"      every .fits/.fits.gz file of the installed astropy (and
+              photutils) test data: each HDU read with readfits,
+              readfitsextension and readfitsbintable, and each file with
+              readfitsall; what is read equals astropy's data, every array
+              written back with writefits passes fitsverify and reads back
+              equal; what is not read is refused with one line naming why;
+  "empty"     headers with an axis of length 0 (100 x 0, 0 x 5, 1000000 x 0,
+              777777701 x 0, an IMAGE extension with NAXIS2 = 0) read as the
+              one-element data-less result and survive transpose, rotate,
+              flip, shift, boxcar and writefits;
+  "blank"     integer images with BLANK for BITPIX 8, 16, 32 and 64: blank
+              pixels are NaN once the array is real, and no real array is
+              written with BLANK;
+  "structure" a 4-D image whose first cube is read and a header with
+              random-groups keywords written back valid; random groups and
+              tile-compressed images refused by name.
+Each console run is limited to 20 s of CPU and wall time and 4 GB of
+address space. Exits 1 with a line per mismatch.
+"""
+import glob
+import os
+import re
+import resource
+import subprocess
+import sys
+import warnings
+
+import numpy as np
+from astropy.io import fits
+
+warnings.simplefilter("ignore")
+
+console, directory, case = sys.argv[1:4]
+failures = []
+LIMIT_SECONDS = 20
+LIMIT_BYTES = 4 << 30
+
+GROUPS_LINE = re.compile(r"random.groups", re.I)
+TILE_LINE = re.compile(r"tile.compress", re.I)
+NODATA_LINE = re.compile(r"holds no data", re.I)
+FAILED_LINE = "Error processing function."
+
+
+def fail(text):
+    failures.append(text)
+
+
+def limits():
+    resource.setrlimit(resource.RLIMIT_CPU, (LIMIT_SECONDS, LIMIT_SECONDS))
+    resource.setrlimit(resource.RLIMIT_AS, (LIMIT_BYTES, LIMIT_BYTES))
+
+
+def run(lines, what):
+    """Runs the lines through the console under the limits; returns the
+    lines printed after the start marker, or None when the run crashed or
+    overran (recorded as a failure)."""
+    script = "".join(line + "\n" for line in ['print "--start--"'] + lines)
+    try:
+        out = subprocess.run([console], input=script, capture_output=True, text=True,
+                             errors="replace", preexec_fn=limits, timeout=LIMIT_SECONDS,
+                             env={"HOME": "/nonexistent", "PATH": "/usr/bin:/bin",
+                                  "QT_QPA_PLATFORM": "offscreen"})
+    except subprocess.TimeoutExpired:
+        fail("%s: console ran past %d s" % (what, LIMIT_SECONDS))
+        return None
+    if out.returncode != 0:
+        fail("%s: console exited with %d: %s" % (what, out.returncode, out.stderr[-400:]))
+        return None
+    text = out.stdout.split("--start--\n", 1)
+    if len(text) != 2:
+        fail("%s: no start marker in %r" % (what, out.stdout[-400:]))
+        return None
+    return text[1].splitlines()
+
+
+def segments(lines):
+    """The lines between the markers '@@ NAME' as {NAME: [lines]}."""
+    out, name = {}, None
+    for line in lines:
+        if line.startswith("@@ "):
+            name = line[3:]
+            out[name] = []
+        elif name is not None:
+            out[name].append(line)
+    return out
+
+
+def verify(path):
+    out = subprocess.run(["fitsverify", "-q", path], capture_output=True, text=True).stdout
+    return out.startswith("verification OK"), out.strip()
+
+
+def dataless(header):
+    n = header.get("NAXIS", 0)
+    return n == 0 or any(header.get("NAXIS%d" % i, 1) == 0 for i in range(1, n + 1))
+
+
+def first_cube(data, header):
+    """What the program reads of an image: the first cube of NAXIS1 x NAXIS2
+    x NAXIS3 elements, in file order."""
+    n = 1
+    for i in range(1, min(header["NAXIS"], 3) + 1):
+        n *= header["NAXIS%d" % i]
+    return np.asarray(data).reshape(-1)[:n]
+
+
+def as_compared(values):
+    values = np.asarray(values)
+    if values.dtype.kind == "b":
+        return values.astype(np.float64)
+    if values.dtype.kind in "iuf":
+        return values.astype(np.float64)
+    return values
+
+
+def same(ours, theirs):
+    a, b = as_compared(ours).reshape(-1), as_compared(theirs).reshape(-1)
+    if a.shape != b.shape:
+        return False
+    return bool(np.array_equal(a, b, equal_nan=True))
+
+
+def check_refusal(what, seg, pattern, reason):
+    """A read refused: it failed, and exactly one of its lines names why."""
+    named = [line for line in seg if pattern.search(line)]
+    if len(named) != 1 or FAILED_LINE not in " ".join(seg):
+        fail("%s: expected one line naming %s and a failed call, got %r" % (what, reason, seg))
+
+
+def check_written(what, path, expected, blank=None):
+    """The array written to `path` passes fitsverify and reads back in
+    astropy equal to `expected` (NaN where a real array holds a blank)."""
+    if not os.path.exists(path):
+        fail("%s: nothing was written" % what)
+        return
+    ok, text = verify(path)
+    if not ok:
+        fail("%s: fitsverify: %s" % (what, text))
+    with fits.open(path) as h:
+        got = h[0].data
+        if got is None:
+            fail("%s: written file holds no data" % what)
+            return
+        expect = np.asarray(expected, dtype=np.float64).reshape(-1) if np.asarray(
+            expected).dtype.kind in "iufb" else np.asarray(expected)
+        if blank is not None and h[0].header["BITPIX"] < 0:
+            raw = np.asarray(blank[0]).reshape(-1)
+            expect = np.where(raw == blank[1], np.nan, expect)
+        if not same(got, expect):
+            fail("%s: values differ: ours %r, astropy %r" % (what, np.asarray(got).reshape(-1)[:8],
+                                                            np.asarray(expect).reshape(-1)[:8]))
+
+
+READABLE = set("ABLIJED")
+TABLE_FAILS_HERE = []  # HDUs whose mismatch is the ASCII-table / E-D scaling work
+
+
+def table_column(hdu, j):
+    """How column j (1-based) is read: "strings", "numbers", or None when it
+    is not read (K, X, C, M, P, Q and arrays of them)."""
+    col = hdu.columns[j - 1]
+    code = re.match(r"^(\d*)([A-Z])", str(col.format))
+    letters = "AIFED" if isinstance(hdu, fits.TableHDU) else READABLE
+    if not code or code.group(2) not in letters:
+        return None, col
+    return ("strings" if code.group(2) == "A" else "numbers"), col
+
+
+def walk_file(path, label):
+    try:
+        hdul = fits.open(path, disable_image_compression=True, do_not_scale_image_data=False)
+        hdul.verify("silentfix")
+        units = list(hdul)
+    except Exception:
+        units = None
+    lines, checks = [], []
+    q = path.replace('"', '')
+    if units is None:
+        # Not FITS for astropy either: every reader refuses, nothing crashes.
+        lines += ['@@ bad', 'x = readfits("%s")' % q, 'y = readfitsall("%s")' % q,
+                  'z = readfitsextension("%s", 1)' % q]
+        seg = run(lines, label)
+        if seg is not None:
+            s = segments(seg).get("bad", [])
+            if s.count("readfits: " + FAILED_LINE) != 1 or \
+                    s.count("readfitsall: " + FAILED_LINE) != 1:
+                fail("%s: a file astropy cannot read was not refused: %r" % (label, s))
+        return
+    out = lambda name: os.path.join(directory, "%s_%s.fits" % (label, name))
+    for i, hdu in enumerate(units):
+        h = hdu.header
+        if i == 0:
+            read = 'readfits("%s")' % q
+        else:
+            read = 'readfitsextension("%s", %d)' % (q, i)
+        xt = str(h.get("XTENSION", "")).strip().upper()
+        if i == 0 and h.get("GROUPS", False):
+            lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
+                      'writefits "%s", a%d' % (out("h%d" % i), i)]
+            checks.append(("groups", i, None))
+        elif i == 0 or xt == "IMAGE":
+            lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
+                      'writefits "%s", a%d' % (out("h%d" % i), i)]
+            checks.append(("image", i, hdu))
+        elif xt == "BINTABLE" and h.get("ZIMAGE", False):
+            lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
+                      "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i)]
+            checks.append(("tile", i, None))
+        elif xt in ("BINTABLE", "TABLE"):
+            lines += ["@@ e%d" % i, "e%d = %s" % (i, read)]
+            checks.append(("table", i, hdu))
+            for j in range(1, len(hdu.columns) + 1):
+                kind, col = table_column(hdu, j)
+                if kind is None:
+                    continue
+                name = "c%d_%d" % (i, j)
+                lines += ["@@ %s" % name, "%s = 0" % name,
+                          '%s = readfitsbintable("%s", %d, %d)' % (name, q, i, j)]
+                if kind == "strings":
+                    lines += ["@@ %s_n" % name, "print nelements(%s)" % name]
+                    lines += ['print "=" + %s[%d]' % (name, r) for r in range(1, hdu.header["NAXIS2"] + 1)]
+                else:
+                    lines += ['writefits "%s", %s' % (out(name), name)]
+                checks.append((kind, i, (j, col, name)))
+    groups = units[0].header.get("GROUPS", False)
+    tiles = any(u.header.get("ZIMAGE", False) for u in units[1:])
+    lines += ["@@ all", 'l = readfitsall("%s")' % q, "print nelements(l)"]
+    seg = run(lines, label)
+    hdul.close()
+    if seg is None:
+        return
+    segs = segments(seg)
+    for kind, i, extra in checks:
+        what = "%s HDU %d" % (label, i)
+        s = segs.get("h%d" % i, [])
+        if kind == "groups":
+            check_refusal(what, s, GROUPS_LINE, "random groups")
+            if os.path.exists(out("h%d" % i)):
+                fail("%s: random groups were read" % what)
+        elif kind == "tile":
+            check_refusal(what + " readfitsextension", s, TILE_LINE, "tile compression")
+            check_refusal(what + " readfitsbintable", segs.get("t%d" % i, []), TILE_LINE,
+                          "tile compression")
+        elif kind == "table":
+            if FAILED_LINE in " ".join(segs.get("e%d" % i, [])):
+                fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
+                if isinstance(extra, fits.TableHDU):
+                    TABLE_FAILS_HERE.append(what)
+        elif kind == "image":
+            hdu = extra
+            if dataless(hdu.header):
+                named = [line for line in s if NODATA_LINE.search(line)]
+                if len(named) != 1:
+                    fail("%s: a unit without data should say so once: %r" % (what, s))
+                check_written(what, out("h%d" % i), np.zeros(1))
+            else:
+                raw = None
+                if "BLANK" in hdu.header and hdu.header["BITPIX"] > 0:
+                    with fits.open(path, do_not_scale_image_data=True) as rawh:
+                        raw = (first_cube(rawh[i].data, rawh[i].header), hdu.header["BLANK"])
+                check_written(what, out("h%d" % i), first_cube(hdu.data, hdu.header), raw)
+        else:
+            j, col, name = extra
+            what = "%s HDU %d column %d (%s)" % (label, i, j, col.name)
+            before = len(failures)
+            data = units[i].data.field(j - 1) if units[i].data is not None else np.zeros(0)
+            if kind == "strings":
+                rows = [line[1:] for line in segs.get(name + "_n", [])[1:] if line.startswith("=")]
+                expect = [str(v) for v in np.asarray(data).reshape(-1)]
+                got = [r.rstrip(" \0") for r in rows]
+                if got != [e.rstrip(" \0") for e in expect]:
+                    fail("%s: strings differ: ours %r, astropy %r" % (what, got[:4], expect[:4]))
+            elif kind == "numbers" and str(col.format).endswith("L"):
+                # Logical cells come as their stored bytes: T, F or 0.
+                expect = np.where(np.asarray(data), ord("T"), ord("F"))
+                path_out = out(name)
+                if os.path.exists(path_out):
+                    got = fits.getdata(path_out).reshape(-1)
+                    got = np.where(got == 0, ord("F"), got)
+                    if not same(got, expect):
+                        fail("%s: logical values differ" % what)
+                    ok, text = verify(path_out)
+                    if not ok:
+                        fail("%s: fitsverify: %s" % (what, text))
+                else:
+                    fail("%s: nothing was written" % what)
+            else:
+                check_written(what, out(name), np.asarray(data))
+            if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
+                    str(col.format)[-1:] in "ED" and str(col.format)[-1:] in "ED"
+                                   and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
+                TABLE_FAILS_HERE.append(what)
+    s = segs.get("all", [])
+    if groups:
+        check_refusal(label + " readfitsall", s, GROUPS_LINE, "random groups")
+    elif tiles:
+        check_refusal(label + " readfitsall", s, TILE_LINE, "tile compression")
+    elif FAILED_LINE in " ".join(s):
+        fail("%s readfitsall failed: %r" % (label, s))
+
+
+def data_files():
+    import astropy
+    roots = [os.path.dirname(astropy.__file__)]
+    try:
+        import photutils
+        roots.append(os.path.dirname(photutils.__file__))
+    except ImportError:
+        pass
+    files = []
+    for root in roots:
+        for pattern in ("**/*.fits", "**/*.fits.gz"):
+            files += glob.glob(os.path.join(root, pattern), recursive=True)
+    return sorted(set(files))
+
+
+def case_walk():
+    files = data_files()
+    if not any(f.endswith("zerowidth.fits") for f in files):
+        fail("astropy's test data were not found")
+    for k, path in enumerate(files):
+        walk_file(path, "f%02d_%s" % (k, os.path.basename(path).split(".")[0]))
+
+
+def header_block(cards):
+    text = "".join(c.ljust(80) for c in cards + ["END"])
+    return text.ljust((len(text) + 2879) // 2880 * 2880).encode()
+
+
+def empty_header(shape, extension):
+    """A file whose primary (or first IMAGE extension) declares `shape`
+    (NAXIS1 first) with no data after it."""
+    axes = ["NAXIS   = %20d" % len(shape)]
+    axes += ["NAXIS%d  = %20d" % (i + 1, n) for i, n in enumerate(shape)]
+    simple = ["SIMPLE  =                    T", "BITPIX  =                    8"]
+    if not extension:
+        return header_block(simple + axes)
+    primary = header_block(simple + ["NAXIS   =                    0",
+                                     "EXTEND  =                    T"])
+    return primary + header_block(["XTENSION= 'IMAGE   '", "BITPIX  =                  -32"] +
+                                  axes + ["PCOUNT  =                    0",
+                                          "GCOUNT  =                    1"])
+
+
+def case_empty():
+    shapes = [(100, 0), (0, 5), (1000000, 0), (777777701, 0)]
+    files = []
+    for k, shape in enumerate(shapes):
+        name = os.path.join(directory, "empty%d.fits" % k)
+        open(name, "wb").write(empty_header(shape, False))
+        files.append((name, 'readfits("%s")' % name))
+    name = os.path.join(directory, "emptyext.fits")
+    open(name, "wb").write(empty_header((7, 0), True))
+    files.append((name, 'readfitsextension("%s", 1)' % name))
+    for k, (name, read) in enumerate(files):
+        out = os.path.join(directory, "empty_out%d" % k)
+        lines = ["@@ read", "a = %s" % read, "print nelements(a)", "print naxis1(a)", "print naxis2(a)",
+                 "@@ ops",
+                 "b = transpose(a)", "b = rotate(a, 30)", "b = flip(a, 1)", "b = flip(a, 2)",
+                 "b = shift(a, 1, 1)", "b = shift(a, 0.5, 0.5, /linear)", "b = boxcar(a, 3)",
+                 "b = boxcar(a, 3, /median)",
+                 'writefits "%s_a.fits", a' % out, 'writefits "%s_b.fits", b' % out,
+                 "@@ procs", "transpose a", "rotate a, 30", "flip a, 1", "shift a, 1, 1",
+                 "boxcar a, 3", 'writefits "%s_c.fits", a' % out, "print nelements(a)"]
+        seg = run(lines, "empty fixture %d" % k)
+        if seg is None:
+            continue
+        s = segments(seg)
+        read_lines = s.get("read", [])
+        if len([x for x in read_lines if NODATA_LINE.search(x)]) != 1 or \
+                "1" not in [x.strip() for x in read_lines]:
+            fail("empty fixture %d: not read as the data-less result: %r" % (k, read_lines))
+        for tag in "abc":
+            check_written("empty fixture %d written %s" % (k, tag), "%s_%s.fits" % (out, tag),
+                          np.zeros(1))
+        if s.get("procs", [""])[-1].strip() != "1":
+            fail("empty fixture %d: procedures changed the element count: %r" % (k, s.get("procs")))
+
+
+def case_blank():
+    rng = np.random.default_rng(7)
+    for bitpix, dtype, blank in ((8, np.uint8, 255), (16, np.int16, -32768),
+                                 (32, np.int32, -2147483647), (64, np.int64, 2)):
+        raw = rng.integers(0, 100, size=(6, 5)).astype(dtype)
+        raw[1, 2] = raw[4, 0] = blank
+        for scaled in (False, True):
+            hdu = fits.PrimaryHDU(raw)
+            hdu.header["BLANK"] = blank
+            if scaled:
+                hdu.header["BSCALE"] = 0.5
+                hdu.header["BZERO"] = 10.0
+            name = os.path.join(directory, "blank%d_%d.fits" % (bitpix, scaled))
+            hdu.writeto(name, overwrite=True)
+            out = os.path.join(directory, "blank%d_%d" % (bitpix, scaled))
+            what = "BITPIX %d BLANK %s%s" % (bitpix, blank, " scaled" if scaled else "")
+            run(['a = readfits("%s")' % name, 'writefits "%s_int.fits", a' % out,
+                 "b = setbitpix(a, -32)", 'writefits "%s_r4.fits", b' % out,
+                 "c = a * 1.0", 'writefits "%s_mul.fits", c' % out,
+                 "setbitpix a, -64", 'writefits "%s_r8.fits", a' % out], what)
+            physical = raw.astype(np.float64) * (0.5 if scaled else 1.0) + (10.0 if scaled else 0.0)
+            nan = np.where(raw == blank, np.nan, physical)
+            for tag in ("r4", "mul", "r8"):
+                path = "%s_%s.fits" % (out, tag)
+                check_written("%s %s" % (what, tag), path, nan.astype(
+                    np.float32 if tag != "r8" else np.float64))
+                if os.path.exists(path) and "BLANK" in fits.getheader(path):
+                    fail("%s %s: BLANK written with real data" % (what, tag))
+            path = "%s_int.fits" % out
+            # The integer copy keeps its blanks as BLANK (64-bit data are held
+            # as 64-bit reals, with NaN).
+            check_written(what + " as read", path,
+                          nan if bitpix == 64 else fits.getdata(name).astype(np.float64),
+                          None)
+
+
+def case_structure():
+    # A 4-D image with WCS keys for all axes; the first cube is read.
+    data = np.arange(2 * 3 * 4 * 5, dtype=np.float32).reshape(2, 3, 4, 5)
+    hdu = fits.ImageHDU(data)
+    for i in range(1, 5):
+        hdu.header["CTYPE%d" % i] = "LINEAR"
+        hdu.header["CRPIX%d" % i] = 1.0
+    name = os.path.join(directory, "four.fits")
+    fits.HDUList([fits.PrimaryHDU(), hdu]).writeto(name, overwrite=True)
+    # A primary image whose header still carries random-groups keywords
+    # that describe nothing (no GROUPS = T).
+    prim = fits.PrimaryHDU(np.arange(12, dtype=np.int16).reshape(3, 4))
+    for k, v in (("PTYPE1", "UU"), ("PSCAL1", 1.0), ("PZERO1", 0.0)):
+        prim.header[k] = v
+    stale = os.path.join(directory, "stale.fits")
+    prim.writeto(stale, overwrite=True)
+    out = os.path.join(directory, "structure")
+    seg = run(['a = readfitsextension("%s", 1)' % name, 'writefits "%s_four.fits", a' % out,
+               'b = readfits("%s")' % stale, 'writefits "%s_stale.fits", b' % out], "structure")
+    check_written("4-D first cube", out + "_four.fits", data[0])
+    if os.path.exists(out + "_four.fits"):
+        h = fits.getheader(out + "_four.fits")
+        if "NAXIS4" in h:
+            fail("4-D first cube: NAXIS4 written")
+    check_written("stale groups keywords", out + "_stale.fits", prim.data)
+    if os.path.exists(out + "_stale.fits"):
+        h = fits.getheader(out + "_stale.fits")
+        left = [k for k in ("PTYPE1", "PSCAL1", "PZERO1", "GROUPS") if k in h]
+        if left:
+            fail("random-groups keywords written: %r" % left)
+    # Random groups and a tile-compressed image, made by astropy.
+    groups = os.path.join(directory, "groups.fits")
+    x = fits.GroupData(np.arange(12, dtype=np.float32).reshape(3, 1, 4), parnames=["UU", "VV"],
+                       pardata=[np.zeros(3), np.ones(3)], bitpix=-32)
+    fits.GroupsHDU(x).writeto(groups, overwrite=True)
+    tiles = os.path.join(directory, "tiles.fits")
+    fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(np.arange(64, dtype=np.int16).reshape(8, 8))]
+                 ).writeto(tiles, overwrite=True)
+    seg = run(["@@ g", 'g = readfits("%s")' % groups, "@@ ga", 'g = readfitsall("%s")' % groups,
+               "@@ t", 't = readfitsextension("%s", 1)' % tiles,
+               "@@ tb", 't = readfitsbintable("%s", 1)' % tiles,
+               "@@ ta", 't = readfitsall("%s")' % tiles], "refusals")
+    if seg is not None:
+        s = segments(seg)
+        check_refusal("random groups readfits", s.get("g", []), GROUPS_LINE, "random groups")
+        check_refusal("random groups readfitsall", s.get("ga", []), GROUPS_LINE, "random groups")
+        for tag, fn in (("t", "readfitsextension"), ("tb", "readfitsbintable"),
+                        ("ta", "readfitsall")):
+            check_refusal("tile-compressed " + fn, s.get(tag, []), TILE_LINE, "tile compression")
+
+
+{"walk": case_walk, "empty": case_empty, "blank": case_blank,
+ "structure": case_structure}[case]()
+if TABLE_FAILS_HERE:
+    print("ASCII-table and scaled E/D cases among the checks:", ", ".join(TABLE_FAILS_HERE))
+for f in failures:
+    print(f)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,19 @@
+// FITS files that other programs wrote, through the console: astropy's own
+// test files read and written back against astropy and fitsverify, units
+// without data, integer images with BLANK, stale structural cards, and the
+// kinds refused by name (foreign_fits_peer.py).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "python_runner.h"
+
+class ForeignFitsPeer : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ForeignFitsPeer, AgreesWithAstropy) {
+    std::string output;
+    EXPECT_EQ(runPeerScript("builtins/foreign_fits_peer.py", GetParam(), &output), 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer,
+                         ::testing::Values("walk", "empty", "blank", "structure"));
