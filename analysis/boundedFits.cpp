@@ -3,7 +3,9 @@
 // user-data pointer, so fits may run on several threads at once.
 #include "boundedFits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Fits.h"
@@ -186,16 +188,31 @@ double sersic2dsmoothfit(Fits &result, const Fits &data, const Fits &errors, dou
 
 double sersic2dsmoothsimplefit(Fits &result, const Fits &data, const Fits &errors, int x, int y,
                                int r, double fwhm, int *status) {
+    if (r < 0) {
+        tx_output("sersic2dsmoothsimplefit: the box half-width must not be negative\n");
+        if (status) *status = 0;
+        return 0.0;
+    }
     sersic2dsimplefit(result, data, x, y, r, -1.0);
-    const int n1 = gridWidth(data), n2 = gridHeight(data);
-    while (x - r <= 0) ++x;
-    while (y - r <= 0) ++y;
-    while (x + r > n1) --x;
-    while (y + r > n2) --y;
+    const txint64 n1 = gridWidth(data), n2 = gridHeight(data);
+    // The box centre moves inward, the lower edge first; in 64 bits, so
+    // that a centre or half-width near the ends of the int range cannot
+    // wrap.
+    txint64 cx = x, cy = y;
+    if (cx - r <= 0) cx = static_cast<txint64>(r) + 1;
+    if (cy - r <= 0) cy = static_cast<txint64>(r) + 1;
+    if (cx + r > n1) cx = n1 - r;
+    if (cy + r > n2) cy = n2 - r;
+    // A box wider than the image reaches past its lower edge; bounds beyond
+    // the int range are held at its ends, which the cut refuses alike.
+    const auto bound = [](txint64 v) {
+        return static_cast<int>(std::max<txint64>(INT32_MIN, std::min<txint64>(INT32_MAX, v)));
+    };
+    const int x1 = bound(cx - r), x2 = bound(cx + r), y1 = bound(cy - r), y2 = bound(cy + r);
     Fits box, boxErrors;
-    data.extractSubArray(box, x - r, x + r, y - r, y + r, 1, 1);
-    errors.extractSubArray(boxErrors, x - r, x + r, y - r, y + r, 1, 1);
-    const double dx = x - r - 1, dy = y - r - 1;
+    data.extractSubArray(box, x1, x2, y1, y2, 1, 1);
+    errors.extractSubArray(boxErrors, x1, x2, y1, y2, 1, 1);
+    const double dx = static_cast<double>(cx - r - 1), dy = static_cast<double>(cy - r - 1);
     double p[8];
     for (int i = 0; i < 8; ++i) p[i] = result.valueAt(i);
     p[3] -= dx;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -248,6 +249,11 @@ double gaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
 
 double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
     const size_t p = firstAxisLength(fit);
+    // The line model reads the offset, the slope and a whole line.
+    if (p < static_cast<size_t>(multigaussMinimumEstimate)) {
+        tx_output("multigaussfit: estimate must have at least 5 elements\n");
+        return 0.0;
+    }
     FitModelConfig config;
     config.lineCount = p >= 2 ? static_cast<int>((p - 2) / 3) : 0;
     return fitModel(fit, x, y, errors, multigaussFitModel, p, 500, &config);

@@ -18,7 +18,10 @@ class Fits;
 // A + B exp(-4 ln2 (x - x0)^2 / fwhm^2); [A, B, x0, fwhm]; at most 500 steps.
 double gaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors);
 // a + b x + Gauss lines (h, c, w) x K, K = (p - 2) / 3, p = NAXIS1 of the
-// estimate; at most 500 steps.
+// estimate; at most 500 steps. An estimate too short for one line
+// (multigaussMinimumEstimate values) is refused: "multigaussfit: estimate
+// must have at least 5 elements", 0 returned and fit left as it was.
+constexpr long multigaussMinimumEstimate = 5;
 double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors);
 // As multigaussfit with one type code per line (types at index k, truncated
 // to an integer, 0 past the end): 0 Gauss, 1 Lorentz h w^2 / (4 (x - c)^2 +

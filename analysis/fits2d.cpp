@@ -243,13 +243,18 @@ struct fitWindow {
         const txint64 n1 = image.naxis[0] >= 1 ? image.naxis[1] : 0, n2 = image.axisLength(2);
         if (w < 2 || 2 * static_cast<txint64>(w) + 1 > n1 || 2 * static_cast<txint64>(w) + 1 > n2)
             return;
-        if (x - w <= 0) x = w + 1;
-        if (y - w <= 0) y = w + 1;
-        if (x + w > n1) x = static_cast<int>(n1 - w);
-        if (y + w > n2) y = static_cast<int>(n2 - w);
-        x0w = x - w;
-        y0w = y - w;
-        ok = image.extractSubArray(W, x - w, x + w, y - w, y + w, 1, 1) && W.naxis[0] == 2;
+        // In 64 bits: a centre near the ends of the int range must not wrap.
+        txint64 cx = x, cy = y;
+        if (cx - w <= 0) cx = w + 1;
+        if (cy - w <= 0) cy = w + 1;
+        if (cx + w > n1) cx = n1 - w;
+        if (cy + w > n2) cy = n2 - w;
+        // The window lies inside the image now, so every bound fits an int.
+        x0w = static_cast<int>(cx - w);
+        y0w = static_cast<int>(cy - w);
+        ok = image.extractSubArray(W, x0w, static_cast<int>(cx + w), y0w, static_cast<int>(cy + w), 1,
+                                   1) &&
+             W.naxis[0] == 2;
     }
     // W at the 1-based (x, y); a position outside reads the first element.
     double at(txint64 x, txint64 y) const { return W.valueAt(W.pixelIndex1(x, y, 1)); }

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
 
-constexpr double degreesToRadians = 0.017453292519943295;
-constexpr double radiansToDegrees = 57.29577951308232;
+constexpr double radiansPerDegree = 0.017453292519943295;
+constexpr double degreesPerRadian = 57.29577951308232;
 constexpr double twoPi = 6.283185307179586;
 
 double radiansPerArcsecond() {
@@ -53,7 +54,7 @@ void precession_matrix(double from, double to, double r[3][3]) {
 }
 
 void precess_coords(double &ra, double &dec, double from, double to) {
-    const double a = ra * degreesToRadians, d = dec * degreesToRadians;
+    const double a = ra * radiansPerDegree, d = dec * radiansPerDegree;
     const double v[3] = {std::cos(a) * std::cos(d), std::sin(a) * std::cos(d), std::sin(d)};
     double r[3][3];
     precession_matrix(from, to, r);
@@ -63,18 +64,31 @@ void precess_coords(double &ra, double &dec, double from, double to) {
     if (ra < 0.0) ra += twoPi;
     // Rounding may carry the z component a hair past 1.
     dec = std::asin(w[2] > 1.0 ? 1.0 : (w[2] < -1.0 ? -1.0 : w[2]));
+    // Finite inputs far out of any sensible range (an epoch of 1e300) leave
+    // no position.
+    if (!std::isfinite(ra) || !std::isfinite(dec)) {
+        tx_output("precess: The precessed position is not finite\n");
+        return;
+    }
     char buffer[128];
     tx_output("Precessed coords are: %s\n", radec_text(ra, dec, buffer));
 }
 
 char *radec_text(double ra, double dec, char *buffer) {
-    const double h = ra * radiansToDegrees / 15.0;
-    const int hours = static_cast<int>(h);
-    const int minutes = static_cast<int>((h - hours) * 60.0);
+    // The fields are truncated; one that is no integer (a non-finite
+    // angle) shows as 0.
+    const auto field = [](double v) {
+        int32_t n = 0;
+        int32FromReal(v, &n);
+        return n;
+    };
+    const double h = ra * degreesPerRadian / 15.0;
+    const int hours = field(h);
+    const int minutes = field((h - hours) * 60.0);
     const double seconds = ((h - hours) * 60.0 - minutes) * 60.0;
-    const double dd = std::fabs(dec) * radiansToDegrees;
-    const int degrees = static_cast<int>(dd);
-    const int arcmin = static_cast<int>((dd - degrees) * 60.0);
+    const double dd = std::fabs(dec) * degreesPerRadian;
+    const int degrees = field(dd);
+    const int arcmin = field((dd - degrees) * 60.0);
     const double arcsec = ((dd - degrees) * 60.0 - arcmin) * 60.0;
     const char sign = dec < 0.0 ? '-' : '+';
     std::snprintf(buffer, 128, "RA = %2ih %2im %5.2fs, DEC = %c%2id %2i' %4.1f\"", hours, minutes,
@@ -82,9 +96,16 @@ char *radec_text(double ra, double dec, char *buffer) {
     return buffer;
 }
 
-void precess(double raH, double raM, double raS, double decD, double decM, double decS,
+bool precess(double raH, double raM, double raS, double decD, double decM, double decS,
              double fromEpoch, double toEpoch) {
+    const double given[8] = {raH, raM, raS, decD, decM, decS, fromEpoch, toEpoch};
+    for (int k = 0; k < 8; ++k)
+        if (!std::isfinite(given[k])) {
+            tx_output("precess: Argument %i is not a finite number\n", k + 1);
+            return false;
+        }
     double ra = 15.0 * ten(raH, raM, raS);
     double dec = ten(decD, decM, decS);
     precess_coords(ra, dec, fromEpoch, toEpoch);
+    return true;
 }

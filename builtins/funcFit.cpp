@@ -172,11 +172,16 @@ bool functionSersic2dsmoothfit(builtinFunctionCall &call) {
 }
 
 bool functionSersic2dsmoothsimplefit(builtinFunctionCall &call) {
+    const int radius = call.values[4].toInt();
+    if (radius < 0) {
+        tx_output("%s: the box half-width must not be negative\n", call.name);
+        return false;
+    }
     Fits *result = newTempFits();
     int status = 0;
     const double chi = sersic2dsmoothsimplefit(
         *result, fitsOf(call.values[0]), fitsOf(call.values[1]), call.values[2].toInt(),
-        call.values[3].toInt(), call.values[4].toInt(), call.values[5].toDouble(), &status);
+        call.values[3].toInt(), radius, call.values[5].toDouble(), &status);
     return boundedResult(call, result, chi, status, 6);
 }
 

@@ -155,7 +155,7 @@ bool functionSprintf(builtinFunctionCall &call) {
     const txString *format = call.args[0].svalue;
     txString text;
     if (!format || !formatNumericValue(text, format->c_str(), call.args[1])) {
-        tx_output("sprintf: Invalid format\n");
+        tx_output("sprintf: %s\n", numericFormatRefusal(format ? format->c_str() : ""));
         return false;
     }
     setStringResult(call, newTempStringCopy(text));

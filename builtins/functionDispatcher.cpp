@@ -575,7 +575,35 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
         }
     }
 
-    // 4. The types, once the count is right.
+    // 4. Output positions, before the types are checked and also when the
+    // count was wrong: a bare word becomes a new variable, a named variable
+    // is reset to 0; other expressions name no variable. A failing call
+    // leaves them so.
+    int32_t outputs[builtinMaxArguments];
+    int32_t outputCount = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        if (entry->masks[p] != outputArgumentMask) continue;
+        conValue &a = args[p];
+        int32_t index = -1;
+        if (a.type == typeFitsFile && a.ffvalue) {
+            index = createVariable(*a.ffvalue);
+        } else if (a.type == typeId) {
+            index = a.lvalue;
+        }
+        if (index < 0) continue;
+        storeVariable(index, makeIntegerValue(0));
+        a = makeIntegerValue(0);
+        a.type = typeId;
+        a.lvalue = index;
+        outputs[outputCount++] = index;
+    }
+    // The announcement of the output variables, after the body or after a
+    // failed check alike.
+    const auto announceOutputs = [&]() {
+        for (int32_t k = 0; k < outputCount; ++k) notifyVariableChanged(outputs[k]);
+    };
+
+    // 5. The types, once the count is right.
     if (!failed) {
         for (int32_t p = 0; p < count; ++p) {
             conValue &a = args[p];
@@ -608,28 +636,8 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
     if (failed) {
         printFailureLine(name);
         result = makeFailedValue();
+        announceOutputs();
         return;
-    }
-
-    // 5. Output positions: a bare word becomes a new variable, a named
-    // variable is reset to 0; other expressions name no variable.
-    int32_t outputs[builtinMaxArguments];
-    int32_t outputCount = 0;
-    for (int32_t p = 0; p < count; ++p) {
-        if (entry->masks[p] != outputArgumentMask) continue;
-        conValue &a = args[p];
-        int32_t index = -1;
-        if (a.type == typeFitsFile && a.ffvalue) {
-            index = createVariable(*a.ffvalue);
-        } else if (a.type == typeId) {
-            index = a.lvalue;
-        }
-        if (index < 0) continue;
-        storeVariable(index, makeIntegerValue(0));
-        a = makeIntegerValue(0);
-        a.type = typeId;
-        a.lvalue = index;
-        outputs[outputCount++] = index;
     }
 
     // 6. The result takes the first argument's type.
@@ -657,12 +665,26 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
     }
 
     // 8. Announce the output variables.
-    for (int32_t k = 0; k < outputCount; ++k) notifyVariableChanged(outputs[k]);
+    announceOutputs();
 }
 
 // ---- Numeric formats --------------------------------------------------------------------
 
 namespace {
+
+// Skips the digits of a width or precision; true when their value is above
+// what the output can hold (the C library would still pad to it, at any
+// cost in time and memory).
+bool fieldTooWide(const char *&p) {
+    long value = 0;
+    bool tooWide = false;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        value = value * 10 + (*p - '0');
+        if (value > numericFormatMaximumField) tooWide = true, value = numericFormatMaximumField + 1;
+        ++p;
+    }
+    return tooWide;
+}
 
 // Scans a format for its one conversion; conversion receives the
 // conversion character of a valid format.
@@ -678,10 +700,10 @@ numericFormatKind scanNumericFormat(const char *format, char &modifier, char &co
         if (*p == '%') continue;
         if (++conversions > 1) return formatInvalid;
         while (*p && std::strchr("-+ #0", *p)) ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        if (fieldTooWide(p)) return formatTooWide;
         if (*p == '.') {
             ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+            if (fieldTooWide(p)) return formatTooWide;
         }
         if (*p == 'h') {
             ++p;
@@ -715,14 +737,20 @@ numericFormatKind scanNumericFormat(const char *format, char &modifier, char &co
 numericFormatKind validateNumericFormat(const char *format, char *lengthModifier) {
     char modifier, conversion;
     const numericFormatKind kind = scanNumericFormat(format, modifier, conversion);
-    if (lengthModifier) *lengthModifier = kind == formatInvalid ? 0 : modifier;
+    if (lengthModifier)
+        *lengthModifier = kind == formatInvalid || kind == formatTooWide ? 0 : modifier;
     return kind;
+}
+
+const char *numericFormatRefusal(const char *format) {
+    return validateNumericFormat(format) == formatTooWide ? "Field width or precision above 1023"
+                                                          : "Invalid format";
 }
 
 bool formatNumericValue(txString &out, const char *format, const conValue &number) {
     char modifier, conversion;
     const numericFormatKind kind = scanNumericFormat(format, modifier, conversion);
-    if (kind == formatInvalid) return false;
+    if (kind == formatInvalid || kind == formatTooWide) return false;
     if (kind == formatInteger && number.type != typeCon) return false;
     if (kind == formatReal && number.type != typeDbl) return false;
     const bool isUnsigned = std::strchr("ouxX", conversion) != nullptr;

@@ -24,8 +24,13 @@ void callBuiltinFunction(conValue &result, parseNode *call);
 
 // ---- Numeric output formats (sprintf, printf) ---------------------------------
 
-// What one validated conversion takes.
-enum numericFormatKind { formatInvalid = 0, formatInteger, formatReal };
+// What one validated conversion takes; formatTooWide is a conversion whose
+// width or precision exceeds numericFormatMaximumField.
+enum numericFormatKind { formatInvalid = 0, formatInteger, formatReal, formatTooWide };
+
+// The largest width or precision a format may ask for: the formatted text
+// is cut at 1023 characters anyway.
+constexpr int numericFormatMaximumField = 1023;
 
 // Checks a format for exactly one conversion: flags (- + blank # 0), a digit
 // width and a precision (no '*'); d i o u x X with no, hh, h, l or ll modifier
@@ -33,6 +38,9 @@ enum numericFormatKind { formatInvalid = 0, formatInteger, formatReal };
 // other conversion (s, c, p, n, L, ...), none or two gives formatInvalid.
 // lengthModifier (may be null) receives 0, 'H' for hh, 'h', 'l' or 'L' for ll.
 numericFormatKind validateNumericFormat(const char *format, char *lengthModifier = nullptr);
+// Why a format was refused, to follow "<name>: ": "Field width or precision
+// above 1023" for a format too wide, else "Invalid format".
+const char *numericFormatRefusal(const char *format);
 
 // Applies a format to one number in the "C" numeric locale: an integer
 // (typeCon) needs an integer conversion and is passed as the type its

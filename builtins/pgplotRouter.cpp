@@ -329,6 +329,14 @@ void pgRouterSelect(int id) {
 
 int pgRouterCurrentId() { return currentDevice() ? currentId : 0; }
 bool pgRouterIsOpen() { return currentDevice() != nullptr; }
+
+const char *const pgNoDeviceText = "No PGPLOT device open";
+
+bool pgRouterRequireDevice(const char *routine) {
+    if (currentDevice()) return true;
+    tx_output("%s: %s\n", routine, pgNoDeviceText);
+    return false;
+}
 int pgRouterCurrentType() {
     const openDevice *d = currentDevice();
     return d ? d->type : pgTypeNone;

@@ -50,6 +50,13 @@ void pgRouterSelect(int id);
 // PGQID: the selected device, 0 when none is open.
 int pgRouterCurrentId();
 bool pgRouterIsOpen();
+// The guard of every routine that draws, sets or asks the state of a
+// device: true while a device is open. Otherwise giza must not be called
+// (it draws after reporting that no device is open); the text to follow
+// "<routine>: " in the one line the caller prints or throws is
+// pgNoDeviceText.
+bool pgRouterRequireDevice(const char *routine);
+extern const char *const pgNoDeviceText;
 // The type of the selected device, pgTypeNone when none is open.
 int pgRouterCurrentType();
 

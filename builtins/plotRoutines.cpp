@@ -13,6 +13,7 @@
 #include "pgplotGaps.h"
 #include "pgplotRouter.h"
 #include "pgxtal.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 #include "txString.h"
 #include "variables.h"
@@ -336,8 +337,10 @@ int plotMethod() {
     if (row < 0) return 0;
     const conValue &v = variableRow(row);
     if (v.type == typeCon) return v.lvalue;
-    if (v.type & typeDbl) return static_cast<int>(v.dvalue);
-    return 0;
+    // A real takes its integer part; one that has none is the default 0.
+    int32_t mode = 0;
+    if (v.type & typeDbl) int32FromReal(v.dvalue, &mode);
+    return mode;
 }
 
 bool plotArguments(const conValue *values, int count, int options) {

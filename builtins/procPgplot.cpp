@@ -13,6 +13,7 @@
 #include "Fits.h"
 #include "davaveType.h"
 #include "evaluator.h"
+#include "integerArguments.h"
 #include "pgplotGaps.h"
 #include "pgplotRouter.h"
 #include "temporaries.h"
@@ -157,7 +158,11 @@ bool runCursorRoutine(procedureArguments &a, cursorKind kind) {
 } // namespace
 
 // Every body hands the picture of an on-screen device to its window after
-// the call (unless buffering is in force).
+// the call (unless buffering is in force). PGBODY is for the routines that
+// need no device (opening, closing and selecting devices, the device list,
+// the cursor routines, which answer "no cursor" by themselves, and pure
+// computations); every other routine is a PGDRAW: with no device open it
+// prints one line and calls nothing.
 #define PGBODY(name)                                                                               \
     static bool name##Body(procedureArguments &a);                                                 \
     bool procedure##name(procedureArguments &args) {                                               \
@@ -166,10 +171,19 @@ bool runCursorRoutine(procedureArguments &a, cursorKind kind) {
         return ok;                                                                                 \
     }                                                                                              \
     static bool name##Body(procedureArguments &a)
+#define PGDRAW(routine)                                                                            \
+    static bool routine##Body(procedureArguments &a);                                              \
+    bool procedure##routine(procedureArguments &args) {                                            \
+        if (!pgRouterRequireDevice(args.name())) return false;                                     \
+        const bool ok = routine##Body(args);                                                       \
+        pgRouterAfterCall();                                                                       \
+        return ok;                                                                                 \
+    }                                                                                              \
+    static bool routine##Body(procedureArguments &a)
 
 // ---- Plain procedures ------------------------------------------------------------------
 
-PGBODY(Pgarro) {
+PGDRAW(Pgarro) {
     cpgarro(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
@@ -177,22 +191,22 @@ PGBODY(Pgask) {
     pgRouterAsk(I(a, 1));
     return true;
 }
-PGBODY(Pgaxis) {
+PGDRAW(Pgaxis) {
     cpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
             F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
     return true;
 }
-PGBODY(Pgbbuf) {
+PGDRAW(Pgbbuf) {
     (void)a;
     pgRouterBeginBuffer();
     return true;
 }
 PGBODY(Pgbeg) { return pgRouterBegin(I(a, 1), S(a, 2), I(a, 3), I(a, 4)) == 1; }
-PGBODY(Pgbox) {
+PGDRAW(Pgbox) {
     cpgbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
-PGBODY(Pgcirc) {
+PGDRAW(Pgcirc) {
     cpgcirc(F(a, 1), F(a, 2), F(a, 3));
     return true;
 }
@@ -201,11 +215,11 @@ PGBODY(Pgclos) {
     pgRouterClose();
     return true;
 }
-PGBODY(Pgdraw) {
+PGDRAW(Pgdraw) {
     cpgdraw(F(a, 1), F(a, 2));
     return true;
 }
-PGBODY(Pgebuf) {
+PGDRAW(Pgebuf) {
     (void)a;
     pgRouterEndBuffer();
     return true;
@@ -215,30 +229,30 @@ PGBODY(Pgend) {
     pgRouterEnd();
     return true;
 }
-PGBODY(Pgenv) {
+PGDRAW(Pgenv) {
     pgRouterEnv(F(a, 1), F(a, 2), F(a, 3), F(a, 4), I(a, 5), I(a, 6));
     return true;
 }
-PGBODY(Pgeras) {
+PGDRAW(Pgeras) {
     (void)a;
     cpgeras();
     return true;
 }
-PGBODY(Pgerr1) {
+PGDRAW(Pgerr1) {
     cpgerr1(I(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
     return true;
 }
-PGBODY(Pgetxt) {
+PGDRAW(Pgetxt) {
     (void)a;
     zzpgetxt();
     return true;
 }
-PGBODY(Pgiden) {
+PGDRAW(Pgiden) {
     (void)a;
     cpgiden();
     return true;
 }
-PGBODY(Pglab) {
+PGDRAW(Pglab) {
     cpglab(S(a, 1), S(a, 2), S(a, 3));
     return true;
 }
@@ -247,100 +261,100 @@ PGBODY(Pgldev) {
     pgRouterListDevices();
     return true;
 }
-PGBODY(Pgmove) {
+PGDRAW(Pgmove) {
     cpgmove(F(a, 1), F(a, 2));
     return true;
 }
-PGBODY(Pgmtxt) {
+PGDRAW(Pgmtxt) {
     cpgmtxt(S(a, 1), F(a, 2), F(a, 3), F(a, 4), S(a, 5));
     return true;
 }
 PGBODY(Pgopen) { return pgRouterOpen(S(a, 1)) > 0; }
-PGBODY(Pgpage) {
+PGDRAW(Pgpage) {
     (void)a;
     pgRouterPage();
     return true;
 }
-PGBODY(Pgpanl) {
+PGDRAW(Pgpanl) {
     cpgpanl(I(a, 1), I(a, 2));
     return true;
 }
-PGBODY(Pgpap) {
+PGDRAW(Pgpap) {
     cpgpap(F(a, 1), F(a, 2));
     return true;
 }
-PGBODY(Pgpt1) {
+PGDRAW(Pgpt1) {
     cpgpt1(F(a, 1), F(a, 2), I(a, 3));
     return true;
 }
-PGBODY(Pgptxt) {
+PGDRAW(Pgptxt) {
     cpgptxt(F(a, 1), F(a, 2), F(a, 3), F(a, 4), S(a, 5));
     return true;
 }
-PGBODY(Pgrect) {
+PGDRAW(Pgrect) {
     cpgrect(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgsah) {
+PGDRAW(Pgsah) {
     cpgsah(I(a, 1), F(a, 2), F(a, 3));
     return true;
 }
-PGBODY(Pgsave) {
+PGDRAW(Pgsave) {
     (void)a;
     cpgsave();
     return true;
 }
-PGBODY(Pgunsa) {
+PGDRAW(Pgunsa) {
     (void)a;
     cpgunsa();
     return true;
 }
-PGBODY(Pgscf) {
+PGDRAW(Pgscf) {
     cpgscf(I(a, 1));
     return true;
 }
-PGBODY(Pgsch) {
+PGDRAW(Pgsch) {
     cpgsch(F(a, 1));
     return true;
 }
-PGBODY(Pgsci) {
+PGDRAW(Pgsci) {
     cpgsci(I(a, 1));
     return true;
 }
-PGBODY(Pgscir) {
+PGDRAW(Pgscir) {
     cpgscir(I(a, 1), I(a, 2));
     return true;
 }
-PGBODY(Pgsclp) {
+PGDRAW(Pgsclp) {
     cpgsclp(I(a, 1));
     return true;
 }
-PGBODY(Pgscr) {
+PGDRAW(Pgscr) {
     cpgscr(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgscrl) {
+PGDRAW(Pgscrl) {
     zzpgscrl(F(a, 1), F(a, 2));
     return true;
 }
-PGBODY(Pgscrn) {
+PGDRAW(Pgscrn) {
     int error = 0;
     zzpgscrn(I(a, 1), S(a, 2), &error);
     return true;
 }
-PGBODY(Pgsfs) {
+PGDRAW(Pgsfs) {
     cpgsfs(I(a, 1));
     return true;
 }
-PGBODY(Pgshls) {
+PGDRAW(Pgshls) {
     cpgshls(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgshs) {
+PGDRAW(Pgshs) {
     cpgshs(F(a, 1), F(a, 2), F(a, 3));
     return true;
 }
-PGBODY(Pgsitf) {
+PGDRAW(Pgsitf) {
     zzpgsitf(I(a, 1));
     return true;
 }
@@ -348,69 +362,69 @@ PGBODY(Pgslct) {
     pgRouterSelect(I(a, 1));
     return true;
 }
-PGBODY(Pgsls) {
+PGDRAW(Pgsls) {
     cpgsls(I(a, 1));
     return true;
 }
-PGBODY(Pgslw) {
+PGDRAW(Pgslw) {
     cpgslw(I(a, 1));
     return true;
 }
-PGBODY(Pgstbg) {
+PGDRAW(Pgstbg) {
     cpgstbg(I(a, 1));
     return true;
 }
-PGBODY(Pgsubp) {
+PGDRAW(Pgsubp) {
     cpgsubp(I(a, 1), I(a, 2));
     return true;
 }
-PGBODY(Pgsvp) {
+PGDRAW(Pgsvp) {
     cpgsvp(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgswin) {
+PGDRAW(Pgswin) {
     cpgswin(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgtbox) {
+PGDRAW(Pgtbox) {
     cpgtbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
-PGBODY(Pgtext) {
+PGDRAW(Pgtext) {
     cpgtext(F(a, 1), F(a, 2), S(a, 3));
     return true;
 }
-PGBODY(Pgtick) {
+PGDRAW(Pgtick) {
     cpgtick(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
             S(a, 10));
     return true;
 }
-PGBODY(Pgupdt) {
+PGDRAW(Pgupdt) {
     (void)a;
     pgRouterUpdate();
     return true;
 }
-PGBODY(Pgvsiz) {
+PGDRAW(Pgvsiz) {
     cpgvsiz(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
-PGBODY(Pgvstd) {
+PGDRAW(Pgvstd) {
     (void)a;
     cpgvstd();
     return true;
 }
-PGBODY(Pgwedg) {
+PGDRAW(Pgwedg) {
     cpgwedg(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), S(a, 6));
     return true;
 }
-PGBODY(Pgwnad) {
+PGDRAW(Pgwnad) {
     cpgwnad(F(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
 
 // ---- Procedures with arrays ----------------------------------------------------------------
 
-PGBODY(Pgbin) {
+PGDRAW(Pgbin) {
     const int n = I(a, 1);
     if (n > elementsOf(a.A(2)) || n > elementsOf(a.A(3))) {
         tx_output("%s: Inconsistent number of points\n", a.name());
@@ -436,7 +450,7 @@ bool contourChecks(const procedureArguments &a) {
 
 } // namespace
 
-PGBODY(Pgconb) {
+PGDRAW(Pgconb) {
     if (!contourChecks(a)) return false;
     floatView m(a.A(1)), c(a.A(8)), tr(a.A(10));
     if (!m.present() || !tr.present() || (a.N(9) != 0 && !c.present())) return true;
@@ -444,7 +458,7 @@ PGBODY(Pgconb) {
              tr.data(), F(a, 11));
     return true;
 }
-PGBODY(Pgcons) {
+PGDRAW(Pgcons) {
     if (!contourChecks(a)) return false;
     floatView m(a.A(1)), c(a.A(8)), tr(a.A(10));
     if (!m.present() || !tr.present() || (a.N(9) != 0 && !c.present())) return true;
@@ -452,7 +466,7 @@ PGBODY(Pgcons) {
             tr.data());
     return true;
 }
-PGBODY(Pgcont) {
+PGDRAW(Pgcont) {
     if (!contourChecks(a)) return false;
     floatView m(a.A(1)), c(a.A(8)), tr(a.A(10));
     if (!m.present() || !tr.present() || (a.N(9) != 0 && !c.present())) return true;
@@ -460,7 +474,7 @@ PGBODY(Pgcont) {
             tr.data());
     return true;
 }
-PGBODY(Pgconf) {
+PGDRAW(Pgconf) {
     if (!dimensionsFit(a, 1, 2, "Args 2 and 3 don't match given array")) return false;
     if (!rangeFits(a, 2) || !transformationFits(a, 10)) return false;
     floatView m(a.A(1)), tr(a.A(10));
@@ -469,7 +483,7 @@ PGBODY(Pgconf) {
              tr.data());
     return true;
 }
-PGBODY(Pgconl) {
+PGDRAW(Pgconl) {
     if (!dimensionsFit(a, 1, 2, "Args 2 and 3 don't match given array")) return false;
     if (!rangeFits(a, 2) || !transformationFits(a, 9)) return false;
     floatView m(a.A(1)), tr(a.A(9));
@@ -478,7 +492,7 @@ PGBODY(Pgconl) {
              S(a, 10), I(a, 11), I(a, 12));
     return true;
 }
-PGBODY(Pgctab) {
+PGDRAW(Pgctab) {
     const int n = I(a, 5);
     if (!enoughElements(a, {1, 2, 3, 4}, n, "Inconsistent number of color entries")) return false;
     floatView l(a.A(1)), r(a.A(2)), g(a.A(3)), b(a.A(4));
@@ -486,7 +500,7 @@ PGBODY(Pgctab) {
         cpgctab(l.data(), r.data(), g.data(), b.data(), n, F(a, 6), F(a, 7));
     return true;
 }
-PGBODY(Pgerrb) {
+PGDRAW(Pgerrb) {
     const int n = I(a, 2);
     if (!enoughElements(a, {3, 4, 5}, n, "Inconsistent number of array elements")) return false;
     floatView x(a.A(3)), y(a.A(4)), e(a.A(5));
@@ -494,7 +508,7 @@ PGBODY(Pgerrb) {
         cpgerrb(I(a, 1), n, x.data(), y.data(), e.data(), F(a, 6));
     return true;
 }
-PGBODY(Pgerrx) {
+PGDRAW(Pgerrx) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2, 3, 4}, n, "Inconsistent number of array elements")) return false;
     floatView x1(a.A(2)), x2(a.A(3)), y(a.A(4));
@@ -502,7 +516,7 @@ PGBODY(Pgerrx) {
         cpgerrx(n, x1.data(), x2.data(), y.data(), F(a, 5));
     return true;
 }
-PGBODY(Pgerry) {
+PGDRAW(Pgerry) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2, 3, 4}, n, "Inconsistent number of array elements")) return false;
     floatView x(a.A(2)), y1(a.A(3)), y2(a.A(4));
@@ -531,10 +545,10 @@ bool imageRoutine(procedureArguments &a, bool gray) {
 
 } // namespace
 
-PGBODY(Pggray) { return imageRoutine(a, true); }
-PGBODY(Pgimag) { return imageRoutine(a, false); }
+PGDRAW(Pggray) { return imageRoutine(a, true); }
+PGDRAW(Pgimag) { return imageRoutine(a, false); }
 
-PGBODY(Pghi2d) {
+PGDRAW(Pghi2d) {
     if (!dimensionsFit(a, 1, 2, "Dimensions don't match given array")) return false;
     if (!rangeFits(a, 2)) return false;
     if (a.N(5) <= a.N(4)) {
@@ -558,7 +572,7 @@ PGBODY(Pghi2d) {
              F(a, 10), I(a, 11) != 0, ylims.data());
     return true;
 }
-PGBODY(Pghist) {
+PGDRAW(Pghist) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2}, n, "Inconsistent number of array elements")) return false;
     floatView d(a.A(2));
@@ -578,39 +592,38 @@ bool pointsRoutine(procedureArguments &a, void (*draw)(int, const float *, const
 
 } // namespace
 
-PGBODY(Pgline) { return pointsRoutine(a, cpgline); }
-PGBODY(Pgpoly) { return pointsRoutine(a, cpgpoly); }
-PGBODY(Pgpt) {
+PGDRAW(Pgline) { return pointsRoutine(a, cpgline); }
+PGDRAW(Pgpoly) { return pointsRoutine(a, cpgpoly); }
+PGDRAW(Pgpt) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2, 3}, n, "Inconsistent number of points")) return false;
     floatView x(a.A(2)), y(a.A(3));
     if (n > 0 && x.present() && y.present()) cpgpt(n, x.data(), y.data(), I(a, 4));
     return true;
 }
-PGBODY(Pgpnts) {
+PGDRAW(Pgpnts) {
     const int n = I(a, 1), ns = I(a, 5);
     if (!enoughElements(a, {2, 3}, n, "Inconsistent number of points")) return false;
     if (!enoughElements(a, {4}, ns, "Inconsistent number of symbols")) return false;
     floatView x(a.A(2)), y(a.A(3)), s(a.A(4));
     if (n <= 0 || !x.present() || !y.present()) return true;
-    std::vector<int> symbols(static_cast<size_t>(std::max(ns, 0)));
-    for (int i = 0; i < ns; ++i) symbols[static_cast<size_t>(i)] = static_cast<int>(s.data()[i]);
+    std::vector<int> symbols;
+    if (!integerElementsOf(a.name(), 4, s.data(), s.count(), ns, symbols)) return false;
     zzpgpnts(n, x.data(), y.data(), symbols.data(), ns);
     return true;
 }
-PGBODY(Pgpixl) {
+PGDRAW(Pgpixl) {
     const int idim = I(a, 2), jdim = I(a, 3);
     if (!rangeFits(a, 2)) return false;
     const long total = static_cast<long>(idim) * jdim;
-    std::vector<int> colours(static_cast<size_t>(total), 0);
     floatView v(a.A(1));
-    const long have = std::min(total, v.count());
-    for (long i = 0; i < have; ++i) colours[static_cast<size_t>(i)] = static_cast<int>(v.data()[i]);
+    std::vector<int> colours;
+    if (!integerElementsOf(a.name(), 1, v.data(), v.count(), total, colours)) return false;
     cpgpixl(colours.data(), idim, jdim, I(a, 4), I(a, 5), I(a, 6), I(a, 7), F(a, 8), F(a, 9),
             F(a, 10), F(a, 11));
     return true;
 }
-PGBODY(Pgvect) {
+PGDRAW(Pgvect) {
     const Fits *u = a.A(1), *v = a.A(2);
     if (naxis1Of(u) != naxis1Of(v) || naxis2Of(u) != naxis2Of(v) || a.N(3) != naxis1Of(u) ||
         a.N(4) > naxis2Of(u)) {
@@ -648,7 +661,7 @@ PGBODY(Pgcurs) {
 PGBODY(Pglcur) { return runCursorRoutine(a, lineCursor); }
 PGBODY(Pgncur) { return runCursorRoutine(a, pointCursor); }
 PGBODY(Pgolin) { return runCursorRoutine(a, outlineCursor); }
-PGBODY(Pglen) {
+PGDRAW(Pglen) {
     float xl = 0, yl = 0;
     zzpglen(I(a, 1), S(a, 2), &xl, &yl);
     a.storeReal(3, xl);
@@ -671,7 +684,7 @@ PGBODY(Pgrnge) {
     a.storeReal(4, hi);
     return true;
 }
-PGBODY(Pgqah) {
+PGDRAW(Pgqah) {
     int fs = 0;
     float angle = 0, barb = 0;
     cpgqah(&fs, &angle, &barb);
@@ -682,7 +695,7 @@ PGBODY(Pgqah) {
 }
 
 #define PG_ONE_INTEGER(name, call)                                                                 \
-    PGBODY(name) {                                                                                 \
+    PGDRAW(name) {                                                                                 \
         int v = 0;                                                                                 \
         call(&v);                                                                                  \
         a.storeInteger(1, v);                                                                      \
@@ -695,35 +708,40 @@ PG_ONE_INTEGER(Pgqfs, cpgqfs)
 PG_ONE_INTEGER(Pgqitf, zzpgqitf)
 PG_ONE_INTEGER(Pgqls, cpgqls)
 PG_ONE_INTEGER(Pgqlw, cpgqlw)
-PG_ONE_INTEGER(Pgqndt, pgRouterDeviceTypeCount)
 PG_ONE_INTEGER(Pgqtbg, cpgqtbg)
 #undef PG_ONE_INTEGER
 
+PGBODY(Pgqndt) {
+    int n = 0;
+    pgRouterDeviceTypeCount(&n);
+    a.storeInteger(1, n);
+    return true;
+}
 PGBODY(Pgqid) {
     a.storeInteger(1, pgRouterCurrentId());
     return true;
 }
-PGBODY(Pgqch) {
+PGDRAW(Pgqch) {
     float size = 0;
     cpgqch(&size);
     a.storeReal(1, size);
     return true;
 }
-PGBODY(Pgqcir) {
+PGDRAW(Pgqcir) {
     int lo = 0, hi = 0;
     cpgqcir(&lo, &hi);
     a.storeInteger(1, lo);
     a.storeInteger(2, hi);
     return true;
 }
-PGBODY(Pgqcol) {
+PGDRAW(Pgqcol) {
     int lo = 0, hi = 0;
     pgRouterQueryColourRange(&lo, &hi);
     a.storeInteger(1, lo);
     a.storeInteger(2, hi);
     return true;
 }
-PGBODY(Pgqcr) {
+PGDRAW(Pgqcr) {
     float r = 0, g = 0, b = 0;
     cpgqcr(I(a, 1), &r, &g, &b);
     a.storeReal(2, r);
@@ -731,7 +749,7 @@ PGBODY(Pgqcr) {
     a.storeReal(4, b);
     return true;
 }
-PGBODY(Pgqcs) {
+PGDRAW(Pgqcs) {
     float x = 0, y = 0;
     cpgqcs(I(a, 1), &x, &y);
     a.storeReal(2, x);
@@ -749,7 +767,7 @@ PGBODY(Pgqdt) {
     a.storeInteger(6, interactive);
     return true;
 }
-PGBODY(Pgqhs) {
+PGDRAW(Pgqhs) {
     float angle = 0, separation = 0, phase = 0;
     cpgqhs(&angle, &separation, &phase);
     a.storeReal(1, angle);
@@ -765,14 +783,14 @@ PGBODY(Pgqinf) {
     a.storeInteger(3, length);
     return true;
 }
-PGBODY(Pgqpos) {
+PGDRAW(Pgqpos) {
     float x = 0, y = 0;
     cpgqpos(&x, &y);
     a.storeReal(1, x);
     a.storeReal(2, y);
     return true;
 }
-PGBODY(Pgqtxt) {
+PGDRAW(Pgqtxt) {
     float xb[4] = {0, 0, 0, 0}, yb[4] = {0, 0, 0, 0};
     cpgqtxt(F(a, 1), F(a, 2), F(a, 3), F(a, 4), S(a, 5), xb, yb);
     a.V(6) = makeFitsValue(newRealVector(xb, 4));
@@ -781,7 +799,7 @@ PGBODY(Pgqtxt) {
 }
 
 #define PG_FOUR_LIMITS(name, call)                                                                 \
-    PGBODY(name) {                                                                                 \
+    PGDRAW(name) {                                                                                 \
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;                                                      \
         call(I(a, 1), &x1, &x2, &y1, &y2);                                                         \
         a.storeReal(2, x1);                                                                        \
@@ -794,7 +812,7 @@ PG_FOUR_LIMITS(Pgqvp, cpgqvp)
 PG_FOUR_LIMITS(Pgqvsz, cpgqvsz)
 #undef PG_FOUR_LIMITS
 
-PGBODY(Pgqwin) {
+PGDRAW(Pgqwin) {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     cpgqwin(&x1, &x2, &y1, &y2);
     a.storeReal(1, x1);

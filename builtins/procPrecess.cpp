@@ -4,7 +4,6 @@
 #include "procedureDispatcher.h"
 
 bool procedurePrecess(procedureArguments &args) {
-    precess(args.R(1), args.R(2), args.R(3), args.R(4), args.R(5), args.R(6), args.R(7),
-            args.R(8));
-    return true;
+    return precess(args.R(1), args.R(2), args.R(3), args.R(4), args.R(5), args.R(6), args.R(7),
+                   args.R(8));
 }

@@ -208,7 +208,7 @@ bool procedurePrintf(procedureArguments &args) {
     }
     txString text;
     if (!formatNumericValue(text, format, number)) {
-        tx_output("printf: Invalid format\n");
+        tx_output("printf: %s\n", numericFormatRefusal(format));
         return false;
     }
     tx_output("%s\n", text.c_str());

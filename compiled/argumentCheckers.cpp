@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "builtinRegistry.h"
+#include "pgplotRouter.h"
+#include "txNumeric.h"
 #include "temporaries.h"
 
 int32_t functionIndexSlot = -1;
@@ -192,4 +195,20 @@ davaveType newArrayResult() {
     result.type = typeFits;
     result.fvalue = newTempFits();
     return result;
+}
+
+int32_t integerOfRealArgument(const char *name, int position, double value) {
+    int32_t n = 0;
+    if (const char *why = int32FromReal(value, &n)) {
+        const std::string text =
+            std::string(name) + ": Argument " + std::to_string(position) + " " + why;
+        throw davaveTypeException(text.c_str());
+    }
+    return n;
+}
+
+void requirePgplotDevice(const char *name) {
+    if (pgRouterIsOpen()) return;
+    const std::string text = std::string(name) + ": " + pgNoDeviceText;
+    throw davaveTypeException(text.c_str());
 }

@@ -85,3 +85,14 @@ void checkFunctionArguments(txString name, davaveType &a1, davaveType &a2, davav
 
 // A result value holding a new empty temporary array.
 davaveType newArrayResult();
+
+// A real that an entry point takes as an integer, through the one checked
+// conversion (int32FromReal): the value truncated toward zero, or a
+// davaveTypeException "<name>: Argument <position> is not a finite number"
+// (or "... is out of range").
+int32_t integerOfRealArgument(const char *name, int position, double value);
+
+// Every PGPLOT routine that draws, sets or asks the state of a device runs
+// only while one is open (giza itself would draw after saying there is
+// none): otherwise a davaveTypeException "<name>: No PGPLOT device open".
+void requirePgplotDevice(const char *name);

@@ -154,17 +154,21 @@ davaveType imageFit(const char *name, imageModel model, const davaveType &image,
     return arrayValue(result);
 }
 
-// A number argument rounded to a pixel: + 0.5, truncated toward zero.
-int pixelOf(const davaveType &v) { return static_cast<int>(v.toDouble() + 0.5); }
+// Number argument `position` of `name` rounded to a pixel: + 0.5,
+// truncated toward zero; a value that gives no integer is refused.
+int pixelOf(const char *name, int position, const davaveType &v) {
+    return integerOfRealArgument(name, position, v.toDouble() + 0.5);
+}
 
 davaveType gauss2dsimplefitBody(const davaveType &image, const davaveType &x, const davaveType &y,
                                 const davaveType &width, davaveType *chisq) {
     const Fits &z = arrayOf(image, "gauss2dsimplefit");
-    const int w = pixelOf(width);
+    const int px = pixelOf("gauss2dsimplefit", 2, x), py = pixelOf("gauss2dsimplefit", 3, y);
+    const int w = pixelOf("gauss2dsimplefit", 4, width);
     if (w < 2)
         throw davaveTypeException("gauss2dsimplefit: the window half-width must be at least 2");
     Fits *result = newTempFits();
-    const double c = gauss2dsimplefit(*result, z, pixelOf(x), pixelOf(y), w);
+    const double c = gauss2dsimplefit(*result, z, px, py, w);
     if (chisq) setChisq(*chisq, c);
     return arrayValue(result);
 }
@@ -259,6 +263,9 @@ davaveType davaveFunction_multigaussfit(davaveType X, davaveType Y, davaveType e
                                         davaveType estimate, davaveType &chisq) {
     resetChisq(chisq);
     checkFunctionArguments(txString("multigaussfit"), X, Y, errors, estimate, chisq);
+    // The offset, the slope and one line (height, centre, width) at least.
+    if (arrayOf(estimate, "multigaussfit").axisLength(1) < multigaussMinimumEstimate)
+        throw davaveTypeException("multigaussfit: estimate must have at least 5 elements");
     return seededFit("multigaussfit", multigaussfit, X, Y, errors, estimate, &chisq);
 }
 
@@ -346,8 +353,9 @@ davaveType davaveFunction_sersic2dsimplefit(davaveType image, davaveType x, dava
     resetChisq(chisq);
     checkFunctionArguments(txString("sersic2dsimplefit"), image, x, y, width, chisq);
     const Fits &z = arrayOf(image, "sersic2dsimplefit");
+    const int px = pixelOf("sersic2dsimplefit", 2, x), py = pixelOf("sersic2dsimplefit", 3, y);
+    const int w = pixelOf("sersic2dsimplefit", 4, width);
     Fits *result = newTempFits();
-    setChisq(chisq, sersic2dsimplefit(*result, z, pixelOf(x), pixelOf(y), pixelOf(width),
-                                      fixed_n.toDouble()));
+    setChisq(chisq, sersic2dsimplefit(*result, z, px, py, w, fixed_n.toDouble()));
     return arrayValue(result);
 }

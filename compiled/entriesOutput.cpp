@@ -1,10 +1,13 @@
 // Procedure entry points of file and console output.
 #include "entriesOutput.h"
 
+#include <string>
+
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "entryResults.h"
 #include "fitsFileBuiltins.h"
+#include "functionDispatcher.h"
 #include "precession.h"
 #include "procedureDispatcher.h"
 #include "txOutput.h"
@@ -67,7 +70,8 @@ void davaveProcedure_printf(davaveType format, davaveType number) {
     checkProcedureArguments(txString("printf"), format, number);
     txString out;
     if (!formatNumber(out, format.toString().c_str(), number))
-        throw davaveTypeException("printf: Invalid format");
+        throw davaveTypeException(
+            (std::string("printf: ") + numericFormatRefusal(format.toString().c_str())).c_str());
     tx_output("%s\n", out.c_str());
 }
 

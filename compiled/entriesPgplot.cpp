@@ -19,6 +19,7 @@
 #include "argumentCheckers.h"
 #include "floatBuffer.h"
 #include "pgplotRouter.h"
+#include "txNumeric.h"
 
 namespace {
 
@@ -75,8 +76,11 @@ void transformFits(const char *name, const davaveType &tr) {
 
 
 // count integers from the array's elements (0 past its end), truncated
-// toward zero; complex elements give their modulus.
-bool integerBuffer(const char *name, const davaveType &v, long count, std::vector<int> &out) {
+// toward zero; complex elements give their modulus. An element that is not
+// finite or lies outside the integer range is refused, naming argument
+// `position`.
+bool integerBuffer(const char *name, int position, const davaveType &v, long count,
+                   std::vector<int> &out) {
     try {
         out.assign(static_cast<size_t>(std::max(0L, count)), 0);
     } catch (const std::bad_alloc &) {
@@ -85,8 +89,15 @@ bool integerBuffer(const char *name, const davaveType &v, long count, std::vecto
     const Fits *a = arrayOf(v);
     if (!a) return true;
     const long n = std::min(count, static_cast<long>(a->elementCount));
-    for (long k = 0; k < n; ++k)
-        out[static_cast<size_t>(k)] = static_cast<int>(std::trunc(a->valueAt(k)));
+    for (long k = 0; k < n; ++k) {
+        int32_t value = 0;
+        if (const char *why = int32FromReal(a->valueAt(k), &value)) {
+            const std::string text = "Argument " + std::to_string(position) + ": element " +
+                                     std::to_string(k + 1) + " " + why;
+            fail(name, text.c_str());
+        }
+        out[static_cast<size_t>(k)] = value;
+    }
     return true;
 }
 
@@ -107,6 +118,7 @@ void storeBox(davaveType &v, const float *corners) {
 // ---- Routines without arguments or with plain numbers and texts ------------------
 
 void davaveProcedure_pgbbuf() {
+    requirePgplotDevice("pgbbuf");
     pgRouterBeginBuffer();
     pgRouterAfterCall();
 }
@@ -117,6 +129,7 @@ void davaveProcedure_pgclos() {
 }
 
 void davaveProcedure_pgebuf() {
+    requirePgplotDevice("pgebuf");
     pgRouterEndBuffer();
     pgRouterAfterCall();
 }
@@ -127,16 +140,19 @@ void davaveProcedure_pgend() {
 }
 
 void davaveProcedure_pgeras() {
+    requirePgplotDevice("pgeras");
     cpgeras();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgetxt() {
+    requirePgplotDevice("pgetxt");
     cpgetxt();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgiden() {
+    requirePgplotDevice("pgiden");
     cpgiden();
     pgRouterAfterCall();
 }
@@ -147,301 +163,352 @@ void davaveProcedure_pgldev() {
 }
 
 void davaveProcedure_pgpage() {
+    requirePgplotDevice("pgpage");
     pgRouterPage();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsave() {
+    requirePgplotDevice("pgsave");
     cpgsave();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgunsa() {
+    requirePgplotDevice("pgunsa");
     cpgunsa();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgupdt() {
+    requirePgplotDevice("pgupdt");
     pgRouterUpdate();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvstd() {
+    requirePgplotDevice("pgvstd");
     cpgvstd();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvstand() {
+    requirePgplotDevice("pgvstand");
     cpgvstd();
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgarro(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgarro"), a0, a1, a2, a3);
+    requirePgplotDevice("pgarro");
     cpgarro(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgaxis(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5, davaveType a6, davaveType a7, davaveType a8, davaveType a9, davaveType a10, davaveType a11, davaveType a12, davaveType a13) {
     checkProcedureArguments(txString("pgaxis"), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
+    requirePgplotDevice("pgaxis");
     cpgaxis(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toInt(), a9.toFloat(), a10.toFloat(), a11.toFloat(), a12.toFloat(), a13.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgbox(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgbox"), a0, a1, a2, a3, a4, a5);
+    requirePgplotDevice("pgbox");
     cpgbox(a0.toString().c_str(), a1.toFloat(), a2.toInt(), a3.toString().c_str(), a4.toFloat(), a5.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgcirc(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgcirc"), a0, a1, a2);
+    requirePgplotDevice("pgcirc");
     cpgcirc(a0.toFloat(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgdraw(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgdraw"), a0, a1);
+    requirePgplotDevice("pgdraw");
     cpgdraw(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgerr1(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgerr1"), a0, a1, a2, a3, a4);
+    requirePgplotDevice("pgerr1");
     cpgerr1(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pglab(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pglab"), a0, a1, a2);
+    requirePgplotDevice("pglab");
     cpglab(a0.toString().c_str(), a1.toString().c_str(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pglabel(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pglabel"), a0, a1, a2);
+    requirePgplotDevice("pglabel");
     cpglab(a0.toString().c_str(), a1.toString().c_str(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmove(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgmove"), a0, a1);
+    requirePgplotDevice("pgmove");
     cpgmove(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmtxt(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgmtxt"), a0, a1, a2, a3, a4);
+    requirePgplotDevice("pgmtxt");
     cpgmtxt(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmtext(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgmtext"), a0, a1, a2, a3, a4);
+    requirePgplotDevice("pgmtext");
     cpgmtxt(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpanl(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpanl"), a0, a1);
+    requirePgplotDevice("pgpanl");
     cpgpanl(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpap(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpap"), a0, a1);
+    requirePgplotDevice("pgpap");
     cpgpap(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpaper(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpaper"), a0, a1);
+    requirePgplotDevice("pgpaper");
     cpgpap(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpt1(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgpt1"), a0, a1, a2);
+    requirePgplotDevice("pgpt1");
     cpgpt1(a0.toFloat(), a1.toFloat(), a2.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgptxt(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgptxt"), a0, a1, a2, a3, a4);
+    requirePgplotDevice("pgptxt");
     cpgptxt(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgptext(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgptext"), a0, a1, a2, a3, a4);
+    requirePgplotDevice("pgptext");
     cpgptxt(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgrect(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgrect"), a0, a1, a2, a3);
+    requirePgplotDevice("pgrect");
     cpgrect(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsah(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgsah"), a0, a1, a2);
+    requirePgplotDevice("pgsah");
     cpgsah(a0.toInt(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscf(davaveType a0) {
     checkProcedureArguments(txString("pgscf"), a0);
+    requirePgplotDevice("pgscf");
     cpgscf(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsch(davaveType a0) {
     checkProcedureArguments(txString("pgsch"), a0);
+    requirePgplotDevice("pgsch");
     cpgsch(a0.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsci(davaveType a0) {
     checkProcedureArguments(txString("pgsci"), a0);
+    requirePgplotDevice("pgsci");
     cpgsci(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscir(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgscir"), a0, a1);
+    requirePgplotDevice("pgscir");
     cpgscir(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsclp(davaveType a0) {
     checkProcedureArguments(txString("pgsclp"), a0);
+    requirePgplotDevice("pgsclp");
     cpgsclp(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscr(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgscr"), a0, a1, a2, a3);
+    requirePgplotDevice("pgscr");
     cpgscr(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscrl(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgscrl"), a0, a1);
+    requirePgplotDevice("pgscrl");
     cpgscrl(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsfs(davaveType a0) {
     checkProcedureArguments(txString("pgsfs"), a0);
+    requirePgplotDevice("pgsfs");
     cpgsfs(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgshls(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgshls"), a0, a1, a2, a3);
+    requirePgplotDevice("pgshls");
     cpgshls(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgshs(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgshs"), a0, a1, a2);
+    requirePgplotDevice("pgshs");
     cpgshs(a0.toFloat(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsitf(davaveType a0) {
     checkProcedureArguments(txString("pgsitf"), a0);
+    requirePgplotDevice("pgsitf");
     cpgsitf(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsls(davaveType a0) {
     checkProcedureArguments(txString("pgsls"), a0);
+    requirePgplotDevice("pgsls");
     cpgsls(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgslw(davaveType a0) {
     checkProcedureArguments(txString("pgslw"), a0);
+    requirePgplotDevice("pgslw");
     cpgslw(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgstbg(davaveType a0) {
     checkProcedureArguments(txString("pgstbg"), a0);
+    requirePgplotDevice("pgstbg");
     cpgstbg(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsubp(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgsubp"), a0, a1);
+    requirePgplotDevice("pgsubp");
     cpgsubp(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsvp(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgsvp"), a0, a1, a2, a3);
+    requirePgplotDevice("pgsvp");
     cpgsvp(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvport(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvport"), a0, a1, a2, a3);
+    requirePgplotDevice("pgvport");
     cpgsvp(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgswin(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgswin"), a0, a1, a2, a3);
+    requirePgplotDevice("pgswin");
     cpgswin(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwindow(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgwindow"), a0, a1, a2, a3);
+    requirePgplotDevice("pgwindow");
     cpgswin(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtbox(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgtbox"), a0, a1, a2, a3, a4, a5);
+    requirePgplotDevice("pgtbox");
     cpgtbox(a0.toString().c_str(), a1.toFloat(), a2.toInt(), a3.toString().c_str(), a4.toFloat(), a5.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtext(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgtext"), a0, a1, a2);
+    requirePgplotDevice("pgtext");
     cpgtext(a0.toFloat(), a1.toFloat(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtick(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5, davaveType a6, davaveType a7, davaveType a8, davaveType a9) {
     checkProcedureArguments(txString("pgtick"), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+    requirePgplotDevice("pgtick");
     cpgtick(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toFloat(), a9.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvsiz(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvsiz"), a0, a1, a2, a3);
+    requirePgplotDevice("pgvsiz");
     cpgvsiz(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvsize(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvsize"), a0, a1, a2, a3);
+    requirePgplotDevice("pgvsize");
     cpgvsiz(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwedg(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgwedg"), a0, a1, a2, a3, a4, a5);
+    requirePgplotDevice("pgwedg");
     cpgwedg(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwnad(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgwnad"), a0, a1, a2, a3);
+    requirePgplotDevice("pgwnad");
     cpgwnad(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
@@ -460,6 +527,7 @@ void davaveProcedure_pgslct(davaveType a0) {
 
 void davaveProcedure_pgenv(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgenv"), a0, a1, a2, a3, a4, a5);
+    requirePgplotDevice("pgenv");
     pgRouterEnv(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toInt(), a5.toInt());
     pgRouterAfterCall();
 }
@@ -482,6 +550,7 @@ void davaveProcedure_pgopen(davaveType device) {
 }
 void davaveProcedure_pgscrn(davaveType ci, davaveType name) {
     checkProcedureArguments(txString("pgscrn"), ci, name);
+    requirePgplotDevice("pgscrn");
     int ier = 0;
     cpgscrn(ci.toInt(), name.toString().c_str(), &ier);
     pgRouterAfterCall();
@@ -491,6 +560,7 @@ void davaveProcedure_pgscrn(davaveType ci, davaveType name) {
 
 void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
     checkProcedureArguments(txString("pgline"), n, x, y);
+    requirePgplotDevice("pgline");
     pointsFit("pgline", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgline(n.toInt(), bx.data(), by.data());
@@ -498,6 +568,7 @@ void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
 }
 void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
     checkProcedureArguments(txString("pgpoly"), n, x, y);
+    requirePgplotDevice("pgpoly");
     pointsFit("pgpoly", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgpoly(n.toInt(), bx.data(), by.data());
@@ -506,6 +577,7 @@ void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
 static void pointsBody(const char *name, davaveType &n, davaveType &x, davaveType &y,
                        davaveType &symbol) {
     checkProcedureArguments(txString(name), n, x, y, symbol);
+    requirePgplotDevice(name);
     pointsFit(name, n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgpt(n.toInt(), bx.data(), by.data(), symbol.toInt());
@@ -520,10 +592,11 @@ void davaveProcedure_pgpoint(davaveType n, davaveType x, davaveType y, davaveTyp
 void davaveProcedure_pgpnts(davaveType n, davaveType x, davaveType y, davaveType symbol,
                             davaveType ns) {
     checkProcedureArguments(txString("pgpnts"), n, x, y, symbol, ns);
+    requirePgplotDevice("pgpnts");
     pointsFit("pgpnts", n, {&x, &y}, "Inconsistent number of points");
     pointsFit("pgpnts", ns, {&symbol}, "Inconsistent number of symbols");
     std::vector<int> symbols;
-    if (!integerBuffer("pgpnts", symbol, ns.toInt(), symbols)) return;
+    if (!integerBuffer("pgpnts", 4, symbol, ns.toInt(), symbols)) return;
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok())
         cpgpnts(n.toInt(), bx.data(), by.data(), symbols.data(), ns.toInt());
@@ -531,6 +604,7 @@ void davaveProcedure_pgpnts(davaveType n, davaveType x, davaveType y, davaveType
 }
 void davaveProcedure_pgbin(davaveType nbin, davaveType x, davaveType data, davaveType center) {
     checkProcedureArguments(txString("pgbin"), nbin, x, data, center);
+    requirePgplotDevice("pgbin");
     // PGPLOT reads nbin values of both arrays: a larger count is refused.
     pointsFit("pgbin", nbin, {&x, &data}, "Inconsistent number of array elements");
     floatBuffer bx(x), bd(data);
@@ -540,6 +614,7 @@ void davaveProcedure_pgbin(davaveType nbin, davaveType x, davaveType data, davav
 void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveType y,
                             davaveType e, davaveType t) {
     checkProcedureArguments(txString("pgerrb"), dir, n, x, y, e, t);
+    requirePgplotDevice("pgerrb");
     pointsFit("pgerrb", n, {&x, &y, &e}, "Inconsistent number of array elements");
     floatBuffer bx(x), by(y), be(e);
     if (bx.ok() && by.ok() && be.ok())
@@ -549,6 +624,7 @@ void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveTy
 void davaveProcedure_pgerrx(davaveType n, davaveType x1, davaveType x2, davaveType y,
                             davaveType t) {
     checkProcedureArguments(txString("pgerrx"), n, x1, x2, y, t);
+    requirePgplotDevice("pgerrx");
     pointsFit("pgerrx", n, {&x1, &x2, &y}, "Inconsistent number of array elements");
     floatBuffer b1(x1), b2(x2), by(y);
     if (b1.ok() && b2.ok() && by.ok())
@@ -558,6 +634,7 @@ void davaveProcedure_pgerrx(davaveType n, davaveType x1, davaveType x2, davaveTy
 void davaveProcedure_pgerry(davaveType n, davaveType x, davaveType y1, davaveType y2,
                             davaveType t) {
     checkProcedureArguments(txString("pgerry"), n, x, y1, y2, t);
+    requirePgplotDevice("pgerry");
     pointsFit("pgerry", n, {&x, &y1, &y2}, "Inconsistent number of array elements");
     floatBuffer bx(x), b1(y1), b2(y2);
     if (bx.ok() && b1.ok() && b2.ok())
@@ -567,6 +644,7 @@ void davaveProcedure_pgerry(davaveType n, davaveType x, davaveType y1, davaveTyp
 void davaveProcedure_pghist(davaveType n, davaveType data, davaveType datmin, davaveType datmax,
                             davaveType nbin, davaveType flag) {
     checkProcedureArguments(txString("pghist"), n, data, datmin, datmax, nbin, flag);
+    requirePgplotDevice("pghist");
     pointsFit("pghist", n, {&data}, "Inconsistent number of array elements");
     floatBuffer bd(data);
     if (bd.ok())
@@ -577,6 +655,7 @@ void davaveProcedure_pghist(davaveType n, davaveType data, davaveType datmin, da
 void davaveProcedure_pgctab(davaveType l, davaveType r, davaveType g, davaveType b,
                             davaveType nc, davaveType contra, davaveType bright) {
     checkProcedureArguments(txString("pgctab"), l, r, g, b, nc, contra, bright);
+    requirePgplotDevice("pgctab");
     pointsFit("pgctab", nc, {&l, &r, &g, &b}, "Inconsistent number of color entries");
     floatBuffer bl(l), br(r), bg(g), bb(b);
     if (bl.ok() && br.ok() && bg.ok() && bb.ok())
@@ -596,6 +675,7 @@ static void contourChecks(const char *name, davaveType *v, bool levels) {
 }
 
 static void levelContour(const char *name, davaveType *v, bool blank) {
+    requirePgplotDevice(name);
     contourChecks(name, v, true);
     floatBuffer ba(v[0]), bc(v[7]), bt(v[9]);
     if (ba.ok() && bc.ok() && bt.ok()) {
@@ -639,6 +719,7 @@ void davaveProcedure_pgconf(davaveType a, davaveType idim, davaveType jdim, dava
                             davaveType i2, davaveType j1, davaveType j2, davaveType c1,
                             davaveType c2, davaveType tr) {
     checkProcedureArguments(txString("pgconf"), a, idim, jdim, i1, i2, j1, j2, c1, c2, tr);
+    requirePgplotDevice("pgconf");
     davaveType v[] = {a, idim, jdim, i1, i2, j1, j2};
     dimensionsFit("pgconf", a, idim, jdim, "Args 2 and 3 don't match given array");
     rangeFits("pgconf", v + 1);
@@ -655,6 +736,7 @@ void davaveProcedure_pgconl(davaveType a, davaveType idim, davaveType jdim, dava
                             davaveType minint) {
     checkProcedureArguments(txString("pgconl"), a, idim, jdim, i1, i2, j1, j2, c, tr, label,
                             intval, minint);
+    requirePgplotDevice("pgconl");
     davaveType v[] = {a, idim, jdim, i1, i2, j1, j2};
     dimensionsFit("pgconl", a, idim, jdim, "Args 2 and 3 don't match given array");
     rangeFits("pgconl", v + 1);
@@ -670,6 +752,7 @@ void davaveProcedure_pgconl(davaveType a, davaveType idim, davaveType jdim, dava
 static void imageBody(const char *name, davaveType *v, bool gray) {
     checkProcedureArguments(txString(name), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
                             v[9]);
+    requirePgplotDevice(name);
     dimensionsFit(name, v[0], v[1], v[2], "Dimensions don't match given array");
     rangeFits(name, v + 1);
     transformFits(name, v[9]);
@@ -699,6 +782,7 @@ void davaveProcedure_pghi2d(davaveType data, davaveType nxv, davaveType nyv, dav
                             davaveType ylims) {
     checkProcedureArguments(txString("pghi2d"), data, nxv, nyv, ix1, ix2, iy1, iy2, x, ioff, bias,
                             center, ylims);
+    requirePgplotDevice("pghi2d");
     dimensionsFit("pghi2d", data, nxv, nyv, "Dimensions don't match given array");
     const long span = static_cast<long>(ix2.toInt()) - ix1.toInt();
     if (span <= 0) fail("pghi2d", "IX2 must be greater than IX1");
@@ -717,6 +801,7 @@ void davaveProcedure_pgvect(davaveType a, davaveType b, davaveType idim, davaveT
                             davaveType c, davaveType nc, davaveType tr, davaveType blank) {
     checkProcedureArguments(txString("pgvect"), a, b, idim, jdim, i1, i2, j1, j2, c, nc, tr,
                             blank);
+    requirePgplotDevice("pgvect");
     if (axisLength(a, 1) != axisLength(b, 1) || axisLength(a, 2) != axisLength(b, 2) ||
         idim.toInt() != axisLength(a, 1) || jdim.toInt() != axisLength(a, 2))
         fail("pgvect", "Inconsistent array sizes");
@@ -733,10 +818,12 @@ void davaveProcedure_pgpixl(davaveType ia, davaveType idim, davaveType jdim, dav
                             davaveType i2, davaveType j1, davaveType j2, davaveType x1,
                             davaveType x2, davaveType y1, davaveType y2) {
     checkProcedureArguments(txString("pgpixl"), ia, idim, jdim, i1, i2, j1, j2, x1, x2, y1, y2);
+    requirePgplotDevice("pgpixl");
     davaveType v[] = {ia, idim, jdim, i1, i2, j1, j2};
     rangeFits("pgpixl", v + 1);
     std::vector<int> cells;
-    if (!integerBuffer("pgpixl", ia, idim.toInt() * jdim.toInt(), cells)) return;
+    if (!integerBuffer("pgpixl", 1, ia, static_cast<long>(idim.toInt()) * jdim.toInt(), cells))
+        return;
     cpgpixl(cells.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
             j2.toInt(), x1.toFloat(), x2.toFloat(), y1.toFloat(), y2.toFloat());
     pgRouterAfterCall();
@@ -748,6 +835,7 @@ void davaveProcedure_pgpixl(davaveType ia, davaveType idim, davaveType jdim, dav
     void davaveProcedure_##name(davaveType &r0) {                                                  \
         prepared(r0);                                                                              \
         checkProcedureArguments(txString(#name), r0);                                              \
+        requirePgplotDevice(#name);                                                                      \
         int v0 = 0;                                                                                \
         routine(&v0);                                                                              \
         r0 = v0;                                                                                   \
@@ -760,7 +848,16 @@ PGQ_INT1(pgqitf, cpgqitf)
 PGQ_INT1(pgqls, cpgqls)
 PGQ_INT1(pgqlw, cpgqlw)
 PGQ_INT1(pgqtbg, cpgqtbg)
-PGQ_INT1(pgqndt, pgRouterDeviceTypeCount)
+#undef PGQ_INT1
+
+// The number of device types needs no device.
+void davaveProcedure_pgqndt(davaveType &r0) {
+    prepared(r0);
+    checkProcedureArguments(txString("pgqndt"), r0);
+    int v0 = 0;
+    pgRouterDeviceTypeCount(&v0);
+    r0 = v0;
+}
 
 void davaveProcedure_pgqid(davaveType &id) {
     prepared(id);
@@ -770,6 +867,7 @@ void davaveProcedure_pgqid(davaveType &id) {
 void davaveProcedure_pgqch(davaveType &size) {
     prepared(size);
     checkProcedureArguments(txString("pgqch"), size);
+    requirePgplotDevice("pgqch");
     float v = 0;
     cpgqch(&v);
     size = static_cast<double>(v);
@@ -779,6 +877,7 @@ void davaveProcedure_pgqch(davaveType &size) {
     void davaveProcedure_##name(davaveType &r0, davaveType &r1) {                                  \
         prepared(r0, r1);                                                                          \
         checkProcedureArguments(txString(#name), r0, r1);                                          \
+        requirePgplotDevice(#name);                                                                      \
         int v0 = 0, v1 = 0;                                                                        \
         routine(&v0, &v1);                                                                         \
         r0 = v0;                                                                                   \
@@ -790,6 +889,7 @@ PGQ_INT2(pgqcol, pgRouterQueryColourRange)
 void davaveProcedure_pgqpos(davaveType &x, davaveType &y) {
     prepared(x, y);
     checkProcedureArguments(txString("pgqpos"), x, y);
+    requirePgplotDevice("pgqpos");
     float a = 0, b = 0;
     cpgqpos(&a, &b);
     x = static_cast<double>(a);
@@ -798,6 +898,7 @@ void davaveProcedure_pgqpos(davaveType &x, davaveType &y) {
 void davaveProcedure_pgqah(davaveType &fs, davaveType &angle, davaveType &barb) {
     prepared(fs, angle, barb);
     checkProcedureArguments(txString("pgqah"), fs, angle, barb);
+    requirePgplotDevice("pgqah");
     int f = 0;
     float a = 0, b = 0;
     cpgqah(&f, &a, &b);
@@ -808,6 +909,7 @@ void davaveProcedure_pgqah(davaveType &fs, davaveType &angle, davaveType &barb) 
 void davaveProcedure_pgqhs(davaveType &angle, davaveType &sepn, davaveType &phase) {
     prepared(angle, sepn, phase);
     checkProcedureArguments(txString("pgqhs"), angle, sepn, phase);
+    requirePgplotDevice("pgqhs");
     float a = 0, s = 0, p = 0;
     cpgqhs(&a, &s, &p);
     angle = static_cast<double>(a);
@@ -817,6 +919,7 @@ void davaveProcedure_pgqhs(davaveType &angle, davaveType &sepn, davaveType &phas
 void davaveProcedure_pgqcr(davaveType ci, davaveType &cr, davaveType &cg, davaveType &cb) {
     prepared(cr, cg, cb);
     checkProcedureArguments(txString("pgqcr"), ci, cr, cg, cb);
+    requirePgplotDevice("pgqcr");
     float r = 0, g = 0, b = 0;
     cpgqcr(ci.toInt(), &r, &g, &b);
     cr = static_cast<double>(r);
@@ -826,6 +929,7 @@ void davaveProcedure_pgqcr(davaveType ci, davaveType &cr, davaveType &cg, davave
 void davaveProcedure_pgqcs(davaveType units, davaveType &xch, davaveType &ych) {
     prepared(xch, ych);
     checkProcedureArguments(txString("pgqcs"), units, xch, ych);
+    requirePgplotDevice("pgqcs");
     float a = 0, b = 0;
     cpgqcs(units.toInt(), &a, &b);
     xch = static_cast<double>(a);
@@ -834,6 +938,7 @@ void davaveProcedure_pgqcs(davaveType units, davaveType &xch, davaveType &ych) {
 void davaveProcedure_pglen(davaveType units, davaveType string, davaveType &xl, davaveType &yl) {
     prepared(xl, yl);
     checkProcedureArguments(txString("pglen"), units, string, xl, yl);
+    requirePgplotDevice("pglen");
     float a = 0, b = 0;
     cpglen(units.toInt(), string.toString().c_str(), &a, &b);
     xl = static_cast<double>(a);
@@ -853,6 +958,7 @@ static void viewportQuery(const char *name, void (*routine)(int, float *, float 
                           davaveType &y2) {
     prepared(x1, x2, y1, y2);
     checkProcedureArguments(txString(name), units, x1, x2, y1, y2);
+    requirePgplotDevice(name);
     float v[4] = {0, 0, 0, 0};
     routine(units.toInt(), &v[0], &v[1], &v[2], &v[3]);
     x1 = static_cast<double>(v[0]);
@@ -871,6 +977,7 @@ void davaveProcedure_pgqvsz(davaveType units, davaveType &x1, davaveType &x2, da
 void davaveProcedure_pgqwin(davaveType &x1, davaveType &x2, davaveType &y1, davaveType &y2) {
     prepared(x1, x2, y1, y2);
     checkProcedureArguments(txString("pgqwin"), x1, x2, y1, y2);
+    requirePgplotDevice("pgqwin");
     float v[4] = {0, 0, 0, 0};
     cpgqwin(&v[0], &v[1], &v[2], &v[3]);
     x1 = static_cast<double>(v[0]);
@@ -916,6 +1023,7 @@ void davaveProcedure_pgqtxt(davaveType x, davaveType y, davaveType angle, davave
                             davaveType text, davaveType &xbox, davaveType &ybox) {
     prepared(xbox, ybox);
     checkProcedureArguments(txString("pgqtxt"), x, y, angle, fjust, text, xbox, ybox);
+    requirePgplotDevice("pgqtxt");
     float bx[4] = {0, 0, 0, 0}, by[4] = {0, 0, 0, 0};
     cpgqtxt(x.toFloat(), y.toFloat(), angle.toFloat(), fjust.toFloat(),
             text.toString().c_str(), bx, by);

@@ -57,6 +57,7 @@ float F(davaveType v) { return static_cast<float>(v.toDouble()); }
 void davaveProcedure_brisko(davaveType x, davaveType xsize, davaveType ysize, davaveType scale,
                             davaveType angle) {
     checkProcedureArguments("brisko", x, xsize, ysize, scale, angle);
+    requirePgplotDevice("brisko");
     const long nx = xsize.toInt(), ny = ysize.toInt();
     holds("brisko", 1, x, nx > 0 && ny > 0 ? nx * ny : 0);
     float *data = densityData(x);
@@ -77,6 +78,7 @@ void davaveProcedure_surface(davaveType x, davaveType angle, davaveType skip) {
 void davaveProcedure_sbfint(davaveType rgb, davaveType ic, davaveType ibmode, davaveType ibuf,
                             davaveType &maxbuf) {
     checkProcedureArguments("sbfint", rgb, ic, ibmode, ibuf, typedResult(maxbuf));
+    requirePgplotDevice("sbfint");
     holds("sbfint", 1, rgb, 3);
     floatBuffer c(rgb);
     if (!c.ok()) return;
@@ -87,22 +89,26 @@ void davaveProcedure_sbfint(davaveType rgb, davaveType ic, davaveType ibmode, da
 
 void davaveProcedure_sbfbkg(davaveType ic1, davaveType ic2, davaveType ishade) {
     checkProcedureArguments("sbfbkg", ic1, ic2, ishade);
+    requirePgplotDevice("sbfbkg");
     pgxtal_sbfbkg(ic1.toInt(), ic2.toInt(), ishade.toInt());
 }
 
 void davaveProcedure_sbfsav(davaveType ibuf) {
     checkProcedureArguments("sbfsav", ibuf);
+    requirePgplotDevice("sbfsav");
     pgxtal_sbfsav(ibuf.toInt());
 }
 
 void davaveProcedure_sbfcls(davaveType ibuf) {
     checkProcedureArguments("sbfcls", ibuf);
+    requirePgplotDevice("sbfcls");
     pgxtal_sbfcls(ibuf.toInt());
 }
 
 void davaveProcedure_colint(davaveType rgb, davaveType ic1, davaveType ic2, davaveType difuse,
                             davaveType shine, davaveType polish) {
     checkProcedureArguments("colint", rgb, ic1, ic2, difuse, shine, polish);
+    requirePgplotDevice("colint");
     holds("colint", 1, rgb, 3);
     floatBuffer c(rgb);
     if (!c.ok()) return;
@@ -111,6 +117,7 @@ void davaveProcedure_colint(davaveType rgb, davaveType ic1, davaveType ic2, dava
 
 void davaveProcedure_coltab(davaveType rgb, davaveType ncol, davaveType alfa, davaveType ic1, davaveType ic2) {
     checkProcedureArguments("coltab", rgb, ncol, alfa, ic1, ic2);
+    requirePgplotDevice("coltab");
     holds("coltab", 1, rgb, 3L * ncol.toInt());
     floatBuffer c(rgb);
     if (!c.ok()) return;
@@ -120,6 +127,7 @@ void davaveProcedure_coltab(davaveType rgb, davaveType ncol, davaveType alfa, da
 void davaveProcedure_colsrf(davaveType rgb, davaveType ncol, davaveType alfa, davaveType ic1, davaveType ic2,
                             davaveType ncband, davaveType difuse, davaveType shine, davaveType polish) {
     checkProcedureArguments("colsrf", rgb, ncol, alfa, ic1, ic2, ncband, difuse, shine, polish);
+    requirePgplotDevice("colsrf");
     holds("colsrf", 1, rgb, 3L * ncol.toInt());
     floatBuffer c(rgb);
     if (!c.ok()) return;
@@ -152,7 +160,9 @@ void ball(const char *name, davaveType &eye, davaveType &centre, davaveType &rad
 void plane(const char *name, davaveType &eye, davaveType &nv, davaveType &vert, davaveType &ic1,
            davaveType &ic2, davaveType &light, davaveType *itrans) {
     holds(name, 1, eye, 3);
-    holds(name, 3, vert, 3L * static_cast<long>(F(nv)));
+    // NV goes to the kit as a real, but it counts vertices.
+    const long vertices = integerOfRealArgument(name, 2, nv.toDouble());
+    holds(name, 3, vert, 3L * vertices);
     holds(name, 6, light, 3);
     floatBuffer e(eye), v(vert), l(light);
     if (!e.ok() || !v.ok() || !l.ok()) return;
@@ -188,6 +198,7 @@ void davaveProcedure_sbball(davaveType eye, davaveType centre, davaveType radius
                             davaveType &y0, davaveType &r0) {
     checkProcedureArguments("sbball", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
                             typedResult(r0));
+    requirePgplotDevice("sbball");
     ball("sbball", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, nullptr);
 }
 
@@ -196,18 +207,21 @@ void davaveProcedure_sbtbal(davaveType eye, davaveType centre, davaveType radius
                             davaveType &y0, davaveType &r0, davaveType itrans) {
     checkProcedureArguments("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
                             typedResult(r0), itrans);
+    requirePgplotDevice("sbtbal");
     ball("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, &itrans);
 }
 
 void davaveProcedure_sbplan(davaveType eye, davaveType nv, davaveType vert, davaveType ic1, davaveType ic2,
                             davaveType light) {
     checkProcedureArguments("sbplan", eye, nv, vert, ic1, ic2, light);
+    requirePgplotDevice("sbplan");
     plane("sbplan", eye, nv, vert, ic1, ic2, light, nullptr);
 }
 
 void davaveProcedure_sbplnt(davaveType eye, davaveType nv, davaveType vert, davaveType ic1, davaveType ic2,
                             davaveType light, davaveType itrans) {
     checkProcedureArguments("sbplnt", eye, nv, vert, ic1, ic2, light, itrans);
+    requirePgplotDevice("sbplnt");
     plane("sbplnt", eye, nv, vert, ic1, ic2, light, &itrans);
 }
 
@@ -215,6 +229,7 @@ void davaveProcedure_sbrod(davaveType eye, davaveType end1, davaveType end2, dav
                            davaveType ic1, davaveType ic2, davaveType light, davaveType nsides,
                            davaveType lend) {
     checkProcedureArguments("sbrod", eye, end1, end2, radius, ic1, ic2, light, nsides, lend);
+    requirePgplotDevice("sbrod");
     holds("sbrod", 1, eye, 3);
     holds("sbrod", 2, end1, 3);
     holds("sbrod", 3, end2, 3);
@@ -228,6 +243,7 @@ void davaveProcedure_sbrod(davaveType eye, davaveType end1, davaveType end2, dav
 void davaveProcedure_sbcone(davaveType eye, davaveType base, davaveType apex, davaveType radius,
                             davaveType ic1, davaveType ic2, davaveType light, davaveType nsides) {
     checkProcedureArguments("sbcone", eye, base, apex, radius, ic1, ic2, light, nsides);
+    requirePgplotDevice("sbcone");
     holds("sbcone", 1, eye, 3);
     holds("sbcone", 2, base, 3);
     holds("sbcone", 3, apex, 3);
@@ -242,6 +258,7 @@ void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes,
                             davaveType anglin, davaveType &x0, davaveType &y0, davaveType &r0) {
     checkProcedureArguments("sbelip", eye, centre, paxes, ic1, ic2, light, lshine, icline, anglin, typedResult(x0),
                             typedResult(y0), typedResult(r0));
+    requirePgplotDevice("sbelip");
     holds("sbelip", 1, eye, 3);
     holds("sbelip", 2, centre, 3);
     holds("sbelip", 3, paxes, 9);
@@ -259,6 +276,7 @@ void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes,
 void davaveProcedure_sbline(davaveType eye, davaveType end1, davaveType end2, davaveType icol,
                             davaveType ldash) {
     checkProcedureArguments("sbline", eye, end1, end2, icol, ldash);
+    requirePgplotDevice("sbline");
     holds("sbline", 1, eye, 3);
     holds("sbline", 2, end1, 3);
     holds("sbline", 3, end2, 3);
@@ -270,6 +288,7 @@ void davaveProcedure_sbline(davaveType eye, davaveType end1, davaveType end2, da
 void davaveProcedure_sbtext(davaveType eye, davaveType text, davaveType icol, davaveType pivot,
                             davaveType fjust, davaveType orient, davaveType size) {
     checkProcedureArguments("sbtext", eye, text, icol, pivot, fjust, orient, size);
+    requirePgplotDevice("sbtext");
     holds("sbtext", 1, eye, 3);
     holds("sbtext", 4, pivot, 3);
     holds("sbtext", 6, orient, 6);
@@ -283,6 +302,7 @@ void davaveProcedure_sbsurf(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType n3, davaveType dsurf, davaveType ic1, davaveType ic2, davaveType light,
                             davaveType lshine) {
     checkProcedureArguments("sbsurf", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine);
+    requirePgplotDevice("sbsurf");
     isoSurface("sbsurf", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, nullptr);
 }
 
@@ -290,6 +310,7 @@ void davaveProcedure_sbtsur(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType n3, davaveType dsurf, davaveType ic1, davaveType ic2, davaveType light,
                             davaveType lshine, davaveType itrans) {
     checkProcedureArguments("sbtsur", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, itrans);
+    requirePgplotDevice("sbtsur");
     isoSurface("sbtsur", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, &itrans);
 }
 
@@ -298,6 +319,7 @@ void davaveProcedure_sbslic(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType slnorm, davaveType apoint, davaveType icedge) {
     checkProcedureArguments("sbslic", eye, latice, dens, n1, n2, n3, dlow, dhigh, ic1, ic2, slnorm, apoint,
                             icedge);
+    requirePgplotDevice("sbslic");
     holds("sbslic", 1, eye, 3);
     holds("sbslic", 2, latice, 12);
     holds("sbslic", 3, dens, gridPoints(n1, n2, &n3));
@@ -315,6 +337,7 @@ void davaveProcedure_sbcpln(davaveType eye, davaveType latice, davaveType ic1, d
                             davaveType light, davaveType slnorm, davaveType apoint, davaveType icedge,
                             davaveType itrans) {
     checkProcedureArguments("sbcpln", eye, latice, ic1, ic2, light, slnorm, apoint, icedge, itrans);
+    requirePgplotDevice("sbcpln");
     holds("sbcpln", 1, eye, 3);
     holds("sbcpln", 2, latice, 12);
     holds("sbcpln", 5, light, 3);
@@ -331,6 +354,7 @@ void davaveProcedure_sb2srf(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType ic2, davaveType ncband, davaveType light, davaveType lshine) {
     checkProcedureArguments("sb2srf", eye, latice, dens, n1, n2, dlow, dhigh, dvert, ic1, ic2, ncband, light,
                             lshine);
+    requirePgplotDevice("sb2srf");
     holds("sb2srf", 1, eye, 3);
     holds("sb2srf", 2, latice, 9);
     holds("sb2srf", 3, dens, gridPoints(n1, n2, nullptr));

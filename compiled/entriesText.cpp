@@ -34,7 +34,9 @@ bool entry::formatNumber(txString &out, const char *format, const davaveType &X)
 davaveType davaveFunction_sprintf(davaveType format, davaveType X) {
     checkFunctionArguments(txString("sprintf"), format, X);
     txString out;
-    if (!formatNumber(out, format.svalue->c_str(), X)) throw davaveTypeException("sprintf: Invalid format");
+    if (!formatNumber(out, format.svalue->c_str(), X))
+        throw davaveTypeException(
+            (std::string("sprintf: ") + numericFormatRefusal(format.svalue->c_str())).c_str());
     return stringValue(out);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pgxtal.h"
+#include "txNumeric.h"
 
 namespace {
 
@@ -450,14 +451,25 @@ int sbtbal_(const float *eye, const float *centre, const float *radius, const in
     return ball(eye, centre, *radius, *ic1, *ic2, light, *lshine, x0, y0, r0, *itrans);
 }
 
+namespace {
+
+// The vertex count the planes are given as a real; one that is no integer
+// draws nothing.
+int vertexCount(float nv) {
+    int32_t n = 0;
+    return int32FromReal(nv, &n) ? 0 : n;
+}
+
+} // namespace
+
 int sbplan_(const float *eye, const float *nv, const float *vert, const int *ic1, const int *ic2,
             const float *light) {
-    return polygon(eye, static_cast<int>(*nv), vert, *ic1, *ic2, light, 0);
+    return polygon(eye, vertexCount(*nv), vert, *ic1, *ic2, light, 0);
 }
 
 int sbplnt_(const float *eye, const float *nv, const float *vert, const int *ic1, const int *ic2,
             const float *light, const int *itrans) {
-    return polygon(eye, static_cast<int>(*nv), vert, *ic1, *ic2, light, *itrans);
+    return polygon(eye, vertexCount(*nv), vert, *ic1, *ic2, light, *itrans);
 }
 
 int sbrod_(const float *eye, const float *end1, const float *end2, const float *radius, const int *ic1,

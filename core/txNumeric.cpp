@@ -14,6 +14,14 @@ txint64 truncToInt64(double value) {
     return static_cast<txint64>(value);
 }
 
+const char *int32FromReal(double value, int32_t *out) {
+    if (!std::isfinite(value)) return "is not a finite number";
+    // Everything above -2^31 - 1 and below 2^31 truncates into the range.
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return "is out of range";
+    if (out) *out = static_cast<int32_t>(value);
+    return nullptr;
+}
+
 int32_t nint(double value) {
     const txint64 t = truncToInt64(value);
     if (t == std::numeric_limits<txint64>::min()) return 0;

@@ -17,6 +17,14 @@ constexpr double txPI = 3.141592653589793;
 // which is undefined behaviour for those values.
 txint64 truncToInt64(double value);
 
+// A real taken as a 32-bit integer where the user gave the number: the
+// value truncated toward zero into *out when it is finite and within the
+// 32-bit range, and null; otherwise *out is left alone and the returned
+// text says why ("is not a finite number", "is out of range"), to follow
+// "<name>: Argument <k> " in a message. Every built-in that turns a user's
+// real into an integer goes through this.
+const char *int32FromReal(double value, int32_t *out);
+
 // Nearest integer, halves away from zero: truncate, then add or subtract 1
 // when the remainder is 0.5 or more in magnitude. NaN and values outside the
 // 64-bit range give 0; other values outside the 32-bit range keep the low

@@ -384,6 +384,11 @@ bool Fits::boxcar(int radius, int method, int axes) {
         tx_output("Boxcar: complex arrays are not supported\n");
         return false;
     }
+    // Windows are cut to the array, so a half-width beyond the longest axis
+    // filters exactly as that axis length does; holding it there keeps the
+    // window sizes (2 r + 1)^2 far from overflowing.
+    radius = static_cast<int>(
+        std::min<txint64>(radius, std::max({axisLength(1), axisLength(2), axisLength(3)})));
     const bool lines = axes != 0 || axisLength(3) > 1;
     if (bitpix != R4) {
         tx_output("%s", conversionMessage);

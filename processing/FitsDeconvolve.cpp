@@ -65,10 +65,20 @@ bool Fits::wien(const Fits &beam, float h) {
         tx_output("The two images do not match.\n");
         return false;
     }
+    // The transform below turns complex data back into reals and would
+    // leave half the buffer the filter walks: complex maps and beams are
+    // not deconvolved.
+    if (bitpix == C16 || beam.bitpix == C16) {
+        tx_output("Fits::wien: Cannot deconvolve a complex %s.\n", bitpix == C16 ? "image" : "beam");
+        return false;
+    }
+    // The beam is copied before the map is transformed: the map may be the
+    // beam itself.
+    Fits p;
+    if (!p.copy(beam)) return false;
     const double s0 = getSum();
     if (!fft()) return false;
-    Fits p;
-    if (!p.copy(beam) || !p.norm() || !p.fft()) return false;
+    if (!p.norm() || !p.fft()) return false;
     const double q2 = static_cast<double>(h) * static_cast<double>(h);
     const txint64 n = elementCount;
     for (txint64 i = 0; i < n; ++i) {
