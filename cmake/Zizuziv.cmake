@@ -20,24 +20,32 @@ function(zz_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON OUTPUT_NAME zz${name})
 endfunction()
 
-# zz_tests(<library> [FRESH_HOME] [DEPS <targets>...] [LABELS <labels>...] [LOCKS <names>...])
+# zz_tests(<library> [FRESH_HOME] [DEPS <targets>...] [LABELS <labels>...] [LOCKS <names>...]
+#          [FIXTURES <names>...])
 # One GoogleTest program per tests/<library>/ directory, built from all of
-# its sources and registered with CTest. Tests of programs that name the same
-# lock (a shared scratch directory) never run at the same time. With
-# FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of its
-# own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform.
+# its sources and registered with CTest. Every test process runs with a
+# TMPDIR of its own (a new folder, removed afterwards), so tests never share
+# files. Tests of programs that name the same lock (a resource of the
+# machine: the X server, ds9) never run at the same time. FIXTURES names
+# CTest fixtures (read-only files made once per build) the tests need.
+# With FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of
+# its own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform;
+# such a program runs one test per process, which its main enforces.
 function(zz_tests lib)
-  cmake_parse_arguments(ZZ "FRESH_HOME" "" "DEPS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ZZ "FRESH_HOME" "" "DEPS;LABELS;LOCKS;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
   endif()
+  set(main GTest::gtest_main)
   if(ZZ_FRESH_HOME)
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/common/gui_harness.h)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/common/gui_harness.h
+         ${CMAKE_SOURCE_DIR}/tests/common/one_test_main.cpp)
+    set(main)
   endif()
   set(exe test_${lib})
   add_executable(${exe} ${srcs})
-  target_link_libraries(${exe} PRIVATE zz_all ${ZZ_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE zz_all ${ZZ_DEPS} GTest::gtest GTest::gmock ${main})
   # Tests that drive the console tool need it built first.
   if(TARGET davave-console)
     add_dependencies(${exe} davave-console)
@@ -50,10 +58,16 @@ function(zz_tests lib)
     target_link_libraries(${exe} PRIVATE Qt5::Test)
     set_target_properties(${exe} PROPERTIES
       CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/common/fresh-home)
+  else()
+    set_target_properties(${exe} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/common/private-tmp)
   endif()
   set(lock_props)
   if(ZZ_LOCKS)
     set(lock_props RESOURCE_LOCK "${ZZ_LOCKS}")
+  endif()
+  if(ZZ_FIXTURES)
+    list(APPEND lock_props FIXTURES_REQUIRED "${ZZ_FIXTURES}")
   endif()
   # Suites whose name starts with "Large" need several GB of memory: they
   # carry the label "large", which the default test run leaves out.

@@ -73,6 +73,22 @@ inline int &argcStore() {
     return argc;
 }
 
+// The watchdog ends a test that hangs, well before CTest would, and names
+// it. Its limit is a multiple of the time the test is expected to take
+// (10 s unless the test says more with expectSeconds), so a slow machine
+// gets the margin it needs; ZZ_WATCHDOG_SECONDS sets the limit outright.
+constexpr int watchdogFactor = 6;
+inline std::atomic<int> &expectedSeconds() {
+    static std::atomic<int> seconds{10};
+    return seconds;
+}
+inline int watchdogSeconds() {
+    const int set = qEnvironmentVariableIntValue("ZZ_WATCHDOG_SECONDS");
+    return set > 0 ? set : watchdogFactor * expectedSeconds().load();
+}
+// Called at the top of a test that takes longer than most.
+inline void expectSeconds(int seconds) { expectedSeconds().store(seconds); }
+
 inline QApplication &application() {
     static QApplication *app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -82,8 +98,13 @@ inline QApplication &application() {
         QApplication *a = createApplication(argcStore(), argv);
         // A hang fails the test instead of blocking the run.
         std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(30));
-            std::fprintf(stderr, "gui harness: watchdog fired after 30 s\n");
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(watchdogSeconds()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::fprintf(stderr, "gui harness: watchdog fired after %d s in %s.%s\n",
+                         watchdogSeconds(), test ? test->test_suite_name() : "?",
+                         test ? test->name() : "?");
             std::fflush(stderr);
             std::_Exit(3);
         }).detach();
