@@ -11,7 +11,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
@@ -272,21 +274,53 @@ void ZenCubeSpectrum::updateSpectralAxisHeld() {
     else hide();
 }
 
-void ZenCubeSpectrum::updateSpectralAxisFromSpectrum() {
+// The buffer whose spectrum the panel follows: the current data buffer or
+// its pinned spectrum child.
+static ZenBaseBuffer *spectrumSource() {
     ZenBaseBuffer *b = zenMainWindow ? zenMainWindow->currentDataBuffer : nullptr;
     if (b && b->getSpectrumChild()) b = b->getSpectrumChild();
-    if (b && b->hasSpectrum()) {
-        show();
-    } else {
-        auto *multi = zenMainWindow && zenMainWindow->mainView
-                          ? qobject_cast<ZenMultiBuffer *>(zenMainWindow->mainView->getCurrentBuffer())
-                          : nullptr;
-        if (!multi || !multi->mixedDimensions) hide();
-    }
+    return b;
+}
+
+// A current list whose elements mix spectra, images and cubes keeps the
+// panel open for them.
+static bool mixedListCurrent() {
+    auto *multi = zenMainWindow && zenMainWindow->mainView
+                      ? qobject_cast<ZenMultiBuffer *>(zenMainWindow->mainView->getCurrentBuffer())
+                      : nullptr;
+    return multi && multi->mixedDimensions;
+}
+
+void ZenCubeSpectrum::updateSpectralAxisFromSpectrum() {
+    ZenBaseBuffer *b = spectrumSource();
+    if (b && b->hasSpectrum()) show();
+    else if (!mixedListCurrent()) hide();
     const Fits *s = b ? b->getCubeSpectrum() : nullptr;
     if (s) rangeControl->setAxis(static_cast<int>(s->naxis[1]), s->getCRPIX(1), s->getCRVAL(1),
                                  s->getCDELT(1));
     else rangeControl->setAxis(0, 0, 0, 0);
+    update();
+}
+
+void ZenCubeSpectrum::updateFromDataBuffer() {
+    ZenBaseBuffer *b = spectrumSource();
+    if (!b) {
+        update();
+        return;
+    }
+    const Fits *s = b->getCubeSpectrum();
+    if (s && s->naxis[0] >= 1 && s->naxis[1] > 0) {
+        // The stored spectrum belongs to the GUI: no lock is needed.
+        rangeControl->setAxis(static_cast<int>(s->naxis[1]), s->getCRPIX(1), s->getCRVAL(1),
+                              s->getCDELT(1));
+        const int first = b->getSpecChannelMin(), last = b->getSpecChannelMax();
+        if (first > 0 && last > 0) rangeControl->setChannelRange(first, last);
+    } else {
+        DataReadLocker lock(&dataLock());
+        updateSpectralAxisHeld();
+    }
+    if (b->hasSpectrum()) show();
+    else if (!mixedListCurrent()) hide();
     update();
 }
 
@@ -369,10 +403,55 @@ void ZenCubeSpectrum::paintEvent(QPaintEvent *) {
     if (!mismatch.isEmpty() && zenMainWindow) zenMainWindow->statusBar()->showMessage(mismatch);
 }
 
+int ZenCubeSpectrum::layoutControls(int w) {
+    const int row = 20, gap = 4;
+    // Room left of the close button in the first row.
+    const int room = w - 12 - gap;
+    struct place { QWidget *w; int x, width; };
+    const place given[] = {{minLabel, 0, 70},       {minField, 70, 50},    {maxLabel, 120, 70},
+                           {maxField, 190, 50},     {autoScaleBox, 250, 100},
+                           {apertureBox, 350, 145}, {r1Label, 505, 20},    {r1Field, 525, 50},
+                           {r2Label, 585, 20},      {r2Field, 605, 50},
+                           {standardStarBox, 658, 100},
+                           {combineBox, 768, combineBox->sizeHint().width()}};
+    const place &last = given[sizeof given / sizeof given[0] - 1];
+    if (last.x + last.width <= room) {
+        for (const place &p : given) p.w->setGeometry(p.x, 0, p.width, row);
+        return row;
+    }
+    // Groups that stay together, each at the width its content needs.
+    auto needed = [](QWidget *c, int least) { return std::max(least, c->sizeHint().width()); };
+    const std::vector<std::vector<std::pair<QWidget *, int>>> groups = {
+        {{minLabel, needed(minLabel, 0)}, {minField, 50}},
+        {{maxLabel, needed(maxLabel, 0)}, {maxField, 50}},
+        {{autoScaleBox, needed(autoScaleBox, 0)}},
+        {{apertureBox, needed(apertureBox, 0)}},
+        {{r1Label, needed(r1Label, 0)}, {r1Field, 50}},
+        {{r2Label, needed(r2Label, 0)}, {r2Field, 50}},
+        {{standardStarBox, needed(standardStarBox, 0)}},
+        {{combineBox, needed(combineBox, 0)}}};
+    int x = 0, y = 0;
+    for (const auto &g : groups) {
+        int span = 0;
+        for (const auto &c : g) span += c.second;
+        if (x > 0 && x + span > room) {
+            x = 0;
+            y += row;
+        }
+        for (const auto &c : g) {
+            c.first->setGeometry(x, y, c.second, row);
+            x += c.second;
+        }
+        x += gap;
+    }
+    return y + row;
+}
+
 void ZenCubeSpectrum::resizeEvent(QResizeEvent *event) {
     const int w = width(), h = height();
     const int strip = rangeControl->height();
-    viewer->setGeometry(0, 20, w, std::max(0, h - strip - 20));
+    const int top = layoutControls(w);
+    viewer->setGeometry(0, top, w, std::max(0, h - strip - top));
     rangeControl->setGeometry(0, h - strip, w, strip);
     closeButton->setGeometry(w - 12, 0, 12, 12);
     QWidget::resizeEvent(event);
