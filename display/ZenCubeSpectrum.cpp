@@ -404,45 +404,49 @@ void ZenCubeSpectrum::paintEvent(QPaintEvent *) {
 }
 
 int ZenCubeSpectrum::layoutControls(int w) {
-    const int row = 20, gap = 4;
-    // Room left of the close button in the first row.
-    const int room = w - 12 - gap;
-    struct place { QWidget *w; int x, width; };
-    const place given[] = {{minLabel, 0, 70},       {minField, 70, 50},    {maxLabel, 120, 70},
-                           {maxField, 190, 50},     {autoScaleBox, 250, 100},
-                           {apertureBox, 350, 145}, {r1Label, 505, 20},    {r1Field, 525, 50},
-                           {r2Label, 585, 20},      {r2Field, 605, 50},
-                           {standardStarBox, 658, 100},
-                           {combineBox, 768, combineBox->sizeHint().width()}};
-    const place &last = given[sizeof given / sizeof given[0] - 1];
-    if (last.x + last.width <= room) {
-        for (const place &p : given) p.w->setGeometry(p.x, 0, p.width, row);
-        return row;
+    const int row = 20;
+    // Room left of the close button.
+    const int room = w - 12 - 4;
+    // The controls in their order, each label with its field, with their
+    // widths and the gaps before each group of the wide row.
+    struct member { QWidget *w; int width; };
+    struct group { int gap; std::vector<member> members; };
+    const std::vector<group> groups = {
+        {0, {{minLabel, 70}, {minField, 50}}},
+        {0, {{maxLabel, 70}, {maxField, 50}}},
+        {10, {{autoScaleBox, 100}}},
+        {0, {{apertureBox, 145}}},
+        {10, {{r1Label, 20}, {r1Field, 50}}},
+        {10, {{r2Label, 20}, {r2Field, 50}}},
+        {3, {{standardStarBox, 100}}},
+        {10, {{combineBox, combineBox->sizeHint().width()}}}};
+    // A control is never narrower than its content; fields keep their width.
+    auto widthOf = [](const member &m, bool wide) {
+        const bool field = qobject_cast<QLineEdit *>(m.w) || qobject_cast<QSpinBox *>(m.w);
+        if (field) return m.width;
+        return wide ? std::max(m.width, m.w->sizeHint().width()) : m.w->sizeHint().width();
+    };
+    int total = 0;
+    for (const group &g : groups) {
+        total += g.gap;
+        for (const member &m : g.members) total += widthOf(m, true);
     }
-    // Groups that stay together, each at the width its content needs.
-    auto needed = [](QWidget *c, int least) { return std::max(least, c->sizeHint().width()); };
-    const std::vector<std::vector<std::pair<QWidget *, int>>> groups = {
-        {{minLabel, needed(minLabel, 0)}, {minField, 50}},
-        {{maxLabel, needed(maxLabel, 0)}, {maxField, 50}},
-        {{autoScaleBox, needed(autoScaleBox, 0)}},
-        {{apertureBox, needed(apertureBox, 0)}},
-        {{r1Label, needed(r1Label, 0)}, {r1Field, 50}},
-        {{r2Label, needed(r2Label, 0)}, {r2Field, 50}},
-        {{standardStarBox, needed(standardStarBox, 0)}},
-        {{combineBox, needed(combineBox, 0)}}};
+    const bool wide = total <= room;
     int x = 0, y = 0;
-    for (const auto &g : groups) {
+    for (const group &g : groups) {
         int span = 0;
-        for (const auto &c : g) span += c.second;
-        if (x > 0 && x + span > room) {
+        for (const member &m : g.members) span += widthOf(m, wide);
+        const int gap = wide ? g.gap : 4;
+        if (x > 0) x += gap;
+        if (!wide && x > 0 && x + span > room) {
             x = 0;
             y += row;
         }
-        for (const auto &c : g) {
-            c.first->setGeometry(x, y, c.second, row);
-            x += c.second;
+        for (const member &m : g.members) {
+            const int mw = widthOf(m, wide);
+            m.w->setGeometry(x, y, mw, row);
+            x += mw;
         }
-        x += gap;
     }
     return y + row;
 }

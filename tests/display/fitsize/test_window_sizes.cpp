@@ -98,8 +98,10 @@ TEST(WindowSizes, EveryPanelIsWholeAtTheDefaultSizeAndLarger) {
         if (hidden > 0) {
             EXPECT_TRUE(area->verticalScrollBar()->isVisible());
             EXPECT_GE(area->verticalScrollBar()->maximum(), hidden);
-            EXPECT_FALSE(area->verticalScrollBar()->geometry().intersects(
-                QRect(tools->mapTo(area, QPoint(0, 0)), tools->size())));
+            const QRect bar(area->verticalScrollBar()->mapTo(area, QPoint(0, 0)),
+                            area->verticalScrollBar()->size());
+            const QRect shown(tools->mapTo(area, QPoint(0, 0)), tools->size());
+            EXPECT_GE(bar.left(), shown.right() + 1) << bar.left() << " " << shown.right();
         }
         EXPECT_FALSE(area->geometry().intersects(w->mainView->geometry()));
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
