@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "ZenStatusBar.h"
 #include "bufferNames.h"
 #include "evaluator.h"
 #include "txOutput.h"
@@ -136,7 +138,8 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
 
     // 10. Splitters.
     upperSplitter = new QSplitter(Qt::Horizontal, this);
-    upperSplitter->addWidget(viewingTools);
+    // The panel scrolls when the window is lower than the panel.
+    upperSplitter->addWidget(viewingTools->placeInScrollArea(upperSplitter));
     upperSplitter->addWidget(mainView);
     upperSplitter->setGeometry(0, 0, width(), 1000);
     upperSplitter->setChildrenCollapsible(false);
@@ -169,6 +172,7 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     buildMenus();
 
     // 14. Status bar.
+    setStatusBar(new ZenStatusBar(this));
     progressBar = new QProgressBar(this);
     statusBar()->addPermanentWidget(progressBar);
     progressBar->setFixedSize(100, progressBar->sizeHint().height());
@@ -182,7 +186,9 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     // 15. Connections.
     connect(console, &qtdavave::statusbartext, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(console, &qtdavave::davaveExited, this, &QWidget::close);
+    connect(console, &qtdavave::davaveExited, this, [this, console] {
+        if (!close()) console->exitRefused = true;
+    });
     connect(cubeSpectrum->viewer, &ZenCubeSpectrumViewer::statusbartext, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(cubeSpectrum, &ZenCubeSpectrum::statisticsChanged, mainView,
@@ -423,6 +429,19 @@ void ZenMainWindow::resizeEvent(QResizeEvent *event) {
     }
     QMainWindow::resizeEvent(event);
     arrangeWidgets();
+}
+
+void ZenMainWindow::closeEvent(QCloseEvent *event) {
+    if (scriptEditor && scriptEditor->isVisible() && !scriptEditor->close()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    event->accept();
+    // Another top-level window (a plot window, the game, a dialog without
+    // parent) would keep the event loop running; it ends here. Without a
+    // running loop (the window built by a test) there is nothing to end.
+    if (thread()->loopLevel() > 0) QCoreApplication::quit();
 }
 
 bool ZenMainWindow::event(QEvent *event) {

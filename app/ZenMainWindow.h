@@ -170,6 +170,10 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The program ends with its main window, whatever other top-level
+    // windows are open; the script editor asks about unsaved scripts first,
+    // and a cancelled question keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

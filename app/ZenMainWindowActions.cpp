@@ -367,18 +367,11 @@ void ZenMainWindow::updateLinemapInfo(int) {
     if (!lock.isLocked()) return;
     const Fits *a = arrayOf(b);
     if (!a) return;
-    const double crpix = a->getCRPIX(3), crval = a->getCRVAL(3), cdelt = a->getCDELT(3);
-    if (cdelt != 0) {
-        txString unit;
-        if (!a->getStringKey("CUNIT3", unit)) unit.clear();
-        const double centre = crval - (crpix - 1) * cdelt + cubeDisplay->linemapCenter() * cdelt;
-        const QString text = QString::asprintf("Center at %8.5f +- %8.5f %s", centre,
-                                               cdelt * cubeDisplay->linemapWidth(), unit.c_str());
-        cubeDisplay->setWavelengthLabels(nullptr, text.toUtf8().constData(), nullptr);
-    } else {
-        const QByteArray n = QByteArray::number(int(a->axisLength(3)));
-        cubeDisplay->setWavelengthLabels("1", "No wavelength information available", n.constData());
-    }
+    txString unit;
+    if (!a->getStringKey("CUNIT3", unit)) unit.clear();
+    cubeDisplay->showWavelengthLabels(a->getCRPIX(3), a->getCDELT(3), a->getCRVAL(3),
+                                      static_cast<int>(a->axisLength(3)),
+                                      QString::fromUtf8(unit.c_str()), true);
 }
 
 void ZenMainWindow::updateCubeMode(int mode) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "ZenDisplayOrientation.h"
@@ -762,7 +763,7 @@ void ZenSingleBuffer::rebuildDisplayImage() {
         zenMainWindow->toolBar->showSpecYLimits(this);
     }
     if (bytes.naxis[0] >= 2) orientDisplayArray(bytes, DisplayOrientation{rotation % 360, flipX, flipY});
-    setDisplayImage(bytes);
+    if (f->naxis[0] == 3 || !adoptDisplayBytes()) setDisplayImage(bytes);
     // A cube keeps the block for its next plane (fresh pages are slow to
     // touch); an image's bytes now live in the display image alone.
     if (f->naxis[0] != 3) {
@@ -772,6 +773,37 @@ void ZenSingleBuffer::rebuildDisplayImage() {
     updateColourtable();
     needRescale = false;
     if (cursorSet) QApplication::restoreOverrideCursor();
+}
+
+bool ZenSingleBuffer::adoptDisplayBytes() {
+    Fits *bytes = displayBytes;
+    if (!bytes || viewMode == 3 || bytes->naxis[0] != 2 || bytes->bitpix != Fits::I1) return false;
+    const txint64 w = bytes->naxis[1], h = bytes->naxis[2];
+    // Image rows are 4-byte aligned: only widths of a multiple of 4 can
+    // use the block as it is.
+    if (w <= 0 || h <= 0 || w % 4 != 0 || w > INT_MAX || h > INT_MAX || bytes->elementCount < w * h)
+        return false;
+    if (reinterpret_cast<quintptr>(bytes->i1data) % 4 != 0) return false;
+    if (image && !image->isNull() && image->width() == w && image->height() == h) return false;
+    // The array's first row is the image's bottom row.
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    for (txint64 top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        uint8_t *a = bytes->i1data + top * w, *b = bytes->i1data + bottom * w;
+        std::memcpy(row.data(), a, static_cast<size_t>(w));
+        std::memcpy(a, b, static_cast<size_t>(w));
+        std::memcpy(b, row.data(), static_cast<size_t>(w));
+    }
+    const QVector<QRgb> colours = image ? image->colorTable() : QVector<QRgb>();
+    QImage adopted(bytes->i1data, static_cast<int>(w), static_cast<int>(h), static_cast<int>(w),
+                   QImage::Format_Indexed8, [](void *owner) { delete static_cast<Fits *>(owner); },
+                   bytes);
+    if (adopted.isNull()) return false;
+    displayBytes = new Fits;
+    adopted.setColorCount(256);
+    if (colours.size() == 256) adopted.setColorTable(colours);
+    if (!image) image = new QImage;
+    *image = adopted;
+    return true;
 }
 
 void ZenSingleBuffer::setDisplayImage(const Fits &bytes) {
@@ -938,18 +970,7 @@ void ZenSingleBuffer::updateCubeDialog() {
     d->setCont2Maximum(n);
     d->setSliderMaximum(n);
     if (d->linemapCenter() > n) d->setLinemapCenter(n);
-    char left[64], middle[256], right[64];
-    if (cdelt == 0) {
-        std::snprintf(right, sizeof right, "%i", n);
-        d->setWavelengthLabels("1", "No wavelength information available", right);
-    } else {
-        const double start = crval - (crpix - 1) * cdelt;
-        std::snprintf(left, sizeof left, "%8.5f", start);
-        std::snprintf(middle, sizeof middle, "Center at %8.5f +- %8.5f %s", start,
-                      d->linemapWidth() * cdelt, unit.c_str());
-        std::snprintf(right, sizeof right, "%8.5f", n * cdelt + start);
-        d->setWavelengthLabels(left, middle, right);
-    }
+    d->showWavelengthLabels(crpix, cdelt, crval, n, QString::fromStdString(unit));
     dataLock().unlock();
 }
 

@@ -113,6 +113,11 @@ public:
     void updateScaling() override;
     void updateColourtable() override;
     void setDisplayImage(const Fits &bytes);
+    // For a new image of another size than the display image: the display
+    // image takes the display bytes' own block (rows turned in place, the
+    // colours kept) instead of a copy of them, so that the bytes are never
+    // held twice; false (nothing changed) where a copy is needed.
+    bool adoptDisplayBytes();
     void rotateCachedImage(bool counterclockwise);
     void fitZoom(double factor, int mode) override;
     double computeFitZoom(int width, int height, int mode);

@@ -231,13 +231,22 @@ void qtdavave::appendHistory() {
     echo(text);
     flushOutput();
     scrollToEnd();
-    {
+    // An exit word closes the main window first: when that is refused, the
+    // word is not queued, so that the interpreter does not end under a
+    // program that goes on.
+    bool refused = false;
+    if (isExitWord(text)) {
+        exitRefused = false;
+        emit davaveExited();
+        refused = exitRefused;
+        exitRefused = false;
+    }
+    if (!refused) {
         QMutexLocker lock(&commandQueueMutex());
         commandQueue().append(text);
     }
     if (!text.isEmpty()) history.append(text);
     historyPos = history.size();
-    if (isExitWord(text)) emit davaveExited();
     input->clear();
 }
 

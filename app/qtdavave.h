@@ -86,6 +86,11 @@ public:
     const QStringList &historyLines() const { return history; }
     int historyPosition() const { return historyPos; }
 
+    // Set by a receiver of davaveExited that keeps the program running (the
+    // script editor's question about an unsaved script was cancelled): the
+    // exit word is then not queued, and the interpreter goes on.
+    bool exitRefused = false;
+
 signals:
     void statusbartext(const QString &text);
     void davaveExited();

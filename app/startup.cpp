@@ -3,7 +3,9 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QLocale>
 #include <QSplashScreen>
@@ -33,7 +35,34 @@ QApplication *createApplication(int &argc, char **argv) {
     return app;
 }
 
+namespace {
+
+// Watches the application's Show events while the splash screen is up.
+class splashDialogWatch : public QObject {
+public:
+    explicit splashDialogWatch(QSplashScreen *s) : QObject(s), splash(s) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && splash && watched != splash) {
+            auto *w = qobject_cast<QDialog *>(watched);
+            if (w && w->isWindow()) {
+                splash->close();
+                qApp->removeEventFilter(this);
+            }
+        }
+        return false;
+    }
+private:
+    QPointer<QSplashScreen> splash;
+};
+
+} // namespace
+
+void closeSplashBeforeDialogs(QSplashScreen *splash) {
+    if (splash && qApp) qApp->installEventFilter(new splashDialogWatch(splash));
+}
+
 ZenMainWindow *createMainWindow(const QStringList &arguments, QSplashScreen *splash) {
+    closeSplashBeforeDialogs(splash);
     // 3. The queue mutex exists from here on.
     commandQueueMutex();
     // 4.-5. The documentation location follows the executable.

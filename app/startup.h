@@ -20,8 +20,15 @@ QApplication *createApplication(int &argc, char **argv);
 // executable's path and the documentation path, the main window (sized and
 // titled by the settings, published), the interpreter thread connected to
 // it and started, the start-up buffer and one load command per argument.
-// With a splash screen, its message names the first argument.
+// With a splash screen, its message names the first argument, and the
+// splash closes as soon as any dialog or message box is about to show
+// (an extension dialog for an argument, the box of a file that could not
+// be read), so that it never covers one.
 ZenMainWindow *createMainWindow(const QStringList &arguments, QSplashScreen *splash);
+
+// Closes the splash screen when the first dialog or message box of the
+// application is about to show; the watch ends with the splash.
+void closeSplashBeforeDialogs(QSplashScreen *splash);
 
 // Sets the wait cursor for its life, and restores only what it set.
 class waitCursorGuard {

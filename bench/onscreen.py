@@ -9,11 +9,14 @@ astropy into the directory given (default /tmp/zz_onscreen).
 
 "On screen" is the first screen grab (xwd, taken back to back from the
 program's start) in which at least 99 % of the pixels the program changed on
-the empty screen are as they are after the settle time. Memory is VmRSS of
-the program and its children after the settle time.
+the empty screen are as they are after the settle time. Memory is VmRSS
+(settled) and VmHWM (the peak resident size since the start) of the program
+and its children after the settle time; the ratio lines compare the best
+time and the largest peak of each program.
 
-Usage: taskset -c 0,1 onscreen.py [program] [runs] [directory]
+Usage: taskset -c 0,1 onscreen.py [program] [runs] [directory] [--image-only]
   program: the desktop program, default build/bin/zizuziv
+  --image-only: only the 4096 x 4096 image
 """
 import os
 import struct
@@ -45,13 +48,14 @@ def children(pid):
     return kids + [g for k in kids for g in children(k)]
 
 
-def rss_mib(pid):
+def status_mib(pid, key):
+    """The sum of the /proc status field key (in kB) of pid and its children, in MiB."""
     total = 0
     for p in [pid] + children(pid):
         try:
             with open(f'/proc/{p}/status') as f:
                 for line in f:
-                    if line.startswith('VmRSS:'):
+                    if line.startswith(key + ':'):
                         total += int(line.split()[1])
         except OSError:
             pass
@@ -80,7 +84,7 @@ def measure(command, home):
         while time.monotonic() - t0 < SETTLE:
             shots.append((time.monotonic() - t0, grab(display)))
         final = grab(display)
-        rss = rss_mib(program.pid)
+        rss = status_mib(program.pid, 'VmRSS'), status_mib(program.pid, 'VmHWM')
         program.kill()
         program.wait()
     finally:
@@ -111,26 +115,34 @@ def write_files(directory):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    program = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'build', 'bin', 'zizuziv')
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    directory = sys.argv[3] if len(sys.argv) > 3 else '/tmp/zz_onscreen'
+    args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    program = args[0] if args else os.path.join(here, '..', 'build', 'bin', 'zizuziv')
+    runs = int(args[1]) if len(args) > 1 else 3
+    directory = args[2] if len(args) > 2 else '/tmp/zz_onscreen'
     home = os.path.join(directory, 'home')
     os.makedirs(home, exist_ok=True)
-    print(f'{"file":22} {"program":8} {"on screen (s)":>14} {"RSS (MiB)":>10}')
-    for label, path in write_files(directory):
-        best = {}
+    files = write_files(directory)
+    if '--image-only' in sys.argv:
+        files = files[:1]
+    print(f'{"file":22} {"program":8} {"on screen (s)":>14} {"RSS (MiB)":>10} {"peak (MiB)":>11}')
+    for label, path in files:
+        best, peak = {}, {}
         for name, command in (('ours', [program, path]), ('ds9', ['ds9', path])):
-            times, memory = [], []
+            times, memory, peaks = [], [], []
             for _ in range(runs):
-                t, rss = measure(command, home)
+                t, (rss, hwm) = measure(command, home)
                 if t is not None:
                     times.append(t)
                 memory.append(rss)
+                peaks.append(hwm)
             best[name] = min(times) if times else None
+            peak[name] = max(peaks)
             shown = f'{best[name]:14.3f}' if times else f'{"-":>14}'
-            print(f'{label:22} {name:8} {shown} {max(memory):10.0f}')
-        if best['ours'] and best['ds9']:
-            print(f'{label:22} ratio    {best["ours"] / best["ds9"]:14.2f}')
+            print(f'{label:22} {name:8} {shown} {max(memory):10.0f} {peak[name]:11.0f}')
+        time_ratio = f'{best["ours"] / best["ds9"]:14.2f}' if best['ours'] and best['ds9'] \
+            else f'{"-":>14}'
+        peak_ratio = peak['ours'] / peak['ds9'] if peak['ds9'] else float('nan')
+        print(f'{label:22} ratio    {time_ratio} {"":>10} {peak_ratio:11.2f}')
 
 
 if __name__ == '__main__':

@@ -209,6 +209,24 @@ void CubeDisplayDialog::setWavelengthLabels(const char *left, const char *middle
     if (right) labels[2]->setText(QString::fromUtf8(right));
 }
 
+void CubeDisplayDialog::showWavelengthLabels(double refChannel, double step, double refWavelength,
+                                             int n, const QString &unit, bool centreOnly) {
+    if (step == 0) {
+        setWavelengthLabels("1", "No wavelength information available",
+                            QByteArray::number(n).constData());
+        return;
+    }
+    auto at = [&](double c) { return channelWavelength(refChannel, step, refWavelength, c); };
+    const QString middle = QString::asprintf("Center at %8.5f +- %8.5f ", at(linemapCenter()),
+                                             linemapWidth() * step) + unit;
+    if (centreOnly) {
+        setWavelengthLabels(nullptr, middle, nullptr);
+        return;
+    }
+    const QString left = QString::asprintf("%8.5f", at(1)), right = QString::asprintf("%8.5f", at(n));
+    setWavelengthLabels(&left, middle, &right);
+}
+
 int CubeDisplayDialog::linemapCenter() const { return centerSpin->value(); }
 int CubeDisplayDialog::linemapWidth() const { return widthSpin->value(); }
 int CubeDisplayDialog::linemapCont1() const { return cont1OffsetSpin->value(); }
@@ -242,7 +260,7 @@ void CubeDisplayDialog::takeChannels(QSpinBox *box, double value) {
     box->setValue(roundedChannels(value));
 }
 
-void CubeDisplayDialog::setLinemapCenterW(int c) { showWavelength(centerEdit, (c - crpix) * cdelt + crval); }
+void CubeDisplayDialog::setLinemapCenterW(int c) { showWavelength(centerEdit, channelWavelength(crpix, cdelt, crval, c)); }
 void CubeDisplayDialog::setLinemapWidthW(int n) { showWavelength(widthEdit, n * cdelt); }
 void CubeDisplayDialog::setLinemapCont1W(int n) { showWavelength(cont1OffsetEdit, n * cdelt); }
 void CubeDisplayDialog::setLinemapWidth1W(int n) { showWavelength(cont1WidthEdit, n * cdelt); }

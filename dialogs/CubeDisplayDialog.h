@@ -58,6 +58,18 @@ public:
     void setWavelengthLabels(const QString *left, const QString &middle, const QString *right);
     // The same with texts; a null middle text leaves the middle label too.
     void setWavelengthLabels(const char *left, const char *middle, const char *right);
+    // The wavelength of channel c on the axis with reference channel
+    // refChannel, step and reference wavelength refWavelength.
+    static double channelWavelength(double refChannel, double step, double refWavelength, double c) {
+        return refWavelength + (c - refChannel) * step;
+    }
+    // The labels under the slider for a cube of n channels on that axis:
+    // the first and the last channel's wavelength and, in the middle, the
+    // centre field's channel with the width in wavelength units and the
+    // unit; without a step (0) "1", "No wavelength information available"
+    // and n. With centreOnly a cube with a step rewrites the middle only.
+    void showWavelengthLabels(double refChannel, double step, double refWavelength, int n,
+                              const QString &unit, bool centreOnly = false);
 
     int linemapCenter() const;
     int linemapWidth() const;

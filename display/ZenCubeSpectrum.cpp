@@ -11,7 +11,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
@@ -272,21 +274,53 @@ void ZenCubeSpectrum::updateSpectralAxisHeld() {
     else hide();
 }
 
-void ZenCubeSpectrum::updateSpectralAxisFromSpectrum() {
+// The buffer whose spectrum the panel follows: the current data buffer or
+// its pinned spectrum child.
+static ZenBaseBuffer *spectrumSource() {
     ZenBaseBuffer *b = zenMainWindow ? zenMainWindow->currentDataBuffer : nullptr;
     if (b && b->getSpectrumChild()) b = b->getSpectrumChild();
-    if (b && b->hasSpectrum()) {
-        show();
-    } else {
-        auto *multi = zenMainWindow && zenMainWindow->mainView
-                          ? qobject_cast<ZenMultiBuffer *>(zenMainWindow->mainView->getCurrentBuffer())
-                          : nullptr;
-        if (!multi || !multi->mixedDimensions) hide();
-    }
+    return b;
+}
+
+// A current list whose elements mix spectra, images and cubes keeps the
+// panel open for them.
+static bool mixedListCurrent() {
+    auto *multi = zenMainWindow && zenMainWindow->mainView
+                      ? qobject_cast<ZenMultiBuffer *>(zenMainWindow->mainView->getCurrentBuffer())
+                      : nullptr;
+    return multi && multi->mixedDimensions;
+}
+
+void ZenCubeSpectrum::updateSpectralAxisFromSpectrum() {
+    ZenBaseBuffer *b = spectrumSource();
+    if (b && b->hasSpectrum()) show();
+    else if (!mixedListCurrent()) hide();
     const Fits *s = b ? b->getCubeSpectrum() : nullptr;
     if (s) rangeControl->setAxis(static_cast<int>(s->naxis[1]), s->getCRPIX(1), s->getCRVAL(1),
                                  s->getCDELT(1));
     else rangeControl->setAxis(0, 0, 0, 0);
+    update();
+}
+
+void ZenCubeSpectrum::updateFromDataBuffer() {
+    ZenBaseBuffer *b = spectrumSource();
+    if (!b) {
+        update();
+        return;
+    }
+    const Fits *s = b->getCubeSpectrum();
+    if (s && s->naxis[0] >= 1 && s->naxis[1] > 0) {
+        // The stored spectrum belongs to the GUI: no lock is needed.
+        rangeControl->setAxis(static_cast<int>(s->naxis[1]), s->getCRPIX(1), s->getCRVAL(1),
+                              s->getCDELT(1));
+        const int first = b->getSpecChannelMin(), last = b->getSpecChannelMax();
+        if (first > 0 && last > 0) rangeControl->setChannelRange(first, last);
+    } else {
+        DataReadLocker lock(&dataLock());
+        updateSpectralAxisHeld();
+    }
+    if (b->hasSpectrum()) show();
+    else if (!mixedListCurrent()) hide();
     update();
 }
 
@@ -369,10 +403,59 @@ void ZenCubeSpectrum::paintEvent(QPaintEvent *) {
     if (!mismatch.isEmpty() && zenMainWindow) zenMainWindow->statusBar()->showMessage(mismatch);
 }
 
+int ZenCubeSpectrum::layoutControls(int w) {
+    const int row = 20;
+    // Room left of the close button.
+    const int room = w - 12 - 4;
+    // The controls in their order, each label with its field, with their
+    // widths and the gaps before each group of the wide row.
+    struct member { QWidget *w; int width; };
+    struct group { int gap; std::vector<member> members; };
+    const std::vector<group> groups = {
+        {0, {{minLabel, 70}, {minField, 50}}},
+        {0, {{maxLabel, 70}, {maxField, 50}}},
+        {10, {{autoScaleBox, 100}}},
+        {0, {{apertureBox, 145}}},
+        {10, {{r1Label, 20}, {r1Field, 50}}},
+        {10, {{r2Label, 20}, {r2Field, 50}}},
+        {3, {{standardStarBox, 100}}},
+        {10, {{combineBox, combineBox->sizeHint().width()}}}};
+    // A control is never narrower than its content; fields keep their width.
+    auto widthOf = [](const member &m, bool wide) {
+        const bool field = qobject_cast<QLineEdit *>(m.w) || qobject_cast<QSpinBox *>(m.w);
+        if (field) return m.width;
+        return wide ? std::max(m.width, m.w->sizeHint().width()) : m.w->sizeHint().width();
+    };
+    int total = 0;
+    for (const group &g : groups) {
+        total += g.gap;
+        for (const member &m : g.members) total += widthOf(m, true);
+    }
+    const bool wide = total <= room;
+    int x = 0, y = 0;
+    for (const group &g : groups) {
+        int span = 0;
+        for (const member &m : g.members) span += widthOf(m, wide);
+        const int gap = wide ? g.gap : 4;
+        if (x > 0) x += gap;
+        if (!wide && x > 0 && x + span > room) {
+            x = 0;
+            y += row;
+        }
+        for (const member &m : g.members) {
+            const int mw = widthOf(m, wide);
+            m.w->setGeometry(x, y, mw, row);
+            x += mw;
+        }
+    }
+    return y + row;
+}
+
 void ZenCubeSpectrum::resizeEvent(QResizeEvent *event) {
     const int w = width(), h = height();
     const int strip = rangeControl->height();
-    viewer->setGeometry(0, 20, w, std::max(0, h - strip - 20));
+    const int top = layoutControls(w);
+    viewer->setGeometry(0, top, w, std::max(0, h - strip - top));
     rangeControl->setGeometry(0, h - strip, w, strip);
     closeButton->setGeometry(w - 12, 0, 12, 12);
     QWidget::resizeEvent(event);

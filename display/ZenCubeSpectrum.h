@@ -32,8 +32,12 @@ public:
     void updateSpectralAxisFromSpectrum();
     void clearSpectralAxis();
     void setPhysicalRange(double a, double b);
-    // Repaints with the current data buffer's data.
-    void updateFromDataBuffer() { update(); }
+    // Follows the current data buffer (or its pinned spectrum child): the
+    // range strip takes its spectral axis, or that of the spectrum it
+    // stores (a table's row or column), with the buffer's channel range;
+    // the panel shows itself when the buffer has a spectrum and hides
+    // otherwise (unless a mixed list is current); then it repaints.
+    void updateFromDataBuffer();
 
     // Saving the spectrum of B's cube as a two-column text file or as a
     // one-axis FITS file, after asking for the file name.
@@ -104,6 +108,12 @@ protected:
     void enterEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+    // Places the row of controls for a panel width w and returns the
+    // height the controls take: at their given places when they fit beside
+    // the close button, else in as many rows as they need, each label with
+    // its field, so that none is cut or covered.
+    int layoutControls(int w);
 
 private:
     // The steps of updateSpectralAxis, the caller holding the read side.

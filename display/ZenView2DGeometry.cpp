@@ -55,15 +55,19 @@ void ZenView2D::updateSize() {
     const bool turned = b->rotation == 90 || b->rotation == 270;
     double &alongX = turned ? b->imageCenterY : b->imageCenterX;
     double &alongY = turned ? b->imageCenterX : b->imageCenterY;
+    // Before its first rendering the buffer holds a one-pixel placeholder
+    // image: its middle is no place in the data, and the centre the buffer
+    // starts with (the middle of the array) stays.
+    const bool placeholder = b->needRescale;
     if (fitsHorizontally()) {
         b->visibleWidth = w;
-        alongX = w * 0.5;
+        if (!placeholder) alongX = w * 0.5;
     } else {
         b->visibleWidth = w * (vw - (vh < zh ? e : 0)) / zw;
     }
     if (fitsVertically()) {
         b->visibleHeight = h;
-        alongY = h * 0.5;
+        if (!placeholder) alongY = h * 0.5;
     } else {
         b->visibleHeight = h * (vh - (vw < zw ? e : 0)) / zh;
     }

@@ -1,5 +1,6 @@
 #include "ZenViewingTools.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -8,6 +9,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -207,6 +211,51 @@ void ZenViewingTools::clearViews() {
 }
 
 void ZenViewingTools::showCutsPlot(bool on) { cutsFrame->setVisible(on); }
+
+namespace {
+
+// Keeps the scroll area as wide as the panel, plus the vertical scroll bar
+// while the panel is higher than the area.
+class scrollHolderWidth : public QObject {
+public:
+    scrollHolderWidth(QScrollArea *a, QWidget *p) : QObject(a), area(a), panel(p) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+            event->type() == QEvent::LayoutRequest)
+            fit();
+        return false;
+    }
+    void fit() {
+        const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool scrolls = area->height() < panel->height();
+        area->setFixedWidth(panel->width() + (scrolls ? bar : 0));
+    }
+private:
+    QScrollArea *area;
+    QWidget *panel;
+};
+
+} // namespace
+
+QScrollArea *ZenViewingTools::placeInScrollArea(QWidget *parent) {
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidgetResizable(false);
+    area->setWidget(this);
+    area->setMinimumHeight(40);
+    auto *width = new scrollHolderWidth(area, this);
+    area->installEventFilter(width);
+    width->fit();
+    scrollHolder = area;
+    return area;
+}
+
+void ZenViewingTools::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (scrollHolder) scrollHolder->setVisible(visible);
+}
 
 void ZenViewingTools::enterEvent(QEvent *event) {
     QWidget::enterEvent(event);

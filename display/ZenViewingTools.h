@@ -11,6 +11,7 @@
 
 class QEvent;
 class QFrame;
+class QScrollArea;
 class QLabel;
 class QToolButton;
 class ZenSingleBuffer;
@@ -30,6 +31,14 @@ public:
     void clearViews();
     // Shows or hides the cuts plot (with its frame).
     void showCutsPlot(bool on);
+    // Puts the panel into a scroll area (a child of parent) that shows it
+    // whole when there is room and lets it scroll vertically when the
+    // window is lower than the panel; the area is as wide as the panel
+    // plus the scroll bar while that is needed. The area is shown and
+    // hidden with the panel.
+    QScrollArea *placeInScrollArea(QWidget *parent);
+    // Showing and hiding the panel shows and hides its scroll area.
+    void setVisible(bool visible) override;
 
     // The main window's current data buffer as a single buffer, or null.
     static ZenSingleBuffer *currentDataBuffer();
@@ -54,6 +63,7 @@ public:
     QFrame *overviewFrame = nullptr;
     QFrame *cutsFrame = nullptr;
     int fontSize = 8;
+    QScrollArea *scrollHolder = nullptr;
 
 public slots:
     // Repaints the magnifier, the overview and the cuts plot.

@@ -405,9 +405,6 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     const int visibleRows = view->rowAt(view->viewport()->height() - 1) + 1;
     EXPECT_GT(visibleRows, 25);
     EXPECT_LT(visibleRows, 100);
-    // The panel shows itself once it has a spectrum to show; it stands
-    // here for that until its own code does.
-    panel->show();
     const int loads = panel->viewer->spectrumLoads;
 
     QHeaderView *top = view->horizontalHeader();
@@ -419,6 +416,7 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     };
     pressColumnHeader(3);
     ASSERT_TRUE(view->hasSpectrum());
+    EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(view->getSpectrumColumn(), 3);
     saveArtifact(view->grab().toImage(), "table-column-spectrum.png");
     EXPECT_TRUE(b->hasSpectrum());
@@ -491,12 +489,12 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     EXPECT_EQ(view->getSpectrumColumn(), -1);
 
     // A row header gives the row across the columns.
-    panel->show();
     QHeaderView *side = view->verticalHeader();
     const QPoint r5(side->width() / 2, side->sectionViewportPosition(5) + side->sectionSize(5) / 2);
     QTest::mousePress(side->viewport(), Qt::LeftButton, Qt::NoModifier, r5);
     QTest::mouseRelease(side->viewport(), Qt::LeftButton, Qt::NoModifier, r5);
     ASSERT_TRUE(view->hasSpectrum());
+    EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(view->getSpectrumRow(), 5);
     stored = b->getCubeSpectrum();
     ASSERT_NE(stored, nullptr);
@@ -513,10 +511,10 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     ASSERT_NE(t, nullptr);
     view = t->getTableView();
     b = bufferOf(h, "buffer3");
-    panel->show();
     top = view->horizontalHeader();
     pressColumnHeader(3);
     ASSERT_TRUE(view->hasSpectrum());
+    EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(b->getCubeSpectrum()->naxis[1], 10);
     EXPECT_EQ(b->getCubeMode(), 3);
     EXPECT_EQ(b->getAxisCenter(2), 0);

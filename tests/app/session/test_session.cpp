@@ -1,0 +1,115 @@
+// The real program as a user meets it, on a virtual X server: a large image
+// or cube opened from the command line keeps its centre when the first zoom
+// is chosen; closing the main window ends the program whatever else is open
+// (the script editor asks about an unsaved script first), and the settings
+// store keeps the window size written at the end.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "python_runner.h"
+
+namespace {
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The result lines of one driven run: the first word is the key.
+std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' /usr/bin/python3 " ZZ_SOURCE_DIR
+                            "/tests/app/session/drive.py " + arguments + " 2>&1";
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    *all = out;
+    std::map<std::string, std::string> result;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        result[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    return result;
+}
+
+const std::string program = ZZ_BINARY_DIR "/bin/zizuziv";
+
+// Image and cube values: 0 and 1 in a chequer of four quadrants, so that
+// the image centre is where the colours change on both axes.
+void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string work = dir.path().toStdString();
+    const std::string file = work + "/data.fits";
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "shape = (" + shape + ")\n"
+                        "y = np.arange(shape[-2])[:, None] >= shape[-2] // 2\n"
+                        "x = np.arange(shape[-1])[None, :] >= shape[-1] // 2\n"
+                        "plane = (x ^ y).astype(np." + type + ")\n"
+                        "fits.PrimaryHDU(np.broadcast_to(plane, shape)).writeto('" + file + "')\n"
+                        "print('ok')\n"),
+              "ok\n");
+    std::string all;
+    auto r = drive("zoom '" + work + "' '" + program + "' '" + file + "'", &all);
+    ASSERT_EQ(r.count("offset"), 1u) << all << readFile(work + "/stderr");
+    double dx = 99, dy = 99;
+    std::istringstream(r["offset"]) >> dx >> dy;
+    // Within one screen pixel of the middle of the view.
+    EXPECT_LE(std::abs(dx), 1.0) << all;
+    EXPECT_LE(std::abs(dy), 1.0) << all;
+}
+
+} // namespace
+
+TEST(Session, TheFirstZoomOfALargeImageKeepsItsCentre) { zoomKeepsTheCentre("4096, 4096", "float32"); }
+
+TEST(Session, TheFirstZoomOfACubeKeepsItsCentre) { zoomKeepsTheCentre("512, 512, 512", "uint8"); }
+
+struct endCase {
+    const char *how;
+    bool unsaved;
+};
+
+class SessionEnd : public ::testing::TestWithParam<endCase> {};
+
+TEST_P(SessionEnd, ClosingTheMainWindowEndsTheProgramWithTheEditorOpen) {
+    const endCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string work = dir.path().toStdString();
+    std::string all;
+    auto r = drive(std::string("exit '") + work + "' '" + program + "' " + c.how + " " +
+                       (c.unsaved ? "1" : "0"),
+                   &all);
+    if (c.unsaved) {
+        // The question was cancelled once: the program and its interpreter
+        // went on.
+        EXPECT_EQ(r["alive"], "True") << all;
+        EXPECT_EQ(r.count("interpreter"), 1u) << all;
+    }
+    ASSERT_EQ(r["status"], "0") << all << readFile(work + "/stderr");
+    EXPECT_LT(std::stod(r["took"]), 2.0) << all;
+    const std::string store = readFile(work + "/config/Zizuziv/zizuziv.conf");
+    EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SessionEnd,
+                         ::testing::Values(endCase{"menu", false}, endCase{"quit", false},
+                                           endCase{"close", false}, endCase{"menu", true},
+                                           endCase{"quit", true}, endCase{"close", true}),
+                         [](const ::testing::TestParamInfo<endCase> &i) {
+                             return std::string(i.param.how) + (i.param.unsaved ? "Unsaved" : "Clean");
+                         });
