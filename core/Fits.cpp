@@ -2,9 +2,6 @@
 // conversion, creation, re-shaping and copying.
 #include "Fits.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,69 +9,21 @@
 #include <limits>
 #include <type_traits>
 
+#include "blockPool.h"
 #include "txOutput.h"
 
 std::atomic<long> Fits::liveFitsCount{0};
 
 namespace {
 
-// Blocks of at least this size are 2 MiB-aligned anonymous mappings backed
-// by transparent huge pages; first touching fresh 4 KiB pages one by one is
-// what makes filling a new large array slow.
-constexpr txint64 kHugeBlock = txint64(2) << 20;
+// Blocks of at least this size are 2 MiB-aligned mappings of the block pool
+// (blockPool.h); smaller ones come from malloc.
+constexpr txint64 kHugeBlock = blockPool::kPoolGranule;
 // No block is larger (an exabyte): sizes beyond it come only from broken
 // input, and the rounding of larger ones would overflow.
 constexpr txint64 maxArrayBytes = txint64(1) << 60;
 
-txint64 roundToHuge(txint64 n) { return (n + kHugeBlock - 1) & ~(kHugeBlock - 1); }
-
-void adviseHuge(void *p, txint64 len) {
-#ifdef MADV_HUGEPAGE
-    madvise(p, static_cast<size_t>(len), MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)len;
-#endif
-}
-
-// A fresh zero-filled mapping of `len` bytes (a multiple of 2 MiB) whose
-// start is 2 MiB-aligned, or nullptr.
-void *mapAligned(txint64 len) {
-    const size_t total = static_cast<size_t>(len + kHugeBlock);
-    void *raw = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugeBlock - 1) & ~uintptr_t(kHugeBlock - 1);
-    const size_t head = aligned - start;
-    const size_t tail = total - head - static_cast<size_t>(len);
-    if (head) munmap(raw, head);
-    if (tail) munmap(reinterpret_cast<void *>(aligned + static_cast<size_t>(len)), tail);
-    void *p = reinterpret_cast<void *>(aligned);
-    adviseHuge(p, len);
-    return p;
-}
-
-// Grows a mapping of oldLen bytes to newLen bytes (both multiples of 2 MiB)
-// without copying: in place when the address range behind it is free,
-// otherwise its pages move into a fresh aligned range. nullptr on failure
-// (the old mapping is then intact).
-void *growMapping(void *old, txint64 oldLen, txint64 newLen) {
-    void *p = mremap(old, static_cast<size_t>(oldLen), static_cast<size_t>(newLen), 0);
-    if (p != MAP_FAILED) {
-        adviseHuge(p, newLen);
-        return p;
-    }
-    void *target = mapAligned(newLen);
-    if (!target) return nullptr;
-    p = mremap(old, static_cast<size_t>(oldLen), static_cast<size_t>(newLen),
-               MREMAP_MAYMOVE | MREMAP_FIXED, target);
-    if (p == MAP_FAILED) {
-        munmap(target, static_cast<size_t>(newLen));
-        return nullptr;
-    }
-    adviseHuge(p, newLen);
-    return p;
-}
+txint64 roundToHuge(txint64 n) { return blockPool::roundedLength(n); }
 
 // ---- Element conversion ---------------------------------------------------
 
@@ -222,22 +171,6 @@ bool isKnownBitpix(int code) {
            code == Fits::R8 || code == Fits::C16;
 }
 
-// Bytes the block needs for `count` elements of `code` (at least 16).
-txint64 blockBytes(txint64 count, int code) {
-    txint64 bytes = 0;
-    if (!multiplyWithin(count, std::abs(code) / 8, bytes)) return -1;
-    return bytes > 0 ? bytes : 16;
-}
-
-// The element count of an n1 x n2 x n3 shape, -1 when it overflows.
-txint64 shapeCount(txint64 n1, txint64 n2, txint64 n3) {
-    txint64 count = 0;
-    if (!multiplyWithin(n1, std::max<txint64>(n2, 1), count) ||
-        !multiplyWithin(count, std::max<txint64>(n3, 1), count))
-        return -1;
-    return count;
-}
-
 } // namespace
 
 // ---- Lifecycle ----------------------------------------------------------------
@@ -291,7 +224,7 @@ void Fits::setDataPointers() {
 void Fits::releaseData() {
     if (dataBuffer) {
         if (dataMapped_)
-            munmap(dataBuffer, static_cast<size_t>(mappedBytes_));
+            blockPool::give(dataBuffer, mappedBytes_);
         else
             std::free(dataBuffer);
     }
@@ -304,7 +237,11 @@ void Fits::releaseData() {
 
 // ---- Allocation -----------------------------------------------------------------
 
-bool Fits::allocateMemory(txint64 bytes) {
+bool Fits::allocateMemory(txint64 bytes) { return sizeBlock(bytes, keepContents); }
+
+bool Fits::allocateUninitialized(txint64 bytes) { return sizeBlock(bytes, leaveContents); }
+
+bool Fits::sizeBlock(txint64 bytes, BlockFill fill) {
     bytesPerPixel = static_cast<unsigned short>(std::abs(bitpix) / 8);
     // An array without axes has no elements. A shape whose element count
     // or byte count does not fit in 64 bits cannot be held: refused before
@@ -336,6 +273,21 @@ bool Fits::allocateMemory(txint64 bytes) {
     // An empty array still gets a small block, so the views are never null
     // once an array was created.
     if (wanted <= 0) wanted = 16;
+
+    if (fill != keepContents && dataBuffer) {
+        // The contents need not survive: a block that holds the size as it
+        // is serves, any other goes back (to the pool) before a new one is
+        // taken, so nothing is copied or moved.
+        const bool sameMapping =
+            dataMapped_ && wanted >= kHugeBlock && roundToHuge(wanted) == mappedBytes_;
+        const bool sameHeap = !dataMapped_ && wanted == allocatedBytes;
+        if (sameMapping || sameHeap) {
+            allocatedBytes = wanted;
+            if (fill == zeroContents) std::memset(dataBuffer, 0, static_cast<size_t>(wanted));
+            return true;
+        }
+        releaseData();
+    }
     if (wanted == allocatedBytes && dataBuffer) return true;
 
     const txint64 oldBytes = dataBuffer ? allocatedBytes : 0;
@@ -343,28 +295,25 @@ bool Fits::allocateMemory(txint64 bytes) {
     bool mapped = false;
     txint64 mapLen = 0;
     // Bytes from `oldBytes` up to `staleEnd` may hold old contents and are
-    // cleared; bytes beyond it come fresh (zero) from the kernel or are
-    // cleared below.
+    // cleared (unless the caller leaves them); bytes beyond it are zero
+    // already.
     txint64 staleEnd = oldBytes;
 
     if (wanted >= kHugeBlock) {
         mapLen = roundToHuge(wanted);
         mapped = true;
         if (dataBuffer && dataMapped_) {
-            if (mapLen == mappedBytes_) {
+            block = blockPool::resize(dataBuffer, mappedBytes_, mapLen);
+            // Should the kernel refuse to shrink, the larger block serves.
+            if (!block && mapLen < mappedBytes_) {
                 block = dataBuffer;
-            } else if (mapLen < mappedBytes_) {
-                void *p = mremap(dataBuffer, static_cast<size_t>(mappedBytes_),
-                                 static_cast<size_t>(mapLen), 0);
-                // Should the kernel refuse to shrink, the larger block serves.
-                if (p == MAP_FAILED) mapLen = mappedBytes_;
-                block = p == MAP_FAILED ? dataBuffer : p;
-            } else {
-                block = growMapping(dataBuffer, mappedBytes_, mapLen);
+                mapLen = mappedBytes_;
             }
             staleEnd = std::min(mappedBytes_, mapLen);
         } else {
-            block = mapAligned(mapLen);
+            bool zeroed = false;
+            block = blockPool::take(mapLen, &zeroed);
+            if (!zeroed) staleEnd = wanted;
             if (block && dataBuffer) {
                 std::memcpy(block, dataBuffer, static_cast<size_t>(std::min(oldBytes, wanted)));
                 std::free(dataBuffer);
@@ -374,9 +323,11 @@ bool Fits::allocateMemory(txint64 bytes) {
         block = std::malloc(static_cast<size_t>(wanted));
         if (block) {
             std::memcpy(block, dataBuffer, static_cast<size_t>(std::min(oldBytes, wanted)));
-            munmap(dataBuffer, static_cast<size_t>(mappedBytes_));
+            blockPool::give(dataBuffer, mappedBytes_);
         }
         staleEnd = wanted;
+    } else if (!dataBuffer && fill != leaveContents) {
+        block = std::calloc(1, static_cast<size_t>(wanted));
     } else {
         block = std::realloc(dataBuffer, static_cast<size_t>(wanted));
         staleEnd = wanted;
@@ -392,7 +343,7 @@ bool Fits::allocateMemory(txint64 bytes) {
     dataMapped_ = mapped;
     mappedBytes_ = mapLen;
     allocatedBytes = wanted;
-    if (wanted > oldBytes) {
+    if (wanted > oldBytes && fill != leaveContents) {
         const txint64 clearEnd = std::min(staleEnd, wanted);
         if (clearEnd > oldBytes)
             std::memset(static_cast<char *>(block) + oldBytes, 0,
@@ -446,9 +397,6 @@ bool Fits::create(txint64 n1, txint64 n2, int type) { return create(n1, n2, 1, t
 
 bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
     if (n1 < 0) n1 = 0;
-    // A block of another size is released first: a fresh mapping comes zero
-    // filled from the kernel and the old contents need not be moved.
-    if (dataBuffer && blockBytes(shapeCount(n1, n2, n3), type) != allocatedBytes) releaseData();
     bitpix = type;
     naxis[0] = n3 >= 2 ? 3 : (n2 >= 2 ? 2 : 1);
     naxis[1] = n1;
@@ -458,9 +406,9 @@ bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
     projectionCode[0] = '\0';
     bscale = 1.0;
     bzero = 0.0;
-    const bool reused = dataBuffer != nullptr;
-    if (!allocateMemory(0)) return false;
-    if (reused || !dataMapped_) std::memset(dataBuffer, 0, static_cast<size_t>(allocatedBytes));
+    // The old contents are not kept: a block of another size goes back to
+    // the pool first, and a fresh mapping needs no clearing.
+    if (!sizeBlock(0, zeroContents)) return false;
     newHeader();
     updateHeader();
     return true;
@@ -502,7 +450,7 @@ bool Fits::copyLayout(const Fits &source) {
     extensionKind = source.extensionKind;
     bytesPerPixel = source.bytesPerPixel;
     const txint64 sourceBytes = source.elementCount * (std::abs(source.bitpix) / 8);
-    if (!allocateMemory(sourceBytes > 0 ? sourceBytes : 0)) return false;
+    if (!allocateUninitialized(sourceBytes > 0 ? sourceBytes : 0)) return false;
     std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
     projectionCode[sizeof projectionCode - 1] = '\0';
     columnName = source.columnName;

@@ -99,6 +99,11 @@ public:
     // to the smaller size, added bytes read 0. False after
     // "Could not allocate enough memory"; the array is then empty.
     bool allocateMemory(txint64 bytes = 0);
+    // Sizes dataBuffer like allocateMemory, but its bytes are left
+    // unspecified (the old contents are not kept either): for a caller that
+    // writes every element. A large block comes from the block pool
+    // (blockPool.h) when one of its size waits there.
+    bool allocateUninitialized(txint64 bytes = 0);
     // Converts every element in place to the type `newBitpix`; integer
     // targets store (value - newBzero) / newBscale truncated toward zero.
     // The same type does nothing at all (not even the scaling).
@@ -1155,7 +1160,12 @@ private:
     // How dataBuffer was obtained, so it is released the same way.
     bool dataMapped_;     // anonymous mapping (large blocks) rather than malloc
     txint64 mappedBytes_; // length of that mapping (a multiple of 2 MiB)
+    // Gives the block back (a mapping to the block pool).
     void releaseData();
+    // What sizing the block does with its bytes: keeps the old contents
+    // (added bytes 0), leaves them unspecified, or makes them all 0.
+    enum BlockFill { keepContents, leaveContents, zeroContents };
+    bool sizeBlock(txint64 bytes, BlockFill fill);
 };
 
 // ---- Quarter turns (free function) -------------------------------------------

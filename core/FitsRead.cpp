@@ -423,6 +423,14 @@ private:
     txint64 pending_ = 0;
 };
 
+// The buffer of a gzip stream, and the least request that zlib inflates
+// straight into the caller's memory (twice its buffer).
+constexpr unsigned kGzipBuffer = 128 * 1024;
+constexpr txint64 kGzipDirect = 2 * txint64(kGzipBuffer);
+// Pieces of a gzip stream: large enough to be inflated in place, small
+// enough to be converted while they are still in the cache.
+constexpr txint64 kGzipPiece = 4 * txint64(kGzipBuffer);
+
 // Reads consecutive bytes into one block and converts every element as soon
 // as it is complete, in pieces small enough to stay in the cache.
 class ConvertingReader {
@@ -432,7 +440,15 @@ public:
     bool read(txint64 bytes) {
         constexpr txint64 kPiece = 256 * 1024;
         while (bytes > 0) {
-            const txint64 n = std::min(bytes, kPiece);
+            txint64 n = std::min(bytes, kPiece);
+            if (f_.gzipped) {
+                // zlib inflates a request of at least twice its buffer
+                // straight into the block; a smaller one would go through
+                // its buffer and be copied. So the pieces are larger, and
+                // a short rest joins the piece before it.
+                n = std::min(bytes, kGzipPiece);
+                if (bytes - n < kGzipDirect) n = bytes;
+            }
             if (f_.readBytes(block_ + filled_, n) != n) return false;
             filled_ += n;
             bytes -= n;
@@ -452,10 +468,30 @@ private:
 };
 
 // The whole array in one piece, or in 100 pieces with progress.
-bool readWholeData(ConvertingReader &in, txint64 total) {
+// A gzip stream whose hundredths are too small to be inflated in place is
+// read in pieces of its own size, and the hundredths each piece completes
+// are reported after it.
+bool readWholeData(ConvertingReader &in, txint64 total, bool gzipped) {
     if (total < kProgressBytes) return in.read(total);
     const txint64 piece = total / 100;
     notifyProgress(-100, "");
+    if (gzipped && piece < kGzipDirect) {
+        int reported = 0;
+        for (txint64 done = 0; done < total;) {
+            const txint64 n = total - done < kGzipPiece + kGzipDirect ? total - done : kGzipPiece;
+            if (!in.read(n)) {
+                notifyProgress(0, "");
+                return false;
+            }
+            done += n;
+            while (reported < 100 && (reported + 1 == 100 ? done == total
+                                                          : done >= (reported + 1) * piece)) {
+                ++reported;
+                notifyProgress(reported, reported < 100 ? "reading file..." : "");
+            }
+        }
+        return true;
+    }
     for (int i = 1; i <= 100; ++i) {
         if (!in.read(i < 100 ? piece : total - 99 * piece)) {
             notifyProgress(0, "");
@@ -677,8 +713,9 @@ bool Fits::openFile(const char *name) {
             tx_output("%s\n", kCannotOpen);
             return false;
         }
-        // Fewer, larger reads of the compressed stream.
-        gzbuffer(g, 256 * 1024);
+        // Fewer, larger reads of the compressed stream; data pieces of
+        // twice this size or more are inflated straight into the array.
+        gzbuffer(g, kGzipBuffer);
         gzHandle = g;
         gzipped = true;
         fileOpen = true;
@@ -910,7 +947,8 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         closeFile();
         return false;
     }
-    if (!fileHolds(*this, end) || !allocateMemory(bytes)) {
+    // Every byte of the block is read: its old contents need not be kept.
+    if (!fileHolds(*this, end) || !allocateUninitialized(bytes)) {
         closeFile();
         return false;
     }
@@ -931,7 +969,7 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         ok = parallelRead(fileno(fileHandle), at, out, bytes, b, conversion, allZero) &&
              seekFile(at + bytes, SEEK_SET) != -1;
     } else if (allZero) {
-        ok = readWholeData(whole, bytes);
+        ok = readWholeData(whole, bytes, gzipped);
     } else if (xWhole && yWhole) {
         in.skip((lo[2] - 1) * plane);
         ok = in.seekPending() && whole.read(bytes);

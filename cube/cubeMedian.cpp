@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cubeReaders.h"
+#include "blockPool.h"
 #include "davave_thread.h"
 #include "pacedWork.h"
 #include "txOutput.h"
@@ -167,6 +168,8 @@ bool fromFile(Fits &result, const char *name, int first, int last, bool allPlane
     }
     result.copyHeader(block);
     tx_output(opening, static_cast<int>(planes));
+    // Work within the memory budget: blocks kept for reuse are released first.
+    blockPool::trim();
     const txint64 rows = blockRows(planes, n1, n2, memoryBudget.load());
     if (!block.allocateMemory(n1 * rows * planes * 8)) {
         block.closeFile();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blockPool.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
 #include "txOutput.h"
@@ -63,6 +64,8 @@ bool medianNumberedFiles(Fits &result, const std::string &prefix, int first, int
     const txint64 n = static_cast<txint64>(last) - first + 1;
     if (n < 1) return true;
     const txint64 n1 = result.naxis[1], n2 = result.axisLength(2);
+    // Work within the memory budget: blocks kept for reuse are released first.
+    blockPool::trim();
     const txint64 rows = blockRows(n, n1, n2, memoryBudget.load());
     std::vector<float> runs(static_cast<size_t>(n1 * rows * n));
     Fits file;

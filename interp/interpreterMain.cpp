@@ -17,6 +17,7 @@
 
 #include <gsl/gsl_errno.h>
 
+#include "blockPool.h"
 #include "builtinServices.h"
 #include "davaveTokens.h"
 #include "davave_thread.h"
@@ -118,6 +119,7 @@ rawLine readRawLine(txString *line, bool forInputLine) {
         return any ? rawLine::taken : rawLine::scriptEnded;
     }
     QString queued;
+    int idlePasses = 0;
     while (!takeCommand(&queueReadIndex, &queued)) {
         // Closing follows the last append: seen closed, a second look finds
         // every line there is.
@@ -127,6 +129,9 @@ rawLine readRawLine(txString *line, bool forInputLine) {
         }
         if (reportInterrupt() && forInputLine) breakFlag.store(0);
         queueReaderIdleIndex.store(queueReadIndex);
+        // Idle for half a second: the blocks kept for reuse go back to the
+        // system.
+        if (++idlePasses == 10) blockPool::trim();
         QThread::msleep(50);
     }
     queueReaderIdleIndex.store(-1);

@@ -26,20 +26,19 @@ constexpr bool isAdditive =
 
 // x applied to every element of a floating-point array; false for any
 // other element type.
+template <typename Op, typename T> ZZ_AVX2_CLONES void inPlace(T *d, txint64 n, T x) {
+    for (txint64 i = 0; i < n; ++i) d[i] = Op{}(d[i], x);
+}
+
 template <typename Op> bool applyToElements(Fits &a, double x) {
     const txint64 n = a.elementCount;
     switch (a.bitpix) {
-    case Fits::R4: {
-        float *d = a.r4data;
-        const float xf = static_cast<float>(x);
-        for (txint64 i = 0; i < n; ++i) d[i] = Op{}(d[i], xf);
+    case Fits::R4:
+        inPlace<Op>(a.r4data, n, static_cast<float>(x));
         return true;
-    }
-    case Fits::R8: {
-        double *d = a.r8data;
-        for (txint64 i = 0; i < n; ++i) d[i] = Op{}(d[i], x);
+    case Fits::R8:
+        inPlace<Op>(a.r8data, n, x);
         return true;
-    }
     case Fits::C16: {
         double *d = a.r8data;
         if constexpr (isAdditive<Op>) {
@@ -151,7 +150,9 @@ bool Fits::operator/=(const double &x) {
 
 namespace {
 
-template <typename Op, typename T> void fromElements(T *d, const T *src, txint64 n, T x) {
+// The result is a block of its own (the source is another array).
+template <typename Op, typename T>
+ZZ_AVX2_CLONES void fromElements(T *__restrict d, const T *__restrict src, txint64 n, T x) {
     for (txint64 i = 0; i < n; ++i) d[i] = Op{}(src[i], x);
 }
 

@@ -48,6 +48,12 @@ template <typename D, typename S> inline auto valueOf(S s, double scale, double 
     }
 }
 
+// this[i] = this[i] op other[i] for R4 with R4, the common case, also
+// compiled for AVX2. Other may be this array itself.
+template <typename Op> ZZ_AVX2_CLONES void combineFloats(float *d, const float *s, txint64 n) {
+    for (txint64 i = 0; i < n; ++i) d[i] = Op{}(d[i], s[i]);
+}
+
 // this[i] = this[i] op other[i] over one run of n elements.
 template <typename Op, typename D, typename S>
 inline void combineRun(D *d, const S *s, txint64 n, double scale, double zero) {
@@ -82,7 +88,7 @@ inline void combineRun(D *d, const S *s, txint64 n, double scale, double zero) {
             }
         }
     } else if constexpr (std::is_same<D, float>::value && std::is_same<S, float>::value) {
-        for (txint64 i = 0; i < n; ++i) d[i] = Op{}(d[i], s[i]);
+        combineFloats<Op>(d, s, n);
     } else {
         // Formed in double, rounded once into D.
         for (txint64 i = 0; i < n; ++i)
