@@ -222,18 +222,72 @@ int numberAfter(const char *card, const char *prefix) {
     return card[8] == '=' ? n : 0;
 }
 
+// The axis index of a world-coordinate card (CTYPE3, CRPIX2A: the index; a
+// matrix or parameter card CD1_3, PC2_1, PV3_1: the larger axis index, the
+// parameter number of PV and PS not counted), or 0 for other cards.
+int wcsAxisOf(const char *card) {
+    std::string key(card, 8);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    if (key.empty() || card[8] != '=') return 0;
+    if (key.back() >= 'A' && key.back() <= 'Z') key.pop_back(); // alternate description
+    static const char *const single[] = {"CTYPE", "CUNIT", "CRVAL", "CDELT", "CRPIX",
+                                         "CROTA", "CNAME", "CRDER", "CSYER"};
+    auto digits = [](const std::string &t, size_t from, size_t to, int &n) {
+        if (from >= to) return false;
+        n = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            n = n * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    for (const char *prefix : single) {
+        const size_t len = std::strlen(prefix);
+        int n = 0;
+        if (key.compare(0, len, prefix) == 0 && digits(key, len, key.size(), n)) return n;
+    }
+    for (const char *prefix : {"CD", "PC", "PV", "PS"}) {
+        if (key.compare(0, 2, prefix) != 0) continue;
+        const size_t bar = key.find('_');
+        int i = 0, j = 0;
+        if (bar == std::string::npos || !digits(key, 2, bar, i) ||
+            !digits(key, bar + 1, key.size(), j))
+            return 0;
+        return prefix[0] == 'C' || prefix[1] == 'C' ? std::max(i, j) : i;
+    }
+    return 0;
+}
+
 // Blanks the structural cards that no longer describe the array: NAXISn
-// beyond the axis count (a 4-D file whose first cube was read) and the
+// beyond the axis count (a 4-D file whose first cube was read), the
 // random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
-// GCOUNT that came with GROUPS (the array is never random groups).
+// GCOUNT that came with GROUPS (the array is never random groups), and the
+// CHECKSUM and DATASUM of the unit read, and the world-coordinate cards of
+// axes beyond the axis count. The first card becomes SIMPLE = T.
 void dropStaleStructureCards(Fits &f, int axes) {
     const txint64 end = f.findEndCard();
     const bool groups = f.findCard("GROUPS") != nullptr;
+    // The array's header describes a conforming primary array.
+    txString simple;
+    if (Fits::cardHasKey(f.headerText, "SIMPLE") && f.getStringKey("SIMPLE", simple) &&
+        simple != "T") {
+        std::memset(f.headerText, ' ', kCard);
+        std::memcpy(f.headerText, "SIMPLE  =                    T", 30);
+    }
+    // World coordinates of axes the array does not have (the fourth axis
+    // of a file whose first cube was read, the axes of a unit without data)
+    // unless WCSAXES declares more axes than the array has.
+    int wcsAxes = axes;
+    int declared = 0;
+    if (f.getIntKey("WCSAXES", declared)) wcsAxes = std::max(axes, declared);
     for (txint64 c = 1; c < end; ++c) {
         char *card = f.headerText + c * kCard;
-        const bool stale = numberAfter(card, "NAXIS") > axes || Fits::cardHasKey(card, "GROUPS") ||
+        const bool stale = numberAfter(card, "NAXIS") > axes || wcsAxisOf(card) > wcsAxes || Fits::cardHasKey(card, "GROUPS") ||
                            numberAfter(card, "PTYPE") > 0 || numberAfter(card, "PSCAL") > 0 ||
                            numberAfter(card, "PZERO") > 0 ||
+                           // checksums of the unit read are no longer right
+                           Fits::cardHasKey(card, "CHECKSUM") ||
+                           Fits::cardHasKey(card, "DATASUM") ||
                            (groups && (Fits::cardHasKey(card, "PCOUNT") ||
                                        Fits::cardHasKey(card, "GCOUNT")));
         if (stale) std::memset(card, ' ', kCard);

@@ -635,6 +635,9 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
         f.naxis[0] = 2;
         for (int a = 1; a <= 3; ++a) f.naxis[a] = 1;
         f.extensionKind = Fits::ExtPrimary;
+        // The element is a plain 0, not a scaled stored 0.
+        f.bscale = 1.0;
+        f.bzero = 0.0;
         if (!f.allocateMemory(width)) {
             f.closeFile();
             return false;

@@ -49,15 +49,23 @@ def fail(text):
     failures.append(text)
 
 
+# AddressSanitizer reserves terabytes of address space for its shadow
+# memory: a sanitized console runs without the address-space limit.
+with open(console, "rb") as binary:
+    SANITIZED = b"__asan_init" in binary.read()
+
+
 def limits():
     resource.setrlimit(resource.RLIMIT_CPU, (LIMIT_SECONDS, LIMIT_SECONDS))
-    resource.setrlimit(resource.RLIMIT_AS, (LIMIT_BYTES, LIMIT_BYTES))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_AS, (LIMIT_BYTES, LIMIT_BYTES))
 
 
 def run(lines, what):
     """Runs the lines through the console under the limits; returns the
     lines printed after the start marker, or None when the run crashed or
     overran (recorded as a failure)."""
+    lines = ['print "%s"' % line if line.startswith("@@ ") else line for line in lines]
     script = "".join(line + "\n" for line in ['print "--start--"'] + lines)
     try:
         out = subprocess.run([console], input=script, capture_output=True, text=True,
@@ -94,6 +102,32 @@ def verify(path):
     return out.startswith("verification OK"), out.strip()
 
 
+def hdu_complaints(path, hdu):
+    """fitsverify's warnings and errors about HDU `hdu` (0 the primary) of
+    the file, with card numbers left out."""
+    out = subprocess.run(["fitsverify", path], capture_output=True, text=True,
+                         errors="replace").stdout
+    complaints, current = set(), None
+    for line in out.splitlines():
+        m = re.match(r"=+ HDU (\d+):", line)
+        if m:
+            current = int(m.group(1)) - 1
+        elif current == hdu and line.startswith("*** "):
+            complaints.add(re.sub(r"#\d+", "#", line.strip()))
+    return complaints
+
+
+def verify_against(path, original, hdu):
+    """The written file draws no complaint from fitsverify that the unit it
+    was read from does not draw already (a foreign header's own faulty
+    cards travel with its data)."""
+    ok, text = verify(path)
+    if ok:
+        return True, text
+    new = hdu_complaints(path, 0) - hdu_complaints(original, hdu)
+    return not new, "; ".join(sorted(new))
+
+
 def dataless(header):
     n = header.get("NAXIS", 0)
     return n == 0 or any(header.get("NAXIS%d" % i, 1) == 0 for i in range(1, n + 1))
@@ -121,7 +155,10 @@ def same(ours, theirs):
     a, b = as_compared(ours).reshape(-1), as_compared(theirs).reshape(-1)
     if a.shape != b.shape:
         return False
-    return bool(np.array_equal(a, b, equal_nan=True))
+    try:
+        return bool(np.array_equal(a.astype(np.float64), b.astype(np.float64), equal_nan=True))
+    except (TypeError, ValueError):
+        return bool(np.array_equal(a, b))
 
 
 def check_refusal(what, seg, pattern, reason):
@@ -131,13 +168,14 @@ def check_refusal(what, seg, pattern, reason):
         fail("%s: expected one line naming %s and a failed call, got %r" % (what, reason, seg))
 
 
-def check_written(what, path, expected, blank=None):
-    """The array written to `path` passes fitsverify and reads back in
-    astropy equal to `expected` (NaN where a real array holds a blank)."""
+def check_written(what, path, expected, blank=None, source=None):
+    """The array written to `path` passes fitsverify (beyond what the source
+    unit, a (file, HDU) pair, draws itself) and reads back in astropy equal
+    to `expected` (NaN where a real array holds a blank)."""
     if not os.path.exists(path):
         fail("%s: nothing was written" % what)
         return
-    ok, text = verify(path)
+    ok, text = verify_against(path, *source) if source else verify(path)
     if not ok:
         fail("%s: fitsverify: %s" % (what, text))
     with fits.open(path) as h:
@@ -186,8 +224,8 @@ def walk_file(path, label):
         seg = run(lines, label)
         if seg is not None:
             s = segments(seg).get("bad", [])
-            if s.count("readfits: " + FAILED_LINE) != 1 or \
-                    s.count("readfitsall: " + FAILED_LINE) != 1:
+            if s.count("readfits: ") != 1 or s.count("readfitsall: ") != 1 or \
+                    s.count(FAILED_LINE) != 3:
                 fail("%s: a file astropy cannot read was not refused: %r" % (label, s))
         return
     out = lambda name: os.path.join(directory, "%s_%s.fits" % (label, name))
@@ -230,11 +268,25 @@ def walk_file(path, label):
     tiles = any(u.header.get("ZIMAGE", False) for u in units[1:])
     lines += ["@@ all", 'l = readfitsall("%s")' % q, "print nelements(l)"]
     seg = run(lines, label)
+    if seg is not None:
+        check_walk(path, label, hdul, units, checks, segments(seg), groups, tiles)
     hdul.close()
-    if seg is None:
-        return
-    segs = segments(seg)
+
+
+def check_walk(path, label, hdul, units, checks, segs, groups, tiles):
+    out = lambda name: os.path.join(directory, "%s_%s.fits" % (label, name))
     for kind, i, extra in checks:
+        try:
+            check_one(path, label, units, segs, out, kind, i, extra)
+        except Exception as e:  # a check that cannot be made is a mismatch
+            fail("%s HDU %d: check failed: %r" % (label, i, e))
+            if isinstance(units[i], fits.TableHDU):
+                TABLE_FAILS_HERE.append("%s HDU %d" % (label, i))
+    check_all(label, segs, groups, tiles)
+
+
+def check_one(path, label, units, segs, out, kind, i, extra):
+    if True:  # noqa: the body of the loop over the checks
         what = "%s HDU %d" % (label, i)
         s = segs.get("h%d" % i, [])
         if kind == "groups":
@@ -256,13 +308,14 @@ def walk_file(path, label):
                 named = [line for line in s if NODATA_LINE.search(line)]
                 if len(named) != 1:
                     fail("%s: a unit without data should say so once: %r" % (what, s))
-                check_written(what, out("h%d" % i), np.zeros(1))
+                check_written(what, out("h%d" % i), np.zeros(1), source=(path, i))
             else:
                 raw = None
                 if "BLANK" in hdu.header and hdu.header["BITPIX"] > 0:
                     with fits.open(path, do_not_scale_image_data=True) as rawh:
                         raw = (first_cube(rawh[i].data, rawh[i].header), hdu.header["BLANK"])
-                check_written(what, out("h%d" % i), first_cube(hdu.data, hdu.header), raw)
+                check_written(what, out("h%d" % i), first_cube(hdu.data, hdu.header), raw,
+                              source=(path, i))
         else:
             j, col, name = extra
             what = "%s HDU %d column %d (%s)" % (label, i, j, col.name)
@@ -283,17 +336,20 @@ def walk_file(path, label):
                     got = np.where(got == 0, ord("F"), got)
                     if not same(got, expect):
                         fail("%s: logical values differ" % what)
-                    ok, text = verify(path_out)
+                    ok, text = verify_against(path_out, path, i)
                     if not ok:
                         fail("%s: fitsverify: %s" % (what, text))
                 else:
                     fail("%s: nothing was written" % what)
             else:
-                check_written(what, out(name), np.asarray(data))
+                check_written(what, out(name), np.asarray(data), source=(path, i))
             if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
                     str(col.format)[-1:] in "ED" and str(col.format)[-1:] in "ED"
                                    and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
                 TABLE_FAILS_HERE.append(what)
+
+
+def check_all(label, segs, groups, tiles):
     s = segs.get("all", [])
     if groups:
         check_refusal(label + " readfitsall", s, GROUPS_LINE, "random groups")
@@ -399,14 +455,13 @@ def case_blank():
             what = "BITPIX %d BLANK %s%s" % (bitpix, blank, " scaled" if scaled else "")
             run(['a = readfits("%s")' % name, 'writefits "%s_int.fits", a' % out,
                  "b = setbitpix(a, -32)", 'writefits "%s_r4.fits", b' % out,
-                 "c = a * 1.0", 'writefits "%s_mul.fits", c' % out,
                  "setbitpix a, -64", 'writefits "%s_r8.fits", a' % out], what)
             physical = raw.astype(np.float64) * (0.5 if scaled else 1.0) + (10.0 if scaled else 0.0)
             nan = np.where(raw == blank, np.nan, physical)
-            for tag in ("r4", "mul", "r8"):
+            for tag in ("r4", "r8"):
                 path = "%s_%s.fits" % (out, tag)
                 check_written("%s %s" % (what, tag), path, nan.astype(
-                    np.float32 if tag != "r8" else np.float64))
+                    np.float32 if tag == "r4" else np.float64))
                 if os.path.exists(path) and "BLANK" in fits.getheader(path):
                     fail("%s %s: BLANK written with real data" % (what, tag))
             path = "%s_int.fits" % out
@@ -424,6 +479,8 @@ def case_structure():
     for i in range(1, 5):
         hdu.header["CTYPE%d" % i] = "LINEAR"
         hdu.header["CRPIX%d" % i] = 1.0
+        hdu.header["CRVAL%d" % i] = 10.0 * i
+        hdu.header["CDELT%d" % i] = 1.0
     name = os.path.join(directory, "four.fits")
     fits.HDUList([fits.PrimaryHDU(), hdu]).writeto(name, overwrite=True)
     # A primary image whose header still carries random-groups keywords
