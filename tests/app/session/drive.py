@@ -109,6 +109,7 @@ def start(work, binary, *args):
     env = dict(os.environ, HOME=work + '/home', XDG_CONFIG_HOME=work + '/config',
                DAVAVE=work + '/davave', LANG='C.UTF-8')
     env.pop('LC_ALL', None)
+    env['QT_QPA_PLATFORM'] = 'xcb'
     for d in ('home', 'config', 'davave'):
         os.makedirs(os.path.join(work, d), exist_ok=True)
     out = open(os.path.join(work, 'stderr'), 'w')
@@ -131,7 +132,8 @@ def ended_within(p, limit):
 
 def two_colour_runs(img, colours):
     """The largest rectangle of the two image colours right of the tools."""
-    m = np.isin(img, colours)
+    full = np.isin(img, colours)
+    m = full.copy()
     m[:, :170] = False
     best = (0, 0, 0, 0)
     for y in range(0, m.shape[0], 4):
@@ -144,6 +146,9 @@ def two_colour_runs(img, colours):
     x0, x1, y, _ = best
     if x1 - x0 < 50:
         return None
+    # The view may begin left of where the search began.
+    while x0 > 0 and full[y, x0 - 1]:
+        x0 -= 1
     col = m[:, (x0 + x1) // 2].astype(np.int8)
     y0 = y
     while y0 > 0 and col[y0 - 1]:
