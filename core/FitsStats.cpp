@@ -471,6 +471,186 @@ float quantileOf(float *x, txint64 j, double q) {
     return static_cast<float>((1 - delta) * x[lhs] + delta * next);
 }
 
+// ---- Selection through a bracket ---------------------------------------------
+//
+// The order statistics of large arrays are selected without a copy of the
+// whole array: a stratified sample of the values (one at a jittered
+// position in each stretch of the array) gives two values lo <= hi that
+// bracket the wanted rank with a wide margin; one pass over the array then
+// counts the values below lo, keeps the smallest above hi and the largest
+// below lo, and copies only the values in [lo, hi] (a band of a few percent)
+// into a scratch block, where the rank is selected. When the sample missed
+// (the rank falls outside the band) the whole copy is sorted as before. The
+// k-th smallest value of a multiset is one number, so the result is the
+// same as that of the full selection.
+
+// Arrays below this size take the full copy at once.
+constexpr txint64 kBandFrom = txint64(1) << 15;
+
+// The float of element i as the order statistics see it (the conversion of
+// finiteFloats), through one reader per element type.
+template <typename F> void withFloats(const Fits &a, bool modulus, F &&f) {
+    const double s = a.bscale, z = a.bzero;
+    switch (a.bitpix) {
+    case Fits::I1: {
+        const uint8_t *p = a.i1data;
+        f([p, s, z](txint64 i) { return static_cast<float>(p[i] * s + z); });
+        break;
+    }
+    case Fits::I2: {
+        const int16_t *p = a.i2data;
+        f([p, s, z](txint64 i) { return static_cast<float>(p[i] * s + z); });
+        break;
+    }
+    case Fits::I4: {
+        const int32_t *p = a.i4data;
+        f([p, s, z](txint64 i) { return static_cast<float>(p[i] * s + z); });
+        break;
+    }
+    case Fits::R4: {
+        const float *p = a.r4data;
+        f([p](txint64 i) { return p[i]; });
+        break;
+    }
+    case Fits::R8: {
+        const double *p = a.r8data;
+        f([p](txint64 i) { return static_cast<float>(p[i]); });
+        break;
+    }
+    case Fits::C16: {
+        const double *p = a.r8data;
+        if (modulus)
+            f([p](txint64 i) {
+                const double re = p[2 * i], im = p[2 * i + 1];
+                return static_cast<float>(std::sqrt(re * re + im * im));
+            });
+        else
+            f([p](txint64 i) { return static_cast<float>(p[2 * i]); });
+        break;
+    }
+    }
+}
+
+// The ranks wanted of j counted values: first <= second <= first + 1.
+struct Ranks {
+    txint64 first, second;
+};
+inline Ranks medianRanks(txint64 j) {
+    const txint64 k = j / 2;
+    return j % 2 ? Ranks{k, k} : Ranks{k - 1, k};
+}
+
+// What a bracketed selection found: the count j of counted values and the
+// values of the two ranks.
+struct Selected {
+    txint64 j = 0;
+    float first = 0.0f, second = 0.0f;
+};
+
+// Small deterministic generator for the sample's jitter.
+inline uint64_t nextRandom(uint64_t &state) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+}
+
+// Selects the ranks ranksOf(j) of the counted values of the n elements,
+// where value(i, g) gives element i's value g and whether it counts, and
+// `fraction` is where the first rank lies among them (0.5 for a median).
+// False when the bracket missed, or no sampled value counted (the caller
+// then sorts the full copy).
+template <typename Value, typename RanksOf>
+bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf,
+                  std::vector<float> &band, Selected &out) {
+    // The sample: about n^(2/3) values, one per stretch.
+    const txint64 wanted = std::clamp<txint64>(static_cast<txint64>(std::cbrt(double(n)) * std::cbrt(double(n))),
+                                              4096, n / 4);
+    const txint64 stretch = n / wanted;
+    std::vector<float> sample;
+    sample.reserve(static_cast<size_t>(wanted));
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (txint64 t = 0; t < wanted; ++t) {
+        const txint64 i = t * stretch + static_cast<txint64>(nextRandom(state) % static_cast<uint64_t>(stretch));
+        float g;
+        if (value(i, g)) sample.push_back(g);
+    }
+    const txint64 m = static_cast<txint64>(sample.size());
+    if (m == 0) return false;
+    // Four standard deviations of the rank's place in the sample, and some.
+    const double at = fraction * static_cast<double>(m - 1);
+    const double margin = 4.0 * std::sqrt(static_cast<double>(m) * 0.25) + 8.0;
+    const double loAt = at - margin, hiAt = at + margin;
+    float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
+    if (loAt >= 0) {
+        const auto k = sample.begin() + static_cast<txint64>(loAt);
+        std::nth_element(sample.begin(), k, sample.end());
+        lo = *k;
+    }
+    if (hiAt <= static_cast<double>(m - 1)) {
+        const auto k = sample.begin() + static_cast<txint64>(std::ceil(hiAt));
+        std::nth_element(sample.begin(), k, sample.end());
+        hi = *k;
+    }
+    sample = std::vector<float>();
+
+    // The pass: counts, the nearest values outside, and the band.
+    txint64 j = 0, below = 0, kept = 0;
+    float largestBelow = -std::numeric_limits<float>::infinity();
+    float smallestAbove = std::numeric_limits<float>::infinity();
+    const txint64 chunk = 4096;
+    if (band.size() < static_cast<size_t>(chunk)) band.resize(static_cast<size_t>(chunk));
+    for (txint64 from = 0; from < n; from += chunk) {
+        const txint64 to = std::min(n, from + chunk);
+        if (static_cast<txint64>(band.size()) - kept < chunk)
+            band.resize(std::max(band.size() * 2, static_cast<size_t>(kept + chunk)));
+        float *b = band.data();
+        for (txint64 i = from; i < to; ++i) {
+            float g;
+            const bool counted = value(i, g);
+            j += counted;
+            const bool under = counted && g < lo, over = counted && g > hi;
+            below += under;
+            largestBelow = under && g > largestBelow ? g : largestBelow;
+            smallestAbove = over && g < smallestAbove ? g : smallestAbove;
+            b[kept] = g;
+            kept += counted && !under && !over;
+        }
+    }
+    out.j = j;
+    if (j == 0) return true;
+    const Ranks r = ranksOf(j);
+    // The first rank may be the largest value below the band, the second
+    // the smallest above it.
+    if (r.first < below - 1 || r.second > below + kept) return false;
+    float *b = band.data();
+    const auto rankValue = [&](txint64 rank) -> float {
+        if (rank < below) return largestBelow;
+        if (rank >= below + kept) return smallestAbove;
+        std::nth_element(b, b + (rank - below), b + kept);
+        return b[rank - below];
+    };
+    out.first = rankValue(r.first);
+    if (r.second == r.first) {
+        out.second = out.first;
+    } else if (r.first >= below && r.second < below + kept) {
+        // After the selection of the first rank every later position holds
+        // a value at least as large: the next rank is their smallest.
+        out.second = *std::min_element(b + (r.first - below) + 1, b + kept);
+    } else {
+        out.second = rankValue(r.second);
+    }
+    return true;
+}
+
+// The median of the counted values as medianOf computes it from the two
+// middle ranks.
+inline float medianFrom(const Selected &s) {
+    if (s.j % 2) return s.first;
+    const float sum = s.first + s.second;
+    return static_cast<float>(sum / 2.0);
+}
+
 // ---- Normalising --------------------------------------------------------------
 
 // Divides the array by d in place as the division operator of arrays does:
@@ -771,31 +951,97 @@ double Fits::getMeanDevIgnoring(double x) const {
 
 // ---- Order statistics ---------------------------------------------------------------
 
-double Fits::getMedian() const {
+namespace {
+
+// The median of the counted values of the array (keep(f) and finite), with
+// map applied to each counted value first; through the bracket when the
+// array is large, else (or when the bracket missed) over the full copy.
+// 0 for no counted value.
+template <typename Keep, typename Map>
+bool bandMedian(const Fits &a, Keep keep, Map map, std::vector<float> &band, Selected &s) {
+    bool ok = false;
+    withFloats(a, false, [&](auto load) {
+        const auto value = [&](txint64 i, float &g) {
+            const float f = load(i);
+            g = map(f);
+            return std::isfinite(f) && keep(f);
+        };
+        ok = selectInBand(a.elementCount, value, 0.5, medianRanks, band, s);
+    });
+    return ok;
+}
+
+struct Same {
+    float operator()(float f) const { return f; }
+};
+
+template <typename Keep> double medianOfArray(const Fits &a, Keep keep) {
+    if (a.elementCount >= kBandFrom) {
+        std::vector<float> band;
+        Selected s;
+        if (bandMedian(a, keep, Same(), band, s)) return s.j == 0 ? 0.0 : medianFrom(s);
+    }
     Fits holder;
     float *x = nullptr;
-    const txint64 j = finiteFloats(*this, holder, false, KeepAllFloats(), x);
+    const txint64 j = finiteFloats(a, holder, false, keep, x);
     return j <= 0 ? 0.0 : medianOf(x, j);
 }
 
+} // namespace
+
+double Fits::getMedian() const { return medianOfArray(*this, KeepAllFloats()); }
+
 double Fits::getMedianIgnoring(float ignore) const {
-    Fits holder;
-    float *x = nullptr;
-    const txint64 j = finiteFloats(
-        *this, holder, false, [ignore](float f) { return f != ignore; }, x);
-    return j <= 0 ? 0.0 : medianOf(x, j);
+    return medianOfArray(*this, [ignore](float f) { return f != ignore; });
 }
 
 double Fits::getQuantile(double q) const {
+    q = q > 1.0 ? 1.0 : (q >= 0.0 ? q : 0.0);
+    if (elementCount >= kBandFrom) {
+        std::vector<float> band;
+        Selected s;
+        bool ok = false;
+        withFloats(*this, true, [&](auto load) {
+            const auto value = [&](txint64 i, float &g) {
+                g = load(i);
+                return static_cast<bool>(std::isfinite(g));
+            };
+            const auto ranks = [q](txint64 j) {
+                const txint64 lhs = static_cast<txint64>(q * static_cast<double>(j - 1));
+                return Ranks{lhs, std::min(lhs + 1, j - 1)};
+            };
+            ok = selectInBand(elementCount, value, q, ranks, band, s);
+        });
+        if (ok) {
+            if (s.j == 0) return 0.0;
+            // quantileOf's interpolation between the two ranks.
+            const double index = q * static_cast<double>(s.j - 1);
+            const txint64 lhs = static_cast<txint64>(index);
+            const double delta = index - static_cast<double>(lhs);
+            if (lhs == s.j - 1) return s.first;
+            return static_cast<float>((1 - delta) * s.first + delta * s.second);
+        }
+    }
     Fits holder;
     float *x = nullptr;
     const txint64 j = finiteFloats(*this, holder, true, KeepAllFloats(), x);
     if (j <= 0) return 0.0;
-    q = q > 1.0 ? 1.0 : (q >= 0.0 ? q : 0.0);
     return quantileOf(x, j, q);
 }
 
 double Fits::getMedDev() const {
+    if (elementCount >= kBandFrom) {
+        std::vector<float> band;
+        Selected s;
+        if (bandMedian(*this, KeepAllFloats(), Same(), band, s)) {
+            if (s.j <= 1) return 0.0;
+            const float m = medianFrom(s);
+            Selected d;
+            if (bandMedian(
+                    *this, KeepAllFloats(), [m](float f) { return std::fabs(f - m); }, band, d))
+                return medianFrom(d);
+        }
+    }
     Fits holder;
     float *x = nullptr;
     const txint64 j = finiteFloats(*this, holder, false, KeepAllFloats(), x);

@@ -2,13 +2,11 @@
 // or two axes, and the header rewrite that moves the world-coordinate cards
 // to the remaining axes.
 //
-// The sums, means, variances and extremes stream the input once into
-// per-result accumulators (the result index is linear in the coordinates),
-// whatever the code: the sums and means reduce each row along the first
-// axis in registers when that axis collapses, and otherwise add each row
-// into its row of the result, counting per element only the rows that hold
-// a value that does not count; the medians gather each line into one
-// reused buffer and select.
+// The sums and means run in collapseSums (blocks of values tested once for
+// finiteness, tiles of the result that stay in cache, builds for wider
+// instruction sets). The variances and extremes stream the input once into
+// per-result accumulators (the result index is linear in the coordinates);
+// the medians gather each line into one reused buffer and select.
 #include "collapse.h"
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "collapseSums.h"
 #include "cubeReaders.h"
 #include "txOutput.h"
 
@@ -196,162 +195,31 @@ struct ignoreValue {
 
 // ---- Sums and means ----------------------------------------------------------------------
 
-// Whether value v counts: finite for floating input (a compare that
-// vectorises), and unequal to the ignore value when there is one.
-template <bool Floating, bool Ignoring> inline bool counts(double v, double ignore) {
-    return (!Floating || std::fabs(v) <= std::numeric_limits<double>::max()) &&
-           (!Ignoring || v != ignore);
-}
-
-// Two doubles and their two-lane masks (all bits set where a lane counts).
-typedef double pairOfDoubles __attribute__((vector_size(16)));
-typedef long long pairOfMasks __attribute__((vector_size(16)));
-
-template <bool Floating, bool Ignoring>
-inline pairOfMasks countMask(pairOfDoubles v, pairOfDoubles ignore) {
-    pairOfMasks m = {-1, -1};
-    if (Floating) {
-        const pairOfMasks noSign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-        const pairOfDoubles magnitude = reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & noSign);
-        const pairOfDoubles largest = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-        m = magnitude <= largest;
-    }
-    if (Ignoring) m &= v != ignore;
-    return m;
-}
-
-// Sum and count of the counted values of n elements from `first` on, in
-// eight interleaved partial sums (four pairs of lanes) so that the
-// additions need not wait for each other.
-template <bool Floating, bool Ignoring, typename Read>
-inline void reduceRow(const Read &read, txint64 first, txint64 n, double ignore, double &sum,
-                      int64_t &count) {
-    const pairOfDoubles ig = {ignore, ignore};
-    pairOfDoubles s[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-    pairOfMasks c[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-    txint64 i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 4; ++k) {
-            const txint64 at = first + i + 2 * k;
-            const pairOfDoubles v = {static_cast<double>(read(at)), static_cast<double>(read(at + 1))};
-            const pairOfMasks m = countMask<Floating, Ignoring>(v, ig);
-            s[k] += reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & m);
-            c[k] -= m;
-        }
-    double total = 0.0;
-    int64_t counted = 0;
-    for (; i < n; ++i) {
-        const double v = read(first + i);
-        const bool take = counts<Floating, Ignoring>(v, ignore);
-        total += take ? v : 0.0;
-        counted += take;
-    }
-    const pairOfDoubles s2 = (s[0] + s[1]) + (s[2] + s[3]);
-    const pairOfMasks c2 = (c[0] + c[1]) + (c[2] + c[3]);
-    sum = (s2[0] + s2[1]) + total;
-    count = c2[0] + c2[1] + counted;
-}
-
-// out[k] += the counted value of element from + k, k < n. With Counting,
-// count[k] grows by one for each counted value only when some value of the
-// run does not count; the return value says that every value counted (the
-// caller then counts the whole run at once).
-template <bool Floating, bool Ignoring, bool Counting, typename Read>
-inline bool addElements(const Read &read, txint64 from, txint64 n, double ignore, double *out,
-                        int64_t *count) {
-    // Two lanes at a time with the lanes' masks, so that the test whether
-    // every value counted rides along in the same pass.
-    const pairOfDoubles ig = {ignore, ignore};
-    pairOfMasks kept = {-1, -1};
-    txint64 k = 0;
-    for (; k + 2 <= n; k += 2) {
-        const pairOfDoubles v = {static_cast<double>(read(from + k)), static_cast<double>(read(from + k + 1))};
-        const pairOfMasks m = countMask<Floating, Ignoring>(v, ig);
-        pairOfDoubles o;
-        std::memcpy(&o, out + k, sizeof o);
-        o += reinterpret_cast<pairOfDoubles>(reinterpret_cast<pairOfMasks>(v) & m);
-        std::memcpy(out + k, &o, sizeof o);
-        kept &= m;
-    }
-    bool all = kept[0] != 0 && kept[1] != 0;
-    for (; k < n; ++k) {
-        const double v = read(from + k);
-        const bool take = counts<Floating, Ignoring>(v, ignore);
-        out[k] += take ? v : 0.0;
-        all = all && take;
-    }
-    if (!Counting || all) return true;
-    for (k = 0; k < n; ++k) count[k] += counts<Floating, Ignoring>(read(from + k), ignore);
-    return false;
-}
-
-// Every counted value of the input added into its result element (and
-// counted), the input read once in storage order.
-template <bool Floating, bool Ignoring, bool Counting, typename Read>
-void accumulate(const Read &read, const geometry &g, double ignore, double *out, int64_t *count) {
-    const txint64 n1 = g.length[1], n2 = g.length[2], n3 = g.length[3];
-    if (g.stride[1] == 0) {
-        // The first axis collapses (codes 1, 12, 13): each row is one sum.
-        txint64 i = 0;
-        for (txint64 z = 0; z < n3; ++z)
-            for (txint64 y = 0; y < n2; ++y, i += n1) {
-                const txint64 r = y * g.stride[2] + z * g.stride[3];
-                double sum;
-                int64_t c;
-                reduceRow<Floating, Ignoring>(read, i, n1, ignore, sum, c);
-                out[r] += sum;
-                if (Counting) count[r] += c;
-            }
-    } else {
-        // The first axis stays (codes 2, 3, 23): rows add element by element
-        // into a row of the result, the input in storage order.
-        std::vector<int64_t> whole(Counting ? static_cast<size_t>(g.out1 * g.out2 / n1) : 0, 0);
-        txint64 i = 0;
-        for (txint64 z = 0; z < n3; ++z)
-            for (txint64 y = 0; y < n2; ++y, i += n1) {
-                const txint64 r = y * g.stride[2] + z * g.stride[3];
-                const bool all = addElements<Floating, Ignoring, Counting>(
-                    read, i, n1, ignore, out + r, Counting ? count + r : nullptr);
-                if (Counting) whole[static_cast<size_t>(r / n1)] += all;
-            }
-        if (Counting)
-            for (size_t row = 0; row < whole.size(); ++row)
-                if (whole[row] != 0)
-                    for (txint64 k = 0; k < n1; ++k) count[static_cast<txint64>(row) * n1 + k] += whole[row];
-    }
-}
-
 // Sums (and, for the mean, the divisions by the counts) into the result.
 bool sumOrMean(Fits &result, const Fits &in, int code, ignoreValue ignore, bool mean) {
     geometry g;
     if (!prepare(result, in, code, g)) return false;
-    double *out = result.r8data;
-    std::vector<int64_t> count;
+    std::vector<int64_t> missing;
     try {
-        if (mean) count.assign(static_cast<size_t>(result.elementCount), 0);
+        if (mean) missing.assign(static_cast<size_t>(result.elementCount), 0);
     } catch (const std::bad_alloc &) {
         tx_output("%s", "Could not allocate enough memory");
         return false;
     }
-    int64_t *n = mean ? count.data() : nullptr;
-    withReader(in, [&](const auto &read) {
-        using R = std::decay_t<decltype(read)>;
-        if constexpr (!std::is_same_v<R, readC16>) {
-            constexpr bool floating = std::is_same_v<R, readR4> || std::is_same_v<R, readR8>;
-            const double v = ignore.value;
-            if (ignore.active && mean)
-                accumulate<floating, true, true>(read, g, v, out, n);
-            else if (ignore.active)
-                accumulate<floating, true, false>(read, g, v, out, n);
-            else if (mean)
-                accumulate<floating, false, true>(read, g, v, out, n);
-            else
-                accumulate<floating, false, false>(read, g, v, out, n);
-        }
-    });
-    if (mean)
-        for (txint64 r = 0; r < result.elementCount; ++r)
-            out[r] /= static_cast<double>(count[static_cast<size_t>(r)]);
+    collapseSums::Job job;
+    job.bitpix = in.bitpix;
+    job.data = in.dataBuffer;
+    job.scale = in.bscale;
+    job.zero = in.bzero;
+    job.n1 = g.length[1];
+    job.n2 = g.length[2];
+    job.n3 = g.length[3];
+    job.code = code;
+    job.ignoring = ignore.active;
+    job.ignore = ignore.value;
+    job.out = result.r8data;
+    job.missing = mean ? missing.data() : nullptr;
+    if (in.elementCount > 0) collapseSums::run(job);
     rewriteHeader(result, in, code);
     return true;
 }

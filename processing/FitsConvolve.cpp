@@ -1,6 +1,6 @@
 // Convolution of an image with a kernel: directly in the image plane for a
-// small square kernel, or cyclically through Fourier transforms for a
-// kernel of the image's own shape.
+// small square kernel, or cyclically through Fourier transforms (real
+// transforms with cached plans) for a kernel of the image's own shape.
 //
 // The direct sums run in single precision, kernel column j outer and row l
 // inner, for every output pixel. The loops run across x innermost so that
@@ -9,10 +9,12 @@
 // those of the plain pixel-by-pixel loop bit for bit.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
+#include "fftAdapter.h"
 #include "txOutput.h"
 
 bool Fits::convol(const Fits &kernel) {
@@ -64,6 +66,37 @@ bool Fits::convol(const Fits &kernel) {
     return true;
 }
 
+namespace {
+
+// The physical values of f, row by row (NAXIS1 values each), into the
+// padded rows of a real transform's in-place layout (rows of `stride`
+// doubles).
+void padRows(const Fits &f, double *to, txint64 n1, txint64 rows, txint64 stride) {
+    for (txint64 r = 0; r < rows; ++r) {
+        double *d = to + r * stride;
+        const txint64 from = r * n1;
+        switch (f.bitpix) {
+        case Fits::R4:
+            for (txint64 x = 0; x < n1; ++x) d[x] = f.r4data[from + x];
+            break;
+        case Fits::R8:
+            for (txint64 x = 0; x < n1; ++x) d[x] = f.r8data[from + x];
+            break;
+        default:
+            for (txint64 x = 0; x < n1; ++x) d[x] = f.valueAt(from + x);
+            break;
+        }
+        for (txint64 x = n1; x < stride; ++x) d[x] = 0.0;
+    }
+}
+
+} // namespace
+
+// The transform method, through real-to-complex transforms of the two real
+// arrays (half the spectrum each, which is all a real signal has), their
+// product and one complex-to-real transform back. The cyclic shift that
+// keeps features in place and the division by the element count are made
+// while the result is copied out into the R4 image.
 bool Fits::convolve(const Fits &kernel) {
     if (kernel.naxis[1] < naxis[1] || kernel.axisLength(2) != axisLength(2)) return convol(kernel);
     if (kernel.elementCount != elementCount || kernel.naxis[0] != naxis[0] ||
@@ -76,25 +109,66 @@ bool Fits::convolve(const Fits &kernel) {
         tx_output("Fits::convolve: complex arrays are not supported\n");
         return false;
     }
-    Fits k;
-    if (!k.copy(kernel)) return false;
-    if (!k.fft() || !fft()) return false;
-    const txint64 n = elementCount;
-    double *a = r8data;
-    const double *b = k.r8data;
-    for (txint64 i = 0; i < n; ++i) {
-        const double ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
-        a[2 * i] = ar * br - ai * bi;
-        a[2 * i + 1] = ar * bi + ai * br;
-    }
-    if (!fft()) return false;
-    // Features stay where they were, so the reassembly moves data only: the
-    // reference pixels that the cyclic shift would move are kept.
-    const std::string header(headerText, static_cast<size_t>(headerLength));
-    if (!reass()) return false;
-    if (headerLength != static_cast<txint64>(header.size()) &&
-        !resizeHeader(static_cast<txint64>(header.size())))
+    if (elementCount <= 0) {
+        tx_output("Fits::fft: the array has no elements\n");
         return false;
-    std::memcpy(headerText, header.data(), header.size());
-    return *this /= static_cast<double>(static_cast<float>(n));
+    }
+    const int rank = static_cast<int>(naxis[0] < 1 ? 1 : (naxis[0] > 3 ? 3 : naxis[0]));
+    const txint64 n1 = rank >= 1 ? axisLength(1) : 1, n2 = rank >= 2 ? axisLength(2) : 1,
+                  n3 = rank >= 3 ? axisLength(3) : 1;
+    const txint64 half = n1 / 2 + 1, stride = 2 * half, rows = n2 * n3;
+    if (rows * stride > fftw2::maxElements) {
+        tx_output("Fits::fft: array too large for the transform library\n");
+        return false;
+    }
+    int lengths[3];
+    for (int k = 0; k < rank; ++k) lengths[k] = static_cast<int>(axisLength(rank - k));
+    std::unique_ptr<double[]> image, weights;
+    try {
+        image.reset(new double[static_cast<size_t>(rows * stride)]);
+        weights.reset(new double[static_cast<size_t>(rows * stride)]);
+    } catch (...) {
+        tx_output("Fits::convolve: Could not allocate memory\n");
+        return false;
+    }
+    padRows(*this, image.get(), n1, rows, stride);
+    padRows(kernel, weights.get(), n1, rows, stride);
+    {
+        const int flags = fftw2::estimate | fftw2::inPlace | fftw2::useWisdom;
+        const fftw2::BorrowedRealPlan forward(rank, lengths, fftw2::forward, flags);
+        if (!forward.valid()) return false;
+        forward.plan().forwardInPlace(image.get());
+        forward.plan().forwardInPlace(weights.get());
+        double *a = image.get();
+        const double *b = weights.get();
+        const txint64 pairs = rows * half;
+        for (txint64 i = 0; i < pairs; ++i) {
+            const double ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
+            a[2 * i] = ar * br - ai * bi;
+            a[2 * i + 1] = ar * bi + ai * br;
+        }
+        weights.reset();
+        const fftw2::BorrowedRealPlan backward(rank, lengths, fftw2::backward, flags);
+        if (!backward.valid()) return false;
+        backward.plan().backwardInPlace(image.get());
+    }
+    // The R4 result keeps the header (its reference pixels stay where they
+    // are: only the data move).
+    if (!setType(R4, 1.0, 0.0)) return false;
+    const double count = static_cast<double>(static_cast<float>(elementCount));
+    const txint64 s1 = n1 / 2 + n1 % 2, s2 = n2 > 1 ? n2 / 2 + n2 % 2 : 0,
+                  s3 = n3 > 1 ? n3 / 2 + n3 % 2 : 0;
+    const double *a = image.get();
+    for (txint64 z = 0; z < n3; ++z) {
+        const txint64 tz = (z + s3) % n3;
+        for (txint64 y = 0; y < n2; ++y) {
+            const txint64 ty = (y + s2) % n2;
+            const double *from = a + (y + n2 * z) * stride;
+            float *to = r4data + (ty + n2 * tz) * n1;
+            const txint64 split = n1 - s1; // sources x < split land at x + s1
+            for (txint64 x = 0; x < split; ++x) to[x + s1] = static_cast<float>(from[x] / count);
+            for (txint64 x = split; x < n1; ++x) to[x - split] = static_cast<float>(from[x] / count);
+        }
+    }
+    return true;
 }

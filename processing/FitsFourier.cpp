@@ -1,5 +1,7 @@
 // The n-dimensional complex Fourier transform of a whole array, in place on
 // its C16 buffer, and the two correlations built on it or done directly.
+// The plans come from the adapter's cache, so repeated transforms of one
+// size plan once.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -33,16 +35,16 @@ bool Fits::fft() {
     const int flags = fftw2::estimate | fftw2::inPlace | fftw2::useWisdom;
     if (bitpix == C16) {
         {
-            const fftw2::ComplexPlan plan(rank, lengths, fftw2::backward, flags);
+            const fftw2::BorrowedComplexPlan plan(rank, lengths, fftw2::backward, flags);
             if (!plan.valid()) return false;
-            plan.executeInPlace(r8data);
+            plan.plan().executeInPlace(r8data);
         }
         return setType(R4, 1.0, 0.0);
     }
     if (!setType(C16, 1.0, 0.0)) return false;
-    const fftw2::ComplexPlan plan(rank, lengths, fftw2::forward, flags);
+    const fftw2::BorrowedComplexPlan plan(rank, lengths, fftw2::forward, flags);
     if (!plan.valid()) return false;
-    plan.executeInPlace(r8data);
+    plan.plan().executeInPlace(r8data);
     return true;
 }
 

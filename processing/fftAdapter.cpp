@@ -1,7 +1,10 @@
 // FFTW version 2 behind one mutex for its planner and wisdom.
 #include "fftAdapter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <list>
 #include <mutex>
 
 #include <fftw.h>
@@ -96,6 +99,153 @@ void RealPlan::backwardInPlace(double *data) const {
 void RealPlan::backwardDestroyingInput(double *in, double *out) const {
     rfftwnd_one_complex_to_real(static_cast<rfftwnd_plan>(plan_),
                                 reinterpret_cast<fftw_complex *>(in), out);
+}
+
+// ---- The plan cache ----------------------------------------------------------
+
+namespace {
+
+// Key: kind (0 complex, 1 real), rank, three lengths (0 beyond the rank),
+// direction, flags.
+struct CachedPlan {
+    int key[7];
+    ComplexPlan *complexPlan;
+    RealPlan *realPlan;
+};
+
+struct PlanCache {
+    std::mutex mutex;
+    std::list<CachedPlan> plans; // most recently returned first
+    long long made = 0;
+};
+
+PlanCache &planCache() {
+    static PlanCache *c = new PlanCache; // outlives every static that borrows at exit
+    return *c;
+}
+
+void makeKey(int key[7], int kind, int rank, const int *lengths, int direction, int flags) {
+    key[0] = kind;
+    key[1] = rank;
+    for (int k = 0; k < 3; ++k) key[2 + k] = k < rank ? lengths[k] : 0;
+    key[5] = direction;
+    key[6] = flags;
+}
+
+// Takes a cached plan with the key out of the cache; false when none.
+bool takeCached(const int key[7], CachedPlan &out) {
+    PlanCache &c = planCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto it = c.plans.begin(); it != c.plans.end(); ++it)
+        if (std::memcmp(it->key, key, sizeof it->key) == 0) {
+            out = *it;
+            c.plans.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void destroy(CachedPlan &p) {
+    delete p.complexPlan;
+    delete p.realPlan;
+}
+
+// Hands a plan back; the oldest beyond the limit are destroyed (outside
+// the cache's lock: destruction takes the planner's).
+void giveBack(const CachedPlan &p) {
+    std::list<CachedPlan> dropped;
+    {
+        PlanCache &c = planCache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.plans.push_front(p);
+        while (static_cast<int>(c.plans.size()) > cachedPlanLimit) {
+            dropped.splice(dropped.end(), c.plans, std::prev(c.plans.end()));
+        }
+    }
+    for (CachedPlan &d : dropped) destroy(d);
+}
+
+void countMade() {
+    PlanCache &c = planCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.made;
+}
+
+} // namespace
+
+BorrowedComplexPlan::BorrowedComplexPlan(int rank, const int *lengths, int direction, int flags)
+    : plan_(nullptr) {
+    makeKey(key_, 0, rank, lengths, direction, flags);
+    CachedPlan p{};
+    if (takeCached(key_, p)) {
+        plan_ = p.complexPlan;
+        return;
+    }
+    plan_ = new ComplexPlan(rank, lengths, direction, flags);
+    countMade();
+}
+
+BorrowedComplexPlan::~BorrowedComplexPlan() {
+    if (!plan_) return;
+    if (!plan_->valid()) {
+        delete plan_;
+        return;
+    }
+    CachedPlan p{};
+    std::memcpy(p.key, key_, sizeof key_);
+    p.complexPlan = plan_;
+    giveBack(p);
+}
+
+BorrowedRealPlan::BorrowedRealPlan(int rank, const int *lengths, int direction, int flags)
+    : plan_(nullptr) {
+    makeKey(key_, 1, rank, lengths, direction, flags);
+    CachedPlan p{};
+    if (takeCached(key_, p)) {
+        plan_ = p.realPlan;
+        return;
+    }
+    if (rank == 3)
+        plan_ = new RealPlan(lengths[0], lengths[1], lengths[2], direction, flags);
+    else if (rank == 2)
+        plan_ = new RealPlan(lengths[0], lengths[1], direction, flags);
+    else
+        plan_ = new RealPlan(1, lengths[0], direction, flags);
+    countMade();
+}
+
+BorrowedRealPlan::~BorrowedRealPlan() {
+    if (!plan_) return;
+    if (!plan_->valid()) {
+        delete plan_;
+        return;
+    }
+    CachedPlan p{};
+    std::memcpy(p.key, key_, sizeof key_);
+    p.realPlan = plan_;
+    giveBack(p);
+}
+
+int cachedPlanCount() {
+    PlanCache &c = planCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return static_cast<int>(c.plans.size());
+}
+
+long long cachedPlansMade() {
+    PlanCache &c = planCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.made;
+}
+
+void dropCachedPlans() {
+    std::list<CachedPlan> all;
+    {
+        PlanCache &c = planCache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        all.swap(c.plans);
+    }
+    for (CachedPlan &d : all) destroy(d);
 }
 
 void forgetWisdom() {

@@ -75,6 +75,50 @@ private:
     void *plan_;
 };
 
+// Plans kept between calls. A borrowed plan is taken out of a process-wide
+// cache for the time of one use (or made when the cache holds none of that
+// size, kind, direction and flags) and handed back by the destructor, so no
+// two threads ever run one plan at once, and a second borrower of the same
+// kind simply gets a plan of its own. The cache keeps at most
+// `cachedPlanLimit` plans; the one used longest ago goes first.
+constexpr int cachedPlanLimit = 8;
+
+class BorrowedComplexPlan {
+public:
+    BorrowedComplexPlan(int rank, const int *lengths, int direction, int flags);
+    ~BorrowedComplexPlan();
+    BorrowedComplexPlan(const BorrowedComplexPlan &) = delete;
+    BorrowedComplexPlan &operator=(const BorrowedComplexPlan &) = delete;
+    bool valid() const { return plan_ && plan_->valid(); }
+    const ComplexPlan &plan() const { return *plan_; }
+
+private:
+    ComplexPlan *plan_;
+    int key_[7];
+};
+
+// Real plans of rank 1 to 3 (lengths slowest first; rank 1 and 2 are made
+// as 2-D plans, a line as one row).
+class BorrowedRealPlan {
+public:
+    BorrowedRealPlan(int rank, const int *lengths, int direction, int flags);
+    ~BorrowedRealPlan();
+    BorrowedRealPlan(const BorrowedRealPlan &) = delete;
+    BorrowedRealPlan &operator=(const BorrowedRealPlan &) = delete;
+    bool valid() const { return plan_ && plan_->valid(); }
+    const RealPlan &plan() const { return *plan_; }
+
+private:
+    RealPlan *plan_;
+    int key_[7];
+};
+
+// Plans in the cache now (none borrowed counted), and the number ever made
+// for it; dropping them all.
+int cachedPlanCount();
+long long cachedPlansMade();
+void dropCachedPlans();
+
 // Wisdom (process-wide), under the planner mutex.
 void forgetWisdom();
 

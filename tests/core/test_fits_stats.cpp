@@ -10,13 +10,17 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gsl/gsl_sort_float.h>
 #include <gsl/gsl_statistics_float.h>
 
+#include <unistd.h>
+
 #include "Fits.h"
+#include "python_runner.h"
 
 namespace {
 
@@ -469,6 +473,101 @@ TEST(FitsStats, OrderStatisticsMatchTheSortedDefinition) {
 }
 
 // ---- Normalising ---------------------------------------------------------------------
+
+// Large arrays select through a sampled bracket; whatever the order and the
+// share of values that do not count, the result is the sorted definition's.
+TEST(FitsStats, OrderStatisticsOfLargeArraysInEveryLayout) {
+    std::mt19937_64 rng(5);
+    struct Layout {
+        const char *name;
+        std::function<double(txint64 i, txint64 n)> value;
+    };
+    const Layout layouts[] = {
+        {"random", [&](txint64, txint64) { return randomValue(rng); }},
+        {"ascending", [](txint64 i, txint64) { return static_cast<double>(i) * 0.25; }},
+        {"descending", [](txint64 i, txint64 n) { return static_cast<double>(n - i); }},
+        {"constant", [](txint64, txint64) { return 3.5; }},
+        {"two values", [](txint64 i, txint64) { return i % 2 ? 1.0 : 2.0; }},
+        {"sawtooth", [](txint64 i, txint64) { return static_cast<double>(i % 4099); }},
+        {"first half NaN", [](txint64 i, txint64 n) { return i < n / 2 ? kNaN : static_cast<double>(i % 977); }},
+        {"nearly all NaN", [](txint64 i, txint64) { return i % 9973 == 5 ? static_cast<double>(i) : kNaN; }},
+        {"all infinite", [](txint64 i, txint64) { return i % 2 ? kInf : -kInf; }},
+        {"outliers", [&](txint64 i, txint64) {
+             return i % 50 == 0 ? (rng() % 2 ? 1e30 : -1e30) : static_cast<double>(rng() % 1000) / 7.0;
+         }},
+    };
+    for (txint64 n : {txint64(32767), txint64(32768), txint64(65537), txint64(200000)})
+        for (const Layout &l : layouts) {
+            Fits f;
+            ASSERT_TRUE(f.create(n, 1, Fits::R4));
+            for (txint64 i = 0; i < n; ++i) f.r4data[i] = static_cast<float>(l.value(i, n));
+            expectOracle(f, std::string("R4 ") + l.name + " n=" + std::to_string(n));
+        }
+    // Other element types through the band: integers with ties and scaling,
+    // doubles beyond single precision (infinite once converted), complex
+    // values (real parts, moduli for the quantile).
+    const txint64 n = 70001;
+    for (int type : {Fits::I1, Fits::I2, Fits::I4, Fits::R8, Fits::C16}) {
+        Fits f;
+        ASSERT_TRUE(f.create(n, 1, type));
+        for (txint64 i = 0; i < n; ++i) {
+            const double v = randomValue(rng);
+            if (type == Fits::I1) f.i1data[i] = static_cast<uint8_t>(rng() % 9);
+            if (type == Fits::I2) f.i2data[i] = static_cast<int16_t>(static_cast<int>(rng() % 200) - 100);
+            if (type == Fits::I4) f.i4data[i] = static_cast<int32_t>(rng() % 3000001) - 1500000;
+            if (type == Fits::R8) f.r8data[i] = i % 10 == 0 ? 1e300 : v + 1e-9;
+            if (type == Fits::C16) f.cdata[i].set(v, static_cast<double>(rng() % 5) - 2);
+        }
+        if (type == Fits::I2) {
+            f.bscale = 0.5;
+            f.bzero = -3;
+        }
+        if (type == Fits::I4) f.bscale = 1e-3;
+        expectOracle(f, "type " + std::to_string(type) + " n=" + std::to_string(n));
+    }
+}
+
+// numpy's median and quantiles of the finite values, on even and odd counts
+// with NaN, infinities and ties.
+TEST(FitsStats, OrderStatisticsAgreeWithNumpy) {
+    char dir[] = "/tmp/zzselectXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string raw = std::string(dir) + "/values.raw";
+    std::mt19937_64 rng(8);
+    std::string program = "import numpy as np\n";
+    std::vector<Fits> arrays;
+    int index = 0;
+    for (txint64 n : {txint64(100000), txint64(100001), txint64(1 << 20), txint64(1000003)}) {
+        Fits f;
+        ASSERT_TRUE(f.create(n, 1, Fits::R4));
+        for (txint64 i = 0; i < n; ++i) f.r4data[i] = static_cast<float>(randomValue(rng));
+        const std::string path = raw + std::to_string(index++);
+        FILE *out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        ASSERT_EQ(std::fwrite(f.r4data, 4, static_cast<size_t>(n), out), static_cast<size_t>(n));
+        std::fclose(out);
+        program += "a = np.fromfile('" + path + "', dtype=np.float32)\n"
+                   "a = a[np.isfinite(a)]\n"
+                   "print(np.float32(np.median(a)).view(np.uint32), "
+                   "' '.join(repr(float(np.quantile(a, q))) for q in (0.01, 0.25, 0.9)))\n";
+        arrays.push_back(std::move(f));
+    }
+    const std::string printed = runPython(program);
+    std::istringstream lines(printed);
+    for (const Fits &f : arrays) {
+        unsigned long median = 0;
+        double q01 = 0, q25 = 0, q90 = 0;
+        ASSERT_TRUE(lines >> median >> q01 >> q25 >> q90) << printed;
+        const std::string what = "n=" + std::to_string(f.elementCount);
+        EXPECT_EQ(bitsOf(f.getMedian()), median) << what;
+        // numpy interpolates in double precision; ours rounds to single.
+        EXPECT_FLOAT_EQ(static_cast<float>(f.getQuantile(0.01)), static_cast<float>(q01)) << what;
+        EXPECT_FLOAT_EQ(static_cast<float>(f.getQuantile(0.25)), static_cast<float>(q25)) << what;
+        EXPECT_FLOAT_EQ(static_cast<float>(f.getQuantile(0.9)), static_cast<float>(q90)) << what;
+    }
+    for (int k = 0; k < index; ++k) unlink((raw + std::to_string(k)).c_str());
+    rmdir(dir);
+}
 
 TEST(FitsStats, Normalising) {
     Fits constant, c, i2, nan;

@@ -1,0 +1,28 @@
+# numpy side of bench/avg_axis: the float64 nanmean along the third FITS axis
+# of the float32 cube in the raw file, after one untimed call.
+import sys
+import warnings
+
+import numpy as np
+
+import time
+
+
+def timed(run, runs):
+    """Best and median processor seconds of `runs` calls of run (the wall
+    clock of a loaded machine counts the other programs' turns too)."""
+    times = []
+    for _ in range(runs):
+        t0 = time.process_time()
+        out = run()
+        times.append(time.process_time() - t0)
+        del out
+    times.sort()
+    return times[0], times[len(times) // 2]
+
+n = int(sys.argv[2])
+c = np.fromfile(sys.argv[1], dtype=np.float32).reshape(n, n, n)
+runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+warnings.simplefilter("ignore")
+np.nanmean(c, axis=0, dtype=np.float64)
+print("nanmean %.6f %.6f" % timed(lambda: np.nanmean(c, axis=0, dtype=np.float64), runs))
