@@ -70,15 +70,6 @@ void report(const char *name, double ms, double sum, double bytes) {
     std::printf("%s %.3f %.17g %.0f\n", name, ms, sum, bytes);
 }
 
-// Resets the peak resident size to the present one (a write of 5 to
-// clear_refs); false when the kernel does not allow it.
-bool resetPeak() {
-    FILE *f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 int sizesMain(int runs) {
     for (const txint64 n : {txint64(1024), txint64(2048), txint64(4096), txint64(8192)}) {
         Fits a, b;
@@ -92,7 +83,7 @@ int sizesMain(int runs) {
         // What an earlier size left in the pool is not this size's.
         blockPool::trim();
         const long base = bench::statusKilobytes("VmRSS:");
-        const bool peakReset = resetPeak();
+        const bool peakReset = bench::resetPeak();
         Fits *c = nullptr;
         std::vector<double> t;
         for (int r = 0; r < runs; ++r) {

@@ -140,15 +140,6 @@ bool rawGzread(const std::string &path, std::vector<char> &buffer, txint64 expec
     return got >= expected;
 }
 
-// Resets the peak resident size to the present one; false when the kernel
-// does not allow it.
-bool resetPeak() {
-    FILE *f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
-
 void report(const char *what, double ours, double peer, const char *peerName, double target);
 
 int gzipMain(int runs, const std::string &dir) {
@@ -174,7 +165,7 @@ int gzipMain(int runs, const std::string &dir) {
     ours();
     peer();
     const long base = statusKilobytes("VmRSS:");
-    const bool reset = resetPeak();
+    const bool reset = bench::resetPeak();
     std::vector<double> a, b;
     for (int r = 0; r < runs; ++r) {
         a.push_back(timeRuns(1, ours));
