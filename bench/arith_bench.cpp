@@ -5,13 +5,24 @@
 // Output, one line per case: name, best milliseconds, checksum (the sum of
 // the result in double), bytes the case must move. A last line gives the
 // 64 MiB memcpy time of the same run.
+//
+// With --sizes [runs], the C++ side of bench/run-arith-sizes: c = a*2 + b
+// as the evaluator runs it (a result written from a in one pass, b added
+// in place, the old c dropped) at 1024^2 ... 8192^2, each size `runs`
+// times. One line per size: "size N", median ms, checksum, the growth of
+// the peak resident size over the inputs in KiB, and the most bytes the
+// block pool held in KiB.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "Fits.h"
+#include "bench_common.h"
+#include "blockPool.h"
 
 namespace {
 
@@ -59,9 +70,47 @@ void report(const char *name, double ms, double sum, double bytes) {
     std::printf("%s %.3f %.17g %.0f\n", name, ms, sum, bytes);
 }
 
+int sizesMain(int runs) {
+    for (const txint64 n : {txint64(1024), txint64(2048), txint64(4096), txint64(8192)}) {
+        Fits a, b;
+        a.create(n, n, Fits::R4);
+        b.create(n, n, Fits::R4);
+        for (txint64 y = 0; y < n; ++y)
+            for (txint64 x = 0; x < n; ++x) {
+                a.r4data[x + n * y] = inputA(x, y);
+                b.r4data[x + n * y] = inputB(x, y);
+            }
+        // What an earlier size left in the pool is not this size's.
+        blockPool::trim();
+        const long base = bench::statusKilobytes("VmRSS:");
+        const bool peakReset = bench::resetPeak();
+        Fits *c = nullptr;
+        std::vector<double> t;
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = now();
+            Fits *next = new Fits;
+            next->setFromScalarOp(a, '*', 2.0);
+            *next += b;
+            delete c;
+            c = next;
+            t.push_back(now() - t0);
+        }
+        const long hwm = bench::statusKilobytes("VmHWM:");
+        const blockPool::Stats pool = blockPool::stats();
+        std::printf("size %lld %.3f %.17g %ld %lld\n", static_cast<long long>(n),
+                    bench::median(t) * 1e3, checksum(*c), peakReset ? hwm - base : -1L,
+                    static_cast<long long>(pool.peakBytes >> 10));
+        std::fflush(stdout);
+        delete c;
+    }
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--sizes") == 0)
+        return sizesMain(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
     Fits a0, b, s, i0;
     a0.create(kN, kN, Fits::R4);
     b.create(kN, kN, Fits::R4);

@@ -1,9 +1,68 @@
 # numpy side of bench/arith_bench, run by bench/run-arith. The same inputs
 # and cases; prints "name ms checksum" per case (best of 7, each run
 # restarting from the same input outside the timing).
+#
+# With --sizes [runs], the side of bench/run-arith-sizes: c = a*2 + b at
+# 1024^2 ... 8192^2, one line per size as arith_bench --sizes prints it
+# ("size N", median ms, checksum, peak resident growth over the inputs in
+# KiB, 0).
+import statistics
+import sys
 import time
 
 import numpy as np
+
+
+def inputs(n):
+    """a and b of arith_bench at n x n, built a block of rows at a time."""
+    a = np.empty((n, n), dtype=np.float32)
+    b = np.empty((n, n), dtype=np.float32)
+    x = np.arange(n, dtype=np.int64)
+    for y0 in range(0, n, 256):
+        y = np.arange(y0, min(n, y0 + 256), dtype=np.int64)[:, None]
+        a[y0:y0 + len(y)] = 1.0 + ((x * 3 + y * 5) % 1024) / 64.0
+        b[y0:y0 + len(y)] = 1.0 + ((x * 7 + y * 11) % 512) / 32.0
+    return a, b
+
+
+def status_kib(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1])
+    return -1
+
+
+def reset_peak():
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def sizes(runs):
+    for n in (1024, 2048, 4096, 8192):
+        a, b = inputs(n)
+        base = status_kib("VmRSS:")
+        reset = reset_peak()
+        c = None
+        t = []
+        for _ in range(runs):
+            t0 = time.perf_counter()
+            c = a * 2 + b
+            t.append(time.perf_counter() - t0)
+        hwm = status_kib("VmHWM:")
+        print("size %d %.3f %.17g %d 0" % (n, statistics.median(t) * 1e3,
+                                           np.sum(c, dtype=np.float64),
+                                           hwm - base if reset else -1), flush=True)
+        del a, b, c
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "--sizes":
+    sizes(int(sys.argv[2]) if len(sys.argv) > 2 else 9)
+    sys.exit(0)
 
 N = 4096
 RUNS = 7

@@ -53,6 +53,15 @@ inline long statusKilobytes(const char *field) {
     return -1;
 }
 
+// Resets the peak resident size (VmHWM) to the present one (a write of 5 to
+// clear_refs); false when the kernel does not allow it.
+inline bool resetPeak() {
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // Seconds for one run of the shell command line with the script on its
 // standard input; its standard output goes into *output. -1 when it could
 // not be run.

@@ -9,6 +9,12 @@
 // Fits::ReadFits (target <= 1.05 x the data size).
 // Usage: read_fits [runs] [directory]; read_fits --peak <file> is the
 // process the peak is measured in.
+//
+// read_fits --gzip [runs] [directory]: only readfits of the gzip copy of the
+// 4096 x 4096 R4 image as the language runs it (each read a new array, the
+// one before dropped) against a raw gzread of the same file into one reused
+// buffer, the two in turn (target <= 1.2 x), with the growth of the peak
+// resident size over the start of the case.
 #include <fitsio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -124,6 +130,57 @@ double astropySeconds(const std::string &path, int runs) {
     return t;
 }
 
+// The whole gzip stream (header and data) into `buffer`, reused from call
+// to call: the inflating alone.
+bool rawGzread(const std::string &path, std::vector<char> &buffer, txint64 expected) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return false;
+    const int got = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+    gzclose(in);
+    return got >= expected;
+}
+
+void report(const char *what, double ours, double peer, const char *peerName, double target);
+
+int gzipMain(int runs, const std::string &dir) {
+    const std::string image = dir + "/zz_bench_read_image.fits";
+    const std::string gz = dir + "/zz_bench_read_image_gz.fits";
+    if (!writeFile(image, 4096, 4096, 1) || !gzipFile(image, gz)) {
+        std::fprintf(stderr, "could not write the files\n");
+        return 1;
+    }
+    const txint64 n = 4096LL * 4096;
+    const txint64 bytes = n * 4;
+    std::vector<char> buffer(static_cast<size_t>(bytes + (1 << 20)), 1);
+    Fits *held = nullptr;
+    // a = readfits(name): the new array is read while the old one lives.
+    auto ours = [&] {
+        Fits *next = new Fits;
+        const bool ok = next->ReadFits(gz.c_str()) && next->elementCount == n;
+        delete held;
+        held = next;
+        return ok;
+    };
+    auto peer = [&] { return rawGzread(gz, buffer, bytes); };
+    ours();
+    peer();
+    const long base = statusKilobytes("VmRSS:");
+    const bool reset = bench::resetPeak();
+    std::vector<double> a, b;
+    for (int r = 0; r < runs; ++r) {
+        a.push_back(timeRuns(1, ours));
+        b.push_back(timeRuns(1, peer));
+    }
+    const long growth = reset ? statusKilobytes("VmHWM:") - base : -1;
+    const double o = median(a), p = median(b);
+    std::printf("readfits of a 4096^2 R4 .fits.gz, %d runs each in turn, medians\n", runs);
+    report("gzip image 4096^2 R4", o, p, "gzread", 1.2);
+    std::printf("%-28s peak RSS grew %.1f MiB over the start (one array is %.1f MiB)\n",
+                "gzip image 4096^2 R4", growth / 1024.0, bytes / 1048576.0);
+    delete held;
+    return 0;
+}
+
 void report(const char *what, double ours, double peer, const char *peerName, double target) {
     std::printf("%-28s ours %8.4f s   %-8s %8.4f s   ratio %5.3f  (target <= %.2f)%s\n", what, ours,
                 peerName, peer, ours / peer, target, ours / peer <= target ? "" : "  MISSED");
@@ -139,6 +196,9 @@ int main(int argc, char **argv) {
                     static_cast<long long>(f.allocatedBytes));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--gzip") == 0)
+        return gzipMain(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9,
+                        argc > 3 ? argv[3] : "/tmp");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string dir = argc > 2 ? argv[2] : "/tmp";
     const std::string image = dir + "/zz_bench_read_image.fits";

@@ -33,8 +33,8 @@ inline uint64_t byteSwap(uint64_t v) { return __builtin_bswap64(v); }
 
 // Reverses the bytes of `count` words of type Word at p. The words go
 // through memcpy, so the buffer needs no particular alignment; the loop
-// compiles to vector shuffles.
-template <typename Word> void reverseWords(unsigned char *p, txint64 count) {
+// compiles to vector shuffles (AVX2 where the processor has it).
+template <typename Word> ZZ_AVX2_CLONES void reverseWords(unsigned char *p, txint64 count) {
     for (txint64 i = 0; i < count; ++i) {
         Word w;
         std::memcpy(&w, p + i * txint64(sizeof(Word)), sizeof(Word));
