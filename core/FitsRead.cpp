@@ -373,9 +373,8 @@ struct ReadConversion {
             for (txint64 i = 0; i < count; ++i) {
                 int64_t v;
                 std::memcpy(&v, p + 8 * i, 8);
-                const double d = blank && v == blankValue
-                                     ? std::numeric_limits<double>::quiet_NaN()
-                                     : static_cast<double>(v) * scale + zero;
+                const double d = blank && v == blankValue ? std::numeric_limits<double>::quiet_NaN()
+                                                          : static_cast<double>(v) * scale + zero;
                 std::memcpy(p + 8 * i, &d, 8);
             }
         } else if (scaleReals && code == Fits::R4) {
