@@ -341,11 +341,33 @@ def check_one(path, label, units, segs, out, kind, i, extra):
             else:
                 fail("%s: nothing was written" % what)
         else:
-            check_written(what, out(name), np.asarray(data), source=(path, i))
+            expect = np.asarray(data)
+            if isinstance(units[i], fits.TableHDU):
+                expect = ascii_nulls(path, units[i], j, expect)
+            check_written(what, out(name), expect, source=(path, i))
         if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
                 str(col.format)[-1:] in "ED"
                     and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
             TABLE_FAILS_HERE.append(what)
+
+
+def ascii_nulls(path, hdu, j, values):
+    """The values of numeric column j of an ASCII table with NaN where the
+    cell holds the TNULLj text (astropy gives 0 there)."""
+    null = hdu.header.get("TNULL%d" % j)
+    if null is None:
+        return values
+    width = int(re.match(r"^[A-Z](\d+)", hdu.header["TFORM%d" % j]).group(1))
+    start = hdu.header["TBCOL%d" % j] - 1
+    rows, length = hdu.header["NAXIS2"], hdu.header["NAXIS1"]
+    with open(path, "rb") as f:
+        f.seek(hdu.fileinfo()["datLoc"])
+        raw = f.read(rows * length)
+    cells = [raw[r * length + start:r * length + start + width].decode("ascii", "replace").strip()
+             for r in range(rows)]
+    out = np.asarray(values, dtype=np.float64).copy()
+    out[[c == str(null).strip() for c in cells]] = np.nan
+    return out
 
 
 def check_all(label, segs, groups, tiles):
