@@ -101,8 +101,8 @@ bool holdsNoData(const Fits &array) {
 // An image was asked for, and the unit read has none: the result is the
 // one-element data-less array, and the console says why.
 void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
-    tx_output("%s: HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0)\n", call.name,
-              hdu, file);
+    tx_output("%s: HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0)\n", call.name, hdu,
+              file);
 }
 
 } // namespace

@@ -99,8 +99,8 @@ void convertChunk(const Src *in, Dst *out, txint64 n, double oldS, double oldZ, 
 // Converts `count` elements of type Src at `block` into Dst in the same
 // block: from the last element when Dst is wider, else from the first.
 template <typename Src, typename Dst>
-void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double newS,
-                    double newZ, const BlankMark &blank) {
+void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double newS, double newZ,
+                    const BlankMark &blank) {
     Src tmp[kChunk];
     char *base = static_cast<char *>(block);
     if (sizeof(Dst) > sizeof(Src)) {
@@ -109,14 +109,16 @@ void convertInPlace(void *block, txint64 count, double oldS, double oldZ, double
             const txint64 begin = end > kChunk ? end - kChunk : 0;
             const txint64 n = end - begin;
             std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
-            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ, blank);
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ,
+                         blank);
             end = begin;
         }
     } else {
         for (txint64 begin = 0; begin < count; begin += kChunk) {
             const txint64 n = count - begin < kChunk ? count - begin : kChunk;
             std::memcpy(tmp, base + begin * sizeof(Src), static_cast<size_t>(n) * sizeof(Src));
-            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ, blank);
+            convertChunk(tmp, reinterpret_cast<Dst *>(base) + begin, n, oldS, oldZ, newS, newZ,
+                         blank);
         }
     }
 }
@@ -376,8 +378,8 @@ bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
         blank.value = blankValue;
     }
     if (dataBuffer && count > 0)
-        convertElements(oldBitpix, newBitpix, dataBuffer, count, bscale, bzero, newBscale,
-                        newBzero, blank);
+        convertElements(oldBitpix, newBitpix, dataBuffer, count, bscale, bzero, newBscale, newBzero,
+                        blank);
     if (blank.active) deleteKey("BLANK");
     if (newBitpix > 0) {
         bscale = newBscale;

@@ -282,14 +282,13 @@ void dropStaleStructureCards(Fits &f, int axes) {
     if (f.getIntKey("WCSAXES", declared)) wcsAxes = std::max(axes, declared);
     for (txint64 c = 1; c < end; ++c) {
         char *card = f.headerText + c * kCard;
-        const bool stale = numberAfter(card, "NAXIS") > axes || wcsAxisOf(card) > wcsAxes || Fits::cardHasKey(card, "GROUPS") ||
-                           numberAfter(card, "PTYPE") > 0 || numberAfter(card, "PSCAL") > 0 ||
-                           numberAfter(card, "PZERO") > 0 ||
-                           // checksums of the unit read are no longer right
-                           Fits::cardHasKey(card, "CHECKSUM") ||
-                           Fits::cardHasKey(card, "DATASUM") ||
-                           (groups && (Fits::cardHasKey(card, "PCOUNT") ||
-                                       Fits::cardHasKey(card, "GCOUNT")));
+        const bool stale =
+            numberAfter(card, "NAXIS") > axes || wcsAxisOf(card) > wcsAxes ||
+            Fits::cardHasKey(card, "GROUPS") || numberAfter(card, "PTYPE") > 0 ||
+            numberAfter(card, "PSCAL") > 0 || numberAfter(card, "PZERO") > 0 ||
+            // checksums of the unit read are no longer right
+            Fits::cardHasKey(card, "CHECKSUM") || Fits::cardHasKey(card, "DATASUM") ||
+            (groups && (Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT")));
         if (stale) std::memset(card, ' ', kCard);
     }
 }

@@ -173,10 +173,15 @@ bool hduDataBytes(const Fits &f, txint64 &bytes, bool *axesEmpty = nullptr) {
     if (axes < 0 || axes > kMaxAxes || pcount < 0 || gcount < 0) return false;
     txint64 product = axes > 0 ? 1 : 0;
     char key[16];
+    // Random groups: NAXIS1 is 0 and each of the GCOUNT groups holds PCOUNT
+    // parameters and NAXIS2 x ... x NAXISn elements.
+    txString groups;
+    const bool grouped = f.getStringKey("GROUPS", groups) && groups == "T";
     for (int i = 1; i <= axes; ++i) {
         int n = 0;
         std::snprintf(key, sizeof key, "NAXIS%d", i);
         f.getIntKey(key, n);
+        if (grouped && i == 1 && n == 0) continue;
         if (n < 0 || !mul64(product, n, product)) return false;
     }
     if (axesEmpty) *axesEmpty = product == 0;
@@ -368,9 +373,8 @@ struct ReadConversion {
             for (txint64 i = 0; i < count; ++i) {
                 int64_t v;
                 std::memcpy(&v, p + 8 * i, 8);
-                const double d = blank && v == blankValue
-                                     ? std::numeric_limits<double>::quiet_NaN()
-                                     : static_cast<double>(v) * scale + zero;
+                const double d = blank && v == blankValue ? std::numeric_limits<double>::quiet_NaN()
+                                                          : static_cast<double>(v) * scale + zero;
                 std::memcpy(p + 8 * i, &d, 8);
             }
         } else if (scaleReals && code == Fits::R4) {

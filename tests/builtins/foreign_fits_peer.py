@@ -286,67 +286,88 @@ def check_walk(path, label, hdul, units, checks, segs, groups, tiles):
 
 
 def check_one(path, label, units, segs, out, kind, i, extra):
-    if True:  # noqa: the body of the loop over the checks
-        what = "%s HDU %d" % (label, i)
-        s = segs.get("h%d" % i, [])
-        if kind == "groups":
-            check_refusal(what, s, GROUPS_LINE, "random groups")
-            if os.path.exists(out("h%d" % i)):
-                fail("%s: random groups were read" % what)
-        elif kind == "tile":
-            check_refusal(what + " readfitsextension", s, TILE_LINE, "tile compression")
-            check_refusal(what + " readfitsbintable", segs.get("t%d" % i, []), TILE_LINE,
-                          "tile compression")
-        elif kind == "table":
-            if FAILED_LINE in " ".join(segs.get("e%d" % i, [])):
-                fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
-                if isinstance(extra, fits.TableHDU):
-                    TABLE_FAILS_HERE.append(what)
-        elif kind == "image":
-            hdu = extra
-            if dataless(hdu.header):
-                named = [line for line in s if NODATA_LINE.search(line)]
-                if len(named) != 1:
-                    fail("%s: a unit without data should say so once: %r" % (what, s))
-                check_written(what, out("h%d" % i), np.zeros(1), source=(path, i))
-            else:
-                raw = None
-                if "BLANK" in hdu.header and hdu.header["BITPIX"] > 0:
-                    with fits.open(path, do_not_scale_image_data=True) as rawh:
-                        raw = (first_cube(rawh[i].data, rawh[i].header), hdu.header["BLANK"])
-                check_written(what, out("h%d" % i), first_cube(hdu.data, hdu.header), raw,
-                              source=(path, i))
-        else:
-            j, col, name = extra
-            what = "%s HDU %d column %d (%s)" % (label, i, j, col.name)
-            before = len(failures)
-            data = units[i].data.field(j - 1) if units[i].data is not None else np.zeros(0)
-            if kind == "strings":
-                rows = [line[1:] for line in segs.get(name + "_n", [])[1:] if line.startswith("=")]
-                expect = [str(v) for v in np.asarray(data).reshape(-1)]
-                got = [r.rstrip(" \0") for r in rows]
-                if got != [e.rstrip(" \0") for e in expect]:
-                    fail("%s: strings differ: ours %r, astropy %r" % (what, got[:4], expect[:4]))
-            elif kind == "numbers" and str(col.format).endswith("L"):
-                # Logical cells come as their stored bytes: T, F or 0.
-                expect = np.where(np.asarray(data), ord("T"), ord("F"))
-                path_out = out(name)
-                if os.path.exists(path_out):
-                    got = fits.getdata(path_out).reshape(-1)
-                    got = np.where(got == 0, ord("F"), got)
-                    if not same(got, expect):
-                        fail("%s: logical values differ" % what)
-                    ok, text = verify_against(path_out, path, i)
-                    if not ok:
-                        fail("%s: fitsverify: %s" % (what, text))
-                else:
-                    fail("%s: nothing was written" % what)
-            else:
-                check_written(what, out(name), np.asarray(data), source=(path, i))
-            if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
-                    str(col.format)[-1:] in "ED" and str(col.format)[-1:] in "ED"
-                                   and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
+    what = "%s HDU %d" % (label, i)
+    s = segs.get("h%d" % i, [])
+    if kind == "groups":
+        check_refusal(what, s, GROUPS_LINE, "random groups")
+        if os.path.exists(out("h%d" % i)):
+            fail("%s: random groups were read" % what)
+    elif kind == "tile":
+        check_refusal(what + " readfitsextension", s, TILE_LINE, "tile compression")
+        check_refusal(what + " readfitsbintable", segs.get("t%d" % i, []), TILE_LINE,
+                      "tile compression")
+    elif kind == "table":
+        if FAILED_LINE in " ".join(segs.get("e%d" % i, [])):
+            fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
+            if isinstance(extra, fits.TableHDU):
                 TABLE_FAILS_HERE.append(what)
+    elif kind == "image":
+        hdu = extra
+        if dataless(hdu.header):
+            named = [line for line in s if NODATA_LINE.search(line)]
+            if len(named) != 1:
+                fail("%s: a unit without data should say so once: %r" % (what, s))
+            check_written(what, out("h%d" % i), np.zeros(1), source=(path, i))
+        else:
+            raw = None
+            if "BLANK" in hdu.header and hdu.header["BITPIX"] > 0:
+                with fits.open(path, do_not_scale_image_data=True) as rawh:
+                    raw = (first_cube(rawh[i].data, rawh[i].header), hdu.header["BLANK"])
+            check_written(what, out("h%d" % i), first_cube(hdu.data, hdu.header), raw,
+                          source=(path, i))
+    else:
+        j, col, name = extra
+        what = "%s HDU %d column %d (%s)" % (label, i, j, col.name)
+        before = len(failures)
+        data = units[i].data.field(j - 1) if units[i].data is not None else np.zeros(0)
+        if kind == "strings":
+            rows = [line[1:] for line in segs.get(name + "_n", [])[1:] if line.startswith("=")]
+            expect = [str(v) for v in np.asarray(data).reshape(-1)]
+            got = [r.rstrip(" \0") for r in rows]
+            if got != [e.rstrip(" \0") for e in expect]:
+                fail("%s: strings differ: ours %r, astropy %r" % (what, got[:4], expect[:4]))
+        elif kind == "numbers" and str(col.format).endswith("L"):
+            # Logical cells come as their stored bytes: T, F or 0.
+            expect = np.where(np.asarray(data), ord("T"), ord("F"))
+            path_out = out(name)
+            if os.path.exists(path_out):
+                got = fits.getdata(path_out).reshape(-1)
+                got = np.where(got == 0, ord("F"), got)
+                if not same(got, expect):
+                    fail("%s: logical values differ" % what)
+                ok, text = verify_against(path_out, path, i)
+                if not ok:
+                    fail("%s: fitsverify: %s" % (what, text))
+            else:
+                fail("%s: nothing was written" % what)
+        else:
+            expect = np.asarray(data)
+            if isinstance(units[i], fits.TableHDU):
+                expect = ascii_nulls(path, units[i], j, expect)
+            check_written(what, out(name), expect, source=(path, i))
+        if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
+                str(col.format)[-1:] in "ED"
+                    and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
+            TABLE_FAILS_HERE.append(what)
+
+
+def ascii_nulls(path, hdu, j, values):
+    """The values of numeric column j of an ASCII table with NaN where the
+    cell holds the TNULLj text (astropy gives 0 there)."""
+    null = hdu.header.get("TNULL%d" % j)
+    if null is None:
+        return values
+    width = int(re.match(r"^[A-Z](\d+)", hdu.header["TFORM%d" % j]).group(1))
+    start = hdu.header["TBCOL%d" % j] - 1
+    rows, length = hdu.header["NAXIS2"], hdu.header["NAXIS1"]
+    with open(path, "rb") as f:
+        f.seek(hdu.fileinfo()["datLoc"])
+        raw = f.read(rows * length)
+    cells = [raw[r * length + start:r * length + start + width].decode("ascii", "replace").strip()
+             for r in range(rows)]
+    out = np.asarray(values, dtype=np.float64).copy()
+    out[[c == str(null).strip() for c in cells]] = np.nan
+    return out
 
 
 def check_all(label, segs, groups, tiles):

@@ -50,8 +50,7 @@ void writeText(const std::string &path, const std::string &text) {
 bool shapeMatchesStorage(const Fits &f) {
     txint64 count = f.naxis[0] > 0 ? 1 : 0;
     for (txint64 i = 1; i <= f.naxis[0] && i <= 3; ++i) count *= f.naxis[i];
-    return count == f.elementCount &&
-           count * (std::abs(f.bitpix) / 8) <= f.allocatedBytes;
+    return count == f.elementCount && count * (std::abs(f.bitpix) / 8) <= f.allocatedBytes;
 }
 
 } // namespace
@@ -109,8 +108,9 @@ TEST(FitsForeign, BlankElementsBecomeNaNWhenTheArrayTurnsReal) {
             ASSERT_TRUE(f.setIntKey("BLANK", 12));
             ASSERT_TRUE(f.setType(target));
             for (int i = 0; i < 4; ++i) {
-                const double v = target == Fits::C16 ? f.cdata[i].real()
-                                 : target == Fits::R4 ? f.r4data[i] : f.r8data[i];
+                const double v = target == Fits::C16  ? f.cdata[i].real()
+                                 : target == Fits::R4 ? f.r4data[i]
+                                                      : f.r8data[i];
                 if (i == 2)
                     EXPECT_TRUE(std::isnan(v)) << type << " -> " << target;
                 else
@@ -163,30 +163,26 @@ TEST(FitsForeign, UpdateHeaderDropsStaleStructuralCards) {
 TEST(FitsForeign, RandomGroupsAndTileCompressionAreRefused) {
     ScratchDir dir;
     const std::string groups = dir.path + "/g.fits";
-    writeText(groups, block(card("SIMPLE  =                    T") +
-                            card("BITPIX  =                  -32") +
-                            card("NAXIS   =                    2") +
-                            card("NAXIS1  =                    0") +
-                            card("NAXIS2  =                    2") +
-                            card("GROUPS  =                    T") +
-                            card("PCOUNT  =                    1") +
-                            card("GCOUNT  =                    1")) +
-                          std::string(2880, '\0'));
+    writeText(
+        groups,
+        block(card("SIMPLE  =                    T") + card("BITPIX  =                  -32") +
+              card("NAXIS   =                    2") + card("NAXIS1  =                    0") +
+              card("NAXIS2  =                    2") + card("GROUPS  =                    T") +
+              card("PCOUNT  =                    1") + card("GCOUNT  =                    1")) +
+            std::string(2880, '\0'));
     Fits f;
     EXPECT_FALSE(f.ReadFits(groups.c_str()));
     const std::string tiles = dir.path + "/t.fits";
-    writeText(tiles, block(card("SIMPLE  =                    T") +
-                           card("BITPIX  =                    8") +
-                           card("NAXIS   =                    0")) +
-                         block(card("XTENSION= 'BINTABLE'") + card("BITPIX  =                    8") +
-                               card("NAXIS   =                    2") +
-                               card("NAXIS1  =                    8") +
-                               card("NAXIS2  =                    1") +
-                               card("PCOUNT  =                    0") +
-                               card("GCOUNT  =                    1") +
-                               card("TFIELDS =                    1") +
-                               card("TFORM1  = '1PB(0)  '") + card("ZIMAGE  =                    T")) +
-                         std::string(2880, '\0'));
+    writeText(
+        tiles,
+        block(card("SIMPLE  =                    T") + card("BITPIX  =                    8") +
+              card("NAXIS   =                    0")) +
+            block(card("XTENSION= 'BINTABLE'") + card("BITPIX  =                    8") +
+                  card("NAXIS   =                    2") + card("NAXIS1  =                    8") +
+                  card("NAXIS2  =                    1") + card("PCOUNT  =                    0") +
+                  card("GCOUNT  =                    1") + card("TFIELDS =                    1") +
+                  card("TFORM1  = '1PB(0)  '") + card("ZIMAGE  =                    T")) +
+            std::string(2880, '\0'));
     EXPECT_FALSE(f.ReadFits(tiles.c_str(), 1));
     EXPECT_TRUE(f.ReadFits(tiles.c_str())) << "the primary unit itself is plain";
 }

@@ -467,8 +467,8 @@ TEST(FitsUpdateHeader, StructuralCardsComeFirst) {
 }
 
 TEST(FitsUpdateHeader, NaxisCardsOfAHeaderFromElsewhere) {
-    // Structural cards scattered and a NAXIS4 card: NAXIS4 is left alone,
-    // the others are put in order.
+    // Structural cards scattered and a NAXIS4 card: NAXIS4 no longer
+    // describes the data and goes, the others are put in order.
     Fits f;
     ASSERT_TRUE(f.create(5, 5, Fits::R4));
     f.newHeader();
@@ -479,7 +479,7 @@ TEST(FitsUpdateHeader, NaxisCardsOfAHeaderFromElsewhere) {
     ASSERT_TRUE(f.setIntKey("BITPIX", 8));
     ASSERT_TRUE(f.updateHeader());
     EXPECT_EQ(headerKeys(f), (std::vector<std::string>{"SIMPLE", "BITPIX", "NAXIS", "NAXIS1",
-                                                       "NAXIS2", "OBJECT", "NAXIS4", "END"}));
+                                                       "NAXIS2", "OBJECT", "END"}));
     int v = 0;
     EXPECT_TRUE(f.getIntKey("NAXIS2", v));
     EXPECT_EQ(v, 5);
