@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,9 @@ public:
     }
     ~ConsoleProcess() {
         closeInput();
+        // A test that gave up early (a failed assertion) does not wait for
+        // whatever the console still runs.
+        if (pid_ > 0) kill(pid_, SIGKILL);
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
         if (output_ >= 0) close(output_);
     }

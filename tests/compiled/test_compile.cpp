@@ -172,13 +172,14 @@ std::vector<processInfo> processes() {
 }
 
 // The process group of the compiler that the console started: the group of
-// its child g++ once the compiler proper (cc1plus) runs in it; 0 when that
+// its child (the g++ driver) once the compiler proper (cc1plus) runs in it; 0 when that
 // does not happen within a long while (a hang, not a timing check).
 pid_t compilerGroupOf(pid_t console) {
     for (int i = 0; i < 30000; ++i) {
         const std::vector<processInfo> all = processes();
         for (const processInfo &driver : all) {
-            if (driver.parent != console || driver.name != "g++") continue;
+            // The driver's name is that of the installed binary (g++-12 ...).
+            if (driver.parent != console) continue;
             for (const processInfo &p : all)
                 if (p.group == driver.pid && p.name == "cc1plus") return driver.pid;
         }
@@ -199,8 +200,10 @@ int membersOfGroup(pid_t group) {
 // the next line, and no process of the compiler is left.
 TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    // Thousands of terms keep g++ -O2 busy far longer than the test takes;
+    // the translation itself stays short.
     std::string sum = "x*1";
-    for (int i = 2; i <= 20000; ++i) sum += " + x*" + std::to_string(i);
+    for (int i = 2; i <= 3000; ++i) sum += " + x*" + std::to_string(i);
     writeFile("big.davave", "function big, x {\n  big = " + sum + "\n}\n");
 
     ConsoleProcess console(dir_);
@@ -219,6 +222,7 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     EXPECT_EQ(access((directory + "/big.cpp").c_str(), F_OK), 0);
 
     const pid_t group = compilerGroupOf(console.pid());
+    if (group <= 0) kill(console.pid(), SIGKILL);
     ASSERT_GT(group, 0) << "the compiler did not start";
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(console.pid(), SIGINT), 0);

@@ -15,7 +15,6 @@
 // A watchdog raises the interrupt flags every few milliseconds once an input
 // has run for more than a second (ZZ_FUZZ_DEADLINE_MS milliseconds when
 // set), so endless loops end.
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,15 +84,10 @@ bool refused(bool function, const char *name) {
 }
 
 void setUp() {
-    // No start-up script is found; the scratch directory is empty.
+    // No start-up script is found. (The working directory stays the one
+    // libFuzzer was started in: it reads its corpus by relative names.)
     setenv("DAVAVE", "/nonexistent-davave-dir", 1);
     setenv("HOME", "/nonexistent-home", 1);
-    char dir[] = "/tmp/zzfuzzlangXXXXXX";
-    if (mkdtemp(dir)) {
-        // The real chdir, once, before the target's own replaces it for the
-        // interpreter.
-        static_cast<void>(syscall(SYS_chdir, dir));
-    }
     builtinCallFilter = refused;
     installConsoleSink([](const QString &) {});
 }
@@ -102,7 +96,8 @@ void setUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool ready = (setUp(), true);
-    static Watchdog watchdog;
+    // Never destroyed: its thread runs until the process ends.
+    static Watchdog &watchdog = *new Watchdog;
     static_cast<void>(ready);
 
     reopenCommandQueue();
