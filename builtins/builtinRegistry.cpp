@@ -1,4 +1,5 @@
 #include "builtinRegistry.h"
+#include "builtinCallFilter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 std::vector<builtinEntry> functionRegistry;
 std::vector<builtinEntry> procedureRegistry;
 int32_t builtinFunctionCount = 0;
+bool (*builtinCallFilter)(bool, const char *) = nullptr;
 int32_t builtinProcedureCount = 0;
 
 const builtinAlias builtinAliasTable[] = {

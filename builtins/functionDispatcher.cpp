@@ -9,6 +9,7 @@
 
 
 #include "Fits.h"
+#include "builtinCallFilter.h"
 #include "builtinRegistry.h"
 #include "compiledEntry.h"
 #include "cubeBuiltins.h"
@@ -502,6 +503,11 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
         return;
     }
     const char *name = entry->name.c_str();
+    if (builtinCallFilter && builtinCallFilter(true, name)) {
+        tx_output("%s: not available here\n", name);
+        result = makeFailedValue();
+        return;
+    }
 
     builtinFunctionCall frame;
     frame.name = name;

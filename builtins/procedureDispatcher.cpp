@@ -7,6 +7,7 @@
 #include <array>
 #include <exception>
 
+#include "builtinCallFilter.h"
 #include "builtinRegistry.h"
 #include "compiledEntry.h"
 #include "davaveTokens.h"
@@ -690,6 +691,10 @@ bool callBuiltinProcedure(parseNode *call) {
     if (id > builtinProcedureCount) return callCompiled(call);
     const builtinEntry *entry = builtinProcedureEntry(id);
     if (!entry) return true;
+    if (builtinCallFilter && builtinCallFilter(false, entry->name.c_str())) {
+        tx_output("%s: not available here\n", entry->name.c_str());
+        return false;
+    }
 
     procedureArguments args;
     args.id = id;

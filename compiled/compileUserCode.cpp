@@ -2,19 +2,32 @@
 // with the external C++ compiler, loads it and registers the routine in
 // the compiled-entry tables; /reset unloads everything.
 //
+// The generated sources and the libraries live in a directory private to
+// this process (made with mkdtemp, so mode 0700 and a name nobody can
+// guess or take first, removed at exit); libraries are loaded only from
+// there, never from the working directory or a fixed name in a shared
+// directory.
+//
 // The compiler runs as a child process with an argument vector (no shell),
-// so no file name is ever read as shell syntax. Besides the pieces of the
-// command (-shared, -DTXQT, the source, the library, the product library and
-// the earlier libraries) it gets -fPIC, which shared code needs here, and
-// -fpermissive, which lets generated list literals take the address of a
-// temporary range value (it lives until the call that reads it ends).
+// so no file name is ever read as shell syntax, in the private directory and
+// in a process group of its own: an interrupt (SIGINT or the window's
+// "Send Interrupt") kills the whole group at once and the command ends.
+// Besides the pieces of the command (-shared, -DTXQT, the source, the
+// library, the product library and the earlier libraries) it gets -fPIC,
+// which shared code needs here, -fpermissive, which lets generated list
+// literals take the address of a temporary range value (it lives until the
+// call that reads it ends), and -O2, since compiled code exists to run fast.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +37,7 @@
 #include "compiledEntry.h"
 #include "entriesCompile.h"
 #include "idlTranslator.h"
+#include "interpreterMain.h"
 #include "scriptTranslator.h"
 #include "txOutput.h"
 
@@ -34,12 +48,35 @@ namespace {
 const char *const libraryExtension = ".so";
 const char *const productLibrary = "Zizuziv.so";
 
-// The system's temporary directory, ending in "/".
+txString privateDirectoryPath;
+
+// Removes the private directory and the files in it (it holds no
+// subdirectories of its own making).
+void removePrivateDirectory() {
+    if (privateDirectoryPath.empty()) return;
+    if (DIR *d = opendir(privateDirectoryPath.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            unlink((privateDirectoryPath + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(privateDirectoryPath.c_str());
+    privateDirectoryPath.clear();
+}
+
+// The process's private build directory, ending in "/": made on first use
+// in the system's temporary directory; empty when it cannot be made.
 txString temporaryDirectory() {
+    if (!privateDirectoryPath.empty()) return privateDirectoryPath;
     const char *dir = std::getenv("TMPDIR");
     txString t = dir && *dir ? dir : "/tmp";
     if (t.back() != '/') t += '/';
-    return t;
+    std::string pattern = t + "zizuziv-compile-XXXXXX";
+    if (!mkdtemp(&pattern[0])) return txString();
+    privateDirectoryPath = pattern + "/";
+    std::atexit(removePrivateDirectory);
+    return privateDirectoryPath;
 }
 
 // The directory of the running program, ending in "/"; empty when unknown.
@@ -63,18 +100,75 @@ txString lastLoaderError() {
 
 [[noreturn]] void fail(const txString &message) { throw davaveTypeException(message.c_str()); }
 
-// Runs the compiler with the argument vector; its exit status (-1 when it
-// cannot be started or ends by a signal).
-int runCompiler(const std::vector<txString> &argv) {
+enum class compilerOutcome { succeeded, failed, interrupted };
+
+bool interruptRequested() { return operationInterruptFlag.load() != 0 || breakFlag.load() != 0; }
+
+// Kills the compiler's process group and reaps the driver and every process
+// of the group that its death hands to this process.
+void killCompiler(pid_t group) {
+    kill(-group, SIGKILL);
+    int status;
+    for (;;) {
+        const pid_t r = waitpid(-group, &status, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) break;
+    }
+}
+
+// Runs the compiler with the argument vector in the directory and waits for
+// it, ending it at once when an interrupt arrives.
+compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &directory) {
     std::vector<char *> args;
     for (const txString &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+    // A group of its own: the interrupt ends the driver and every program it
+    // started, and a terminal's Ctrl-C reaches only this process.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+    // Programs of the group whose parent dies first come to this process, so
+    // that none is left behind unreaped when the group is killed.
+    int wasSubreaper = 0;
+    prctl(PR_GET_CHILD_SUBREAPER, &wasSubreaper);
+    if (!wasSubreaper) prctl(PR_SET_CHILD_SUBREAPER, 1);
+
     pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    compilerOutcome outcome = compilerOutcome::failed;
+    if (spawned == 0) {
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? compilerOutcome::succeeded
+                                                                        : compilerOutcome::failed;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+            if (interruptRequested()) {
+                killCompiler(pid);
+                outcome = compilerOutcome::interrupted;
+                break;
+            }
+            const timespec pause{0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (!wasSubreaper) prctl(PR_SET_CHILD_SUBREAPER, 0);
+    return outcome;
 }
 
 void unload(compiledEntry &e) {
@@ -157,8 +251,9 @@ bool buildRoutine(const translatedRoutine &routine) {
         }
     }
 
-    std::vector<txString> argv = {"g++", "-shared", "-fPIC", "-fpermissive", "-DTXQT",
-                                  routine.name + ".cpp", "-o", library, exeDir + productLibrary};
+    std::vector<txString> argv = {"g++",           "-shared", "-fPIC", "-fpermissive",
+                                  "-DTXQT",        "-O2",     routine.name + ".cpp",
+                                  "-o",            library,   exeDir + productLibrary};
     const int earlier = old ? replaced : recordCount();
     for (int i = 0; i < earlier; ++i) {
         for (const compiledEntry &e : compiledFunctions)
@@ -175,7 +270,19 @@ bool buildRoutine(const translatedRoutine &routine) {
     txString command;
     for (const txString &a : argv) command += a + " ";
     tx_output("%s\n", command.c_str());
-    if (runCompiler(argv) != 0) fail(">>> Failed compiling and linking the generated C-code.\n");
+    switch (runCompiler(argv, tmp)) {
+    case compilerOutcome::succeeded: break;
+    case compilerOutcome::failed:
+        fail(">>> Failed compiling and linking the generated C-code.\n");
+    case compilerOutcome::interrupted:
+        std::remove(library.c_str());
+        // The handler's message ("Interrupt encountered.") now, not at the
+        // next line; the window's action printed its own.
+        reportInterrupt();
+        // The command ends; what it translated is not built later either.
+        translatedRoutines.clear();
+        return false;
+    }
 
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
@@ -236,6 +343,18 @@ void davaveProcedure_compile(davaveType arg0, txString option1) {
         return;
     }
     std::fclose(f);
+
+    const txString directory = temporaryDirectory();
+    if (directory.empty()) {
+        tx_output(">>> Failed creating the build directory: %s\n", std::strerror(errno));
+        return;
+    }
+    // The generated sources go to the private directory too.
+    struct sourceDirectoryScope {
+        txString saved = generatedSourceDirectory();
+        explicit sourceDirectoryScope(const txString &d) { setGeneratedSourceDirectory(d); }
+        ~sourceDirectoryScope() { setGeneratedSourceDirectory(saved); }
+    } scope(directory);
 
     try {
         if (option1 == "idl")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "builtinRegistry.h"
@@ -238,8 +239,27 @@ txString cppStringLiteral(const char *s) {
 
 txString slotCallerName(const txString &name) { return "davaveSlots__" + name; }
 
+namespace {
+
+txString sourceDirectory;
+
+// Takes the newest record of the routine off the list of translated routines.
+void dropTranslatedRoutine(const txString &name) {
+    for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
+        if (it->name == name) {
+            translatedRoutines.erase(std::next(it).base());
+            return;
+        }
+}
+
+} // namespace
+
+void setGeneratedSourceDirectory(const txString &directory) { sourceDirectory = directory; }
+
+const txString &generatedSourceDirectory() { return sourceDirectory; }
+
 void writeCppFile(const txString &name, const txString &body) {
-    const txString fileName = name + ".cpp";
+    const txString fileName = sourceDirectory + name + ".cpp";
     if (generator.codeLines.empty() && body.empty()) return;
 
     struct stat st;
@@ -250,6 +270,8 @@ void writeCppFile(const txString &name, const txString &body) {
     FILE *f = std::fopen(fileName.c_str(), "wb");
     if (!f) {
         tx_output(">>> Error creating cpp-file.\n");
+        dropTranslatedRoutine(name);
+        if (body.empty()) clearRoutineState();
         return;
     }
     txString text;
@@ -296,6 +318,10 @@ void writeCppFile(const txString &name, const txString &body) {
 
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     std::fclose(f);
-    if (!written) tx_output(">>> Error creating cpp-file.\n");
+    if (!written) {
+        tx_output(">>> Error creating cpp-file.\n");
+        std::remove(fileName.c_str());
+        dropTranslatedRoutine(name);
+    }
     if (body.empty()) clearRoutineState();
 }

@@ -90,10 +90,19 @@ char *imaginaryTemporary(const txString &value);
 // double quote, line feed, tab and carriage return escaped).
 txString cppStringLiteral(const char *text);
 
-// Writes "<name>.cpp" in the current directory: with an empty body the
-// routine collected in the generator, else the body as the routine.
-// Throws davaveTypeException when an old file cannot be deleted.
+// Writes "<name>.cpp" in the generated-source directory: with an empty body
+// the routine collected in the generator, else the body as the routine.
+// Throws davaveTypeException when an old file cannot be deleted. When the
+// file cannot be written, ">>> Error creating cpp-file." is printed and the
+// routine's record is taken off the list of translated routines, so nothing
+// builds it.
 void writeCppFile(const txString &name, const txString &body);
+
+// The directory the generated files go to: empty (the current directory)
+// unless set; a set directory ends in "/". compile points it at its private
+// build directory while it translates.
+void setGeneratedSourceDirectory(const txString &directory);
+const txString &generatedSourceDirectory();
 
 // The fixed header, one line per entry, ended by a null pointer.
 extern const char *const fixedHeaderLines[];

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console_process.h"
 #include "console_runner.h"
 #include "console_sink.h"
 #include "davave_thread.h"
@@ -82,78 +83,6 @@ std::vector<std::string> afterStartup(const ConsoleRun &run) {
         if (!run.lines[i].empty()) lines.push_back(run.lines[i]);
     return lines;
 }
-
-// The interpreter as a child process whose input stays open, so it idles
-// in the queue poll.
-class ConsoleProcess {
-public:
-    ConsoleProcess() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            unsetenv("DAVAVE");
-            setenv("HOME", "/nonexistent-home", 1);
-            execl(ZZ_BINARY_DIR "/bin/davave-console", "davave-console",
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~ConsoleProcess() {
-        closeInput();
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-        if (output_ >= 0) close(output_);
-    }
-    pid_t pid() const { return pid_; }
-    void send(const std::string &line) {
-        const std::string text = line + "\n";
-        EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void closeInput() {
-        if (input_ >= 0) close(input_);
-        input_ = -1;
-    }
-    // Reads lines until one starts with prefix; false when the output ends
-    // or nothing arrives for a long while (a hang, not a timing check).
-    bool waitFor(const std::string &prefix) {
-        for (;;) {
-            const size_t nl = buffer_.find('\n');
-            if (nl != std::string::npos) {
-                const std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                if (line.rfind(prefix, 0) == 0) return true;
-                continue;
-            }
-            pollfd p{output_, POLLIN, 0};
-            if (poll(&p, 1, 30000) <= 0) return false;
-            char chunk[512];
-            const ssize_t n = read(output_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    int exitStatus() {
-        closeInput();
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
-};
 
 } // namespace
 
