@@ -747,3 +747,8 @@ QImage pgWindowsBackingImage(int n) {
 }
 
 QWidget *pgWindowsWidget(int n) { return validSlot(n) ? widgets[n].data() : nullptr; }
+
+bool pgWindowsCursorWaiting() {
+    QMutexLocker l(&stateMutex);
+    return plotCursor.active && plotCursor.key == -1;
+}

@@ -42,3 +42,5 @@ QMutex &pgWindowsMutex();
 QImage pgWindowsBackingImage(int n);
 // GUI thread only: window n's widget, null when the slot is free.
 QWidget *pgWindowsWidget(int n);
+// Whether a cursor read waits for its key, button or close.
+bool pgWindowsCursorWaiting();

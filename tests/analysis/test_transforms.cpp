@@ -2,6 +2,7 @@
 // the rotation model) and precession, against numpy and pyerfa run at test
 // time.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <array>
 #include <cmath>
@@ -27,7 +28,8 @@ constexpr double kPi = 3.141592653589793;
 // Runs a Python program with numpy on an input text and returns the numbers
 // it prints.
 std::vector<double> pythonNumbers(const std::string &program, const std::string &input) {
-    char dir[] = "/tmp/zz_transformsXXXXXX";
+    std::string dirText = zz::testPath("zz_transformsXXXXXX");
+    char *dir = &dirText[0];
     EXPECT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
     std::ofstream(d + "/p.py") << program;

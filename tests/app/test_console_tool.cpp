@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ TEST(ConsoleTool, RunsEachLineUntilExit) {
 }
 
 TEST(ConsoleTool, ReadsAScriptFileArgument) {
-    char path[] = "/tmp/zzscriptXXXXXX";
+    std::string pathText = zz::testPath("zzscriptXXXXXX");
+    char *path = &pathText[0];
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     const std::string text = "a = 1\r\nprint a + 1\nprint \"last line without newline\"";

@@ -2,6 +2,7 @@
 // clear message or its result, the session goes on (a following "print 1"
 // answers), nothing crashes or hangs, and the memory stays bounded.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,7 +24,7 @@ namespace {
 
 // The time limit only turns a hang into a failure (status 124).
 const std::string environment = "timeout 60 env -u DAVAVE HOME=/nonexistent-home";
-const std::string dir = "/tmp/zzhostile";
+const std::string dir = zz::testPath("hostile");
 
 std::string repeated(const std::string &item, const std::string &separator, int n) {
     std::string text;

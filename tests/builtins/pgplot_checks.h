@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the plotting tests: console runs that skip the banner,
 // fixtures written by astropy, and pictures read back by PIL.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,8 +24,9 @@ inline const char *const drawing = "pgsvp 0, 1, 0, 1\n"
                                    "pgend\n";
 
 inline std::string plotDirectory() {
-    mkdir("/tmp/acc", 0755);
-    return "/tmp/acc";
+    const std::string dir = zz::testPath("acc");
+    mkdir(dir.c_str(), 0755);
+    return dir;
 }
 
 // The console lines a script prints (banner and start-up lines left out).

@@ -2,6 +2,7 @@
 // the console tool; the written spectrum is checked with fitsverify and
 // astropy.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <string>
@@ -49,7 +50,8 @@ class CubeSpectraLanguage : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        char pattern[] = "/tmp/zzcubespecXXXXXX";
+        std::string patternText = zz::testPath("zzcubespecXXXXXX");
+        char *pattern = &patternText[0];
         dir = mkdtemp(pattern) ? pattern : "";
         ASSERT_FALSE(dir.empty());
         ASSERT_EQ(runPython("D = '" + dir + "'\n" + fixtures), "ok\n");

@@ -2,6 +2,7 @@
 // variable, Richardson-Lucy with no iterations, the refused maximum-entropy
 // call, and the procedures against the function forms they equal.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,8 @@ class DeconvolveLanguage : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        char pattern[] = "/tmp/zzdeconvXXXXXX";
+        std::string patternText = zz::testPath("zzdeconvXXXXXX");
+        char *pattern = &patternText[0];
         dir = mkdtemp(pattern) ? pattern : "";
         ASSERT_FALSE(dir.empty());
         // m32: 0 except 5 at (10, 12); p32: 0 except 1 at (17, 17); g: a

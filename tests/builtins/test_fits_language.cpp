@@ -4,6 +4,7 @@
 // writebmp, cubemerge). Fixtures are made at test time with astropy; the
 // files written are checked with fitsverify and astropy.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +92,8 @@ std::set<std::string> directoryEntries(const std::string &dir) {
 class FitsLanguage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zzfitslangXXXXXX";
+        std::string tmplText = zz::testPath("zzfitslangXXXXXX");
+        char *tmpl = &tmplText[0];
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         writeFile(dir_ + "/make.py", fixtureScript);

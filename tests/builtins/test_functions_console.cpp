@@ -2,6 +2,7 @@
 // user meets them: the messages of failed calls, output positions, and
 // results shown by print.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <string>
@@ -80,7 +81,8 @@ TEST(FunctionConsole, ResultsShownByPrint) {
 }
 
 TEST(FunctionConsole, ListingsFromTheCurrentDirectory) {
-    char pattern[] = "/tmp/zzfuncconXXXXXX";
+    std::string patternText = zz::testPath("zzfuncconXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     ASSERT_EQ(std::system(

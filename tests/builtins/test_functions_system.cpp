@@ -1,6 +1,7 @@
 // The built-in functions that ask the file system, the environment and the
 // interpreter.
 #include "test_functions_fixture.h"
+#include "test_dir.h"
 
 #include <climits>
 #include <cstdio>
@@ -18,7 +19,8 @@ class FunctionSystem : public FunctionCallTest {
 protected:
     void SetUp() override {
         FunctionCallTest::SetUp();
-        char pattern[] = "/tmp/zzfuncsysXXXXXX";
+        std::string patternText = zz::testPath("zzfuncsysXXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         char cwd[PATH_MAX];

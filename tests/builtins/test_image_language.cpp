@@ -2,6 +2,7 @@
 // as lines of the console tool; written images are compared with numpy
 // through astropy.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 
 #include <atomic>
@@ -38,7 +39,8 @@ class ModelLanguage : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        char pattern[] = "/tmp/zzmodelsXXXXXX";
+        std::string patternText = zz::testPath("zzmodelsXXXXXX");
+        char *pattern = &patternText[0];
         dir = mkdtemp(pattern) ? pattern : "";
         ASSERT_FALSE(dir.empty());
     }

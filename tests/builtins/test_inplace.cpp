@@ -2,6 +2,7 @@
 // variables, run as a user types them; written files are checked with
 // fitsverify and astropy. Fixtures are made with astropy at test time.
 #include "python_runner.h"
+#include "test_dir.h"
 #include "test_procedures_harness.h"
 
 #include <atomic>
@@ -28,7 +29,8 @@ protected:
     static std::string dir;
 
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/zzinplaceXXXXXX";
+        std::string patternText = zz::testPath("zzinplaceXXXXXX");
+        char *pattern = &patternText[0];
         dir = mkdtemp(pattern) ? pattern : "";
         ASSERT_FALSE(dir.empty());
         const std::string made = runPython("import numpy as np\n"

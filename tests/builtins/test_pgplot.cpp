@@ -1,6 +1,7 @@
 // PGPLOT from the language: device names, the procedures' checks and
 // outputs, the queries giza answers wrongly, and the files written.
 #include "pgplot_checks.h"
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -41,13 +42,13 @@ TEST_F(Pgplot, RefusedCallsDrawNothing) {
         "pgbeg 0, \"" + file + "/PNG\", 1, 1\n"
         "pgline 5, [0, 10], [5, 5]\n"
         "pgsci 2.5\n"
-        "g = readfits(\"/tmp/acc/g10.fits\")\n"
+        "g = readfits(\"{tmp}/acc/g10.fits\")\n"
         "tr = [0, 1, 0, 0, 0, 1]\n"
         "pggray g, 10, 10, 1, 10, 1, 10, 1.0, 0.0, [0, 1, 0, 0, 0]\n"
         "pggray g, 10, 10, 0, 10, 1, 10, 1.0, 0.0, tr\n"
         "pggray g, 10, 10, 1, 11, 1, 10, 1.0, 0.0, tr\n"
         "pggray g, 11, 10, 1, 10, 1, 10, 1.0, 0.0, tr\n"
-        "u = readfits(\"/tmp/acc/u5.fits\")\n"
+        "u = readfits(\"{tmp}/acc/u5.fits\")\n"
         "pgvect u, u, 10, 10, 1, 10, 1, 5, 1.0, 0, tr, 0.0\n"
         "pgvect u, u, 10, 5, 1, 10, 0, 5, 1.0, 0, tr, 0.0\n"
         "pgbin 5, [1, 2], [3, 4], 1\n"
@@ -112,7 +113,7 @@ TEST_F(Pgplot, QueriesAnswerAsPgplotDoes) {
 
 TEST_F(Pgplot, DeviceNamesAreCheckedBeforeGiza) {
     EXPECT_EQ(plotConsole("pgbeg 0, \"\", 1, 1\n"
-                          "r = pgopen(\"/tmp/acc/a.svg/SVG\")\nprint r\n"
+                          "r = pgopen(\"{tmp}/acc/a.svg/SVG\")\nprint r\n"
                           "pgbeg 0, \"/V\", 1, 1\n"
                           "pgbeg 0, \"?/PNG\", 1, 1\n"
                           "pgbeg 0, \"/nonexistent-dir/x.png/PNG\", 1, 1\n"
@@ -181,13 +182,13 @@ TEST_F(Pgplot, FilesGetTheNamesAsked) {
 }
 
 TEST_F(Pgplot, SeveralDevicesAreSelected) {
-    EXPECT_EQ(plotConsole("i1 = pgopen(\"/null\")\ni2 = pgopen(\"/tmp/acc/m.png/PNG\")\n"
+    EXPECT_EQ(plotConsole("i1 = pgopen(\"/null\")\ni2 = pgopen(\"{tmp}/acc/m.png/PNG\")\n"
                           "print i2 > i1\nv = \"\"\nn = 0\n"
                           "pgqinf \"TYPE\", v, n\nprint v\n"
                           "pgslct i1\npgqinf \"TYPE\", v, n\nprint v\n"
                           "pgclos\nid = 0\npgqid id\nprint id == i2\n"
                           "pgqinf \"FILE\", v, n\nprint v\npgend\n"),
-              (lines{"1", "PNG", "NULL", "1", "/tmp/acc/m.png"}));
+              (lines{"1", "PNG", "NULL", "1", zz::inTestDir("{tmp}/acc/m.png")}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The PGPLOT routines giza ships empty or gets wrong, each against the
 // pixels it draws on PNG.
 #include "pgplot_checks.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(PgplotGaps, EachRoutineDrawsWhatPgplotDraws) {
-    const std::string tr = "tr = [0, 1, 0, 0, 0, 1]\nr = readfits(\"/tmp/acc/r100.fits\")\n";
+    const std::string tr = zz::inTestDir("tr = [0, 1, 0, 0, 0, 1]\nr = readfits(\"{tmp}/acc/r100.fits\")\n");
     const gapCase cases[] = {
         {"pgpnts",
          device("pn.png", "0, 5, 0, 5") + "pgpnts 4, [1, 2, 3, 4], [1, 2, 3, 4], [2, 3], 2\npgend\n" +
@@ -82,7 +83,7 @@ TEST_F(PgplotGaps, EachRoutineDrawsWhatPgplotDraws) {
          "print(bool(a[r0:r1, c0:c1].any()), bool(b[r0:r1, c0:c1].any()), bool(b[50:100, c0:c1].any()))\n",
          "True False True"},
         {"pghi2d",
-         "h = readfits(\"/tmp/acc/h3.fits\")\nxa = readfits(\"/tmp/acc/xa.fits\")\nw = fits(50)\n" +
+         zz::inTestDir("h = readfits(\"{tmp}/acc/h3.fits\")\nxa = readfits(\"{tmp}/acc/xa.fits\")\nw = fits(50)\n") +
              device("hi2.png", "-2, 53, -2, 4") + "pghi2d h, 50, 3, 1, 50, 1, 2, xa, 2, 1.0, 1, w\npgend\n" +
              device("hi3.png", "-2, 53, -2, 4") + "pghi2d h, 50, 3, 1, 50, 1, 3, xa, 2, 1.0, 1, w\npgend\n",
          "a, b = dark('hi2.png'), dark('hi3.png')\nnew = b & ~a\nbad = 0\n"
@@ -113,7 +114,7 @@ TEST_F(PgplotGaps, EachRoutineDrawsWhatPgplotDraws) {
 
 TEST_F(PgplotGaps, ColourNamesAndWorldLengths) {
     const std::vector<std::string> out = plotConsole(
-        "pgbeg 0, \"/tmp/acc/gaps-q.png/PNG\", 1, 1\npgscrn 2, \"Slate Blue\"\n"
+        "pgbeg 0, \"{tmp}/acc/gaps-q.png/PNG\", 1, 1\npgscrn 2, \"Slate Blue\"\n"
         "r = 0\ng = 0\nb = 0\npgqcr 2, r, g, b\nprint r * 255, g * 255, b * 255\n"
         "r3 = 0\ng3 = 0\nb3 = 0\npgqcr 3, r3, g3, b3\n"
         "pgscrn 3, \"no such colour\"\npgqcr 3, r, g, b\nprint r == r3, g == g3, b == b3\n"

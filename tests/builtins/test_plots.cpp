@@ -1,6 +1,7 @@
 // Ready-made plots as a user meets them: console lines, pictures read back
 // with PIL, positions from the viewport and window PGPLOT reports.
 #include "pgplot_checks.h"
+#include "test_dir.h"
 
 #include <cstdlib>
 
@@ -13,12 +14,12 @@ protected:
     static void SetUpTestSuite() { writePlotFixtures(); }
 };
 
-const char *const readFixtures = "g = readfits(\"/tmp/acc/g10.fits\")\n"
-                                 "r = readfits(\"/tmp/acc/r100.fits\")\n";
+const char *const readFixtures = "g = readfits(\"{tmp}/acc/g10.fits\")\n"
+                                 "r = readfits(\"{tmp}/acc/r100.fits\")\n";
 
 // The viewport in device pixels that pgenv gives for a window.
 std::string viewportOf(const std::string &env) {
-    const lines out = plotConsole("pgbeg 0, \"/tmp/acc/vp.png/PNG\", 1, 1\n" + env +
+    const lines out = plotConsole("pgbeg 0, \"{tmp}/acc/vp.png/PNG\", 1, 1\n" + env +
                                   "\nx1 = 0\nx2 = 0\ny1 = 0\ny2 = 0\npgqvp 3, x1, x2, y1, y2\n"
                                   "print x1\nprint x2\nprint y1\nprint y2\npgend\n");
     std::string s;
@@ -160,13 +161,13 @@ TEST_F(Plots, SpectrumRadialAndShiftAndAddPlots) {
     const std::string dir = plotDirectory();
     const lines out = plotConsole(
         std::string(readFixtures) +
-        "cube = readfits(\"/tmp/acc/c5.fits\")\nm = fits(4, 4)\nm = m + 1\n"
+        "cube = readfits(\"{tmp}/acc/c5.fits\")\nm = fits(4, 4)\nm = m + 1\n"
         "plotdevice = \"" + dir + "/s3.png/PNG\"\nspec3d cube, m\n"
         "plotdevice = \"" + dir + "/s3ref.png/PNG\"\nplot [1, 2, 3, 4, 5]\n"
         "plotdevice = \"" + dir + "/rp.png/PNG\"\nradialplot g, 5, 5, 3\n"
-        "plotdevice = \"" + dir + "/ssa.png/PNG\"\ns7 = readfits(\"/tmp/acc/s7.fits\")\n"
+        "plotdevice = \"" + dir + "/ssa.png/PNG\"\ns7 = readfits(\"{tmp}/acc/s7.fits\")\n"
         "ssaplot s7, \"night 1\"\nv = \"\"\nn = 0\npgqinf \"STATE\", v, n\nprint v\npgend\n"
-        "s5 = readfits(\"/tmp/acc/s5.fits\")\nssaplot s5\n"
+        "s5 = readfits(\"{tmp}/acc/s5.fits\")\nssaplot s5\n"
         "spec3d cube, fits(3, 3)\n");
     EXPECT_EQ(out, (lines{"OPEN", "ssaplot: table must have 7 columns",
                           "spec3d: the mask must have the size of a cube plane."}));

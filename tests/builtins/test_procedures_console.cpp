@@ -1,6 +1,7 @@
 // Procedures as a user meets them: lines run by the interpreter, and the
 // console tool's output.
 #include "test_procedures_harness.h"
+#include "test_dir.h"
 
 #include <fstream>
 
@@ -30,18 +31,18 @@ TEST_F(ProcedureLines, ScriptsRunAsPendingLines) {
         QStringList expected;
     };
     const scriptCase cases[] = {
-        {{"run \"/tmp/acc/proc_s.davave\""}, {"x = 1", "y = x", "print y", "1"}},
-        {{"run \"/tmp/acc/proc_b.davave\""}, {"print 1", "1", "break"}},
-        {{"echo 0", "run \"/tmp/acc/proc_s.davave\""}, {"1"}},
-        {{"run \"/tmp/acc\""}, {"Could not open file /tmp/acc for reading"}},
+        {{zz::inTestDir("run \"{tmp}/acc/proc_s.davave\"")}, {"x = 1", "y = x", "print y", "1"}},
+        {{zz::inTestDir("run \"{tmp}/acc/proc_b.davave\"")}, {"print 1", "1", "break"}},
+        {{"echo 0", zz::inTestDir("run \"{tmp}/acc/proc_s.davave\"")}, {"1"}},
+        {{zz::inTestDir("run \"{tmp}/acc\"")}, {zz::qInTestDir("Could not open file {tmp}/acc for reading")}},
     };
     for (const scriptCase &c : cases) EXPECT_EQ(runProcedureLines(c.lines), c.expected);
 }
 
 TEST_F(ProcedureLines, AFailedProcedureStopsItsScript) {
-    EXPECT_EQ(runProcedureLines({"run \"/tmp/acc/proc_f.davave\""}),
+    EXPECT_EQ(runProcedureLines({"run \"{tmp}/acc/proc_f.davave\""}),
               QStringList({"cd \"/nonexistent\"", "/nonexistent: no such directory"}));
-    EXPECT_EQ(runProcedureLines({";@/tmp/acc/proc_f.davave"}),
+    EXPECT_EQ(runProcedureLines({";@{tmp}/acc/proc_f.davave"}),
               QStringList({"cd \"/nonexistent\"", "/nonexistent: no such directory",
                            "parse error executing script."}));
 }

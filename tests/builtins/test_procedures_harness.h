@@ -2,6 +2,7 @@
 // Two ways to run procedures in a test: hand-built call nodes handed to the
 // dispatcher directly (ProcedureTest), and whole lines run by the
 // interpreter on the test thread until "exit" (runProcedureLines).
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -59,12 +60,14 @@ inline QCoreApplication &procedureTestApplication() {
 }
 
 inline std::string acceptanceDirectory() {
-    mkdir("/tmp/acc", 0755);
-    return "/tmp/acc";
+    const std::string dir = zz::testPath("acc");
+    mkdir(dir.c_str(), 0755);
+    return dir;
 }
 
 // Runs the lines and "exit" through the interpreter on this thread and
-// returns the console lines printed after the start-up.
+// returns the console lines printed after the start-up. "{tmp}" in a line
+// stands for the test's private directory.
 inline QStringList runProcedureLines(const std::vector<std::string> &lines) {
     // No start-up script may interfere.
     setenv("DAVAVE", "/nonexistent-davave-dir", 1);
@@ -72,7 +75,7 @@ inline QStringList runProcedureLines(const std::vector<std::string> &lines) {
     // Echo as after a normal start, whatever an earlier run left.
     appendCommand(QStringLiteral("echo 1"));
     appendCommand(QStringLiteral("print \"<<begin>>\""));
-    for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
+    for (const std::string &line : lines) appendCommand(QString::fromStdString(zz::inTestDir(line)));
     appendCommand(QStringLiteral("exit"));
     EXPECT_EQ(interpreterMain(), 0);
     QStringList all = consoleLines(console);

@@ -3,6 +3,7 @@
 // thread handles davaveVar through a blocking queued connection, as the
 // main window does; it must always get the write side of the data lock.
 #include "test_procedures_harness.h"
+#include "test_dir.h"
 
 #include <QObject>
 
@@ -72,12 +73,12 @@ TEST_F(Viewer, ViewAndNewbufferAnnounceWithTheLockReleased) {
     const viewerRun run = runWithViewer({
         "a = [[1, 2, 3], [4, 5, 6]]",
         "view a",
-        "newbuffer \"/tmp/acc/proc_t.fits\"",
+        zz::inTestDir("newbuffer \"{tmp}/acc/proc_t.fits\""),
         "print buffer1",
-        "newbuffer \"/tmp/acc/proc_t.fits\"",
-        "newbuffer \"/tmp/acc/proc_mef.fits\", -1",
+        zz::inTestDir("newbuffer \"{tmp}/acc/proc_t.fits\""),
+        zz::inTestDir("newbuffer \"{tmp}/acc/proc_mef.fits\", -1"),
         "print buffer3",
-        "newbuffer \"/tmp/acc/proc_mef.fits\", 2",
+        zz::inTestDir("newbuffer \"{tmp}/acc/proc_mef.fits\", 2"),
         "print buffer4, /values",
         "mem",
         "newbuffer \"/nonexistent.fits\"",

@@ -3,6 +3,7 @@
 // of arrays and of files on disk, histograms), and the option table and
 // failure paths through the dispatcher directly.
 #include "test_functions_fixture.h"
+#include "test_dir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,8 @@ namespace reduceFixtures {
 // Empty when the files could not be made.
 const std::string &directory() {
     static const std::string made = [] {
-        char pattern[] = "/tmp/zz_v_reduceXXXXXX";
+        std::string patternText = zz::testPath("zz_v_reduceXXXXXX");
+        char *pattern = &patternText[0];
         if (!mkdtemp(pattern)) return std::string();
         const std::string dir = pattern;
         std::ofstream(dir + "/make.py") << R"(import sys

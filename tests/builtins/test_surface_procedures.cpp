@@ -2,6 +2,7 @@
 // grids held by variables keep their element type, results reach the named
 // variables, and surface and shade draw pictures.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <QImage>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string dir = "/tmp/zz_surface_procedures";
+const std::string dir = zz::testPath("surface_procedures");
 
 long drawnPixels(const std::string &path) {
     QImage image(QString::fromStdString(path));

@@ -1,6 +1,7 @@
 // The generator must refuse lists that would shift ids or lose data, rather
 // than produce a table that compiles but is wrong.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +16,8 @@ namespace {
 class TableGenerator : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zz_tablegen_XXXXXX";
+        std::string patternText = zz::testPath("zz_tablegen_XXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }

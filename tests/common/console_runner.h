@@ -1,6 +1,8 @@
 #pragma once
 // Runs build/bin/davave-console on a script given as text and returns what
-// it printed, one console text per line.
+// it printed, one console text per line. "{tmp}" in the script stands for
+// the test's private directory.
+#include "test_dir.h"
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -15,9 +17,10 @@ struct ConsoleRun {
     std::string output;
 };
 
-inline ConsoleRun runConsole(const std::string &script, const std::string &env = "") {
-    char path[] = "/tmp/zzconsoleXXXXXX";
-    int fd = mkstemp(path);
+inline ConsoleRun runConsole(const std::string &scriptText, const std::string &env = "") {
+    const std::string script = zz::inTestDir(scriptText);
+    std::string path = zz::testPath("consoleXXXXXX");
+    int fd = mkstemp(&path[0]);
     ConsoleRun run;
     if (fd < 0) return run;
     if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
@@ -34,7 +37,7 @@ inline ConsoleRun runConsole(const std::string &script, const std::string &env =
         int st = pclose(p);
         run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    unlink(path);
+    unlink(path.c_str());
     size_t start = 0;
     while (start < run.output.size()) {
         size_t nl = run.output.find('\n', start);

@@ -1,6 +1,7 @@
 #pragma once
 // A test that runs the console tool in a scratch directory of its own,
 // made afresh for each test and removed after it.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +12,8 @@
 class ConsoleScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/zzconsolescratchXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = zz::newTestDir("scratch");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         const std::string cmd = "rm -rf '" + dir_ + "'";

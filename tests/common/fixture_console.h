@@ -2,6 +2,7 @@
 // Test fixtures written at test time by a Python program (numpy, astropy)
 // into a fresh directory, and console runs of scripts in which "@" stands
 // for that directory.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,11 +15,11 @@
 
 #include "console_runner.h"
 
-// A new directory /tmp/<prefix>XXXXXX in which /usr/bin/python3 has run
+// A new directory <prefix>XXXXXX in the test's private directory in which /usr/bin/python3 has run
 // `program` with the directory as its argument; empty when that failed.
 inline std::string makeFixtureDirectory(const std::string &prefix, const std::string &program) {
-    std::string pattern = "/tmp/" + prefix + "XXXXXX";
-    if (!mkdtemp(&pattern[0])) return std::string();
+    const std::string pattern = zz::newTestDir(prefix);
+    if (pattern.empty()) return std::string();
     std::ofstream(pattern + "/make.py") << program;
     if (std::system(("/usr/bin/python3 " + pattern + "/make.py " + pattern).c_str()) != 0)
         return std::string();

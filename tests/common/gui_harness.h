@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_dir.h"
 #include "davave_thread.h"
 #include "interpreterMain.h"
 #include "ZenMainWindow.h"
@@ -200,9 +201,10 @@ struct harness {
 
     bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(console, milliseconds); }
 
-    // Executes one line as a menu does and waits until it has run.
+    // Executes one line as a menu does and waits until it has run; "{tmp}"
+    // in it stands for the test's private directory.
     bool run(const QString &line) {
-        console->executeCommand(line);
+        console->executeCommand(zz::qInTestDir(line));
         return waitIdle();
     }
 
@@ -238,7 +240,7 @@ struct windowHarness {
     qtdavave *console() const { return davaveConsole; }
     bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(davaveConsole, milliseconds); }
     bool run(const QString &line) {
-        davaveConsole->executeCommand(line);
+        davaveConsole->executeCommand(zz::qInTestDir(line));
         return waitIdle();
     }
     QStringList consoleLines() const { return gui::consoleLines(davaveConsole); }

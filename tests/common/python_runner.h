@@ -1,14 +1,17 @@
 #pragma once
 // Runs a Python program (numpy, astropy) through /usr/bin/python3 from a
 // temporary script file and returns what it printed, standard error included.
+// "{tmp}" in the program stands for the test's private directory.
+#include "test_dir.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-inline std::string runPython(const std::string &program) {
-    char path[] = "/tmp/zzpythonXXXXXX.py";
-    const int fd = mkstemps(path, 3);
+inline std::string runPython(const std::string &programText) {
+    const std::string program = zz::inTestDir(programText);
+    std::string path = zz::testPath("pythonXXXXXX.py");
+    const int fd = mkstemps(&path[0], 3);
     if (fd < 0) return "mkstemps failed";
     const bool written =
         write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
@@ -23,18 +26,18 @@ inline std::string runPython(const std::string &program) {
             pclose(p);
         }
     }
-    unlink(path);
+    unlink(path.c_str());
     return out;
 }
 
 // Runs the peer script tests/<script> with the console tool, a fresh
-// directory under /tmp and the case name as its arguments; returns its exit
+// directory in the test's private directory and the case name as its arguments; returns its exit
 // status (-1 when it could not be run) and what it printed. The directory is
 // removed afterwards.
 inline int runPeerScript(const std::string &script, const std::string &caseName,
                          std::string *output) {
-    char dir[] = "/tmp/zzpeerXXXXXX";
-    if (!mkdtemp(dir)) return -1;
+    const std::string dir = zz::newTestDir("peer");
+    if (dir.empty()) return -1;
     const std::string cmd = std::string("/usr/bin/python3 " ZZ_SOURCE_DIR "/tests/") + script +
                             " " ZZ_BINARY_DIR "/bin/davave-console " + dir + " " + caseName +
                             " 2>&1";

@@ -3,6 +3,7 @@
 // one-plane cube's extreme is its copy; the correlations, slits and cuts
 // give what their operations give.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -69,7 +70,8 @@ TEST_F(CubeEntries, Medians) {
     const davaveType r0 = davaveFunction_cubemedian(C, davaveType(0.0));
     EXPECT_TRUE(sameData(*i0.fvalue, *r0.fvalue));
     // A file: planes 2 .. 5 only.
-    char pattern[] = "/tmp/zz_cube_entries_mXXXXXX";
+    std::string patternText = zz::testPath("zz_cube_entries_mXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string name = std::string(pattern) + "/c.fits";
     ASSERT_TRUE(c.WriteFITS(name.c_str()));
@@ -85,7 +87,8 @@ TEST_F(CubeEntries, Medians) {
 }
 
 TEST_F(CubeEntries, StringArrayAveragesTheFiles) {
-    char pattern[] = "/tmp/zz_cube_entriesXXXXXX";
+    std::string patternText = zz::testPath("zz_cube_entriesXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     txStringList names;
@@ -205,7 +208,8 @@ TEST_F(CubeEntries, InstrumentStepsChangeTheCallersArray) {
     EXPECT_EQ(x.naxis[3], 600);
     davaveFunction_3dexpand(arrayValue(x));
     EXPECT_EQ(x.r4data[5], x.r4data[200]);
-    char factors[] = "/tmp/zz_norm3dXXXXXX";
+    std::string factorsText = zz::testPath("zz_norm3dXXXXXX");
+    char *factors = &factorsText[0];
     const int fd = mkstemp(factors);
     ASSERT_GE(fd, 0);
     for (int k = 0; k < 600; ++k) ASSERT_EQ(write(fd, "1 4\n", 4), 4);

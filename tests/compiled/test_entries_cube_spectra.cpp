@@ -2,6 +2,7 @@
 // shorter forms take the defaults of the longer ones, the weight-image form
 // takes the mean of each weighted plane, and refused argument kinds throw.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -69,7 +70,8 @@ TEST_F(CubeSpectraEntries, SpectraFormsAndDefaults) {
 
 TEST_F(CubeSpectraEntries, ListMosaicAndVelocityMaps) {
     CapturedConsole console;
-    char d[] = "/tmp/zzspecentriesXXXXXX";
+    std::string dText = zz::testPath("zzspecentriesXXXXXX");
+    char *d = &dText[0];
     ASSERT_TRUE(mkdtemp(d));
     const std::string dir = d;
     Fits a, b;

@@ -1,6 +1,7 @@
 // The fit entry points of the compiled-code library, called as generated
 // code calls them, and their agreement with the built-ins of the same names.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -122,7 +123,8 @@ TEST_F(FitEntries, ModelFitsCopyTheEstimate) {
 }
 
 TEST(FitEntriesConsole, BuiltinsGiveTheEntryPointArrays) {
-    char dir[] = "/tmp/zzfitentryXXXXXX";
+    std::string dirText = zz::testPath("zzfitentryXXXXXX");
+    char *dir = &dirText[0];
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
     const std::vector<double> poly =

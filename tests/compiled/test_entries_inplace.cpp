@@ -3,6 +3,7 @@
 // caller's array and returns a value sharing it; the figures the entries are
 // known by; and the argument checks.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,8 @@ struct Fixtures {
 
 // Writes the fixture files into a new folder of this run.
 void writeFixtures(Fixtures &fx) {
-    char d[] = "/tmp/zzinplaceentriesXXXXXX";
+    std::string dText = zz::testPath("zzinplaceentriesXXXXXX");
+    char *d = &dText[0];
     ASSERT_TRUE(mkdtemp(d));
     fx.dir = d;
     fixtureImage(fx.x, 24, 20, 0.0);
@@ -286,7 +288,8 @@ TEST_F(ImageInPlaceEntries, DeadPixelRepairFollowsTheMethodVariable) {
 // cannot be rearranged throws and stays as it was.
 TEST_F(ImageInPlaceEntries, RawFrameRepairInCubeSpace) {
     CapturedConsole console;
-    char d[] = "/tmp/zzvantrikentryXXXXXX";
+    std::string dText = zz::testPath("zzvantrikentryXXXXXX");
+    char *d = &dText[0];
     ASSERT_TRUE(mkdtemp(d));
     const std::string dir = d;
     Fits frame, list;
@@ -362,7 +365,8 @@ namespace {
 // interpreted built-ins give.
 TEST(ImageInPlaceCompiled, TranslatedCallsReachTheEntries) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    char d[] = "/tmp/zzinplacecompileXXXXXX";
+    std::string dText = zz::testPath("zzinplacecompileXXXXXX");
+    char *d = &dText[0];
     ASSERT_TRUE(mkdtemp(d));
     const std::string dir = d;
     std::ofstream(dir + "/chain.davave") << "function chain, x, l {\n"

@@ -3,6 +3,7 @@
 // shared (in-place) arrays and the messages of refused arguments. Numbers are
 // compared with numpy and with the built-ins of the same names.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -366,7 +367,8 @@ TEST_F(MathEntries, SharedRoutinesOfTheLibrary) {
 
     // The ranged reader asks again for a value out of range and for a line
     // without a number.
-    char path[] = "/tmp/zzreadintXXXXXX";
+    std::string pathText = zz::testPath("zzreadintXXXXXX");
+    char *path = &pathText[0];
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     const std::string input = "7 rest of line\nx\n3\n2.5 4.5\n";

@@ -2,6 +2,7 @@
 // refused BMP call and the console texts of print and printf; the built-in
 // export writes the same bytes.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -32,7 +33,8 @@ protected:
         EXPECT_EQ(std::system((std::string("rm -rf ") + dir_).c_str()), 0);
     }
     std::string path(const char *name) const { return std::string(dir_) + "/" + name; }
-    char dir_[32] = "/tmp/zzoutputXXXXXX";
+    std::string dir_Text = zz::testPath("zzoutputXXXXXX");
+    char *dir_ = &dir_Text[0];
 };
 
 std::string contents(const std::string &file) {

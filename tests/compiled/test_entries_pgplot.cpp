@@ -3,6 +3,7 @@
 // results of queries, cursors and functions back through their result
 // arguments.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdio>
 #include <fstream>
@@ -49,8 +50,8 @@ std::string thrown(void (*call)()) {
 
 TEST_F(PgplotEntries, DrawsAsTheBuiltinsDraw) {
     CapturedConsole console;
-    std::remove("/tmp/pge_entry.png");
-    std::remove("/tmp/pge_console.png");
+    std::remove(zz::testPath("pge_entry.png").c_str());
+    std::remove(zz::testPath("pge_console.png").c_str());
     Fits x, y;
     x.create(5, 1, Fits::I2);
     y.create(5, 1, Fits::R4);
@@ -59,7 +60,7 @@ TEST_F(PgplotEntries, DrawsAsTheBuiltinsDraw) {
         y.r4data[k] = static_cast<float>(k * k);
     }
 
-    davaveFunction_pgopen(davaveType("/tmp/pge_entry.png/PNG"));
+    davaveFunction_pgopen(davaveType(zz::testPath("pge_entry.png/PNG").c_str()));
     davaveProcedure_pgenv(davaveType(0), davaveType(8), davaveType(0), davaveType(16), davaveType(0),
                           davaveType(0));
     davaveProcedure_pgsci(davaveType(2));
@@ -72,10 +73,10 @@ TEST_F(PgplotEntries, DrawsAsTheBuiltinsDraw) {
 
     const ConsoleRun run = runConsole(
         "x = [0, 1, 2, 3, 4]\ny = [0.0, 1.0, 4.0, 9.0, 16.0]\n"
-        "id = pgopen(\"/tmp/pge_console.png/PNG\")\npgenv 0, 8, 0, 16, 0, 0\npgsci 2\npgline 5, x, y\n"
+        "id = pgopen(\"{tmp}/pge_console.png/PNG\")\npgenv 0, 8, 0, 16, 0, 0\npgsci 2\npgline 5, x, y\n"
         "pgpoint 5, x, y, 3\npgsfs 2\npgrect 1, 3.5, 2, 9.0\npglabel \"x\", \"y\", \"top\"\npgclos\n");
-    const std::string entry = fileBytes("/tmp/pge_entry.png");
-    const std::string builtin = fileBytes("/tmp/pge_console.png");
+    const std::string entry = fileBytes(zz::inTestDir("{tmp}/pge_entry.png"));
+    const std::string builtin = fileBytes(zz::inTestDir("{tmp}/pge_console.png"));
     ASSERT_GT(entry.size(), 100u) << run.output;
     EXPECT_TRUE(entry == builtin) << run.output;
 }

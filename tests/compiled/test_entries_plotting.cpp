@@ -3,6 +3,7 @@
 // drawing kit puts its objects where they belong, results reach the result
 // arguments, and bad arguments get their messages.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <QImage>
 
@@ -32,7 +33,7 @@ namespace {
 
 // Each test draws into a folder of its own below this one (tests of this
 // suite run side by side).
-const std::string root = "/tmp/zz_plot_entries";
+const std::string root = zz::testPath("plot_entries");
 
 // The folder of one test, emptied of what an earlier run left.
 std::string freshFolder(const char *name) {

@@ -3,6 +3,7 @@
 // array, string or list changes, the options select by whole words, and the
 // messages of refused calls.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -157,7 +158,8 @@ TEST_F(ProcedureEntries, HeaderTypeAndTextProcedures) {
 }
 
 TEST_F(ProcedureEntries, EnvironmentAndInterpreterControl) {
-    char dir[] = "/tmp/zzcontrolXXXXXX";
+    std::string dirText = zz::testPath("zzcontrolXXXXXX");
+    char *dir = &dirText[0];
     ASSERT_TRUE(mkdtemp(dir));
     const std::string missing = std::string(dir) + "/none";
     char before[1024];

@@ -3,6 +3,7 @@
 // built-ins of the same names give it, the extension reader against a file
 // astropy wrote, and the argument checks.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ davaveType text(const std::string &s) {
 }
 
 std::string newFolder(const char *stem) {
-    std::string pattern = std::string("/tmp/") + stem + "XXXXXX";
+    std::string pattern = zz::testPath("") + stem + "XXXXXX";
     std::vector<char> d(pattern.begin(), pattern.end());
     d.push_back('\0');
     EXPECT_NE(mkdtemp(d.data()), nullptr);

@@ -2,6 +2,7 @@
 // inputs, integers stand for absent calibration arrays, ssaselect changes
 // the caller's table and the weighted forms take BIGMASK as an option.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ protected:
         if (functionRegistry.empty()) registerFunctions();
     }
     void SetUp() override {
-        char pattern[] = "/tmp/zz_ssa_entriesXXXXXX";
+        std::string patternText = zz::testPath("zz_ssa_entriesXXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }

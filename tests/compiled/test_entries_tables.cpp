@@ -2,6 +2,7 @@
 // file, list and table entry points, called as generated code calls them
 // and compared with the built-ins of the same names run in the console.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ protected:
         if (procedureRegistry.empty()) registerProcedures();
     }
     void SetUp() override {
-        char pattern[] = "/tmp/zztablesXXXXXX";
+        std::string patternText = zz::testPath("zztablesXXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }

@@ -3,6 +3,7 @@
 // argument type, shared arrays and messages; the built-ins of the same names
 // and numpy as peers.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -232,7 +233,8 @@ TEST_F(ValueEntries, ArraysAndModelImages) {
 }
 
 TEST_F(ValueEntries, HeadersKeysAndFiles) {
-    char dir[] = "/tmp/zzheadersXXXXXX";
+    std::string dirText = zz::testPath("zzheadersXXXXXX");
+    char *dir = &dirText[0];
     ASSERT_TRUE(mkdtemp(dir));
     const std::string file = std::string(dir) + "/two.fits";
     const std::string made = runPython(

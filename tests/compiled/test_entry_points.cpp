@@ -2,6 +2,7 @@
 // point: which argument a checker reports, and what writefits writes for
 // arrays and lists (checked with fitsverify and astropy).
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -96,7 +97,8 @@ TEST_F(EntryPoints, IndexLookUpsLeaveTheSlot) {
 class WritefitsEntry : public EntryPoints {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zzwritefitsXXXXXX";
+        std::string tmplText = zz::testPath("zzwritefitsXXXXXX");
+        char *tmpl = &tmplText[0];
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
     }

@@ -3,6 +3,7 @@
 // identification, the file search and the angle wrap, called as generated
 // code calls them.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,7 +200,8 @@ TEST_F(LibraryEntries, LineIdentificationConvertsItsArrays) {
 }
 
 TEST_F(LibraryEntries, FindfileWalksBelowTheCurrentDirectory) {
-    char pattern[] = "/tmp/zzfindfileXXXXXX";
+    std::string patternText = zz::testPath("zzfindfileXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
@@ -258,7 +260,8 @@ TEST_F(LibraryEntries, CirrangeWrapsIntoOneTurn) {
 }
 
 TEST_F(LibraryEntries, ExtensionAndColumnListings) {
-    char pattern[] = "/tmp/zzlistingsXXXXXX";
+    std::string patternText = zz::testPath("zzlistingsXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string file = std::string(pattern) + "/mef.fits";
     {

@@ -3,6 +3,7 @@
 // written once per test program by a Python script (astropy, numpy), and the
 // console lines of a script run after loading some of its files.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -24,10 +25,10 @@ inline Lines failed(const char *name) {
     return {std::string(name) + ": ", "Error processing function."};
 }
 
-// A new directory under /tmp (named after `stem`) in which `script` has been
+// A new directory in the test's private directory (named after `stem`) in which `script` has been
 // run with the directory as its argument; empty when that failed.
 inline std::string makeFixtures(const char *stem, const char *script) {
-    std::string pattern = std::string("/tmp/") + stem + "XXXXXX";
+    std::string pattern = zz::testPath("") + stem + "XXXXXX";
     if (!mkdtemp(pattern.data())) return std::string();
     std::ofstream(pattern + "/make.py") << script;
     if (std::system(("/usr/bin/python3 " + pattern + "/make.py " + pattern).c_str()) != 0)

@@ -3,6 +3,7 @@
 // interrupt flag (on a worker thread, and on the application's thread,
 // which does not read it), and the file averages with an interrupt.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <QCoreApplication>
 
@@ -333,7 +334,8 @@ TEST(CubeAverage, Extremes) {
 class CubeFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zz_cube_filesXXXXXX";
+        std::string patternText = zz::testPath("zz_cube_filesXXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }

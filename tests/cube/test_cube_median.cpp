@@ -1,6 +1,7 @@
 // Medians and quantiles over planes: at the console (in memory, from files
 // within the memory budget, psf), against numpy, and their progress.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cmath>
 #include <cstdint>
@@ -171,7 +172,8 @@ int differing(const Fits &r, const std::vector<float> &want, int ulps = 0) {
 class CubeMedianNumpy : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zz_cube_mednpXXXXXX";
+        std::string patternText = zz::testPath("zz_cube_mednpXXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }

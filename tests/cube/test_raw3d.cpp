@@ -3,6 +3,7 @@
 // corrections, the wavelength map and the resampling, the cube building,
 // plane averages and normalisation, and the slitlet realignment.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -31,9 +32,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 std::string tempPath(const char *stem) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/tmp/zz_raw3d_%s_%d", stem, static_cast<int>(getpid()));
-    return path;
+    return zz::testPath(std::string("zz_raw3d_") + stem);
 }
 
 void writeFloats(const std::string &path, const std::vector<float> &v) {
@@ -509,7 +508,8 @@ struct fileRun {
 };
 fileRun cubeFromFile(Fits &frame, int run, float scale, const std::string &name,
                      const std::string &file) {
-    char dir[] = "/tmp/zz_raw3d_cwdXXXXXX";
+    std::string dirText = zz::testPath("zz_raw3d_cwdXXXXXX");
+    char *dir = &dirText[0];
     EXPECT_NE(mkdtemp(dir), nullptr);
     char old[4096];
     EXPECT_NE(getcwd(old, sizeof old), nullptr);

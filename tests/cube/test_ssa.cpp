@@ -4,6 +4,7 @@
 // numbered file stacks, Fits::addAt, and the speckle search of the
 // weighted shift-and-add.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -27,8 +28,9 @@ namespace {
 // A scratch directory of the test.
 const std::string &scratch() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/zz_ssa_apiXXXXXX";
-        return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+        std::string patternText = zz::testPath("zz_ssa_apiXXXXXX");
+        char *pattern = &patternText[0];
+        return std::string(mkdtemp(pattern) ? pattern : zz::testDir());
     }();
     return dir;
 }

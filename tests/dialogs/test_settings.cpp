@@ -2,6 +2,7 @@
 // child process: loading happens before main and saving after it, so a
 // test controls the store only through the child's environment.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,8 @@ std::string quoted(const std::string &s) {
 struct Store {
     std::string root, home, config;
     Store() {
-        char templ[] = "/tmp/zzsettingsXXXXXX";
+        std::string templText = zz::testPath("zzsettingsXXXXXX");
+        char *templ = &templText[0];
         root = mkdtemp(templ);
         home = root + "/home";
         config = root + "/config";
@@ -153,14 +155,14 @@ TEST(Settings, StoredValuesAreLoadedWithTheAdjustments) {
 TEST(Settings, ChangesOfOneRunAreLoadedByTheNext) {
     Store store;
     int status = -1;
-    store.probe({"maximized=true", "width=1234", "textfont=DejaVu Sans Mono", "savepath=/tmp/s"},
+    store.probe({"maximized=true", "width=1234", "textfont=DejaVu Sans Mono", "savepath=/data/s"},
                 &status);
     ASSERT_EQ(status, 0);
     const Fields f = store.probe();
     EXPECT_EQ(f.at("maximized"), "true");
     EXPECT_EQ(f.at("width"), "1234");
     EXPECT_EQ(f.at("textfont"), "DejaVu Sans Mono");
-    EXPECT_EQ(f.at("savepath"), "/tmp/s");
+    EXPECT_EQ(f.at("savepath"), "/data/s");
     EXPECT_EQ(f.at("height"), "500");
 }
 

@@ -6,6 +6,7 @@
 // go into this process's environment before its first XPA call; console
 // runs inherit them. Every process started here is ended by its id.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -84,10 +85,15 @@ class Ds9Peer {
 public:
     // Only the XPA environment and the folder; start() brings ds9 up.
     Ds9Peer() {
-        char dir[] = "/tmp/zzds9XXXXXX";
+        std::string dirText = zz::testPath("zzds9XXXXXX");
+        char *dir = &dirText[0];
         if (!mkdtemp(dir)) return;
         dir_ = dir;
-        xpaDir_ = dir_ + "/xpa";
+        // The XPA library reads its folder once per process: every peer of
+        // the process uses the same one, emptied of the last peer's sockets,
+        // so that a test finds the link as the first test of a process does.
+        xpaDir_ = zz::testPath("xpa");
+        std::system(("rm -rf '" + xpaDir_ + "'").c_str());
         mkdir(xpaDir_.c_str(), 0700);
         mkdir((dir_ + "/home").c_str(), 0700);
         setenv("XPA_METHOD", "local", 1);

@@ -70,6 +70,9 @@ protected:
         EntryPointTest::SetUpTestSuite();
         if (procedureRegistry.empty()) registerProcedures();
     }
+    // Each test starts without a link, whatever a test before it in the
+    // process left.
+    void SetUp() override { closeDs9Connection(); }
     void TearDown() override {
         closeDs9Connection();
         collectTemporaries();

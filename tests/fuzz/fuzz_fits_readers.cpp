@@ -3,6 +3,7 @@
 // extensions), header only, plane by plane, as a list of extension names,
 // table columns of every extension, and as text lines.
 #include <unistd.h>
+#include "test_dir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@
 namespace {
 
 std::string scratchPath() {
-    return "/tmp/zzfuzz_fits_" + std::to_string(static_cast<long>(getpid())) + ".fits";
+    return zz::testPath("fuzz_fits.fits");
 }
 
 void readTables(const char *path, int extension) {

@@ -2,6 +2,7 @@
 // What the end-to-end interpreter tests share: lines are queued, the
 // interpreter runs on the test thread until "exit", and the console texts
 // and the variables are read afterwards.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -23,11 +24,12 @@ namespace interpHarness {
 enum class emptyTexts { keep, drop };
 
 // Runs the lines (then "exit") through the interpreter; returns the console
-// texts, each without its final newline.
+// texts, each without its final newline. "{tmp}" in a line stands for the
+// test's private directory.
 inline QStringList runLines(const std::vector<std::string> &lines,
                             emptyTexts empty = emptyTexts::keep) {
     CapturedConsole console;
-    for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
+    for (const std::string &line : lines) appendCommand(QString::fromStdString(zz::inTestDir(line)));
     appendCommand(QStringLiteral("exit"));
     EXPECT_EQ(interpreterMain(), 0);
     QStringList texts;
@@ -53,8 +55,9 @@ inline std::string joined(const std::vector<std::string> &lines) {
 
 // The directory the tests write their files and scripts to.
 inline std::string acceptanceDir() {
-    mkdir("/tmp/acc", 0755);
-    return "/tmp/acc";
+    const std::string dir = zz::testPath("acc");
+    mkdir(dir.c_str(), 0755);
+    return dir;
 }
 
 } // namespace interpHarness

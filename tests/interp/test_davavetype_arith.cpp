@@ -4,6 +4,7 @@
 // left. Results share the payload of the operand whose type they take.
 
 #include <cmath>
+#include "test_dir.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -336,7 +337,7 @@ TEST_F(DavaveArith, InPlaceFormsRefuseFilesAndUnknownValues) {
                           {'*', "Invalid arguments to operator '*='\n"},
                           {'/', "Invalid arguments to operator '/='\n"}};
     for (const Case &c : cases) {
-        for (davaveType left : {fitsFile("/tmp/any.fits"), davaveType()}) {
+        for (davaveType left : {fitsFile(zz::inTestDir("{tmp}/any.fits")), davaveType()}) {
             const std::string got = thrown([&] {
                 switch (c.op) {
                 case '+':
@@ -362,7 +363,7 @@ TEST_F(DavaveArith, InPlaceFormsRefuseFilesAndUnknownValues) {
               }),
               "Cannot increment this type of variable\n");
     EXPECT_EQ(thrown([] {
-                  davaveType f = fitsFile("/tmp/any.fits");
+                  davaveType f = fitsFile(zz::inTestDir("{tmp}/any.fits"));
                   f--;
               }),
               "Cannot decrement this type of variable\n");
@@ -439,7 +440,8 @@ TEST_F(DavaveArith, InPlaceChangesRunUnderTheWriteLockHeldAlready) {
 class DavaveArithFiles : public DavaveArith {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/zz_s_arith_XXXXXX";
+        std::string patternText = zz::testPath("zz_s_arith_XXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         const std::string script = dir_ + "/make.py";

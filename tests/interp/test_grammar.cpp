@@ -2,6 +2,7 @@
 // the stack limit, and the look-ahead of if; partly through the console
 // tool, partly by running the interpreter on the test thread.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <atomic>
 #include <thread>
@@ -153,7 +154,7 @@ TEST(Grammar, RefusedRecursionDropsTheStatement) {
 }
 
 TEST(Grammar, ConsoleMessages) {
-    mkdir("/tmp/acc", 0755);
+    mkdir(zz::testPath("acc").c_str(), 0755);
     struct Case {
         std::vector<std::string> lines;
         std::vector<std::string> messages;
@@ -170,7 +171,7 @@ TEST(Grammar, ConsoleMessages) {
         {{"if 2.5 j = 1"}, {"Wrong argument for conditional statement"}},
         {{"for i = \"a\", 3 j = 1", "g = 1"}, {"IDL type loops must have integer arguments"}},
         {{"s2 = \"ab\"", "s2 -= \"a\""}, {"Invalid operator for strings"}},
-        {{"'/tmp/acc/w2.fits' = \"x\""}, {"Don't know how to write this to a fits file"}},
+        {{zz::inTestDir("'{tmp}/acc/w2.fits' = \"x\"")}, {"Don't know how to write this to a fits file"}},
         // An if without else runs once the next token is read: the first
         // token of the next line is scanned (with its message) before the
         // then-part runs.
@@ -185,12 +186,12 @@ TEST(Grammar, ConsoleMessages) {
 }
 
 TEST(Grammar, ScriptFailureStopsTheScript) {
-    mkdir("/tmp/acc", 0755);
-    FILE *f = std::fopen("/tmp/acc/fail.dav", "w");
+    mkdir(zz::testPath("acc").c_str(), 0755);
+    FILE *f = std::fopen(zz::testPath("acc/fail.dav").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("v = [1, \"a\"]\nw = 1\n", f);
     std::fclose(f);
-    EXPECT_EQ(consoleMessages(";@/tmp/acc/fail.dav\n", {"v = [1, \"a\"]", "w = 1"}),
+    EXPECT_EQ(consoleMessages(";@{tmp}/acc/fail.dav\n", {"v = [1, \"a\"]", "w = 1"}),
               (std::vector<std::string>{"Wrong argument type to set an array",
                                         "parse error executing script."}));
     EXPECT_EQ(consoleMessages("v = [1, \"a\"]\nw = 1\n"),
@@ -209,13 +210,13 @@ TEST(Grammar, PrintedResults) {
     EXPECT_TRUE(has("number of pixels  :               5")) << block.size();
     EXPECT_TRUE(has("total   value     :              19"));
 
-    mkdir("/tmp/acc", 0755);
-    FILE *f = std::fopen("/tmp/acc/printfail.dav", "w");
+    mkdir(zz::testPath("acc").c_str(), 0755);
+    FILE *f = std::fopen(zz::testPath("acc/printfail.dav").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("print\nw = 1\n", f);
     std::fclose(f);
     const std::vector<std::string> messages =
-        consoleMessages(";@/tmp/acc/printfail.dav\nprint w\n", {"print", "w = 1"});
+        consoleMessages(";@{tmp}/acc/printfail.dav\nprint w\n", {"print", "w = 1"});
     // The call's complaint, then the script stops: w is never assigned, so
     // the last line takes it for a file name.
     size_t complaint = messages.size();

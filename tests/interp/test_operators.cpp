@@ -2,6 +2,7 @@
 // and arrays on evaluated values, with the copy discipline: payloads that a
 // variable holds stay untouched, temporaries are changed in place.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <algorithm>
 #include <climits>
@@ -657,7 +658,7 @@ protected:
     static std::vector<double> plusOne, fmodTwo;
 
     static void SetUpTestSuite() {
-        dir = "/tmp/zz_operators_" + std::to_string(getpid());
+        dir = zz::testPath("operators");
         const std::string script =
             "import sys, numpy as np\n"
             "from astropy.io import fits\n"

@@ -2,6 +2,7 @@
 // the command queue (or the pending lines) and readInputLine, and tokens
 // are taken with davavelex up to an exit word.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +112,7 @@ std::string describe(int code, const davaveTokenValue &value) {
 }
 
 std::string tempPath(const char *stem) {
-    return std::string("/tmp/zzscan_") + stem + "_" + std::to_string(getpid());
+    return zz::testPath("zzscan_") + stem + "_" + std::to_string(getpid());
 }
 
 void writeFile(const std::string &path, const std::string &text) {

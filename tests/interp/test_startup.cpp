@@ -1,6 +1,7 @@
 // Interpreter start, the input lines with their flags, normalization, and
 // interrupts.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,7 +24,7 @@
 namespace {
 
 std::string tempScript(const char *stem, const std::string &text) {
-    const std::string path = std::string("/tmp/zzstart_") + stem + "_" + std::to_string(getpid());
+    const std::string path = zz::testPath("zzstart_") + stem + "_" + std::to_string(getpid());
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -32,7 +33,8 @@ std::string tempScript(const char *stem, const std::string &text) {
 class TempDirectory {
 public:
     TempDirectory() {
-        char pattern[] = "/tmp/zzstartdirXXXXXX";
+        std::string patternText = zz::testPath("zzstartdirXXXXXX");
+        char *pattern = &patternText[0];
         if (mkdtemp(pattern)) path_ = pattern;
     }
     ~TempDirectory() {

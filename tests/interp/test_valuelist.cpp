@@ -2,6 +2,7 @@
 // of a FITS file, and the binary-table reader it uses. Fixtures are written
 // by astropy at test time; expected values come from astropy as well.
 #include <sys/stat.h>
+#include "test_dir.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,7 +119,8 @@ protected:
         // The table reader checks its arguments against the function registry.
         registerFunctions();
         registerProcedures();
-        char pattern[] = "/tmp/zz_valuelist_XXXXXX";
+        std::string patternText = zz::testPath("zz_valuelist_XXXXXX");
+        char *pattern = &patternText[0];
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fixtureDir = pattern;
         const std::string script = fixtureDir + "/make_fixtures.py";

@@ -3,6 +3,7 @@
 // inputs are raw native-order files whose paths the program finds in the
 // list IN; it writes its answer as float64 values to the path OUT.
 #include <unistd.h>
+#include "test_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,8 @@ inline std::string rawElements(const Fits &f) {
 // The float64 values written by the program; empty when it failed.
 inline std::vector<double> numpyValues(const std::string &program,
                                        const std::vector<std::string> &inputs = {}) {
-    char dir[] = "/tmp/zznumpyXXXXXX";
+    std::string dirText = zz::testPath("zznumpyXXXXXX");
+    char *dir = &dirText[0];
     if (!mkdtemp(dir)) return {};
     const std::string base(dir);
     std::string list = "[";

@@ -2,6 +2,7 @@
 // order and against numpy's sliding windows, cubes and axes, conversions
 // and messages.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <QObject>
 
@@ -166,7 +167,8 @@ TEST(Boxcar, EveryMethodEqualsThePlainLoop) {
 }
 
 TEST(Boxcar, AgreesWithNumpySlidingWindows) {
-    char pattern[] = "/tmp/zzboxcarXXXXXX";
+    std::string patternText = zz::testPath("zzboxcarXXXXXX");
+    char *pattern = &patternText[0];
     ASSERT_TRUE(mkdtemp(pattern));
     const std::string dir = pattern;
     const std::vector<float> values = randomValues(64 * 48, 21);

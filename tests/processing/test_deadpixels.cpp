@@ -1,6 +1,7 @@
 // Dead-pixel detection and repair, the dead-pixel table and the Bezier
 // estimates, with the edge cases of their behaviour as tables.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,8 @@ Fits listOf(const Fits &image, const std::vector<std::vector<int>> &dead) {
 }
 
 std::string writeFile(const std::string &text) {
-    char path[] = "/tmp/zzdpixXXXXXX";
+    std::string pathText = zz::testPath("zzdpixXXXXXX");
+    char *path = &pathText[0];
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));

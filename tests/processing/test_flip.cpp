@@ -1,6 +1,7 @@
 // Mirroring arrays along one axis, checked against numpy's np.flip, and the
 // rewrite of the world-coordinate keys.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ namespace {
 // np.flip of the raw elements (FITS order: numpy shape (n3, n2, n1)) along
 // FITS axis `axis`, run by the system's Python; empty when that fails.
 std::string numpyFlip(const std::string &raw, const char *dtype, int n1, int n2, int n3, int axis) {
-    char in[] = "/tmp/zzflipXXXXXX";
+    std::string inText = zz::testPath("zzflipXXXXXX");
+    char *in = &inText[0];
     const int fd = mkstemp(in);
     if (fd < 0) return {};
     const bool written = write(fd, raw.data(), raw.size()) == static_cast<ssize_t>(raw.size());

@@ -1,6 +1,7 @@
 // Mosaics from list files (against a numpy re-computation of the average
 // over the placed images) and aperture sums (against numpy masks).
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -51,7 +52,8 @@ def MOSAIC(text):
 class MosaicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char d[] = "/tmp/zzmosaicXXXXXX";
+        std::string dText = zz::testPath("zzmosaicXXXXXX");
+        char *d = &dText[0];
         ASSERT_TRUE(mkdtemp(d));
         dir = d;
         ASSERT_EQ(0, chdir(dir.c_str()));

@@ -2,6 +2,7 @@
 // the same offsets, zeros as no data, and the first plane of the weights
 // also cleared where an image's planes sum to 0.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <unistd.h>
 
@@ -16,7 +17,8 @@
 namespace {
 
 TEST(MosaicCube, PlanesAveragedAsNumpyDoes) {
-    char d[] = "/tmp/zzmosaiccubeXXXXXX";
+    std::string dText = zz::testPath("zzmosaiccubeXXXXXX");
+    char *d = &dText[0];
     ASSERT_TRUE(mkdtemp(d));
     const std::string dir = d;
     const std::string setup = "import os\nfrom astropy.io import fits\nos.chdir('" + dir + R"(')

@@ -3,6 +3,7 @@
 // files into the current directory) with the built-in registries built and
 // the translators' shared state emptied.
 #include <gtest/gtest.h>
+#include "test_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +22,8 @@ protected:
     void SetUp() override {
         if (functionRegistry.empty()) registerFunctions();
         if (procedureRegistry.empty()) registerProcedures();
-        char dir[] = "/tmp/zztranslateXXXXXX";
+        std::string dirText = zz::testPath("zztranslateXXXXXX");
+        char *dir = &dirText[0];
         ASSERT_NE(mkdtemp(dir), nullptr);
         scratch_ = dir;
         ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);

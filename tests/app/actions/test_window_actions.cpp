@@ -3,6 +3,7 @@
 // switches, the flips they queue, the view menu's entries and modes, scale
 // and zoom, and the line-map labels of the cube display dialog.
 #include <QAction>
+#include "test_dir.h"
 #include <QActionGroup>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
@@ -168,10 +169,10 @@ TEST(WindowActions, SpectralScaleSwitchesBetweenWavelengthAndVelocity) {
     EXPECT_NEAR(s->getCDELT(1) / 0.001, 1, 1e-12);
 
     // What astropy reads back.
-    ASSERT_TRUE(h.run("writefits \"/tmp/acc_spectral.fits\", s"));
+    ASSERT_TRUE(h.run("writefits \"{tmp}/acc_spectral.fits\", s"));
     const std::string out = runPython(
         "from astropy.io import fits\n"
-        "h = fits.getheader('/tmp/acc_spectral.fits')\n"
+        "h = fits.getheader('{tmp}/acc_spectral.fits')\n"
         "print('%.9f %.9f %.12g' % (h['CRPIX1'], h['CRVAL1'], h['CDELT1']))\n");
     EXPECT_EQ(QString::fromStdString(out).trimmed(), "167.110000000 2.166110000 0.001");
 

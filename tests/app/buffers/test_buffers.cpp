@@ -2,6 +2,7 @@
 // levels, colour tables, widget choice and tool-bar options, the display
 // image against numpy, the fit zoom and the settings a rebuild keeps.
 #include <QAction>
+#include "test_dir.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -241,24 +242,24 @@ TEST(Buffers, ViewModesReuseWidgetsAndSettersFollowTheRules) {
 }
 
 TEST(Buffers, DisplayImageMatchesNumpy) {
-    QDir().mkpath("/tmp/acc/ramp");
+    QDir().mkpath(zz::qTestPath("acc/ramp"));
     const std::string out = runPython(R"(
 import numpy as np
 from astropy.io import fits
 y, x = np.mgrid[0:128, 0:255]
 v = (x + 1000 * y).astype(np.float32)
-fits.PrimaryHDU(v).writeto('/tmp/acc/ramp/ramp.fits', overwrite=True)
+fits.PrimaryHDU(v).writeto('{tmp}/acc/ramp/ramp.fits', overwrite=True)
 lo, hi = float(v.min()), float(v.max())
 def bytes_of(d, lo, hi):
     d = d.astype(np.float64)
     b = np.trunc((d - lo) * 255.0 / (hi - lo))
     b = np.where(d > hi, 255, np.where(d < lo, 0, b))
     return np.flipud(b.astype(np.uint8))
-open('/tmp/acc/ramp/ramp.bytes', 'wb').write(bytes_of(v, lo, hi).tobytes())
+open('{tmp}/acc/ramp/ramp.bytes', 'wb').write(bytes_of(v, lo, hi).tobytes())
 print('ok')
 )");
     ASSERT_EQ(out, "ok\n");
-    QFile expectedFile("/tmp/acc/ramp/ramp.bytes");
+    QFile expectedFile(zz::qInTestDir("{tmp}/acc/ramp/ramp.bytes"));
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
     const QByteArray expected = expectedFile.readAll();
     ASSERT_EQ(expected.size(), 255 * 128);
@@ -266,7 +267,7 @@ print('ok')
     gui::windowHarness h;
     // Read files open at their own size (the initial zoom starts as "Fit window").
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/ramp/ramp.fits\")"));
+    ASSERT_TRUE(h.run("r = readfits(\"{tmp}/acc/ramp/ramp.fits\")"));
     ZenSingleBuffer *r = single(h, "r");
     ASSERT_NE(r, nullptr);
     r->setColormap(unknownMap());
@@ -387,13 +388,13 @@ TEST(Buffers, FitZoomFitsTheImageToTheArea) {
 }
 
 TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
-    QDir().mkpath("/tmp/acc/zoom");
+    QDir().mkpath(zz::qTestPath("acc/zoom"));
     Fits t;
     t.create(50, 30, Fits::R4);
-    ASSERT_TRUE(t.WriteFITS("/tmp/acc/zoom/t.fits"));
+    ASSERT_TRUE(t.WriteFITS(zz::testPath("acc/zoom/t.fits").c_str()));
     gui::windowHarness h;
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("Fit window"));
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/zoom/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     const QSize area = b->size();
     const int wedge = h.window->mainView->getWedge()->minimumHeight();
@@ -407,23 +408,23 @@ TEST(Buffers, InitialZoomAppliesToFreshlyReadData) {
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 1);
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("50%"));
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/zoom/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/zoom/t.fits\")"));
     EXPECT_DOUBLE_EQ(single(h, "b")->getZoomFactor(), 0.5);
 }
 
 TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
-    QDir().mkpath("/tmp/acc/keep");
+    QDir().mkpath(zz::qTestPath("acc/keep"));
     Fits t;
     t.create(40, 20, Fits::R4);
     for (int i = 0; i < 800; ++i) t.r4data[i] = static_cast<float>(i % 37);
-    ASSERT_TRUE(t.WriteFITS("/tmp/acc/keep/t.fits"));
+    ASSERT_TRUE(t.WriteFITS(zz::testPath("acc/keep/t.fits").c_str()));
 
     gui::windowHarness h;
     // Read files open at their own size (the initial zoom starts as "Fit window").
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     QAction gray(QStringLiteral("gray"));
     gray.setIconText(QStringLiteral("gray"));
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/keep/t.fits\")"));
     ZenSingleBuffer *b = single(h, "b");
     b->setBrightness(700, false);
     b->setContrast(300, false);
@@ -446,11 +447,11 @@ TEST(Buffers, RebuildsKeepTheSettingsUnlessDataWasRead) {
     ASSERT_TRUE(h.run("b = b * 2"));
     EXPECT_TRUE(old.isNull());
     check("b * 2");
-    ASSERT_TRUE(h.run("x_ = readfits(\"/tmp/acc/keep/t.fits\")"));
+    ASSERT_TRUE(h.run("x_ = readfits(\"{tmp}/acc/keep/t.fits\")"));
     ASSERT_TRUE(h.run("b = b + 1"));
     check("b + 1");
 
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/keep/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/keep/t.fits\")"));
     b = single(h, "b");
     EXPECT_EQ(b->brightness, 500);
     EXPECT_EQ(b->contrast, 500);
@@ -520,9 +521,9 @@ float firstPixel(ZenSingleBuffer *b) { return b->cubeImage->r4data[0]; }
 } // namespace
 
 TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
-    writeCubes("/tmp/acc/planes");
+    writeCubes(zz::testPath("acc/planes"));
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/planes/cube.fits\")"));
+    ASSERT_TRUE(h.run("c = readfits(\"{tmp}/acc/planes/cube.fits\")"));
     ZenSingleBuffer *c = single(h, "c");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->getDimension(), 3);
@@ -594,7 +595,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     EXPECT_EQ(d->labels[2]->text(), " 2.04000");
     EXPECT_EQ(d->labels[1]->text(), QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
     EXPECT_EQ(d->centerSpin->maximum(), 40);
-    ASSERT_TRUE(h.run("f = readfits(\"/tmp/acc/planes/flat.fits\")"));
+    ASSERT_TRUE(h.run("f = readfits(\"{tmp}/acc/planes/flat.fits\")"));
     single(h, "f")->updateCubeDialog();
     EXPECT_EQ(d->labels[0]->text(), "1");
     EXPECT_EQ(d->labels[1]->text(), "No wavelength information available");
@@ -610,7 +611,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     c->setCubeSpectrum(nullptr); // the spectrum panel's, stored when it painted
     c->setSpecPhysicalMin(2.01); // no stored spectrum: nothing happens
     EXPECT_EQ(c->getSpecChannelMin(), 1);
-    ASSERT_TRUE(h.run("n = readfits(\"/tmp/acc/planes/down.fits\")"));
+    ASSERT_TRUE(h.run("n = readfits(\"{tmp}/acc/planes/down.fits\")"));
     ZenSingleBuffer *n = single(h, "n");
     EXPECT_EQ(n->getSpecChannelMin(), 40);
     EXPECT_EQ(n->getSpecChannelMax(), 1);
@@ -635,9 +636,9 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
 }
 
 TEST(Buffers, ManualSpectrumOverMarkedPixels) {
-    writeCubes("/tmp/acc/manual");
+    writeCubes(zz::testPath("acc/manual"));
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/manual/cube.fits\") * 0 + 3"));
+    ASSERT_TRUE(h.run("c = readfits(\"{tmp}/acc/manual/cube.fits\") * 0 + 3"));
     ZenSingleBuffer *c = single(h, "c");
     ZenMarkers *m = c->getView2DMarkers();
     ASSERT_NE(m, nullptr);
@@ -683,11 +684,11 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
 
     // Written out, the spectrum is a valid one-axis FITS file with the
     // spectral keys of the cube's third axis only.
-    ASSERT_TRUE(c->manualSpectrum->WriteFITS("/tmp/acc/manual/spectrum.fits"));
-    EXPECT_EQ(std::system("fitsverify -q /tmp/acc/manual/spectrum.fits >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(c->manualSpectrum->WriteFITS(zz::testPath("acc/manual/spectrum.fits").c_str()));
+    EXPECT_EQ(std::system(zz::inTestDir("fitsverify -q {tmp}/acc/manual/spectrum.fits >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(runPython(R"(
 from astropy.io import fits
-h = fits.getheader('/tmp/acc/manual/spectrum.fits')
+h = fits.getheader('{tmp}/acc/manual/spectrum.fits')
 bad = [k for k in h if k.startswith('CD') and '_' in k or k[-1:] in '23' and k[:5] in
        ('CUNIT', 'CTYPE', 'CRPIX', 'CRVAL', 'CDELT') or k in ('CROTA1', 'CROTA2')]
 print(h['NAXIS'], h['NAXIS1'], float(h['CRVAL1']), h['CDELT1'], h['CUNIT1'], h['CTYPE1'], bad)
@@ -700,7 +701,7 @@ print(h['NAXIS'], h['NAXIS1'], float(h['CRVAL1']), h['CDELT1'], h['CUNIT1'], h['
 }
 
 TEST(Buffers, CubeAveragesAndMediansMatchNumpy) {
-    QDir().mkpath("/tmp/acc/numpy");
+    QDir().mkpath(zz::qTestPath("acc/numpy"));
     const std::string out = runPython(R"(
 import numpy as np
 from astropy.io import fits
@@ -709,18 +710,18 @@ y, x = np.mgrid[0:16, 0:16]
 cube = (z + ((x * 7 + y * 3) % 11).astype(np.float32) * 0.25).astype(np.float32)
 cube[2, 4, 5] = np.nan
 cube[9, 1, 1] = 5.0
-fits.PrimaryHDU(cube).writeto('/tmp/acc/numpy/cube.fits', overwrite=True)
+fits.PrimaryHDU(cube).writeto('{tmp}/acc/numpy/cube.fits', overwrite=True)
 avg = (np.nansum(cube.astype(np.float64), axis=0) / 40).astype(np.float32)
 masked = np.where(np.isfinite(cube) & (cube != 5), cube, np.nan).astype(np.float64)
 ign = np.nanmean(masked, axis=0).astype(np.float32)
 med = np.nanmedian(cube, axis=0).astype(np.float32)
 for name, a in (('avg', avg), ('ign', ign), ('med', med)):
-    open('/tmp/acc/numpy/' + name, 'wb').write(np.ascontiguousarray(a).tobytes())
+    open('{tmp}/acc/numpy/' + name, 'wb').write(np.ascontiguousarray(a).tobytes())
 print('ok')
 )");
     ASSERT_EQ(out, "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/numpy/cube.fits\")"));
+    ASSERT_TRUE(h.run("c = readfits(\"{tmp}/acc/numpy/cube.fits\")"));
     ZenSingleBuffer *c = single(h, "c");
     ASSERT_NE(c, nullptr);
     struct Case {
@@ -729,7 +730,7 @@ print('ok')
         const char *file;
     };
     for (const Case &k : {Case{1, false, "avg"}, Case{1, true, "ign"}, Case{2, false, "med"}}) {
-        QFile f(QStringLiteral("/tmp/acc/numpy/") + k.file);
+        QFile f(zz::qInTestDir("{tmp}/acc/numpy/") + k.file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray expected = f.readAll();
         c->setIgnoreValue(k.ignore, 5);

@@ -2,6 +2,7 @@
 // child buffers, the link decision, linked settings, the fit zoom, the
 // operations passed on and the tool-bar options of a list.
 #include <QApplication>
+#include "test_dir.h"
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -40,9 +41,9 @@ void saveArtifact(const QImage &image, const QString &name) {
     image.save(dir + QLatin1Char('/') + name);
 }
 
-// Lists of images written by astropy under /tmp/acc/m.
+// Lists of images written by astropy under {tmp}/acc/m.
 void writeLists() {
-    QDir().mkpath("/tmp/acc/m");
+    QDir().mkpath(zz::qTestPath("acc/m"));
     const std::string out = runPython(R"(
 import numpy as np
 from astropy.io import fits
@@ -54,7 +55,7 @@ def img(shape, crval3=1.0):
 def write(name, hdus):
     first = hdus[0]
     prim = fits.PrimaryHDU(first.data, header=first.header) if first is not None else fits.PrimaryHDU()
-    fits.HDUList([prim] + hdus[1:]).writeto('/tmp/acc/m/' + name, overwrite=True)
+    fits.HDUList([prim] + hdus[1:]).writeto('{tmp}/acc/m/' + name, overwrite=True)
 write('five.fits', [img((10, 20)) for _ in range(5)])
 write('off.fits', [img((10, 20)) for _ in range(4)] + [img((10, 20), 1.0 + 1e-5)])
 write('one.fits', [img((10, 20))])
@@ -127,7 +128,7 @@ TEST(MultiBuffer, GridsContentFlagsAndLinks) {
         {"mixed.fits", 2, 1, false, true},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"/tmp/acc/m/%1\")").arg(c.file)));
+        ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"{tmp}/acc/m/%1\")").arg(c.file)));
         ZenMultiBuffer *m = multi(h, "l");
         ASSERT_NE(m, nullptr) << c.file;
         EXPECT_EQ(m->columnCount(), c.columns) << c.file;
@@ -220,7 +221,7 @@ TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
     gui::windowHarness h;
     // Read files open at their own size (the initial zoom starts as "Fit window").
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/m/three16.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/three16.fits\")"));
     ZenMultiBuffer *m = multi(h, "l");
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->columnCount(), 2);
@@ -259,7 +260,7 @@ TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
 TEST(MultiBuffer, LinkedSettingsTravelUpOnceAndDownOnce) {
     writeLists();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/m/cubes.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
     ZenMultiBuffer *m = multi(h, "l");
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(m->linked);
@@ -306,7 +307,7 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
     };
     const Case cases[] = {{"four.fits", 3}, {"specimg.fits", 3}, {"twospec.fits", 0}};
     for (const Case &c : cases) {
-        ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"/tmp/acc/m/%1\")").arg(c.file)));
+        ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"{tmp}/acc/m/%1\")").arg(c.file)));
         ZenMultiBuffer *m = multi(h, "l");
         ASSERT_NE(m, nullptr);
         m->resize(806, 406);
@@ -398,7 +399,7 @@ TEST(MultiBuffer, NestedListsKeepSettingsToThemselves) {
 TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     writeLists();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/m/cubes.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
     ZenMultiBuffer *m = multi(h, "l");
     ASSERT_NE(m, nullptr);
     // Table mode: zoom is ignored, the cube mode still goes to every child.
@@ -427,7 +428,7 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     for (int i : {7, 10, 12}) EXPECT_TRUE(o.option[i]) << i;
     for (int i : {1, 2, 4, 8, 13, 14}) EXPECT_FALSE(o.option[i]) << i;
 
-    ASSERT_TRUE(h.run("s = readfitsall(\"/tmp/acc/m/mixed.fits\")"));
+    ASSERT_TRUE(h.run("s = readfitsall(\"{tmp}/acc/m/mixed.fits\")"));
     ZenMultiBuffer *s = multi(h, "s");
     ASSERT_NE(s, nullptr);
     o = s->updateToolbarOptions();
@@ -438,7 +439,7 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     h.window->mainView->makeBufferCurrent(s);
     ASSERT_NE(h.window->currentDataBuffer, nullptr);
     ASSERT_NE(h.window->currentDataBuffer, s);
-    ASSERT_TRUE(h.run("s = readfitsall(\"/tmp/acc/m/cubes.fits\")"));
+    ASSERT_TRUE(h.run("s = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
     ZenMultiBuffer *now = multi(h, "s");
     ASSERT_NE(now, nullptr);
     ZenBaseBuffer *d = h.window->currentDataBuffer;

@@ -2,6 +2,7 @@
 // the lines they queue, what the interpreter then shows (title, buffers,
 // panes), stale menu entries, reserved new-buffer names, drops and pastes.
 #include <QApplication>
+#include "test_dir.h"
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -30,7 +31,7 @@
 
 namespace {
 
-const QString dir = QStringLiteral("/tmp/acc/x");
+const QString dir = zz::qInTestDir("{tmp}/acc/x");
 
 void writeImage(const QString &path, float value) {
     QDir().mkpath(dir);
@@ -101,10 +102,10 @@ TEST(WindowCommands, OpenIntoCurrentNewAndWithoutBuffer) {
 
     chooseFile(m31);
     w->LoadClicked();
-    EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/m31.fits\")");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("buffer1 = readfits(\"{tmp}/acc/x/m31.fits\")"));
     EXPECT_EQ(settings.openpath, dir);
     ASSERT_TRUE(h.waitIdle());
-    EXPECT_EQ(w->windowTitle(), "Zizuziv - buffer1 [/tmp/acc/x/m31.fits]");
+    EXPECT_EQ(w->windowTitle(), zz::qInTestDir("Zizuziv - buffer1 [{tmp}/acc/x/m31.fits]"));
     ZenBaseBuffer *b = w->getCurrentBuffer();
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->getValue() && b->getValue()->fvalue);
@@ -115,7 +116,7 @@ TEST(WindowCommands, OpenIntoCurrentNewAndWithoutBuffer) {
     ASSERT_TRUE(h.run("buffer3 = fits(2, 2)"));
     chooseFile(m31);
     w->buffersClicked(1);
-    EXPECT_EQ(lastQueued(), "buffer2 = readfits(\"/tmp/acc/x/m31.fits\")");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("buffer2 = readfits(\"{tmp}/acc/x/m31.fits\")"));
     ASSERT_TRUE(h.waitIdle());
     ASSERT_TRUE(h.run("free buffer2"));
 
@@ -124,7 +125,7 @@ TEST(WindowCommands, OpenIntoCurrentNewAndWithoutBuffer) {
     ASSERT_EQ(w->getCurrentBuffer(), nullptr);
     chooseFile(m31);
     w->LoadClicked();
-    EXPECT_EQ(lastQueued(), "buffer2 = readfits(\"/tmp/acc/x/m31.fits\")");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("buffer2 = readfits(\"{tmp}/acc/x/m31.fits\")"));
     ASSERT_TRUE(h.waitIdle());
     EXPECT_FALSE(w->mainView->hasBuffer(indexOf("t_")));
 }
@@ -134,13 +135,13 @@ TEST(WindowCommands, BufferMenuSelectDuplicateNewDeleteAndStaleEntries) {
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
     ASSERT_TRUE(h.run("my_image = fits(2, 2)"));
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/acc/x/t.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/acc/x/t.fits\")"));
     ASSERT_TRUE(h.run("n = 5"));
     QMenu *menu = w->bufferMenu;
     emit menu->aboutToShow();
     EXPECT_EQ(entryTexts(menu),
               (QStringList{"New", "New from file...", "Duplicate current", "Delete current",
-                           "Blink buffers...", "|", "buffer1", "buffer2 [/tmp/acc/x/t.fits]"}));
+                           "Blink buffers...", "|", "buffer1", zz::qInTestDir("buffer2 [{tmp}/acc/x/t.fits]")}));
     QStringList keys;
     for (int i = 0; i < 4; ++i) keys << menu->actions()[i]->shortcut().toString();
     EXPECT_EQ(keys, (QStringList{"Ctrl+N", "Ctrl+Shift+N", "Ctrl+D", "Ctrl+W"}));
@@ -149,9 +150,9 @@ TEST(WindowCommands, BufferMenuSelectDuplicateNewDeleteAndStaleEntries) {
     emit menu->triggered(entry(menu, "buffer1"));
     EXPECT_EQ(w->windowTitle(), "Zizuziv - buffer1");
     const int b2 = indexOf("buffer2");
-    emit menu->triggered(entry(menu, "buffer2 [/tmp/acc/x/t.fits]"));
+    emit menu->triggered(entry(menu, zz::qInTestDir("buffer2 [{tmp}/acc/x/t.fits]")));
     EXPECT_EQ(w->getCurrentBufferIndex(), b2);
-    EXPECT_EQ(w->windowTitle(), "Zizuziv - buffer2 [/tmp/acc/x/t.fits]");
+    EXPECT_EQ(w->windowTitle(), zz::qInTestDir("Zizuziv - buffer2 [{tmp}/acc/x/t.fits]"));
 
     emit menu->triggered(entry(menu, "Duplicate current"));
     EXPECT_EQ(lastQueued(), "buffer3 = buffer2");
@@ -162,7 +163,7 @@ TEST(WindowCommands, BufferMenuSelectDuplicateNewDeleteAndStaleEntries) {
 
     // Delete on buffer2 (made current again) frees it; its buffer goes.
     emit menu->aboutToShow();
-    emit menu->triggered(entry(menu, "buffer2 [/tmp/acc/x/t.fits]"));
+    emit menu->triggered(entry(menu, zz::qInTestDir("buffer2 [{tmp}/acc/x/t.fits]")));
     ASSERT_EQ(w->getCurrentBufferIndex(), b2);
     emit menu->triggered(entry(menu, "Delete current"));
     EXPECT_EQ(lastQueued(), "free buffer2");
@@ -172,7 +173,7 @@ TEST(WindowCommands, BufferMenuSelectDuplicateNewDeleteAndStaleEntries) {
     // The stale entry, and a position the menu never had, change nothing.
     const int current = w->getCurrentBufferIndex();
     const QString title = w->windowTitle();
-    QAction *stale = entry(menu, "buffer2 [/tmp/acc/x/t.fits]");
+    QAction *stale = entry(menu, zz::qInTestDir("buffer2 [{tmp}/acc/x/t.fits]"));
     ASSERT_NE(stale, nullptr);
     emit menu->triggered(stale);
     EXPECT_EQ(w->getCurrentBufferIndex(), current);
@@ -238,7 +239,7 @@ TEST(WindowCommands, DropPasteAndReload) {
     settings.openpath = "/";
     const QList<QUrl> urls{QUrl::fromLocalFile(dir + "/d31.fits"), QUrl::fromLocalFile(dir + "/a\"b.fits"),
                            QUrl("http://example.invalid/c.fits")};
-    const QStringList expected{"newbuffer \"/tmp/acc/x/d31.fits\"", "newbuffer \"/tmp/acc/x/a\\\"b.fits\""};
+    const QStringList expected{zz::qInTestDir("newbuffer \"{tmp}/acc/x/d31.fits\""), zz::qInTestDir("newbuffer \"{tmp}/acc/x/a\\\"b.fits\"")};
     {
         QMimeData data;
         data.setUrls(urls);
@@ -272,11 +273,11 @@ TEST(WindowCommands, DropPasteAndReload) {
     ASSERT_TRUE(h.waitIdle());
 
     // Reload re-reads the file the buffer came from.
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/x/r.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/x/r.fits\")"));
     ASSERT_EQ(w->getCurrentBufferIndex(), indexOf("b"));
     writeImage(dir + "/r.fits", 9.0f);
     w->reloadImage();
-    EXPECT_EQ(lastQueued(), "b = readfits(\"/tmp/acc/x/r.fits\")");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("b = readfits(\"{tmp}/acc/x/r.fits\")"));
     ASSERT_TRUE(h.waitIdle());
     ZenBaseBuffer *b = w->getCurrentBuffer();
     ASSERT_TRUE(b && b->getValue() && b->getValue()->fvalue);
@@ -312,8 +313,8 @@ TEST(WindowCommands, ExtensionFilesGoThroughTheExtensionDialog) {
         "import numpy as np\n"
         "from astropy.io import fits\n"
         "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.ones((3, 4), np.float32)),\n"
-        "              fits.ImageHDU(np.zeros((2, 2), np.float32))]).writeto('/tmp/acc/x/mef.fits', overwrite=True)\n"
-        "fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('/tmp/acc/x/p.fits', overwrite=True)\n"
+        "              fits.ImageHDU(np.zeros((2, 2), np.float32))]).writeto('{tmp}/acc/x/mef.fits', overwrite=True)\n"
+        "fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('{tmp}/acc/x/p.fits', overwrite=True)\n"
         "print('ok')\n");
     ASSERT_NE(made.find("ok"), std::string::npos) << made;
     gui::windowHarness h;
@@ -346,19 +347,19 @@ TEST(WindowCommands, ExtensionFilesGoThroughTheExtensionDialog) {
     chooseFile(dir + "/mef.fits");
     press("PRIMARY");
     w->LoadClicked();
-    EXPECT_EQ(lastQueued(), "buffer1 = readfits(\"/tmp/acc/x/mef.fits\")");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("buffer1 = readfits(\"{tmp}/acc/x/mef.fits\")"));
     EXPECT_EQ(settings.openpath, dir);
     ASSERT_TRUE(h.waitIdle());
 
     // A buffer read from an extension reloads through the dialog, for the
     // file named before ", ext", into the same variable.
-    ASSERT_TRUE(h.run("e = readfitsextension(\"/tmp/acc/x/mef.fits\", 1)"));
+    ASSERT_TRUE(h.run("e = readfitsextension(\"{tmp}/acc/x/mef.fits\", 1)"));
     ASSERT_EQ(w->getCurrentBufferIndex(), indexOf("e"));
     const QString shown = w->bufferCaption(indexOf("e"), false);
     EXPECT_TRUE(shown.contains(", ext")) << shown.toStdString();
     press("ext 2");
     w->reloadImage();
-    EXPECT_EQ(lastQueued(), "e = readfitsextension(\"/tmp/acc/x/mef.fits\", 2)");
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("e = readfitsextension(\"{tmp}/acc/x/mef.fits\", 2)"));
     ASSERT_TRUE(h.waitIdle());
 
     // Import asks for a text file and remembers its folder, also when its

@@ -2,6 +2,7 @@
 // user sees in the output area, the warning box of a failed read, the
 // signals that reach the main window's stand-in, and the layout.
 #include <QLabel>
+#include "test_dir.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -85,7 +86,7 @@ TEST(Console, FailedReadOpensTheWarningAndHoldsBackLaterText) {
         shownWhileOpen = h.linesFrom(before);
         w->close();
     });
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/none.fits\")"));
+    ASSERT_TRUE(h.run("r = readfits(\"{tmp}/acc/none.fits\")"));
     ASSERT_TRUE(seen);
     EXPECT_EQ(title, "Zizuziv");
     EXPECT_EQ(text, "Could not read file");
@@ -93,14 +94,14 @@ TEST(Console, FailedReadOpensTheWarningAndHoldsBackLaterText) {
     EXPECT_EQ(shownWhileOpen.indexOf("Error processing function."), -1)
         << shownWhileOpen.join('\n').toStdString();
     EXPECT_EQ(h.linesFrom(before),
-              (QStringList{"DAVAVE> r = readfits(\"/tmp/acc/none.fits\")",
+              (QStringList{zz::qInTestDir("DAVAVE> r = readfits(\"{tmp}/acc/none.fits\")"),
                            "Could not open file for reading", "readfits: ",
                            "Error processing function."}));
 
     // Once the shutdown has begun the box no longer opens.
     shutdownBegun.store(true);
     const int again = h.consoleLines().size();
-    ASSERT_TRUE(h.run("r = readfits(\"/tmp/acc/none.fits\")"));
+    ASSERT_TRUE(h.run("r = readfits(\"{tmp}/acc/none.fits\")"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(h.linesFrom(again).size(), 4);
     shutdownBegun.store(false);
@@ -130,15 +131,15 @@ TEST(Console, VariableSignalsReachTheReceiverWithoutLocksHeld) {
 
     // A 4 MB file: the reader's reports in order, -100 first and 100 last.
     ASSERT_TRUE(h.run("big = fits(1024, 1024)"));
-    ASSERT_TRUE(h.run("writefits \"/tmp/zz_big.fits\", big"));
+    ASSERT_TRUE(h.run("writefits \"{tmp}/zz_big.fits\", big"));
     h.receiver.progress.clear();
-    ASSERT_TRUE(h.run("v = readfits(\"/tmp/zz_big.fits\")"));
+    ASSERT_TRUE(h.run("v = readfits(\"{tmp}/zz_big.fits\")"));
     ASSERT_GE(h.receiver.progress.size(), 2u);
     EXPECT_EQ(h.receiver.progress.front().first, -100);
     EXPECT_EQ(h.receiver.progress.back().first, 100);
     for (size_t i = 2; i < h.receiver.progress.size(); ++i)
         EXPECT_GT(h.receiver.progress[i].first, h.receiver.progress[i - 1].first);
-    std::remove("/tmp/zz_big.fits");
+    std::remove(zz::testPath("zz_big.fits").c_str());
 }
 
 TEST(Console, SetFitsVariableStoresACopyWithoutAnnouncing) {

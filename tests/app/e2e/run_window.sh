@@ -11,17 +11,39 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" DAVAVE="$work/d" LANG=C.
 unset LC_ALL
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$DAVAVE"
 [ -n "$startup" ] && printf '%s\n' "$startup" > "$DAVAVE/startup.davave"
-export bin work width height
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+# A startup that opens a plot window waits for it.
+plot=
+case "$startup" in *"/WINDOWS"*) plot=1 ;; esac
+xwdpy="$(cd "$(dirname "$0")" && pwd)/xwd.py"
+export bin work width height plot xwdpy
+"$(dirname "$0")/../../common/x-server" 1280x1024x24 sh -c '
+  # Dumps window $1 to $2 once it is painted: more than one colour, the
+  # same in two dumps in a row (for up to 20 s).
+  dump() {
+    i=0
+    rm -f "$2.last"
+    while [ $i -lt 200 ]; do
+      xwd -id $1 -silent > "$2"
+      if python3 "$xwdpy" painted "$2"; then
+        if [ -f "$2.last" ] && cmp -s "$2" "$2.last"; then break; fi
+        cp "$2" "$2.last"
+      fi
+      i=$((i + 1))
+      sleep 0.1
+    done
+    rm -f "$2.last"
+  }
   "$bin" >"$work/stdout" 2>"$work/stderr" & P=$!
   W=$(timeout 20 xdotool search --sync --onlyvisible --name "^Zizuziv" | head -1)
   if [ -z "$W" ]; then kill $P; echo "status nowindow" > "$work/result"; exit 0; fi
   xprop -id $W _NET_WM_STATE > "$work/wmstate"
   if [ -n "$width" ]; then xdotool windowsize --sync $W $width $height; fi
-  sleep 1
-  xwd -id $W -silent > "$work/window.xwd"
-  PW=$(xdotool search --onlyvisible --name "^PGPLOT Window 1\$" | head -1)
-  if [ -n "$PW" ]; then xwd -id $PW -silent > "$work/plot.xwd"; fi
+  dump $W "$work/window.xwd"
+  PW=
+  if [ -n "$plot" ]; then
+    PW=$(timeout 20 xdotool search --sync --onlyvisible --name "^PGPLOT Window 1\$" | head -1)
+  fi
+  if [ -n "$PW" ]; then dump $PW "$work/plot.xwd"; fi
   xdotool windowfocus --sync $W
   xdotool key --window $W ctrl+q
   start=$(date +%s%N)

@@ -3,6 +3,8 @@ writes it as PNG, or prints the colour of pixels.
 
   xwd.py png DUMP OUT.png
   xwd.py pixel DUMP X Y [X Y ...]   -> "r g b" per pixel
+  xwd.py painted DUMP               -> exit status 0 when the dump holds more
+                                       than one colour (the window was painted)
 """
 import struct
 import sys
@@ -62,6 +64,9 @@ if __name__ == '__main__':
     width, height, pixel = read_xwd(sys.argv[2])
     if sys.argv[1] == 'png':
         write_png(sys.argv[3], width, height, pixel)
+    elif sys.argv[1] == 'painted':
+        colours = {pixel(x, y) for y in range(0, height, 7) for x in range(0, width, 7)}
+        sys.exit(0 if len(colours) > 1 else 1)
     else:
         coords = list(map(int, sys.argv[3:]))
         for i in range(0, len(coords), 2):

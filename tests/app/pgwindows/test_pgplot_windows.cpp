@@ -269,7 +269,7 @@ TEST_F(PlotWindows, TheCursorAnswersButtonsAndKeysWithABandOnTop) {
     for (const auto &b : buttons) {
         call c;
         auto done = startRead(w, c, 2, 10, 10);
-        QThread::msleep(50);
+        ASSERT_TRUE(gui::waitFor(pgWindowsCursorWaiting));
         QApplication::processEvents();
         EXPECT_FALSE(done->load());
         QTest::mouseClick(window, b.button, Qt::NoModifier, QPoint(100, 50));
@@ -323,7 +323,7 @@ TEST_F(PlotWindows, TheCursorAnswersButtonsAndKeysWithABandOnTop) {
     // Closing the window ends a read with "X"; a read on it afterwards
     // returns "X" at once, at the start position.
     done = startRead(w, c, 0, 0, 0);
-    QThread::msleep(50);
+    ASSERT_TRUE(gui::waitFor(pgWindowsCursorWaiting));
     QApplication::processEvents();
     window->close();
     ASSERT_TRUE(finished(done));
@@ -393,6 +393,7 @@ TEST_F(PlotWindows, NeitherThreadBlocksTheOther) {
     ASSERT_TRUE(window);
     QElapsedTimer posted;
     std::atomic<qint64> handledAfter{-1}, paintTook{-1};
+    std::atomic<int> handledWhileHeld{-1};
     posted.start();
     // A paint while the worker holds the mutex, then another posted event.
     QTimer::singleShot(0, window, [&] {
@@ -401,10 +402,17 @@ TEST_F(PlotWindows, NeitherThreadBlocksTheOther) {
         window->repaint();
         paintTook.store(t.elapsed());
     });
-    QTimer::singleShot(0, window, [&] { handledAfter.store(posted.elapsed()); });
+    QTimer::singleShot(0, window, [&] {
+        handledWhileHeld.store(held->load() ? 0 : 1);
+        handledAfter.store(posted.elapsed());
+    });
     ASSERT_TRUE(gui::waitFor([&] { return handledAfter.load() >= 0; }, 3000));
     EXPECT_GE(paintTook.load(), 400); // the paint did wait for the mutex
-    EXPECT_LT(handledAfter.load(), 600);
+    // It gave up long before the worker let the mutex go, and the next event
+    // was handled while the worker still held it (the margin is for a
+    // loaded machine; the paint's own bound is 500 ms).
+    EXPECT_LT(paintTook.load(), 1500);
+    EXPECT_EQ(handledWhileHeld.load(), 1) << "handled after " << handledAfter.load() << " ms";
     EXPECT_FALSE(held->load());
     ASSERT_TRUE(gui::waitFor([&] { return held->load(); }, 5000));
 }
@@ -417,7 +425,7 @@ TEST(PlotWindowsShutdown, TheMainWindowsShutdownEndsACursorRead) {
     w.driver(11, {640, 480});
     call c;
     auto done = startRead(w, c, 0, 0, 0, 20, 30);
-    QThread::msleep(50);
+    ASSERT_TRUE(gui::waitFor(pgWindowsCursorWaiting));
     QApplication::processEvents();
     EXPECT_FALSE(done->load());
     delete program.window.data();

@@ -167,7 +167,7 @@ TEST(PlotWindowsOnX, ALineFromDavaveAndACursorReadWithRealInput) {
         ASSERT_TRUE(program.run(line));
     int before = program.consoleLines().size();
     davaveConsole->executeCommand("k = pgcurs(x, y, ch)");
-    QThread::msleep(300);
+    ASSERT_TRUE(gui::waitFor(pgWindowsCursorWaiting));
     QApplication::processEvents();
     const int px = int(0.75 * window->width()), py = window->height() - int(0.25 * window->height());
     const std::string id = std::to_string(window->winId());
@@ -184,7 +184,7 @@ TEST(PlotWindowsOnX, ALineFromDavaveAndACursorReadWithRealInput) {
 
     // Closing the window during a read gives "X".
     davaveConsole->executeCommand("k = pgcurs(x, y, ch)");
-    QThread::msleep(300);
+    ASSERT_TRUE(gui::waitFor(pgWindowsCursorWaiting));
     QApplication::processEvents();
     window->close();
     ASSERT_TRUE(program.waitIdle());

@@ -2,6 +2,7 @@
 // suffix rules of the save dialog, the cube display's image, a busy data
 // lock, a failing write, and the image / widget coordinate conversions.
 #include <QDir>
+#include "test_dir.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -37,50 +38,52 @@ bool consoleShows(gui::windowHarness &h, const QString &text) {
 } // namespace
 
 TEST(SaveFits, SuffixFollowsTheChosenFilter) {
-    QDir().mkpath("/tmp/acc/s");
+    QDir().mkpath(zz::qTestPath("acc/s"));
     ASSERT_EQ(runPython(R"(
 import numpy as np
 from astropy.io import fits
-fits.PrimaryHDU(np.arange(200, dtype=np.float32).reshape(10, 20)).writeto('/tmp/acc/ramp.fits', overwrite=True)
+fits.PrimaryHDU(np.arange(200, dtype=np.float32).reshape(10, 20)).writeto('{tmp}/acc/ramp.fits', overwrite=True)
 print('ok')
 )"),
               "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/ramp.fits\")"));
+    ASSERT_TRUE(h.run("img = readfits(\"{tmp}/acc/ramp.fits\")"));
     ZenSingleBuffer *b = single(h, "img");
     ASSERT_NE(b, nullptr);
-    settings.savepath = QStringLiteral("/tmp");
+    settings.savepath = zz::qTestDir();
 
     struct Case {
         const char *filter, *typed, *written;
     };
+    // Names in the test's directory.
     const Case cases[] = {
-        {"*.fits", "/tmp/acc/s/a", "/tmp/acc/s/a.fits"},
-        {"*.fits", "/tmp/acc/s/b.fits", "/tmp/acc/s/b.fits"},
-        {"*.fits", "/tmp/acc/s/c.FITS", "/tmp/acc/s/c.FITS.fits"},
-        {"*", "/tmp/acc/s/d", "/tmp/acc/s/d"},
+        {"*.fits", "acc/s/a", "acc/s/a.fits"},
+        {"*.fits", "acc/s/b.fits", "acc/s/b.fits"},
+        {"*.fits", "acc/s/c.FITS", "acc/s/c.FITS.fits"},
+        {"*", "acc/s/d", "acc/s/d"},
     };
     for (const Case &c : cases) {
         QString caption, start;
-        settings.savepath = QStringLiteral("/tmp");
-        gui::answerSaveDialog(QString::fromLatin1(c.filter), QString::fromLatin1(c.typed), &caption,
+        settings.savepath = zz::qTestDir();
+        const std::string written = zz::testPath(c.written);
+        gui::answerSaveDialog(QString::fromLatin1(c.filter), zz::qTestPath(c.typed), &caption,
                          &start);
         b->saveFits();
         EXPECT_EQ(caption, "Zizuziv - Save as FITS");
-        EXPECT_EQ(start, "/tmp");
-        EXPECT_TRUE(QFile::exists(c.written)) << c.typed;
-        EXPECT_EQ(settings.savepath, "/tmp/acc/s") << c.typed;
-        EXPECT_NE(verify(c.written).find("verification OK"), std::string::npos)
-            << c.written << ": " << verify(c.written);
+        EXPECT_EQ(start, zz::qTestDir());
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(written))) << c.typed;
+        EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/s")) << c.typed;
+        EXPECT_NE(verify(written).find("verification OK"), std::string::npos)
+            << written << ": " << verify(written);
     }
-    EXPECT_FALSE(QFile::exists("/tmp/acc/s/a.fits.fits"));
-    EXPECT_FALSE(QFile::exists("/tmp/acc/s/c.FITS"));
-    EXPECT_FALSE(QFile::exists("/tmp/acc/s/d.fits"));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/s/a.fits.fits")));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/s/c.FITS")));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/s/d.fits")));
     EXPECT_EQ(runPython(R"(
 import numpy as np
 from astropy.io import fits
 for n in ('a.fits', 'b.fits', 'c.FITS.fits', 'd'):
-    d = fits.getdata('/tmp/acc/s/' + n)
+    d = fits.getdata('{tmp}/acc/s/' + n)
     assert d.shape == (10, 20), (n, d.shape)
     assert np.array_equal(d, np.arange(200).reshape(10, 20)), n
 print('ok')
@@ -88,30 +91,30 @@ print('ok')
               "ok\n");
 
     // Cancelled: nothing written, the folder kept.
-    settings.savepath = QStringLiteral("/tmp");
-    const QStringList before = QDir("/tmp/acc/s").entryList(QDir::Files);
+    settings.savepath = zz::qTestDir();
+    const QStringList before = QDir(zz::qInTestDir("{tmp}/acc/s")).entryList(QDir::Files);
     gui::answerSaveDialog("*.fits", QString());
     b->saveFits();
-    EXPECT_EQ(QDir("/tmp/acc/s").entryList(QDir::Files), before);
-    EXPECT_EQ(settings.savepath, "/tmp");
+    EXPECT_EQ(QDir(zz::qInTestDir("{tmp}/acc/s")).entryList(QDir::Files), before);
+    EXPECT_EQ(settings.savepath, zz::qTestDir());
 
     // A folder that does not exist: the writer's message, the folder kept.
     gui::answerSaveDialog("*.fits", "/nonexistent/dir/x");
     b->saveFits();
     EXPECT_TRUE(consoleShows(h, "Could not open file for writing"));
-    EXPECT_EQ(settings.savepath, "/tmp");
+    EXPECT_EQ(settings.savepath, zz::qTestDir());
 
     // A string array has no array to save.
     ASSERT_TRUE(h.run("s = [\"a\", \"b\"]"));
     if (ZenSingleBuffer *sb = single(h, "s")) {
-        gui::answerSaveDialog("*.fits", "/tmp/acc/s/strings");
+        gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/s/strings"));
         sb->saveFits();
-        EXPECT_FALSE(QFile::exists("/tmp/acc/s/strings.fits"));
+        EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/s/strings.fits")));
     }
 }
 
 TEST(SaveFits, DisplayedCubeImage) {
-    QDir().mkpath("/tmp/acc/c");
+    QDir().mkpath(zz::qTestPath("acc/c"));
     ASSERT_EQ(runPython(R"(
 import numpy as np
 from astropy.io import fits
@@ -119,55 +122,55 @@ z = np.arange(1, 11, dtype=np.float32)[:, None, None]
 y, x = np.mgrid[0:16, 0:16]
 cube = (z * 3 + ((x * 7 + y * 5) % 13)).astype(np.float32)
 cube[6, 3, 2] = np.nan
-fits.PrimaryHDU(cube).writeto('/tmp/acc/c/cube.fits', overwrite=True)
-fits.PrimaryHDU(cube[0]).writeto('/tmp/acc/c/image.fits', overwrite=True)
+fits.PrimaryHDU(cube).writeto('{tmp}/acc/c/cube.fits', overwrite=True)
+fits.PrimaryHDU(cube[0]).writeto('{tmp}/acc/c/image.fits', overwrite=True)
 print('ok')
 )"),
               "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("c = readfits(\"/tmp/acc/c/cube.fits\")"));
+    ASSERT_TRUE(h.run("c = readfits(\"{tmp}/acc/c/cube.fits\")"));
     ZenSingleBuffer *c = single(h, "c");
     ASSERT_NE(c, nullptr);
 
     c->setCubeMode(1, false);
     c->setAxisCenter(5, 3, false);
     QString caption;
-    gui::answerSaveDialog("*.fits", "/tmp/acc/c/avg", &caption);
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/c/avg"), &caption);
     c->saveImageFits();
     EXPECT_EQ(caption, "Zizuziv - Save Image as FITS");
-    ASSERT_TRUE(QFile::exists("/tmp/acc/c/avg.fits"));
-    ASSERT_TRUE(c->cubeImage->WriteFITS("/tmp/acc/c/shown.fits")); // the buffer's own image
+    ASSERT_TRUE(QFile::exists(zz::qInTestDir("{tmp}/acc/c/avg.fits")));
+    ASSERT_TRUE(c->cubeImage->WriteFITS(zz::testPath("acc/c/shown.fits").c_str())); // the buffer's own image
 
     c->setCubeMode(0, false);
     c->setAxisCenter(4, 3, false);
-    gui::answerSaveDialog("*.fits", "/tmp/acc/c/plane4");
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/c/plane4"));
     c->saveImageFits();
 
-    ASSERT_TRUE(h.run("i = readfits(\"/tmp/acc/c/image.fits\")"));
-    gui::answerSaveDialog("*.fits", "/tmp/acc/c/whole");
+    ASSERT_TRUE(h.run("i = readfits(\"{tmp}/acc/c/image.fits\")"));
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/c/whole"));
     single(h, "i")->saveImageFits();
     // saveFits of the cube writes the cube itself.
-    gui::answerSaveDialog("*.fits", "/tmp/acc/c/cube-copy");
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/c/cube-copy"));
     c->saveFits();
 
     for (const char *f : {"avg.fits", "plane4.fits", "whole.fits", "cube-copy.fits"}) {
-        const std::string path = std::string("/tmp/acc/c/") + f;
+        const std::string path = zz::testPath("acc/c/") + f;
         EXPECT_NE(verify(path).find("verification OK"), std::string::npos) << path;
     }
     EXPECT_EQ(runPython(R"(
 import numpy as np
 from astropy.io import fits
-cube = fits.getdata('/tmp/acc/c/cube.fits').astype(np.float64)
-avg = fits.getdata('/tmp/acc/c/avg.fits')
+cube = fits.getdata('{tmp}/acc/c/cube.fits').astype(np.float64)
+avg = fits.getdata('{tmp}/acc/c/avg.fits')
 assert avg.shape == (16, 16), avg.shape
-assert np.array_equal(avg, fits.getdata('/tmp/acc/c/shown.fits'))
+assert np.array_equal(avg, fits.getdata('{tmp}/acc/c/shown.fits'))
 assert np.allclose(avg, np.nansum(cube, axis=0) / 10, rtol=1e-6)
-p = fits.getdata('/tmp/acc/c/plane4.fits')
+p = fits.getdata('{tmp}/acc/c/plane4.fits')
 assert p.shape == (16, 16), p.shape
 assert np.array_equal(p, cube[3])
-w = fits.getdata('/tmp/acc/c/whole.fits')
+w = fits.getdata('{tmp}/acc/c/whole.fits')
 assert np.array_equal(w, cube[0])
-cc = fits.getdata('/tmp/acc/c/cube-copy.fits')
+cc = fits.getdata('{tmp}/acc/c/cube-copy.fits')
 assert cc.shape == (10, 16, 16) and np.array_equal(cc, cube, equal_nan=True)
 print('ok')
 )"),
@@ -175,12 +178,12 @@ print('ok')
 }
 
 TEST(SaveFits, WaitsForABusyDataLock) {
-    QDir().mkpath("/tmp/acc/l");
+    QDir().mkpath(zz::qTestPath("acc/l"));
     gui::windowHarness h;
     ASSERT_TRUE(h.run("img = fits(20, 10)"));
     ZenSingleBuffer *b = single(h, "img");
     ASSERT_NE(b, nullptr);
-    settings.savepath = QStringLiteral("/tmp");
+    settings.savepath = zz::qTestDir();
 
     // Held for half a second: the save waits and writes.
     std::atomic<bool> held{false};
@@ -191,15 +194,15 @@ TEST(SaveFits, WaitsForABusyDataLock) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    gui::answerSaveDialog("*.fits", "/tmp/acc/l/waited");
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/l/waited"));
     b->saveFits();
     brief.join();
-    EXPECT_TRUE(QFile::exists("/tmp/acc/l/waited.fits"));
-    EXPECT_EQ(settings.savepath, "/tmp/acc/l");
+    EXPECT_TRUE(QFile::exists(zz::qInTestDir("{tmp}/acc/l/waited.fits")));
+    EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/l"));
 
     // Held beyond the wait: nothing written, said on the console and in the
     // status bar, the folder kept.
-    settings.savepath = QStringLiteral("/tmp");
+    settings.savepath = zz::qTestDir();
     held = false;
     std::atomic<bool> release{false};
     std::thread busy([&] {
@@ -209,15 +212,15 @@ TEST(SaveFits, WaitsForABusyDataLock) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    gui::answerSaveDialog("*.fits", "/tmp/acc/l/busy");
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/l/busy"));
     b->saveFits();
-    gui::answerSaveDialog("*.fits", "/tmp/acc/l/busy-image");
+    gui::answerSaveDialog("*.fits", zz::qInTestDir("{tmp}/acc/l/busy-image"));
     b->saveImageFits();
     release = true;
     busy.join();
-    EXPECT_FALSE(QFile::exists("/tmp/acc/l/busy.fits"));
-    EXPECT_FALSE(QFile::exists("/tmp/acc/l/busy-image.fits"));
-    EXPECT_EQ(settings.savepath, "/tmp");
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/l/busy.fits")));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/l/busy-image.fits")));
+    EXPECT_EQ(settings.savepath, zz::qTestDir());
     EXPECT_TRUE(consoleShows(h, "saveFits: data busy, file not written"));
     EXPECT_TRUE(consoleShows(h, "saveImageFits: data busy, file not written"));
     EXPECT_EQ(h.window->statusBar()->currentMessage(),

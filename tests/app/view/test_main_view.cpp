@@ -2,6 +2,7 @@
 // help pages, the interrupt and the working-directory action, with the real
 // interpreter behind the main window.
 #include <QAction>
+#include "test_dir.h"
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "davaveType.h"
+#include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "shellDialogs.h"
 #include "temporaries.h"
@@ -38,15 +40,15 @@ QAction *menuEntry(ZenMainWindow *w, const QString &menu, const QString &entry) 
 }
 
 void writeFixtures() {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     Fits f;
     f.create(6, 5, -32);
-    f.WriteFITS("/tmp/acc/t.fits");
+    f.WriteFITS(zz::testPath("acc/t.fits").c_str());
     const std::string py =
         "/usr/bin/python3 -c \"from astropy.io import fits; import numpy as np; "
         "fits.HDUList([fits.PrimaryHDU(np.zeros((4, 4), np.float32)), "
-        "fits.ImageHDU(np.ones((3, 3), np.float32))]).writeto('/tmp/acc/mef.fits', overwrite=True)\"";
-    ASSERT_EQ(std::system(py.c_str()), 0);
+        "fits.ImageHDU(np.ones((3, 3), np.float32))]).writeto('{tmp}/acc/mef.fits', overwrite=True)\"";
+    ASSERT_EQ(std::system(zz::inTestDir(py).c_str()), 0);
 }
 
 } // namespace
@@ -78,16 +80,16 @@ TEST(MainView, VariablesBecomeBuffers) {
         EXPECT_EQ(w->windowTitle(), "Zizuziv - a") << quiet;
     }
 
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/acc/t.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/acc/t.fits\")"));
     EXPECT_EQ(v->getCurrentBufferIndex(), indexOf("b"));
-    EXPECT_EQ(w->windowTitle(), "Zizuziv - b [/tmp/acc/t.fits]");
+    EXPECT_EQ(w->windowTitle(), zz::qInTestDir("Zizuziv - b [{tmp}/acc/t.fits]"));
 
     ASSERT_TRUE(h.run("s = [\"x\", \"y\"]"));
     EXPECT_NE(qobject_cast<ZenSingleBuffer *>(v->getBuffer(indexOf("s"))), nullptr);
     EXPECT_EQ(w->windowTitle(), "Zizuziv - s");
     EXPECT_EQ(w->currentDataBuffer, nullptr); // no array
 
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/mef.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/mef.fits\")"));
     const int l = indexOf("l");
     EXPECT_NE(qobject_cast<ZenMultiBuffer *>(v->getBuffer(l)), nullptr);
     EXPECT_EQ(v->getCurrentBufferIndex(), l);
@@ -285,13 +287,15 @@ TEST(MainView, SendInterruptStopsALoop) {
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
     h.console()->executeCommand("for i=1,100000000 x = i");
-    gui::waitFor([] { return false; }, 200);
-    menuEntry(w, "&DAVAVE", "Send Interrupt")->trigger();
-    h.console()->executeCommand("print 7");
+    // The loop runs once it has made x.
+    ASSERT_TRUE(gui::waitFor([] { return gui::variableIndex("x") >= 0; }));
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(gui::waitFor([&] { return h.consoleLines().contains("7"); }, 1000));
-    EXPECT_LT(t.elapsed(), 1000);
+    menuEntry(w, "&DAVAVE", "Send Interrupt")->trigger();
+    h.console()->executeCommand("print 7");
+    // Well within the bound on an idle machine; the margin is for a loaded one.
+    ASSERT_TRUE(gui::waitFor([&] { return h.consoleLines().contains("7"); }, 10000));
+    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_TRUE(h.consoleLines().contains("Interrupt Encountered"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->progressBar->value(), w->progressBar->minimum() - 1);
@@ -300,7 +304,7 @@ TEST(MainView, SendInterruptStopsALoop) {
 TEST(MainView, ChangeDirectoryQueuesCd) {
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
-    for (const QString &dir : {QString("/tmp/acc"), QString("/tmp/acc/q\"d")}) {
+    for (const QString &dir : {zz::qTestPath("acc"), QString(zz::qInTestDir("{tmp}/acc/q\"d"))}) {
         QDir().mkpath(dir);
         QString title;
         gui::onNextModal([&](QWidget *modal) {

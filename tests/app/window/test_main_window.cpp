@@ -2,6 +2,7 @@
 // bar, the first commands, command-line files, geometry in the settings,
 // drops, the C locale and the shutdown.
 #include <QDir>
+#include "test_dir.h"
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "Fits.h"
+#include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "shellDialogs.h"
 
@@ -193,11 +195,11 @@ TEST(MainWindow, CommandLineFilesAreQueuedAndRead) {
     EXPECT_EQ(gui::consoleLines(davaveConsole).last().trimmed(), "48");
 
     // A name with a double quote stays one string literal, and is read.
-    QDir().mkpath("/tmp/acc");
-    writeImage("/tmp/acc/a\"b.fits", 3.0f);
-    loadCommandLineFile("/tmp/acc/a\"b.fits", 1);
-    EXPECT_EQ(gui::queuedLines().last(), "buffer1 = readfits(\"/tmp/acc/a\\\"b.fits\")");
-    EXPECT_EQ(settings.openpath, "/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
+    writeImage(zz::qInTestDir("{tmp}/acc/a\"b.fits"), 3.0f);
+    loadCommandLineFile(zz::qInTestDir("{tmp}/acc/a\"b.fits"), 1);
+    EXPECT_EQ(gui::queuedLines().last(), zz::qInTestDir("buffer1 = readfits(\"{tmp}/acc/a\\\"b.fits\")"));
+    EXPECT_EQ(settings.openpath, zz::qInTestDir("{tmp}/acc"));
     davaveConsole->executeCommand("print total(buffer1)");
     ASSERT_TRUE(gui::waitIdle(davaveConsole));
     EXPECT_EQ(gui::consoleLines(davaveConsole).last().trimmed(), "48");
@@ -213,7 +215,7 @@ TEST(MainWindow, ArgumentSelectorsAndBackslashes) {
         QString openpath;
     };
     const std::vector<Case> cases = {
-        {"\\tmp\\acc\\cube.fits[*]", {"buffer1 = readfitsall(\"/tmp/acc/cube.fits\")"}, "/tmp/acc"},
+        {"\\data\\acc\\cube.fits[*]", {"buffer1 = readfitsall(\"/data/acc/cube.fits\")"}, "/data/acc"},
         {"img.fits[2]", {"buffer1 = readfitsextension(\"img.fits\", 2)"}, cwd},
         {"img.fits[x]", {"buffer1 = readfitsextension(\"img.fits\", 0)"}, cwd},
         {"img.fits[-1]", {}, cwd},
@@ -257,7 +259,7 @@ TEST(MainWindow, GeometryGoesToTheSettingsAndDropsNeedUris) {
     for (const auto &[format, accepted] :
          std::vector<std::pair<QString, bool>>{{"text/uri-list", true}, {"text/plain", false}}) {
         QMimeData data;
-        data.setData(format, "file:///tmp/x.fits\r\n");
+        data.setData(format, "file:///data/x.fits\r\n");
         QDragEnterEvent event(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         event.setAccepted(false);
         QApplication::sendEvent(w, &event);
@@ -266,6 +268,9 @@ TEST(MainWindow, GeometryGoesToTheSettingsAndDropsNeedUris) {
 }
 
 TEST(MainWindow, GermanLocaleKeepsTheDecimalPoint) {
+    // Without the German locale the program would start in C: nothing tested.
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    std::setlocale(LC_NUMERIC, "C");
     qputenv("LANG", "de_DE.UTF-8");
     qputenv("LC_ALL", "de_DE.UTF-8");
     gui::windowHarness h;
@@ -289,15 +294,15 @@ TEST(MainWindow, TypingQuitClosesTheWindowAndEndsTheInterpreter) {
 }
 
 TEST(MainWindow, ClosingDuringAScriptEndsQuickly) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     {
-        std::ofstream script("/tmp/acc/many.davave");
+        std::ofstream script(zz::testPath("acc/many.davave"));
         for (int i = 0; i < 5000; ++i) script << "buffer1 = fits(8, 8)\n";
     }
     gui::windowHarness h;
-    h.console()->executeCommand("run \"/tmp/acc/many.davave\"");
-    // Let the script get going.
-    gui::waitFor([] { return false; }, 300);
+    h.console()->executeCommand(zz::qInTestDir("run \"{tmp}/acc/many.davave\""));
+    // The script runs once its first line has made buffer1.
+    ASSERT_TRUE(gui::waitFor([] { return gui::variableIndex("buffer1") >= 0; }));
     QElapsedTimer t;
     t.start();
     delete h.window.data();

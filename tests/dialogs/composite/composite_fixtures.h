@@ -2,6 +2,7 @@
 // Shared pieces of the composite-dialog tests: fixture files written by
 // astropy, and pixel reading.
 #include <QDir>
+#include "test_dir.h"
 #include <QImage>
 #include <QString>
 
@@ -11,7 +12,10 @@
 
 namespace composite {
 
-inline const char *dir() { return "/tmp/composite"; }
+inline const char *dir() {
+    static const std::string d = zz::testPath("composite");
+    return d.c_str();
+}
 
 // Runs a Python program after the numpy / astropy imports; returns what it
 // printed.

@@ -3,6 +3,7 @@
 // the summed picture, the repaint hook, alignment by world coordinates
 // against astropy, copying and saving.
 #include <QAction>
+#include "test_dir.h"
 #include <QActionGroup>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -55,7 +56,7 @@ QImage shown(txCombineDialog *d) {
 TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
     ASSERT_EQ(composite::python(imageFixture), "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("ramp = readfits(\"/tmp/composite/ramp.fits\")"));
+    ASSERT_TRUE(h.run("ramp = readfits(\"{tmp}/composite/ramp.fits\")"));
     ZenSingleBuffer *b = gui::singleBuffer(h, "ramp");
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->image->size(), QSize(100, 80));
@@ -93,7 +94,7 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
     // A contour buffer of a ramp in y (row j holds j): the contour painter
     // puts row j at height j + 1, which the picture shows at row
     // 50 - (j + 1): the first array row at the bottom.
-    ASSERT_TRUE(h.run("rows = readfits(\"/tmp/composite/rows.fits\")"));
+    ASSERT_TRUE(h.run("rows = readfits(\"{tmp}/composite/rows.fits\")"));
     ZenSingleBuffer *c = gui::singleBuffer(h, "rows");
     ASSERT_NE(c, nullptr);
     c->setViewMode(2);
@@ -127,7 +128,7 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
 TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
     ASSERT_EQ(composite::python(imageFixture), "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("ramp = readfits(\"/tmp/composite/ramp.fits\")"));
+    ASSERT_TRUE(h.run("ramp = readfits(\"{tmp}/composite/ramp.fits\")"));
     ASSERT_TRUE(h.run("x_y = fits(4, 4)"));
     ZenSingleBuffer *b = gui::singleBuffer(h, "ramp");
     ASSERT_NE(b, nullptr);
@@ -197,13 +198,13 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
     d->copyButton->click();
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               d->colourImage);
-    QFile::remove("/tmp/composite/combined.png"); // an earlier run's file would be asked about
-    gui::answerSaveDialog("*.png", "/tmp/composite/combined");
+    QFile::remove(zz::qInTestDir("{tmp}/composite/combined.png")); // an earlier run's file would be asked about
+    gui::answerSaveDialog("*.png", zz::qInTestDir("{tmp}/composite/combined"));
     d->saveButton->click();
-    ASSERT_TRUE(QFile::exists("/tmp/composite/combined.png"));
-    EXPECT_EQ(QImage("/tmp/composite/combined.png").convertToFormat(QImage::Format_RGB32),
+    ASSERT_TRUE(QFile::exists(zz::qInTestDir("{tmp}/composite/combined.png")));
+    EXPECT_EQ(QImage(zz::qInTestDir("{tmp}/composite/combined.png")).convertToFormat(QImage::Format_RGB32),
               d->colourImage);
-    EXPECT_EQ(settings.savepath, "/tmp/composite");
+    EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/composite"));
 }
 
 TEST(CombineDialog, AlignmentSetsScalesAndShiftsFromWorldCoordinates) {
@@ -230,8 +231,8 @@ for u, v, cd in out:
         for (double &v : row) ASSERT_TRUE(in >> v) << expected;
 
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("fine = readfits(\"/tmp/composite/fine.fits\")"));
-    ASSERT_TRUE(h.run("coarse = readfits(\"/tmp/composite/coarse.fits\")"));
+    ASSERT_TRUE(h.run("fine = readfits(\"{tmp}/composite/fine.fits\")"));
+    ASSERT_TRUE(h.run("coarse = readfits(\"{tmp}/composite/coarse.fits\")"));
     txCombineDialog *d = h.window->combineDialog;
     d->show();
 

@@ -2,6 +2,7 @@
 // through their file fields, the composite against numpy, shifts and zoom,
 // alignment by world coordinates, saving, and the menu entry.
 #include <QAction>
+#include "test_dir.h"
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -198,19 +199,20 @@ TEST(RGBComposite, SavingAddsTheFilterSuffixAndTheMenuShowsTheDialog) {
     struct Case {
         const char *filter, *typed, *written;
     };
-    const Case cases[] = {{"*.png", "/tmp/composite/out", "/tmp/composite/out.png"},
-                          {"*.png", "/tmp/composite/o2.png", "/tmp/composite/o2.png"},
-                          {"*.png", "/tmp/composite/o3.PNG", "/tmp/composite/o3.PNG.png"}};
+    // Names in the test's directory.
+    const Case cases[] = {{"*.png", "composite/out", "composite/out.png"},
+                          {"*.png", "composite/o2.png", "composite/o2.png"},
+                          {"*.png", "composite/o3.PNG", "composite/o3.PNG.png"}};
     // Files of an earlier run would make the dialog ask before replacing.
-    for (const Case &c : cases) QFile::remove(c.written);
+    for (const Case &c : cases) QFile::remove(zz::qTestPath(c.written));
     for (const Case &c : cases) {
-        settings.savepath = QStringLiteral("/tmp");
-        gui::answerSaveDialog(c.filter, c.typed);
+        settings.savepath = zz::qTestDir();
+        gui::answerSaveDialog(c.filter, zz::qTestPath(c.typed));
         d->saveButton->click();
-        EXPECT_TRUE(QFile::exists(c.written)) << c.typed;
-        EXPECT_EQ(settings.savepath, "/tmp/composite");
+        EXPECT_TRUE(QFile::exists(zz::qTestPath(c.written))) << c.typed;
+        EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/composite"));
     }
-    EXPECT_FALSE(QFile::exists("/tmp/composite/o3.PNG"));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/composite/o3.PNG")));
     // What was saved is the composite numpy expects.
     EXPECT_EQ(composite::python(R"(
 from PIL import Image

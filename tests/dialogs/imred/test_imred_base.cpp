@@ -2,6 +2,7 @@
 // button row and tab chain, the target (current buffer or a new one), the
 // zero-value rule, Ok / Cancel / Escape / Enter, and the help request.
 #include <QDir>
+#include "test_dir.h"
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -168,8 +169,8 @@ TEST(ImRedBase, ZeroValueRule) {
 
 TEST(ImRedBase, HelpAsksForTheFunctionPage) {
     gui::windowHarness h;
-    QDir().mkpath("/tmp/imred/help");
-    settings.helppath = "/tmp/imred/help";
+    QDir().mkpath(zz::qTestPath("imred/help"));
+    settings.helppath = zz::qInTestDir("{tmp}/imred/help");
     auto *d = new probeDialog(h.window, true, true);
     d->show();
     const int queued = gui::queuedLines().size();

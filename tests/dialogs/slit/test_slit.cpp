@@ -4,6 +4,7 @@
 // the hide values on Ok / Cancel / Escape / close, the line each queues and
 // the cut the interpreter then leaves in the new buffer, against numpy.
 #include <QCloseEvent>
+#include "test_dir.h"
 #include <QMouseEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -55,7 +56,7 @@ int whitePixels(const QImage &g) {
 
 // A fresh folder of this test's own.
 std::string freshFolder(const char *name) {
-    const std::string dir = std::string("/tmp/acc/slit/") + name;
+    const std::string dir = zz::testPath("acc/slit/") + name;
     QDir(QString::fromStdString(dir)).removeRecursively();
     QDir().mkpath(QString::fromStdString(dir));
     return dir;

@@ -1,5 +1,6 @@
 // The blink dialog behind "Blink buffers..." and the preferences dialog.
 #include <QComboBox>
+#include "test_dir.h"
 #include <QFontInfo>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -177,7 +178,7 @@ TEST(Preferences, ShowsTheStoreAndStoresOnlyOnOk) {
 
     // Changing the size restyles only the sample; "Set Default", a folder
     // from "...", then "Cancel": only the picked folder stays.
-    QDir().mkpath("/tmp/acc/prefs/docs");
+    QDir().mkpath(zz::qTestPath("acc/prefs/docs"));
     gui::onNextModalOf<ZenPrefDialog>([&](ZenPrefDialog *p) {
         p->tabs->setCurrentIndex(1);
         small::saveArtifact(p, QStringLiteral("preferences-appearance.png"));
@@ -187,16 +188,16 @@ TEST(Preferences, ShowsTheStoreAndStoresOnlyOnOk) {
         QTest::mouseClick(p->setDefaultButton, Qt::LeftButton);
         EXPECT_EQ(p->docuEdit->text(), defaultHelpPath());
         gui::onNextModalOf<QFileDialog>([](QFileDialog *f) {
-            f->setDirectory(QStringLiteral("/tmp/acc/prefs/docs"));
-            f->selectFile(QStringLiteral("/tmp/acc/prefs/docs"));
+            f->setDirectory(zz::qInTestDir("{tmp}/acc/prefs/docs"));
+            f->selectFile(zz::qInTestDir("{tmp}/acc/prefs/docs"));
             static_cast<QDialog *>(f)->accept();
         });
         QTest::mouseClick(p->browseButton, Qt::LeftButton);
-        EXPECT_EQ(p->docuEdit->text(), "/tmp/acc/prefs/docs");
+        EXPECT_EQ(p->docuEdit->text(), zz::qInTestDir("{tmp}/acc/prefs/docs"));
         QTest::mouseClick(p->cancelButton, Qt::LeftButton);
     });
     small::entry(small::menu(w, QStringLiteral("&Options")), QStringLiteral("Preferences..."))->trigger();
-    EXPECT_EQ(settings.helppath, "/tmp/acc/prefs/docs");
+    EXPECT_EQ(settings.helppath, zz::qInTestDir("{tmp}/acc/prefs/docs"));
     EXPECT_EQ(settings.textsize, 12);
     // The cancelled values stay in the controls.
     EXPECT_EQ(d->sizeBox->value(), 15);
@@ -209,7 +210,7 @@ TEST(Preferences, ShowsTheStoreAndStoresOnlyOnOk) {
         p->consoleList->setCurrentIndex(0);
         p->docuEdit->setFocus();
         p->docuEdit->selectAll();
-        QTest::keyClicks(p->docuEdit, QStringLiteral("/tmp/acc/prefs/typed"));
+        QTest::keyClicks(p->docuEdit, zz::qInTestDir("{tmp}/acc/prefs/typed"));
         QTest::mouseClick(p->okButton, Qt::LeftButton);
     });
     small::entry(small::menu(w, QStringLiteral("&Options")), QStringLiteral("Preferences..."))->trigger();
@@ -219,7 +220,7 @@ TEST(Preferences, ShowsTheStoreAndStoresOnlyOnOk) {
     EXPECT_EQ(settings.viewingtools, 1);
     EXPECT_EQ(settings.textsize, 15);
     EXPECT_EQ(settings.textfont, family(d));
-    EXPECT_EQ(settings.helppath, "/tmp/acc/prefs/typed");
+    EXPECT_EQ(settings.helppath, zz::qInTestDir("{tmp}/acc/prefs/typed"));
     EXPECT_EQ(d->getInitialZoom(), "50%");
     EXPECT_NE(console->styleSheet(), consoleStyle);
     EXPECT_TRUE(h.console()->isVisible());

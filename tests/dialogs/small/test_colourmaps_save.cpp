@@ -1,5 +1,6 @@
 // The extra colour-map window and the save-as-image chooser.
 #include <QActionGroup>
+#include "test_dir.h"
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QPushButton>
@@ -99,8 +100,8 @@ TEST(MoreColourmaps, ButtonsAndMenuShareTheCheckedTable) {
 
 TEST(SaveImageChooser, PngFirstCatchAllLastAndTheSaveFolder) {
     gui::application();
-    QDir().mkpath("/tmp/acc/saveimg");
-    settings.savepath = QStringLiteral("/tmp/acc/saveimg");
+    QDir().mkpath(zz::qTestPath("acc/saveimg"));
+    settings.savepath = zz::qInTestDir("{tmp}/acc/saveimg");
     const QString text = saveImageFilterText();
     const QStringList entries = text.split(QStringLiteral(";;"));
     ASSERT_GE(entries.size(), 2);
@@ -119,12 +120,12 @@ TEST(SaveImageChooser, PngFirstCatchAllLastAndTheSaveFolder) {
     gui::answerSaveDialog("*.bmp", QStringLiteral("picture"), &caption, &start, &first);
     const QString name = getSaveImageFileName(&filter);
     EXPECT_EQ(caption, "Zizuziv - Save as image");
-    EXPECT_EQ(start, "/tmp/acc/saveimg");
+    EXPECT_EQ(start, zz::qInTestDir("{tmp}/acc/saveimg"));
     EXPECT_EQ(first, "*.png");
-    EXPECT_EQ(name, "/tmp/acc/saveimg/picture");
+    EXPECT_EQ(name, zz::qInTestDir("{tmp}/acc/saveimg/picture"));
     EXPECT_EQ(filter, "*.bmp");
     EXPECT_EQ(shown, entries);
-    EXPECT_EQ(settings.savepath, "/tmp/acc/saveimg");
+    EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/saveimg"));
 
     // Cancelled: an empty name.
     gui::answerSaveDialog("*.png", QString());

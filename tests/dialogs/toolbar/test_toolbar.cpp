@@ -3,6 +3,7 @@
 // image and spectrum limits, the cube and 3-D range controls and the
 // buffer arithmetic, driven by mouse and keyboard as a user would.
 #include <QAction>
+#include "test_dir.h"
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
@@ -580,7 +581,7 @@ TEST(ToolBar, ArithmeticComposesCommands) {
 
     // A FITS file, as a file literal, and its path remembered.
     ASSERT_TRUE(h.run("b3 = fits(4, 4) + 5"));
-    ASSERT_TRUE(h.run("writefits \"/tmp/it's.fits\", b3"));
+    ASSERT_TRUE(h.run("writefits \"{tmp}/it's.fits\", b3"));
     ASSERT_TRUE(h.run("buffer1 = fits(4, 4) + 2"));
     gui::onNextModalOf<QFileDialog>([](QFileDialog *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -588,14 +589,14 @@ TEST(ToolBar, ArithmeticComposesCommands) {
             dialog->reject();
             return;
         }
-        edit->setText(QStringLiteral("/tmp/it's.fits"));
+        edit->setText(zz::qInTestDir("{tmp}/it's.fits"));
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
     pickArithEntry(t->powerButton, QStringLiteral("File..."));
     ASSERT_TRUE(h.waitIdle());
-    EXPECT_GE(h.consoleLines().indexOf("DAVAVE> buffer1 = buffer1 ^ resize('/tmp/it\\'s.fits', 4, 4)"), 0)
+    EXPECT_GE(h.consoleLines().indexOf(zz::qInTestDir("DAVAVE> buffer1 = buffer1 ^ resize('{tmp}/it\\'s.fits', 4, 4)")), 0)
         << h.consoleLines().join("\n").toStdString();
-    EXPECT_EQ(settings.openpath, "/tmp/it's.fits");
+    EXPECT_EQ(settings.openpath, zz::qInTestDir("{tmp}/it's.fits"));
     EXPECT_DOUBLE_EQ(valueAt("buffer1", 1, 1), 32);
 
     t->enableArithmeticButtons(false);

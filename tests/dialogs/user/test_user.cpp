@@ -3,6 +3,7 @@
 // box, array choice, real or plain text), and Ok queues the call of the
 // function with the fields' texts, whose result then stands in the buffer.
 #include <QComboBox>
+#include "test_dir.h"
 #include <QDir>
 #include <QDoubleValidator>
 #include <QImage>
@@ -161,10 +162,10 @@ TEST(UserDialog, FieldKindsDefaultsAndTheArrayChoice) {
 }
 
 TEST(UserDialog, EmptyFieldsReRegistrationHelpAndTheMenuOrder) {
-    QDir("/tmp/acc/user/help").removeRecursively();
-    QDir().mkpath("/tmp/acc/user/help");
+    QDir(zz::qInTestDir("{tmp}/acc/user/help")).removeRecursively();
+    QDir().mkpath(zz::qTestPath("acc/user/help"));
     gui::windowHarness h;
-    settings.helppath = "/tmp/acc/user/help";
+    settings.helppath = zz::qInTestDir("{tmp}/acc/user/help");
     ASSERT_TRUE(h.run("userDialog \"g\", [\"p\", \"q\"]"));
     ASSERT_TRUE(h.run("userDialog \"alpha\", [\"only\"], [\"fits\"]"));
     ASSERT_TRUE(h.run("userDialog \"Zed\", [\"z\"]"));

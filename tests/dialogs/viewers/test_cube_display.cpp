@@ -3,6 +3,7 @@
 // other as the user types, the slider moves the centre, and "Ok" applies
 // the mode and line map to the buffer; Escape applies nothing.
 #include <QButtonGroup>
+#include "test_dir.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@
 namespace {
 
 void writeCube() {
-    QDir().mkpath("/tmp/acc/cube");
+    QDir().mkpath(zz::qTestPath("acc/cube"));
     const std::string out = runPython(
         "import numpy as np\n"
         "from astropy.io import fits\n"
@@ -35,7 +36,7 @@ void writeCube() {
         "h.header['CDELT3'] = 0.5\n"
         "h.header['CRVAL3'] = 2000.0\n"
         "h.header['CUNIT3'] = 'um'\n"
-        "h.writeto('/tmp/acc/cube/cube.fits', overwrite=True)\n"
+        "h.writeto('{tmp}/acc/cube/cube.fits', overwrite=True)\n"
         "print('ok')\n");
     ASSERT_NE(out.find("ok"), std::string::npos) << out;
 }
@@ -49,7 +50,7 @@ TEST(CubeDisplay, ChannelsAndWavelengthsFollowEachOtherAndOkApplies) {
     writeCube();
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
-    ASSERT_TRUE(h.run("cube = readfits(\"/tmp/acc/cube/cube.fits\")"));
+    ASSERT_TRUE(h.run("cube = readfits(\"{tmp}/acc/cube/cube.fits\")"));
     CubeDisplayDialog *d = w->cubeDisplay;
     QAction *entry = viewers::menuEntry(w, "Cube Display...");
     ASSERT_NE(entry, nullptr);
@@ -157,13 +158,13 @@ TEST(CubeDisplay, SmallStepsRoundTripAndOtherBuffersLimitOrSkipTheDialog) {
     d->hide();
 
     // A string array shows nothing.
-    QDir().mkpath("/tmp/acc/cube");
+    QDir().mkpath(zz::qTestPath("acc/cube"));
     {
-        QFile t("/tmp/acc/cube/lines.txt");
+        QFile t(zz::qInTestDir("{tmp}/acc/cube/lines.txt"));
         ASSERT_TRUE(t.open(QIODevice::WriteOnly));
         t.write("alpha\nbeta\n");
     }
-    ASSERT_TRUE(h.run("s = import(\"/tmp/acc/cube/lines.txt\", /text)"));
+    ASSERT_TRUE(h.run("s = import(\"{tmp}/acc/cube/lines.txt\", /text)"));
     ASSERT_EQ(w->getCurrentBufferIndex(), gui::variableIndex("s"));
     d->show();
     EXPECT_FALSE(d->isVisible());

@@ -3,6 +3,7 @@
 // command each button queues, the header of a unit, and the file reaching
 // the interpreter: the loaded buffer holds what astropy wrote.
 #include <QDir>
+#include "test_dir.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString dir = QStringLiteral("/tmp/acc/ext");
+const QString dir = zz::qInTestDir("{tmp}/acc/ext");
 
 // Primary without data; SCI and ERR images; a binary table of three
 // columns and 1000 rows; a second table of two columns; an ASCII table; an
@@ -220,7 +221,7 @@ TEST(ExtensionDialog, OpenedFromTheFileMenuLoadsTheChosenUnit) {
     ASSERT_NE(open, nullptr);
     settings.openpath = "/";
     open->trigger();
-    EXPECT_EQ(viewers::lastQueued(), "target = readfitsextension(\"/tmp/acc/ext/units.fits\", 2)");
+    EXPECT_EQ(viewers::lastQueued(), zz::qInTestDir("target = readfitsextension(\"{tmp}/acc/ext/units.fits\", 2)"));
     ASSERT_TRUE(h.waitIdle());
     ZenSingleBuffer *b = gui::singleBuffer(h, "target");
     ASSERT_NE(b, nullptr);
@@ -239,7 +240,7 @@ TEST(ExtensionDialog, OpenedFromTheFileMenuLoadsTheChosenUnit) {
     ASSERT_TRUE(QFile::copy(file, odd));
     txFitsExtensionDialog d(w, odd, true);
     const QString command = commandOf(buttonAt(columnGrid(&d), 4, 0));
-    EXPECT_EQ(command, "buffer2 = readfitsbintable(\"/tmp/acc/ext/we\\\"ird\\\\name.fits\", 3, 1)");
+    EXPECT_EQ(command, zz::qInTestDir("buffer2 = readfitsbintable(\"{tmp}/acc/ext/we\\\"ird\\\\name.fits\", 3, 1)"));
     ASSERT_TRUE(h.waitIdle());
     ZenSingleBuffer *column = gui::singleBuffer(h, "buffer2");
     ASSERT_NE(column, nullptr);
@@ -258,7 +259,7 @@ TEST(ExtensionDialog, LongAndWideListingsScroll) {
         "cols = [fits.Column(name='C%d' % j, format='1E', array=[0.0]) for j in range(40)]\n"
         "hdus = [fits.PrimaryHDU(), fits.BinTableHDU.from_columns(cols)]\n"
         "hdus += [fits.ImageHDU(np.zeros((2, 3), np.float32)) for k in range(25)]\n"
-        "fits.HDUList(hdus).writeto('/tmp/acc/ext/big.fits', overwrite=True)\n"
+        "fits.HDUList(hdus).writeto('{tmp}/acc/ext/big.fits', overwrite=True)\n"
         "print('ok')\n");
     ASSERT_NE(out.find("ok"), std::string::npos) << out;
     gui::windowHarness h;
@@ -285,7 +286,7 @@ TEST(ExtensionDialog, LongAndWideListingsScroll) {
 
 TEST(ExtensionDialog, AnUnreadableFileListsNothingButCanStillBeReadWhole) {
     gui::windowHarness h;
-    txFitsExtensionDialog d(h.window, "/tmp/acc/ext/none.fits", true);
+    txFitsExtensionDialog d(h.window, zz::qInTestDir("{tmp}/acc/ext/none.fits"), true);
     EXPECT_TRUE(gridRows(tableGrid(&d)).join("").isEmpty());
-    EXPECT_EQ(commandOf(d.readAllButton), "buffer2 = readfitsall(\"/tmp/acc/ext/none.fits\")");
+    EXPECT_EQ(commandOf(d.readAllButton), zz::qInTestDir("buffer2 = readfitsall(\"{tmp}/acc/ext/none.fits\")"));
 }

@@ -3,6 +3,7 @@
 // choices become one import command; the buffer then holds the table that
 // numpy reads from the same file.
 #include <QCheckBox>
+#include "test_dir.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@
 
 namespace {
 
-const QString dir = QStringLiteral("/tmp/acc/imp");
+const QString dir = zz::qInTestDir("{tmp}/acc/imp");
 
 void writeText(const QString &path, const char *text) {
     QDir().mkpath(dir);
@@ -77,8 +78,8 @@ TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
     // Two lines of title, a comment inside the table.
     const std::string peer = runPython(
         "import numpy as np\n"
-        "open('/tmp/acc/imp/table.txt', 'w').write('Run 7\\nx y z\\n1.5 2 3\\n4 -5 6e2\\n% gap\\n7\\t8 9.25\\n')\n"
-        "a = np.loadtxt('/tmp/acc/imp/table.txt', skiprows=2, comments='%')\n"
+        "open('{tmp}/acc/imp/table.txt', 'w').write('Run 7\\nx y z\\n1.5 2 3\\n4 -5 6e2\\n% gap\\n7\\t8 9.25\\n')\n"
+        "a = np.loadtxt('{tmp}/acc/imp/table.txt', skiprows=2, comments='%')\n"
         "print(a.shape[0], a.shape[1], ' '.join(repr(float(v)) for v in a.ravel()))\n");
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
@@ -99,7 +100,7 @@ TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
     entry->trigger();
     EXPECT_EQ(settings.openpath, dir);
     // "buffer1" is kept: the table goes to the first free name.
-    EXPECT_EQ(viewers::lastQueued(), "buffer2 = import(\"/tmp/acc/imp/table.txt\", 0, \" \", \"%\", 2, /number)");
+    EXPECT_EQ(viewers::lastQueued(), zz::qInTestDir("buffer2 = import(\"{tmp}/acc/imp/table.txt\", 0, \" \", \"%\", 2, /number)"));
     ASSERT_TRUE(h.waitIdle());
     EXPECT_FALSE(h.consoleLines().filter(QRegExp("^File is 3 x \\d+$")).isEmpty())
         << h.consoleLines().join("\n").toStdString();
@@ -134,7 +135,7 @@ TEST(ImportDialog, DefaultsTargetTheCurrentBufferAndTextImportsLines) {
     viewers::chooseFile(dir + "/t.txt");
     gui::onNextModalOf<txImportDialog>([](txImportDialog *d) { QTest::mouseClick(d->okButton, Qt::LeftButton); });
     w->ImportClicked();
-    EXPECT_EQ(viewers::lastQueued(), "buffer3 = import(\"/tmp/acc/imp/t.txt\", 0, \" \", \"\", 0, /number)");
+    EXPECT_EQ(viewers::lastQueued(), zz::qInTestDir("buffer3 = import(\"{tmp}/acc/imp/t.txt\", 0, \" \", \"\", 0, /number)"));
 
     // Cancel queues nothing.
     const int before = gui::queuedLines().size();
@@ -148,7 +149,7 @@ TEST(ImportDialog, DefaultsTargetTheCurrentBufferAndTextImportsLines) {
     txImportDialog d(w, dir + "/q\"uote.txt");
     click(d.textButton);
     const QString command = d.command("lines");
-    EXPECT_EQ(command, "lines = import(\"/tmp/acc/imp/q\\\"uote.txt\", /text)");
+    EXPECT_EQ(command, zz::qInTestDir("lines = import(\"{tmp}/acc/imp/q\\\"uote.txt\", /text)"));
     ASSERT_TRUE(h.run(command));
     ZenSingleBuffer *b = gui::singleBuffer(h, "lines");
     ASSERT_NE(b, nullptr);

@@ -2,6 +2,7 @@
 // Buffers of images written by astropy, shown in the main window, and the
 // display widget of a view mode.
 #include <QAction>
+#include "test_dir.h"
 #include <QActionGroup>
 #include <QDir>
 #include <QImage>
@@ -21,7 +22,8 @@ namespace fixture {
 
 // A scratch directory removed at the end of the test.
 struct scratch {
-    char dir[32] = "/tmp/zzcontourXXXXXX";
+    std::string dirText = zz::testPath("zzcontourXXXXXX");
+    char *dir = &dirText[0];
     scratch() { EXPECT_TRUE(mkdtemp(dir)); }
     ~scratch() { std::system((std::string("rm -rf ") + dir).c_str()); }
     std::string path(const std::string &name) const { return std::string(dir) + "/" + name; }

@@ -1,6 +1,7 @@
 // Contour tracing on its own: block division, the lines it finds (read back
 // from a recording paint device) and the pens it draws them with.
 #include <QPainter>
+#include "test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,8 @@ TEST(ContourTracing, PeakGivesOneClosedLineRampOpenVerticalLines) {
 }
 
 TEST(ContourTracing, GaussianThroughNineBlocksFromAstropy) {
-    char dir[] = "/tmp/zzcontourXXXXXX";
+    std::string dirText = zz::testPath("zzcontourXXXXXX");
+    char *dir = &dirText[0];
     ASSERT_TRUE(mkdtemp(dir));
     const std::string file = std::string(dir) + "/g.fits";
     const std::string out = runPython(

@@ -2,6 +2,7 @@
 // Cubes written by astropy, the main window with one of them shown, and the
 // cube spectrum panel with its viewer and range strip.
 #include <QApplication>
+#include "test_dir.h"
 #include <QDir>
 #include <QTest>
 
@@ -19,19 +20,19 @@
 
 namespace cubespec {
 
-// Writes /tmp/cs/<name>.fits: an R4 cube of nx x ny x nz with the value
+// Writes {tmp}/cs/<name>.fits: an R4 cube of nx x ny x nz with the value
 // given by the Python expression over the 0-based numpy grids x, y, z, and
 // the header cards of `cards` (Python statements on h.header).
 inline bool writeCube(const std::string &name, int nx, int ny, int nz, const std::string &values,
                       const std::string &cards = "") {
-    QDir().mkpath("/tmp/cs");
+    QDir().mkpath(zz::qTestPath("cs"));
     const std::string program =
         "import numpy as np\nfrom astropy.io import fits\n"
         "z, y, x = np.mgrid[0:" + std::to_string(nz) + ", 0:" + std::to_string(ny) + ", 0:" +
         std::to_string(nx) + "].astype(np.float64)\n"
         "v = np.asarray(" + values + ", dtype=np.float32)\n"
         "h = fits.PrimaryHDU(v)\n" + cards +
-        "h.writeto('/tmp/cs/" + name + ".fits', overwrite=True)\nprint('ok')\n";
+        "h.writeto('{tmp}/cs/" + name + ".fits', overwrite=True)\nprint('ok')\n";
     return runPython(program) == "ok\n";
 }
 
@@ -41,7 +42,7 @@ inline bool writeStandardCube(const std::string &name = "cube", const std::strin
 }
 
 // The main window, enlarged, the panel, and the variable read from
-// /tmp/cs/<file>.fits.
+// {tmp}/cs/<file>.fits.
 struct shown {
     gui::windowHarness h;
     ZenCubeSpectrum *panel = nullptr;
@@ -54,7 +55,7 @@ struct shown {
         panel = h.window->cubeSpectrum;
         viewer = panel->viewer;
         strip = panel->rangeControl;
-        ok = h.run(QString::fromLatin1(variable) + QStringLiteral(" = readfits(\"/tmp/cs/") +
+        ok = h.run(QString::fromLatin1(variable) + QStringLiteral(" = readfits(\"{tmp}/cs/") +
                    QString::fromLatin1(file) + QStringLiteral(".fits\")"));
         QApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 // panel spectrum and its aperture markers, the viewer's keys, painting and
 // y scaling, and the standard star of another length.
 #include <QCheckBox>
+#include "test_dir.h"
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
@@ -109,7 +110,7 @@ TEST(SpectrumRangeStrip, AxisStatesAndChannelClamping) {
     EXPECT_NEAR(r->physicalMin->value(), 1020, 1e-9);
     EXPECT_NEAR(r->physicalMax->value(), 1022, 1e-9);
 
-    ASSERT_TRUE(s.h.run("n = readfits(\"/tmp/cs/strip_neg.fits\")"));
+    ASSERT_TRUE(s.h.run("n = readfits(\"{tmp}/cs/strip_neg.fits\")"));
     QApplication::processEvents();
     s.panel->updateSpectralAxis();
     ASSERT_EQ(r->cdelt, -2);
@@ -153,7 +154,7 @@ TEST(CubeSpectrumPanel, SpectrumMarkersAndControls) {
     ASSERT_EQ(sp->elementCount, 64);
     const std::string numpy = runPython(
         "from astropy.io import fits\nimport numpy as np\n"
-        "c = fits.getdata('/tmp/cs/panel_cube.fits')\nprint(' '.join(repr(float(v)) for v in c[:, 6, 4]))\n");
+        "c = fits.getdata('{tmp}/cs/panel_cube.fits')\nprint(' '.join(repr(float(v)) for v in c[:, 6, 4]))\n");
     std::istringstream in(numpy);
     for (int z = 0; z < 64; ++z) {
         double want = 0;
@@ -284,7 +285,7 @@ TEST(CubeSpectrumViewer, PaintedBandsAndMarkedArea) {
     for (const char *file : {"paint_pos", "paint_neg"}) {
         SCOPED_TRACE(file);
         if (std::string(file) == "paint_neg") {
-            ASSERT_TRUE(s.h.run("n = readfits(\"/tmp/cs/paint_neg.fits\")"));
+            ASSERT_TRUE(s.h.run("n = readfits(\"{tmp}/cs/paint_neg.fits\")"));
             QApplication::processEvents();
         }
         ZenSingleBuffer *b = qobject_cast<ZenSingleBuffer *>(s.h.window->currentDataBuffer);

@@ -2,6 +2,7 @@
 // standard star, with the real main window and interpreter; files checked
 // by numpy, astropy and fitsverify.
 #include <QCheckBox>
+#include "test_dir.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -92,21 +93,21 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
     ASSERT_TRUE(s.ok);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(s.h.run(QStringLiteral("c = readfits(\"/tmp/cs/%1.fits\")").arg(c.file)));
+        ASSERT_TRUE(s.h.run(QStringLiteral("c = readfits(\"{tmp}/cs/%1.fits\")").arg(c.file)));
         QApplication::processEvents();
         ZenBaseBuffer *b = s.h.window->currentDataBuffer;
         ASSERT_TRUE(b);
         s.panel->setMethod(0);
         s.panel->setPosition(3, 4);
-        const QString out = QStringLiteral("/tmp/cs/%1.txt").arg(c.file);
+        const QString out = zz::qInTestDir("{tmp}/cs/%1.txt").arg(c.file);
         // A file of an earlier run would make the panel ask before replacing.
         QFile::remove(out);
-        QFile::remove(QStringLiteral("/tmp/cs/de.txt"));
+        QFile::remove(zz::qInTestDir("{tmp}/cs/de.txt"));
         QString caption;
         answerSaveDialog(out, &caption);
         s.panel->saveSpectrumAscii(b);
         EXPECT_EQ(caption, QStringLiteral("Zizuziv - Save as ASCII"));
-        EXPECT_EQ(settings.savepath, QStringLiteral("/tmp/cs"));
+        EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/cs"));
         const QByteArray text = readAll(out);
         ASSERT_EQ(text.size(), 50 * 42);
         for (const QByteArray &line : text.split('\n'))
@@ -114,7 +115,7 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
         const std::string check = runPython(
             "import numpy as np\nfrom astropy.io import fits\n"
             "t = np.loadtxt('" + out.toStdString() + "')\n"
-            "c = fits.getdata('/tmp/cs/" + std::string(c.file) + ".fits').astype(np.float64)\n"
+            "c = fits.getdata('{tmp}/cs/" + std::string(c.file) + ".fits').astype(np.float64)\n"
             "x = " + std::to_string(c.x0) + " + np.arange(50) * " + std::to_string(c.dx) + "\n"
             "print(np.abs(t[:, 0] - x).max() < 1e-9, np.abs(t[:, 1] - c[:, 3, 2]).max() < 1e-9)\n");
         EXPECT_EQ(check, "True True\n") << text.left(200).toStdString();
@@ -123,10 +124,10 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
             const char *old = std::setlocale(LC_NUMERIC, nullptr);
             const std::string keep = old ? old : "C";
             if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-                answerSaveDialog(QStringLiteral("/tmp/cs/de.txt"));
+                answerSaveDialog(zz::qInTestDir("{tmp}/cs/de.txt"));
                 s.panel->saveSpectrumAscii(b);
                 std::setlocale(LC_NUMERIC, keep.c_str());
-                EXPECT_EQ(readAll(QStringLiteral("/tmp/cs/de.txt")), text);
+                EXPECT_EQ(readAll(zz::qInTestDir("{tmp}/cs/de.txt")), text);
             }
         }
     }
@@ -138,28 +139,28 @@ TEST(SpectrumExport, FitsFileCarriesTheAxis) {
     shown s("c", "fits_wave");
     ASSERT_TRUE(s.ok);
     QString caption;
-    answerSaveDialog(QStringLiteral("/tmp/cs/spec.fits"), &caption);
+    answerSaveDialog(zz::qInTestDir("{tmp}/cs/spec.fits"), &caption);
     s.panel->setPosition(3, 4);
     s.panel->saveSpectrumFits(s.h.window->currentDataBuffer);
     EXPECT_EQ(caption, QStringLiteral("Zizuziv - Save spectrum as FITS"));
     EXPECT_EQ(runPython("import subprocess\n"
-                        "r = subprocess.run(['fitsverify', '-q', '/tmp/cs/spec.fits'], "
+                        "r = subprocess.run(['fitsverify', '-q', '{tmp}/cs/spec.fits'], "
                         "capture_output=True, text=True)\nprint(r.returncode)\n"),
               "0\n");
     const std::string peer =
         "import numpy as np\nfrom astropy.io import fits\n"
-        "h = fits.open('/tmp/cs/spec.fits')[0]\nc = fits.open('/tmp/cs/fits_wave.fits')[0].header\n"
+        "h = fits.open('{tmp}/cs/spec.fits')[0]\nc = fits.open('{tmp}/cs/fits_wave.fits')[0].header\n"
         "print(h.header['NAXIS'], h.data.size, h.header['CRVAL1'] == c['CRVAL3'], "
         "h.header['CRPIX1'] == c['CRPIX3'], h.header['CDELT1'] == c['CDELT3'], "
         "h.header.get('CUNIT1'), h.header.get('CTYPE1'))\n";
     EXPECT_EQ(runPython(peer), "1 50 True True True um WAVE\n");
 
-    ASSERT_TRUE(s.h.run("c = readfits(\"/tmp/cs/bare.fits\")"));
+    ASSERT_TRUE(s.h.run("c = readfits(\"{tmp}/cs/bare.fits\")"));
     QApplication::processEvents();
-    answerSaveDialog(QStringLiteral("/tmp/cs/bare_spec.fits"));
+    answerSaveDialog(zz::qInTestDir("{tmp}/cs/bare_spec.fits"));
     s.panel->saveSpectrumFits(s.h.window->currentDataBuffer);
     EXPECT_EQ(runPython("from astropy.io import fits\n"
-                        "print('CUNIT1' in fits.getheader('/tmp/cs/bare_spec.fits'))\n"),
+                        "print('CUNIT1' in fits.getheader('{tmp}/cs/bare_spec.fits'))\n"),
               "False\n");
 }
 
@@ -171,10 +172,10 @@ TEST(SpectrumExport, FailuresShowTheirBoxes) {
     ASSERT_TRUE(cube);
 
     // Cancel: nothing changes.
-    settings.savepath = QStringLiteral("/tmp");
+    settings.savepath = zz::qTestDir();
     gui::onNextModalOf<QFileDialog>([](QFileDialog *d) { d->reject(); });
     s.panel->saveSpectrumAscii(cube);
-    EXPECT_EQ(settings.savepath, QStringLiteral("/tmp"));
+    EXPECT_EQ(settings.savepath, zz::qTestDir());
 
     // A file that cannot be created.
     QString text;
@@ -192,11 +193,11 @@ TEST(SpectrumExport, FailuresShowTheirBoxes) {
     s.panel->standardStarBox->setEnabled(true);
     s.panel->standardStarBox->setChecked(true);
     text.clear();
-    answerSaveDialog(QStringLiteral("/tmp/cs/star.txt"));
+    answerSaveDialog(zz::qInTestDir("{tmp}/cs/star.txt"));
     answerBox(&text);
     s.panel->saveSpectrumAscii(cube);
     EXPECT_EQ(text, QStringLiteral("Standard star has 25 channels, spectrum has 50"));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/cs/star.txt")));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/cs/star.txt")));
     s.panel->standardStarBox->setChecked(false);
 
     // A 2-D buffer: the box and no dialog.
@@ -237,7 +238,7 @@ TEST(SpectrumToBuffer, QueuedCommands) {
     s.h.waitIdle();
     p->standardStarBox->setChecked(false);
 
-    ASSERT_TRUE(s.h.run("buffer1 = readfits(\"/tmp/cs/cmd_up.fits\")"));
+    ASSERT_TRUE(s.h.run("buffer1 = readfits(\"{tmp}/cs/cmd_up.fits\")"));
     QApplication::processEvents();
     b = s.h.window->currentDataBuffer;
     struct Case {

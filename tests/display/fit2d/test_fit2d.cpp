@@ -3,6 +3,7 @@
 // images, Gaussian and Sersic fits of numpy models, the model command and
 // its buffer, cubes and the data lock.
 #include <QAction>
+#include "test_dir.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,7 +33,7 @@
 namespace {
 
 // A directory of this process's own: the tests run side by side.
-const std::string dir = "/tmp/fit2d." + std::to_string(getpid());
+const std::string dir = zz::testPath("fit2d");
 
 // 256 x 256 numpy models written by astropy: an elliptical Gaussian
 // (offset 10, height 100, centre (128, 128), FWHMs 3 and 4, angle 0) with a

@@ -2,6 +2,7 @@
 // written (checked with astropy and fitsverify), the save names, loading
 // into images, cubes and lists, the refusals and a busy data lock.
 #include <QAbstractButton>
+#include "test_dir.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@
 namespace {
 
 void python(const std::string &program, const std::string &expected = "ok\n") {
-    QDir().mkpath("/tmp/acc/masks/out");
+    QDir().mkpath(zz::qTestPath("acc/masks/out"));
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n" + program +
                         "\nprint('ok')\n"),
               expected);
@@ -111,7 +112,7 @@ QString load(ZenView2D *v, const QString &file) {
 // that exists makes the view ask before overwriting); the files of the
 // other tests, which may run at the same time, stay.
 void clearOutput(const QString &prefix) {
-    QDir out(QStringLiteral("/tmp/acc/masks/out"));
+    QDir out(zz::qInTestDir("{tmp}/acc/masks/out"));
     for (const QString &name : out.entryList({prefix + QStringLiteral("*")}, QDir::Files))
         out.remove(name);
 }
@@ -120,14 +121,14 @@ void clearOutput(const QString &prefix) {
 
 TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     clearOutput("result");
-    python("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('/tmp/acc/round.fits', overwrite=True)\n"
-           "import os; os.makedirs('/tmp/acc/x', exist_ok=True)\n"
-           "fits.PrimaryHDU(np.zeros((4, 8, 8), np.float32)).writeto('/tmp/acc/x/cube.fits.gz', overwrite=True)\n"
+    python("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('{tmp}/acc/round.fits', overwrite=True)\n"
+           "import os; os.makedirs('{tmp}/acc/x', exist_ok=True)\n"
+           "fits.PrimaryHDU(np.zeros((4, 8, 8), np.float32)).writeto('{tmp}/acc/x/cube.fits.gz', overwrite=True)\n"
            "m = np.zeros((20, 20), np.float32); m[1, 2] = 5; m[3, 4] = 0.5; m[5, 6] = -0.1\n"
-           "fits.PrimaryHDU(m).writeto('/tmp/acc/float.fits', overwrite=True)");
+           "fits.PrimaryHDU(m).writeto('{tmp}/acc/float.fits', overwrite=True)");
     gui::windowHarness h;
-    settings.savepath = QStringLiteral("/tmp/acc/masks/out");
-    ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/round.fits\")"));
+    settings.savepath = zz::qInTestDir("{tmp}/acc/masks/out");
+    ASSERT_TRUE(h.run("img = readfits(\"{tmp}/acc/round.fits\")"));
     ZenView2D *v = viewOf(gui::singleBuffer(h, "img"));
     ASSERT_NE(v, nullptr);
     ZenMarkers *m = v->getMarkers();
@@ -139,52 +140,52 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     m->addSourcePixel(30, 2); // outside: skipped
 
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result"));
+        dialogAnswer save(zz::qInTestDir("{tmp}/acc/masks/out/result"));
         v->saveMarkersSlot();
         EXPECT_EQ(*save.caption, "Zizuziv - Save Mask as FITS");
-        EXPECT_EQ(*save.proposal, "/tmp/acc/masks/out/round_mask.fits");
+        EXPECT_EQ(*save.proposal, zz::qInTestDir("{tmp}/acc/masks/out/round_mask.fits"));
     }
-    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/result.fits"));
-    EXPECT_NE(verify("/tmp/acc/masks/out/result.fits").find("verification OK"), std::string::npos);
-    python("f = fits.open('/tmp/acc/masks/out/result.fits'); d = f[0].data\n"
+    ASSERT_TRUE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/result.fits")));
+    EXPECT_NE(verify(zz::testPath("acc/masks/out/result.fits")).find("verification OK"), std::string::npos);
+    python("f = fits.open('{tmp}/acc/masks/out/result.fits'); d = f[0].data\n"
            "print(len(f), f[0].header['BITPIX'], f[0].header.get('BSCALE', 1), f[0].header.get('BZERO', 0), d.shape, (d == 1).sum(), (d == -1).sum(), d.sum())\n"
            "print(d[3, 2], d[5, 4], d[7, 6], d[1, 0], d[10, 9])",
            "1 16 1 0 (20, 20) 3 2 1\n1 1 1 -1 -1\nok\n");
 
     // The suffix test is case-sensitive.
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result.FITS"));
+        dialogAnswer save(zz::qInTestDir("{tmp}/acc/masks/out/result.FITS"));
         v->saveMarkersSlot();
     }
-    EXPECT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/result.FITS.fits"));
-    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/masks/out/result.FITS"));
+    EXPECT_TRUE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/result.FITS.fits")));
+    EXPECT_FALSE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/result.FITS")));
 
     // "result" becomes the existing result.fits: asked first, kept on No.
     m->addSourcePixel(15, 15);
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/result"));
+        dialogAnswer save(zz::qInTestDir("{tmp}/acc/masks/out/result"));
         boxAnswer ask(QMessageBox::No);
         v->saveMarkersSlot();
         EXPECT_TRUE(ask.seen);
         EXPECT_EQ(ask.title, "Zizuziv");
     }
-    python("print((fits.getdata('/tmp/acc/masks/out/result.fits') == 1).sum())", "3\nok\n");
+    python("print((fits.getdata('{tmp}/acc/masks/out/result.fits') == 1).sum())", "3\nok\n");
 
     // Loading into an unmarked view gives the sets back in x-major order.
     m->clear();
-    EXPECT_EQ(load(v, "/tmp/acc/masks/out/result.fits"), "");
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/masks/out/result.fits")), "");
     EXPECT_EQ(pixels(m, true), "(3,4)(5,6)(7,8)");
     EXPECT_EQ(pixels(m, false), "(1,2)(10,11)");
     // Loading adds to the marks there are.
     m->clear();
     m->addSourcePixel(20, 20);
-    EXPECT_EQ(load(v, "/tmp/acc/float.fits"), "");
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/float.fits")), "");
     EXPECT_EQ(pixels(m, true), "(20,20)(3,2)(5,4)");
     EXPECT_EQ(pixels(m, false), "(7,6)");
-    EXPECT_EQ(settings.openpath, "/tmp/acc");
+    EXPECT_EQ(settings.openpath, zz::qInTestDir("{tmp}/acc"));
 
     // The proposal keeps the complete suffix of the data's file.
-    ASSERT_TRUE(h.run("gz = readfits(\"/tmp/acc/x/cube.fits.gz\")"));
+    ASSERT_TRUE(h.run("gz = readfits(\"{tmp}/acc/x/cube.fits.gz\")"));
     ZenView2D *g = viewOf(gui::singleBuffer(h, "gz"));
     ASSERT_NE(g, nullptr);
     g->getMarkers()->addSourcePixel(1, 1);
@@ -198,38 +199,38 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
 
 TEST(MaskFiles, CubesListsAndRefusals) {
     clearOutput("lmask");
-    python("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('/tmp/acc/cube.fits', overwrite=True)\n"
+    python("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('{tmp}/acc/cube.fits', overwrite=True)\n"
            "m = np.zeros((100, 100), np.int16); m[9, 4] = 1; m[19, 14] = -1\n"
-           "fits.PrimaryHDU(m).writeto('/tmp/acc/m100.fits', overwrite=True)\n"
-           "fits.PrimaryHDU(np.ones((2, 100, 100), np.int16)).writeto('/tmp/acc/m3d.fits', overwrite=True)\n"
-           "fits.PrimaryHDU(np.ones((50, 50), np.int16)).writeto('/tmp/acc/m50.fits', overwrite=True)\n"
+           "fits.PrimaryHDU(m).writeto('{tmp}/acc/m100.fits', overwrite=True)\n"
+           "fits.PrimaryHDU(np.ones((2, 100, 100), np.int16)).writeto('{tmp}/acc/m3d.fits', overwrite=True)\n"
+           "fits.PrimaryHDU(np.ones((50, 50), np.int16)).writeto('{tmp}/acc/m50.fits', overwrite=True)\n"
            "a = np.zeros((5, 6), np.float32)\n"
-           "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(3)]).writeto('/tmp/acc/list4.fits', overwrite=True)\n"
-           "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(2)]).writeto('/tmp/acc/mask3.fits', overwrite=True)");
+           "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(3)]).writeto('{tmp}/acc/list4.fits', overwrite=True)\n"
+           "fits.HDUList([fits.PrimaryHDU(a)] + [fits.ImageHDU(a) for i in range(2)]).writeto('{tmp}/acc/mask3.fits', overwrite=True)");
     gui::windowHarness h;
-    settings.savepath = QStringLiteral("/tmp/acc/masks/out");
-    ASSERT_TRUE(h.run("cube = readfits(\"/tmp/acc/cube.fits\")"));
+    settings.savepath = zz::qInTestDir("{tmp}/acc/masks/out");
+    ASSERT_TRUE(h.run("cube = readfits(\"{tmp}/acc/cube.fits\")"));
     ZenView2D *v = viewOf(gui::singleBuffer(h, "cube"));
     ASSERT_NE(v, nullptr);
     ZenMarkers *m = v->getMarkers();
-    EXPECT_EQ(load(v, "/tmp/acc/m100.fits"), "");
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/m100.fits")), "");
     EXPECT_EQ(pixels(m, true), "(5,10)");
     EXPECT_EQ(pixels(m, false), "(15,20)");
-    EXPECT_EQ(load(v, "/tmp/acc/m3d.fits"), "Mask must be an image!");
-    EXPECT_EQ(load(v, "/tmp/acc/m50.fits"), "Data and mask are of different dimensions!");
-    EXPECT_EQ(load(v, "/tmp/acc/list4.fits"),
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/m3d.fits")), "Mask must be an image!");
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/m50.fits")), "Data and mask are of different dimensions!");
+    EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/list4.fits")),
               "Data and mask don't match!\n\nData is a plain FITS file without extensions, mask "
               "is a FITS with extensions.");
     EXPECT_EQ(m->sourceCount() + m->backgroundCount(), 2);
 
     // A list of four arrays.
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/list4.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/list4.fits\")"));
     ZenMultiBuffer *mb = multi(h, "l");
     ASSERT_NE(mb, nullptr);
     ZenView2D *cv = viewOf(mb->getSingleBuffer(1));
-    EXPECT_EQ(load(cv, "/tmp/acc/mask3.fits"),
+    EXPECT_EQ(load(cv, zz::qInTestDir("{tmp}/acc/mask3.fits")),
               "Data and mask don't match!\n\nData has 3 extensions,\nmask has 2 extensions.");
-    EXPECT_EQ(load(cv, "/tmp/acc/m100.fits"),
+    EXPECT_EQ(load(cv, zz::qInTestDir("{tmp}/acc/m100.fits")),
               "Data and mask don't match!\n\nData is a FITS with extensions, the mask is a plain "
               "FITS file without extensions.");
 
@@ -238,13 +239,13 @@ TEST(MaskFiles, CubesListsAndRefusals) {
     mb->getSingleBuffer(2)->getView2DMarkers()->addBackgroundPixel(6, 5);
     mb->getSingleBuffer(3)->getView2DMarkers()->addSourcePixel(1, 1);
     {
-        dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/lmask"));
+        dialogAnswer save(zz::qInTestDir("{tmp}/acc/masks/out/lmask"));
         cv->saveMarkersSlot();
-        EXPECT_EQ(*save.proposal, "/tmp/acc/masks/out/list4_mask.fits");
+        EXPECT_EQ(*save.proposal, zz::qInTestDir("{tmp}/acc/masks/out/list4_mask.fits"));
     }
-    ASSERT_TRUE(QFileInfo::exists("/tmp/acc/masks/out/lmask.fits"));
-    EXPECT_NE(verify("/tmp/acc/masks/out/lmask.fits").find("verification OK"), std::string::npos);
-    python("f = fits.open('/tmp/acc/masks/out/lmask.fits')\n"
+    ASSERT_TRUE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/lmask.fits")));
+    EXPECT_NE(verify(zz::testPath("acc/masks/out/lmask.fits")).find("verification OK"), std::string::npos);
+    python("f = fits.open('{tmp}/acc/masks/out/lmask.fits')\n"
            "print(len(f), [type(u).__name__ for u in f], [u.header['BITPIX'] for u in f])\n"
            "print([int(u.data.sum()) for u in f], f[1].data[2, 1], f[2].data[4, 5])",
            "4 ['PrimaryHDU', 'ImageHDU', 'ImageHDU', 'ImageHDU'] [16, 16, 16, 16]\n"
@@ -252,7 +253,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 
     // Loaded back onto cleared children.
     for (int i = 0; i < 4; ++i) mb->getSingleBuffer(i)->getView2DMarkers()->clear();
-    EXPECT_EQ(load(cv, "/tmp/acc/masks/out/lmask.fits"), "");
+    EXPECT_EQ(load(cv, zz::qInTestDir("{tmp}/acc/masks/out/lmask.fits")), "");
     EXPECT_EQ(pixels(mb->getSingleBuffer(1)->getView2DMarkers(), true), "(2,3)");
     EXPECT_EQ(pixels(mb->getSingleBuffer(2)->getView2DMarkers(), false), "(6,5)");
     EXPECT_EQ(pixels(mb->getSingleBuffer(3)->getView2DMarkers(), true), "(1,1)");
@@ -261,9 +262,9 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 
 TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
     clearOutput("busymask");
-    python("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('/tmp/acc/busy.fits', overwrite=True)");
+    python("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('{tmp}/acc/busy.fits', overwrite=True)");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("img = readfits(\"/tmp/acc/busy.fits\")"));
+    ASSERT_TRUE(h.run("img = readfits(\"{tmp}/acc/busy.fits\")"));
     ZenView2D *v = viewOf(gui::singleBuffer(h, "img"));
     ASSERT_NE(v, nullptr);
     v->getMarkers()->addSourcePixel(2, 2);
@@ -278,7 +279,7 @@ TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
         dataLock().unlock();
     });
     while (!held) std::this_thread::yield();
-    dialogAnswer save(QStringLiteral("/tmp/acc/masks/out/busymask"));
+    dialogAnswer save(zz::qInTestDir("{tmp}/acc/masks/out/busymask"));
     boxAnswer box;
     v->saveMarkersSlot();
     done = true;
@@ -286,5 +287,5 @@ TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
     EXPECT_TRUE(box.seen);
     EXPECT_EQ(box.title, "Zizuziv");
     EXPECT_EQ(box.text, "Data busy, mask not written");
-    EXPECT_FALSE(QFileInfo::exists("/tmp/acc/masks/out/busymask.fits"));
+    EXPECT_FALSE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/busymask.fits")));
 }

@@ -4,6 +4,7 @@
 // spectrum pin, the menu's entries and commands, and masks checked with
 // astropy and fitsverify.
 #include <QAbstractButton>
+#include "test_dir.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -42,7 +43,7 @@
 namespace {
 
 void python(const std::string &program) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n" + program +
                         "\nprint('ok')\n"),
               "ok\n");
@@ -235,9 +236,9 @@ TEST(ViewMouse, OverlayCursorsAndDrags) {
 TEST(ViewMouse, ChildSelectionKeysAndPin) {
     python("h = [fits.PrimaryHDU(np.ones((4, 10, 12), np.float32))]\n"
            "h += [fits.ImageHDU(np.ones((4, 10, 12), np.float32)) for i in range(2)]\n"
-           "fits.HDUList(h).writeto('/tmp/acc/cubes.fits', overwrite=True)");
+           "fits.HDUList(h).writeto('{tmp}/acc/cubes.fits', overwrite=True)");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/cubes.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/cubes.fits\")"));
     ZenMultiBuffer *mb = multi(h, "l");
     ASSERT_NE(mb, nullptr);
     ZenSingleBuffer *c0 = mb->getSingleBuffer(0), *c1 = mb->getSingleBuffer(1);
@@ -334,7 +335,7 @@ QString lastQueued() { return gui::queuedLines().value(gui::queuedLines().size()
 TEST(ViewMenu, EntriesAndCommandsInPaneMode) {
     python("fits.HDUList([fits.PrimaryHDU(np.ones((5, 6), np.float32))] + "
            "[fits.ImageHDU(np.ones((5, 6), np.float32)) for i in range(3)])"
-           ".writeto('/tmp/acc/list.fits', overwrite=True)");
+           ".writeto('{tmp}/acc/list.fits', overwrite=True)");
     gui::windowHarness h;
     ZenMainView *mv = h.window->mainView;
     mv->setGridMode(2);
@@ -409,7 +410,7 @@ TEST(ViewMenu, EntriesAndCommandsInPaneMode) {
     }
 
     // A child of a list: the extension entries, with the list's variable.
-    ASSERT_TRUE(h.run("buffer3 = readfitsall(\"/tmp/acc/list.fits\")"));
+    ASSERT_TRUE(h.run("buffer3 = readfitsall(\"{tmp}/acc/list.fits\")"));
     ZenMultiBuffer *mb = multi(h, "buffer3");
     ASSERT_NE(mb, nullptr);
     mv->makeBufferCurrent(b1);

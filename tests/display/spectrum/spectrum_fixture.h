@@ -2,6 +2,7 @@
 // Spectra written by astropy, and the ways to reach the spectrum view of a
 // buffer and to point at a data x in it.
 #include <QCursor>
+#include "test_dir.h"
 #include <QDir>
 #include <QTest>
 
@@ -17,14 +18,14 @@
 
 namespace spec {
 
-// Writes /tmp/acc/<name>.fits: a spectrum whose physical values are the
+// Writes {tmp}/acc/<name>.fits: a spectrum whose physical values are the
 // Python expression `values` (numpy as np, i = 0..n-1), with the axis keys
 // and, for an integer type, BSCALE and BZERO.
 inline bool writeSpectrum(const std::string &name, int n, const std::string &values,
                           double crpix, double crval, double cdelt,
                           const std::string &type = "float64", double bscale = 1,
                           double bzero = 0) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     const std::string program =
         "import numpy as np\nfrom astropy.io import fits\n"
         "i = np.arange(" + std::to_string(n) + ", dtype=np.float64)\n"
@@ -35,7 +36,7 @@ inline bool writeSpectrum(const std::string &name, int n, const std::string &val
         "h.header['CRPIX1'] = " + std::to_string(crpix) + "\n"
         "h.header['CRVAL1'] = " + std::to_string(crval) + "\n"
         "h.header['CDELT1'] = " + std::to_string(cdelt) + "\n"
-        "h.writeto('/tmp/acc/" + name + ".fits', overwrite=True)\nprint('ok')\n";
+        "h.writeto('{tmp}/acc/" + name + ".fits', overwrite=True)\nprint('ok')\n";
     return runPython(program) == "ok\n";
 }
 
@@ -73,7 +74,7 @@ inline void enlarge(gui::windowHarness &h) {
     QApplication::processEvents();
 }
 
-// The main window, enlarged, with /tmp/acc/<file>.fits read into the
+// The main window, enlarged, with {tmp}/acc/<file>.fits read into the
 // variable, and the spectrum widget and view that show it (null on failure).
 struct loaded {
     gui::windowHarness h;
@@ -81,7 +82,7 @@ struct loaded {
     ZenView1D *view = nullptr;
     loaded(const char *variable, const char *file) {
         enlarge(h);
-        const QString line = QString::fromLatin1(variable) + QStringLiteral(" = readfits(\"/tmp/acc/") +
+        const QString line = QString::fromLatin1(variable) + QStringLiteral(" = readfits(\"{tmp}/acc/") +
                              QString::fromLatin1(file) + QStringLiteral(".fits\")");
         if (!h.run(line)) return;
         widget = widgetOf(h, variable);

@@ -3,6 +3,7 @@
 // lines into the data of the widget's own buffer, reversed spectra, growth,
 // clearing and the handles.
 #include <QLabel>
+#include "test_dir.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -43,7 +44,7 @@ for name, data, crval, cdelt in (('line', y, 1, 1), ('twin', y[::-1].copy(), 200
     h.header['CRPIX1'] = 1
     h.header['CRVAL1'] = crval
     h.header['CDELT1'] = cdelt
-    h.writeto('/tmp/acc/%s.fits' % name, overwrite=True)
+    h.writeto('{tmp}/acc/%s.fits' % name, overwrite=True)
 print('ok')
 )") == "ok\n";
 }
@@ -65,7 +66,7 @@ std::vector<double> values(const Fits &f) {
 } // namespace
 
 TEST(LineFit, GaussianAgainstScipy) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     ASSERT_TRUE(writeLineSpectra());
     spec::loaded run("s", "line");
     ZenWidget1D *w = run.widget;
@@ -96,7 +97,7 @@ TEST(LineFit, GaussianAgainstScipy) {
     std::ostringstream peer;
     peer.precision(17);
     peer << "import numpy as np\nfrom astropy.io import fits\nfrom scipy.optimize import curve_fit\n"
-            "y = fits.getdata('/tmp/acc/line.fits').astype(np.float64)[69:130]\n"
+            "y = fits.getdata('{tmp}/acc/line.fits').astype(np.float64)[69:130]\n"
             "x = np.arange(70, 131, dtype=np.float64)\n"
             "f = lambda x, a, b, h, c, w: a + b * x + h * np.exp(-4 * np.log(2) * (x - c) ** 2 / w ** 2)\n"
             "p, _ = curve_fit(f, x, y, p0=[1.0, 0.01, 5.0, 100.0, 4.0])\n"
@@ -161,7 +162,7 @@ TEST(LineFit, RegionRules) {
     std::ostringstream peer;
     peer.precision(17);
     peer << "import numpy as np\nfrom astropy.io import fits\n"
-            "y = fits.getdata('/tmp/acc/reg.fits')[9:20]\nb, a = np.polyfit(np.arange(10, 21), y, 1)\n"
+            "y = fits.getdata('{tmp}/acc/reg.fits')[9:20]\nb, a = np.polyfit(np.arange(10, 21), y, 1)\n"
             "assert np.allclose([a, b], [" << w->fitResult.r8data[0] << "," << w->fitResult.r8data[1]
          << "], rtol=1e-9, atol=1e-12), (a, b)\nprint('ok')\n";
     EXPECT_EQ(runPython(peer.str()), "ok\n");
@@ -170,7 +171,7 @@ TEST(LineFit, RegionRules) {
 TEST(LineFit, EstimatesPageNumbers) {
     ASSERT_TRUE(spec::writeSpectrum("est", 60, "i", 1, 1, 1));
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("e = readfits(\"/tmp/acc/est.fits\")"));
+    ASSERT_TRUE(h.run("e = readfits(\"{tmp}/acc/est.fits\")"));
     ZenWidget1D *w = widgetOf(h, "e");
     ASSERT_NE(w, nullptr);
     ZenTransparentLabel *panel = w->fitPanel;
@@ -225,7 +226,7 @@ TEST(LineFit, SubtractAndAddWriteTheWidgetsOwnArray) {
         1, 1, 1, "int16", 2, 10));
     gui::windowHarness h;
     spec::enlarge(h);
-    ASSERT_TRUE(h.run("buffer3 = readfits(\"/tmp/acc/b3.fits\")"));
+    ASSERT_TRUE(h.run("buffer3 = readfits(\"{tmp}/acc/b3.fits\")"));
     h.window->mainView->setGridMode(2);
     const int one = gui::variableIndex("buffer1");
     h.window->mainView->setCurrentBuffer(one);
@@ -289,12 +290,12 @@ TEST(LineFit, SubtractAndAddWriteTheWidgetsOwnArray) {
 }
 
 TEST(LineFit, ReversedTwinAndRefusal) {
-    QDir().mkpath("/tmp/acc");
+    QDir().mkpath(zz::qTestPath("acc"));
     ASSERT_TRUE(writeLineSpectra());
     gui::windowHarness h;
     spec::enlarge(h);
-    ASSERT_TRUE(h.run("s = readfits(\"/tmp/acc/line.fits\")"));
-    ASSERT_TRUE(h.run("t = readfits(\"/tmp/acc/twin.fits\")"));
+    ASSERT_TRUE(h.run("s = readfits(\"{tmp}/acc/line.fits\")"));
+    ASSERT_TRUE(h.run("t = readfits(\"{tmp}/acc/twin.fits\")"));
     ZenWidget1D *a = widgetOf(h, "s");
     ZenWidget1D *b = widgetOf(h, "t");
     ASSERT_NE(a, nullptr);

@@ -2,6 +2,7 @@
 // ticks and labels, the readout of a reversed axis, the curve points, the
 // zoom ranges, the ASCII and FITS exports, the B key and the pictures.
 #include <QAction>
+#include "test_dir.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -110,7 +111,7 @@ TEST(SpectrumView, ReversedAxisReadsThePixelUnderThePointer) {
 TEST(SpectrumView, CurvePoints) {
     ASSERT_TRUE(spec::writeSpectrum("pts", 10, "i", 1, 0, 1));
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("p = readfits(\"/tmp/acc/pts.fits\")"));
+    ASSERT_TRUE(h.run("p = readfits(\"{tmp}/acc/pts.fits\")"));
     ZenView1D *v = viewOf(h, "p");
     ASSERT_NE(v, nullptr);
     const double nan = std::nan("");
@@ -186,7 +187,7 @@ TEST(SpectrumView, DragRangesAndZoomOut) {
     EXPECT_EQ(b->getSpecPhysicalMax(), 100);
 
     // A vertical drag widens to 1.1 steps.
-    ASSERT_TRUE(h.run("d = readfits(\"/tmp/acc/half.fits\")"));
+    ASSERT_TRUE(h.run("d = readfits(\"{tmp}/acc/half.fits\")"));
     ZenView1D *w = viewOf(h, "d");
     ASSERT_NE(w, nullptr);
     ZenBaseBuffer *db = w->getMyBuffer();
@@ -202,18 +203,18 @@ TEST(SpectrumView, AsciiAndFitsExports) {
     // Stored v, physical 2 v + 10.
     ASSERT_TRUE(spec::writeSpectrum("i2", 50, "2 * (i * 7 - 100) + 10", 1, 0, 0.5, "int16", 2, 10));
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("a = readfits(\"/tmp/acc/i2.fits\")"));
+    ASSERT_TRUE(h.run("a = readfits(\"{tmp}/acc/i2.fits\")"));
     ZenView1D *v = viewOf(h, "a");
     ASSERT_NE(v, nullptr);
-    settings.savepath = QStringLiteral("/tmp");
+    settings.savepath = zz::qTestDir();
     QString caption;
-    answerSaveDialog("/tmp/acc/out/a.txt", &caption);
-    QDir().mkpath("/tmp/acc/out");
+    answerSaveDialog(zz::qInTestDir("{tmp}/acc/out/a.txt"), &caption);
+    QDir().mkpath(zz::qTestPath("acc/out"));
     v->actions[3]->trigger();
     EXPECT_EQ(caption, "Zizuziv - Save as ASCII");
-    EXPECT_EQ(settings.savepath, "/tmp/acc/out");
+    EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/out"));
     EXPECT_TRUE(v->hasMouseTracking());
-    const QByteArray text = readAll("/tmp/acc/out/a.txt");
+    const QByteArray text = readAll(zz::qInTestDir("{tmp}/acc/out/a.txt"));
     const QList<QByteArray> lines = text.split('\n');
     ASSERT_EQ(lines.size(), 51);
     EXPECT_TRUE(lines.last().isEmpty());
@@ -226,8 +227,8 @@ TEST(SpectrumView, AsciiAndFitsExports) {
     EXPECT_EQ(runPython(R"(
 import numpy as np
 from astropy.io import fits
-t = np.loadtxt('/tmp/acc/out/a.txt')
-d = fits.getdata('/tmp/acc/i2.fits').astype(np.float64)
+t = np.loadtxt('{tmp}/acc/out/a.txt')
+d = fits.getdata('{tmp}/acc/i2.fits').astype(np.float64)
 assert np.array_equal(t[:, 1], d), (t[:5, 1], d[:5])
 assert np.array_equal(t[:, 0], 0.5 * np.arange(50)), t[:5, 0]
 assert np.array_equal(d, 2 * (np.arange(50) * 7 - 100) + 10)
@@ -237,10 +238,10 @@ print('ok')
 
     // The same numbers under a German numeric locale.
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        answerSaveDialog("/tmp/acc/out/de.txt");
+        answerSaveDialog(zz::qInTestDir("{tmp}/acc/out/de.txt"));
         v->actions[3]->trigger();
         std::setlocale(LC_ALL, "C");
-        EXPECT_EQ(readAll("/tmp/acc/out/de.txt"), text);
+        EXPECT_EQ(readAll(zz::qInTestDir("{tmp}/acc/out/de.txt")), text);
     }
 
     // An unwritable name: the warning box, no file.
@@ -255,15 +256,15 @@ print('ok')
     EXPECT_TRUE(v->hasMouseTracking());
 
     // FITS export through the buffer's save.
-    answerSaveDialog("/tmp/acc/out/a.fits");
+    answerSaveDialog(zz::qInTestDir("{tmp}/acc/out/a.fits"));
     v->actions[4]->trigger();
     EXPECT_EQ(runPython(R"(
 import numpy as np, subprocess
 from astropy.io import fits
-a = fits.getdata('/tmp/acc/out/a.fits').astype(np.float64)
-d = fits.getdata('/tmp/acc/i2.fits').astype(np.float64)
+a = fits.getdata('{tmp}/acc/out/a.fits').astype(np.float64)
+d = fits.getdata('{tmp}/acc/i2.fits').astype(np.float64)
 assert np.array_equal(a, d)
-r = subprocess.run(['fitsverify', '-q', '/tmp/acc/out/a.fits'], capture_output=True, text=True)
+r = subprocess.run(['fitsverify', '-q', '{tmp}/acc/out/a.fits'], capture_output=True, text=True)
 assert 'verification OK' in r.stdout, r.stdout
 print('ok')
 )"),
@@ -275,12 +276,12 @@ TEST(SpectrumWidget, BlankingKeyQueuesTheRangeOfItsOwnBuffer) {
     ASSERT_TRUE(runPython(R"(
 import numpy as np
 from astropy.io import fits
-fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.arange(30.0)), fits.ImageHDU(np.arange(30.0))]).writeto('/tmp/acc/two.fits', overwrite=True)
+fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.arange(30.0)), fits.ImageHDU(np.arange(30.0))]).writeto('{tmp}/acc/two.fits', overwrite=True)
 print('ok')
 )") == "ok\n");
     gui::windowHarness h;
     spec::enlarge(h);
-    ASSERT_TRUE(h.run("buffer3 = readfits(\"/tmp/acc/b3.fits\")"));
+    ASSERT_TRUE(h.run("buffer3 = readfits(\"{tmp}/acc/b3.fits\")"));
     h.window->mainView->setGridMode(2);
     const int one = gui::variableIndex("buffer1"), three = gui::variableIndex("buffer3");
     auto queued = [](const QString &line) { return gui::queuedLines().contains(line); };
@@ -294,7 +295,11 @@ print('ok')
             else QTest::keyRelease(v, Qt::Key_B);
         }
     };
-    ASSERT_EQ(h.window->mainView->getCurrentBufferIndex() == one || true, true);
+    // The key acts on the view it is pressed in, while another buffer is
+    // the current one.
+    ASSERT_NE(one, three);
+    h.window->mainView->setCurrentBuffer(one);
+    ASSERT_EQ(h.window->mainView->getCurrentBufferIndex(), one);
     blank({{true, 10}, {false, 20}});
     EXPECT_TRUE(queued("buffer3[10:20] = 1/0")) << gui::queuedLines().join('|').toStdString();
     ASSERT_TRUE(h.waitIdle());
@@ -309,7 +314,7 @@ print('ok')
     (void)three;
 
     // A child of a multi buffer queues nothing.
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/two.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/two.fits\")"));
     ZenWidget1D *cw = spec::childWidget(h, "l", 1);
     ASSERT_NE(cw, nullptr);
     const int before = gui::queuedLines().size();
@@ -404,7 +409,7 @@ TEST(SpectrumView, Pictures) {
 
     // Histogram style in one plot: every plot draws steps, and the setting
     // is stored.
-    ASSERT_TRUE(h.run("q = readfits(\"/tmp/acc/pic2.fits\")"));
+    ASSERT_TRUE(h.run("q = readfits(\"{tmp}/acc/pic2.fits\")"));
     ZenView1D *q = viewOf(h, "q");
     ASSERT_NE(q, nullptr);
     settings.plotstyle = 0;
@@ -427,15 +432,16 @@ TEST(SpectrumView, Pictures) {
 }
 
 TEST(SpectrumView, SelectedChildHasACyanFrame) {
+    QDir().mkpath(zz::qTestPath("acc"));
     ASSERT_TRUE(runPython(R"(
 import numpy as np
 from astropy.io import fits
-fits.HDUList([fits.PrimaryHDU(np.sin(np.arange(40.0) / 4)), fits.ImageHDU(np.cos(np.arange(40.0) / 4))]).writeto('/tmp/acc/two1d.fits', overwrite=True)
+fits.HDUList([fits.PrimaryHDU(np.sin(np.arange(40.0) / 4)), fits.ImageHDU(np.cos(np.arange(40.0) / 4))]).writeto('{tmp}/acc/two1d.fits', overwrite=True)
 print('ok')
 )") == "ok\n");
     gui::windowHarness h;
     spec::enlarge(h);
-    ASSERT_TRUE(h.run("l = readfitsall(\"/tmp/acc/two1d.fits\")"));
+    ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/two1d.fits\")"));
     ZenWidget1D *w0 = spec::childWidget(h, "l", 0);
     ASSERT_NE(w0, nullptr);
     ZenBaseBuffer *c0 = w0->getMyBuffer();

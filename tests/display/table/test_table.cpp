@@ -3,6 +3,7 @@
 // from header presses with their marked band, the context menu, the wheel,
 // keys, and cells read while the interpreter holds the data lock.
 #include <QAbstractButton>
+#include "test_dir.h"
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -68,7 +69,7 @@ void saveArtifact(const QImage &image, const QString &name) {
 
 // Images written by astropy: value = flat index (row * NAXIS1 + column).
 void writeFixtures() {
-    QDir().mkpath("/tmp/tbl");
+    QDir().mkpath(zz::qTestPath("tbl"));
     const std::string out = runPython(R"(
 import numpy as np
 from astropy.io import fits
@@ -76,7 +77,7 @@ def save(name, data, **keys):
     h = fits.PrimaryHDU(data)
     for k, v in keys.items():
         h.header[k] = v
-    h.writeto('/tmp/tbl/' + name, overwrite=True)
+    h.writeto('{tmp}/tbl/' + name, overwrite=True)
 save('img.fits', np.arange(300 * 100, dtype=np.float32).reshape(300, 100))
 save('small.fits', np.arange(10 * 100, dtype=np.float32).reshape(10, 100))
 save('img8.fits', np.arange(8 * 10, dtype=np.float32).reshape(8, 10))
@@ -227,7 +228,7 @@ TEST(Table, ImagesCubesTypesAndStrings) {
     writeFixtures();
     gui::windowHarness h;
 
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/img8.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/img8.fits\")"));
     ZenWidgetTable *t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
     ZenTableModel *m = t->getModel();
@@ -239,7 +240,7 @@ TEST(Table, ImagesCubesTypesAndStrings) {
     EXPECT_TRUE(m->setData(m->index(3, 5), "7.5"));
     EXPECT_EQ(lastQueued(), "buffer2[6,4] = 7.5");
 
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/cube.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/cube.fits\")"));
     t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
     m = t->getModel();
@@ -259,7 +260,7 @@ TEST(Table, ImagesCubesTypesAndStrings) {
     EXPECT_FALSE(m->data(m->index(3, 5)).isValid());
 
     // Stored integers, without the scaling.
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/i2.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/i2.fits\")"));
     t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
     m = t->getModel();
@@ -304,8 +305,8 @@ TEST(Table, ImagesCubesTypesAndStrings) {
 TEST(Table, ListsSideBySide) {
     writeFixtures();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("a = readfits(\"/tmp/tbl/w3.fits\")"));
-    ASSERT_TRUE(h.run("b = readfits(\"/tmp/tbl/w4.fits\")"));
+    ASSERT_TRUE(h.run("a = readfits(\"{tmp}/tbl/w3.fits\")"));
+    ASSERT_TRUE(h.run("b = readfits(\"{tmp}/tbl/w4.fits\")"));
     ASSERT_TRUE(h.run("s = [\"p\", \"q\", \"r\", \"s\", \"t\", \"u\", \"v\"]"));
     ASSERT_TRUE(h.run("l = list(a, s)"));
     ZenWidgetTable *t = tableOf(h, "l");
@@ -346,7 +347,7 @@ TEST(Table, ListsSideBySide) {
     QTest::mouseMove(view->viewport(), view->visualRect(m->index(1, 3)).center());
     EXPECT_EQ(view->getMouseColumn(), 3);
     EXPECT_EQ(h.window->currentDataBuffer, l->getSingleBuffer(0));
-    EXPECT_EQ(h.window->windowTitle(), "Zizuziv - l [/tmp/tbl/w3.fits], table # 2");
+    EXPECT_EQ(h.window->windowTitle(), zz::qInTestDir("Zizuziv - l [{tmp}/tbl/w3.fits], table # 2"));
 
     // What the user sees: the second element's column shaded, the first not.
 
@@ -393,7 +394,7 @@ TEST(Table, ListsSideBySide) {
 TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     writeFixtures();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/img.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/img.fits\")"));
     ZenWidgetTable *t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
     ZenTableView *view = t->getTableView();
@@ -506,7 +507,7 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     EXPECT_EQ(b->getAxisCenter(1) - b->getAxisWidth(1), 1);
 
     // A table whose rows all fit marks no band.
-    ASSERT_TRUE(h.run("buffer3 = readfits(\"/tmp/tbl/small.fits\")"));
+    ASSERT_TRUE(h.run("buffer3 = readfits(\"{tmp}/tbl/small.fits\")"));
     t = tableOf(h, "buffer3");
     ASSERT_NE(t, nullptr);
     view = t->getTableView();
@@ -532,7 +533,7 @@ TEST(Table, CopyCommandsAndTheirMenu) {
     gui::windowHarness h;
     ZenMainView *mv = h.window->mainView;
     mv->setGridMode(2);
-    ASSERT_TRUE(h.run("buffer7 = readfits(\"/tmp/tbl/img.fits\")"));
+    ASSERT_TRUE(h.run("buffer7 = readfits(\"{tmp}/tbl/img.fits\")"));
     ZenWidgetTable *t = tableOf(h, "buffer7");
     ASSERT_NE(t, nullptr);
     mv->makeBufferCurrent(bufferOf(h, "buffer1"));
@@ -654,7 +655,7 @@ TEST(Table, CopyCommandsAndTheirMenu) {
 TEST(Table, WheelAndKeys) {
     writeFixtures();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/img.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/img.fits\")"));
     ASSERT_TRUE(h.run("buffer3 = fits(4, 4)"));
     ZenWidgetTable *t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
@@ -705,7 +706,7 @@ TEST(Table, WheelAndKeys) {
 TEST(Table, PaintsAtOnceWhileTheLockIsHeld) {
     writeFixtures();
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("buffer2 = readfits(\"/tmp/tbl/img8.fits\")"));
+    ASSERT_TRUE(h.run("buffer2 = readfits(\"{tmp}/tbl/img8.fits\")"));
     ZenWidgetTable *t = tableOf(h, "buffer2");
     ASSERT_NE(t, nullptr);
     ZenTableView *view = t->getTableView();

@@ -2,6 +2,7 @@
 // against astropy, the font choice, the overview's picture, frame and drag,
 // the magnifier's region and frames, and the cuts plot's samples and points.
 #include <QApplication>
+#include "test_dir.h"
 #include <QDir>
 #include <QFont>
 #include <QLabel>
@@ -42,7 +43,7 @@ void saveArtifact(const QImage &image, const QString &name) {
     image.save(dir + QLatin1Char('/') + name);
 }
 
-std::string fixturePath(const char *name) { return std::string("/tmp/zztools_") + name + ".fits"; }
+std::string fixturePath(const char *name) { return zz::testPath("zztools_") + name + ".fits"; }
 
 // Writes FITS files with astropy in one run: each program builds `hdu`.
 void writeFixtures(const std::vector<std::pair<const char *, std::string>> &files) {

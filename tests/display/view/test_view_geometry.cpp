@@ -2,6 +2,7 @@
 // minimum size per zoom, the centre kept through scrolling, quarter turns
 // and mirrors against a freshly built display image, and printing.
 #include <QAction>
+#include "test_dir.h"
 #include <QActionGroup>
 #include <QFile>
 #include <QPrinter>
@@ -208,8 +209,8 @@ TEST(ViewPrinting, WindowAndPdfThroughTheSeam) {
     ZenSingleBuffer *b = imageBuffer(h, "pr", 256, 256, [](int x, int y) { return float(x * y); });
     ASSERT_NE(b, nullptr);
     host v(b, 300, 300);
-    const QString pdf = QStringLiteral("/tmp/view_print/out.pdf");
-    QDir().mkpath(QStringLiteral("/tmp/view_print"));
+    const QString pdf = zz::qInTestDir("{tmp}/view_print/out.pdf");
+    QDir().mkpath(zz::qTestPath("view_print"));
     int asked = 0;
     ZenView2D::printDialogHook = [&](QPrinter *printer) {
         ++asked;
@@ -224,7 +225,7 @@ TEST(ViewPrinting, WindowAndPdfThroughTheSeam) {
     QApplication::restoreOverrideCursor();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(runPython("import re\n"
-                        "d = open('/tmp/view_print/out.pdf', 'rb').read()\n"
+                        "d = open('{tmp}/view_print/out.pdf', 'rb').read()\n"
                         "print(d[:4].decode(), len(re.findall(rb'/Type\\s*/Page(?![a-zA-Z])', d)))\n"),
               "%PDF 1\n");
 

@@ -1,8 +1,9 @@
 // The volume view on a real X display: each test runs again in a child
-// process on a virtual X server of its own (xvfb-run, the xcb platform, Mesa's
+// process on a virtual X server of its own (tests/common/x-server, the xcb platform, Mesa's
 // software OpenGL), where the view renders and the screen's pixels are real.
-// Without xvfb-run or without OpenGL the tests are skipped with a message.
+// Without Xvfb or without OpenGL the tests are skipped with a message.
 #include <QAction>
+#include "test_dir.h"
 #include <QDir>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -46,7 +47,7 @@ namespace {
 using gui::onX;
 using gui::skipStatus;
 
-#define ON_X_DISPLAY() ON_X_DISPLAY_OR_SKIP("1024x768x24", "no X server with OpenGL (xvfb-run, Mesa)")
+#define ON_X_DISPLAY() ON_X_DISPLAY_OR_SKIP("1024x768x24", "no X server with OpenGL (Xvfb, Mesa)")
 
 // The application with the volume view's surface format, on X; a child
 // without OpenGL ends with skipStatus.
@@ -121,8 +122,8 @@ void loadBlob(Loaded &l, const char *name = "c") {
     l.h.window->resize(1000, 740);
     davaveConsole->hide();
     QApplication::processEvents();
-    writeBlob("/tmp/vol/blob.fits", 1000);
-    ASSERT_TRUE(l.h.run(QStringLiteral("%1 = readfits(\"/tmp/vol/blob.fits\")").arg(name)));
+    writeBlob(zz::testPath("vol/blob.fits").c_str(), 1000);
+    ASSERT_TRUE(l.h.run(QStringLiteral("%1 = readfits(\"{tmp}/vol/blob.fits\")").arg(name)));
     l.b = gui::singleBuffer(l.h, name);
     ASSERT_NE(l.b, nullptr);
     l.b->setColormap(colourMap("red"));
@@ -217,22 +218,21 @@ TEST(VolumeView, OpenGLIsLoadedForTheVolumeOnlyAndTheScreenShowsIt) {
     ON_X_DISPLAY();
     Loaded l;
     // A cube in the image view: the window paints without OpenGL.
-    writeBlob("/tmp/vol/plain.fits", 1000);
-    ASSERT_TRUE(l.h.run("p = readfits(\"/tmp/vol/plain.fits\")"));
-    QTest::qWait(200);
+    writeBlob(zz::testPath("vol/plain.fits").c_str(), 1000);
+    ASSERT_TRUE(l.h.run("p = readfits(\"{tmp}/vol/plain.fits\")"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.h.window.data()));
     ASSERT_TRUE(l.h.window->isVisible());
     EXPECT_FALSE(openGLDriverLoaded());
     requireOpenGL();
     loadBlob(l);
     EXPECT_TRUE(openGLDriverLoaded());
     repaintNow(l.v);
-    QTest::qWait(200);
-    // The screen at the view's middle: the red blob, as the user sees it.
-    const QPoint at = l.v->mapToGlobal(QPoint(l.v->width() / 2 - 5, l.v->height() / 2 - 5));
-    const QImage screen = QGuiApplication::primaryScreen()
-                              ->grabWindow(0, at.x(), at.y(), 10, 10)
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
+    // The screen at the view's middle, once the picture has reached it: the
+    // red blob, as the user sees it.
+    const QPoint middle(l.v->width() / 2 - 5, l.v->height() / 2 - 5);
+    const QPoint at = l.v->mapToGlobal(middle);
+    const QImage screen = gui::screenOnceItShows(QRect(at, QSize(10, 10)),
+                                                 l.v->grabFramebuffer().copy(QRect(middle, QSize(10, 10))));
     saveArtifact(screen, QStringLiteral("volume_screen_middle.png"));
     saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                  QStringLiteral("volume_screen.png"));
@@ -369,7 +369,7 @@ TEST(VolumeView, EachBufferKeepsItsCameraAndKeysGoToTheMainView) {
     requireOpenGL();
     Loaded l;
     loadBlob(l, "a");
-    ASSERT_TRUE(l.h.run(QStringLiteral("b = readfits(\"/tmp/vol/blob.fits\")")));
+    ASSERT_TRUE(l.h.run(QStringLiteral("b = readfits(\"{tmp}/vol/blob.fits\")")));
     ZenSingleBuffer *a = l.b, *bb = gui::singleBuffer(l.h, "b");
     ASSERT_NE(bb, nullptr);
     ZenMainView *mv = l.h.window->mainView;
@@ -447,7 +447,11 @@ TEST(VolumeView, MagnifierShowsTheScreenAroundThePointer) {
     Loaded l;
     loadBlob(l);
     repaintNow(l.v);
-    QTest::qWait(100);
+    // The picture around the middle on the screen, where the screen holds a
+    // copy of it.
+    const QPoint mid(l.v->width() / 2, l.v->height() / 2);
+    gui::screenOnceItShows(QRect(l.v->mapToGlobal(mid) - QPoint(15, 15), QSize(30, 30)),
+                           l.v->grabFramebuffer().copy(mid.x() - 15, mid.y() - 15, 30, 30));
     QPixmap got;
     QObject::connect(l.v, &ZenView3D::updateMagnifier, [&got](QPixmap &p) { got = p; });
     const QPoint at(l.v->width() / 2, l.v->height() / 2);

@@ -3,6 +3,7 @@
 // titles, the movie timer, brightness and contrast from a click, saving the
 // displayed image and following slider drags.
 #include <QAbstractButton>
+#include "test_dir.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -49,7 +50,7 @@ void saveArtifact(const QImage &image, const QString &name) {
 }
 
 void writeFixtures(const std::string &program) {
-    QDir().mkpath("/tmp/acc/w");
+    QDir().mkpath(zz::qTestPath("acc/w"));
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n" + program +
                         "\nprint('ok')\n"),
               "ok\n");
@@ -95,13 +96,13 @@ h = fits.PrimaryHDU(np.array([1, 2, 3], dtype=np.float32))
 h.header['CRVAL1'] = 10.0
 h.header['CRPIX1'] = 1.0
 h.header['CDELT1'] = 0.5
-h.writeto('/tmp/acc/w/wcs.fits', overwrite=True)
-fits.PrimaryHDU(np.array([1, 2, 3], dtype=np.float32)).writeto('/tmp/acc/w/plain.fits', overwrite=True)
+h.writeto('{tmp}/acc/w/wcs.fits', overwrite=True)
+fits.PrimaryHDU(np.array([1, 2, 3], dtype=np.float32)).writeto('{tmp}/acc/w/plain.fits', overwrite=True)
 s = fits.PrimaryHDU(np.array([12.0, 14.0, 16.0]))
 s.scale('int16', bscale=2, bzero=10)
-s.writeto('/tmp/acc/w/scaled.fits', overwrite=True)
-assert list(fits.getdata('/tmp/acc/w/scaled.fits', do_not_scale_image_data=True)) == [1, 2, 3]
-fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('/tmp/acc/w/image.fits', overwrite=True)
+s.writeto('{tmp}/acc/w/scaled.fits', overwrite=True)
+assert list(fits.getdata('{tmp}/acc/w/scaled.fits', do_not_scale_image_data=True)) == [1, 2, 3]
+fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('{tmp}/acc/w/image.fits', overwrite=True)
 )");
     gui::windowHarness h;
     struct Case {
@@ -115,7 +116,7 @@ fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('/tmp/acc
     };
     QClipboard *clipboard = QApplication::clipboard();
     for (const Case &c : cases) {
-        ASSERT_TRUE(h.run(QStringLiteral("v = readfits(\"/tmp/acc/w/%1.fits\")").arg(c.file)));
+        ASSERT_TRUE(h.run(QStringLiteral("v = readfits(\"{tmp}/acc/w/%1.fits\")").arg(c.file)));
         ZenSingleBuffer *b = single(h, "v");
         ASSERT_NE(b, nullptr) << c.file;
         clipboard->setText(QStringLiteral("before"));
@@ -143,11 +144,11 @@ TEST(WidgetTitles, ListElementsNameTheirExtension) {
     writeFixtures(R"(
 d = np.arange(16, dtype=np.float32).reshape(4, 4)
 sci = fits.ImageHDU(d * 2, name='SCI')
-fits.HDUList([fits.PrimaryHDU(d), fits.ImageHDU(d), sci, fits.ImageHDU(d)]).writeto('/tmp/acc/w/mef.fits', overwrite=True)
-fits.PrimaryHDU(d).writeto('/tmp/acc/w/one.fits', overwrite=True)
+fits.HDUList([fits.PrimaryHDU(d), fits.ImageHDU(d), sci, fits.ImageHDU(d)]).writeto('{tmp}/acc/w/mef.fits', overwrite=True)
+fits.PrimaryHDU(d).writeto('{tmp}/acc/w/one.fits', overwrite=True)
 )");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("a = readfitsall(\"/tmp/acc/w/mef.fits\")"));
+    ASSERT_TRUE(h.run("a = readfitsall(\"{tmp}/acc/w/mef.fits\")"));
     auto *m = qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex("a")));
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->children.size(), 4);
@@ -185,7 +186,7 @@ fits.PrimaryHDU(d).writeto('/tmp/acc/w/one.fits', overwrite=True)
     EXPECT_EQ(h.window->currentDataBuffer, m->children.at(3));
 
     // A top-level buffer's widget leaves the title alone.
-    ASSERT_TRUE(h.run("one = readfits(\"/tmp/acc/w/one.fits\")"));
+    ASSERT_TRUE(h.run("one = readfits(\"{tmp}/acc/w/one.fits\")"));
     ZenSingleBuffer *one = single(h, "one");
     ASSERT_NE(one, nullptr);
     h.window->setWindowTitle(QStringLiteral("kept"));
@@ -287,18 +288,18 @@ TEST(Scroller, ClickSetsBrightnessAndContrast) {
 TEST(SaveImage, ZoomNamesOverwriteAndFailure) {
     writeFixtures(R"(
 rng = np.random.default_rng(7)
-fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/tmp/acc/w/m512.fits', overwrite=True)
+fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('{tmp}/acc/w/m512.fits', overwrite=True)
 )");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("m = readfits(\"/tmp/acc/w/m512.fits\")"));
+    ASSERT_TRUE(h.run("m = readfits(\"{tmp}/acc/w/m512.fits\")"));
     ZenSingleBuffer *b = single(h, "m");
     ASSERT_NE(imageWidget(b), nullptr);
     ASSERT_TRUE(b->image && b->image->size() == QSize(512, 512));
     const QImage display = b->image->convertToFormat(QImage::Format_RGB32);
     // Start without the files an earlier run wrote: an existing name makes
     // the widget ask before overwriting.
-    QDir(QStringLiteral("/tmp/acc/w/out")).removeRecursively();
-    QDir().mkpath("/tmp/acc/w/out");
+    QDir(zz::qInTestDir("{tmp}/acc/w/out")).removeRecursively();
+    QDir().mkpath(zz::qTestPath("acc/w/out"));
 
     struct Case {
         double zoom;
@@ -311,20 +312,20 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
         {1.0 / 3, "map.PNG", "map.PNG.png", 170},
     };
     for (const Case &c : cases) {
-        settings.savepath = QStringLiteral("/tmp/acc/w/out");
+        settings.savepath = zz::qInTestDir("{tmp}/acc/w/out");
         b->setZoomFactor(c.zoom);
         QString caption, start, first;
         gui::answerSaveDialog("*.png", QString::fromLatin1(c.typed), &caption, &start, &first);
-        settings.savepath = QStringLiteral("/tmp/acc/w/out");
+        settings.savepath = zz::qInTestDir("{tmp}/acc/w/out");
         b->saveImage();
         EXPECT_EQ(caption, "Zizuziv - Save as image");
-        EXPECT_EQ(start, "/tmp/acc/w/out");
+        EXPECT_EQ(start, zz::qInTestDir("{tmp}/acc/w/out"));
         EXPECT_EQ(first, "*.png");
-        const QString path = QStringLiteral("/tmp/acc/w/out/") + QString::fromLatin1(c.written);
+        const QString path = zz::qInTestDir("{tmp}/acc/w/out/") + QString::fromLatin1(c.written);
         QImage saved(path);
         ASSERT_FALSE(saved.isNull()) << c.written;
         EXPECT_EQ(saved.size(), QSize(c.side, c.side)) << c.written;
-        EXPECT_EQ(settings.savepath, "/tmp/acc/w/out");
+        EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/w/out"));
         saved = saved.convertToFormat(QImage::Format_RGB32);
         if (c.zoom == 1) {
             EXPECT_EQ(saved, display);
@@ -341,12 +342,12 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
             saveArtifact(saved, QStringLiteral("image-save-zoom2.png"));
         }
     }
-    EXPECT_FALSE(QFile::exists("/tmp/acc/w/out/map.PNG"));
-    EXPECT_FALSE(QFile::exists("/tmp/acc/w/out/map"));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/w/out/map.PNG")));
+    EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/w/out/map")));
 
     // map.png exists: the name grows after the dialog, so the widget asks.
     b->setZoomFactor(2);
-    const QByteArray before = fileBytes("/tmp/acc/w/out/map.png");
+    const QByteArray before = fileBytes(zz::qInTestDir("{tmp}/acc/w/out/map.png"));
     ASSERT_FALSE(before.isEmpty());
     struct Answer {
         const char *typed;
@@ -361,7 +362,7 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
         {"/proc/zz-map", QMessageBox::Ok, "/proc/zz-map.png"},
     };
     for (const Answer &a : answers) {
-        settings.savepath = QStringLiteral("/tmp/acc/w/out");
+        settings.savepath = zz::qInTestDir("{tmp}/acc/w/out");
         QString title, text;
         bool seen = false;
         gui::answerSaveDialog("*.png", QString::fromLatin1(a.typed));
@@ -370,19 +371,19 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('/
         EXPECT_TRUE(seen) << a.typed;
         EXPECT_EQ(title, "Zizuziv");
         EXPECT_TRUE(text.contains(QString::fromLatin1(a.named))) << text.toStdString();
-        EXPECT_EQ(settings.savepath, "/tmp/acc/w/out");
+        EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/acc/w/out"));
         if (a.button == QMessageBox::No) {
-            EXPECT_EQ(fileBytes("/tmp/acc/w/out/map.png"), before);
+            EXPECT_EQ(fileBytes(zz::qInTestDir("{tmp}/acc/w/out/map.png")), before);
         } else if (a.button == QMessageBox::Yes) {
-            EXPECT_EQ(QImage("/tmp/acc/w/out/map.png").size(), QSize(1024, 1024));
+            EXPECT_EQ(QImage(zz::qInTestDir("{tmp}/acc/w/out/map.png")).size(), QSize(1024, 1024));
         }
     }
 
     // Cancelled: nothing written.
-    const QStringList files = QDir("/tmp/acc/w/out").entryList(QDir::Files);
+    const QStringList files = QDir(zz::qInTestDir("{tmp}/acc/w/out")).entryList(QDir::Files);
     gui::answerSaveDialog("*.png", QString());
     b->saveImage();
-    EXPECT_EQ(QDir("/tmp/acc/w/out").entryList(QDir::Files), files);
+    EXPECT_EQ(QDir(zz::qInTestDir("{tmp}/acc/w/out")).entryList(QDir::Files), files);
 }
 
 TEST(CopyImage, ModesAndTheCursor) {
@@ -435,8 +436,7 @@ TEST(ImageWidget, SliderDragMovesTheCentreAndTheWheelWaits) {
     w->applyZoom(1);
     QApplication::processEvents();
     auto *view = static_cast<ZenView2D *>(w->getView());
-    if (view->fitsVertically())
-        GTEST_SKIP() << "the image view keeps no scroll geometry yet";
+    ASSERT_FALSE(view->fitsVertically()) << "a 2000 x 2000 image at zoom 1 in a 500 x 500 widget";
     QScrollBar *bar = w->getScroller()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
 

@@ -19,10 +19,10 @@ TEST(WiregridOnX, MoveHandsTheMagnifierTheScreenAroundThePointer) {
     b->imageCenterX = b->imageCenterY = 6;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.data()));
     w->repaint();
-    QTest::qWait(200);
 
-    // The pointer where the surface has edges.
+    // The pointer where the surface has edges, once the screen shows them.
     const QImage shown = w->grab().toImage();
+    gui::screenOnceItShows(QRect(w->mapToGlobal(QPoint(0, 0)), shown.size()), shown);
     QRect edges;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
