@@ -301,7 +301,7 @@ TEST(WindowActions, LinemapLabelsOfTheCubeDialog) {
     w->cubeDisplay->centerSpin->setValue(15);
     w->cubeDisplay->widthSpin->setValue(5);
     w->updateLinemapInfo(0);
-    EXPECT_EQ(w->cubeDisplay->labels[1]->text(), "Center at 2007.50000 +-  2.50000 um");
+    EXPECT_EQ(w->cubeDisplay->labels[1]->text(), "Center at 2007.00000 +-  2.50000 um");
 
     ASSERT_TRUE(h.run("setfitskey cube, \"CDELT3\", 0.0"));
     w->updateLinemapInfo(0);

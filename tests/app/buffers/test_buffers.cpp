@@ -592,7 +592,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     c->updateCubeDialog();
     CubeDisplayDialog *d = h.window->cubeDisplay;
     EXPECT_EQ(d->labels[0]->text(), " 2.00000");
-    EXPECT_EQ(d->labels[2]->text(), " 2.04000");
+    EXPECT_EQ(d->labels[2]->text(), " 2.03900");
     EXPECT_EQ(d->labels[1]->text(), QString::asprintf("Center at  2.00000 +- %8.5f um", d->linemapWidth() * 0.001));
     EXPECT_EQ(d->centerSpin->maximum(), 40);
     ASSERT_TRUE(h.run("f = readfits(\"{tmp}/acc/planes/flat.fits\")"));

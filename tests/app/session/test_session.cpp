@@ -85,6 +85,8 @@ struct endCase {
     bool unsaved;
 };
 
+void PrintTo(const endCase &c, std::ostream *os) { *os << c.how << (c.unsaved ? " unsaved" : " clean"); }
+
 class SessionEnd : public ::testing::TestWithParam<endCase> {};
 
 TEST_P(SessionEnd, ClosingTheMainWindowEndsTheProgramWithTheEditorOpen) {
