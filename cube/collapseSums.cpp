@@ -11,7 +11,7 @@
 // When the first axis collapses (codes 1, 12, 13) each row of the input
 // reduces in registers to one sum. Otherwise (codes 2, 3, 23) rows or whole
 // planes add into a run of the result; the run is cut into tiles that stay
-// in the first-level cache while every row or plane adds its part, the
+// in the second-level cache while every row or plane adds its part, the
 // input read tile by tile across the planes, and the mean of a tile is
 // taken before the next tile starts.
 //
@@ -51,9 +51,11 @@ template <typename T, int W> struct stored {
     typedef T V __attribute__((vector_size(W * sizeof(T))));
 };
 
-// Tile of the result that the rows or planes add into, in elements (32 KiB
-// of doubles).
-constexpr txint64 kTile = 4096;
+// Tile of the result that the rows or planes add into, in elements: 512 KiB
+// of doubles stay in the second-level cache, and each plane's part is a run
+// long enough for the prefetchers (shorter tiles at a power-of-two plane
+// stride fall into the same cache sets).
+constexpr txint64 kTile = 65536;
 
 template <typename T> constexpr bool isFloating = std::is_floating_point<T>::value;
 
