@@ -157,7 +157,7 @@ TEST_F(BinTable, ScaleOfFloatColumnsIsApplied) {
     ASSERT_TRUE(table.setFloatKey("TZERO7", 100.0));
     Fits pair;
     ASSERT_TRUE(table.readBinTableColumn(7, pair));
-    std::vector<double> want = expectedValues("PAIR");
+    want = expectedValues("PAIR");
     for (double &v : want) v = v * 2.0 + 100.0;
     EXPECT_EQ(valuesOf(pair), want);
 }
