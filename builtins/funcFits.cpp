@@ -20,7 +20,6 @@
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "entriesCubeSpectra.h"
 #include "fitsFileBuiltins.h"
 #include "functionDispatcher.h"
 #include "guiServices.h"
@@ -197,8 +196,8 @@ bool functionReadfitsall(builtinFunctionCall &call) {
 bool functionReadfitsbintable(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const davaveType column = call.argumentCount > 2 ? davaveType(call.value(2)) : davaveType(0);
-    return valueResult(call, davaveFunction_readfitsbintable(davaveType(call.value(0)),
-                                                             davaveType(call.value(1)), column));
+    return valueResult(call, readFitsTableValue(davaveType(call.value(0)),
+                                                davaveType(call.value(1)), column));
 }
 
 bool functionBintablecol(builtinFunctionCall &call) {

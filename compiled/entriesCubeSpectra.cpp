@@ -16,37 +16,7 @@ namespace {
 
 const Fits *arrayOf(const davaveType &v) { return v.type == typeFits ? v.fvalue : nullptr; }
 
-// What extension `extension` of the file holds: 1 an ASCII or binary
-// table, 0 an image, -1 when its header cannot be read (after the reader's
-// message).
-int extensionHoldsTable(const char *fileName, int extension) {
-    Fits scratch;
-    if (!scratch.openFile(fileName)) return -1;
-    const txint64 length = scratch.readExtensionHeader(extension);
-    scratch.closeFile();
-    if (length < 0 || !scratch.parseHeader()) return -1;
-    return scratch.extensionKind == Fits::ExtTable || scratch.extensionKind == Fits::ExtBinTable;
-}
-
 } // namespace
-
-davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]) {
-    const int holdsTable = extensionHoldsTable(fileName, extension);
-    if (holdsTable < 0) return davaveType();
-    if (holdsTable) {
-        txString fileText(fileName);
-        davaveType file;
-        file.type = typeStr;
-        file.svalue = &fileText;
-        return davaveFunction_readfitsbintable(file, davaveType(extension), davaveType(0));
-    }
-    davaveType result = newArrayResult();
-    if (!result.fvalue->ReadFits(fileName, extension, box[0], box[1], box[2], box[3], box[4], box[5])) {
-        freeTempFits(result.fvalue);
-        return davaveType();
-    }
-    return result;
-}
 
 davaveType davaveFunction_evalvelmap(davaveType fit, davaveType templ) {
     checkFunctionArguments(txString("evalvelmap"), fit, templ);

@@ -42,9 +42,3 @@ davaveType davaveFunction_readfitsextension(davaveType filename, davaveType exte
 davaveType davaveFunction_voronoi(davaveType X, davaveType signal, davaveType noise,
                                   davaveType targetSN, txString option = "");
 
-// Extension `extension` (1 or more) of a FITS file, or a box of it
-// (x1, x2, y1, y2, z1, z2, as above): a table as readfitsbintable gives all
-// its columns, an image as a new temporary array. typeUnknown after the
-// reader's message when it cannot be read. The built-in readfitsextension
-// reads through it as well.
-davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]);

@@ -27,9 +27,8 @@ davaveType davaveFunction_dir(txString option = "");
 // Prints the matching names of the current directory, one per line.
 void davaveProcedure_dir(davaveType arg0);
 void davaveProcedure_dir();
-// Columns of a FITS binary table (readfitsbintable.h, where the value lists
-// that read table extensions find it); declared here as well so that the
-// fixed header of generated code carries it.
+// Columns of a FITS table extension: the argument check, then the
+// interpreter's readFitsTableValue (readfitsbintable.h).
 davaveType davaveFunction_readfitsbintable(davaveType fname, davaveType ext, davaveType col);
 // A new temporary array of n1 x n2 x n3 elements of the type code, zero
 // filled (Fits::create); empty when it cannot be made.

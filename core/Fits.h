@@ -145,6 +145,9 @@ public:
     txint64 findEndCard() const;
 
     bool getIntKey(const char *key, int &value) const;
+    // The same in 64 bits (clamped to its range), for counts that may
+    // exceed 32 bits such as a table's NAXIS2.
+    bool getInt64Key(const char *key, txint64 &value) const;
     bool getFloatKey(const char *key, double &value) const;
     bool getStringKey(const char *key, txString &value) const;
     // `value` must have room for 80 characters.
@@ -616,13 +619,25 @@ public:
     bool WriteBMP(const char *name) const;
     static bool WriteBMP(const char *name, const Fits &red, const Fits &green, const Fits &blue);
 
-    // Binary tables
+    // Binary and ASCII tables
     // The table array is a BINTABLE extension as read: I1, NAXIS1 bytes per
     // row, NAXIS2 rows, the extension's header with TFIELDS, TFORMn,
     // TTYPEn, TSCALn, TZEROn and TDIMn. Columns are numbered from 1; a cell
     // starts after the cells of the columns before it, with the FITS
     // widths: L B A 1, I 2, J E 4, K D C P 8, M Q 16 bytes per repeat, a
-    // whole X cell (repeat + 7) / 8 bytes, other letters 1. Nothing prints.
+    // whole X cell (repeat + 7) / 8 bytes, other letters 1. Nothing prints
+    // but the refusal of a column that does not fit in its row.
+    //
+    // An ASCII TABLE as read (extension kind ExtTable) goes through the same
+    // operations by its own rules: column n is the field of TFORMn (Aw, Iw,
+    // Fw.d, Ew.d, Dw.d) at character TBCOLn of each row, numbers written
+    // Fortran-style, a field equal to TNULLn NaN, TSCALn and TZEROn applied
+    // (see FitsAsciiTable.cpp). A field that is not a number of its form
+    // refuses the column with a message.
+    bool isAsciiTable() const { return extensionKind == ExtTable; }
+    // An ASCII TFORMn: letter (A I F E D), width w and decimals d (0
+    // without ".d"); false when TFORMn is missing or of another form.
+    bool parseAsciiTFORM(int column, char &letter, int &width, int &decimals) const;
     //
     // What columnValueType returns: the interpreter's codes for an array
     // and for a string list.
@@ -642,7 +657,8 @@ public:
     int findColumn(const char *name) const;
     // A numeric column (A B L I J E D) into result: one element per row
     // (repeat 1) or repeat x rows, machine byte order; TSCALn and TZEROn
-    // become bscale and bzero (stored, never applied to E and D columns).
+    // become bscale and bzero of integer columns and are applied to the
+    // values of E and D columns (which keep bscale 1 and bzero 0).
     // TDIMn "(d1,d2" reshapes it to d1 x d2 (x rows) with extension kind 5
     // when the counts fit; kind 4 otherwise. Bytes beyond a row read as 0.
     // The column name is TTYPEn. False, result untouched, for other letters.

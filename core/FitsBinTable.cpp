@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Fits.h"
+#include "FitsAsciiTable.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -130,9 +131,9 @@ bool locateColumn(const Fits &t, int column, ColumnLayout &layout) {
 // Row width and row count of a table array. The extension's own NAXIS1 and
 // NAXIS2 cards decide when they describe the data; otherwise the shape.
 void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) {
-    int n1 = 0, n2 = 0;
-    if (t.getIntKey("NAXIS1", n1) && t.getIntKey("NAXIS2", n2) && n1 >= 0 && n2 >= 0 &&
-        txint64(n1) * n2 == t.elementCount) {
+    txint64 n1 = 0, n2 = 0, product = 0;
+    if (t.getInt64Key("NAXIS1", n1) && t.getInt64Key("NAXIS2", n2) && n1 >= 0 && n2 >= 0 &&
+        multiplyWithin(n1, n2, product) && product == t.elementCount) {
         rowBytes = n1;
         rows = n2;
         return;
@@ -222,6 +223,7 @@ bool Fits::parseTFORM(int column, int &width, int &repeat, char &letter, txint64
 }
 
 int Fits::columnValueType(int column) const {
+    if (isAsciiTable()) return asciiColumnValueType(*this, column);
     ColumnLayout layout;
     if (!locateColumn(*this, column, layout)) return 0;
     if (layout.letter == 'A') return columnHoldsStrings;
@@ -246,6 +248,7 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
         if (!readBinTableColumn(column, column_)) return false;
         return result.copy(column_);
     }
+    if (isAsciiTable()) return readAsciiTableColumn(*this, column, result);
     ColumnLayout layout;
     if (!locateColumn(*this, column, layout)) return false;
     const int type = elementTypeOf(layout.letter);
@@ -261,13 +264,23 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     if (rows > 0) copyCells(*this, layout, static_cast<unsigned char *>(result.dataBuffer));
     swapByteOrder(result.dataBuffer, type, result.elementCount);
 
-    // The scaling is stored as the array's scaling; for E and D columns it is
-    // kept but, as for every float array, never applied. A scale of 0 would
-    // map every element to the offset and is not taken.
+    // The scaling becomes the array's scaling of an integer column; the
+    // values of an E or D column (a float array has no scaling) are scaled
+    // themselves. A scale of 0 would map every element to the offset and is
+    // not taken.
     double scale = 1.0, zero = 0.0;
-    if (getFloatKey(numbered("TSCAL", column).c_str(), scale) && scale != 0.0)
+    if (!getFloatKey(numbered("TSCAL", column).c_str(), scale) || scale == 0.0) scale = 1.0;
+    if (!getFloatKey(numbered("TZERO", column).c_str(), zero)) zero = 0.0;
+    if (type == R4 && (scale != 1.0 || zero != 0.0)) {
+        for (txint64 i = 0; i < result.elementCount; ++i)
+            result.r4data[i] = static_cast<float>(result.r4data[i] * scale + zero);
+    } else if (type == R8 && (scale != 1.0 || zero != 0.0)) {
+        for (txint64 i = 0; i < result.elementCount; ++i)
+            result.r8data[i] = result.r8data[i] * scale + zero;
+    } else {
         result.bscale = scale;
-    if (getFloatKey(numbered("TZERO", column).c_str(), zero)) result.bzero = zero;
+        result.bzero = zero;
+    }
 
     result.extensionKind = ExtBinTable;
     txString dims;
@@ -299,6 +312,7 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
 }
 
 bool Fits::readBinTableStringColumn(int column, txStringList &result) const {
+    if (isAsciiTable()) return readAsciiTableStringColumn(*this, column, result);
     ColumnLayout layout;
     if (!locateColumn(*this, column, layout)) return false;
     txString title;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,24 @@ bool Fits::getIntKey(const char *key, int &value) const {
     const char *card = findCard(key);
     if (!card) return false;
     return parseInt(card, valueStart(card), value);
+}
+
+bool Fits::getInt64Key(const char *key, txint64 &value) const {
+    const char *card = findCard(key);
+    if (!card) return false;
+    int pos = skipBlanks(card, std::max(valueStart(card), 0));
+    bool negative = false;
+    if (pos < kCard && (card[pos] == '+' || card[pos] == '-')) negative = card[pos++] == '-';
+    constexpr txint64 kMax = std::numeric_limits<txint64>::max();
+    txint64 magnitude = 0;
+    bool digits = false;
+    for (; pos < kCard && card[pos] >= '0' && card[pos] <= '9'; ++pos) {
+        digits = true;
+        const int d = card[pos] - '0';
+        magnitude = magnitude > (kMax - d) / 10 ? kMax : magnitude * 10 + d;
+    }
+    value = digits ? (negative ? -magnitude : magnitude) : 0;
+    return digits;
 }
 
 bool Fits::getFloatKey(const char *key, double &value) const {

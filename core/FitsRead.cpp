@@ -595,6 +595,37 @@ const char *unreadableKind(const Fits &f, int extension) {
     return nullptr;
 }
 
+// A table extension's data are NAXIS2 rows of NAXIS1 bytes, whatever else
+// its header says about axes: the array becomes I1, NAXIS1 x NAXIS2, with
+// both lengths read in 64 bits (a row count beyond 32 bits is kept as it is
+// and then found to be more than the file holds). False after a message for
+// a table header that describes no such rows.
+bool takeTableShape(Fits &f) {
+    int axes = 0, code = 0;
+    txint64 n1 = 0, n2 = 0, count = 0;
+    f.getIntKey("NAXIS", axes);
+    f.getIntKey("BITPIX", code);
+    if (code != Fits::I1) {
+        tx_output("Table extension with BITPIX = %i (a table has 8)\n", code);
+        return false;
+    }
+    if (axes < 2 || !f.getInt64Key("NAXIS1", n1) || !f.getInt64Key("NAXIS2", n2) || n1 < 0 ||
+        n2 < 0) {
+        tx_output("%s\n", "Table extension without valid NAXIS1 and NAXIS2");
+        return false;
+    }
+    if (!mul64(n1, n2, count)) {
+        tx_output("%s\n", kShortData);
+        return false;
+    }
+    f.naxis[0] = 2;
+    f.naxis[1] = n1;
+    f.naxis[2] = n2;
+    f.naxis[3] = 1;
+    f.elementCount = count;
+    return true;
+}
+
 // Reads the unit; `parsed` tells whether parsing its header began.
 bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
@@ -608,6 +639,12 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     }
     parsed = true;
     if (!f.parseHeader()) {
+        f.closeFile();
+        return false;
+    }
+    const bool table = extension > 0 && (f.extensionKind == Fits::ExtTable ||
+                                         f.extensionKind == Fits::ExtBinTable);
+    if (table && !takeTableShape(f)) {
         f.closeFile();
         return false;
     }
@@ -625,7 +662,8 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     }
     txint64 size = 0;
     bool empty = false;
-    if (!hduDataBytes(f, size, &empty)) empty = false;
+    if (table) empty = f.elementCount == 0;
+    else if (!hduDataBytes(f, size, &empty)) empty = false;
     if (empty) {
         // A unit without data (NAXIS 0 or an axis of length 0) gives the
         // data-less result: one element holding 0, of shape 1 x 1, whatever

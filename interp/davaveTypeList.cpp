@@ -83,24 +83,24 @@ bool davaveTypeList::ReadFITS(const txString &fname) {
     nameValue.type = typeStr;
     nameValue.svalue = &nameText;
 
+    // An extension that cannot be read fails the whole read (after the
+    // reader's message): a list with a unit missing would number the rest
+    // wrongly.
     for (int i = 1; i <= count; ++i) {
-        if (walker.readExtensionHeader(i, true) <= 0) continue;
-        walker.parseHeader();
-        if (walker.extensionKind == Fits::ExtBinTable) {
-            const davaveType table =
-                davaveFunction_readfitsbintable(nameValue, davaveType(i), davaveType(0));
-            // A table that yields no value is left out, like the elements a
-            // list copy drops.
+        if (walker.readExtensionHeader(i, false) <= 0) return false;
+        if (walker.extensionKind == Fits::ExtBinTable || walker.extensionKind == Fits::ExtTable) {
+            // Binary and ASCII tables give their columns. A table that
+            // yields no value (no column of a readable type) is left out,
+            // like the elements a list copy drops.
+            const davaveType table = readFitsTableValue(nameValue, davaveType(i), davaveType(0));
             if (table.type == typeUnknown) continue;
             adoptPayload(table);
             push_back(new davaveType(table));
         } else {
-            // IMAGE extensions and the other kinds are read as arrays. An
-            // ASCII TABLE too: its cells are text, which the binary-table
-            // column readers would misread, so it comes as its character
-            // array, which still shows as a table.
+            // IMAGE extensions and the other kinds are read as arrays.
             davaveType *element = readArrayElement(fname, i);
-            if (element) push_back(element);
+            if (!element) return false;
+            push_back(element);
         }
     }
     return true;

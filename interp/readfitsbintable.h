@@ -1,13 +1,23 @@
 #pragma once
-// The table reader of the compiled-code library, used by the readfitsbintable
-// built-in and by davaveTypeList::ReadFITS.
+// Columns of FITS table extensions (BINTABLE and ASCII TABLE) as
+// interpreter values. The built-ins readfitsbintable, readfitsextension and
+// readfitsall, the value lists and the compiled-code library's entry points
+// all read tables through these.
 #include "davaveType.h"
 
-// Reads binary-table extension ext (a number, or a string matched against
+// Reads table extension ext (a number, or a string matched against
 // EXTNAME) of the file named by the string value fname. col is a column
 // number, or a string matched against TTYPEn. Column 0 of a table of
 // several columns gives a new temporary list (typeTxArr) of every readable
 // column; one column gives a new temporary array or string array; a column
 // of another type gives an empty value. Failures throw davaveTypeException
-// with a "readfitsbintable: " message.
-davaveType davaveFunction_readfitsbintable(davaveType fname, davaveType ext, davaveType col);
+// with a "readfitsbintable: " message. The arguments are not checked
+// against the built-in's type masks; callers that take them from a user do
+// that first.
+davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col);
+
+// Extension `extension` (1 or more) of a FITS file, or a box of it (x1, x2,
+// y1, y2, z1, z2; 0 for both bounds of an axis is the whole axis): a table
+// as readFitsTableValue gives all its columns, an image as a new temporary
+// array. typeUnknown after the reader's message when it cannot be read.
+davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]);

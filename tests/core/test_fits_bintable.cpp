@@ -122,21 +122,42 @@ TEST_F(BinTable, NumericColumnsEqualAstropysValues) {
     }
 }
 
-TEST_F(BinTable, ScaleOfAFloatColumnIsStoredNotApplied) {
-    ASSERT_TRUE(table.setFloatKey("TSCAL3", 0.5));
+TEST_F(BinTable, ScaleOfFloatColumnsIsApplied) {
+    // E and D columns give their physical values (a float array keeps no
+    // scaling of its own).
+    ASSERT_TRUE(table.setFloatKey("TSCAL3", 3.0));
+    ASSERT_TRUE(table.setFloatKey("TZERO3", 0.4));
     Fits flux;
     ASSERT_TRUE(table.readBinTableColumn(3, flux));
-    EXPECT_EQ(flux.bscale, 0.5);
+    EXPECT_EQ(flux.bitpix, Fits::R4);
+    EXPECT_EQ(flux.bscale, 1.0);
     EXPECT_EQ(flux.bzero, 0.0);
     EXPECT_EQ(flux.extensionKind, Fits::ExtBinTable);
-    EXPECT_EQ(valuesOf(flux), expectedValues("FLUX"));
+    std::vector<double> want = expectedValues("FLUX");
+    for (double &v : want) v = static_cast<float>(v * 3.0 + 0.4);
+    EXPECT_EQ(valuesOf(flux), want);
+
+    ASSERT_TRUE(table.setFloatKey("TSCAL4", -0.5));
+    ASSERT_TRUE(table.setFloatKey("TZERO4", 1e6));
+    Fits time;
+    ASSERT_TRUE(table.readBinTableColumn(4, time));
+    EXPECT_EQ(time.bitpix, Fits::R8);
+    want = expectedValues("TIME");
+    for (double &v : want) v = v * -0.5 + 1e6;
+    EXPECT_EQ(valuesOf(time), want);
+    // A scale of 0 is not taken; the offset still is.
+    ASSERT_TRUE(table.setFloatKey("TSCAL4", 0.0));
+    ASSERT_TRUE(table.readBinTableColumn(4, time));
+    want = expectedValues("TIME");
+    for (double &v : want) v += 1e6;
+    EXPECT_EQ(valuesOf(time), want);
 
     // On an integer column the scaling takes effect through the array's.
     ASSERT_TRUE(table.setFloatKey("TSCAL7", 2.0));
     ASSERT_TRUE(table.setFloatKey("TZERO7", 100.0));
     Fits pair;
     ASSERT_TRUE(table.readBinTableColumn(7, pair));
-    std::vector<double> want = expectedValues("PAIR");
+    want = expectedValues("PAIR");
     for (double &v : want) v = v * 2.0 + 100.0;
     EXPECT_EQ(valuesOf(pair), want);
 }

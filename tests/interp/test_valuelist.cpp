@@ -78,8 +78,7 @@ fits.HDUList([fits.PrimaryHDU(), wide, single, ascii,
                   os.path.join(d, 'mixed.fits'), overwrite=True)
 with fits.open(os.path.join(d, 'mixed.fits')) as h:
     f8('mixed_rate.f8', h[2].data['RATE'])
-    with open(os.path.join(d, 'mixed_ascii.txt'), 'w') as out:
-        out.write('%d %d\n' % (h[3].header['NAXIS1'], h[3].header['NAXIS2']))
+    f8('mixed_x.f8', h[3].data['X'])
 )PY";
 
 std::string fixtureDir;
@@ -116,7 +115,7 @@ void expectValues(const Fits *array, const std::string &expectedFile) {
 class ValueList : public InterpState {
 protected:
     static void SetUpTestSuite() {
-        // The table reader checks its arguments against the function registry.
+        // The registries, as the interpreter has them once it runs.
         registerFunctions();
         registerProcedures();
         std::string patternText = zz::testPath("zz_valuelist_XXXXXX");
@@ -140,7 +139,7 @@ protected:
     static std::string thrownBy(const davaveType &ext, const davaveType &col,
                                 const std::string &file) {
         try {
-            davaveFunction_readfitsbintable(text(file), ext, col);
+            readFitsTableValue(text(file), ext, col);
         } catch (davaveTypeException e) {
             return e.reason();
         }
@@ -329,7 +328,7 @@ TEST_F(ValueList, ReadFitsOfOtherTableKinds) {
     davaveTypeList *list = new davaveTypeList();
     ASSERT_TRUE(list->ReadFITS(path("mixed.fits")));
     // Primary (empty), the unreadable table left out, the single column as
-    // the column itself, the ASCII table as its characters, the image.
+    // the column itself, the ASCII table's single column too, the image.
     ASSERT_EQ(list->size(), 4u);
     EXPECT_EQ((*list)[0]->type, typeFits);
     ASSERT_EQ((*list)[1]->type, typeFits);
@@ -337,13 +336,14 @@ TEST_F(ValueList, ReadFitsOfOtherTableKinds) {
     EXPECT_EQ((*list)[1]->fvalue->fileName, path("mixed.fits") + ", ext #2, col #1");
     EXPECT_EQ((*list)[1]->fvalue->columnNumber, 1);
 
+    // The ASCII table's one column, read by the ASCII rules.
     ASSERT_EQ((*list)[2]->type, typeFits);
     const Fits &ascii = *(*list)[2]->fvalue;
     EXPECT_EQ(ascii.extensionKind, Fits::ExtTable);
-    EXPECT_EQ(ascii.bitpix, Fits::I1);
-    const std::vector<std::string> shape = readLines("mixed_ascii.txt");
-    ASSERT_EQ(shape.size(), 1u);
-    EXPECT_EQ(std::to_string(ascii.naxis[1]) + " " + std::to_string(ascii.naxis[2]), shape[0]);
+    EXPECT_EQ(ascii.bitpix, Fits::R8);
+    expectValues(&ascii, "mixed_x.f8");
+    EXPECT_EQ(ascii.fileName, path("mixed.fits") + ", ext #3, col #1");
+    EXPECT_EQ(ascii.columnName, "X");
     EXPECT_TRUE((*list)[2]->showAsTable());
 
     EXPECT_EQ((*list)[3]->fvalue->elementCount, 6);
@@ -353,7 +353,7 @@ TEST_F(ValueList, ReadFitsOfOtherTableKinds) {
 TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
     const std::string file = path("table.fits");
 
-    davaveType byName = davaveFunction_readfitsbintable(text(file), text("events"), text("flux"));
+    davaveType byName = readFitsTableValue(text(file), text("events"), text("flux"));
     ASSERT_EQ(byName.type, typeFits);
     expectValues(byName.fvalue, "table_flux.f8");
     EXPECT_EQ(byName.fvalue->fileName, file + ", ext #1, col #3");
@@ -361,13 +361,13 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
     EXPECT_EQ(byName.fvalue->columnNumber, 3);
     EXPECT_EQ(tempPoolUsed(poolFits), 1);
 
-    davaveType second = davaveFunction_readfitsbintable(text(file), davaveType(1), davaveType(2));
+    davaveType second = readFitsTableValue(text(file), davaveType(1), davaveType(2));
     ASSERT_EQ(second.type, typeStrarr);
     EXPECT_EQ(second.arrvalue->count(), 6);
     EXPECT_STREQ(second.arrvalue->getFileName(), (file + ", ext #1, col #2").c_str());
     EXPECT_EQ(tempPoolUsed(poolStringLists), 1);
 
-    davaveType all = davaveFunction_readfitsbintable(text(file), davaveType(1), davaveType(0));
+    davaveType all = readFitsTableValue(text(file), davaveType(1), davaveType(0));
     ASSERT_EQ(all.type, typeTxArr);
     EXPECT_EQ(all.txarrvalue->size(), 3u);
     EXPECT_EQ(tempPoolUsed(poolLists), 1);
@@ -397,7 +397,7 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
 
     // A column the readers cannot hold gives an empty value.
     const davaveType wide =
-        davaveFunction_readfitsbintable(text(path("mixed.fits")), davaveType(1), davaveType(0));
+        readFitsTableValue(text(path("mixed.fits")), davaveType(1), davaveType(0));
     EXPECT_EQ(wide.type, typeUnknown);
 }
 

@@ -1,0 +1,167 @@
+// Columns of FITS table extensions as interpreter values, and one
+// extension of a file read as a value (a table's columns or an image).
+#include "readfitsbintable.h"
+
+#include <string>
+
+#include "Fits.h"
+#include "temporaries.h"
+#include "txStringList.h"
+
+namespace {
+
+// Where a column came from: file, ", ext #", extension, ", col #", column.
+txString tableOrigin(const txString &file, int extension, int column) {
+    txString origin(file);
+    origin += ", ext #";
+    origin += std::to_string(extension);
+    origin += ", col #";
+    origin += std::to_string(column);
+    return origin;
+}
+
+// The array read from a table column carries its origin, as a string
+// column's list carries it as its file name. The column readers set these
+// fields themselves (a reshape clears them), so they are set after a read.
+void markColumnArray(Fits &array, const txString &origin, int extension, int column) {
+    array.fileName = origin;
+    array.hduNumber = extension;
+    array.columnNumber = column;
+}
+
+} // namespace
+
+davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) {
+    const txString file = fname.toString();
+
+    // 1. The extension, by number or by EXTNAME.
+    const int extension = ext.type == typeStr && ext.svalue
+                              ? Fits::findExtension(file.c_str(), ext.svalue->c_str())
+                              : ext.toInt();
+    if (extension <= 0) throw davaveTypeException("readfitsbintable: Invalid extension");
+
+    // 2. The table itself.
+    Fits table;
+    if (!table.ReadFits(file.c_str(), extension, 0, 0, 0, 0, 0, 0))
+        throw davaveTypeException("readfitsbintable: Could not read extension");
+
+    // 3. The column, by TTYPE name (one column) or by number (0: all).
+    int column;
+    bool allColumns = false;
+    int columnCount = 0;
+    if (col.type == typeStr && col.svalue) {
+        column = table.findColumn(col.svalue->c_str());
+    } else {
+        column = col.toInt();
+        columnCount = Fits::countColumns(file.c_str(), extension);
+        if (columnCount < 0) throw davaveTypeException("readfitsbintable: Unable to open file!");
+        if (column > columnCount)
+            throw davaveTypeException("readfitsbintable: The specified extension does not exist!");
+        if (column == 0 && columnCount > 1) allColumns = true;
+        if (column == 0 && columnCount == 1) column = 1;
+    }
+    // 4.
+    if (column < 0) throw davaveTypeException("readfitsbintable: Invalid column");
+
+    davaveType result;
+    if (!allColumns) {
+        // 5. One column, as an array or a string array.
+        const txString origin = tableOrigin(file, extension, column);
+        switch (table.columnValueType(column)) {
+        case Fits::columnHoldsArray:
+            result.type = typeFits;
+            result.fvalue = newTempFits();
+            if (!table.readBinTableColumn(column, *result.fvalue))
+                throw davaveTypeException("readfitsbintable: Could not read column!");
+            markColumnArray(*result.fvalue, origin, extension, column);
+            break;
+        case Fits::columnHoldsStrings:
+            result.type = typeStrarr;
+            result.arrvalue = newTempStringList();
+            if (!table.readBinTableStringColumn(column, *result.arrvalue))
+                throw davaveTypeException("readfitsbintable: Could not read column!");
+            result.arrvalue->setFileName(origin.c_str());
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+
+    // 6. Every column into a new temporary list that owns the payloads;
+    // columns that cannot be read are left out. The origin of each names
+    // column 0, the whole table.
+    const txString origin = tableOrigin(file, extension, 0);
+    result.type = typeTxArr;
+    result.txarrvalue = newTempList();
+    for (int i = 1; i <= columnCount; ++i) {
+        davaveType *element = nullptr;
+        switch (table.columnValueType(i)) {
+        case Fits::columnHoldsArray: {
+            Fits *array = new Fits();
+            if (table.readBinTableColumn(i, *array)) {
+                markColumnArray(*array, origin, extension, 0);
+                element = new davaveType();
+                element->type = typeFits;
+                element->fvalue = array;
+            } else {
+                delete array;
+            }
+            break;
+        }
+        case Fits::columnHoldsStrings: {
+            txStringList *strings = new txStringList();
+            if (table.readBinTableStringColumn(i, *strings)) {
+                strings->setFileName(origin.c_str());
+                element = new davaveType();
+                element->type = typeStrarr;
+                element->arrvalue = strings;
+            } else {
+                delete strings;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (element) result.txarrvalue->push_back(element);
+    }
+    return result;
+}
+
+namespace {
+
+// What extension `extension` of the file holds: 1 an ASCII or binary
+// table, 0 an image, -1 when its header cannot be read (after the reader's
+// message).
+int extensionHoldsTable(const char *fileName, int extension) {
+    Fits scratch;
+    if (!scratch.openFile(fileName)) return -1;
+    const txint64 length = scratch.readExtensionHeader(extension);
+    scratch.closeFile();
+    if (length < 0 || !scratch.parseHeader()) return -1;
+    return scratch.extensionKind == Fits::ExtTable || scratch.extensionKind == Fits::ExtBinTable;
+}
+
+} // namespace
+
+davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]) {
+    const int holdsTable = extensionHoldsTable(fileName, extension);
+    if (holdsTable < 0) return davaveType();
+    if (holdsTable) {
+        txString fileText(fileName);
+        davaveType file;
+        file.type = typeStr;
+        file.svalue = &fileText;
+        return readFitsTableValue(file, davaveType(extension), davaveType(0));
+    }
+    davaveType result;
+    result.type = typeFits;
+    result.fvalue = newTempFits();
+    if (!result.fvalue->ReadFits(fileName, extension, box[0], box[1], box[2], box[3], box[4],
+                                 box[5])) {
+        freeTempFits(result.fvalue);
+        return davaveType();
+    }
+    return result;
+}
