@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ const HostileCase hostileCases[] = {
      {"sprintf: Field width or precision above 1023", "sprintf: ", "Error processing function."}},
     {"printf widest allowed field", "", "s = sprintf(\"%1023d\", 7)\nprint strlen(s)", {"1023"}},
 };
+
+// The case's name stands for it in the test's output.
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.what; }
 
 bool sanitizerReported(const std::string &output) {
     return output.find("Sanitizer") != std::string::npos ||
