@@ -57,9 +57,9 @@ float F(davaveType v) { return static_cast<float>(v.toDouble()); }
 void davaveProcedure_brisko(davaveType x, davaveType xsize, davaveType ysize, davaveType scale,
                             davaveType angle) {
     checkProcedureArguments("brisko", x, xsize, ysize, scale, angle);
-    requirePgplotDevice("brisko");
     const long nx = xsize.toInt(), ny = ysize.toInt();
     holds("brisko", 1, x, nx > 0 && ny > 0 ? nx * ny : 0);
+    requirePgplotDevice("brisko");
     float *data = densityData(x);
     if (!data) return;
     pgxtal_brisko(data, xsize.toInt(), ysize.toInt(), F(scale), F(angle));
@@ -78,8 +78,8 @@ void davaveProcedure_surface(davaveType x, davaveType angle, davaveType skip) {
 void davaveProcedure_sbfint(davaveType rgb, davaveType ic, davaveType ibmode, davaveType ibuf,
                             davaveType &maxbuf) {
     checkProcedureArguments("sbfint", rgb, ic, ibmode, ibuf, typedResult(maxbuf));
-    requirePgplotDevice("sbfint");
     holds("sbfint", 1, rgb, 3);
+    requirePgplotDevice("sbfint");
     floatBuffer c(rgb);
     if (!c.ok()) return;
     int count = 0;
@@ -108,8 +108,8 @@ void davaveProcedure_sbfcls(davaveType ibuf) {
 void davaveProcedure_colint(davaveType rgb, davaveType ic1, davaveType ic2, davaveType difuse,
                             davaveType shine, davaveType polish) {
     checkProcedureArguments("colint", rgb, ic1, ic2, difuse, shine, polish);
-    requirePgplotDevice("colint");
     holds("colint", 1, rgb, 3);
+    requirePgplotDevice("colint");
     floatBuffer c(rgb);
     if (!c.ok()) return;
     pgxtal_colint(c.data(), ic1.toInt(), ic2.toInt(), F(difuse), F(shine), F(polish));
@@ -117,8 +117,8 @@ void davaveProcedure_colint(davaveType rgb, davaveType ic1, davaveType ic2, dava
 
 void davaveProcedure_coltab(davaveType rgb, davaveType ncol, davaveType alfa, davaveType ic1, davaveType ic2) {
     checkProcedureArguments("coltab", rgb, ncol, alfa, ic1, ic2);
-    requirePgplotDevice("coltab");
     holds("coltab", 1, rgb, 3L * ncol.toInt());
+    requirePgplotDevice("coltab");
     floatBuffer c(rgb);
     if (!c.ok()) return;
     pgxtal_coltab(c.data(), ncol.toInt(), F(alfa), ic1.toInt(), ic2.toInt());
@@ -127,8 +127,8 @@ void davaveProcedure_coltab(davaveType rgb, davaveType ncol, davaveType alfa, da
 void davaveProcedure_colsrf(davaveType rgb, davaveType ncol, davaveType alfa, davaveType ic1, davaveType ic2,
                             davaveType ncband, davaveType difuse, davaveType shine, davaveType polish) {
     checkProcedureArguments("colsrf", rgb, ncol, alfa, ic1, ic2, ncband, difuse, shine, polish);
-    requirePgplotDevice("colsrf");
     holds("colsrf", 1, rgb, 3L * ncol.toInt());
+    requirePgplotDevice("colsrf");
     floatBuffer c(rgb);
     if (!c.ok()) return;
     pgxtal_colsrf(c.data(), ncol.toInt(), F(alfa), ic1.toInt(), ic2.toInt(), ncband.toInt(), F(difuse),
@@ -143,6 +143,7 @@ void ball(const char *name, davaveType &eye, davaveType &centre, davaveType &rad
     holds(name, 1, eye, 3);
     holds(name, 2, centre, 3);
     holds(name, 6, light, 3);
+    requirePgplotDevice(name);
     floatBuffer e(eye), c(centre), l(light);
     if (!e.ok() || !c.ok() || !l.ok()) return;
     float x = 0, y = 0, r = 0;
@@ -164,6 +165,7 @@ void plane(const char *name, davaveType &eye, davaveType &nv, davaveType &vert, 
     const long vertices = integerOfRealArgument(name, 2, nv.toDouble());
     holds(name, 3, vert, 3L * vertices);
     holds(name, 6, light, 3);
+    requirePgplotDevice(name);
     floatBuffer e(eye), v(vert), l(light);
     if (!e.ok() || !v.ok() || !l.ok()) return;
     if (itrans)
@@ -179,6 +181,7 @@ void isoSurface(const char *name, davaveType &eye, davaveType &latice, davaveTyp
     holds(name, 2, latice, 12);
     holds(name, 3, dens, gridPoints(n1, n2, &n3));
     holds(name, 10, light, 3);
+    requirePgplotDevice(name);
     float *d = densityData(dens);
     if (!d) return;
     floatBuffer e(eye), g(latice), l(light);
@@ -198,7 +201,6 @@ void davaveProcedure_sbball(davaveType eye, davaveType centre, davaveType radius
                             davaveType &y0, davaveType &r0) {
     checkProcedureArguments("sbball", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
                             typedResult(r0));
-    requirePgplotDevice("sbball");
     ball("sbball", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, nullptr);
 }
 
@@ -207,21 +209,18 @@ void davaveProcedure_sbtbal(davaveType eye, davaveType centre, davaveType radius
                             davaveType &y0, davaveType &r0, davaveType itrans) {
     checkProcedureArguments("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, typedResult(x0), typedResult(y0),
                             typedResult(r0), itrans);
-    requirePgplotDevice("sbtbal");
     ball("sbtbal", eye, centre, radius, ic1, ic2, light, lshine, x0, y0, r0, &itrans);
 }
 
 void davaveProcedure_sbplan(davaveType eye, davaveType nv, davaveType vert, davaveType ic1, davaveType ic2,
                             davaveType light) {
     checkProcedureArguments("sbplan", eye, nv, vert, ic1, ic2, light);
-    requirePgplotDevice("sbplan");
     plane("sbplan", eye, nv, vert, ic1, ic2, light, nullptr);
 }
 
 void davaveProcedure_sbplnt(davaveType eye, davaveType nv, davaveType vert, davaveType ic1, davaveType ic2,
                             davaveType light, davaveType itrans) {
     checkProcedureArguments("sbplnt", eye, nv, vert, ic1, ic2, light, itrans);
-    requirePgplotDevice("sbplnt");
     plane("sbplnt", eye, nv, vert, ic1, ic2, light, &itrans);
 }
 
@@ -229,11 +228,11 @@ void davaveProcedure_sbrod(davaveType eye, davaveType end1, davaveType end2, dav
                            davaveType ic1, davaveType ic2, davaveType light, davaveType nsides,
                            davaveType lend) {
     checkProcedureArguments("sbrod", eye, end1, end2, radius, ic1, ic2, light, nsides, lend);
-    requirePgplotDevice("sbrod");
     holds("sbrod", 1, eye, 3);
     holds("sbrod", 2, end1, 3);
     holds("sbrod", 3, end2, 3);
     holds("sbrod", 7, light, 3);
+    requirePgplotDevice("sbrod");
     floatBuffer e(eye), a(end1), b(end2), l(light);
     if (!e.ok() || !a.ok() || !b.ok() || !l.ok()) return;
     pgxtal_sbrod(e.data(), a.data(), b.data(), F(radius), ic1.toInt(), ic2.toInt(), l.data(), nsides.toInt(),
@@ -243,11 +242,11 @@ void davaveProcedure_sbrod(davaveType eye, davaveType end1, davaveType end2, dav
 void davaveProcedure_sbcone(davaveType eye, davaveType base, davaveType apex, davaveType radius,
                             davaveType ic1, davaveType ic2, davaveType light, davaveType nsides) {
     checkProcedureArguments("sbcone", eye, base, apex, radius, ic1, ic2, light, nsides);
-    requirePgplotDevice("sbcone");
     holds("sbcone", 1, eye, 3);
     holds("sbcone", 2, base, 3);
     holds("sbcone", 3, apex, 3);
     holds("sbcone", 7, light, 3);
+    requirePgplotDevice("sbcone");
     floatBuffer e(eye), b(base), a(apex), l(light);
     if (!e.ok() || !b.ok() || !a.ok() || !l.ok()) return;
     pgxtal_sbcone(e.data(), b.data(), a.data(), F(radius), ic1.toInt(), ic2.toInt(), l.data(), nsides.toInt());
@@ -258,11 +257,11 @@ void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes,
                             davaveType anglin, davaveType &x0, davaveType &y0, davaveType &r0) {
     checkProcedureArguments("sbelip", eye, centre, paxes, ic1, ic2, light, lshine, icline, anglin, typedResult(x0),
                             typedResult(y0), typedResult(r0));
-    requirePgplotDevice("sbelip");
     holds("sbelip", 1, eye, 3);
     holds("sbelip", 2, centre, 3);
     holds("sbelip", 3, paxes, 9);
     holds("sbelip", 6, light, 3);
+    requirePgplotDevice("sbelip");
     floatBuffer e(eye), c(centre), p(paxes), l(light);
     if (!e.ok() || !c.ok() || !p.ok() || !l.ok()) return;
     float x = 0, y = 0, r = 0;
@@ -276,10 +275,10 @@ void davaveProcedure_sbelip(davaveType eye, davaveType centre, davaveType paxes,
 void davaveProcedure_sbline(davaveType eye, davaveType end1, davaveType end2, davaveType icol,
                             davaveType ldash) {
     checkProcedureArguments("sbline", eye, end1, end2, icol, ldash);
-    requirePgplotDevice("sbline");
     holds("sbline", 1, eye, 3);
     holds("sbline", 2, end1, 3);
     holds("sbline", 3, end2, 3);
+    requirePgplotDevice("sbline");
     floatBuffer e(eye), a(end1), b(end2);
     if (!e.ok() || !a.ok() || !b.ok()) return;
     pgxtal_sbline(e.data(), a.data(), b.data(), icol.toInt(), ldash.toInt());
@@ -288,10 +287,10 @@ void davaveProcedure_sbline(davaveType eye, davaveType end1, davaveType end2, da
 void davaveProcedure_sbtext(davaveType eye, davaveType text, davaveType icol, davaveType pivot,
                             davaveType fjust, davaveType orient, davaveType size) {
     checkProcedureArguments("sbtext", eye, text, icol, pivot, fjust, orient, size);
-    requirePgplotDevice("sbtext");
     holds("sbtext", 1, eye, 3);
     holds("sbtext", 4, pivot, 3);
     holds("sbtext", 6, orient, 6);
+    requirePgplotDevice("sbtext");
     floatBuffer e(eye), p(pivot), o(orient);
     if (!e.ok() || !p.ok() || !o.ok()) return;
     pgxtal_sbtext(e.data(), text.svalue ? text.svalue->c_str() : "", icol.toInt(), p.data(), F(fjust), o.data(),
@@ -302,7 +301,6 @@ void davaveProcedure_sbsurf(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType n3, davaveType dsurf, davaveType ic1, davaveType ic2, davaveType light,
                             davaveType lshine) {
     checkProcedureArguments("sbsurf", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine);
-    requirePgplotDevice("sbsurf");
     isoSurface("sbsurf", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, nullptr);
 }
 
@@ -310,7 +308,6 @@ void davaveProcedure_sbtsur(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType n3, davaveType dsurf, davaveType ic1, davaveType ic2, davaveType light,
                             davaveType lshine, davaveType itrans) {
     checkProcedureArguments("sbtsur", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, itrans);
-    requirePgplotDevice("sbtsur");
     isoSurface("sbtsur", eye, latice, dens, n1, n2, n3, dsurf, ic1, ic2, light, lshine, &itrans);
 }
 
@@ -319,12 +316,12 @@ void davaveProcedure_sbslic(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType slnorm, davaveType apoint, davaveType icedge) {
     checkProcedureArguments("sbslic", eye, latice, dens, n1, n2, n3, dlow, dhigh, ic1, ic2, slnorm, apoint,
                             icedge);
-    requirePgplotDevice("sbslic");
     holds("sbslic", 1, eye, 3);
     holds("sbslic", 2, latice, 12);
     holds("sbslic", 3, dens, gridPoints(n1, n2, &n3));
     holds("sbslic", 11, slnorm, 3);
     holds("sbslic", 12, apoint, 3);
+    requirePgplotDevice("sbslic");
     float *d = densityData(dens);
     if (!d) return;
     floatBuffer e(eye), g(latice), n(slnorm), a(apoint);
@@ -337,12 +334,12 @@ void davaveProcedure_sbcpln(davaveType eye, davaveType latice, davaveType ic1, d
                             davaveType light, davaveType slnorm, davaveType apoint, davaveType icedge,
                             davaveType itrans) {
     checkProcedureArguments("sbcpln", eye, latice, ic1, ic2, light, slnorm, apoint, icedge, itrans);
-    requirePgplotDevice("sbcpln");
     holds("sbcpln", 1, eye, 3);
     holds("sbcpln", 2, latice, 12);
     holds("sbcpln", 5, light, 3);
     holds("sbcpln", 6, slnorm, 3);
     holds("sbcpln", 7, apoint, 3);
+    requirePgplotDevice("sbcpln");
     floatBuffer e(eye), g(latice), l(light), n(slnorm), a(apoint);
     if (!e.ok() || !g.ok() || !l.ok() || !n.ok() || !a.ok()) return;
     pgxtal_sbcpln(e.data(), g.data(), ic1.toInt(), ic2.toInt(), l.data(), n.data(), a.data(), icedge.toInt(),
@@ -354,11 +351,11 @@ void davaveProcedure_sb2srf(davaveType eye, davaveType latice, davaveType dens, 
                             davaveType ic2, davaveType ncband, davaveType light, davaveType lshine) {
     checkProcedureArguments("sb2srf", eye, latice, dens, n1, n2, dlow, dhigh, dvert, ic1, ic2, ncband, light,
                             lshine);
-    requirePgplotDevice("sb2srf");
     holds("sb2srf", 1, eye, 3);
     holds("sb2srf", 2, latice, 9);
     holds("sb2srf", 3, dens, gridPoints(n1, n2, nullptr));
     holds("sb2srf", 12, light, 3);
+    requirePgplotDevice("sb2srf");
     float *d = densityData(dens);
     if (!d) return;
     floatBuffer e(eye), g(latice), l(light);

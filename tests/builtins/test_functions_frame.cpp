@@ -131,8 +131,9 @@ TEST_F(FunctionFrame, IntegersBecomeRealsWhereOnlyRealsAreAdmitted) {
     EXPECT_EQ(out.back(), "Error processing function.");
 }
 
-TEST_F(FunctionFrame, FailedChecksLeaveOutputVariablesAlone) {
-    // polyfit(1, 2, g): the first argument is no array.
+TEST_F(FunctionFrame, FailedChecksStillResetAndCreateOutputVariables) {
+    // polyfit(1, 2, g): the first argument is no array. The output position
+    // is reset before the types are checked, and stays so.
     const int32_t g = newVariable("g", integer(5));
     {
         CapturedConsole console;
@@ -140,14 +141,20 @@ TEST_F(FunctionFrame, FailedChecksLeaveOutputVariablesAlone) {
         EXPECT_EQ(lines(console),
                   (Lines{"is of wrong type", "polyfit: ", "Error processing function."}));
     }
-    EXPECT_EQ(variableRow(g).lvalue, 5);
-    // Too many arguments leaves it alone too.
+    EXPECT_EQ(variableRow(g).type, typeCon);
+    EXPECT_EQ(variableRow(g).lvalue, 0);
+    // Too many arguments: reset too.
+    storeVariable(g, integer(5));
     run("polyfit", {num(1), num(2), var(g), num(4)});
     EXPECT_EQ(variableRow(g).type, typeCon);
-    EXPECT_EQ(variableRow(g).lvalue, 5);
-    // A bare word at the output position of a failing call creates nothing.
+    EXPECT_EQ(variableRow(g).lvalue, 0);
+    // A bare word at the output position of a failing call becomes a
+    // variable holding 0.
     run("polyfit", {num(1), num(2), word("zz")});
-    EXPECT_LT(lookupVariable(txString("zz")), 0);
+    const int32_t zz = lookupVariable(txString("zz"));
+    ASSERT_GE(zz, 0);
+    EXPECT_EQ(variableRow(zz).type, typeCon);
+    EXPECT_EQ(variableRow(zz).lvalue, 0);
 }
 
 TEST_F(FunctionFrame, OutputPositionsOfAPassingCallAreResetAndCreated) {

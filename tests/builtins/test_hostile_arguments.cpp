@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ const HostileCase hostileCases[] = {
     {"printf widest allowed field", "", "s = sprintf(\"%1023d\", 7)\nprint strlen(s)", {"1023"}},
 };
 
+// The case's name stands for it in the test's output.
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.what; }
+
 bool sanitizerReported(const std::string &output) {
     return output.find("Sanitizer") != std::string::npos ||
            output.find("runtime error:") != std::string::npos;
@@ -121,7 +125,9 @@ bool sanitizerReported(const std::string &output) {
 // the session still answers.
 ConsoleRun runCase(const HostileCase &c) {
     std::string script = std::string(c.setup) + "\nprint \"--start--\"\n" + c.call + "\nprint 1+1\n";
-    return runConsole(script, "env -u DAVAVE HOME=/nonexistent-home");
+    // What the start-up libraries leave allocated at exit is no finding of
+    // these calls: leak reports are left out.
+    return runConsole(script, "env -u DAVAVE HOME=/nonexistent-home ASAN_OPTIONS=detect_leaks=0");
 }
 
 class HostileArguments : public ::testing::TestWithParam<HostileCase> {};
@@ -159,7 +165,7 @@ TEST(FailingCallOutputs, AreResetOrCreatedBeforeTheChecks) {
                                       "w = where([0,1], n2, 3)\nprint n2\n"
                                       "q = polyfit(3, 2, brandnew2)\nprint brandnew2\n"
                                       "print isvariable(\"brandnew2\")\n",
-                                      "env -u DAVAVE HOME=/nonexistent-home");
+                                      "env -u DAVAVE HOME=/nonexistent-home ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(run.status, 0) << run.output;
     bool seen = false;
     const Lines out = linesAfterStart(run, &seen);
