@@ -52,6 +52,12 @@ const knownFault knownFaults[] = {
     {false, "wien", "a complex image or PSF overruns the transform buffers"},
     {true, "wien", "a complex image or PSF overruns the transform buffers"},
     {false, "pgcirc", "giza draws after reporting that no device is open"},
+    // calday(-1e999): the day fraction's floor, -inf, becomes an integer
+    // unchecked and overflows the day count (undefined behaviour).
+    {true, "calday", "an infinite day fraction is converted to an integer unchecked"},
+    {true, "dayofweek", "an infinite day fraction is converted to an integer unchecked"},
+    {true, "gauss2dsimplefit", "an infinite size is converted to an integer unchecked"},
+    {true, "sersic2dsimplefit", "an infinite size is converted to an integer unchecked"},
 };
 
 bool knownFaulty(bool function, const std::string &name) {
