@@ -2,6 +2,7 @@
 // through every reader of the language in the console tool and compared
 // column by column with astropy's Table.read; and table headers that claim
 // more rows than the file holds, refused at once with little memory.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -81,9 +82,8 @@ print('done')
 class AsciiTableLanguage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/zz_ascii_language_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = zz::newTestDir("ascii_language_");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         const std::string cmd = "rm -rf '" + dir_ + "'";

@@ -14,6 +14,7 @@
 // before it runs, to find the call that ends the process. ZZ_SWEEP_DUMP=dir
 // writes the lines of each built-in to a file in dir instead of running
 // them (inputs for the language fuzz target of a sanitizer build).
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,9 +115,8 @@ protected:
         setenv("DAVAVE", "/nonexistent-davave-dir", 1);
         setenv("HOME", "/nonexistent-home", 1);
         // String arguments name files in an empty private directory.
-        char dir[] = "/tmp/zzsweepXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = zz::newTestDir("sweep");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(getcwd(saved_, sizeof saved_), saved_);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }

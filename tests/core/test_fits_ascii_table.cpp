@@ -2,6 +2,7 @@
 // hand-made tables that cover the column layout, null values, scaling and
 // the refusals. (Tables written by astropy and CFITSIO are compared with
 // astropy through the language's readers in tests/builtins.)
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -290,8 +291,8 @@ std::string tableFile(const char *xtension, const char *naxis2, bool ascii) {
 }
 
 TEST(AsciiTableFile, RowsBeyondTheFileAreRefusedBeforeAllocating) {
-    char dir[] = "/tmp/zz_ascii_table_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = zz::newTestDir("ascii_table_");
+    ASSERT_FALSE(dir.empty());
     struct Case {
         const char *xtension;
         bool ascii;

@@ -1,5 +1,6 @@
 // Statistics of Fits arrays: summaries, order statistics against GSL's
 // sort-based definitions, normalising, display scaling and histograms.
+#include "test_dir.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -530,8 +531,8 @@ TEST(FitsStats, OrderStatisticsOfLargeArraysInEveryLayout) {
 // numpy's median and quantiles of the finite values, on even and odd counts
 // with NaN, infinities and ties.
 TEST(FitsStats, OrderStatisticsAgreeWithNumpy) {
-    char dir[] = "/tmp/zzselectXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dir = zz::newTestDir("select");
+    ASSERT_FALSE(dir.empty());
     const std::string raw = std::string(dir) + "/values.raw";
     std::mt19937_64 rng(8);
     std::string program = "import numpy as np\n";
