@@ -316,7 +316,7 @@ TEST(AsciiTableFile, RowsBeyondTheFileAreRefusedBeforeAllocating) {
         EXPECT_EQ(rows, 4294967295LL);
         std::remove(path.c_str());
     }
-    rmdir(dir);
+    rmdir(dir.c_str());
 }
 
 TEST(AsciiTableFile, Int64Keys) {

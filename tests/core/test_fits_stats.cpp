@@ -567,7 +567,7 @@ TEST(FitsStats, OrderStatisticsAgreeWithNumpy) {
         EXPECT_FLOAT_EQ(static_cast<float>(f.getQuantile(0.9)), static_cast<float>(q90)) << what;
     }
     for (int k = 0; k < index; ++k) unlink((raw + std::to_string(k)).c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
 }
 
 TEST(FitsStats, Normalising) {
