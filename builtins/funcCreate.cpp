@@ -2,6 +2,8 @@
 // lists, change an array's element type or shape, and invert a matrix.
 // Every result is a new temporary, or an argument that is itself an
 // unshared temporary: a variable's value never changes here.
+#include <unistd.h>
+#include <new>
 #include <cstdint>
 #include <vector>
 
@@ -80,7 +82,20 @@ bool functionStringarray(builtinFunctionCall &call) {
         return true;
     }
     if (x.type != typeCon) return invalidFunctionArgument(call);
-    setStringListResult(call, newTempStringListOfSize(x.lvalue));
+    // A list larger than the machine's memory is refused before it is
+    // asked for: its empty strings alone would take that much.
+    const double bytes = double(x.lvalue) * double(sizeof(txString));
+    const double physical = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    if (x.lvalue > 0 && physical > 0 && bytes > physical) {
+        tx_output("stringarray: Memory allocation error\n");
+        return false;
+    }
+    try {
+        setStringListResult(call, newTempStringListOfSize(x.lvalue));
+    } catch (const std::bad_alloc &) {
+        tx_output("stringarray: Memory allocation error\n");
+        return false;
+    }
     return true;
 }
 

@@ -72,6 +72,18 @@ CJulianDay dateOfArguments(const builtinFunctionCall &call) {
 }
 
 // A date from one real Julian date, or from a day number and a fraction.
+// False after "<name>: Argument <k> is not a finite number" when one of the
+// first `count` arguments is a real that is NaN or infinite: such a Julian
+// date names no day.
+bool finiteDateArguments(const builtinFunctionCall &call, const char *name, int count) {
+    for (int p = 0; p < count && p < call.argumentCount; ++p)
+        if (call.args[p].type == typeDbl && !std::isfinite(call.args[p].dvalue)) {
+            tx_output("%s: Argument %i is not a finite number\n", name, p + 1);
+            return false;
+        }
+    return true;
+}
+
 CJulianDay dateOfJulianArguments(const builtinFunctionCall &call) {
     if (call.argumentCount > 1) return CJulianDay(integerOf(call.args[0]), numberOf(call.args[1]));
     return CJulianDay(numberOf(call.args[0]));
@@ -272,6 +284,7 @@ bool functionJdfraction(builtinFunctionCall &call) {
 }
 
 bool functionCalday(builtinFunctionCall &call) {
+    if (!finiteDateArguments(call, "calday", 2)) return false;
     char buffer[64];
     if (!dateOfJulianArguments(call).toString(buffer, sizeof buffer)) return false;
     setStringResult(call, newTempStringFromChars(buffer));
@@ -279,6 +292,7 @@ bool functionCalday(builtinFunctionCall &call) {
 }
 
 bool functionDayofweek(builtinFunctionCall &call) {
+    if (call.argumentCount <= 2 && !finiteDateArguments(call, "dayofweek", 2)) return false;
     CJulianDay date;
     if (call.argumentCount > 2)
         date = CJulianDay(static_cast<uint16_t>(integerOf(call.args[0])),

@@ -49,7 +49,12 @@ void CJulianDay::set(int32_t day, double frac) {
 
 void CJulianDay::set(const CJulianDay &other) { set(other.dayNumber, other.fraction); }
 
-void CJulianDay::addDays(long long days) { dayNumber = low32(dayNumber + days); }
+// The day count wraps at 32 bits; the sum is taken unsigned, so even the
+// day count of an infinite fraction (INT64_MIN) wraps instead of overflowing.
+void CJulianDay::addDays(long long days) {
+    dayNumber = low32(static_cast<long long>(static_cast<unsigned long long>(dayNumber) +
+                                             static_cast<unsigned long long>(days)));
+}
 
 void CJulianDay::normalise() {
     if (fraction >= 1.0) {

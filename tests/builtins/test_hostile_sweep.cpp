@@ -7,8 +7,7 @@
 // goes on and a variable set before the calls keeps its value.
 //
 // Left out: the built-ins of hostileExclusions (they run programs, touch
-// the file system, open devices or windows, or wait for input), and the
-// calls listed in knownFaults below.
+// the file system, open devices or windows, or wait for input).
 //
 // ZZ_SWEEP_TRACE=1 in the environment prints every call line to stderr
 // before it runs, to find the call that ends the process. ZZ_SWEEP_DUMP=dir
@@ -41,31 +40,6 @@ const char *const valueSetters[] = {
     "hb = 2147483647",        "h1 = -1",       "hc = complexarray(2,2)",
     "ha = fits(1,1)",         "hs = [\"a\", \"b\"]", "hv = fits(3,3)",
 };
-
-// Built-ins left out because a fix of theirs is being made apart from this
-// test; each line says why. Remove a line once its fix is in.
-struct knownFault {
-    bool function;
-    const char *name;
-    const char *why;
-};
-const knownFault knownFaults[] = {
-    {false, "wien", "a complex image or PSF overruns the transform buffers"},
-    {true, "wien", "a complex image or PSF overruns the transform buffers"},
-    {false, "pgcirc", "giza draws after reporting that no device is open"},
-    // calday(-1e999): the day fraction's floor, -inf, becomes an integer
-    // unchecked and overflows the day count (undefined behaviour).
-    {true, "calday", "an infinite day fraction is converted to an integer unchecked"},
-    {true, "dayofweek", "an infinite day fraction is converted to an integer unchecked"},
-    {true, "gauss2dsimplefit", "an infinite size is converted to an integer unchecked"},
-    {true, "sersic2dsimplefit", "an infinite size is converted to an integer unchecked"},
-};
-
-bool knownFaulty(bool function, const std::string &name) {
-    for (const knownFault &k : knownFaults)
-        if (k.function == function && name == k.name) return true;
-    return false;
-}
 
 // The argument lists for n arguments: every argument the same value (the
 // same variable at all positions), then the values rotated across the
@@ -138,9 +112,7 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
     for (size_t row = static_cast<size_t>(slice); row < registry.size(); row += sliceCount) {
         const builtinEntry &entry = registry[row];
         const std::string name = entry.name;
-        if (name.empty() || isHostileCallExcluded(function, name.c_str()) ||
-            knownFaulty(function, name))
-            continue;
+        if (name.empty() || isHostileCallExcluded(function, name.c_str())) continue;
         std::vector<std::string> lines = {"keep = 12345"};
         const int most = std::min(entry.maximum + 1, builtinMaxArguments + 1);
         for (int n = 0; n <= most; ++n)
