@@ -98,10 +98,13 @@ bool holdsNoData(const Fits &array) {
 }
 
 // An image was asked for, and the unit read has none: the result is the
-// one-element data-less array, and the console says why.
+// one-element data-less array, and the console says why. The line is no
+// failure, so it does not begin with "readfits:" (the window takes such a
+// line for a failed read and opens its warning).
 void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
-    tx_output("%s: HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0)\n", call.name, hdu,
-              file);
+    tx_output("HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0): %s gives one "
+              "element holding 0\n",
+              hdu, file, call.name);
 }
 
 } // namespace

@@ -271,9 +271,12 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     double scale = 1.0, zero = 0.0;
     if (!getFloatKey(numbered("TSCAL", column).c_str(), scale) || scale == 0.0) scale = 1.0;
     if (!getFloatKey(numbered("TZERO", column).c_str(), zero)) zero = 0.0;
+    // A scaled E column becomes R8: the physical values are taken in double
+    // precision, as other FITS readers give them.
     if (type == R4 && (scale != 1.0 || zero != 0.0)) {
+        if (!result.setType(R8)) return false;
         for (txint64 i = 0; i < result.elementCount; ++i)
-            result.r4data[i] = static_cast<float>(result.r4data[i] * scale + zero);
+            result.r8data[i] = result.r8data[i] * scale + zero;
     } else if (type == R8 && (scale != 1.0 || zero != 0.0)) {
         for (txint64 i = 0; i < result.elementCount; ++i)
             result.r8data[i] = result.r8data[i] * scale + zero;

@@ -76,6 +76,20 @@ bool parseFloat(const char *card, int pos, double &value) {
             return false;
         }
     }
+    // FITS reals may write their exponent with D (Fortran style, as AIPS
+    // does): the number is read from a copy with E in its place.
+    char number[kCard + 1];
+    int length = 0;
+    for (const char *c = first; c < last && length < kCard; ++c) {
+        const char ch = *c;
+        if (!((ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.' || ch == 'e' ||
+              ch == 'E' || ch == 'd' || ch == 'D'))
+            break;
+        number[length++] = ch == 'd' || ch == 'D' ? 'E' : ch;
+    }
+    number[length] = '\0';
+    first = number;
+    last = number + length;
     double v = 0.0;
     const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
     if (r.ec == std::errc()) {
@@ -264,7 +278,9 @@ int wcsAxisOf(const char *card) {
 // random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
 // GCOUNT that came with GROUPS (the array is never random groups), and the
 // CHECKSUM and DATASUM of the unit read, and the world-coordinate cards of
-// axes beyond the axis count. The first card becomes SIMPLE = T.
+// axes the array does not have (the fourth axis of a file whose first cube
+// was read, the collapsed axis of a collapsed image), which FITS verifiers
+// flag, unless WCSAXES declares those axes. The first card becomes SIMPLE = T.
 void dropStaleStructureCards(Fits &f, int axes) {
     const txint64 end = f.findEndCard();
     const bool groups = f.findCard("GROUPS") != nullptr;
@@ -275,12 +291,9 @@ void dropStaleStructureCards(Fits &f, int axes) {
         std::memset(f.headerText, ' ', kCard);
         std::memcpy(f.headerText, "SIMPLE  =                    T", 30);
     }
-    // World coordinates of axes the array does not have (the fourth axis
-    // of a file whose first cube was read, the axes of a unit without data)
-    // unless WCSAXES declares more axes than the array has.
     int wcsAxes = axes;
     int declared = 0;
-    if (f.getIntKey("WCSAXES", declared)) wcsAxes = std::max(axes, declared);
+    if (f.getIntKey("WCSAXES", declared)) wcsAxes = std::max(wcsAxes, declared);
     for (txint64 c = 1; c < end; ++c) {
         char *card = f.headerText + c * kCard;
         const bool stale =

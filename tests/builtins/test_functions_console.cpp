@@ -1,6 +1,7 @@
 // Built-in function calls typed as lines of the console tool, the way a
 // user meets them: the messages of failed calls, output positions, and
 // results shown by print.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
@@ -50,14 +51,17 @@ TEST(FunctionConsole, FailedCallsPrintTheirLines) {
     }
 }
 
-TEST(FunctionConsole, AFailedCallLeavesTheOutputVariable) {
+// A variable at an output position is reset (or made) before the call's
+// checks, so a failed call leaves it reading 0, whatever it held.
+TEST(FunctionConsole, AFailedCallResetsOrCreatesTheOutputVariable) {
     const Lines out = afterMarker("g = 5\nr = polyfit(1, 2, g)\nprint g\n"
-                                  "r = polyfit(1, 2, g, 4)\nprint g\n");
-    ASSERT_EQ(out.size(), 9u);
-    EXPECT_EQ(out[3], "5");
-    EXPECT_EQ(out.back(), "5");
-    const Lines made = afterMarker("r = polyfit(1, 2, zz)\nprint isvariable(\"zz\")\n");
-    ASSERT_FALSE(made.empty());
+                                  "g = 5\nr = polyfit(1, 2, g, 4)\nprint g\n");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(std::count(out.begin(), out.end(), "5"), 0);
+    EXPECT_EQ(out.back(), "0");
+    const Lines made = afterMarker("r = polyfit(1, 2, zz)\nprint isvariable(\"zz\")\nprint zz\n");
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(made[made.size() - 2], "1");
     EXPECT_EQ(made.back(), "0");
 }
 

@@ -124,17 +124,18 @@ TEST_F(BinTable, NumericColumnsEqualAstropysValues) {
 
 TEST_F(BinTable, ScaleOfFloatColumnsIsApplied) {
     // E and D columns give their physical values (a float array keeps no
-    // scaling of its own).
+    // scaling of its own); a scaled E column becomes R8, its values taken in
+    // double precision as other FITS readers give them.
     ASSERT_TRUE(table.setFloatKey("TSCAL3", 3.0));
     ASSERT_TRUE(table.setFloatKey("TZERO3", 0.4));
     Fits flux;
     ASSERT_TRUE(table.readBinTableColumn(3, flux));
-    EXPECT_EQ(flux.bitpix, Fits::R4);
+    EXPECT_EQ(flux.bitpix, Fits::R8);
     EXPECT_EQ(flux.bscale, 1.0);
     EXPECT_EQ(flux.bzero, 0.0);
     EXPECT_EQ(flux.extensionKind, Fits::ExtBinTable);
     std::vector<double> want = expectedValues("FLUX");
-    for (double &v : want) v = static_cast<float>(v * 3.0 + 0.4);
+    for (double &v : want) v = double(static_cast<float>(v)) * 3.0 + 0.4;
     EXPECT_EQ(valuesOf(flux), want);
 
     ASSERT_TRUE(table.setFloatKey("TSCAL4", -0.5));

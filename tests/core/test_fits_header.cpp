@@ -155,7 +155,10 @@ TEST(FitsHeader, GettersByTable) {
         {"SMALL   =          -3000000000", "SMALL", true, -2147483647 - 1, true, -3e9, true,
          "-3000000000"},
         {"PLUS    =                  +12", "PLUS", true, 12, true, 12, true, "+12"},
-        {"DEXP    =                1.5D3", "DEXP", true, 1, true, 1.5, true, "1.5D3"},
+        // A D exponent (as AIPS writes them) is an exponent: 1.5D3 is 1500.
+        {"DEXP    =                1.5D3", "DEXP", true, 1, true, 1500, true, "1.5D3"},
+        {"DEXPS   =    1.3550135501355D-08", "DEXPS", true, 1, true, 1.3550135501355e-08, true,
+         "1.3550135501355D-08"},
         {"EEXP    =              -1.5E-3", "EEXP", true, -1, true, -1.5e-3, true, "-1.5E-3"},
         {"LOGIC   =                    T / flag", "LOGIC", false, 0, false, 0, true, "T"},
         {"EMPTY   =          / only a comment", "EMPTY", false, 0, false, 0, true, ""},

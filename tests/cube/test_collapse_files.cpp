@@ -85,8 +85,10 @@ for code in (1, 2, 3, 12, 13, 23):
         bad.append('code %d: BITPIX %s, scaling or OBJECT' % (code, h['BITPIX']))
     if fits.getdata(d + '/r%d.fits' % code).shape != shape[code]:
         bad.append('code %d: shape' % code)
+# The collapsed axis of an image has no cards in the written 1-D file:
+# world coordinates of an axis the array lacks are invalid there.
 i1 = fits.getheader(d + '/i1.fits')
-if [i1.get(k) for k in ('CRPIX2', 'CRVAL2', 'CDELT2', 'CTYPE2', 'CUNIT2')] != [1, 1, 1, '', '']:
+if any(k in i1 for k in ('CRPIX2', 'CRVAL2', 'CDELT2', 'CTYPE2', 'CUNIT2')):
     bad.append('image code 1: %s' % i1)
 if fits.getheader(d + '/i2.fits').get('CD1_1') != 0.5:
     bad.append('image code 2 lost CD1_1')

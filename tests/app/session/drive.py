@@ -178,9 +178,10 @@ def zoom(work, binary, path):
                     r = two_colour_runs(img, [a, b])
                     if r and r[1] - r[0] > 60 and r[3] - r[2] > 60 and \
                             abs((r[1] - r[0]) - (r[3] - r[2])) <= 2:
-                        return (a, b)
+                        return (a, b, r[1] - r[0])
         return None
-    colours = until(shown, 'image on screen')
+    a, b, fitted = until(shown, 'image on screen')
+    colours = (a, b)
     key('alt+z')
     key(*['Down'] * 9)
     key('Return')
@@ -189,7 +190,9 @@ def zoom(work, binary, path):
     def zoomed():
         img = dump(w, work + '/zoom.xwd')
         r = two_colour_runs(img, list(colours))
-        if r and r[1] - r[0] > 300:
+        # The zoomed picture is wider than the fitted one: until the zoom
+        # has been painted the screen still shows the fit.
+        if r and r[1] - r[0] > max(300, fitted + 100):
             after['img'], after['r'] = img, r
             return True
         return False
