@@ -237,10 +237,42 @@ int numberAfter(const char *card, const char *prefix) {
     return card[8] == '=' ? n : 0;
 }
 
+// Blanks the structural cards that no longer describe the array: NAXISn
+// beyond the axis count (a 4-D file whose first cube was read), the
+// random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
+// GCOUNT that came with GROUPS (the array is never random groups), and the
+// CHECKSUM and DATASUM of the unit read. The first card becomes SIMPLE = T.
+// (World-coordinate cards of axes the array lacks stay in memory; the
+// writer leaves them out of the file.)
+void dropStaleStructureCards(Fits &f, int axes) {
+    const txint64 end = f.findEndCard();
+    const bool groups = f.findCard("GROUPS") != nullptr;
+    // The array's header describes a conforming primary array.
+    txString simple;
+    if (Fits::cardHasKey(f.headerText, "SIMPLE") && f.getStringKey("SIMPLE", simple) &&
+        simple != "T") {
+        std::memset(f.headerText, ' ', kCard);
+        std::memcpy(f.headerText, "SIMPLE  =                    T", 30);
+    }
+    for (txint64 c = 1; c < end; ++c) {
+        char *card = f.headerText + c * kCard;
+        const bool stale =
+            numberAfter(card, "NAXIS") > axes ||
+            Fits::cardHasKey(card, "GROUPS") || numberAfter(card, "PTYPE") > 0 ||
+            numberAfter(card, "PSCAL") > 0 || numberAfter(card, "PZERO") > 0 ||
+            // checksums of the unit read are no longer right
+            Fits::cardHasKey(card, "CHECKSUM") || Fits::cardHasKey(card, "DATASUM") ||
+            (groups && (Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT")));
+        if (stale) std::memset(card, ' ', kCard);
+    }
+}
+
+} // namespace
+
 // The axis index of a world-coordinate card (CTYPE3, CRPIX2A: the index; a
 // matrix or parameter card CD1_3, PC2_1, PV3_1: the larger axis index, the
 // parameter number of PV and PS not counted), or 0 for other cards.
-int wcsAxisOf(const char *card) {
+int worldCardAxis(const char *card) {
     std::string key(card, 8);
     while (!key.empty() && key.back() == ' ') key.pop_back();
     if (key.empty() || card[8] != '=') return 0;
@@ -273,41 +305,6 @@ int wcsAxisOf(const char *card) {
     return 0;
 }
 
-// Blanks the structural cards that no longer describe the array: NAXISn
-// beyond the axis count (a 4-D file whose first cube was read), the
-// random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
-// GCOUNT that came with GROUPS (the array is never random groups), and the
-// CHECKSUM and DATASUM of the unit read, and the world-coordinate cards of
-// axes the array does not have (the fourth axis of a file whose first cube
-// was read, the collapsed axis of a collapsed image), which FITS verifiers
-// flag, unless WCSAXES declares those axes. The first card becomes SIMPLE = T.
-void dropStaleStructureCards(Fits &f, int axes) {
-    const txint64 end = f.findEndCard();
-    const bool groups = f.findCard("GROUPS") != nullptr;
-    // The array's header describes a conforming primary array.
-    txString simple;
-    if (Fits::cardHasKey(f.headerText, "SIMPLE") && f.getStringKey("SIMPLE", simple) &&
-        simple != "T") {
-        std::memset(f.headerText, ' ', kCard);
-        std::memcpy(f.headerText, "SIMPLE  =                    T", 30);
-    }
-    int wcsAxes = axes;
-    int declared = 0;
-    if (f.getIntKey("WCSAXES", declared)) wcsAxes = std::max(wcsAxes, declared);
-    for (txint64 c = 1; c < end; ++c) {
-        char *card = f.headerText + c * kCard;
-        const bool stale =
-            numberAfter(card, "NAXIS") > axes || wcsAxisOf(card) > wcsAxes ||
-            Fits::cardHasKey(card, "GROUPS") || numberAfter(card, "PTYPE") > 0 ||
-            numberAfter(card, "PSCAL") > 0 || numberAfter(card, "PZERO") > 0 ||
-            // checksums of the unit read are no longer right
-            Fits::cardHasKey(card, "CHECKSUM") || Fits::cardHasKey(card, "DATASUM") ||
-            (groups && (Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT")));
-        if (stale) std::memset(card, ' ', kCard);
-    }
-}
-
-} // namespace
 
 // ---- Header text --------------------------------------------------------------
 

@@ -20,6 +20,9 @@
 #include "txNumeric.h"
 #include "txOutput.h"
 
+// The axis a world-coordinate card describes (FitsHeader.cpp), or 0.
+int worldCardAxis(const char *card);
+
 namespace {
 
 constexpr int kCard = Fits::cardBytes;
@@ -127,10 +130,18 @@ bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
                        std::initializer_list<const char *> dropped) {
     static const std::string blank(kCard, ' ');
     const txint64 cards = f.headerLength / kCard;
+    // World-coordinate cards of axes the array does not have (the fourth
+    // axis of a file whose first cube was read, the collapsed axis of a
+    // collapsed image) make FITS verifiers complain; they are written as
+    // blank cards unless WCSAXES declares those axes.
+    int worldAxes = 0;
+    f.getIntKey("NAXIS", worldAxes);
+    int declared = 0;
+    if (f.getIntKey("WCSAXES", declared)) worldAxes = std::max(worldAxes, declared);
     txint64 runStart = first;
     for (txint64 c = first; c < cards; ++c) {
         const char *card = f.headerText + c * kCard;
-        bool drop = false;
+        bool drop = c > 0 && worldCardAxis(card) > worldAxes;
         for (const char *key : dropped) drop = drop || Fits::cardHasKey(card, key);
         if (!drop) continue;
         if (!writeAll(stream, f.headerText + runStart * kCard, (c - runStart) * kCard) ||

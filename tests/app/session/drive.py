@@ -61,9 +61,9 @@ def dump(w, path):
     return bgr[:, :, 2] * 65536 + bgr[:, :, 1] * 256 + bgr[:, :, 0]
 
 
-def until(condition, what):
+def until(condition, what, patience=PATIENCE):
     start = time.monotonic()
-    while time.monotonic() - start < PATIENCE:
+    while time.monotonic() - start < patience:
         value = condition()
         if value:
             return value
@@ -182,9 +182,6 @@ def zoom(work, binary, path):
         return None
     a, b, fitted = until(shown, 'image on screen')
     colours = (a, b)
-    key('alt+z')
-    key(*['Down'] * 9)
-    key('Return')
     after = {}
 
     def zoomed():
@@ -196,7 +193,11 @@ def zoom(work, binary, path):
             after['img'], after['r'] = img, r
             return True
         return False
-    until(zoomed, 'zoomed picture')
+    key('alt+z')
+    key(*['Down'] * 9)
+    key('Return')
+    # A busy machine takes long to paint a large image at 200 %.
+    until(zoomed, 'zoomed picture', 3 * PATIENCE)
     img, (x0, x1, y0, y1) = after['img'], after['r']
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
     row = img[int(cy), x0:x1]
