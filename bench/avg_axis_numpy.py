@@ -7,18 +7,11 @@ import numpy as np
 
 import time
 
+from bench_common import timed as timed_with
+
 
 def timed(run, runs):
-    """Best and median processor seconds of `runs` calls of run (the wall
-    clock of a loaded machine counts the other programs' turns too)."""
-    times = []
-    for _ in range(runs):
-        t0 = time.process_time()
-        out = run()
-        times.append(time.process_time() - t0)
-        del out
-    times.sort()
-    return times[0], times[len(times) // 2]
+    return timed_with(run, runs, clock=time.process_time)
 
 n = int(sys.argv[2])
 c = np.fromfile(sys.argv[1], dtype=np.float32).reshape(n, n, n)

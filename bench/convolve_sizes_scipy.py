@@ -10,18 +10,11 @@ import scipy.signal
 
 import time
 
+from bench_common import timed as timed_with
+
 
 def timed(run, runs):
-    """Best and median processor seconds of `runs` calls of run (the wall
-    clock of a loaded machine counts the other programs' turns too)."""
-    times = []
-    for _ in range(runs):
-        t0 = time.process_time()
-        out = run()
-        times.append(time.process_time() - t0)
-        del out
-    times.sort()
-    return times[0], times[len(times) // 2]
+    return timed_with(run, runs, clock=time.process_time)
 
 base, n = sys.argv[1], int(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
