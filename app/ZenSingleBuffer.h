@@ -138,6 +138,11 @@ public:
     // Widget position to 1-based image coordinates, in place; height is the
     // widget's height in pixels; (-1, -1) without an array.
     void widgetToImage(double &x, double &y, double zoom, double height, bool undoOrientation);
+    // The other way: 1-based continuous image coordinates to the position
+    // in the display at that zoom, orientation applied, in place; the
+    // inverse of widgetToImage with the orientation undone and the zoomed
+    // display height. (-1, -1) without an array.
+    void imagePositionToWidget(double &x, double &y, double zoom);
     void imageToWidgetInt(int &x, int &y);
 
     ZenBaseWidget *currentWidget = nullptr;
@@ -151,6 +156,9 @@ public:
     Fits *displayBytes = nullptr;
     double ignoreValue = 1e-10;
     double visibleWidth = -1, visibleHeight = -1;
+    // The image position shown in the middle of the view, in image pixels
+    // from the image's lower left corner (the continuous 1-based position
+    // less one, on both axes): (w / 2, h / 2) is the middle of the image.
     double imageCenterX = 0, imageCenterY = 0;
     bool ignore = false;
     bool hasManualSpectrum = false;

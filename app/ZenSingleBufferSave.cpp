@@ -139,6 +139,28 @@ void ZenSingleBuffer::widgetToImage(double &x, double &y, double zoom, double he
     y += 1;
 }
 
+void ZenSingleBuffer::imagePositionToWidget(double &x, double &y, double zoom) {
+    double nx, ny, ex, ey;
+    if (!displayedSize(nx, ny, ex, ey)) {
+        x = y = -1;
+        return;
+    }
+    // Undo the steps of widgetToImage in reverse order: the turn, then the
+    // mirrors, then the zoom and the upward y.
+    const double px = x - 1, py = y - 1;
+    double dx, dy;
+    switch (rotation) {
+    case 180: dx = ex - px; dy = ey - py; break;
+    case 270: dx = py; dy = ey - px; break;
+    case 90: dx = ex - py; dy = px; break;
+    default: dx = px; dy = py; break;
+    }
+    if (flipX) dx = ex - dx;
+    if (flipY) dy = ey - dy;
+    x = dx * zoom;
+    y = (ey - dy) * zoom;
+}
+
 void ZenSingleBuffer::imageToWidgetInt(int &x, int &y) {
     double dx = x, dy = y;
     imageToWidget(dx, dy, getZoomFactor());

@@ -69,14 +69,17 @@ void ZenTotal::clampCenter(double &cx, double &cy) {
 void ZenTotal::computeVisibleRect() {
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
     if (!b) return;
-    double cx = b->imageCenterX, cy = b->imageCenterY;
-    b->imageToWidget(cx, cy, scale);
+    // The centre counts image pixels from the lower left corner, one less
+    // than its 1-based position.
+    double cx = b->imageCenterX + 1, cy = b->imageCenterY + 1;
+    b->imagePositionToWidget(cx, cy, scale);
     clampCenter(cx, cy);
     double rw, rh;
     frameExtent(b, scale, 1.0, rw, rh);
-    const int ow = overviewImage.width(), oh = overviewImage.height();
-    if (ow > oh) cy += (height() - oh) * 0.5;
-    if (ow < oh) cx += (width() - ow) * 0.5;
+    // The frame's rows and columns are those of the picture as painted.
+    const QPoint offset = pictureOffset();
+    cx += offset.x();
+    cy += offset.y();
     x1 = static_cast<int>(std::floor(cx - rw / 2 + 0.5));
     y1 = static_cast<int>(std::floor(cy - rh / 2 + 0.5));
     x2 = x1 + static_cast<int>(std::floor(rw + 0.5)) - 1;
@@ -94,6 +97,11 @@ void ZenTotal::makeOverviewImage(const QImage &image) {
     }
 }
 
+QPoint ZenTotal::pictureOffset() const {
+    return QPoint(std::max((width() - overviewImage.width()) / 2, 0),
+                  std::max((height() - overviewImage.height()) / 2, 0));
+}
+
 void ZenTotal::paintEvent(QPaintEvent *) {
     if (ZenViewingTools::paintClear(this, clearFlag)) return;
     ZenSingleBuffer *b = ZenViewingTools::currentDataBuffer();
@@ -108,9 +116,7 @@ void ZenTotal::paintEvent(QPaintEvent *) {
 
     const QImage &image = *b->image;
     makeOverviewImage(image);
-    const int ox = std::max((W - overviewImage.width()) / 2, 0);
-    const int oy = std::max((H - overviewImage.height()) / 2, 0);
-    p.drawImage(ox, oy, overviewImage);
+    p.drawImage(pictureOffset(), overviewImage);
 
     p.setPen(QColor(0, 200, 0));
     const int percent = static_cast<int>(std::floor(100 * scale + 0.5));
@@ -150,24 +156,19 @@ void ZenTotal::mouseMoveEvent(QMouseEvent *event) {
     if (event->buttons() == Qt::LeftButton) {
         // Only a drag that began inside the frame moves the view.
         if (cursor().shape() != Qt::PointingHandCursor) return;
-        if (!b->image || b->image->isNull()) return;
-        double cx = px - dragOffsetX, cy = py - dragOffsetY;
-        const int sw = static_cast<int>(b->image->width() * scale);
-        const int sh = static_cast<int>(b->image->height() * scale);
-        double d = 0;
-        if (sw > sh) {
-            d = (sw - sh) * 0.5;
-            cy -= d;
-        } else if (sw < sh) {
-            cx -= (sh - sw) * 0.5;
-        }
-        const int rotation = b->getRotation();
-        const double extent = (rotation == 90 || rotation == 270) ? width() : height();
+        if (!b->image || b->image->isNull() || overviewImage.isNull()) return;
+        // The frame's middle row or column as a position: a frame of rows
+        // 67 ... 81 has its middle at 74.5, half a row below the row 74
+        // the drag offset counts from.
+        auto middle = [](int lo, int hi) { return (lo + hi + 1) / 2.0 - (lo + hi) / 2; };
+        const QPoint offset = pictureOffset();
+        double cx = px - dragOffsetX + middle(x1, x2) - offset.x();
+        double cy = py - dragOffsetY + middle(y1, y2) - offset.y();
         clampCenter(cx, cy);
-        b->widgetToImage(cx, cy, scale, static_cast<int>(extent - 2 * d), true);
-        b->imageCenterX = cx;
-        b->imageCenterY = cy;
-        b->setImageCenter(cx, cy);
+        b->widgetToImage(cx, cy, scale, overviewImage.height(), true);
+        b->imageCenterX = cx - 1;
+        b->imageCenterY = cy - 1;
+        b->setImageCenter(cx - 1, cy - 1);
         update();
         return;
     }

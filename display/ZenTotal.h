@@ -48,4 +48,6 @@ protected:
 private:
     // Scales the display image to the widget and sets the scale.
     void makeOverviewImage(const QImage &image);
+    // Where the paint draws the overview image: centred, in whole pixels.
+    QPoint pictureOffset() const;
 };

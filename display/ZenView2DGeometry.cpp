@@ -88,8 +88,10 @@ void ZenView2D::updateSize() {
 void ZenView2D::setImageCenter(double x, double y) {
     ZenSingleBuffer *b = getBuffer();
     if (!b) return;
-    double px = x, py = y;
-    b->imageToWidget(px, py, b->getZoomFactor());
+    // The centre counts image pixels from the lower left corner; as a
+    // 1-based continuous position it is one more on both axes.
+    double px = x + 1, py = y + 1;
+    b->imagePositionToWidget(px, py, b->getZoomFactor());
     scrollToWidgetPos(px, py);
 }
 
@@ -118,8 +120,10 @@ void ZenView2D::scrollerMoved(int h, int v) {
         std::floor(vmax > 0 ? (height() - vh) * v / vmax + vh * 0.5 : vh * 0.5));
     double x = -1, y = -1;
     widgetToImage(cx, cy, &x, &y);
-    x -= 0.5;
-    y -= 0.5;
+    // From the 1-based position to the centre's count from the corner, as
+    // setImageCenter reads it back.
+    x -= 1;
+    y -= 1;
     if (x > 0 && y > 0) {
         b->imageCenterX = x;
         b->imageCenterY = y;

@@ -256,6 +256,19 @@ TEST(Coordinates, EveryOrientationAndZoomRoundTrips) {
                             << rotation << " " << flips << " " << zoom << " pixel " << x << "," << y;
                         EXPECT_EQ(static_cast<int>(iy), y)
                             << rotation << " " << flips << " " << zoom << " pixel " << x << "," << y;
+                        // The continuous position of the pixel's middle goes
+                        // to the middle of its square, and back.
+                        double px = x + 0.5, py = y + 0.5;
+                        b->imagePositionToWidget(px, py, zoom);
+                        EXPECT_DOUBLE_EQ(px, wx + zoom / 2) << rotation << " " << flips << " " << zoom;
+                        EXPECT_DOUBLE_EQ(py, wy + zoom / 2) << rotation << " " << flips << " " << zoom;
+                        for (double f : {0.0, 0.25, 0.9}) {
+                            double cx = x + f, cy = y + 1 - f;
+                            b->imagePositionToWidget(cx, cy, zoom);
+                            b->widgetToImage(cx, cy, zoom, ey * zoom, true);
+                            EXPECT_NEAR(cx, x + f, 1e-12) << rotation << " " << flips << " " << zoom;
+                            EXPECT_NEAR(cy, y + 1 - f, 1e-12) << rotation << " " << flips << " " << zoom;
+                        }
                     }
                 EXPECT_EQ(corners.size(), nx * ny) << rotation << " " << flips << " " << zoom;
             }
@@ -294,6 +307,10 @@ TEST(Coordinates, EveryOrientationAndZoomRoundTrips) {
     ASSERT_NE(sb, nullptr);
     x = 3, y = 4;
     sb->imageToWidget(x, y, 1);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    x = 3, y = 4;
+    sb->imagePositionToWidget(x, y, 1);
     EXPECT_EQ(x, -1);
     EXPECT_EQ(y, -1);
     x = 3, y = 4;

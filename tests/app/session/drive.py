@@ -1,6 +1,7 @@
-"""Drives the real program on a virtual X server (run under xvfb-run) as a
-user does: keys through XTEST, the window manager's close request as a
-client message, screen dumps with xwd. Prints "key value" result lines.
+"""Drives the real program on a virtual X server of its own (run under
+tests/common/x-server) as a user does: keys through XTEST, the window
+manager's close request as a client message, screen dumps with xwd. Prints
+"key value" result lines.
 
   drive.py zoom WORK BINARY FILE       open FILE, choose Zoom -> 200 % at once
   drive.py exit WORK BINARY HOW DIRTY  open the script editor (with an unsaved
@@ -16,6 +17,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import numpy as np
 
@@ -44,7 +46,7 @@ def visible(title_regex):
 
 
 def focus(w):
-    run('xdotool', 'windowfocus', '--sync', str(w))
+    run('timeout', '10', 'xdotool', 'windowfocus', '--sync', str(w))
 
 
 def dump(w, path):
@@ -61,13 +63,18 @@ def dump(w, path):
     return bgr[:, :, 2] * 65536 + bgr[:, :, 1] * 256 + bgr[:, :, 0]
 
 
-def until(condition, what, patience=PATIENCE):
+def until(condition, what, patience=PATIENCE, quit=True):
+    """Polls the condition until it holds and returns its value; after the
+    patience without it, says so and ends the run (or, without quit,
+    returns None)."""
     start = time.monotonic()
     while time.monotonic() - start < patience:
         value = condition()
         if value:
             return value
         time.sleep(0.05)
+    if not quit:
+        return None
     print('timeout', what)
     sys.exit(0)
 
@@ -130,6 +137,20 @@ def ended_within(p, limit):
 
 # ---- Zoom at load ------------------------------------------------------------------------
 
+def write_png(img, path):
+    """The dump as an RGB PNG file, to be looked at."""
+    h, w = img.shape
+    rgb = np.stack([(img >> 16) & 255, (img >> 8) & 255, img & 255], axis=-1).astype(np.uint8)
+    rows = b''.join(b'\0' + rgb[y].tobytes() for y in range(h))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    with open(path, 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
+                  chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
 def two_colour_runs(img, colours):
     """The largest rectangle of the two image colours right of the tools."""
     full = np.isin(img, colours)
@@ -159,15 +180,95 @@ def two_colour_runs(img, colours):
     return x0, x1, y0, y1
 
 
+def program_windows(p):
+    """The program's mapped windows."""
+    out = run('xdotool', 'search', '--onlyvisible', '--pid', str(p.pid))
+    return set(int(x) for x in out.split())
+
+
+def popups(windows):
+    """Of the windows those that bypass the window manager: menus."""
+    return set(w for w in windows
+               if 'Override Redirect State: yes' in run('xwininfo', '-id', str(w)))
+
+
+def main_window(p):
+    """The main window: the program's mapped window whose title begins
+    with Zizuziv (the splash screen has no title)."""
+    def found():
+        for w in program_windows(p):
+            if run('xdotool', 'getwindowname', str(w)).startswith('Zizuziv'):
+                return w
+        return None
+    return until(found, 'main window', quit=False)
+
+
+def focused(w):
+    """Asks for the input focus for w and tells whether w has it."""
+    focus(w)
+    return run('xdotool', 'getwindowfocus') == str(w)
+
+
+def open_menu(p, w, letter):
+    """Opens a menu of the menu bar by its Alt key and returns its popup
+    window. The key goes to the window that has the input focus, so w must
+    have it first; once the popup is up, the program sends every key to it
+    (Qt's popup mode), so the keys that follow cannot be lost."""
+    for attempt in range(2):
+        until(lambda: focused(w), 'focus')
+        before = program_windows(p)
+        key('alt+' + letter)
+        popup = until(lambda: popups(program_windows(p) - before), 'menu ' + letter, quit=False)
+        if popup:
+            return popup.pop()
+        # A window that took the focus away between the check and the key
+        # took the key with it: the menu is not open, so the key can go
+        # again.
+    print('harness menu %s did not open' % letter)
+    return None
+
+
+def marker(img, colours, x0, x1, y0, y1):
+    """The bounding box (left, right, top, bottom) of the pixels of the view
+    in neither image colour."""
+    view = img[y0:y1, x0:x1]
+    ys, xs = np.where(~np.isin(view, colours))
+    if len(xs) == 0:
+        return None
+    return x0 + xs.min(), x0 + xs.max() + 1, y0 + ys.min(), y0 + ys.max() + 1
+
+
+def chequer(img, r):
+    """Whether the rectangle's corners show one colour top left and bottom
+    right and another in the two other corners."""
+    x0, x1, y0, y1 = r
+    tl, tr, bl, br = img[y0 + 2, x0 + 2], img[y0 + 2, x1 - 3], img[y1 - 3, x0 + 2], img[y1 - 3, x1 - 3]
+    return tl == br and tr == bl and tl != tr
+
+
 def zoom(work, binary, path):
     p = start(work, binary, path)
-    w = window('^Zizuziv')
+    try:
+        zoom_in(work, p, path)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def zoom_in(work, p, path):
+    w = main_window(p)
     if not w:
         print('nowindow')
         return
-    focus(w)
-    # The quadrants of the image, 0 and 1 in a chequer of 2 x 2 fields,
-    # are on screen once two colours fill a square of the fitted image.
+    # The title names the file once its buffer is the current one; until
+    # then the view shows the empty start buffer.
+    name = os.path.basename(path) + ']'
+    until(lambda: name in run('xdotool', 'getwindowname', str(w)), 'file loaded')
+
+    # The quadrants of the image, 0 and 2 in a chequer of 2 x 2 fields,
+    # are on screen once two colours fill a square of the fitted image,
+    # each colour in two opposite corners.
     def shown():
         img = dump(w, work + '/fit.xwd')
         values, counts = np.unique(img[:, 170:], return_counts=True)
@@ -177,28 +278,40 @@ def zoom(work, binary, path):
                 if a < b:
                     r = two_colour_runs(img, [a, b])
                     if r and r[1] - r[0] > 60 and r[3] - r[2] > 60 and \
-                            abs((r[1] - r[0]) - (r[3] - r[2])) <= 2:
+                            abs((r[1] - r[0]) - (r[3] - r[2])) <= 2 and chequer(img, r):
                         return (a, b, r[1] - r[0])
         return None
     a, b, fitted = until(shown, 'image on screen')
-    colours = (a, b)
+    colours = [a, b]
+
+    # Zoom -> 200 %: the first entry is highlighted when the menu opens,
+    # 200 % is nine entries below it (the separator is skipped).
+    popup = open_menu(p, w, 'z')
+    if not popup:
+        return
+    key(*['Down'] * 9)
+    key('Return')
+    until(lambda: popup not in program_windows(p), 'menu closed')
+
+    # The zoom took effect once the view shows the quadrants wider than the
+    # fit did, and has settled once two dumps in a row show the same view.
     after = {}
 
     def zoomed():
         img = dump(w, work + '/zoom.xwd')
-        r = two_colour_runs(img, list(colours))
-        # The zoomed picture is wider than the fitted one: until the zoom
-        # has been painted the screen still shows the fit.
-        if r and r[1] - r[0] > max(300, fitted + 100):
-            after['img'], after['r'] = img, r
-            return True
-        return False
-    key('alt+z')
-    key(*['Down'] * 9)
-    key('Return')
+        r = two_colour_runs(img, colours)
+        if not (r and r[1] - r[0] > max(300, fitted + 100) and chequer(img, r)):
+            after.clear()
+            return False
+        x0, x1, y0, y1 = r
+        view = img[y0:y1, x0:x1]
+        settled = 'view' in after and after['r'] == r and np.array_equal(after['view'], view)
+        after.update(img=img, r=r, view=view)
+        return settled
     # A busy machine takes long to paint a large image at 200 %.
     until(zoomed, 'zoomed picture', 3 * PATIENCE)
     img, (x0, x1, y0, y1) = after['img'], after['r']
+    write_png(img, work + '/zoom.png')
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
     row = img[int(cy), x0:x1]
     col = img[y0:y1, int(cx)]
@@ -206,12 +319,22 @@ def zoom(work, binary, path):
     flips_y = np.where(col[1:] != col[:-1])[0]
     print('view', x0, x1, y0, y1)
     if len(flips_x) == 1 and len(flips_y) == 1:
-        print('offset %.1f %.1f' % (x0 + flips_x[0] + 1 - cx, y0 + flips_y[0] + 1 - cy))
+        # The screen position of the image centre: the first column right
+        # of the colour change, the first row below it.
+        ex, ey = x0 + flips_x[0] + 1, y0 + flips_y[0] + 1
+        print('offset %.1f %.1f' % (ex - cx, ey - cy))
+        m = marker(img, colours, x0, x1, y0, y1)
+        if m:
+            # Its size is the zoom; its place tells the quadrants' scale.
+            print('marker %d %d %d %d' % (m[1] - m[0], m[3] - m[2], m[0] - ex, ey - m[3]))
     else:
         print('flips', len(flips_x), len(flips_y))
-    focus(w)
+    until(lambda: focused(w), 'focus')
     key('ctrl+q')
-    p.wait(timeout=30)
+    try:
+        p.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        print('noexit')
 
 
 # ---- Ending the program ------------------------------------------------------------------

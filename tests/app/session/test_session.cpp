@@ -26,7 +26,7 @@ std::string readFile(const std::string &path) {
 
 // The result lines of one driven run: the first word is the key.
 std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' /usr/bin/python3 " ZZ_SOURCE_DIR
+    const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 /usr/bin/python3 " ZZ_SOURCE_DIR
                             "/tests/app/session/drive.py " + arguments + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
@@ -46,8 +46,10 @@ std::map<std::string, std::string> drive(const std::string &arguments, std::stri
 
 const std::string program = ZZ_BINARY_DIR "/bin/zizuziv";
 
-// Image and cube values: 0 and 1 in a chequer of four quadrants, so that
-// the image centre is where the colours change on both axes.
+// Image and cube values: 0 and 2 in a chequer of four quadrants, so that
+// the image centre is where the colours change on both axes, and one pixel
+// of 1 twenty pixels right of and above the centre, whose size on the screen
+// is the zoom.
 void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -55,9 +57,11 @@ void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
     const std::string file = work + "/data.fits";
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
                         "shape = (" + shape + ")\n"
-                        "y = np.arange(shape[-2])[:, None] >= shape[-2] // 2\n"
-                        "x = np.arange(shape[-1])[None, :] >= shape[-1] // 2\n"
-                        "plane = (x ^ y).astype(np." + type + ")\n"
+                        "h, w = shape[-2], shape[-1]\n"
+                        "y = np.arange(h)[:, None] >= h // 2\n"
+                        "x = np.arange(w)[None, :] >= w // 2\n"
+                        "plane = 2 * (x ^ y).astype(np." + type + ")\n"
+                        "plane[h // 2 + 20, w // 2 + 20] = 1\n"
                         "fits.PrimaryHDU(np.broadcast_to(plane, shape)).writeto('" + file + "')\n"
                         "print('ok')\n"),
               "ok\n");
@@ -66,23 +70,22 @@ void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
     ASSERT_EQ(r.count("offset"), 1u) << all << readFile(work + "/stderr");
     double dx = 99, dy = 99;
     std::istringstream(r["offset"]) >> dx >> dy;
-    // At 200 % the middle of the view lies on the image centre: exactly
-    // along y; along x the view centres on the left edge of the centre
-    // pixel (the view's x mapping), one image pixel, plus the rounding of
-    // the scroll position.
-    EXPECT_LE(std::abs(dx), 2.5) << all;
+    // The middle of the view lies on the image centre on both axes, within
+    // the rounding of the scroll position.
+    EXPECT_LE(std::abs(dx), 1.0) << all;
     EXPECT_LE(std::abs(dy), 1.0) << all;
+    // The zoom chosen is 200 %: the marked pixel is a 2 x 2 block, 40
+    // screen pixels right of and above the centre.
+    ASSERT_EQ(r.count("marker"), 1u) << all;
+    EXPECT_EQ(r["marker"], "2 2 40 40") << all;
+    EXPECT_EQ(r.count("noexit"), 0u) << all;
 }
 
 } // namespace
 
-// The zoom cases are not run by default (run them with
-// --gtest_also_run_disabled_tests): they type the menu keys into the real
-// program, and on a loaded machine the keys can arrive before the menu has
-// opened, so they fail without a fault of the program.
-TEST(SessionZoom, DISABLED_TheFirstZoomOfALargeImageKeepsItsCentre) { zoomKeepsTheCentre("4096, 4096", "float32"); }
+TEST(SessionZoom, TheFirstZoomOfALargeImageKeepsItsCentre) { zoomKeepsTheCentre("4096, 4096", "float32"); }
 
-TEST(SessionZoom, DISABLED_TheFirstZoomOfACubeKeepsItsCentre) { zoomKeepsTheCentre("512, 512, 512", "uint8"); }
+TEST(SessionZoom, TheFirstZoomOfACubeKeepsItsCentre) { zoomKeepsTheCentre("512, 512, 512", "uint8"); }
 
 struct endCase {
     const char *how;

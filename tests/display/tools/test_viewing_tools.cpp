@@ -318,10 +318,12 @@ TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     b->visibleHeight = 100;
     im = picture(o);
     saveArtifact(im, QStringLiteral("overview.png"));
+    // The visible part x 400 ... 600, y 200 ... 300 of the image: columns
+    // 60 ... 89 and, below the picture's 37 rows of margin, rows 67 ... 81.
     EXPECT_EQ(o->x1, 60);
-    EXPECT_EQ(o->y1, 68);
+    EXPECT_EQ(o->y1, 67);
     EXPECT_EQ(o->x2, 89);
-    EXPECT_EQ(o->y2, 82);
+    EXPECT_EQ(o->y2, 81);
     EXPECT_EQ(im.pixel(59, 75), qRgb(255, 255, 255));
     EXPECT_EQ(im.pixel(58, 75), qRgb(0, 0, 0));
     EXPECT_EQ(im.pixel(89, 75), qRgb(255, 255, 255));
@@ -338,12 +340,17 @@ TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     sendMouse(o, QEvent::MouseButtonPress, QPoint(75, 75), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(quick.count(), 1);
     EXPECT_EQ(nice.count(), 0);
+    // The centre then lies half the visible width from the left edge.
     sendMouse(o, QEvent::MouseMove, QPoint(-40, 75), Qt::NoButton, Qt::LeftButton);
-    EXPECT_NEAR(b->imageCenterX, 101, 1e-9);
+    EXPECT_NEAR(b->imageCenterX, 100, 1e-9);
     EXPECT_NEAR(b->imageCenterY, 250, 1);
     im = picture(o);
     EXPECT_EQ(o->x1, 0);
     EXPECT_EQ(o->x2, 29);
+    sendMouse(o, QEvent::MouseMove, QPoint(-40, -300), Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(b->imageCenterY, 450, 1e-9);
+    im = picture(o);
+    EXPECT_EQ(o->y1, 37); // the first row of the picture
     sendMouse(o, QEvent::MouseMove, QPoint(500, 300), Qt::NoButton, Qt::LeftButton);
     im = picture(o);
     EXPECT_EQ(o->x2, 149);

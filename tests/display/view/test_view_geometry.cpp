@@ -93,6 +93,52 @@ TEST(ViewGeometry, CentreRoundTripThroughTheScrollBars) {
         }
 }
 
+// The image position under the middle of the visible part, 1-based.
+QPointF middlePosition(host &v) {
+    const QSize s = v.view->visibleRegion().boundingRect().size();
+    double x = -1, y = -1;
+    v.view->widgetToImage(v.area->horizontalScrollBar()->value() + s.width() / 2,
+                          v.area->verticalScrollBar()->value() + s.height() / 2, &x, &y);
+    return QPointF(x, y);
+}
+
+TEST(ViewGeometry, TheCentreIsShownInTheMiddleOnBothAxes) {
+    // The centre counts image pixels from the lower left corner: centring
+    // on it, or clicking the middle button somewhere, puts that position
+    // in the middle of the visible part, on x as on y, in every orientation,
+    // within one screen pixel.
+    gui::windowHarness h;
+    ZenSingleBuffer *b = imageBuffer(h, "m", 3000, 2000, [](int x, int y) { return float(x + y); });
+    ASSERT_NE(b, nullptr);
+    host v(b, 400, 300);
+    for (double zoom : {0.5, 1.0, 2.0, 4.0})
+        for (int rotation : {0, 90, 180, 270})
+            for (int flips = 0; flips < 4; flips += 3) {
+                b->setOrientation(rotation, flips & 1, flips & 2);
+                b->setZoomFactor(zoom);
+                b->rebuildDisplayImage();
+                v.view->updateSize();
+                QApplication::processEvents();
+                const double screenPixel = 1 / zoom;
+                for (QPointF c : {QPointF(1500, 1000), QPointF(1234.25, 789.5)}) {
+                    v.view->setImageCenter(c.x(), c.y());
+                    const QPointF m = middlePosition(v);
+                    EXPECT_NEAR(m.x(), c.x() + 1, screenPixel) << zoom << " " << rotation << " " << flips;
+                    EXPECT_NEAR(m.y(), c.y() + 1, screenPixel) << zoom << " " << rotation << " " << flips;
+                }
+                const QSize s = v.view->visibleRegion().boundingRect().size();
+                const QPoint click(v.area->horizontalScrollBar()->value() + s.width() / 2 + 37,
+                                   v.area->verticalScrollBar()->value() + s.height() / 2 - 23);
+                double cx = -1, cy = -1;
+                v.view->widgetToImage(click.x(), click.y(), &cx, &cy);
+                QTest::mousePress(v.view, Qt::MiddleButton, {}, click);
+                QTest::mouseRelease(v.view, Qt::MiddleButton, {}, click);
+                const QPointF m = middlePosition(v);
+                EXPECT_NEAR(m.x(), cx, screenPixel) << zoom << " " << rotation << " " << flips;
+                EXPECT_NEAR(m.y(), cy, screenPixel) << zoom << " " << rotation << " " << flips;
+            }
+}
+
 TEST(ViewGeometry, OwnScrollingLeavesTheCentreAlone) {
     gui::windowHarness h;
     ZenSingleBuffer *b = imageBuffer(h, "strip", 2000, 100, [](int x, int) { return float(x); });
