@@ -102,8 +102,6 @@ txString lastLoaderError() {
 
 enum class compilerOutcome { succeeded, failed, interrupted };
 
-bool interruptRequested() { return operationInterruptFlag.load() != 0 || breakFlag.load() != 0; }
-
 // Kills the compiler's process group and reaps the driver and every process
 // of the group that its death hands to this process.
 void killCompiler(pid_t group) {
@@ -210,6 +208,15 @@ const char *clashMessage(bool function, int code) {
     }
 }
 
+// An interrupt ends the command, in the translation or in the compiler.
+void endInterruptedCommand() {
+    // The handler's message ("Interrupt encountered.") now, not at the
+    // next line; the window's action printed its own.
+    reportInterrupt();
+    // What the command translated is not built later either.
+    translatedRoutines.clear();
+}
+
 // Builds, loads and registers one translated routine. False when a name
 // clash ends the command (its message printed); failures of the build
 // throw.
@@ -276,11 +283,7 @@ bool buildRoutine(const translatedRoutine &routine) {
         fail(">>> Failed compiling and linking the generated C-code.\n");
     case compilerOutcome::interrupted:
         std::remove(library.c_str());
-        // The handler's message ("Interrupt encountered.") now, not at the
-        // next line; the window's action printed its own.
-        reportInterrupt();
-        // The command ends; what it translated is not built later either.
-        translatedRoutines.clear();
+        endInterruptedCommand();
         return false;
     }
 
@@ -365,6 +368,9 @@ void davaveProcedure_compile(davaveType arg0, txString option1) {
             translateScriptFile(file);
     } catch (const davaveTypeException &) {
         tx_output(">>> Parsing davave-script failed.\n");
+        return;
+    } catch (const translationInterrupted &) {
+        endInterruptedCommand();
         return;
     }
     while (!translatedRoutines.empty()) {

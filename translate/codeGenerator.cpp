@@ -10,6 +10,7 @@
 #include "builtinRegistry.h"
 #include "compiledEntry.h"
 #include "davaveType.h"
+#include "interpreterMain.h"
 #include "txOutput.h"
 
 std::deque<translatedRoutine> translatedRoutines;
@@ -57,14 +58,10 @@ bool isCompiledName(const txString &name) {
 
 // Each name once, in order of first appearance, leaving out the parameters.
 txString localVariables() {
-    txStringList seen;
+    std::unordered_set<std::string> seen;
     txString out;
     for (const txString &n : generator.knownNames) {
-        bool skip = false;
-        for (const txString &p : generator.parameterNames) skip = skip || p == n;
-        for (const txString &s : seen) skip = skip || s == n;
-        if (skip) continue;
-        seen.append(n);
+        if (generator.parameterNames.contains(n) || !seen.insert(n).second) continue;
         if (!out.empty()) out += ", ";
         out += n;
     }
@@ -131,11 +128,7 @@ txString mapProcedureName(const txString &name) {
 txString newTemporaryName() { return "_c" + txString::number(generator.temporaryCounter++); }
 
 bool isKnownName(const txString &name) {
-    for (const txString &n : generator.knownNames)
-        if (n == name) return true;
-    for (const txString &n : generator.parameterNames)
-        if (n == name) return true;
-    return false;
+    return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
 }
 
 txString rangeArguments(const txString &text) {
@@ -197,12 +190,56 @@ void abandonRoutine(routineHeader &r) {
     generator.blockDepth = 0;
 }
 
-char *joinedText(std::initializer_list<txString> parts) {
-    txString all;
-    for (const txString &p : parts) all += p;
-    char *s = static_cast<char *>(std::malloc(all.size() + 1));
-    std::memcpy(s, all.c_str(), all.size() + 1);
+namespace {
+
+// A deque keeps the address of every text while more are added.
+std::deque<txString> parserTexts;
+
+} // namespace
+
+parserText newParserText(const char *text, size_t n) {
+    parserTexts.emplace_back(std::string(text, n));
+    return &parserTexts.back();
+}
+
+parserText newParserText(const txString &text) { return newParserText(text.data(), text.size()); }
+
+void releaseParserTexts() { std::deque<txString>().swap(parserTexts); }
+
+parserText cExponents(parserText s) {
+    for (char &c : *s) {
+        if (c == 'd') c = 'e';
+        else if (c == 'D') c = 'E';
+    }
     return s;
+}
+
+parserText joinedText(std::initializer_list<textPart> parts) {
+    size_t size = 0;
+    for (const textPart &p : parts) size += p.view.size();
+    const textPart *first = parts.begin();
+    parserText out = first != parts.end() ? first->value : nullptr;
+    if (out) {
+        // Appending in place would move the text under a later part that
+        // reads from it (the same value twice, or a view into it).
+        const auto begin = reinterpret_cast<uintptr_t>(out->data());
+        const uintptr_t end = begin + out->capacity() + 1;
+        for (const textPart *p = first + 1; p != parts.end() && out; ++p) {
+            const auto at = reinterpret_cast<uintptr_t>(p->view.data());
+            if (at >= begin && at < end) out = nullptr;
+        }
+    }
+    if (out) {
+        // append grows the capacity geometrically (an exact reserve here
+        // could shrink it and copy on every join).
+        for (const textPart *p = first + 1; p != parts.end(); ++p) out->append(p->view);
+        return out;
+    }
+    txString all;
+    all.reserve(size);
+    for (const textPart &p : parts) all.append(p.view);
+    parserTexts.push_back(std::move(all));
+    return &parserTexts.back();
 }
 
 txString localTemporary() {
@@ -211,13 +248,13 @@ txString localTemporary() {
     return t;
 }
 
-char *constantTemporary(const txString &literal) {
+parserText constantTemporary(const txString &literal) {
     const txString t = newTemporaryName();
     generator.constantDeclarations.append("davaveType " + t + " = " + literal);
-    return joinedText({t});
+    return newParserText(t);
 }
 
-char *imaginaryTemporary(const txString &value) {
+parserText imaginaryTemporary(const txString &value) {
     return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(" + value + "))");
 }
 
@@ -238,6 +275,12 @@ txString cppStringLiteral(const char *s) {
 }
 
 txString slotCallerName(const txString &name) { return "davaveSlots__" + name; }
+
+bool interruptRequested() { return operationInterruptFlag.load() != 0 || breakFlag.load() != 0; }
+
+void checkTranslationInterrupt() {
+    if (interruptRequested()) throw translationInterrupted();
+}
 
 namespace {
 

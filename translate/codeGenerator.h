@@ -6,9 +6,12 @@
 //
 // Subscript text: items joined by ", ", a range lo:hi as "#lo, hi#", a
 // single index i as "%i%", a whole axis as "-1, -1".
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_set>
 
 #include "txString.h"
 #include "txStringList.h"
@@ -24,12 +27,37 @@ struct translatedRoutine {
 // Consumed from the front by compile.
 extern std::deque<translatedRoutine> translatedRoutines;
 
+// Names in the order they were listed (repeats kept), with a hash index so
+// that the scanners' look-up of every name they read costs the same however
+// many names a routine has.
+class nameList {
+public:
+    void append(const txString &name) {
+        names_.append(name);
+        index_.insert(name);
+    }
+    void clear() {
+        names_.clear();
+        index_.clear();
+    }
+    bool contains(const txString &name) const { return index_.count(name) != 0; }
+    bool empty() const { return names_.empty(); }
+    size_t size() const { return names_.size(); }
+    const txString &operator[](size_t i) const { return names_[i]; }
+    txStringList::const_iterator begin() const { return names_.begin(); }
+    txStringList::const_iterator end() const { return names_.end(); }
+
+private:
+    txStringList names_;
+    std::unordered_set<std::string> index_;
+};
+
 struct codeGeneratorState {
     int blockDepth = 0;
     bool idlFlag = false;
     int32_t temporaryCounter = 0;
-    txStringList knownNames;
-    txStringList parameterNames;
+    nameList knownNames;
+    nameList parameterNames;
     txStringList constantDeclarations;
     txStringList codeLines;
 };
@@ -77,15 +105,49 @@ void endRoutineBody(routineHeader &routine);
 // the per-routine state is cleared.
 void abandonRoutine(routineHeader &routine);
 
-// Parser values: the parts joined into a new C string (never released).
-char *joinedText(std::initializer_list<txString> parts);
+// Parser values of the translators: texts owned by a pool that lives until
+// the translation ends (releaseParserTexts), so that building a statement
+// neither leaks nor copies what is already built.
+using parserText = txString *;
+parserText newParserText(const char *text, size_t n);
+parserText newParserText(const txString &text);
+// Drops every parser text; called when a translation ends.
+void releaseParserTexts();
+// The number text with exponents written with "d" or "D" as C exponents
+// ("e", "E"), changed in place.
+parserText cExponents(parserText number);
+
+// One piece of a joined parser value: another parser value, a C string or a
+// text. Only looked at while the join runs.
+struct textPart {
+    textPart(parserText t) : value(t), view(*t) {}
+    textPart(const char *s) : view(s) {}
+    textPart(const std::string &s) : view(s) {}
+    parserText value = nullptr;
+    std::string_view view;
+};
+// Parser values: the parts joined. When the first part is a parser value
+// the others are appended to it in place and it is the result (its old
+// text is consumed with it), so that a long left-recursive list or sum
+// grows by its new pieces only, not by a copy of everything before them.
+parserText joinedText(std::initializer_list<textPart> parts);
 // A new temporary, declared as a local of the routine.
 txString localTemporary();
 // A new constant temporary initialised with the C++ text of a literal; the
 // value is its name.
-char *constantTemporary(const txString &literal);
+parserText constantTemporary(const txString &literal);
 // A new constant temporary holding the complex number 0 + value i.
-char *imaginaryTemporary(const txString &value);
+parserText imaginaryTemporary(const txString &value);
+
+// Thrown out of a translation that an interrupt stops (not a
+// davaveTypeException: it is no syntax error).
+struct translationInterrupted {};
+// Whether an interrupt (SIGINT, the window's stop action) or the break
+// procedure asks the running command to stop.
+bool interruptRequested();
+// Throws translationInterrupted when interruptRequested(); the scanners
+// call it for every token.
+void checkTranslationInterrupt();
 // The characters of a string literal as a C++ string literal (backslash,
 // double quote, line feed, tab and carriage return escaped).
 txString cppStringLiteral(const char *text);

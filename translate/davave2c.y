@@ -3,8 +3,6 @@
 // of a routine body becomes one C++ statement text, handed to the line
 // emitter of the code generator; literals become constant temporaries and
 // expression arguments of calls temporaries of their own.
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "codeGenerator.h"
@@ -18,16 +16,16 @@
 namespace {
 
 // Parser values, temporaries and literals: the code generator's helpers.
-char *text(std::initializer_list<txString> parts) { return joinedText(parts); }
-char *constant(const txString &literal) { return constantTemporary(literal); }
-txString quoted(const char *s) { return cppStringLiteral(s); }
+parserText text(std::initializer_list<textPart> parts) { return joinedText(parts); }
+parserText constant(const txString &literal) { return constantTemporary(literal); }
+txString quoted(const txString *s) { return cppStringLiteral(s->c_str()); }
 void finishRoutine() { endRoutineBody(davave2cCurrent); }
 
 } // namespace
 }
 
 %define api.prefix {davave2c_}
-%define api.value.type {char *}
+%define api.value.type {parserText}
 
 %token INTEGER 257 FUNCNAME 258 IF 259 FOR 260 REAL 261 IMAGINARY 262 FITSFILE 263
 %token STRING 264 VARIABLE 265 WHERE 266 WHILE 267 EXIT 268 OPTION 269 PROCNAME 270
@@ -50,7 +48,7 @@ void finishRoutine() { endRoutineBody(davave2cCurrent); }
 %%
 
 program
-    : program statement         { emitLine($2); }
+    : program statement         { emitLine(*$2); }
     | program ROUTINEEND        { finishRoutine(); }
     | %empty                    { }
     ;
@@ -60,7 +58,7 @@ statement
     | proc_call                 { $$ = text({$1, ");"}); }
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
-          if (std::strcmp($1, "return(") == 0)
+          if (*$1 == "return(")
               $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
                                              : text({"return;"});
           else
@@ -69,7 +67,7 @@ statement
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = text({"for(", $3, ";", $5, ";", $7, ")", $9}); }
     | FOR assignment ',' expression statement {
-          const txString v = leadingWord($2);
+          const txString v = leadingWord(*$2);
           $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", v, "++)", $5});
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
@@ -92,9 +90,9 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -104,20 +102,20 @@ assignment
     | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
     | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
-    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript DIVEQ expression { $$ = text({$1, ".divrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments($2), ", 1)"}); }
-    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments($2), ", 1)"}); }
+    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript DIVEQ expression { $$ = text({$1, ".divrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", 1)"}); }
+    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", 1)"}); }
     | simple_assignment         { $$ = $1; }
     ;
 
 call_open
     : FUNCNAME '(' expression   {
           const txString t = localTemporary();
-          $$ = text({mapFunctionName($1), "(", t, " = ", $3});
+          $$ = text({mapFunctionName(*$1), "(", t, " = ", $3});
       }
     | call_open ',' expression  {
           const txString t = localTemporary();
@@ -148,8 +146,8 @@ range_list
     ;
 
 proc_head
-    : PROCNAME                  { $$ = text({mapProcedureName($1), "("}); }
-    | PROCNAME ','              { $$ = text({mapProcedureName($1), "("}); }
+    : PROCNAME                  { $$ = text({mapProcedureName(*$1), "("}); }
+    | PROCNAME ','              { $$ = text({mapProcedureName(*$1), "("}); }
     | RETURN                    { $$ = text({"return("}); }
     | RETURN ','                { $$ = text({"return("}); }
     ;
@@ -172,10 +170,10 @@ proc_call
     ;
 
 expression
-    : INTEGER                   { $$ = constant($1); }
-    | REAL                      { $$ = constant($1); }
+    : INTEGER                   { $$ = constant(*$1); }
+    | REAL                      { $$ = constant(*$1); }
     | IMAGINARY                 {
-          $$ = imaginaryTemporary($1);
+          $$ = imaginaryTemporary(*$1);
       }
     | FITSFILE                  { $$ = text({"davaveFunction_readfits(", quoted($1), ")"}); }
     | STRING                    { $$ = constant(quoted($1)); }
@@ -190,11 +188,11 @@ expression
     | expression '%' expression { $$ = text({"davaveFunction_modulo(", $1, ", ", $3, ")"}); }
     | condition '?' expression ':' expression { $$ = text({$1, "?", $3, ":", $5}); }
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
-    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName($1), "()"}); }
-    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison($3), ")"}); }
+    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName(*$1), "()"}); }
+    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison(*$3), ")"}); }
     | call_open ')'             { $$ = text({$1, ")"}); }
-    | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments($2), ")"}); }
-    | subscript                 { $$ = text({buildCreateCall($1)}); }
+    | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
+    | subscript                 { $$ = text({buildCreateCall(*$1)}); }
     ;
 
 condition

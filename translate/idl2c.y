@@ -23,7 +23,7 @@
 %code {
 namespace {
 
-char *text(std::initializer_list<txString> parts) { return joinedText(parts); }
+parserText text(std::initializer_list<textPart> parts) { return joinedText(parts); }
 
 bool isPlainName(const char *s) {
     if (!(std::isalpha(static_cast<unsigned char>(*s)) || *s == '_')) return false;
@@ -97,7 +97,7 @@ txString oneBasedSubscript(const txString &marked) {
 }
 
 // What leaves the routine early: a function gives back its result.
-char *leaveRoutine() {
+parserText leaveRoutine() {
     return idl2cCurrent.kind == 1 ? text({"return ", idl2cCurrent.name, ";"}) : text({"return;"});
 }
 
@@ -105,7 +105,7 @@ char *leaveRoutine() {
 }
 
 %define api.prefix {idl2c_}
-%define api.value.type {char *}
+%define api.value.type {parserText}
 
 %token INTEGER 257 FUNCNAME 258 IF 259 FOR 260 REAL 261 IMAGINARY 262 STRING 263
 %token VARIABLE 264 WHERE 265 WHILE 266 EXIT 267 OPTION 268 PROCNAME 269
@@ -128,7 +128,7 @@ char *leaveRoutine() {
 %%
 
 program
-    : program statement         { emitLine($2); }
+    : program statement         { emitLine(*$2); }
     | program ROUTINEEND        { endRoutineBody(idl2cCurrent); }
     | %empty                    { }
     ;
@@ -138,12 +138,12 @@ statement
     | proc_call                 { $$ = text({$1, ");"}); }
     | proc_head                 {
           // A bare return leaves the routine (a function with its result).
-          $$ = std::strcmp($1, "return(") == 0 ? leaveRoutine() : text({$1, ");"});
+          $$ = *$1 == "return(" ? leaveRoutine() : text({$1, ");"});
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = text({"for(", $3, ";", $5, ";", $7, ")", $9}); }
     | FOR assignment ',' expression statement {
-          const txString v = leadingWord($2);
+          const txString v = leadingWord(*$2);
           $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", v, "++)", $5});
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
@@ -165,9 +165,9 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append($1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -178,23 +178,23 @@ assignment
     | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
     | VARIABLE subscript '=' expression {
-          $$ = text({$1, ".setrange(", rangeArguments(oneBasedSubscript($2)), ", ", $4, ")"});
+          $$ = text({$1, ".setrange(", rangeArguments(oneBasedSubscript(*$2)), ", ", $4, ")"});
       }
-    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript DIVEQ expression { $$ = text({$1, ".divrange(", rangeArguments($2), ", ", $4, ")"}); }
-    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments($2), ", 1)"}); }
-    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments($2), ", 1)"}); }
+    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript DIVEQ expression { $$ = text({$1, ".divrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", 1)"}); }
+    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", 1)"}); }
     | simple_assignment         { $$ = $1; }
     ;
 
 call_open
     : FUNCNAME '(' expression   {
-          const txString f = mapFunctionName($1);
-          $$ = text({f, "(", callArgument(f.c_str(), $3)});
+          const txString f = mapFunctionName(*$1);
+          $$ = text({f, "(", callArgument(f.c_str(), $3->c_str())});
       }
-    | call_open ',' expression  { $$ = text({$1, ", ", callArgument(calledName($1).c_str(), $3)}); }
+    | call_open ',' expression  { $$ = text({$1, ", ", callArgument(calledName($1->c_str()).c_str(), $3->c_str())}); }
     | call_open ',' simple_assignment { $$ = text({$1, ", ", $3}); }
     | call_open OPTION          { $$ = text({$1, ", txString(\"", $2, "\")"}); }
     ;
@@ -220,8 +220,8 @@ range_list
     ;
 
 proc_head
-    : PROCNAME                  { $$ = text({mapProcedureName($1), "("}); }
-    | PROCNAME ','              { $$ = text({mapProcedureName($1), "("}); }
+    : PROCNAME                  { $$ = text({mapProcedureName(*$1), "("}); }
+    | PROCNAME ','              { $$ = text({mapProcedureName(*$1), "("}); }
     | RETURN                    { $$ = text({$1, "("}); }
     | RETURN ','                { $$ = text({$1, "("}); }
     ;
@@ -244,10 +244,10 @@ proc_call
     ;
 
 expression
-    : INTEGER                   { $$ = constantTemporary($1); }
-    | REAL                      { $$ = constantTemporary($1); }
-    | IMAGINARY                 { $$ = imaginaryTemporary($1); }
-    | STRING                    { $$ = constantTemporary(cppStringLiteral($1)); }
+    : INTEGER                   { $$ = constantTemporary(*$1); }
+    | REAL                      { $$ = constantTemporary(*$1); }
+    | IMAGINARY                 { $$ = imaginaryTemporary(*$1); }
+    | STRING                    { $$ = constantTemporary(cppStringLiteral($1->c_str())); }
     | VARIABLE                  { $$ = $1; }
     | '-' expression %prec UMINUS { $$ = text({"-", $2}); }
     | expression '+' expression { $$ = text({$1, "+", $3}); }
@@ -259,18 +259,18 @@ expression
     | expression '%' expression { $$ = text({"davaveFunction_modulo(", $1, ", ", $3, ")"}); }
     | condition '?' expression ':' expression { $$ = text({$1, "?", $3, ":", $5}); }
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
-    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison($3), ")"}); }
+    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison(*$3), ")"}); }
     | WHERE '(' condition ',' VARIABLE ')' {
-          $$ = text({"davaveFunction_where(", splitComparison($3), ",", $5, ")"});
+          $$ = text({"davaveFunction_where(", splitComparison(*$3), ",", $5, ")"});
       }
     | WHERE '(' condition ',' PROCNAME ')' {
-          generator.knownNames.append($5);
-          $$ = text({"davaveFunction_where(", splitComparison($3), ",", $5, ")"});
+          generator.knownNames.append(*$5);
+          $$ = text({"davaveFunction_where(", splitComparison(*$3), ",", $5, ")"});
       }
     | call_open ')'             { $$ = text({$1, ")"}); }
-    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName($1), "()"}); }
-    | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments($2), ")"}); }
-    | subscript                 { $$ = text({buildCreateCall($1)}); }
+    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName(*$1), "()"}); }
+    | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
+    | subscript                 { $$ = text({buildCreateCall(*$1)}); }
     ;
 
 condition

@@ -60,12 +60,15 @@ int translateIdlFile(const txString &path) {
     try {
         idl2c_parse();
     } catch (...) {
+        // A syntax error or an interrupt.
         idl2cReleaseInput();
+        releaseParserTexts();
         idl2cEndEchoLine();
         abandonIdlRoutine();
         throw;
     }
     idl2cReleaseInput();
+    releaseParserTexts();
     // A routine left open at the end of the text has no file.
     if (idl2cCurrent.open) abandonIdlRoutine();
     idl2cEndEchoLine();

@@ -94,11 +94,14 @@ int translateScriptFile(const txString &path) {
     try {
         davave2c_parse();
     } catch (...) {
+        // A syntax error or an interrupt.
         davave2cReleaseInput();
+        releaseParserTexts();
         abandonScriptRoutine();
         throw;
     }
     davave2cReleaseInput();
+    releaseParserTexts();
     // A routine left open at the end of the text has no file.
     if (davave2cCurrent.open) abandonScriptRoutine();
     return 0;
