@@ -161,6 +161,19 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
     std::fprintf(stderr, "%d calls\n", calls);
 }
 
+// A misspelt name in the list would leave its built-in in the sweep and in
+// the fuzz target unnoticed.
+TEST(HostileExclusionList, NamesRegisteredBuiltins) {
+    if (functionRegistry.empty()) registerFunctions();
+    if (procedureRegistry.empty()) registerProcedures();
+    for (const hostileExclusion &e : hostileExclusions) {
+        const std::vector<builtinEntry> &registry = e.function ? functionRegistry : procedureRegistry;
+        bool found = false;
+        for (const builtinEntry &entry : registry) found = found || entry.name == e.name;
+        EXPECT_TRUE(found) << (e.function ? "function " : "procedure ") << e.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, HostileSweep,
                          testing::Values(sweepSlice{true, 0}, sweepSlice{true, 1},
                                          sweepSlice{true, 2}, sweepSlice{true, 3},

@@ -22,6 +22,7 @@ inline const hostileExclusion hostileExclusions[] = {
     {"writefits", false, "writes a file"},
     {"export", false, "writes a file"},
     {"writebmp", false, "writes a file"},
+    {"cubemerge", false, "writes a file"},
     {"sbfsav", false, "writes the picture buffer to a file"},
     {"dir", false, "lists a directory"},
     {"dir", true, "lists a directory"},

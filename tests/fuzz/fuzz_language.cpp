@@ -8,8 +8,12 @@
 //   over the C library's in this executable), and chdir();
 // - include files ("@") and FITS file constants ('name'): the characters
 //   are dropped from the input;
+// - every writer of a file in the data library (the FITS, IMAGE-extension,
+//   BMP and cube-merge writers): the target defines them itself, so that
+//   also the language's own value writer (a name the scanner takes for a
+//   file name, such as x.fits, followed by "=" and a value) writes nothing;
 // - the built-ins that run programs, change the directory, write or read
-//   files, open devices or windows, or wait for input (hostileCallExclusions
+//   files, open devices or windows, or wait for input (hostileExclusions
 //   lists them with the reason): the dispatchers refuse them through the
 //   registry's call filter.
 // A watchdog raises the interrupt flags every few milliseconds once an input
@@ -29,13 +33,39 @@
 
 #include <QString>
 
+#include "Fits.h"
 #include "builtinCallFilter.h"
 #include "davave_thread.h"
 #include "hostile_exclusions.h"
 #include "interpreterMain.h"
+#include "txOutput.h"
 
 extern "C" int system(const char *) { return -1; }
 extern "C" int chdir(const char *) { return -1; }
+
+// The data library's file writers, refused. Calls from the other libraries
+// reach these definitions (the executable's symbols are found first);
+// nothing else in the program creates a file that these inputs can name.
+bool Fits::WriteFITS(const char *) {
+    tx_output("%s", "Fits::WriteFITS: not available here\n");
+    return false;
+}
+bool Fits::writeImageExtension(const char *) {
+    tx_output("%s", "Fits::writeImageExtension: not available here\n");
+    return false;
+}
+bool Fits::WriteBMP(const char *) const {
+    tx_output("%s", "Fits::WriteBMP: not available here\n");
+    return false;
+}
+bool Fits::WriteBMP(const char *, const Fits &, const Fits &, const Fits &) {
+    tx_output("%s", "Fits::WriteBMP: not available here\n");
+    return false;
+}
+bool Fits::CubeMerge(const char *, const txStringList &) {
+    tx_output("%s", "Fits::CubeMerge: not available here\n");
+    return false;
+}
 
 namespace {
 
