@@ -1,4 +1,4 @@
-"""Drives the real program on a virtual X server (run under xvfb-run) as a
+"""Drives the real program on a virtual X server (tests/common/x-server) as a
 user does: keys through XTEST, the window manager's close request as a
 client message, screen dumps with xwd. Prints "key value" result lines.
 

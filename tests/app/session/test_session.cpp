@@ -26,7 +26,9 @@ std::string readFile(const std::string &path) {
 
 // The result lines of one driven run: the first word is the key.
 std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' /usr/bin/python3 " ZZ_SOURCE_DIR
+    // A virtual X server of its own, which picks a free display itself, so
+    // any number of these run at once.
+    const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 /usr/bin/python3 " ZZ_SOURCE_DIR
                             "/tests/app/session/drive.py " + arguments + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
