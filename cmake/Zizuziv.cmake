@@ -62,21 +62,42 @@ function(zz_tests lib)
     set_target_properties(${exe} PROPERTIES
       CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/common/private-tmp)
   endif()
-  set(lock_props)
-  if(ZZ_LOCKS)
-    set(lock_props RESOURCE_LOCK "${ZZ_LOCKS}")
-  endif()
-  if(ZZ_FIXTURES)
-    list(APPEND lock_props FIXTURES_REQUIRED "${ZZ_FIXTURES}")
+  set(labels ${lib} ${ZZ_LABELS})
+  set(large_labels ${lib} large ${ZZ_LABELS})
+  if(ZZ_FRESH_HOME)
+    # Run as a whole binary, the program must refuse at once and say why.
+    add_test(NAME ${lib}.WholeBinaryRefusesWithTheOneTestRule
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/common/fresh-home
+                     ${CMAKE_SOURCE_DIR}/tests/common/expect-one-test-rule $<TARGET_FILE:${exe}>)
+    set_tests_properties(${lib}.WholeBinaryRefusesWithTheOneTestRule PROPERTIES
+                         LABELS "${labels}" TIMEOUT 60)
   endif()
   # Suites whose name starts with "Large" need several GB of memory: they
-  # carry the label "large", which the default test run leaves out.
+  # carry the label "large", which the default test run leaves out. The
+  # discovery writes each property value as one word, so the list-valued
+  # ones (labels, locks, fixtures) are set by a file CTest reads after the
+  # discovered tests.
+  set(large_suites "Large*:*/Large*")
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
-                       TEST_FILTER "-Large*"
-                       PROPERTIES LABELS "${lib};${ZZ_LABELS}" TIMEOUT 300 ${lock_props}
-                       DISCOVERY_TIMEOUT 60)
+                       TEST_FILTER "-${large_suites}" TEST_LIST ${exe}_default
+                       PROPERTIES TIMEOUT 300 DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
-                       TEST_FILTER "Large*"
-                       PROPERTIES LABELS "${lib};large;${ZZ_LABELS}" TIMEOUT 1200
-                       DISCOVERY_TIMEOUT 60)
+                       TEST_FILTER "${large_suites}" TEST_LIST ${exe}_large
+                       PROPERTIES TIMEOUT 1200 DISCOVERY_TIMEOUT 60)
+  set(shared "")
+  if(ZZ_LOCKS)
+    string(APPEND shared " RESOURCE_LOCK \"${ZZ_LOCKS}\"")
+  endif()
+  if(ZZ_FIXTURES)
+    string(APPEND shared " FIXTURES_REQUIRED \"${ZZ_FIXTURES}\"")
+  endif()
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  file(WRITE ${properties_file}
+       "foreach(t IN LISTS ${exe}_default)\n"
+       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"${shared})\n"
+       "endforeach()\n"
+       "foreach(t IN LISTS ${exe}_large)\n"
+       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${large_labels}\"${shared})\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

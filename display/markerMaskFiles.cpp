@@ -20,6 +20,7 @@
 #include "davave_thread.h"
 #include "davaveType.h"
 #include "startup.h"
+#include "txStringList.h"
 #include "writefits.h"
 
 QString maskSaveProposal(const QString &saveFolder, const QString &source) {

@@ -26,6 +26,8 @@ std::string readFile(const std::string &path) {
 
 // The result lines of one driven run: the first word is the key.
 std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
+    // A virtual X server of its own, which picks a free display itself, so
+    // any number of these run at once.
     const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 /usr/bin/python3 " ZZ_SOURCE_DIR
                             "/tests/app/session/drive.py " + arguments + " 2>&1";
     std::string out;
