@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ struct sweepSlice {
     int slice;
 };
 constexpr int sliceCount = 6;
+
+// The slice's name stands for it in the test listing (its padding bytes
+// would be printed otherwise).
+void PrintTo(const sweepSlice &s, std::ostream *os) {
+    *os << (s.function ? "functions, slice " : "procedures, slice ") << s.slice;
+}
 
 std::string sliceName(const testing::TestParamInfo<sweepSlice> &info) {
     return std::string(info.param.function ? "Functions" : "Procedures") +
@@ -155,7 +162,9 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
         ASSERT_GE(texts.size(), after + 3) << name;
         EXPECT_EQ(texts[after + 1], QStringLiteral("2")) << name;
         // free without an argument removes every variable.
-        if (name != "free") EXPECT_EQ(texts[after + 2], QStringLiteral("12345")) << name;
+        if (name != "free") {
+            EXPECT_EQ(texts[after + 2], QStringLiteral("12345")) << name;
+        }
     }
     EXPECT_GT(calls, 0);
     std::fprintf(stderr, "%d calls\n", calls);
