@@ -1,5 +1,6 @@
 #include "scriptPreprocess.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -31,19 +32,44 @@ void stripComments(txString &text, commentKind kind) {
 
 namespace {
 
-// The position of the first occurrence of word, compared without regard to
-// letter case; npos when there is none.
-size_t findIgnoringCase(const txString &text, const char *word) {
+bool sameIgnoringCase(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// Replaces the first occurrence of word (compared without regard to letter
+// case) by the replacement, again and again until none is left: a
+// replacement that forms a new occurrence with the text before or after it
+// is replaced in turn. One pass: the text is read into the result character
+// by character, an occurrence is taken off the result's end as soon as its
+// last character arrives (the first occurrence is the one that ends first),
+// and the replacement is read next, before the rest of the text.
+void replaceAll(txString &text, const char *word, const char *replacement) {
     const size_t n = std::strlen(word);
-    if (n == 0 || text.size() < n) return std::string::npos;
-    for (size_t i = 0; i + n <= text.size(); ++i) {
+    if (n == 0) return;
+    std::string reversed(replacement);
+    std::reverse(reversed.begin(), reversed.end());
+    txString out;
+    out.reserve(text.size());
+    std::string pending; // replacement characters still to read, the next last
+    size_t next = 0;
+    while (!pending.empty() || next < text.size()) {
+        char c;
+        if (!pending.empty()) {
+            c = pending.back();
+            pending.pop_back();
+        } else {
+            c = text[next++];
+        }
+        out += c;
+        if (out.size() < n || !sameIgnoringCase(c, word[n - 1])) continue;
+        const size_t at = out.size() - n;
         size_t k = 0;
-        while (k < n && std::tolower(static_cast<unsigned char>(text[i + k])) ==
-                            std::tolower(static_cast<unsigned char>(word[k])))
-            ++k;
-        if (k == n) return i;
+        while (k < n && sameIgnoringCase(out[at + k], word[k])) ++k;
+        if (k < n) continue;
+        out.resize(at);
+        pending += reversed;
     }
-    return std::string::npos;
+    text = std::move(out);
 }
 
 } // namespace
@@ -54,11 +80,7 @@ void translateIdlWords(txString &text) {
         {"fltarr", "floatarray"}, {"!radeg", "(180/pi())"},   {"!dpi", "pi()"},
         {"alog10", "log"},        {"alog", "ln"},
     };
-    for (const auto &w : words) {
-        const size_t n = std::strlen(w[0]);
-        size_t at;
-        while ((at = findIgnoringCase(text, w[0])) != std::string::npos) text.std::string::replace(at, n, w[1]);
-    }
+    for (const auto &w : words) replaceAll(text, w[0], w[1]);
 }
 
 txString extractWord(const txString &text) {

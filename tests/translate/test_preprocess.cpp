@@ -37,6 +37,13 @@ TEST(Preprocess, IdlWordsIgnoreCaseAndBoundaries) {
         {"n = N_ELEMENTS(a)", "n = nelements(a)"},
         {"a = myfltarr(3) * !dpi * !RADEG", "a = myfloatarray(3) * pi() * (180/pi())"},
         {"on_error, 2 & k = n_params()", "print, 2 & k = nparams"},
+        // A replacement that forms the word again with its neighbours is
+        // replaced again, and the result is read by the next word.
+        {"aALOG1010(x)", "log(x)"},
+        {"aaalog101010", "log"},
+        {"aalog10log(x)", "lnlog(x)"},
+        {"alog", "ln"},
+        {"xalo", "xalo"},
     };
     for (const auto &c : cases) {
         txString t(c.first);
