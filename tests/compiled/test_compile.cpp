@@ -13,9 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "builtinRegistry.h"
+#include "codeGenerator.h"
+#include "compiledEntry.h"
 #include "console_process.h"
 #include "console_runner.h"
 #include "console_scratch.h"
+#include "console_sink.h"
+#include "entriesCompile.h"
+#include "interpreterMain.h"
 
 namespace {
 
@@ -200,10 +206,10 @@ int membersOfGroup(pid_t group) {
 // the next line, and no process of the compiler is left.
 TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    // Thousands of terms keep g++ -O2 busy far longer than the test takes;
-    // the translation itself stays short.
+    // 20,000 terms keep g++ -O2 busy for far longer than the test takes
+    // (thousands already do); the translation takes a moment.
     std::string sum = "x*1";
-    for (int i = 2; i <= 3000; ++i) sum += " + x*" + std::to_string(i);
+    for (int i = 2; i <= 20000; ++i) sum += " + x*" + std::to_string(i);
     writeFile("big.davave", "function big, x {\n  big = " + sum + "\n}\n");
 
     ConsoleProcess console(dir_);
@@ -241,6 +247,36 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     console.send("y = big(1)");
     EXPECT_TRUE(console.waitFor("big: Unknown function"));
     EXPECT_EQ(console.exitStatus(), 0);
+}
+
+// An interrupt that arrives while a routine is translated ends the command
+// there, for either translator: no compiler runs (its command line would be
+// printed first) and nothing is left listed for a later command.
+TEST(CompileInterrupt, InterruptDuringTheTranslationStartsNoCompiler) {
+    if (functionRegistry.empty()) registerFunctions();
+    if (procedureRegistry.empty()) registerProcedures();
+    struct routineFile {
+        const char *name;
+        const char *text;
+        const char *option;
+    };
+    const routineFile files[] = {
+        {"stop.davave", "function stopped, x {\n  stopped = x + 1\n}\n", ""},
+        {"stop.pro", "function stopped, x\n  return, x + 1\nend\n", "idl"},
+    };
+    for (const routineFile &f : files) {
+        const std::string path = zz::testPath(f.name);
+        std::ofstream(path) << f.text;
+        CapturedConsole console;
+        // What SIGINT does: the handler sets the interrupt flags.
+        interruptHandler(SIGINT);
+        davaveProcedure_compile(davaveType(path.c_str()), f.option);
+        breakFlag = 0;
+        operationInterruptFlag = 0;
+        EXPECT_EQ(console.texts().join("\n").toStdString(), "Interrupt encountered.") << f.name;
+        EXPECT_TRUE(translatedRoutines.empty()) << f.name;
+        EXPECT_TRUE(compiledFunctions.empty()) << f.name;
+    }
 }
 
 // A source file that cannot be written stops that routine: no compiler
