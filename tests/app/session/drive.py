@@ -3,7 +3,8 @@ tests/common/x-server) as a user does: keys through XTEST, the window
 manager's close request as a client message, screen dumps with xwd. Prints
 "key value" result lines.
 
-  drive.py zoom WORK BINARY FILE       open FILE, choose Zoom -> 200 % at once
+  drive.py zoom WORK BINARY FILE PERCENT  open FILE, choose Zoom -> PERCENT
+                                       (100 or 200) at once
   drive.py exit WORK BINARY HOW DIRTY  open the script editor (with an unsaved
                                        script when DIRTY is 1), then end the
                                        program by HOW: menu, quit or close
@@ -246,17 +247,17 @@ def chequer(img, r):
     return tl == br and tr == bl and tl != tr
 
 
-def zoom(work, binary, path):
+def zoom(work, binary, path, percent):
     p = start(work, binary, path)
     try:
-        zoom_in(work, p, path)
+        zoom_in(work, p, path, percent)
     finally:
         if p.poll() is None:
             p.kill()
             p.wait()
 
 
-def zoom_in(work, p, path):
+def zoom_in(work, p, path, percent):
     w = main_window(p)
     if not w:
         print('nowindow')
@@ -284,12 +285,12 @@ def zoom_in(work, p, path):
     a, b, fitted = until(shown, 'image on screen')
     colours = [a, b]
 
-    # Zoom -> 200 %: the first entry is highlighted when the menu opens,
-    # 200 % is nine entries below it (the separator is skipped).
+    # Zoom -> 100 % or 200 %: the first entry is highlighted when the menu
+    # opens, 100 % is eight entries below it (the separator is skipped).
     popup = open_menu(p, w, 'z')
     if not popup:
         return
-    key(*['Down'] * 9)
+    key(*['Down'] * {'100': 8, '200': 9}[percent])
     key('Return')
     until(lambda: popup not in program_windows(p), 'menu closed')
 
@@ -308,7 +309,7 @@ def zoom_in(work, p, path):
         settled = 'view' in after and after['r'] == r and np.array_equal(after['view'], view)
         after.update(img=img, r=r, view=view)
         return settled
-    # A busy machine takes long to paint a large image at 200 %.
+    # A busy machine takes long to paint a large image zoomed in.
     until(zoomed, 'zoomed picture', 3 * PATIENCE)
     img, (x0, x1, y0, y1) = after['img'], after['r']
     write_png(img, work + '/zoom.png')
@@ -401,6 +402,6 @@ def end(work, binary, how, dirty):
 
 if __name__ == '__main__':
     if sys.argv[1] == 'zoom':
-        zoom(sys.argv[2], sys.argv[3], sys.argv[4])
+        zoom(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         end(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5] == '1')

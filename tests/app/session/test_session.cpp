@@ -52,7 +52,7 @@ const std::string program = ZZ_BINARY_DIR "/bin/zizuziv";
 // the image centre is where the colours change on both axes, and one pixel
 // of 1 twenty pixels right of and above the centre, whose size on the screen
 // is the zoom.
-void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
+void zoomKeepsTheCentre(const std::string &shape, const std::string &type, int percent) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string work = dir.path().toStdString();
@@ -68,7 +68,7 @@ void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
                         "print('ok')\n"),
               "ok\n");
     std::string all;
-    auto r = drive("zoom '" + work + "' '" + program + "' '" + file + "'", &all);
+    auto r = drive("zoom '" + work + "' '" + program + "' '" + file + "' " + std::to_string(percent), &all);
     ASSERT_EQ(r.count("offset"), 1u) << all << readFile(work + "/stderr");
     double dx = 99, dy = 99;
     std::istringstream(r["offset"]) >> dx >> dy;
@@ -76,18 +76,27 @@ void zoomKeepsTheCentre(const std::string &shape, const std::string &type) {
     // the rounding of the scroll position.
     EXPECT_LE(std::abs(dx), 1.0) << all;
     EXPECT_LE(std::abs(dy), 1.0) << all;
-    // The zoom chosen is 200 %: the marked pixel is a 2 x 2 block, 40
-    // screen pixels right of and above the centre.
+    // The zoom chosen is the one shown: at 200 % the marked pixel is a
+    // 2 x 2 block 40 screen pixels right of and above the centre, at 100 %
+    // a single pixel 20 screen pixels away.
     ASSERT_EQ(r.count("marker"), 1u) << all;
-    EXPECT_EQ(r["marker"], "2 2 40 40") << all;
+    const int z = percent / 100;
+    EXPECT_EQ(r["marker"], std::to_string(z) + " " + std::to_string(z) + " " + std::to_string(20 * z) + " " +
+                               std::to_string(20 * z))
+        << all;
     EXPECT_EQ(r.count("noexit"), 0u) << all;
 }
 
 } // namespace
 
-TEST(SessionZoom, TheFirstZoomOfALargeImageKeepsItsCentre) { zoomKeepsTheCentre("4096, 4096", "float32"); }
+TEST(SessionZoom, TheFirstZoomOfALargeImageKeepsItsCentre) { zoomKeepsTheCentre("4096, 4096", "float32", 200); }
 
-TEST(SessionZoom, TheFirstZoomOfACubeKeepsItsCentre) { zoomKeepsTheCentre("512, 512, 512", "uint8"); }
+TEST(SessionZoom, TheFirstZoomOfACubeKeepsItsCentre) { zoomKeepsTheCentre("512, 512, 512", "uint8", 200); }
+
+TEST(SessionZoom, TheFirstZoomToActualSizeKeepsTheCentre) {
+    zoomKeepsTheCentre("4096, 4096", "float32", 100);
+    zoomKeepsTheCentre("512, 512, 512", "uint8", 100);
+}
 
 struct endCase {
     const char *how;
