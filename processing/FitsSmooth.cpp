@@ -102,11 +102,10 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
         return false;
     }
 
-    const fftw2::RealPlan forward(static_cast<int>(n2), static_cast<int>(n1), fftw2::forward,
-                                  fftw2::inPlace);
-    const fftw2::RealPlan backward(static_cast<int>(n2), static_cast<int>(n1), fftw2::backward,
-                                   fftw2::inPlace);
-    if (!forward.valid() || !backward.valid()) return false;
+    const int lengths[2] = {static_cast<int>(n2), static_cast<int>(n1)};
+    const fftw2::BorrowedRealPlanPair plans(2, lengths, fftw2::inPlace);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan &forward = plans.forwardPlan(), &backward = plans.backwardPlan();
     // The kernel's spectrum, kept with the kept block for the next call of
     // the same size and width.
     struct kernelKey {
@@ -217,9 +216,10 @@ bool Fits::smooth1d(float fwhm, int axis) {
         k[i] = std::exp(c * di * di);
         sum += k[i];
     }
-    const fftw2::RealPlan forward(1, static_cast<int>(n), fftw2::forward, fftw2::inPlace);
-    const fftw2::RealPlan backward(1, static_cast<int>(n), fftw2::backward, fftw2::inPlace);
-    if (!forward.valid() || !backward.valid()) return false;
+    const int length = static_cast<int>(n);
+    const fftw2::BorrowedRealPlanPair plans(1, &length, fftw2::inPlace);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan &forward = plans.forwardPlan(), &backward = plans.backwardPlan();
     forward.forwardInPlace(k);
     const double norm = static_cast<double>(n) * sum;
     const size_t complexCount = static_cast<size_t>(n / 2 + 1);
