@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blockPool.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
 
@@ -25,13 +26,13 @@ constexpr txint64 lineBlock = 16;
 // A block of doubles that frees itself. The 2-D smoothing keeps its two
 // blocks (slot 0 and 1) per thread between calls while they are small, so
 // that repeated smoothing of frames of one size (shift-and-add) does not
-// touch fresh pages every time.
+// touch fresh pages every time; larger blocks come from the block pool.
 class DoubleBlock {
 public:
-    explicit DoubleBlock(size_t n) : p_(static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)))) {}
+    explicit DoubleBlock(size_t n) { fromPool(n); }
     DoubleBlock(size_t n, int slot) : slot_(n <= keptDoubles ? slot : -1) {
         if (slot_ < 0) {
-            p_ = static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)));
+            fromPool(n);
             return;
         }
         std::vector<double> &kept = keptBlocks()[slot_];
@@ -43,9 +44,6 @@ public:
             }
         }
         p_ = kept.size() >= n ? kept.data() : nullptr;
-    }
-    ~DoubleBlock() {
-        if (slot_ < 0) std::free(p_);
     }
     DoubleBlock(const DoubleBlock &) = delete;
     DoubleBlock &operator=(const DoubleBlock &) = delete;
@@ -60,6 +58,11 @@ private:
         thread_local std::vector<double> blocks[2];
         return blocks;
     }
+    void fromPool(size_t n) {
+        pooled_.reset(static_cast<txint64>(std::max<size_t>(n, 1) * sizeof(double)));
+        p_ = pooled_.as<double>();
+    }
+    PoolBuffer pooled_;
     double *p_ = nullptr;
     int slot_ = -1;
 };
