@@ -6,7 +6,12 @@
 // inner, for every output pixel. The loops run across x innermost so that
 // they vectorise; each pixel still adds its terms in that order, and this
 // file is compiled without floating-point contraction, so the results are
-// those of the plain pixel-by-pixel loop bit for bit.
+// those of the plain pixel-by-pixel loop bit for bit. Rows of 32 outputs or
+// more are done in strips of 32 neighbouring outputs whose sums stay in
+// vector registers over all k x k terms (one load of the image per term and
+// vector, no trip through memory for the sums); the last strip of a row
+// overlaps the one before it and recomputes a few outputs to the same bits.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,8 +19,42 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blockPool.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
+
+namespace {
+
+constexpr txint64 stripWidth = 32;
+
+typedef float floatVector __attribute__((vector_size(8 * sizeof(float))));
+
+// out[i] (i < stripWidth) = sum over j (outer) and l (inner) of
+// in[l * n1 + i + j] * weights[j + k * l], in single precision, from 0.
+ZZ_AVX2_CLONES void convolveStrip(const float *in, txint64 n1, const float *weights, txint64 k, float *out) {
+    floatVector a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (txint64 j = 0; j < k; ++j)
+        for (txint64 l = 0; l < k; ++l) {
+            const float w = weights[j + k * l];
+            const floatVector wv = {w, w, w, w, w, w, w, w};
+            const float *r = in + l * n1 + j;
+            floatVector v0, v1, v2, v3;
+            std::memcpy(&v0, r, sizeof v0);
+            std::memcpy(&v1, r + 8, sizeof v1);
+            std::memcpy(&v2, r + 16, sizeof v2);
+            std::memcpy(&v3, r + 24, sizeof v3);
+            a0 += v0 * wv;
+            a1 += v1 * wv;
+            a2 += v2 * wv;
+            a3 += v3 * wv;
+        }
+    std::memcpy(out, &a0, sizeof a0);
+    std::memcpy(out + 8, &a1, sizeof a1);
+    std::memcpy(out + 16, &a2, sizeof a2);
+    std::memcpy(out + 24, &a3, sizeof a3);
+}
+
+} // namespace
 
 bool Fits::convol(const Fits &kernel) {
     if (naxis[0] != 2 || kernel.naxis[0] != 2) {
@@ -33,13 +72,17 @@ bool Fits::convol(const Fits &kernel) {
         return false;
     }
     if (!setType(R4, 1.0, 0.0)) return false;
-    std::vector<float> source, weights;
+    // The copy read from comes from the block pool (no fresh pages to fault
+    // in for every call on images of one size).
+    PoolBuffer source(n1 * n2 * static_cast<txint64>(sizeof(float)));
+    std::vector<float> weights;
     try {
-        source.assign(r4data, r4data + n1 * n2);
         weights.resize(static_cast<size_t>(k * k));
     } catch (...) {
         return false;
     }
+    if (!source.data()) return false;
+    std::memcpy(source.data(), r4data, static_cast<size_t>(n1 * n2) * sizeof(float));
     for (txint64 i = 0; i < k * k; ++i) weights[static_cast<size_t>(i)] = static_cast<float>(kernel.valueAt(i));
     std::memset(r4data, 0, static_cast<size_t>(n1 * n2) * sizeof(float));
     bscale = 1.0;
@@ -49,8 +92,20 @@ bool Fits::convol(const Fits &kernel) {
     const txint64 x0 = h, x1 = n1 - h; // output columns x0 .. x1 - 1
     const txint64 width = x1 - x0;
     if (width <= 0) return true;
+    const float *s = source.as<float>();
+    if (width >= stripWidth) {
+        for (txint64 y = h; y < n2 - h; ++y) {
+            const float *in = s + (y - h) * n1; // input column x - h for output x
+            float *out = r4data + y * n1 + x0;
+            for (txint64 i = 0;; i += stripWidth) {
+                const txint64 at = std::min(i, width - stripWidth);
+                convolveStrip(in + at, n1, weights.data(), k, out + at);
+                if (at + stripWidth >= width) break;
+            }
+        }
+        return true;
+    }
     std::vector<float> acc(static_cast<size_t>(width));
-    const float *s = source.data();
     for (txint64 y = h; y < n2 - h; ++y) {
         float *a = acc.data();
         for (txint64 x = 0; x < width; ++x) a[x] = 0.0f;
@@ -123,34 +178,33 @@ bool Fits::convolve(const Fits &kernel) {
     }
     int lengths[3];
     for (int k = 0; k < rank; ++k) lengths[k] = static_cast<int>(axisLength(rank - k));
-    std::unique_ptr<double[]> image, weights;
-    try {
-        image.reset(new double[static_cast<size_t>(rows * stride)]);
-        weights.reset(new double[static_cast<size_t>(rows * stride)]);
-    } catch (...) {
+    // Both work areas come from the block pool: a fresh mapping would cost
+    // a page fault and a kernel clear of every page on first touch, more
+    // than the transforms themselves.
+    const txint64 bytes = rows * stride * static_cast<txint64>(sizeof(double));
+    PoolBuffer image(bytes), weights(bytes);
+    if (!image.data() || !weights.data()) {
         tx_output("Fits::convolve: Could not allocate memory\n");
         return false;
     }
-    padRows(*this, image.get(), n1, rows, stride);
-    padRows(kernel, weights.get(), n1, rows, stride);
+    padRows(*this, image.as<double>(), n1, rows, stride);
+    padRows(kernel, weights.as<double>(), n1, rows, stride);
     {
-        const int flags = fftw2::estimate | fftw2::inPlace | fftw2::useWisdom;
-        const fftw2::BorrowedRealPlan forward(rank, lengths, fftw2::forward, flags);
-        if (!forward.valid()) return false;
-        forward.plan().forwardInPlace(image.get());
-        forward.plan().forwardInPlace(weights.get());
-        double *a = image.get();
-        const double *b = weights.get();
+        const fftw2::BorrowedRealPlanPair plans(rank, lengths,
+                                                fftw2::estimate | fftw2::inPlace | fftw2::useWisdom);
+        if (!plans.valid()) return false;
+        plans.forwardPlan().forwardInPlace(image.as<double>());
+        plans.forwardPlan().forwardInPlace(weights.as<double>());
+        double *a = image.as<double>();
+        const double *b = weights.as<double>();
         const txint64 pairs = rows * half;
         for (txint64 i = 0; i < pairs; ++i) {
             const double ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
             a[2 * i] = ar * br - ai * bi;
             a[2 * i + 1] = ar * bi + ai * br;
         }
-        weights.reset();
-        const fftw2::BorrowedRealPlan backward(rank, lengths, fftw2::backward, flags);
-        if (!backward.valid()) return false;
-        backward.plan().backwardInPlace(image.get());
+        weights.reset(0);
+        plans.backwardPlan().backwardInPlace(image.as<double>());
     }
     // The R4 result keeps the header (its reference pixels stay where they
     // are: only the data move).
@@ -158,7 +212,7 @@ bool Fits::convolve(const Fits &kernel) {
     const double count = static_cast<double>(static_cast<float>(elementCount));
     const txint64 s1 = n1 / 2 + n1 % 2, s2 = n2 > 1 ? n2 / 2 + n2 % 2 : 0,
                   s3 = n3 > 1 ? n3 / 2 + n3 % 2 : 0;
-    const double *a = image.get();
+    const double *a = image.as<double>();
     for (txint64 z = 0; z < n3; ++z) {
         const txint64 tz = (z + s3) % n3;
         for (txint64 y = 0; y < n2; ++y) {

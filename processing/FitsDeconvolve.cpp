@@ -1,6 +1,7 @@
 // Deconvolution of a map by a beam of the same size: Wiener filters,
 // Richardson-Lucy iterations, CLEAN and maximum entropy.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -41,6 +42,19 @@ void shiftedCopy(const double *src, txint64 stride, txint64 n1, txint64 n2, txin
 
 txint64 reassShift(txint64 n) { return n > 1 ? n / 2 + n % 2 : 0; }
 txint64 halfShift(txint64 n) { return n > 1 ? n / 2 : 0; }
+
+// The forward and backward real plans of a map of n1 x n2, or of an
+// n1 x n2 x n3 cube, from the transform adapter's cache.
+class MapPlans : public fftw2::BorrowedRealPlanPair {
+public:
+    MapPlans(txint64 n1, txint64 n2, txint64 n3, bool cube, int flags)
+        : BorrowedRealPlanPair(cube ? 3 : 2, lengths(n1, n2, n3).data() + (cube ? 0 : 1), flags) {}
+
+private:
+    static std::array<int, 3> lengths(txint64 n1, txint64 n2, txint64 n3) {
+        return {static_cast<int>(n3), static_cast<int>(n2), static_cast<int>(n1)};
+    }
+};
 
 bool interrupted() { return operationInterruptFlag.load() != 0; }
 
@@ -118,16 +132,9 @@ bool Fits::quick_wien(const Fits &beam, float h) {
         return false;
     }
     const bool cube = naxis[0] == 3;
-    const int a = static_cast<int>(n1), b = static_cast<int>(n2), c = static_cast<int>(n3);
-    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
-    if (cube) {
-        fwd.reset(new fftw2::RealPlan(c, b, a, fftw2::forward, fftw2::inPlace));
-        bwd.reset(new fftw2::RealPlan(c, b, a, fftw2::backward, fftw2::inPlace));
-    } else {
-        fwd.reset(new fftw2::RealPlan(b, a, fftw2::forward, fftw2::inPlace));
-        bwd.reset(new fftw2::RealPlan(b, a, fftw2::backward, fftw2::inPlace));
-    }
-    if (!fwd->valid() || !bwd->valid()) return false;
+    const MapPlans plans(n1, n2, n3, cube, fftw2::inPlace);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan *fwd = &plans.forwardPlan(), *bwd = &plans.backwardPlan();
     for (txint64 r = 0; r < n2 * n3; ++r)
         for (txint64 x = 0; x < n1; ++x) {
             mb[r * stride + x] = r4data[r * n1 + x];
@@ -251,17 +258,10 @@ bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
     } catch (const std::bad_alloc &) {
         return false;
     }
-    const int a = static_cast<int>(n1), b = static_cast<int>(n2), cc = static_cast<int>(n3);
     const int flags = fftw2::estimate | fftw2::useWisdom;
-    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
-    if (naxis[0] == 3) {
-        fwd.reset(new fftw2::RealPlan(cc, b, a, fftw2::forward, flags));
-        bwd.reset(new fftw2::RealPlan(cc, b, a, fftw2::backward, flags));
-    } else {
-        fwd.reset(new fftw2::RealPlan(b, a, fftw2::forward, flags));
-        bwd.reset(new fftw2::RealPlan(b, a, fftw2::backward, flags));
-    }
-    if (!fwd->valid() || !bwd->valid()) return false;
+    const MapPlans plans(n1, n2, n3, naxis[0] == 3, flags);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan *fwd = &plans.forwardPlan(), *bwd = &plans.backwardPlan();
     for (txint64 i = 0; i < st.n; ++i) real[i] = beam.valueAt(i);
     fwd->forward(real.data(), beamSpec.data());
     const txint64 s1 = reassShift(n1), s2 = reassShift(n2), s3 = reassShift(n3);
@@ -417,17 +417,10 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
     // The two constant kernels are transformed once; every convolution is
     // then one forward and one backward real transform, brought back by the
     // reassembly shift and divided by the element count.
-    const int a1 = static_cast<int>(n1), a2 = static_cast<int>(n2), a3 = static_cast<int>(n3);
     const int flags = fftw2::estimate | fftw2::useWisdom;
-    std::unique_ptr<fftw2::RealPlan> fwd, bwd;
-    if (n3 > 1) {
-        fwd.reset(new fftw2::RealPlan(a3, a2, a1, fftw2::forward, flags));
-        bwd.reset(new fftw2::RealPlan(a3, a2, a1, fftw2::backward, flags));
-    } else {
-        fwd.reset(new fftw2::RealPlan(a2, a1, fftw2::forward, flags));
-        bwd.reset(new fftw2::RealPlan(a2, a1, fftw2::backward, flags));
-    }
-    if (!fwd->valid() || !bwd->valid()) return false;
+    const MapPlans plans(n1, n2, n3, n3 > 1, flags);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan *fwd = &plans.forwardPlan(), *bwd = &plans.backwardPlan();
     const size_t nc = static_cast<size_t>((n1 / 2 + 1) * n2 * n3);
     std::vector<double> specL, specO, work, real, u, f, g, a;
     try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blockPool.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
 
@@ -25,13 +26,13 @@ constexpr txint64 lineBlock = 16;
 // A block of doubles that frees itself. The 2-D smoothing keeps its two
 // blocks (slot 0 and 1) per thread between calls while they are small, so
 // that repeated smoothing of frames of one size (shift-and-add) does not
-// touch fresh pages every time.
+// touch fresh pages every time; larger blocks come from the block pool.
 class DoubleBlock {
 public:
-    explicit DoubleBlock(size_t n) : p_(static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)))) {}
+    explicit DoubleBlock(size_t n) { fromPool(n); }
     DoubleBlock(size_t n, int slot) : slot_(n <= keptDoubles ? slot : -1) {
         if (slot_ < 0) {
-            p_ = static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)));
+            fromPool(n);
             return;
         }
         std::vector<double> &kept = keptBlocks()[slot_];
@@ -43,9 +44,6 @@ public:
             }
         }
         p_ = kept.size() >= n ? kept.data() : nullptr;
-    }
-    ~DoubleBlock() {
-        if (slot_ < 0) std::free(p_);
     }
     DoubleBlock(const DoubleBlock &) = delete;
     DoubleBlock &operator=(const DoubleBlock &) = delete;
@@ -60,6 +58,11 @@ private:
         thread_local std::vector<double> blocks[2];
         return blocks;
     }
+    void fromPool(size_t n) {
+        pooled_.reset(static_cast<txint64>(std::max<size_t>(n, 1) * sizeof(double)));
+        p_ = pooled_.as<double>();
+    }
+    PoolBuffer pooled_;
     double *p_ = nullptr;
     int slot_ = -1;
 };
@@ -102,11 +105,10 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
         return false;
     }
 
-    const fftw2::RealPlan forward(static_cast<int>(n2), static_cast<int>(n1), fftw2::forward,
-                                  fftw2::inPlace);
-    const fftw2::RealPlan backward(static_cast<int>(n2), static_cast<int>(n1), fftw2::backward,
-                                   fftw2::inPlace);
-    if (!forward.valid() || !backward.valid()) return false;
+    const int lengths[2] = {static_cast<int>(n2), static_cast<int>(n1)};
+    const fftw2::BorrowedRealPlanPair plans(2, lengths, fftw2::inPlace);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan &forward = plans.forwardPlan(), &backward = plans.backwardPlan();
     // The kernel's spectrum, kept with the kept block for the next call of
     // the same size and width.
     struct kernelKey {
@@ -217,9 +219,10 @@ bool Fits::smooth1d(float fwhm, int axis) {
         k[i] = std::exp(c * di * di);
         sum += k[i];
     }
-    const fftw2::RealPlan forward(1, static_cast<int>(n), fftw2::forward, fftw2::inPlace);
-    const fftw2::RealPlan backward(1, static_cast<int>(n), fftw2::backward, fftw2::inPlace);
-    if (!forward.valid() || !backward.valid()) return false;
+    const int length = static_cast<int>(n);
+    const fftw2::BorrowedRealPlanPair plans(1, &length, fftw2::inPlace);
+    if (!plans.valid()) return false;
+    const fftw2::RealPlan &forward = plans.forwardPlan(), &backward = plans.backwardPlan();
     forward.forwardInPlace(k);
     const double norm = static_cast<double>(n) * sum;
     const size_t complexCount = static_cast<size_t>(n / 2 + 1);

@@ -24,6 +24,7 @@ std::mutex &plannerMutex() {
 // Plan and wisdom calls in progress, and the most ever seen at once.
 std::atomic<int> callsInProgress{0};
 std::atomic<int> largestSeen{0};
+std::atomic<long long> planCreations{0};
 
 // Holds the planner mutex for one plan or wisdom call, and counts it.
 class PlannerCall {
@@ -47,6 +48,7 @@ fftw_direction directionOf(int d) { return d < 0 ? FFTW_FORWARD : FFTW_BACKWARD;
 ComplexPlan::ComplexPlan(int rank, const int *lengths, int direction, int flags) : plan_(nullptr) {
     if (rank < 1 || rank > 3) return;
     PlannerCall call;
+    ++planCreations;
     plan_ = fftwnd_create_plan(rank, lengths, directionOf(direction), flags);
 }
 
@@ -68,11 +70,13 @@ void ComplexPlan::execute(const double *in, double *out) const {
 
 RealPlan::RealPlan(int nx, int ny, int direction, int flags) : plan_(nullptr) {
     PlannerCall call;
+    ++planCreations;
     plan_ = rfftw2d_create_plan(nx, ny, directionOf(direction), flags);
 }
 
 RealPlan::RealPlan(int nx, int ny, int nz, int direction, int flags) : plan_(nullptr) {
     PlannerCall call;
+    ++planCreations;
     plan_ = rfftw3d_create_plan(nx, ny, nz, directionOf(direction), flags);
 }
 
@@ -171,60 +175,54 @@ void countMade() {
     ++c.made;
 }
 
+ComplexPlan *&slotOf(CachedPlan &p, ComplexPlan *) { return p.complexPlan; }
+RealPlan *&slotOf(CachedPlan &p, RealPlan *) { return p.realPlan; }
+
+// A plan of the key out of the cache, else a new one from make().
+template <typename Plan, typename Make> Plan *borrow(const int key[7], Make make) {
+    CachedPlan p{};
+    if (takeCached(key, p)) return slotOf(p, static_cast<Plan *>(nullptr));
+    Plan *made = make();
+    countMade();
+    return made;
+}
+
+// A borrowed plan back into the cache; one the library could not make is
+// dropped.
+template <typename Plan> void handBack(const int key[7], Plan *plan) {
+    if (!plan) return;
+    if (!plan->valid()) {
+        delete plan;
+        return;
+    }
+    CachedPlan p{};
+    std::memcpy(p.key, key, sizeof p.key);
+    slotOf(p, plan) = plan;
+    giveBack(p);
+}
+
 } // namespace
 
-BorrowedComplexPlan::BorrowedComplexPlan(int rank, const int *lengths, int direction, int flags)
-    : plan_(nullptr) {
+BorrowedComplexPlan::BorrowedComplexPlan(int rank, const int *lengths, int direction, int flags) {
     makeKey(key_, 0, rank, lengths, direction, flags);
-    CachedPlan p{};
-    if (takeCached(key_, p)) {
-        plan_ = p.complexPlan;
-        return;
-    }
-    plan_ = new ComplexPlan(rank, lengths, direction, flags);
-    countMade();
+    plan_ = borrow<ComplexPlan>(key_, [&] { return new ComplexPlan(rank, lengths, direction, flags); });
 }
 
-BorrowedComplexPlan::~BorrowedComplexPlan() {
-    if (!plan_) return;
-    if (!plan_->valid()) {
-        delete plan_;
-        return;
-    }
-    CachedPlan p{};
-    std::memcpy(p.key, key_, sizeof key_);
-    p.complexPlan = plan_;
-    giveBack(p);
-}
+BorrowedComplexPlan::~BorrowedComplexPlan() { handBack(key_, plan_); }
 
-BorrowedRealPlan::BorrowedRealPlan(int rank, const int *lengths, int direction, int flags)
-    : plan_(nullptr) {
+BorrowedRealPlan::BorrowedRealPlan(int rank, const int *lengths, int direction, int flags) {
     makeKey(key_, 1, rank, lengths, direction, flags);
-    CachedPlan p{};
-    if (takeCached(key_, p)) {
-        plan_ = p.realPlan;
-        return;
-    }
-    if (rank == 3)
-        plan_ = new RealPlan(lengths[0], lengths[1], lengths[2], direction, flags);
-    else if (rank == 2)
-        plan_ = new RealPlan(lengths[0], lengths[1], direction, flags);
-    else
-        plan_ = new RealPlan(1, lengths[0], direction, flags);
-    countMade();
+    plan_ = borrow<RealPlan>(key_, [&] {
+        if (rank == 3) return new RealPlan(lengths[0], lengths[1], lengths[2], direction, flags);
+        if (rank == 2) return new RealPlan(lengths[0], lengths[1], direction, flags);
+        return new RealPlan(1, lengths[0], direction, flags);
+    });
 }
 
-BorrowedRealPlan::~BorrowedRealPlan() {
-    if (!plan_) return;
-    if (!plan_->valid()) {
-        delete plan_;
-        return;
-    }
-    CachedPlan p{};
-    std::memcpy(p.key, key_, sizeof key_);
-    p.realPlan = plan_;
-    giveBack(p);
-}
+BorrowedRealPlan::~BorrowedRealPlan() { handBack(key_, plan_); }
+
+BorrowedRealPlanPair::BorrowedRealPlanPair(int rank, const int *lengths, int flags)
+    : forward_(rank, lengths, fftw2::forward, flags), backward_(rank, lengths, fftw2::backward, flags) {}
 
 int cachedPlanCount() {
     PlanCache &c = planCache();
@@ -254,5 +252,7 @@ void forgetWisdom() {
 }
 
 int largestConcurrentPlannerCalls() { return largestSeen.load(); }
+
+long long plansMade() { return planCreations.load(); }
 
 } // namespace fftw2

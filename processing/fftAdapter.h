@@ -113,11 +113,27 @@ private:
     int key_[7];
 };
 
+// The forward and the backward real plan of one size and flags, borrowed
+// together: what a convolution through real transforms needs.
+class BorrowedRealPlanPair {
+public:
+    BorrowedRealPlanPair(int rank, const int *lengths, int flags);
+    bool valid() const { return forward_.valid() && backward_.valid(); }
+    const RealPlan &forwardPlan() const { return forward_.plan(); }
+    const RealPlan &backwardPlan() const { return backward_.plan(); }
+
+private:
+    BorrowedRealPlan forward_, backward_;
+};
+
 // Plans in the cache now (none borrowed counted), and the number ever made
 // for it; dropping them all.
 int cachedPlanCount();
 long long cachedPlansMade();
 void dropCachedPlans();
+
+// Plans of either kind the library has been asked to make, cached or not.
+long long plansMade();
 
 // Wisdom (process-wide), under the planner mutex.
 void forgetWisdom();

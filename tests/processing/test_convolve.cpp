@@ -92,6 +92,31 @@ TEST(FitsConvol, EqualsThePlainLoopAndNumpy) {
     }
 }
 
+// Rows are summed in strips of neighbouring outputs, the last strip of a
+// row overlapping the one before it; narrow rows take the plain way. Every
+// width around those edges, odd and even kernels up to 15 x 15, gives the
+// plain loop's bits.
+TEST(FitsConvol, EveryRowWidthEqualsThePlainLoop) {
+    const struct {
+        int n1, n2, k;
+    } cases[] = {{20, 9, 3},  {33, 8, 2},  {34, 7, 3},  {35, 6, 3},  {47, 20, 15}, {46, 17, 15},
+                 {67, 5, 4},  {65, 6, 2},  {66, 9, 3},  {97, 11, 4}, {100, 40, 15}, {129, 3, 2},
+                 {34, 31, 2}, {96, 4, 2}};
+    unsigned seed = 900;
+    for (const auto &c : cases) {
+        Fits image, kernel, result;
+        ASSERT_TRUE(image.create(c.n1, c.n2, Fits::R4));
+        ASSERT_TRUE(kernel.create(c.k, c.k, Fits::R4));
+        fillRandom(image, seed++);
+        fillRandom(kernel, seed++);
+        const std::vector<float> plain = plainConvol(image, kernel);
+        ASSERT_TRUE(result.copy(image));
+        ASSERT_TRUE(result.convol(kernel)) << c.n1 << "x" << c.n2 << " k " << c.k;
+        EXPECT_EQ(std::memcmp(result.r4data, plain.data(), plain.size() * sizeof(float)), 0)
+            << c.n1 << "x" << c.n2 << " k " << c.k;
+    }
+}
+
 TEST(FitsConvol, RefusesShapes) {
     CapturedConsole console;
     Fits narrow, kernel5, kernel54, cube, small;

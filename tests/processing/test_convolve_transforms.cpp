@@ -160,6 +160,48 @@ TEST(FitsConvolveTransforms, PlansAreMadeOncePerSizeAndTheCacheIsBounded) {
     EXPECT_EQ(fftw2::cachedPlanCount(), 0);
 }
 
+// Smoothing and the transform deconvolutions take their plans from the
+// same cache: a second call of one size and kind makes none and gives the
+// first call's bits, images and cubes alike.
+TEST(FitsConvolveTransforms, SmoothingAndDeconvolutionPlanOncePerSizeAndKind) {
+    Fits beamImage, beamCube;
+    makeArray(beamImage, {2, 37, 30, 1}, Fits::R4, 21);
+    makeArray(beamCube, {3, 12, 10, 6}, Fits::R4, 22);
+    const struct {
+        const char *name;
+        Shape shape;
+        bool (*run)(Fits &, const Fits &);
+    } cases[] = {
+        {"smooth", {2, 37, 30, 1}, [](Fits &a, const Fits &) { return a.smooth(3.0); }},
+        {"smooth R8 cube", {3, 12, 10, 6}, [](Fits &a, const Fits &) { return a.smooth(2.0, true); }},
+        {"smooth1d x", {2, 37, 30, 1}, [](Fits &a, const Fits &) { return a.smooth1d(2.5f, 1); }},
+        {"smooth1d z", {3, 12, 10, 6}, [](Fits &a, const Fits &) { return a.smooth1d(2.5f, 3); }},
+        {"quick_wien", {2, 37, 30, 1}, [](Fits &a, const Fits &b) { return a.quick_wien(b, 0.1f); }},
+        {"quick_wien cube", {3, 12, 10, 6}, [](Fits &a, const Fits &b) { return a.quick_wien(b, 0.1f); }},
+        {"lucy", {2, 37, 30, 1}, [](Fits &a, const Fits &b) { return a.lucy(b, 3, 3e-6); }},
+        {"lucy cube", {3, 12, 10, 6}, [](Fits &a, const Fits &b) { return a.lucy(b, 3, 3e-6); }},
+        {"maxentropy", {2, 37, 30, 1}, [](Fits &a, const Fits &b) { return a.maxentropy(b, 3); }},
+    };
+    for (const auto &c : cases) {
+        const Fits &beam = c.shape.rank == 3 ? beamCube : beamImage;
+        Fits input, first, second;
+        makeArray(input, c.shape, Fits::R4, 30);
+        ASSERT_TRUE(first.copy(input));
+        ASSERT_TRUE(c.run(first, beam)) << c.name;
+        const long long made = fftw2::plansMade();
+        ASSERT_TRUE(second.copy(input));
+        ASSERT_TRUE(c.run(second, beam)) << c.name;
+        EXPECT_EQ(fftw2::plansMade(), made) << c.name << ": the second call made a plan";
+        ASSERT_EQ(second.bitpix, first.bitpix) << c.name;
+        ASSERT_EQ(second.elementCount, first.elementCount) << c.name;
+        EXPECT_EQ(std::memcmp(second.r4data, first.r4data,
+                              static_cast<size_t>(first.elementCount) * (first.bitpix == Fits::R8 ? 8 : 4)),
+                  0)
+            << c.name;
+    }
+    EXPECT_LE(fftw2::cachedPlanCount(), fftw2::cachedPlanLimit);
+}
+
 TEST(FitsConvolveTransforms, TwoThreadsOfOneSizeGetTheSingleThreadedResults) {
     Fits image[2], kernel;
     makeArray(kernel, {2, 50, 40, 1}, Fits::R4, 9);
