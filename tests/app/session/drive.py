@@ -239,6 +239,15 @@ def marker(img, colours, x0, x1, y0, y1):
     return x0 + xs.min(), x0 + xs.max() + 1, y0 + ys.min(), y0 + ys.max() + 1
 
 
+def halves(img, r):
+    """Whether the rectangle's middle row and middle column each change
+    colour at most once, and one of them does."""
+    x0, x1, y0, y1 = r
+    row, col = img[(y0 + y1) // 2, x0:x1], img[y0:y1, (x0 + x1) // 2]
+    nx, ny = np.count_nonzero(row[1:] != row[:-1]), np.count_nonzero(col[1:] != col[:-1])
+    return nx <= 1 and ny <= 1 and nx + ny >= 1
+
+
 def chequer(img, r):
     """Whether the rectangle's corners show one colour top left and bottom
     right and another in the two other corners."""
@@ -267,9 +276,13 @@ def zoom_in(work, p, path, percent):
     name = os.path.basename(path) + ']'
     until(lambda: name in run('xdotool', 'getwindowname', str(w)), 'file loaded')
 
-    # The quadrants of the image, 0 and 2 in a chequer of 2 x 2 fields,
-    # are on screen once two colours fill a square of the fitted image,
-    # each colour in two opposite corners.
+    # The image is on screen once two colours fill a rectangle of the view
+    # split by at most one colour change along its middle row and column
+    # (the quadrants of the image, 0 and 2 in a chequer of 2 x 2 fields; the
+    # empty start buffer, a square inside the view's background, has two),
+    # and two dumps in a row show the same.
+    fit = {}
+
     def shown():
         img = dump(w, work + '/fit.xwd')
         values, counts = np.unique(img[:, 170:], return_counts=True)
@@ -278,12 +291,14 @@ def zoom_in(work, p, path, percent):
             for b in top:
                 if a < b:
                     r = two_colour_runs(img, [a, b])
-                    if r and r[1] - r[0] > 60 and r[3] - r[2] > 60 and \
-                            abs((r[1] - r[0]) - (r[3] - r[2])) <= 2 and chequer(img, r):
-                        return (a, b, r[1] - r[0])
-        return None
-    a, b, fitted = until(shown, 'image on screen')
-    colours = [a, b]
+                    if r and r[1] - r[0] > 60 and r[3] - r[2] > 60 and halves(img, r):
+                        settled = fit.get('img') is not None and np.array_equal(fit['img'], img)
+                        fit.update(img=img, colours=[a, b])
+                        return settled
+        fit.clear()
+        return False
+    until(shown, 'image on screen')
+    colours = fit['colours']
 
     # Zoom -> 100 % or 200 %: the first entry is highlighted when the menu
     # opens, 100 % is eight entries below it (the separator is skipped).
@@ -294,18 +309,21 @@ def zoom_in(work, p, path, percent):
     key('Return')
     until(lambda: popup not in program_windows(p), 'menu closed')
 
-    # The zoom took effect once the view shows the quadrants wider than the
-    # fit did, and has settled once two dumps in a row show the same view.
+    # The zoom took effect once the view shows the four quadrants and
+    # differs from the fit, and has settled once two dumps in a row show
+    # the same view.
     after = {}
 
     def zoomed():
         img = dump(w, work + '/zoom.xwd')
         r = two_colour_runs(img, colours)
-        if not (r and r[1] - r[0] > max(300, fitted + 100) and chequer(img, r)):
+        if not (r and chequer(img, r)):
             after.clear()
             return False
         x0, x1, y0, y1 = r
         view = img[y0:y1, x0:x1]
+        if np.array_equal(view, fit['img'][y0:y1, x0:x1]):
+            return False
         settled = 'view' in after and after['r'] == r and np.array_equal(after['view'], view)
         after.update(img=img, r=r, view=view)
         return settled
