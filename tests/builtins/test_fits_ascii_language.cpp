@@ -254,6 +254,15 @@ ChildRun runMeasured(const std::string &dir, const std::string &script) {
 }
 
 TEST_F(AsciiTableLanguage, RowsBeyondTheFileAreRefusedAtOnce) {
+    // Under 100 MB of resident memory. The console of a sanitizer build
+    // needs more for itself (shadow memory, the sanitizers' own tables):
+    // there the bound is 100 MB above what it takes to print one line.
+    long limitKb = 100 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    const ChildRun idle = runMeasured(dir_, "print 1+1\n");
+    ASSERT_GT(idle.maxResidentKb, 0) << idle.output;
+    limitKb += idle.maxResidentKb;
+#endif
     for (bool ascii : {true, false}) {
         const std::string file = dir_ + (ascii ? "/ascii.fits" : "/binary.fits");
         const std::string bytes = hugeTableFile(ascii);
@@ -272,7 +281,7 @@ TEST_F(AsciiTableLanguage, RowsBeyondTheFileAreRefusedAtOnce) {
                 << what << "\n" << run.output;
             // Refused before anything of the claimed 34 GB is allocated.
             EXPECT_GT(run.maxResidentKb, 0) << what;
-            EXPECT_LT(run.maxResidentKb, 100 * 1024) << what;
+            EXPECT_LT(run.maxResidentKb, limitKb) << what;
             // A generous bound: the refusal needs no reading at all.
             EXPECT_LT(run.seconds, 20.0) << what;
         }
