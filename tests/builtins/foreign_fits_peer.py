@@ -2,10 +2,12 @@
 compared with astropy.
 
 Usage: foreign_fits_peer.py CONSOLE DIRECTORY CASE, CASE one of
-  "walk"      every .fits/.fits.gz file of the installed astropy (and
-              photutils) test data: each HDU read with readfits,
-              readfitsextension and readfitsbintable, and each file with
-              readfitsall; what is read equals astropy's data, every array
+  "walk:K/N"  part K (0 to N - 1) of every .fits/.fits.gz file of the
+              installed astropy (and photutils) test data, every Nth file
+              from the Kth on ("walk" alone is every file): each HDU
+              read with readfits, readfitsextension and readfitsbintable,
+              and each file with readfitsall; what is read equals
+              astropy's data, every array
               written back with writefits passes fitsverify and reads back
               equal; what is not read is refused with one line naming why;
   "empty"     headers with an axis of length 0 (100 x 0, 0 x 5, 1000000 x 0,
@@ -18,8 +20,10 @@ Usage: foreign_fits_peer.py CONSOLE DIRECTORY CASE, CASE one of
   "structure" a 4-D image whose first cube is read and a header with
               random-groups keywords written back valid; random groups and
               tile-compressed images refused by name.
-Each console run is limited to 20 s of CPU and wall time and 4 GB of
-address space. Exits 1 with a line per mismatch.
+Each console run is limited to 20 s of CPU time and 4 GB of address
+space; one that hangs without using its CPU time is ended after 120 s (a
+loaded machine gives a console a small part of a core). Exits 1 with a
+line per mismatch.
 """
 import glob
 import os
@@ -37,6 +41,7 @@ warnings.simplefilter("ignore")
 console, directory, case = sys.argv[1:4]
 failures = []
 LIMIT_SECONDS = 20
+HANG_SECONDS = 120
 LIMIT_BYTES = 4 << 30
 
 GROUPS_LINE = re.compile(r"random.groups", re.I)
@@ -69,11 +74,11 @@ def run(lines, what):
     script = "".join(line + "\n" for line in ['print "--start--"'] + lines)
     try:
         out = subprocess.run([console], input=script, capture_output=True, text=True,
-                             errors="replace", preexec_fn=limits, timeout=LIMIT_SECONDS,
+                             errors="replace", preexec_fn=limits, timeout=HANG_SECONDS,
                              env={"HOME": "/nonexistent", "PATH": "/usr/bin:/bin",
                                   "QT_QPA_PLATFORM": "offscreen"})
     except subprocess.TimeoutExpired:
-        fail("%s: console ran past %d s" % (what, LIMIT_SECONDS))
+        fail("%s: console ran past %d s" % (what, HANG_SECONDS))
         return None
     if out.returncode != 0:
         fail("%s: console exited with %d: %s" % (what, out.returncode, out.stderr[-400:]))
@@ -395,11 +400,15 @@ def data_files():
     return sorted(set(files))
 
 
-def case_walk():
+def case_walk(part=None):
     files = data_files()
     if not any(f.endswith("zerowidth.fits") for f in files):
         fail("astropy's test data were not found")
-    for k, path in enumerate(files):
+    first, step = 0, 1
+    if part:
+        first, step = (int(n) for n in part.split("/"))
+    for k in range(first, len(files), step):
+        path = files[k]
         walk_file(path, "f%02d_%s" % (k, os.path.basename(path).split(".")[0]))
 
 
@@ -546,8 +555,11 @@ def case_structure():
             check_refusal("tile-compressed " + fn, s.get(tag, []), TILE_LINE, "tile compression")
 
 
-{"walk": case_walk, "empty": case_empty, "blank": case_blank,
- "structure": case_structure}[case]()
+case, _, part = case.partition(":")
+if case == "walk":
+    case_walk(part)
+else:
+    {"empty": case_empty, "blank": case_blank, "structure": case_structure}[case]()
 if TABLE_FAILS_HERE:
     print("ASCII-table and scaled E/D cases among the checks:", ", ".join(TABLE_FAILS_HERE))
 for f in failures:

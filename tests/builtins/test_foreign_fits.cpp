@@ -15,5 +15,9 @@ TEST_P(ForeignFitsPeer, AgreesWithAstropy) {
     EXPECT_EQ(runPeerScript("builtins/foreign_fits_peer.py", GetParam(), &output), 0) << output;
 }
 
+// The walk over every test file of astropy is shared among several tests,
+// each a sixth of the files, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer,
-                         ::testing::Values("walk", "empty", "blank", "structure"));
+                         ::testing::Values("walk:0/6", "walk:1/6", "walk:2/6", "walk:3/6",
+                                           "walk:4/6", "walk:5/6", "empty", "blank",
+                                           "structure"));

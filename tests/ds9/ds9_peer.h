@@ -130,9 +130,13 @@ public:
         for (int i = 0; i < 100 && access((xpaDir_ + "/xpans_unix").c_str(), F_OK) != 0; ++i)
             sleepMs(20);
 
-        // ds9 keeps its preferences in a home of its own.
+        // ds9 keeps its preferences in a home of its own, and opens none of
+        // its IRAF channels (a fixed socket in /tmp, a fixed TCP port, the
+        // fifos), which ds9 peers of other runs would share.
         const std::string home = std::string("HOME=") + dir_ + "/home";
-        ds9_ = spawn({"env", home, "ds9", "-geometry", "800x700"}, dir_ + "/ds9.log");
+        ds9_ = spawn({"env", home, "ds9", "-geometry", "800x700", "-fifo", "none", "-port", "0",
+                      "-unix", "none"},
+                     dir_ + "/ds9.log");
         for (int i = 0; i < 300; ++i) {
             int status = -1;
             shell("xpaget ds9 version", &status);
