@@ -25,24 +25,9 @@ bool fitsInInt32(double d) { return d > int32RangeLow && d < int32RangeHigh; }
 
 davaveType::davaveType(const conValue &value) : davaveType() { fromConValue(value); }
 
-davaveType::davaveType(const int &value) : davaveType() {
-    type = typeCon;
-    lvalue = value;
-}
-
-davaveType::davaveType(const long &value) : davaveType() {
-    type = typeCon;
-    lvalue = (int32_t)value;
-}
-
 davaveType::davaveType(const char *text) : davaveType() {
     type = typeStr;
     svalue = newTempStringFromChars(text);
-}
-
-davaveType::davaveType(const double &value) : davaveType() {
-    type = typeDbl;
-    dvalue = value;
 }
 
 conValue davaveType::toConValue() const {
@@ -172,24 +157,6 @@ bool davaveType::isInt() const {
 }
 
 // ---- Typed assignments ----------------------------------------------------------
-
-davaveType &davaveType::operator=(const int &value) {
-    type = typeCon;
-    lvalue = value;
-    return *this;
-}
-
-davaveType &davaveType::operator=(const long &value) {
-    type = typeCon;
-    lvalue = (int32_t)value;
-    return *this;
-}
-
-davaveType &davaveType::operator=(const double &value) {
-    type = typeDbl;
-    dvalue = value;
-    return *this;
-}
 
 davaveType &davaveType::operator=(const txComplex &value) {
     type = typeCom;

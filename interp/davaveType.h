@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "davaveNodes.h"
+#include "intWrap.h"
 #include "txString.h"
 
 // A plain class without base, virtual operations or destructor. It never
@@ -201,6 +202,211 @@ static_assert(offsetof(davaveType, ffvalue) < offsetof(davaveType, txarrvalue),
               "davaveType member order");
 static_assert(sizeof(davaveType) == offsetof(davaveType, txarrvalue) + sizeof(davaveTypeList *),
               "davaveType has no member after txarrvalue");
+
+// The operators for every pair of operands, out of line. The members
+// defined inline below take the pairs of plain numbers (typeCon, typeDbl)
+// themselves, with the type and value these give, and hand every other
+// pair on; so a loop over numbers in compiled user code makes no call.
+namespace davaveTypeGeneral {
+davaveType add(const davaveType &left, const davaveType &right);
+davaveType subtract(const davaveType &left, const davaveType &right);
+davaveType multiply(const davaveType &left, const davaveType &right);
+davaveType divide(const davaveType &left, const davaveType &right);
+davaveType &addTo(davaveType &self, const davaveType &right);
+davaveType &subtractFrom(davaveType &self, const davaveType &right);
+davaveType &multiplyBy(davaveType &self, const davaveType &right);
+davaveType &divideBy(davaveType &self, const davaveType &right);
+davaveType negated(const davaveType &value);
+// +1 or -1 in place.
+void step(davaveType &value, int delta);
+enum relation { less, lessEqual, greater, greaterEqual, equal, unequal };
+bool compare(relation rel, const davaveType &left, const davaveType &right);
+
+inline bool isNumber(const davaveType &v) { return v.type == typeCon || v.type == typeDbl; }
+// A plain number as a real.
+inline double real(const davaveType &number) {
+    return number.type == typeCon ? static_cast<double>(number.lvalue) : number.dvalue;
+}
+
+// result := left op right (op '+', '-', '*' or '/') and true when both are
+// plain numbers: two integers give an integer, wrapping in 32 bits, but
+// divide as reals; any other pair gives a real. Only `type` and the member
+// it names are set (result may be left itself). False, nothing changed,
+// for any other pair.
+inline bool numberResult(char op, davaveType &result, const davaveType &left,
+                         const davaveType &right) {
+    if (!isNumber(left) || !isNumber(right)) return false;
+    if (op != '/' && left.type == typeCon && right.type == typeCon) {
+        const int32_t a = left.lvalue, b = right.lvalue;
+        result.type = typeCon;
+        result.lvalue = op == '+' ? wrapAdd(a, b) : op == '-' ? wrapSub(a, b) : wrapMul(a, b);
+    } else {
+        const double a = real(left), b = real(right);
+        result.type = typeDbl;
+        result.dvalue = op == '+' ? a + b : op == '-' ? a - b : op == '*' ? a * b : a / b;
+    }
+    return true;
+}
+
+template <typename T> inline bool holds(relation rel, T a, T b) {
+    switch (rel) {
+    case less:
+        return a < b;
+    case lessEqual:
+        return a <= b;
+    case greater:
+        return a > b;
+    case greaterEqual:
+        return a >= b;
+    case equal:
+        return a == b;
+    default:
+        return a != b;
+    }
+}
+
+// Two plain numbers compared: two integers as integers, else as reals
+// (with a NaN only "unequal" holds); any other pair out of line.
+inline bool related(relation rel, const davaveType &left, const davaveType &right) {
+    if (!isNumber(left) || !isNumber(right)) return compare(rel, left, right);
+    if (left.type == typeCon && right.type == typeCon)
+        return holds(rel, left.lvalue, right.lvalue);
+    return holds(rel, real(left), real(right));
+}
+
+// One up or down in place: an integer wraps, a real adds the step.
+inline void stepped(davaveType &value, int delta) {
+    if (value.type == typeCon)
+        value.lvalue = wrapAdd(value.lvalue, delta);
+    else if (value.type == typeDbl)
+        value.dvalue += delta;
+    else
+        step(value, delta);
+}
+} // namespace davaveTypeGeneral
+
+inline davaveType::davaveType(const int &value) : davaveType() {
+    type = typeCon;
+    lvalue = value;
+}
+inline davaveType::davaveType(const long &value) : davaveType() {
+    type = typeCon;
+    lvalue = static_cast<int32_t>(value);
+}
+inline davaveType::davaveType(const double &value) : davaveType() {
+    type = typeDbl;
+    dvalue = value;
+}
+inline davaveType &davaveType::operator=(const int &value) {
+    type = typeCon;
+    lvalue = value;
+    return *this;
+}
+inline davaveType &davaveType::operator=(const long &value) {
+    type = typeCon;
+    lvalue = static_cast<int32_t>(value);
+    return *this;
+}
+inline davaveType &davaveType::operator=(const double &value) {
+    type = typeDbl;
+    dvalue = value;
+    return *this;
+}
+
+inline davaveType davaveType::operator-() const {
+    davaveType result = *this;
+    if (type == typeCon)
+        result.lvalue = wrapSub(0, lvalue);
+    else if (type == typeDbl)
+        result.dvalue = -dvalue;
+    else
+        return davaveTypeGeneral::negated(*this);
+    return result;
+}
+inline davaveType &davaveType::operator++() {
+    davaveTypeGeneral::stepped(*this, 1);
+    return *this;
+}
+inline davaveType &davaveType::operator--() {
+    davaveTypeGeneral::stepped(*this, -1);
+    return *this;
+}
+inline davaveType davaveType::operator++(int) {
+    const davaveType before = *this;
+    davaveTypeGeneral::stepped(*this, 1);
+    return before;
+}
+inline davaveType davaveType::operator--(int) {
+    const davaveType before = *this;
+    davaveTypeGeneral::stepped(*this, -1);
+    return before;
+}
+
+inline davaveType &davaveType::operator+=(const davaveType &right) {
+    return davaveTypeGeneral::numberResult('+', *this, *this, right)
+               ? *this
+               : davaveTypeGeneral::addTo(*this, right);
+}
+inline davaveType &davaveType::operator-=(const davaveType &right) {
+    return davaveTypeGeneral::numberResult('-', *this, *this, right)
+               ? *this
+               : davaveTypeGeneral::subtractFrom(*this, right);
+}
+inline davaveType &davaveType::operator*=(const davaveType &right) {
+    return davaveTypeGeneral::numberResult('*', *this, *this, right)
+               ? *this
+               : davaveTypeGeneral::multiplyBy(*this, right);
+}
+inline davaveType &davaveType::operator/=(const davaveType &right) {
+    return davaveTypeGeneral::numberResult('/', *this, *this, right)
+               ? *this
+               : davaveTypeGeneral::divideBy(*this, right);
+}
+// The new-value forms start from the default value: every member but the
+// result's is 0 or null.
+inline davaveType davaveType::operator+(const davaveType &right) const {
+    davaveType result;
+    return davaveTypeGeneral::numberResult('+', result, *this, right)
+               ? result
+               : davaveTypeGeneral::add(*this, right);
+}
+inline davaveType davaveType::operator-(const davaveType &right) const {
+    davaveType result;
+    return davaveTypeGeneral::numberResult('-', result, *this, right)
+               ? result
+               : davaveTypeGeneral::subtract(*this, right);
+}
+inline davaveType davaveType::operator*(const davaveType &right) const {
+    davaveType result;
+    return davaveTypeGeneral::numberResult('*', result, *this, right)
+               ? result
+               : davaveTypeGeneral::multiply(*this, right);
+}
+inline davaveType davaveType::operator/(const davaveType &right) const {
+    davaveType result;
+    return davaveTypeGeneral::numberResult('/', result, *this, right)
+               ? result
+               : davaveTypeGeneral::divide(*this, right);
+}
+
+inline bool davaveType::operator<(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::less, *this, right);
+}
+inline bool davaveType::operator<=(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::lessEqual, *this, right);
+}
+inline bool davaveType::operator>(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::greater, *this, right);
+}
+inline bool davaveType::operator>=(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::greaterEqual, *this, right);
+}
+inline bool davaveType::operator==(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::equal, *this, right);
+}
+inline bool davaveType::operator!=(const davaveType right) const {
+    return davaveTypeGeneral::related(davaveTypeGeneral::unequal, *this, right);
+}
 
 // A number on the left: the value made from it, then the in-place operator
 // with the right value (2 - x is davaveType(2) -= x).

@@ -442,7 +442,7 @@ davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
 
 // +1 or -1 in place; refused for every other kind than numbers, complex
 // numbers and matrices.
-void step(davaveType &v, int delta) {
+void stepBy(davaveType &v, int delta) {
     switch (kindOf(v)) {
     case kInt:
         v.lvalue = wrapAdd(v.lvalue, delta);
@@ -466,14 +466,16 @@ void step(davaveType &v, int delta) {
 
 davaveType &davaveType::operator+() { return *this; }
 
-davaveType davaveType::operator-() const {
-    davaveType result = *this;
-    switch (kindOf(*this)) {
+// The general paths of the operators that the header defines inline for
+// plain numbers.
+davaveType davaveTypeGeneral::negated(const davaveType &value) {
+    davaveType result = value;
+    switch (kindOf(value)) {
     case kInt:
-        result.lvalue = wrapSub(0, lvalue);
+        result.lvalue = wrapSub(0, value.lvalue);
         break;
     case kReal:
-        result.dvalue = -dvalue;
+        result.dvalue = -value.dvalue;
         break;
     case kCom:
         *result.cvalue *= txComplex(-1.0, 0.0);
@@ -483,7 +485,7 @@ davaveType davaveType::operator-() const {
         break;
     case kFile:
         // An unreadable file gives no value, as in the binary operators.
-        if (Fits *f = readTempFits(*this)) {
+        if (Fits *f = readTempFits(value)) {
             *f *= -1.0;
             setArray(result, f);
         } else {
@@ -496,42 +498,30 @@ davaveType davaveType::operator-() const {
     return result;
 }
 
-davaveType &davaveType::operator++() {
-    step(*this, 1);
-    return *this;
+void davaveTypeGeneral::step(davaveType &value, int delta) { stepBy(value, delta); }
+
+davaveType &davaveTypeGeneral::addTo(davaveType &self, const davaveType &right) {
+    return inPlace(opAdd, self, right);
+}
+davaveType &davaveTypeGeneral::subtractFrom(davaveType &self, const davaveType &right) {
+    return inPlace(opSub, self, right);
+}
+davaveType &davaveTypeGeneral::multiplyBy(davaveType &self, const davaveType &right) {
+    return inPlace(opMul, self, right);
+}
+davaveType &davaveTypeGeneral::divideBy(davaveType &self, const davaveType &right) {
+    return inPlace(opDiv, self, right);
 }
 
-davaveType &davaveType::operator--() {
-    step(*this, -1);
-    return *this;
+davaveType davaveTypeGeneral::add(const davaveType &left, const davaveType &right) {
+    return binary(opAdd, left, right);
 }
-
-davaveType davaveType::operator++(int) {
-    const davaveType before = *this;
-    step(*this, 1);
-    return before;
+davaveType davaveTypeGeneral::subtract(const davaveType &left, const davaveType &right) {
+    return binary(opSub, left, right);
 }
-
-davaveType davaveType::operator--(int) {
-    const davaveType before = *this;
-    step(*this, -1);
-    return before;
+davaveType davaveTypeGeneral::multiply(const davaveType &left, const davaveType &right) {
+    return binary(opMul, left, right);
 }
-
-davaveType &davaveType::operator+=(const davaveType &right) { return inPlace(opAdd, *this, right); }
-davaveType &davaveType::operator-=(const davaveType &right) { return inPlace(opSub, *this, right); }
-davaveType &davaveType::operator*=(const davaveType &right) { return inPlace(opMul, *this, right); }
-davaveType &davaveType::operator/=(const davaveType &right) { return inPlace(opDiv, *this, right); }
-
-davaveType davaveType::operator+(const davaveType &right) const {
-    return binary(opAdd, *this, right);
-}
-davaveType davaveType::operator-(const davaveType &right) const {
-    return binary(opSub, *this, right);
-}
-davaveType davaveType::operator*(const davaveType &right) const {
-    return binary(opMul, *this, right);
-}
-davaveType davaveType::operator/(const davaveType &right) const {
-    return binary(opDiv, *this, right);
+davaveType davaveTypeGeneral::divide(const davaveType &left, const davaveType &right) {
+    return binary(opDiv, left, right);
 }

@@ -25,38 +25,6 @@ namespace {
 bool isMatrix(const davaveType &v) { return v.type == typeFits && v.fvalue; }
 bool isString(const davaveType &v) { return v.type == typeStr && v.svalue; }
 
-// ---- Comparisons ------------------------------------------------------------
-
-enum Relation { relLT, relLE, relGT, relGE, relEQ, relNE };
-
-template <typename T> bool holds(Relation rel, T a, T b) {
-    switch (rel) {
-    case relLT:
-        return a < b;
-    case relLE:
-        return a <= b;
-    case relGT:
-        return a > b;
-    case relGE:
-        return a >= b;
-    case relEQ:
-        return a == b;
-    default:
-        return a != b;
-    }
-}
-
-bool compare(Relation rel, const davaveType &left, const davaveType &right) {
-    if (!left.isReal()) {
-        if (rel == relEQ) throw davaveTypeException("Wrong argument for '==' operator\n");
-        return false;
-    }
-    if (!right.isReal()) return true;
-    if (left.type == typeCon && right.type == typeCon) return holds(rel, left.lvalue, right.lvalue);
-    // IEEE comparison: with a NaN only != holds.
-    return holds(rel, left.toDouble(), right.toDouble());
-}
-
 // ---- Bounds -------------------------------------------------------------------
 
 // A bound is integral when it is an integer or a real holding a whole
@@ -216,12 +184,18 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
 
 // ---- Comparisons ------------------------------------------------------------------
 
-bool davaveType::operator<(const davaveType right) const { return compare(relLT, *this, right); }
-bool davaveType::operator<=(const davaveType right) const { return compare(relLE, *this, right); }
-bool davaveType::operator>(const davaveType right) const { return compare(relGT, *this, right); }
-bool davaveType::operator>=(const davaveType right) const { return compare(relGE, *this, right); }
-bool davaveType::operator==(const davaveType right) const { return compare(relEQ, *this, right); }
-bool davaveType::operator!=(const davaveType right) const { return compare(relNE, *this, right); }
+// Any pair of values; the header's inline operators compare two plain
+// numbers themselves, alike.
+bool davaveTypeGeneral::compare(relation rel, const davaveType &left, const davaveType &right) {
+    if (!left.isReal()) {
+        if (rel == equal) throw davaveTypeException("Wrong argument for '==' operator\n");
+        return false;
+    }
+    if (!right.isReal()) return true;
+    if (left.type == typeCon && right.type == typeCon) return holds(rel, left.lvalue, right.lvalue);
+    // IEEE comparison: with a NaN only != holds.
+    return holds(rel, left.toDouble(), right.toDouble());
+}
 
 // ---- Appending ----------------------------------------------------------------------
 

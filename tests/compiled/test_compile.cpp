@@ -2,6 +2,7 @@
 // C++ compiler, loaded and called like built-ins; and its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -122,6 +123,60 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
     const std::string directory = buildDirectoryOf(lines[0]);
     EXPECT_NE(directory.find("/zizuziv-compile-"), std::string::npos) << lines[0];
     EXPECT_EQ(access(directory.c_str(), F_OK), -1) << directory;
+}
+
+// Arithmetic, comparisons and steps of plain numbers in compiled code (the
+// value class does them inline there) print what the interpreter prints
+// for the same procedure: integers wrap in 32 bits, integer division gives
+// a real, a zero divisor an infinity, NaN is unequal to itself.
+TEST_F(CompileConsole, NumberLoopPrintsWhatTheInterpreterPrints) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const std::string body = ", n {\n"
+                             "  s = 0\n"
+                             "  for (i = 1; i <= n; i++) s = s + i * 65536\n"
+                             "  print s\n"
+                             "  d = 7 / 2\n"
+                             "  print d\n"
+                             "  z = -1 / 0\n"
+                             "  print z\n"
+                             "  q = 0.0\n"
+                             "  q += n\n"
+                             "  q -= 0.5\n"
+                             "  q *= 4\n"
+                             "  q /= 3\n"
+                             "  print q\n"
+                             "  k = 2147483647\n"
+                             "  k++\n"
+                             "  print k\n"
+                             "  m = -k\n"
+                             "  print m\n"
+                             "  k--\n"
+                             "  print k\n"
+                             "  c = 0\n"
+                             "  if (z < -1e308) c = c + 1\n"
+                             "  w = z - z\n"
+                             "  if (w != w) c = c + 10\n"
+                             "  if (m < 0) c = c + 100\n"
+                             "  if (n == 100000) c = c + 1000\n"
+                             "  if (n >= 100000.0) c = c + 10000\n"
+                             "  print c\n"
+                             "}\n";
+    writeFile("nums.davave", "procedure cnums" + body);
+    const std::vector<std::string> lines = run("procedure inums" + body +
+                                               "compile \"nums.davave\"\n"
+                                               "print \"--compiled--\"\n"
+                                               "cnums, 100000\n"
+                                               "print \"--interpreted--\"\n"
+                                               "inums, 100000\n");
+    const std::vector<std::string> values = {"-1253048320", "   3.5",      "  -inf",
+                                             "133333",      "-2147483648", "-2147483648",
+                                             "2147483647",  "11111"};
+    std::vector<std::string> expected = {"--compiled--", "Executing selfmade procedure # 0"};
+    expected.insert(expected.end(), values.begin(), values.end());
+    expected.push_back("--interpreted--");
+    expected.insert(expected.end(), values.begin(), values.end());
+    const auto start = std::find(lines.begin(), lines.end(), "--compiled--");
+    EXPECT_EQ(std::vector<std::string>(start, lines.end()), expected) << joined(lines);
 }
 
 // Compiling a name again replaces its record in place and loads the new code.

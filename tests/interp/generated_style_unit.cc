@@ -25,6 +25,16 @@ davaveType davaveFunction_generated_sample(davaveType arg0, davaveType arg1) {
         result.copy(d);
         result.clone(l);
         if (!s.isReal() && i.isInt() && d.toDouble() > 1.0 && l.toInt() == 4) result = i;
+        // The operators, inline for plain numbers, as a translated loop uses them.
+        davaveType sum = 0.0;
+        for (davaveType k = 1; k <= arg0; k++) sum = sum + k;
+        sum += i;
+        sum -= d;
+        sum *= l;
+        sum /= d;
+        sum = -sum * i / l - d;
+        if (sum < i || sum > d || sum >= l || sum == i || sum != d) ++sum; else --sum;
+        result = sum;
         conValue record = result.toConValue();
         result.fromConValue(record);
         if (result.toFloat() < 0.0f) throw davaveTypeException("x\n");
