@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "blockPool.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 
@@ -555,14 +556,27 @@ inline uint64_t nextRandom(uint64_t &state) {
     return state;
 }
 
+// a when take, else b, through the bits: the pass below must not branch on
+// where a value falls, which for most data is a coin toss per element.
+inline float chooseFloat(bool take, float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    const uint32_t m = 0u - static_cast<uint32_t>(take);
+    const uint32_t r = (x & m) | (y & ~m);
+    float f;
+    std::memcpy(&f, &r, sizeof f);
+    return f;
+}
+
 // Selects the ranks ranksOf(j) of the counted values of the n elements,
 // where value(i, g) gives element i's value g and whether it counts, and
 // `fraction` is where the first rank lies among them (0.5 for a median).
 // False when the bracket missed, or no sampled value counted (the caller
 // then sorts the full copy).
 template <typename Value, typename RanksOf>
-bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf,
-                  std::vector<float> &band, Selected &out) {
+bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf, PoolBuffer &band,
+                  Selected &out) {
     // The sample: about n^(2/3) values, one per stretch.
     const txint64 wanted = std::clamp<txint64>(static_cast<txint64>(std::cbrt(double(n)) * std::cbrt(double(n))),
                                               4096, n / 4);
@@ -594,27 +608,46 @@ bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf,
     }
     sample = std::vector<float>();
 
-    // The pass: counts, the nearest values outside, and the band.
+    // The pass: counts, the nearest values outside, and the band, without a
+    // branch on the value (ties keep the value found first).
     txint64 j = 0, below = 0, kept = 0;
-    float largestBelow = -std::numeric_limits<float>::infinity();
-    float smallestAbove = std::numeric_limits<float>::infinity();
+    const float minusInfinity = -std::numeric_limits<float>::infinity();
+    const float plusInfinity = std::numeric_limits<float>::infinity();
+    float largestBelow = minusInfinity, smallestAbove = plusInfinity;
+    // The band's room: the share of the sample between the bracket's ends,
+    // and a quarter more, taken at once (a pooled block for a large array,
+    // so that no growth copies or clears it); more, copied over, only when
+    // the values crowd into the band.
     const txint64 chunk = 4096;
-    if (band.size() < static_cast<size_t>(chunk)) band.resize(static_cast<size_t>(chunk));
+    const double share =
+        (std::min(hiAt, static_cast<double>(m - 1)) - std::max(loAt, 0.0) + 1.0) / static_cast<double>(m);
+    const txint64 room = std::min(n, static_cast<txint64>(1.25 * share * static_cast<double>(n))) + 2 * chunk;
+    if (band.size() < room * static_cast<txint64>(sizeof(float)) &&
+        !band.reset(room * static_cast<txint64>(sizeof(float))))
+        return false;
     for (txint64 from = 0; from < n; from += chunk) {
         const txint64 to = std::min(n, from + chunk);
-        if (static_cast<txint64>(band.size()) - kept < chunk)
-            band.resize(std::max(band.size() * 2, static_cast<size_t>(kept + chunk)));
-        float *b = band.data();
+        const txint64 capacity = band.size() / static_cast<txint64>(sizeof(float));
+        if (capacity - kept < chunk) {
+            PoolBuffer larger;
+            if (!larger.reset(std::max(2 * capacity, kept + chunk) * static_cast<txint64>(sizeof(float))))
+                return false;
+            std::memcpy(larger.data(), band.data(), static_cast<size_t>(kept) * sizeof(float));
+            band = std::move(larger);
+        }
+        float *b = band.as<float>();
         for (txint64 i = from; i < to; ++i) {
             float g;
             const bool counted = value(i, g);
             j += counted;
-            const bool under = counted && g < lo, over = counted && g > hi;
+            const bool under = counted & (g < lo), over = counted & (g > hi);
             below += under;
-            largestBelow = under && g > largestBelow ? g : largestBelow;
-            smallestAbove = over && g < smallestAbove ? g : smallestAbove;
+            const float u = chooseFloat(under, g, minusInfinity);
+            const float o = chooseFloat(over, g, plusInfinity);
+            largestBelow = largestBelow < u ? u : largestBelow;
+            smallestAbove = o < smallestAbove ? o : smallestAbove;
             b[kept] = g;
-            kept += counted && !under && !over;
+            kept += counted & !under & !over;
         }
     }
     out.j = j;
@@ -623,7 +656,7 @@ bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf,
     // The first rank may be the largest value below the band, the second
     // the smallest above it.
     if (r.first < below - 1 || r.second > below + kept) return false;
-    float *b = band.data();
+    float *b = band.as<float>();
     const auto rankValue = [&](txint64 rank) -> float {
         if (rank < below) return largestBelow;
         if (rank >= below + kept) return smallestAbove;
@@ -958,7 +991,7 @@ namespace {
 // array is large, else (or when the bracket missed) over the full copy.
 // 0 for no counted value.
 template <typename Keep, typename Map>
-bool bandMedian(const Fits &a, Keep keep, Map map, std::vector<float> &band, Selected &s) {
+bool bandMedian(const Fits &a, Keep keep, Map map, PoolBuffer &band, Selected &s) {
     bool ok = false;
     withFloats(a, false, [&](auto load) {
         const auto value = [&](txint64 i, float &g) {
@@ -977,7 +1010,7 @@ struct Same {
 
 template <typename Keep> double medianOfArray(const Fits &a, Keep keep) {
     if (a.elementCount >= kBandFrom) {
-        std::vector<float> band;
+        PoolBuffer band;
         Selected s;
         if (bandMedian(a, keep, Same(), band, s)) return s.j == 0 ? 0.0 : medianFrom(s);
     }
@@ -998,7 +1031,7 @@ double Fits::getMedianIgnoring(float ignore) const {
 double Fits::getQuantile(double q) const {
     q = q > 1.0 ? 1.0 : (q >= 0.0 ? q : 0.0);
     if (elementCount >= kBandFrom) {
-        std::vector<float> band;
+        PoolBuffer band;
         Selected s;
         bool ok = false;
         withFloats(*this, true, [&](auto load) {
@@ -1031,7 +1064,7 @@ double Fits::getQuantile(double q) const {
 
 double Fits::getMedDev() const {
     if (elementCount >= kBandFrom) {
-        std::vector<float> band;
+        PoolBuffer band;
         Selected s;
         if (bandMedian(*this, KeepAllFloats(), Same(), band, s)) {
             if (s.j <= 1) return 0.0;
