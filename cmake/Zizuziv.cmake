@@ -54,6 +54,11 @@ function(zz_tests lib)
   target_compile_definitions(${exe} PRIVATE
     ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  # Test code is compiled once and run briefly: -O1 with line tables builds
+  # in about half the time of -O2 with full debug information (backtraces
+  # keep their file and line), while the libraries under test keep the
+  # build type's flags.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   if(ZZ_FRESH_HOME)
     target_link_libraries(${exe} PRIVATE Qt5::Test)
     set_target_properties(${exe} PROPERTIES
