@@ -440,28 +440,6 @@ davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     return self;
 }
 
-// +1 or -1 in place; refused for every other kind than numbers, complex
-// numbers and matrices.
-void stepBy(davaveType &v, int delta) {
-    switch (kindOf(v)) {
-    case kInt:
-        v.lvalue = wrapAdd(v.lvalue, delta);
-        break;
-    case kReal:
-        v.dvalue += delta;
-        break;
-    case kCom:
-        *v.cvalue += txComplex(delta, 0.0);
-        break;
-    case kMat:
-        arrayWithNumber(*v.fvalue, opAdd, delta);
-        break;
-    default:
-        refuse(delta > 0 ? "Cannot increment this type of variable\n"
-                         : "Cannot decrement this type of variable\n");
-    }
-}
-
 } // namespace
 
 davaveType &davaveType::operator+() { return *this; }
@@ -498,7 +476,27 @@ davaveType davaveTypeGeneral::negated(const davaveType &value) {
     return result;
 }
 
-void davaveTypeGeneral::step(davaveType &value, int delta) { stepBy(value, delta); }
+// +1 or -1 in place; refused for every other kind than numbers, complex
+// numbers and matrices.
+void davaveTypeGeneral::step(davaveType &v, int delta) {
+    switch (kindOf(v)) {
+    case kInt:
+        v.lvalue = wrapAdd(v.lvalue, delta);
+        break;
+    case kReal:
+        v.dvalue += delta;
+        break;
+    case kCom:
+        *v.cvalue += txComplex(delta, 0.0);
+        break;
+    case kMat:
+        arrayWithNumber(*v.fvalue, opAdd, delta);
+        break;
+    default:
+        refuse(delta > 0 ? "Cannot increment this type of variable\n"
+                         : "Cannot decrement this type of variable\n");
+    }
+}
 
 davaveType &davaveTypeGeneral::addTo(davaveType &self, const davaveType &right) {
     return inPlace(opAdd, self, right);
