@@ -257,16 +257,13 @@ std::vector<txString> splitArguments(const txString &text) {
 
 txString renameArgument(const txString &text, int callerScope) {
     if (callerScope <= 0 || text.empty()) return text;
-    const char first = text[0];
-    if (first == '"' || first == '.' || first == '-' || first == '+' ||
-        std::isdigit(static_cast<unsigned char>(first)))
-        return text;
-    size_t prefix = text.find_first_of("-/*+[");
-    if (prefix == std::string::npos) prefix = text.size();
-    txString renamed = text.substr(0, prefix);
-    renamed += scopeSuffix(callerScope);
-    renamed += text.substr(prefix);
-    return renamed;
+    // The scanner binds every name of the text while it stands in the
+    // caller's scope, exactly as in a statement of the caller's body: its
+    // locals, the predefined variables, calls and nested expansions alike.
+    txString scoped = markerText(callerScope);
+    scoped += text;
+    scoped += markerText(0);
+    return scoped;
 }
 
 txString buildExpansion(definitionKind kind, int index, const std::vector<txString> &arguments,

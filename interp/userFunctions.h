@@ -58,8 +58,11 @@ txString openDefinitionTitle();
 // brackets and quoted literals, blanks outside literals removed, empty
 // parts dropped.
 std::vector<txString> splitArguments(const txString &text);
-// The argument text with the caller's scope suffix "_D_" after its leading
-// name part (D > 0; numbers, literals and signed texts stay unchanged).
+// The argument text as the value of a parameter assignment, which the
+// expansion writes in scope 0: for a caller scope D > 0 it stands between
+// the scope markers of D and of 0, so that every name in it is read in the
+// caller's scope (its locals, the predefined variables as globals, user
+// calls expanded from D); unchanged at D = 0.
 txString renameArgument(const txString &text, int callerScope);
 // The expansion text of stored definition index (K = index + 1) called
 // from scope callerScope with these arguments; a function call increments

@@ -93,7 +93,11 @@ TEST_F(UserFunctionTest, ProcedureExpansionCopiesVariablesBack) {
     createVariable("v"); // v_2_
     const txString text = buildExpansion(definitionKind::procedure, 1, {"v", "3*v"}, 2);
     EXPECT_EQ(text, "{\xA7"
-                    "0;nparams_2_=2;a_2_=v_2_;b_2_=3*v;c_2_=0;\xA7"
+                    "0;nparams_2_=2;a_2_=\xA7"
+                    "2;v\xA7"
+                    "0;;b_2_=\xA7"
+                    "2;3*v\xA7"
+                    "0;;c_2_=0;\xA7"
                     "2;indexbasehere = indexbase();fortrannotation;{ a = b; }"
                     "setindexbase(indexbasehere);\xA7"
                     "0;v_2_=a_2_;\xA7"
@@ -126,19 +130,25 @@ TEST_F(UserFunctionTest, ArgumentTexts) {
               std::string::npos);
 }
 
+// An argument is read in the caller's scope as a whole: at a scope above 0
+// the text stands, unchanged, between the caller's scope marker and that of
+// 0 (the scope of the parameter assignments); at scope 0 it stays as it is.
 TEST_F(UserFunctionTest, RenameArgument) {
     struct Case {
         const char *text;
         int scope;
-        const char *renamed;
     };
     const Case cases[] = {
-        {"x[3]", 2, "x_2_[3]"},    {"x+1", 2, "x_2_+1"}, {"3*x", 2, "3*x"},
-        {"\"abc\"", 2, "\"abc\""}, {"x", 0, "x"},        {"x", 12, "x_12_"},
-        {".5", 2, ".5"},           {"-x", 2, "-x"},      {"a/b", 3, "a_3_/b"},
+        {"x[3]", 2}, {"x+1", 2}, {"3*x", 2}, {"\"abc\"", 2}, {"x", 0},       {"3*x", 0},
+        {"x", 12},   {".5", 2},  {"-x", 2},  {"a/b", 3},     {"g(a[i])", 3}, {"a[*,k]", 3},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(renameArgument(c.text, c.scope), c.renamed) << c.text << " " << c.scope;
+    for (const Case &c : cases) {
+        const std::string expected =
+            c.scope == 0 ? std::string(c.text)
+                         : "\xA7" + std::to_string(c.scope) + ";" + c.text + "\xA7" + "0;";
+        EXPECT_EQ(renameArgument(c.text, c.scope), expected) << c.text << " " << c.scope;
+    }
+    EXPECT_EQ(renameArgument("", 3), "");
 }
 
 TEST_F(UserFunctionTest, StoringAndNameClashes) {
