@@ -128,19 +128,21 @@ bool locateColumn(const Fits &t, int column, ColumnLayout &layout) {
     return true;
 }
 
-// Row width and row count of a table array. The extension's own NAXIS1 and
-// NAXIS2 cards decide when they describe the data; otherwise the shape.
-void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) {
-    txint64 n1 = 0, n2 = 0, product = 0;
-    if (t.getInt64Key("NAXIS1", n1) && t.getInt64Key("NAXIS2", n2) && n1 >= 0 && n2 >= 0 &&
-        multiplyWithin(n1, n2, product) && product == t.elementCount) {
-        rowBytes = n1;
-        rows = n2;
-        return;
-    }
+} // namespace
+
+// Row width and row count of a table array: its first and second length.
+// The reader keeps a table two-dimensional, NAXIS1 bytes by NAXIS2 rows,
+// also when a length is 1, so the shape alone describes the rows; the
+// header's NAXIS cards follow the shape whenever they are brought up to
+// date and are not consulted.
+void tableRows(const Fits &t, txint64 &rowBytes, txint64 &rows) {
     rowBytes = t.naxis[0] >= 1 ? t.naxis[1] : 0;
-    rows = t.naxis[0] >= 1 ? t.axisLength(2) : 0;
+    rows = t.naxis[0] >= 1 && t.bitpix == Fits::I1 ? t.axisLength(2) : 0;
 }
+
+namespace {
+
+void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) { tableRows(t, rowBytes, rows); }
 
 // A column whose cells reach past the end of the row describes data the
 // table does not have (and may ask for far more memory than the file
