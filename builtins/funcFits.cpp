@@ -167,10 +167,20 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const char *name = stringArgument(call, 0);
     const conValue &which = call.value(1);
-    const int extension = which.type == typeStr
-                              ? Fits::findExtension(name, which.svalue ? which.svalue->c_str() : "")
-                              : which.lvalue;
-    if (extension < 1) return false;
+    const char *extname = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
+    const int extension =
+        which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
+    if (extension < 1) {
+        // Why there is nothing to read, naming the file (a file that cannot
+        // be opened has had its line from the reader).
+        if (which.type != typeStr)
+            tx_output("No extension %d in %s: extensions are counted from 1, readfits reads the "
+                      "primary HDU\n",
+                      extension, name);
+        else if (extension != -1 || Fits::countExtensions(name) >= 0)
+            tx_output("No extension named '%s' in %s\n", extname, name);
+        return false;
+    }
     int b[6];
     rangeArguments(call, 2, b);
     const davaveType value = readFitsExtensionValue(name, extension, b);

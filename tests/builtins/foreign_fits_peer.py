@@ -223,8 +223,12 @@ def table_column(hdu, j):
 def walk_file(path, label):
     try:
         hdul = fits.open(path, disable_image_compression=True, do_not_scale_image_data=False)
-        hdul.verify("silentfix")
+        # A card astropy cannot fix (IRAF's keyword "P.I.") does not keep
+        # it from reading the file.
+        hdul.verify("silentfix+ignore")
         units = list(hdul)
+        for u in units:
+            u.header  # a header astropy cannot parse counts as unreadable
     except Exception:
         units = None
     lines, checks = [], []
@@ -260,6 +264,13 @@ def walk_file(path, label):
             lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
                       "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i)]
             checks.append(("tile", i, None))
+        elif xt in ("BINTABLE", "TABLE") and h.get("NAXIS2", 0) == 0:
+            # No rows: read as a unit without data, with one line saying so,
+            # by the reader of the whole table and of a column.
+            lines += ["@@ e%d" % i, "e%d = %s" % (i, read), "print nelements(e%d)" % i,
+                      "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i),
+                      "print nelements(b%d)" % i]
+            checks.append(("norows", i, hdu))
         elif xt in ("BINTABLE", "TABLE"):
             lines += ["@@ e%d" % i, "e%d = %s" % (i, read)]
             checks.append(("table", i, hdu))
@@ -272,17 +283,91 @@ def walk_file(path, label):
                           '%s = readfitsbintable("%s", %d, %d)' % (name, q, i, j)]
                 if kind == "strings":
                     lines += ["@@ %s_n" % name, "print nelements(%s)" % name]
-                    lines += ['print "=" + %s[%d]' % (name, r) for r in range(1, hdu.header["NAXIS2"] + 1)]
+                    # A cell of several strings (TDIM) gives each of them.
+                    count = np.asarray(hdu.data.field(j - 1)).size if hdu.data is not None else 0
+                    lines += ['print "=" + %s[%d]' % (name, r) for r in range(1, count + 1)]
                 else:
                     lines += ['writefits "%s", %s' % (out(name), name)]
                 checks.append((kind, i, (j, col, name)))
     groups = units[0].header.get("GROUPS", False)
     tiles = any(u.header.get("ZIMAGE", False) for u in units[1:])
     lines += ["@@ all", 'l = readfitsall("%s")' % q, "print nelements(l)"]
+    keys = header_key_lines(q, units, groups)
+    lines += keys[0]
     seg = run(lines, label)
     if seg is not None:
-        check_walk(path, label, hdul, units, checks, segments(seg), groups, tiles)
+        segs = segments(seg)
+        check_walk(path, label, hdul, units, checks, segs, groups, tiles)
+        check_keys(label, keys[1], segs)
     hdul.close()
+
+
+# Cards that describe the data unit, which a read array brings up to date
+# from itself, and the checksums of the unit read.
+STRUCTURAL = re.compile(r"^(SIMPLE|XTENSION|BITPIX|NAXIS\d*|PCOUNT|GCOUNT|EXTEND|BSCALE|BZERO|"
+                        r"BLANK|GROUPS|CHECKSUM|DATASUM|END|CONTINUE|COMMENT|HISTORY|)$")
+
+
+def header_key_lines(q, units, groups):
+    """Every keyword of every unit, read with getfitskey from the unit as
+    newbuffer reads it (tables included): texts (CONTINUE texts joined) with
+    /text, numbers (digit-less reals included) as numbers. Returns the
+    lines and the expected values by segment name."""
+    lines, expected = [], {}
+    for i, hdu in enumerate(units):
+        if (i == 0 and groups) or hdu.header.get("ZIMAGE", False):
+            continue
+        lines.append('newbuffer "%s", %d' % (q, i))
+        buffer = "buffer%d" % (i + 1)  # newbuffer numbers each call
+        counts = {}
+        for card in hdu.header.cards:
+            counts[card.keyword] = counts.get(card.keyword, 0) + 1
+        # The reader drops axes of length 1 and with them (or renumbered)
+        # the world-coordinate cards of the axes from the first such on,
+        # and reads only the first cube.
+        h = hdu.header
+        table = str(h.get("XTENSION", "")).strip().upper() in ("BINTABLE", "TABLE")
+        lengths = [h.get("NAXIS%d" % n, 0) for n in range(1, h.get("NAXIS", 0) + 1)]
+        kept = 0 if table else next((n for n, v in enumerate(lengths) if v <= 1), min(len(lengths), 3))
+        for card in hdu.header.cards:
+            key, value = card.keyword, card.value
+            axis = re.match(r"^(CTYPE|CUNIT|CRPIX|CRVAL|CDELT|CROTA|CD\d_|PC\d_)(\d+)$", key)
+            if axis and not table and int(axis.group(2)) > kept:
+                continue
+            if (counts[key] != 1 or STRUCTURAL.match(key) or len(key) > 8 or
+                    not re.match(r"^[A-Z0-9_-]+$", key) or card.image[8:10] != "= "):
+                continue
+            name = "key%d_%s" % (i, key)
+            if isinstance(value, bool):
+                lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
+                expected[name] = "T" if value else "F"
+            elif isinstance(value, str):
+                if "''" in card.image and "&" in card.image:
+                    continue  # astropy joins a continued text with quotes wrongly
+                lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
+                expected[name] = value
+            elif isinstance(value, (int, float)) and np.isfinite(value):
+                lines += ["@@ " + name,
+                          'print sprintf("%%.10g", getfitskey(%s, "%s") * 1.0)' % (buffer, key)]
+                expected[name] = float(value)
+    return lines, expected
+
+
+def check_keys(label, expected, segs):
+    for name, value in expected.items():
+        seg = segs.get(name, [])
+        what = "%s %s" % (label, name)
+        if isinstance(value, str):
+            got = [x[1:] for x in seg if x.startswith("=")]
+            if len(got) != 1 or got[0].rstrip(" ") != value.rstrip(" "):
+                fail("%s: ours %r, astropy %r" % (what, seg, value))
+        else:
+            try:
+                ok = len(seg) == 1 and np.isclose(float(seg[0]), value, rtol=1e-9, atol=0)
+            except ValueError:
+                ok = False
+            if not ok:
+                fail("%s: ours %r, astropy %r" % (what, seg, value))
 
 
 def check_walk(path, label, hdul, units, checks, segs, groups, tiles):
@@ -308,6 +393,13 @@ def check_one(path, label, units, segs, out, kind, i, extra):
         check_refusal(what + " readfitsextension", s, TILE_LINE, "tile compression")
         check_refusal(what + " readfitsbintable", segs.get("t%d" % i, []), TILE_LINE,
                       "tile compression")
+    elif kind == "norows":
+        for tag in ("e%d" % i, "t%d" % i):
+            seg = segs.get(tag, [])
+            said = [line for line in seg if re.search(r"holds no data \(a table with no rows\)", line)]
+            if len(said) != 1 or FAILED_LINE in seg or seg[-1:] != ["1"]:
+                fail("%s: a table without rows should read as data-less, saying so once: %r"
+                     % (what, seg))
     elif kind == "table":
         if FAILED_LINE in " ".join(segs.get("e%d" % i, [])):
             fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
@@ -392,25 +484,35 @@ def check_all(label, segs, groups, tiles):
         fail("%s readfitsall failed: %r" % (label, s))
 
 
+# Where the Debian packages of the test dependencies keep FITS files: IRAF
+# spectra and templates (iraf-rvsao), solar data (python3-sunpy).
+PACKAGE_ROOTS = ["/usr/lib/iraf/extern/rvsao"]
+
+
 def data_files():
     import astropy
     roots = [os.path.dirname(astropy.__file__)]
-    try:
-        import photutils
-        roots.append(os.path.dirname(photutils.__file__))
-    except ImportError:
-        pass
+    for module in ("photutils", "sunpy"):
+        try:
+            roots.append(os.path.dirname(__import__(module).__file__))
+        except ImportError:
+            pass
+    roots += [r for r in PACKAGE_ROOTS if os.path.isdir(r)]
     files = []
     for root in roots:
-        for pattern in ("**/*.fits", "**/*.fits.gz"):
-            files += glob.glob(os.path.join(root, pattern), recursive=True)
+        for ext in ("fits", "fit", "fts"):
+            for pattern in ("**/*.%s" % ext, "**/*.%s.gz" % ext):
+                files += glob.glob(os.path.join(root, pattern), recursive=True)
     return sorted(set(files))
 
 
 def case_walk(part=None):
     files = data_files()
-    if not any(f.endswith("zerowidth.fits") for f in files):
-        fail("astropy's test data were not found")
+    for mark, what in (("zerowidth.fits", "astropy's test data"),
+                       ("hsi_obssumm_20120601_018_truncated.fits.gz", "sunpy's test data"),
+                       ("hkabstemp.fits", "the IRAF templates of iraf-rvsao")):
+        if not any(f.endswith(mark) for f in files):
+            fail("%s were not found" % what)
     first, step = 0, 1
     if part:
         first, step = (int(n) for n in part.split("/"))
