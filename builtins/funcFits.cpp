@@ -102,9 +102,21 @@ bool holdsNoData(const Fits &array) {
 // failure, so it does not begin with "readfits:" (the window takes such a
 // line for a failed read and opens its warning).
 void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
-    tx_output("HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0): %s gives one "
-              "element holding 0\n",
-              hdu, file, call.name);
+    // A table extension without data is one of no rows.
+    Fits scratch;
+    const bool table = hdu > 0 && scratch.openFile(file) &&
+                       scratch.readExtensionHeader(hdu, true) > 0 &&
+                       (scratch.extensionKind == Fits::ExtTable ||
+                        scratch.extensionKind == Fits::ExtBinTable);
+    scratch.closeFile();
+    if (table)
+        tx_output("HDU %d of %s holds no data (a table with no rows): %s gives one element "
+                  "holding 0\n",
+                  hdu, file, call.name);
+    else
+        tx_output("HDU %d of %s holds no data (NAXIS = 0 or an axis of length 0): %s gives one "
+                  "element holding 0\n",
+                  hdu, file, call.name);
 }
 
 } // namespace
@@ -155,10 +167,20 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const char *name = stringArgument(call, 0);
     const conValue &which = call.value(1);
-    const int extension = which.type == typeStr
-                              ? Fits::findExtension(name, which.svalue ? which.svalue->c_str() : "")
-                              : which.lvalue;
-    if (extension < 1) return false;
+    const char *extname = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
+    const int extension =
+        which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
+    if (extension < 1) {
+        // Why there is nothing to read, naming the file (a file that cannot
+        // be opened has had its line from the reader).
+        if (which.type != typeStr)
+            tx_output("No extension %d in %s: extensions are counted from 1, readfits reads the "
+                      "primary HDU\n",
+                      extension, name);
+        else if (extension != -1 || Fits::countExtensions(name) >= 0)
+            tx_output("No extension named '%s' in %s\n", extname, name);
+        return false;
+    }
     int b[6];
     rangeArguments(call, 2, b);
     const davaveType value = readFitsExtensionValue(name, extension, b);
@@ -199,8 +221,11 @@ bool functionReadfitsall(builtinFunctionCall &call) {
 bool functionReadfitsbintable(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const davaveType column = call.argumentCount > 2 ? davaveType(call.value(2)) : davaveType(0);
-    return valueResult(call, readFitsTableValue(davaveType(call.value(0)),
-                                                davaveType(call.value(1)), column));
+    const davaveType value =
+        readFitsTableValue(davaveType(call.value(0)), davaveType(call.value(1)), column);
+    if (value.type == typeFits && value.fvalue && holdsNoData(*value.fvalue))
+        reportNoData(call, stringArgument(call, 0), value.fvalue->hduNumber);
+    return valueResult(call, value);
 }
 
 bool functionBintablecol(builtinFunctionCall &call) {
@@ -270,10 +295,13 @@ bool functionGetfitskey(builtinFunctionCall &call) {
     const bool found = header->getStringKey(key, text);
     setStringResult(call, newTempStringCopy(found ? text : txString()));
     if (call.optionMask != 1) {
+        // A number: an integer when it has no other value as a real, else
+        // the real (also one written without a leading digit, as .1 or -.5,
+        // which FITS allows and which has no integer reading).
         int integer = 0;
         double real = 0.0;
-        if (header->getIntKey(key, integer) && header->getFloatKey(key, real)) {
-            if (static_cast<double>(integer) == real)
+        if (header->getFloatKey(key, real)) {
+            if (header->getIntKey(key, integer) && static_cast<double>(integer) == real)
                 setIntegerResult(call, integer);
             else
                 setRealResult(call, real);

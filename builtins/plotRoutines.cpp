@@ -90,12 +90,12 @@ struct worldAxis {
     double crpix = 0, crval = 0, cdelt = 0;
 };
 
+// The linear world coordinates of the first n axes, through the getters
+// every other world-coordinate user has: the increment is CDi_i where the
+// header has a CD matrix (most images from HST, DSS and ESO, IRAF spectra
+// with CD1_1 alone), else CDELTi.
 void worldAxes(const Fits &a, worldAxis *axes, int n) {
-    double crpix[3] = {0, 0, 0}, crval[3] = {0, 0, 0}, cdelt[3] = {0, 0, 0};
-    a.getFloatKeys("CRPIX", crpix, n);
-    a.getFloatKeys("CRVAL", crval, n);
-    a.getFloatKeys("CDELT", cdelt, n);
-    for (int i = 0; i < n; ++i) axes[i] = {crpix[i], crval[i], cdelt[i]};
+    for (int i = 0; i < n; ++i) axes[i] = {a.getCRPIX(i + 1), a.getCRVAL(i + 1), a.getCDELT(i + 1)};
 }
 
 } // namespace
@@ -145,8 +145,11 @@ bool plotVectors(const Fits *x, const Fits *y, double ymin, double ymax, int mod
     float xmin = 0, xmax = 1;
     if (n > 0) minMax(xs.data(), n, &xmin, &xmax);
     if (xmin == xmax) {
-        xmin = 0;
-        xmax = 1;
+        // One x for every point (a single point, or a zero increment): the
+        // window is put around it, so that the points are in the frame.
+        const float half = xmin != 0 ? std::fabs(xmin) * 0.5f : 1.0f;
+        xmin -= half;
+        xmax += half;
     }
     float y1, y2;
     if (ymin != 0 || ymax != 0) {

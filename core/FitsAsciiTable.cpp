@@ -72,21 +72,7 @@ bool locateAsciiColumn(const Fits &t, int column, AsciiLayout &layout) {
     return true;
 }
 
-// Row width and row count of the table array: its NAXIS1 and NAXIS2 when
-// they describe the data it holds, else its shape.
-void rowsOf(const Fits &t, txint64 &rowBytes, txint64 &rows) {
-    txint64 n1 = 0, n2 = 0;
-    txint64 product = 0;
-    if (t.getInt64Key("NAXIS1", n1) && t.getInt64Key("NAXIS2", n2) && n1 >= 0 && n2 >= 0 &&
-        multiplyWithin(n1, n2, product) && product == t.elementCount && t.bitpix == Fits::I1) {
-        rowBytes = n1;
-        rows = n2;
-        return;
-    }
-    rowBytes = t.naxis[0] >= 1 ? t.naxis[1] : 0;
-    rows = t.naxis[0] >= 1 ? t.axisLength(2) : 0;
-    if (t.bitpix != Fits::I1) rows = 0;
-}
+void rowsOf(const Fits &t, txint64 &rowBytes, txint64 &rows) { tableRows(t, rowBytes, rows); }
 
 // A field that reaches past the end of the row is refused with a message.
 bool fieldFitsRow(const Fits &t, int column, const AsciiLayout &layout, txint64 rowBytes) {

@@ -4,8 +4,14 @@
 // which hand an ASCII table to them.
 #include <string>
 
+#include "txTypes.h"
+
 class Fits;
 class txStringList;
+
+// Row width in bytes and row count of a table array as read (Fits::ReadFits
+// of a TABLE or BINTABLE extension): its first and second length.
+void tableRows(const Fits &table, txint64 &rowBytes, txint64 &rows);
 
 int asciiColumnValueType(const Fits &table, int column);
 bool readAsciiTableColumn(const Fits &table, int column, Fits &result);

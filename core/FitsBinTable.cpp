@@ -128,19 +128,21 @@ bool locateColumn(const Fits &t, int column, ColumnLayout &layout) {
     return true;
 }
 
-// Row width and row count of a table array. The extension's own NAXIS1 and
-// NAXIS2 cards decide when they describe the data; otherwise the shape.
-void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) {
-    txint64 n1 = 0, n2 = 0, product = 0;
-    if (t.getInt64Key("NAXIS1", n1) && t.getInt64Key("NAXIS2", n2) && n1 >= 0 && n2 >= 0 &&
-        multiplyWithin(n1, n2, product) && product == t.elementCount) {
-        rowBytes = n1;
-        rows = n2;
-        return;
-    }
+} // namespace
+
+// Row width and row count of a table array: its first and second length.
+// The reader keeps a table two-dimensional, NAXIS1 bytes by NAXIS2 rows,
+// also when a length is 1, so the shape alone describes the rows; the
+// header's NAXIS cards follow the shape whenever they are brought up to
+// date and are not consulted.
+void tableRows(const Fits &t, txint64 &rowBytes, txint64 &rows) {
     rowBytes = t.naxis[0] >= 1 ? t.naxis[1] : 0;
-    rows = t.naxis[0] >= 1 ? t.axisLength(2) : 0;
+    rows = t.naxis[0] >= 1 && t.bitpix == Fits::I1 ? t.axisLength(2) : 0;
 }
+
+namespace {
+
+void tableShape(const Fits &t, txint64 &rowBytes, txint64 &rows) { tableRows(t, rowBytes, rows); }
 
 // A column whose cells reach past the end of the row describes data the
 // table does not have (and may ask for far more memory than the file
@@ -200,6 +202,19 @@ bool parseTdim(const txString &text, txint64 &d1, txint64 &d2) {
     if (pos >= text.size() || text[pos] != ',') return false;
     ++pos;
     return number(d2);
+}
+
+// "(d1" followed by ")" at the start of a TDIM text: one dimension.
+bool parseFirstTdim(const txString &text, txint64 &d1) {
+    size_t pos = 1;
+    if (text.empty() || text[0] != '(') return false;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    const size_t first = pos;
+    d1 = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && d1 < INT_MAX)
+        d1 = d1 * 10 + (text[pos++] - '0');
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    return pos > first && pos < text.size() && text[pos] == ')';
 }
 
 } // namespace
@@ -329,10 +344,21 @@ bool Fits::readBinTableStringColumn(int column, txStringList &result) const {
     tableShape(*this, rowBytes, rows);
     std::string cells(static_cast<size_t>(layout.cellBytes * rows), '\0');
     copyCells(*this, layout, reinterpret_cast<unsigned char *>(&cells[0]));
-    result.reserve(result.size() + static_cast<size_t>(rows));
-    for (txint64 r = 0; r < rows; ++r)
-        result.append(txString(cells.substr(static_cast<size_t>(r * layout.cellBytes),
-                                            static_cast<size_t>(layout.cellBytes))));
+    // A cell of several strings: TDIMn = '(w,k,...)' with w dividing the
+    // repeat makes each cell repeat / w strings of w characters (as
+    // sunpy's RHESSI files hold their channel names), in cell order.
+    txint64 width = layout.cellBytes;
+    txString dims;
+    txint64 d1 = 0, d2 = 0;
+    if (getStringKey(numbered("TDIM", column).c_str(), dims)) {
+        if (parseTdim(dims, d1, d2) || parseFirstTdim(dims, d1))
+            if (d1 >= 1 && d1 < width && width % d1 == 0) width = d1;
+    }
+    const txint64 total = width > 0 ? layout.cellBytes * rows / width : rows;
+    result.reserve(result.size() + static_cast<size_t>(total));
+    for (txint64 k = 0; k < total; ++k)
+        result.append(txString(
+            cells.substr(static_cast<size_t>(k * width), static_cast<size_t>(width))));
     return true;
 }
 

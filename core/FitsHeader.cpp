@@ -136,6 +136,26 @@ bool parseString(const char *card, txString &value) {
     return true;
 }
 
+// The quoted text of a CONTINUE card (its quote in columns 11 to 80);
+// false when the card holds none.
+bool continuedText(const char *card, txString &value) {
+    value.clear();
+    const int quote = skipBlanks(card, 10);
+    if (quote >= kCard || card[quote] != '\'') return false;
+    for (int i = quote + 1; i < kCard; ++i) {
+        if (card[i] != '\'') {
+            value += card[i];
+        } else if (i + 1 < kCard && card[i + 1] == '\'') {
+            value += '\'';
+            ++i;
+        } else {
+            return true;
+        }
+    }
+    value.clear();
+    return false;
+}
+
 // The keyword padded with blanks to 8 characters.
 std::string keywordField(const char *key) {
     std::string s(key);
@@ -167,11 +187,14 @@ std::string integerField(long long value) {
     return "=" + rightAligned(buf, r.ptr, 21) + " ";
 }
 
-// "=%21.15g " in the "C" numeric locale.
+// "=%21.15G " in the "C" numeric locale: FITS allows only an upper-case E
+// to introduce an exponent.
 std::string realField(double value) {
     char buf[64];
     const std::to_chars_result r =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    for (char *c = buf; c < r.ptr; ++c)
+        if (*c == 'e') *c = 'E';
     return "=" + rightAligned(buf, r.ptr, 21) + " ";
 }
 
@@ -401,7 +424,22 @@ bool Fits::getFloatKey(const char *key, double &value) const {
 bool Fits::getStringKey(const char *key, txString &value) const {
     value.clear();
     const char *card = findCard(key);
-    return card && parseString(card, value);
+    if (!card || !parseString(card, value)) return false;
+    // A long text goes on in CONTINUE cards (FITS 4.0, 4.2.1.2): while the
+    // part read ends with "&" (blanks after it not counting) and the next
+    // card is a CONTINUE card with a quoted text, the "&" is dropped and
+    // that text appended.
+    const char *last = headerText + headerLength - kCard;
+    for (const char *next = card + kCard; next <= last; next += kCard) {
+        size_t end = value.size();
+        while (end > 0 && value[end - 1] == ' ') --end;
+        if (end == 0 || value[end - 1] != '&' || std::memcmp(next, "CONTINUE  ", 10) != 0) break;
+        txString part;
+        if (!continuedText(next, part)) break;
+        value.resize(end - 1);
+        value += part;
+    }
+    return true;
 }
 
 bool Fits::getStringKey(const char *key, char *value) const {

@@ -626,6 +626,32 @@ bool takeTableShape(Fits &f) {
     return true;
 }
 
+// Whether one of the n elements equals the blank value.
+template <typename T> bool holdsValue(const T *v, txint64 n, int blank) {
+    bool found = false;
+    for (txint64 i = 0; i < n; ++i) found |= v[i] == blank;
+    return found;
+}
+
+// Integer data with a BLANK card that marks some element undefined (FITS
+// 4.0, 4.4.2.5) become the physical values as reals, NaN at the undefined
+// elements: R4 for 8- and 16-bit data, R8 for 32-bit data, whatever
+// BSCALE and BZERO are. The integer array is kept where no element is
+// blank. (64-bit data are real already, with NaN for BLANK.)
+bool markUndefinedElements(Fits &f) {
+    int blank = 0;
+    if (f.bitpix <= 0 || !f.getIntKey("BLANK", blank)) return true;
+    bool found = false;
+    if (f.bitpix == Fits::I1)
+        found = blank >= 0 && blank <= 255 && holdsValue(f.i1data, f.elementCount, blank);
+    else if (f.bitpix == Fits::I2)
+        found = blank >= -32768 && blank <= 32767 && holdsValue(f.i2data, f.elementCount, blank);
+    else if (f.bitpix == Fits::I4)
+        found = holdsValue(f.i4data, f.elementCount, blank);
+    if (!found) return true;
+    return f.setType(f.bitpix == Fits::I4 ? Fits::R8 : Fits::R4);
+}
+
 // Reads the unit; `parsed` tells whether parsing its header began.
 bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
@@ -649,21 +675,24 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
         return false;
     }
     const txint64 width = std::abs(f.fileBitpix) / 8;
+    txint64 size = 0;
+    bool empty = false;
+    // A table of no rows (or rows of no bytes) is a unit without data.
+    if (table) empty = f.elementCount == 0;
+    else if (!hduDataBytes(f, size, &empty)) empty = false;
     txint64 selected[3];
     bool given[3];
     for (int a = 0; a < 3; ++a) {
         given[a] = box[2 * a] != 0 || box[2 * a + 1] != 0;
-        selected[a] = given[a] ? txint64(box[2 * a + 1]) - box[2 * a] + 1 : f.naxis[a + 1];
+        selected[a] = given[a] ? txint64(box[2 * a + 1]) - box[2 * a] + 1
+                      : empty  ? 1
+                               : f.naxis[a + 1];
         if (selected[a] < 1) {
             tx_output("%s\n", "ReadFits: invalid range");
             f.closeFile();
             return false;
         }
     }
-    txint64 size = 0;
-    bool empty = false;
-    if (table) empty = f.elementCount == 0;
-    else if (!hduDataBytes(f, size, &empty)) empty = false;
     if (empty) {
         // A unit without data (NAXIS 0 or an axis of length 0) gives the
         // data-less result: one element holding 0, of shape 1 x 1, whatever
@@ -687,6 +716,9 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
         std::memset(f.dataBuffer, 0, static_cast<size_t>(f.allocatedBytes));
     } else if (!f.readData(box[0], box[1], box[2], box[3], box[4], box[5])) {
         return false; // readData has closed the file
+    } else if (!table && !markUndefinedElements(f)) {
+        f.closeFile();
+        return false;
     }
     const bool wcs = f.hasWcs();
     for (int a = 0; a < 3; ++a) {
@@ -698,7 +730,9 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
             f.setFloatKey(key, f.getCRPIX(a + 1) - (box[2 * a] - 1));
         }
     }
-    f.removeDegenerateAxes();
+    // A table stays NAXIS1 bytes by NAXIS2 rows, also for rows of one byte
+    // or a single row: its columns are found by that shape.
+    if (!table || empty) f.removeDegenerateAxes();
     f.closeFile();
     f.fileName = name;
     if (extension > 0) {

@@ -61,19 +61,47 @@ QString printed(const char *format, ...) {
     return QString::fromLatin1(text);
 }
 
-// The sky position of a celestial projection: right ascension in hours,
-// declination in degrees, both sexagesimal.
-QString skyText(double w1, double w2) {
-    const double h = w1 / 15;
-    const int hh = static_cast<int>(h);
-    const int mm = static_cast<int>((h - hh) * 60);
-    const double ss = ((h - hh) * 60 - mm) * 60;
+// A longitude in degrees wrapped into [0, 360).
+double wrappedLongitude(double degrees) {
+    double l = std::fmod(degrees, 360.0);
+    if (l < 0) l += 360.0;
+    return l >= 360.0 ? 0.0 : l;
+}
+
+// The sky position of an equatorial system: right ascension in hours
+// (wrapped into 0 ... 24 h), declination in degrees, both sexagesimal. The
+// seconds are rounded to the digits shown before the fields are split, so
+// a carry reaches the minutes and hours and no field is ever negative or
+// shows 60.
+QString equatorialText(double w1, double w2) {
+    // Thousandths of a second of time, and hundredths of a second of arc.
+    long long t = std::llround(wrappedLongitude(w1) / 15.0 * 3600.0 * 1000.0);
+    if (t >= 24LL * 3600 * 1000) t -= 24LL * 3600 * 1000;
+    const int hh = static_cast<int>(t / 3600000);
+    const int mm = static_cast<int>(t / 60000 % 60);
+    const double ss = static_cast<double>(t % 60000) / 1000.0;
     const char sign = w2 < 0 ? '-' : '+';
-    const double a = std::fabs(w2);
-    const int dd = static_cast<int>(a);
-    const int dm = static_cast<int>((a - dd) * 60);
-    const double ds = ((a - dd) * 60 - dm) * 60;
+    const long long a = std::llround(std::fabs(w2) * 3600.0 * 100.0);
+    const int dd = static_cast<int>(a / 360000);
+    const int dm = static_cast<int>(a / 6000 % 60);
+    const double ds = static_cast<double>(a % 6000) / 100.0;
     return printed("%02i:%02i:%06.3f %c%02i:%02i:%05.2f", hh, mm, ss, sign, dd, dm, ds);
+}
+
+// The sky position of any other celestial system (galactic, ecliptic,
+// supergalactic, planetographic ...): longitude wrapped into [0, 360) and
+// latitude, both in degrees; a millionth of a degree is 0.0036".
+QString degreesText(double w1, double w2) {
+    double l = wrappedLongitude(w1);
+    // A longitude that rounds to 360 is shown as 0.
+    if (l >= 359.9999995) l = 0.0;
+    return printed("%.6f %+.6f", l, w2);
+}
+
+// Whether the array's first axis is a right ascension (CTYPE1 "RA--...").
+bool equatorial(const Fits &f) {
+    txString ctype;
+    return f.getStringKey("CTYPE1", ctype) && ctype.compare(0, 2, "RA") == 0;
 }
 
 } // namespace
@@ -189,7 +217,10 @@ void ZenViewingTools::updatePositionInfo(int x, int y) {
         if (f->hasWcs()) {
             double w1 = 0, w2 = 0;
             f->pixelToWorld(x, y, w1, w2); // the values are shown whatever the status
-            world = f->projectionCode[0] == '-' ? skyText(w1, w2) : printed("%f %f", w1, w2);
+            if (f->projectionCode[0] != '-')
+                world = printed("%f %f", w1, w2);
+            else
+                world = equatorial(*f) ? equatorialText(w1, w2) : degreesText(w1, w2);
         }
     }
     positionLabel->setText(position);

@@ -2,10 +2,12 @@
 // extension of a file read as a value (a table's columns or an image).
 #include "readfitsbintable.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Fits.h"
 #include "temporaries.h"
+#include "txOutput.h"
 #include "txStringList.h"
 
 namespace {
@@ -29,6 +31,63 @@ void markColumnArray(Fits &array, const txString &origin, int extension, int col
     array.columnNumber = column;
 }
 
+// What a column letter holds, for the line that says a column is not read.
+const char *unreadKind(char letter) {
+    switch (letter) {
+    case 'K':
+        return "64-bit integer";
+    case 'X':
+        return "bit";
+    case 'C':
+        return "complex";
+    case 'M':
+        return "double complex";
+    case 'P':
+    case 'Q':
+        return "variable-length array";
+    default:
+        return "unknown";
+    }
+}
+
+// One line naming a column whose type is not read, with its TFORM.
+void reportUnreadColumn(const Fits &table, const txString &file, int extension, int column) {
+    txString form, title;
+    const std::string n = std::to_string(column);
+    table.getStringKey(("TFORM" + n).c_str(), form);
+    table.getStringKey(("TTYPE" + n).c_str(), title);
+    while (!form.empty() && form.back() == ' ') form.pop_back();
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    size_t letter = 0;
+    while (letter < form.size() && form[letter] >= '0' && form[letter] <= '9') ++letter;
+    const char code = letter < form.size() ? form[letter] : '\0';
+    tx_output("Column %d '%s' of HDU %d of %s is not read: TFORM%d = '%s' (%s columns are not "
+              "read)\n",
+              column, title.c_str(), extension, file.c_str(), column, form.c_str(),
+              unreadKind(code));
+}
+
+// The cards that describe table columns, which an array (written as an
+// image) must not carry: TFIELDS, THEAP and TTYPEn, TFORMn, TUNITn, TBCOLn,
+// TSCALn, TZEROn, TNULLn, TDISPn, TDIMn.
+void dropColumnCards(Fits &array) {
+    static const char *const prefixes[] = {"TTYPE", "TFORM", "TUNIT", "TBCOL", "TSCAL",
+                                           "TZERO", "TNULL", "TDISP", "TDIM"};
+    int fields = 0;
+    array.getIntKey("TFIELDS", fields);
+    fields = std::min(std::max(fields, 0), 999);
+    for (int n = 1; n <= fields; ++n)
+        for (const char *prefix : prefixes)
+            array.deleteKey((std::string(prefix) + std::to_string(n)).c_str());
+    array.deleteKey("TFIELDS");
+    array.deleteKey("THEAP");
+}
+
+// A table of no rows has been read as the one-element data-less array.
+bool holdsNoRows(const Fits &table) {
+    return table.extensionKind == Fits::ExtPrimary && table.elementCount == 1;
+}
+
 } // namespace
 
 davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) {
@@ -45,9 +104,22 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
     if (!table.ReadFits(file.c_str(), extension, 0, 0, 0, 0, 0, 0))
         throw davaveTypeException("readfitsbintable: Could not read extension");
 
+    // A table of no rows: every column is empty, the table is a unit
+    // without data, read as an image without data is.
+    if (holdsNoRows(table)) {
+        davaveType result;
+        result.type = typeFits;
+        result.fvalue = newTempFits();
+        if (!result.fvalue->copy(table))
+            throw davaveTypeException("readfitsbintable: Could not read extension");
+        dropColumnCards(*result.fvalue);
+        return result;
+    }
+
     // 3. The column, by TTYPE name (one column) or by number (0: all).
     int column;
     bool allColumns = false;
+    bool wholeTable = false;
     int columnCount = 0;
     if (col.type == typeStr && col.svalue) {
         column = table.findColumn(col.svalue->c_str());
@@ -58,12 +130,21 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
         if (column > columnCount)
             throw davaveTypeException("readfitsbintable: The specified extension does not exist!");
         if (column == 0 && columnCount > 1) allColumns = true;
+        if (column == 0) wholeTable = true;
         if (column == 0 && columnCount == 1) column = 1;
     }
     // 4.
     if (column < 0) throw davaveTypeException("readfitsbintable: Invalid column");
 
     davaveType result;
+    if (!allColumns && wholeTable && column >= 1 && table.columnValueType(column) == 0) {
+        // The table's one column is of a type that is not read: the table
+        // gives no column.
+        reportUnreadColumn(table, file, extension, column);
+        result.type = typeTxArr;
+        result.txarrvalue = newTempList();
+        return result;
+    }
     if (!allColumns) {
         // 5. One column, as an array or a string array.
         const txString origin = tableOrigin(file, extension, column);
@@ -83,6 +164,8 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
             result.arrvalue->setFileName(origin.c_str());
             break;
         default:
+            // A column of a type that is not read was asked for: no value.
+            if (column >= 1) reportUnreadColumn(table, file, extension, column);
             break;
         }
         return result;
@@ -122,6 +205,7 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
             break;
         }
         default:
+            reportUnreadColumn(table, file, extension, i);
             break;
         }
         if (element) result.txarrvalue->push_back(element);

@@ -19,7 +19,14 @@ Usage: foreign_fits_peer.py CONSOLE DIRECTORY CASE, CASE one of
               written with BLANK;
   "structure" a 4-D image whose first cube is read and a header with
               random-groups keywords written back valid; random groups and
-              tile-compressed images refused by name.
+              tile-compressed images refused by name;
+  "rows"      small fixtures of what archive files hold, a table of cases:
+              table rows of one byte read alike whatever touched the header
+              first, CONTINUE texts joined and written back unchanged,
+              reals without a leading digit, upper-case exponents in every
+              written card, tables of no rows (alone and in readfitsall),
+              column types that are not read named once each, BLANK in
+              integer images with integer scaling.
 Each console run is limited to 20 s of CPU time and 4 GB of address
 space; one that hangs without using its CPU time is ended after 120 s (a
 loaded machine gives a console a small part of a core). Exits 1 with a
@@ -216,8 +223,12 @@ def table_column(hdu, j):
 def walk_file(path, label):
     try:
         hdul = fits.open(path, disable_image_compression=True, do_not_scale_image_data=False)
-        hdul.verify("silentfix")
+        # A card astropy cannot fix (IRAF's keyword "P.I.") does not keep
+        # it from reading the file.
+        hdul.verify("silentfix+ignore")
         units = list(hdul)
+        for u in units:
+            u.header  # a header astropy cannot parse counts as unreadable
     except Exception:
         units = None
     lines, checks = [], []
@@ -253,6 +264,13 @@ def walk_file(path, label):
             lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
                       "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i)]
             checks.append(("tile", i, None))
+        elif xt in ("BINTABLE", "TABLE") and h.get("NAXIS2", 0) == 0:
+            # No rows: read as a unit without data, with one line saying so,
+            # by the reader of the whole table and of a column.
+            lines += ["@@ e%d" % i, "e%d = %s" % (i, read), "print nelements(e%d)" % i,
+                      "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i),
+                      "print nelements(b%d)" % i]
+            checks.append(("norows", i, hdu))
         elif xt in ("BINTABLE", "TABLE"):
             lines += ["@@ e%d" % i, "e%d = %s" % (i, read)]
             checks.append(("table", i, hdu))
@@ -265,17 +283,91 @@ def walk_file(path, label):
                           '%s = readfitsbintable("%s", %d, %d)' % (name, q, i, j)]
                 if kind == "strings":
                     lines += ["@@ %s_n" % name, "print nelements(%s)" % name]
-                    lines += ['print "=" + %s[%d]' % (name, r) for r in range(1, hdu.header["NAXIS2"] + 1)]
+                    # A cell of several strings (TDIM) gives each of them.
+                    count = np.asarray(hdu.data.field(j - 1)).size if hdu.data is not None else 0
+                    lines += ['print "=" + %s[%d]' % (name, r) for r in range(1, count + 1)]
                 else:
                     lines += ['writefits "%s", %s' % (out(name), name)]
                 checks.append((kind, i, (j, col, name)))
     groups = units[0].header.get("GROUPS", False)
     tiles = any(u.header.get("ZIMAGE", False) for u in units[1:])
     lines += ["@@ all", 'l = readfitsall("%s")' % q, "print nelements(l)"]
+    keys = header_key_lines(q, units, groups)
+    lines += keys[0]
     seg = run(lines, label)
     if seg is not None:
-        check_walk(path, label, hdul, units, checks, segments(seg), groups, tiles)
+        segs = segments(seg)
+        check_walk(path, label, hdul, units, checks, segs, groups, tiles)
+        check_keys(label, keys[1], segs)
     hdul.close()
+
+
+# Cards that describe the data unit, which a read array brings up to date
+# from itself, and the checksums of the unit read.
+STRUCTURAL = re.compile(r"^(SIMPLE|XTENSION|BITPIX|NAXIS\d*|PCOUNT|GCOUNT|EXTEND|BSCALE|BZERO|"
+                        r"BLANK|GROUPS|CHECKSUM|DATASUM|END|CONTINUE|COMMENT|HISTORY|)$")
+
+
+def header_key_lines(q, units, groups):
+    """Every keyword of every unit, read with getfitskey from the unit as
+    newbuffer reads it (tables included): texts (CONTINUE texts joined) with
+    /text, numbers (digit-less reals included) as numbers. Returns the
+    lines and the expected values by segment name."""
+    lines, expected = [], {}
+    for i, hdu in enumerate(units):
+        if (i == 0 and groups) or hdu.header.get("ZIMAGE", False):
+            continue
+        lines.append('newbuffer "%s", %d' % (q, i))
+        buffer = "buffer%d" % (i + 1)  # newbuffer numbers each call
+        counts = {}
+        for card in hdu.header.cards:
+            counts[card.keyword] = counts.get(card.keyword, 0) + 1
+        # The reader drops axes of length 1 and with them (or renumbered)
+        # the world-coordinate cards of the axes from the first such on,
+        # and reads only the first cube.
+        h = hdu.header
+        table = str(h.get("XTENSION", "")).strip().upper() in ("BINTABLE", "TABLE")
+        lengths = [h.get("NAXIS%d" % n, 0) for n in range(1, h.get("NAXIS", 0) + 1)]
+        kept = 0 if table else next((n for n, v in enumerate(lengths) if v <= 1), min(len(lengths), 3))
+        for card in hdu.header.cards:
+            key, value = card.keyword, card.value
+            axis = re.match(r"^(CTYPE|CUNIT|CRPIX|CRVAL|CDELT|CROTA|CD\d_|PC\d_)(\d+)$", key)
+            if axis and not table and int(axis.group(2)) > kept:
+                continue
+            if (counts[key] != 1 or STRUCTURAL.match(key) or len(key) > 8 or
+                    not re.match(r"^[A-Z0-9_-]+$", key) or card.image[8:10] != "= "):
+                continue
+            name = "key%d_%s" % (i, key)
+            if isinstance(value, bool):
+                lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
+                expected[name] = "T" if value else "F"
+            elif isinstance(value, str):
+                if "''" in card.image and "&" in card.image:
+                    continue  # astropy joins a continued text with quotes wrongly
+                lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
+                expected[name] = value
+            elif isinstance(value, (int, float)) and np.isfinite(value):
+                lines += ["@@ " + name,
+                          'print sprintf("%%.10g", getfitskey(%s, "%s") * 1.0)' % (buffer, key)]
+                expected[name] = float(value)
+    return lines, expected
+
+
+def check_keys(label, expected, segs):
+    for name, value in expected.items():
+        seg = segs.get(name, [])
+        what = "%s %s" % (label, name)
+        if isinstance(value, str):
+            got = [x[1:] for x in seg if x.startswith("=")]
+            if len(got) != 1 or got[0].rstrip(" ") != value.rstrip(" "):
+                fail("%s: ours %r, astropy %r" % (what, seg, value))
+        else:
+            try:
+                ok = len(seg) == 1 and np.isclose(float(seg[0]), value, rtol=1e-9, atol=0)
+            except ValueError:
+                ok = False
+            if not ok:
+                fail("%s: ours %r, astropy %r" % (what, seg, value))
 
 
 def check_walk(path, label, hdul, units, checks, segs, groups, tiles):
@@ -301,6 +393,13 @@ def check_one(path, label, units, segs, out, kind, i, extra):
         check_refusal(what + " readfitsextension", s, TILE_LINE, "tile compression")
         check_refusal(what + " readfitsbintable", segs.get("t%d" % i, []), TILE_LINE,
                       "tile compression")
+    elif kind == "norows":
+        for tag in ("e%d" % i, "t%d" % i):
+            seg = segs.get(tag, [])
+            said = [line for line in seg if re.search(r"holds no data \(a table with no rows\)", line)]
+            if len(said) != 1 or FAILED_LINE in seg or seg[-1:] != ["1"]:
+                fail("%s: a table without rows should read as data-less, saying so once: %r"
+                     % (what, seg))
     elif kind == "table":
         if FAILED_LINE in " ".join(segs.get("e%d" % i, [])):
             fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
@@ -385,25 +484,35 @@ def check_all(label, segs, groups, tiles):
         fail("%s readfitsall failed: %r" % (label, s))
 
 
+# Where the Debian packages of the test dependencies keep FITS files: IRAF
+# spectra and templates (iraf-rvsao), solar data (python3-sunpy).
+PACKAGE_ROOTS = ["/usr/lib/iraf/extern/rvsao"]
+
+
 def data_files():
     import astropy
     roots = [os.path.dirname(astropy.__file__)]
-    try:
-        import photutils
-        roots.append(os.path.dirname(photutils.__file__))
-    except ImportError:
-        pass
+    for module in ("photutils", "sunpy"):
+        try:
+            roots.append(os.path.dirname(__import__(module).__file__))
+        except ImportError:
+            pass
+    roots += [r for r in PACKAGE_ROOTS if os.path.isdir(r)]
     files = []
     for root in roots:
-        for pattern in ("**/*.fits", "**/*.fits.gz"):
-            files += glob.glob(os.path.join(root, pattern), recursive=True)
+        for ext in ("fits", "fit", "fts"):
+            for pattern in ("**/*.%s" % ext, "**/*.%s.gz" % ext):
+                files += glob.glob(os.path.join(root, pattern), recursive=True)
     return sorted(set(files))
 
 
 def case_walk(part=None):
     files = data_files()
-    if not any(f.endswith("zerowidth.fits") for f in files):
-        fail("astropy's test data were not found")
+    for mark, what in (("zerowidth.fits", "astropy's test data"),
+                       ("hsi_obssumm_20120601_018_truncated.fits.gz", "sunpy's test data"),
+                       ("hkabstemp.fits", "the IRAF templates of iraf-rvsao")):
+        if not any(f.endswith(mark) for f in files):
+            fail("%s were not found" % what)
     first, step = 0, 1
     if part:
         first, step = (int(n) for n in part.split("/"))
@@ -555,11 +664,306 @@ def case_structure():
             check_refusal("tile-compressed " + fn, s.get(tag, []), TILE_LINE, "tile compression")
 
 
+def raw_cards(path, replace):
+    """Rewrites header cards of the file in place: each (keyword, image)
+    pair puts the 80-character image in the place of the keyword's card
+    (astropy normalises values it writes; these are the cards as other
+    programs write them)."""
+    data = bytearray(open(path, "rb").read())
+    for key, image in replace:
+        at = 0
+        while True:
+            at = data.find(key.ljust(8).encode(), at)
+            if at < 0 or at % 80 == 0:
+                break
+            at += 1
+        if at < 0:
+            raise ValueError("no card %s in %s" % (key, path))
+        data[at:at + 80] = image.ljust(80).encode()
+    open(path, "wb").write(bytes(data))
+
+
+def table_hdu(columns, rows):
+    return fits.BinTableHDU.from_columns(
+        [fits.Column(name=n, format=f, array=a) for n, f, a in columns], nrows=rows)
+
+
+def narrow_table(d):
+    # Rows of one byte (NAXIS1 = 1): one 1B column, ten rows, as the
+    # extension 24 of sunpy's hsi_obssumm file.
+    path = os.path.join(d, "narrow.fits")
+    rows = np.arange(10, dtype=np.uint8) * 7 + 3
+    fits.HDUList([fits.PrimaryHDU(), table_hdu([("ROLL", "1B", rows)], 10),
+                  table_hdu([("A", "1J", np.array([5], np.int32)), ("B", "2E", np.ones((1, 2)))], 1)]
+                 ).writeto(path)
+    return path, {"roll": rows, "a": np.array([5]), "b": np.ones(2)}
+
+
+def continued_header(d):
+    path = os.path.join(d, "continued.fits")
+    title = "Multiwavelength Characterization of Candidate Black Holes in Nearby Dwarf Galaxies"
+    quoted = "It's a text with 'quotes' " * 4 + "end"
+    h = fits.PrimaryHDU(np.arange(6, dtype=np.int16).reshape(2, 3))
+    h.header["TITLE"] = title
+    h.header["QUOTED"] = quoted
+    h.header["SHORT"] = "short"
+    h.writeto(path)
+    return path, {"TITLE": title, "QUOTED": quoted, "SHORT": "short"}
+
+
+def digitless_reals(d):
+    path = os.path.join(d, "digitless.fits")
+    h = fits.PrimaryHDU(np.arange(5, dtype=np.float32))
+    for key in ("CDELT1", "HALF", "PLUS", "NEG", "EXPD"):
+        h.header[key] = 1.0
+    h.writeto(path)
+    raw_cards(path, [("CDELT1", "CDELT1  =                   .1 / as IRAF writes it"),
+                     ("HALF", "HALF    =                  -.5"),
+                     ("PLUS", "PLUS    =                +.5E3"),
+                     ("NEG", "NEG     =               -.25E-2"),
+                     ("EXPD", "EXPD    =                 .5D1")])
+    return path, {"CDELT1": 0.1, "HALF": -0.5, "PLUS": 500.0, "NEG": -0.0025, "EXPD": 5.0}
+
+
+def scaled_integers(d):
+    path = os.path.join(d, "scaled.fits")
+    raw = (np.arange(12, dtype=np.int32) * 1000003 - 5000000).reshape(3, 4)
+    h = fits.PrimaryHDU(raw)
+    h.header["BSCALE"] = 1.2915167899e-10
+    h.header["BZERO"] = 0.0
+    h.header["TINY"] = 1.5e-300
+    h.writeto(path)
+    return path, {"data": raw * 1.2915167899e-10}
+
+
+def empty_tables(d):
+    path = os.path.join(d, "norows.fits")
+    cols = [("C%d" % i, f, np.zeros(0, t)) for i, (f, t) in
+            enumerate((("1J", np.int32), ("1E", np.float32), ("8A", "S8"), ("1D", np.float64)) * 6)][:23]
+    fits.HDUList([fits.PrimaryHDU(np.arange(4, dtype=np.float32)), table_hdu(cols, 0)]).writeto(path)
+    # An ASCII table of no rows (which astropy does not make), then an image.
+    ascii = header_block(["XTENSION= 'TABLE   '", "BITPIX  =                    8",
+                          "NAXIS   =                    2", "NAXIS1  =                   13",
+                          "NAXIS2  =                    0", "PCOUNT  =                    0",
+                          "GCOUNT  =                    1", "TFIELDS =                    2",
+                          "TTYPE1  = 'X       '", "TBCOL1  =                    1",
+                          "TFORM1  = 'I5      '", "TTYPE2  = 'Y       '",
+                          "TBCOL2  =                    6", "TFORM2  = 'F8.2    '"])
+    import io
+    image = io.BytesIO()
+    fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.arange(6, dtype=np.int16).reshape(2, 3))]
+                 ).writeto(image)
+    with open(path, "ab") as f:
+        f.write(ascii + image.getvalue()[2880:])
+    return path, {}
+
+
+def unread_columns(d):
+    path = os.path.join(d, "kinds.fits")
+    n = 3
+    cols = [fits.Column(name="J", format="1J", array=np.arange(n, dtype=np.int32)),
+            fits.Column(name="K", format="1K", array=np.arange(n, dtype=np.int64) << 40),
+            fits.Column(name="X", format="32X", array=np.zeros((n, 32), bool)),
+            fits.Column(name="C", format="1C", array=np.ones(n, np.complex64)),
+            fits.Column(name="M", format="1M", array=np.ones(n, np.complex128)),
+            fits.Column(name="P", format="PJ()", array=np.array([[1], [2, 3], [4, 5, 6]], dtype=object)),
+            fits.Column(name="Q", format="QJ()", array=np.array([[1], [2, 3], [4, 5, 6]], dtype=object)),
+            fits.Column(name="E", format="1E", array=np.arange(n, dtype=np.float32) / 4)]
+    only = [fits.Column(name="ONLYK", format="1K", array=np.arange(n, dtype=np.int64))]
+    fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(cols),
+                  fits.BinTableHDU.from_columns(only)]).writeto(path)
+    return path, {"J": np.arange(n), "E": np.arange(n) / 4}
+
+
+def blank_scaled(d):
+    path = os.path.join(d, "blankscaled.fits")
+    raw = np.arange(-3, 9, dtype=np.int16).reshape(3, 4) * 100
+    raw[1, 2] = -32768
+    h = fits.PrimaryHDU(raw)
+    h.header["BLANK"] = -32768
+    h.header["BSCALE"] = 2
+    h.header["BZERO"] = 10
+    h.writeto(path)
+    with fits.open(path) as got:
+        physical = got[0].data.astype(np.float64)
+    return path, {"data": physical}
+
+
+def rows_case():
+    """Small astropy-written fixtures of what archive files hold, a table of
+    cases: each builds its file, runs its lines and checks the segments."""
+    d = directory
+    out = lambda name: os.path.join(d, name + ".fits")
+    cases = []
+
+    path, want = narrow_table(d)
+    # The same column read after different calls that touch the table's
+    # header first: the values never depend on them.
+    for k, before in enumerate(["", 'k = getfitskey(buffer%d, "TFIELDS")', 'h = header(buffer%d)',
+                                'print naxis1(buffer%d)']):
+        # Each case runs in a console of its own: its buffer is buffer1.
+        n, b = k + 1, 1
+        lines = ['newbuffer "%s", 1' % path, before % b if before else "",
+                 "x = bintablecol(buffer%d, 1)" % b, 'writefits "%s", x' % out("narrow%d" % n),
+                 'y = bintablecol(buffer%d, "ROLL")' % b, 'writefits "%s", y' % out("narrowy%d" % n)]
+        cases.append(("1-byte rows, first %r" % (before % b if before else "nothing"), lines,
+                      [(out("narrow%d" % n), want["roll"]), (out("narrowy%d" % n), want["roll"])],
+                      None))
+    lines = ['newbuffer "%s", 2' % path, 'k = getfitskey(buffer1, "NAXIS2")',
+             "x = bintablecol(buffer1, 1)", 'writefits "%s", x' % out("onerow_a"),
+             "y = bintablecol(buffer1, 2)", 'writefits "%s", y' % out("onerow_b")]
+    cases.append(("one row", lines, [(out("onerow_a"), want["a"]), (out("onerow_b"), want["b"])], None))
+
+    path, want = continued_header(d)
+    lines = ['a = readfits("%s")' % path]
+    for key in want:
+        lines += ["@@ key_" + key, 'print "=" + getfitskey(a, "%s")' % key,
+                  'print "=" + getfitskey("%s", "%s")' % (path, key)]
+    lines += ['writefits "%s", a' % out("continued_copy")]
+
+    def check_continued(segs, want=want, path=path):
+        for key, value in want.items():
+            got = [line[1:] for line in segs.get("key_" + key, []) if line.startswith("=")]
+            # Trailing blanks of a text are not significant (FITS 4.0).
+            if [g.rstrip(" ") for g in got] != [value, value]:
+                fail("CONTINUE %s: ours %r, astropy %r" % (key, got, value))
+        copy = out("continued_copy")
+        if os.path.exists(copy):
+            # (astropy itself joins a continued text with doubled quotes
+            # wrongly: QUOTED is compared card by card only.)
+            h = fits.getheader(copy)
+            for key in ("TITLE", "SHORT"):
+                if h.get(key) != want[key]:
+                    fail("CONTINUE %s written back as %r" % (key, h.get(key)))
+            keys = ("TITLE", "QUOTED", "CONTINUE")
+            written = [c.image for c in fits.getheader(copy).cards if c.keyword in keys]
+            source = [c.image for c in fits.getheader(path).cards if c.keyword in keys]
+            if written != source:
+                fail("CONTINUE cards not written back unchanged: %r" % written)
+    cases.append(("CONTINUE strings", lines,
+                  [(out("continued_copy"), np.arange(6).reshape(2, 3), (path, 0))],
+                  check_continued))
+
+    path, want = digitless_reals(d)
+    lines = ['a = readfits("%s")' % path]
+    for key in want:
+        lines += ["@@ real_" + key, 'v = getfitskey(a, "%s")' % key, "print v * 2",
+                  'print getfitskey("%s", "%s") * 2' % (path, key)]
+
+    def check_digitless(segs, want=want):
+        for key, value in want.items():
+            got = segs.get("real_" + key, [])
+            try:
+                numbers = [float(x) for x in got]
+            except ValueError:
+                numbers = []
+            if len(numbers) != 2 or not np.allclose(numbers, 2 * value, rtol=1e-6, atol=0):
+                fail("real %s without a leading digit: %r, astropy %r x 2" % (key, got, value))
+    cases.append(("reals without a leading digit", lines, [], check_digitless))
+
+    path, want = scaled_integers(d)
+    lines = ['a = readfits("%s")' % path, 'setfitskey a, "SMALL", 1.25e-7',
+             'writefits "%s", a' % out("scaled_copy"), "b = a * 1.0",
+             'writefits "%s", b' % out("scaled_real")]
+
+    def check_exponents(segs):
+        for name in ("scaled_copy", "scaled_real"):
+            if not os.path.exists(out(name)):
+                continue
+            for card in fits.getheader(out(name)).cards:
+                if re.search(r"\d[e]", card.image[10:30]):
+                    fail("%s: lower-case exponent in %r" % (name, card.image))
+    cases.append(("upper-case exponents", lines, [(out("scaled_copy"), want["data"]),
+                                                  (out("scaled_real"), want["data"])],
+                  check_exponents))
+
+    path, _ = empty_tables(d)
+    lines = ["@@ ext1", 'e = readfitsextension("%s", 1)' % path, "print nelements(e)",
+             "@@ ext2", 'f = readfitsextension("%s", 2)' % path, "print nelements(f)",
+             "@@ bin1", 'g = readfitsbintable("%s", 1, 2)' % path, "print nelements(g)",
+             "@@ all", 'l = readfitsall("%s")' % path, "print l",
+             "m = l[3]", 'writefits "%s", m' % out("norows_last"),
+             'writefits "%s", e' % out("norows_e")]
+
+    def check_norows(segs):
+        for tag in ("ext1", "ext2", "bin1"):
+            seg = segs.get(tag, [])
+            said = [x for x in seg if re.search(r"no rows", x)]
+            if len(said) != 1 or FAILED_LINE in seg or seg[-1:] != ["1"]:
+                fail("table without rows (%s): %r" % (tag, seg))
+        seg = segs.get("all", [])
+        if FAILED_LINE in seg or "List with 4 elements" not in seg:
+            fail("readfitsall with a table without rows: %r" % seg)
+    cases.append(("tables without rows", lines,
+                  [(out("norows_last"), np.arange(6).reshape(2, 3)), (out("norows_e"), np.zeros(1))],
+                  check_norows))
+
+    path, want = unread_columns(d)
+    lines = ["@@ whole", 'l = readfitsextension("%s", 1)' % path, "print l",
+             "j = l[0]", "e = l[1]", 'writefits "%s", j' % out("kinds_j"),
+             'writefits "%s", e' % out("kinds_e"),
+             "@@ bycol", 'x = readfitsbintable("%s", 1, "E")' % path,
+             'writefits "%s", x' % out("kinds_x"),
+             "@@ onlyk", 'k = readfitsextension("%s", 2)' % path, "print k",
+             "@@ askk", 'k = readfitsbintable("%s", 1, "K")' % path,
+             "@@ allk", 'a = readfitsall("%s")' % path, "print a"]
+
+    def check_kinds(segs):
+        seg = segs.get("whole", [])
+        named = [x for x in seg if re.search(r"Column \d+ '(K|X|C|M|P|Q)' .* is not read", x)]
+        if len(named) != 6 or FAILED_LINE in seg or "readfitsbintable: " in seg or \
+                seg[len(named):len(named) + 1] != ["List with 2 elements"]:
+            fail("table with unread column types: %r" % seg)
+        if segs.get("bycol", ["?"]) != []:
+            fail("a readable column of that table: %r" % segs.get("bycol"))
+        seg = segs.get("onlyk", [])
+        if len([x for x in seg if "'ONLYK'" in x]) != 1 or FAILED_LINE in seg or \
+                seg[-1:] != ["List with 0 elements"]:
+            fail("a table whose one column is not read: %r" % seg)
+        seg = segs.get("askk", [])
+        if len([x for x in seg if "Column 2 'K'" in x and "1K" in x]) != 1:
+            fail("an unread column asked for by name: %r" % seg)
+        seg = segs.get("allk", [])
+        if FAILED_LINE in seg or seg[-1:] != ["List with 3 elements"]:
+            fail("readfitsall of tables with unread columns: %r" % seg)
+    cases.append(("unread column types", lines,
+                  [(out("kinds_j"), want["J"]), (out("kinds_e"), want["E"]),
+                   (out("kinds_x"), want["E"])], check_kinds))
+
+    path, want = blank_scaled(d)
+    lines = ['a = readfits("%s")' % path, "@@ total", "print total(a)", "print avg(a)",
+             'writefits "%s", a' % out("blank_copy")]
+
+    def check_blank(segs, want=want):
+        got = segs.get("total", [])
+        physical = want["data"]
+        expect = [np.nansum(physical), np.nanmean(physical)]
+        try:
+            ok = np.allclose([float(x) for x in got], expect, rtol=1e-6)
+        except ValueError:
+            ok = False
+        if not ok:
+            fail("BLANK with integer scaling: total and avg %r, numpy %r" % (got, expect))
+    cases.append(("BLANK with integer scaling", lines, [(out("blank_copy"), want["data"])],
+                  check_blank))
+
+    for what, lines, files, check in cases:
+        seg = run([line for line in lines if line], what)
+        if seg is None:
+            continue
+        segs = segments(["@@ "] + seg)
+        if check:
+            check(segs)
+        for entry in files:
+            check_written(what, entry[0], entry[1], source=entry[2] if len(entry) > 2 else None)
+
+
 case, _, part = case.partition(":")
 if case == "walk":
     case_walk(part)
 else:
-    {"empty": case_empty, "blank": case_blank, "structure": case_structure}[case]()
+    {"empty": case_empty, "blank": case_blank, "structure": case_structure,
+     "rows": rows_case}[case]()
 if TABLE_FAILS_HERE:
     print("ASCII-table and scaled E/D cases among the checks:", ", ".join(TABLE_FAILS_HERE))
 for f in failures:

@@ -194,7 +194,13 @@ TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
         {"print getfitskey(\"@/none.fits\", \"NAXIS\")",
          {"Could not open file for reading", "getfitskey: ", "Error processing function."}},
         {"c = readfitsextension(\"@/mef.fits\", \"NOSUCH\")",
-         {"readfitsextension: ", "Error processing function."}},
+         {"No extension named 'NOSUCH' in " + path("mef.fits"), "readfitsextension: ",
+          "Error processing function."}},
+        // As a file named spectrum.fits[0] on the command line asks.
+        {"c = readfitsextension(\"@/mef.fits\", 0)",
+         {"No extension 0 in " + path("mef.fits") +
+              ": extensions are counted from 1, readfits reads the primary HDU",
+          "readfitsextension: ", "Error processing function."}},
         {"c = import(\"@/none.txt\")",
          {"Could not open file " + path("none.txt") + " for reading",
           "import: ", "Error processing function."}},

@@ -1,7 +1,9 @@
 // FITS files that other programs wrote, through the console: astropy's own
 // test files read and written back against astropy and fitsverify, units
-// without data, integer images with BLANK, stale structural cards, and the
-// kinds refused by name (foreign_fits_peer.py).
+// without data, integer images with BLANK, stale structural cards, the
+// kinds refused by name, and small fixtures of what archive files hold
+// (rows of one byte, CONTINUE texts, reals without a leading digit, tables
+// of no rows, column types that are not read) (foreign_fits_peer.py).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,4 +22,4 @@ TEST_P(ForeignFitsPeer, AgreesWithAstropy) {
 INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer,
                          ::testing::Values("walk:0/6", "walk:1/6", "walk:2/6", "walk:3/6",
                                            "walk:4/6", "walk:5/6", "empty", "blank",
-                                           "structure"));
+                                           "structure", "rows"));

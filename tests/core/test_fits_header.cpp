@@ -236,9 +236,11 @@ TEST(FitsHeader, SetterCardLayouts) {
     // A 22-character real with a full comment is cut at 80 characters.
     ASSERT_TRUE(f.setFloatKey("WIDE", -1.23456789012345e-300, comment60.c_str()));
     EXPECT_EQ(std::string(f.findCard("WIDE"), 80),
-              ("WIDE    =-1.23456789012345e-300 / " + std::string(47, 'c')).substr(0, 80));
+              ("WIDE    =-1.23456789012345E-300 / " + std::string(47, 'c')).substr(0, 80));
 }
 
+// "%21.15G": FITS allows only an upper-case exponent letter (fitsverify
+// reports "lower-case exponent d or e is illegal").
 TEST(FitsHeader, RealsMatchPrintfInTheCLocale) {
     const double values[] = {1.0,   0.5,  -2.25, 1e-5, 0.1, 1.0 / 3.0, 123456789012345678.0,
                              1e300, -0.0, 1e21};
@@ -246,7 +248,7 @@ TEST(FitsHeader, RealsMatchPrintfInTheCLocale) {
     for (double v : values) {
         ASSERT_TRUE(f.setFloatKey("VALUE", v));
         char expected[40];
-        std::snprintf(expected, sizeof expected, "=%21.15g ", v);
+        std::snprintf(expected, sizeof expected, "=%21.15G ", v);
         EXPECT_EQ(std::string(f.findCard("VALUE") + 8, 23), expected) << v;
         double back = 0;
         ASSERT_TRUE(f.getFloatKey("VALUE", back));
@@ -491,3 +493,45 @@ TEST(FitsUpdateHeader, NaxisCardsOfAHeaderFromElsewhere) {
 }
 
 } // namespace
+
+// Texts continued over CONTINUE cards (FITS 4.0, 4.2.1.2) are read whole;
+// reals without a leading digit are numbers (4.2.4).
+TEST(FitsHeader, ContinuedTextsAndDigitlessReals) {
+    struct Case {
+        std::vector<std::string> cards;
+        const char *key;
+        const char *text; // nullptr: no text
+    } cases[] = {
+        {{"TITLE   = 'Black Holes in Nearby&'", "CONTINUE  ' Dwarf Galaxies'"}, "TITLE",
+         "Black Holes in Nearby Dwarf Galaxies"},
+        // Blanks after the "&" do not count; three cards in a row.
+        {{"LONG    = 'one &  '", "CONTINUE  'two &'", "CONTINUE  'three' / comment"}, "LONG",
+         "one two three"},
+        // Doubled quotes inside a continued part stand for one quote.
+        {{"Q       = 'It''s &'", "CONTINUE  'Barnard''s'"}, "Q", "It's Barnard's"},
+        // An "&" with no CONTINUE card after it is part of the text.
+        {{"AMP     = 'R&D &'", "OTHER   = 'x'"}, "AMP", "R&D &"},
+        // A CONTINUE card without a quoted text ends the value.
+        {{"HALF    = 'part&'", "CONTINUE  no quote"}, "HALF", "part&"},
+        {{"PLAIN   = 'INTEGER '"}, "PLAIN", "INTEGER "},
+    };
+    for (const Case &c : cases) {
+        Fits f;
+        for (const std::string &card : c.cards) ASSERT_TRUE(f.insertCard(pad80(card).c_str()));
+        txString text;
+        ASSERT_TRUE(f.getStringKey(c.key, text)) << c.key;
+        EXPECT_EQ(std::string(text), c.text) << c.key;
+    }
+
+    const std::pair<const char *, double> reals[] = {
+        {".1", 0.1}, {"-.5", -0.5}, {"+.5E3", 500.0}, {"-.25E-2", -0.0025}, {".5D1", 5.0}};
+    for (auto [value, expected] : reals) {
+        Fits f;
+        ASSERT_TRUE(f.insertCard(pad80(std::string("CDELT1  = ") + value).c_str()));
+        double v = 0;
+        EXPECT_TRUE(f.getFloatKey("CDELT1", v)) << value;
+        EXPECT_DOUBLE_EQ(v, expected) << value;
+        int i = 7;
+        EXPECT_FALSE(f.getIntKey("CDELT1", i) && std::string(value)[0] == '.') << value;
+    }
+}

@@ -270,6 +270,102 @@ TEST(ViewingTools, SkyPositionAgreesWithAstropy) {
     EXPECT_NEAR(dec, pdec, 0.006 / 3600) << text.toStdString();
 }
 
+// Galactic and ecliptic maps read in degrees, longitudes wrapped into
+// [0, 360), and equal astropy's pixel_to_world at the corners and around
+// l = 0 (where the linear longitude of a plate carree map goes negative);
+// an equatorial map still reads in hours and degrees, right ascension
+// wrapped into 0 ... 24 h, no field negative.
+TEST(ViewingTools, NonEquatorialSystemsReadInDegreesAsAstropy) {
+    gui::windowHarness h;
+    struct Map {
+        const char *name;
+        const char *header;
+        int n1, n2;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const std::vector<Map> maps = {
+        // As photutils' fermi_counts: GLON-CAR / GLAT-CAR about l = 0.
+        {"galactic", R"(
+hdu = fits.PrimaryHDU(np.zeros((201, 401), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'GLON-CAR'; hd['CTYPE2'] = 'GLAT-CAR'
+hd['CRPIX1'] = 201.5; hd['CRPIX2'] = 101.5; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = 0.0
+hd['CDELT1'] = -0.1; hd['CDELT2'] = 0.1)",
+         401, 201, {{200, 100}, {201, 101}, {202, 102}, {203, 100}, {203, 102}, {300, 150}}},
+        {"ecliptic", R"(
+hdu = fits.PrimaryHDU(np.zeros((150, 200), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'ELON-TAN'; hd['CTYPE2'] = 'ELAT-TAN'
+hd['CRPIX1'] = 100.0; hd['CRPIX2'] = 75.0; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = 30.0
+hd['CD1_1'] = -0.05; hd['CD2_2'] = 0.05; hd['CD1_2'] = 0.0; hd['CD2_1'] = 0.0)",
+         200, 150, {{98, 75}, {99, 75}, {100, 75}, {101, 75}, {102, 75}, {102, 10}}},
+    };
+    std::vector<std::pair<const char *, std::string>> files;
+    for (const Map &m : maps) files.push_back({m.name, m.header});
+    files.push_back({"radec", R"(
+hdu = fits.PrimaryHDU(np.zeros((20, 20), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'RA---TAN'; hd['CTYPE2'] = 'DEC--TAN'
+hd['CRPIX1'] = 10.0; hd['CRPIX2'] = 10.0; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = -0.001
+hd['CDELT1'] = -0.001; hd['CDELT2'] = 0.001)"});
+    writeFixtures(files);
+
+    // astropy's positions of every pixel asked for, 1-based.
+    std::string program = "from astropy.wcs import WCS\nfrom astropy.io import fits\n";
+    for (Map &m : maps) {
+        for (auto corner : {std::pair<int, int>{1, 1}, {m.n1, 1}, {1, m.n2}, {m.n1, m.n2}})
+            m.pixels.push_back(corner);
+        for (auto [x, y] : m.pixels)
+            program += "c = WCS(fits.getheader('" + fixturePath(m.name) +
+                       "')).pixel_to_world(" + std::to_string(x - 1) + ", " +
+                       std::to_string(y - 1) + ")\nprint(repr(float(c.spherical.lon.deg)), " +
+                       "repr(float(c.spherical.lat.deg)))\n";
+    }
+    program += "c = WCS(fits.getheader('" + fixturePath("radec") +
+               "')).pixel_to_world(10, 0)\nprint(repr(float(c.ra.deg)), repr(float(c.dec.deg)))\n";
+    std::istringstream peer(runPython(program));
+
+    for (const Map &m : maps) {
+        load(h, m.name);
+        for (auto [x, y] : m.pixels) {
+            double lon = 0, lat = 0, plon = 0, plat = 0;
+            const QString text = readAt(h, x, y).world;
+            ASSERT_TRUE(peer >> plon >> plat) << m.name;
+            ASSERT_EQ(std::sscanf(text.toLatin1().constData(), "%lf %lf", &lon, &lat), 2)
+                << m.name << " " << text.toStdString();
+            EXPECT_TRUE(lon >= 0 && lon < 360) << text.toStdString();
+            double d = std::fmod(lon - plon + 540.0, 360.0) - 180.0;
+            // 0.01 arcsecond.
+            EXPECT_NEAR(d, 0.0, 0.01 / 3600) << m.name << " (" << x << ", " << y << "): "
+                                             << text.toStdString() << " astropy " << plon;
+            EXPECT_NEAR(lat, plat, 0.01 / 3600) << m.name << " (" << x << ", " << y << "): "
+                                                << text.toStdString() << " astropy " << plat;
+        }
+    }
+    // The pixel the issue reader pointed at: l = 359.85, b = -0.15.
+    load(h, "galactic");
+    EXPECT_EQ(readAt(h, 203, 100).world, QStringLiteral("359.850000 -0.150000"));
+
+    // Equatorial: right ascension just below 0 h wraps to 23 h 59 min.
+    load(h, "radec");
+    const QString text = readAt(h, 11, 1).world;
+    int hh, mm, dd, dm;
+    double ss, ds, pra = 0, pdec = 0;
+    char sign;
+    ASSERT_EQ(std::sscanf(text.toLatin1().constData(), "%d:%d:%lf %c%d:%d:%lf", &hh, &mm, &ss,
+                          &sign, &dd, &dm, &ds),
+              7)
+        << text.toStdString();
+    EXPECT_EQ(hh, 23) << text.toStdString();
+    EXPECT_TRUE(mm >= 0 && mm < 60 && ss >= 0 && ss < 60 && dm >= 0 && dm < 60 && ds >= 0 &&
+                ds < 60)
+        << text.toStdString();
+    ASSERT_TRUE(peer >> pra >> pdec);
+    EXPECT_NEAR((hh + mm / 60.0 + ss / 3600.0) * 15, pra, 0.0006 * 15 / 3600) << text.toStdString();
+    EXPECT_NEAR((sign == '-' ? -1 : 1) * (dd + dm / 60.0 + ds / 3600.0), pdec, 0.006 / 3600)
+        << text.toStdString();
+}
+
 TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     gui::windowHarness h;
     writeFixtures({
