@@ -11,6 +11,7 @@
 
 #include "Fits.h"
 #include "entryResults.h"
+#include "intWrap.h"
 #include "subscripts.h"
 #include "txComplex.h"
 
@@ -258,6 +259,74 @@ davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count) {
     const davaveType result = davaveFunction_idlwhere(mask);
     count = davaveType(result.type == typeFits ? static_cast<int>(result.fvalue->elementCount) : 0);
     return result;
+}
+
+davaveType davaveFunction_idladd(davaveType a, davaveType b) {
+    if (isString(a) || isString(b)) {
+        if (!isString(a) || !isString(b)) refuse("+: Unable to join a string and a number.");
+        return stringValue(*a.svalue + *b.svalue);
+    }
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "+", true, [](double x, double y) {
+            return static_cast<double>(wrapAdd(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "+", false, [](double x, double y) { return x + y; });
+}
+
+davaveType davaveFunction_idlsubtract(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "-", true, [](double x, double y) {
+            return static_cast<double>(wrapSub(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "-", false, [](double x, double y) { return x - y; });
+}
+
+davaveType davaveFunction_idlmultiply(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "*", true, [](double x, double y) {
+            return static_cast<double>(wrapMul(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "*", false, [](double x, double y) { return x * y; });
+}
+
+davaveType davaveFunction_idlnegate(davaveType a) {
+    return davaveFunction_idlsubtract(davaveType(0), a);
+}
+
+davaveType davaveFunction_idlmath(const char *name, davaveType a) {
+    using fn = double (*)(double);
+    static const struct {
+        const char *name;
+        fn f;
+    } table[] = {
+        {"sin", [](double x) { return std::sin(x); }},
+        {"cos", [](double x) { return std::cos(x); }},
+        {"tan", [](double x) { return std::tan(x); }},
+        {"asin", [](double x) { return std::asin(x); }},
+        {"acos", [](double x) { return std::acos(x); }},
+        {"atan", [](double x) { return std::atan(x); }},
+        {"sinh", [](double x) { return std::sinh(x); }},
+        {"cosh", [](double x) { return std::cosh(x); }},
+        {"tanh", [](double x) { return std::tanh(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"abs", [](double x) { return std::fabs(x); }},
+        {"alog", [](double x) { return std::log(x); }},
+        {"alog10", [](double x) { return std::log10(x); }},
+    };
+    const std::string n = name ? name : "";
+    for (const auto &t : table)
+        if (n == t.name) {
+            const fn f = t.f;
+            const bool integer = n == "abs" && bothIntegers(a, davaveType(0));
+            return elementwise(a, davaveType(0), name, integer,
+                               [f](double x, double) { return f(x); });
+        }
+    refuse(n + ": no such function.");
+}
+
+davaveType davaveFunction_idlatan2(davaveType y, davaveType x) {
+    return elementwise(y, x, "atan", false, [](double a, double b) { return std::atan2(a, b); });
 }
 
 davaveType davaveFunction_idldivide(davaveType a, davaveType b) {

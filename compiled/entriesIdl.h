@@ -13,6 +13,17 @@
 davaveType davaveFunction_idlwhere(davaveType mask);
 davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count);
 
+// a + b, a - b, a * b, -a: two integers give an integer (wrapping in 32
+// bits), anything else a real; two strings join into a new string.
+davaveType davaveFunction_idladd(davaveType a, davaveType b);
+davaveType davaveFunction_idlsubtract(davaveType a, davaveType b);
+davaveType davaveFunction_idlmultiply(davaveType a, davaveType b);
+davaveType davaveFunction_idlnegate(davaveType a);
+// The mathematical functions of IDL by name (sin cos tan asin acos atan
+// sinh cosh tanh exp sqrt abs alog alog10) in double precision; abs of an
+// integer stays an integer. atan2 is atan(y, x).
+davaveType davaveFunction_idlmath(const char *name, davaveType a);
+davaveType davaveFunction_idlatan2(davaveType y, davaveType x);
 // a / b: two integers divide as integers (truncated toward zero; a
 // divisor 0 throws), anything else as reals.
 davaveType davaveFunction_idldivide(davaveType a, davaveType b);

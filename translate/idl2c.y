@@ -125,9 +125,9 @@ simple_assignment
 assignment
     : VARIABLE INCR             { $$ = text({$1, "++"}); }
     | VARIABLE DECR             { $$ = text({$1, "--"}); }
-    | VARIABLE PLUSEQ expression  { $$ = text({$1, "+=", $3}); }
-    | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
-    | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
+    | VARIABLE PLUSEQ expression  { $$ = text({$1, "=davaveFunction_idladd(", $1, ", ", $3, ")"}); }
+    | VARIABLE MINUSEQ expression { $$ = text({$1, "=davaveFunction_idlsubtract(", $1, ", ", $3, ")"}); }
+    | VARIABLE MULEQ expression   { $$ = text({$1, "=davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "=davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | VARIABLE subscript '=' expression { $$ = newParserText(idlSubscriptStore(*$1, *$2, *$4)); }
     | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
@@ -185,12 +185,12 @@ expression
     | IMAGINARY                 { $$ = imaginaryTemporary(*$1); }
     | STRING                    { $$ = idlStringConstant(*$1); }
     | VARIABLE                  { $$ = $1; }
-    | '-' expression %prec UMINUS { $$ = text({"-", $2}); }
+    | '-' expression %prec UMINUS { $$ = text({"davaveFunction_idlnegate(", $2, ")"}); }
     | '+' expression %prec UMINUS { $$ = $2; }
     | '~' expression            { $$ = text({"davaveFunction_idlnot(", $2, ")"}); }
-    | expression '+' expression { $$ = text({$1, "+", $3}); }
-    | expression '-' expression { $$ = text({$1, "-", $3}); }
-    | expression '*' expression { $$ = text({$1, "*", $3}); }
+    | expression '+' expression { $$ = text({"davaveFunction_idladd(", $1, ", ", $3, ")"}); }
+    | expression '-' expression { $$ = text({"davaveFunction_idlsubtract(", $1, ", ", $3, ")"}); }
+    | expression '*' expression { $$ = text({"davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | expression '/' expression { $$ = text({"davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | expression '^' expression { $$ = text({"davaveFunction_idlpower(", $1, ", ", $3, ")"}); }
     | expression '#' expression { $$ = text({"davaveFunction_matrixmul(", $1, ", ", $3, ")"}); }

@@ -33,20 +33,20 @@ struct idlFunction {
 
 const std::unordered_map<std::string, idlFunction> &functionMap() {
     static const std::unordered_map<std::string, idlFunction> map = {
-        {"sin", {"davaveFunction_sin(", 1, 1}},
-        {"cos", {"davaveFunction_cos(", 1, 1}},
-        {"tan", {"davaveFunction_tan(", 1, 1}},
-        {"asin", {"davaveFunction_asin(", 1, 1}},
-        {"acos", {"davaveFunction_acos(", 1, 1}},
-        {"atan", {"davaveFunction_atan(", 1, 2}},
-        {"sinh", {"davaveFunction_sinh(", 1, 1}},
-        {"cosh", {"davaveFunction_cosh(", 1, 1}},
-        {"tanh", {"davaveFunction_tanh(", 1, 1}},
-        {"exp", {"davaveFunction_exp(", 1, 1}},
-        {"sqrt", {"davaveFunction_sqrt(", 1, 1}},
-        {"abs", {"davaveFunction_abs(", 1, 1}},
-        {"alog", {"davaveFunction_ln(", 1, 1}},
-        {"alog10", {"davaveFunction_log(", 1, 1}},
+        {"sin", {"davaveFunction_idlmath(\"sin\", ", 1, 1}},
+        {"cos", {"davaveFunction_idlmath(\"cos\", ", 1, 1}},
+        {"tan", {"davaveFunction_idlmath(\"tan\", ", 1, 1}},
+        {"asin", {"davaveFunction_idlmath(\"asin\", ", 1, 1}},
+        {"acos", {"davaveFunction_idlmath(\"acos\", ", 1, 1}},
+        {"atan", {"davaveFunction_idlmath(\"atan\", ", 1, 1}},
+        {"sinh", {"davaveFunction_idlmath(\"sinh\", ", 1, 1}},
+        {"cosh", {"davaveFunction_idlmath(\"cosh\", ", 1, 1}},
+        {"tanh", {"davaveFunction_idlmath(\"tanh\", ", 1, 1}},
+        {"exp", {"davaveFunction_idlmath(\"exp\", ", 1, 1}},
+        {"sqrt", {"davaveFunction_idlmath(\"sqrt\", ", 1, 1}},
+        {"abs", {"davaveFunction_idlmath(\"abs\", ", 1, 1}},
+        {"alog", {"davaveFunction_idlmath(\"alog\", ", 1, 1}},
+        {"alog10", {"davaveFunction_idlmath(\"alog10\", ", 1, 1}},
         {"total", {"davaveFunction_total(", 1, 1}},
         {"min", {"davaveFunction_min(", 1, 1}},
         {"max", {"davaveFunction_max(", 1, 1}},
@@ -221,6 +221,8 @@ txString idlFunctionCall(const txString &call) {
     const std::vector<txString> parts = splitCall(call);
     const txString &name = parts[0];
     const int given = static_cast<int>(parts.size()) - 1;
+    if (name == "atan" && given == 2)
+        return "davaveFunction_idlatan2(" + joinedArguments(parts) + ")";
     if (name == "n_params") {
         if (given != 0) idlRefuse("N_params with arguments is not translated");
         return "davaveType(_np)";

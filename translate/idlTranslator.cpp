@@ -219,8 +219,24 @@ void dropRoutinesFrom(size_t first) {
 } // namespace
 
 int translateIdlFile(const txString &path) {
+    txString raw;
+    if (!readSourceText(path, raw)) {
+        tx_output(">>> Could not open script-file for reading\n");
+        return -1;
+    }
+    // A carriage return and line feed end one line, as a carriage return
+    // or a line feed alone does; tabs are blanks.
     txString source;
-    if (!readScriptText(path, source)) return -1;
+    source.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            source += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            source += c == '\t' ? ' ' : c;
+        }
+    }
     txString text, masked;
     prepareText(source, text, masked);
 

@@ -123,7 +123,9 @@ const astroRoutine routines[] = {
      {"r1 = planck(5000.0, 5800.0)", "r2 = planck(10000.0, 10000.0)",
       "r3 = planck(100000.0, 300.0)"},
      {8.44553873946910352E+06, 1.16366738163565546E+07, 3.11781523437157082E+00},
-     1e-10},
+     // The result is scaled by the single-precision constant 1.E-8, which
+     // IDL holds as 9.99999994e-9 and the translation as a double.
+     1e-7},
     // gcirc, 1, 10.0d, 20.0d, 11.0d, 21.0d, g1 & gcirc, 2, 0d, 0d, 90d, 0d, g2
     // gcirc, 0, 0.1d, 0.2d, 0.3d, 0.4d, g3 & print, format='(3(E25.17))', g1, g2, g3
     {"gcirc",
@@ -160,7 +162,15 @@ TEST_F(IdlAstrolib, RoutinesGiveGdlNumbers) {
         std::string text = readText(std::string(libraryDir) + r.name + ".pro");
         ASSERT_FALSE(text.empty()) << r.name;
         for (const edit &e : r.edits) {
-            const size_t at = text.find(e.from);
+            // The first occurrence outside a comment line.
+            size_t at = text.find(e.from);
+            while (at != std::string::npos) {
+                size_t start = text.rfind('\n', at);
+                start = start == std::string::npos ? 0 : start + 1;
+                while (start < at && (text[start] == ' ' || text[start] == '\t')) ++start;
+                if (text[start] != ';') break;
+                at = text.find(e.from, at + 1);
+            }
             ASSERT_NE(at, std::string::npos)
                 << r.name << ": the edit of \"" << e.from << "\" finds nothing";
             text.replace(at, std::strlen(e.from), e.to);
@@ -177,7 +187,7 @@ TEST_F(IdlAstrolib, RoutinesGiveGdlNumbers) {
         for (const char *call : r.calls) script += std::string(call) + "\n";
         for (size_t i = 1; i <= results; ++i)
             script += "print \"--" + std::to_string(k) + "-" + std::to_string(i) +
-                      "--\"\nprint sprintf(\"%.17e\", r" + std::to_string(i) + ")\n";
+                      "--\"\nprint sprintf(\"%.17e\", r" + std::to_string(i) + " + 0.0)\n";
         ++k;
     }
     // The default zero point of flux2mag, through a call with one
