@@ -1,0 +1,606 @@
+// Entry points of IDL's operators and functions for routines translated
+// from IDL: element by element over numbers and arrays, with IDL's integer
+// rules, truth values, 0-based indices and "nothing found" results.
+#include "entriesIdl.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Fits.h"
+#include "entryResults.h"
+#include "intWrap.h"
+#include "subscripts.h"
+#include "txComplex.h"
+
+using namespace entry;
+
+namespace {
+
+[[noreturn]] void refuse(const std::string &message) {
+    throw davaveTypeException((message + "\n").c_str());
+}
+
+bool isIntegerArray(const Fits &f) {
+    return f.isIntegerType() && f.bscale == 1.0 && f.bzero == 0.0;
+}
+
+// A number or an array read element by element as doubles.
+struct operand {
+    const Fits *array = nullptr;
+    double number = 0.0;
+    bool integer = false;
+    txint64 count = 1;
+    double at(txint64 i) const { return array ? array->valueAt(i) : number; }
+};
+
+operand operandOf(const davaveType &v, const char *what) {
+    operand o;
+    if (v.type == typeCon) {
+        o.number = v.lvalue;
+        o.integer = true;
+    } else if (v.type == typeDbl) {
+        o.number = v.dvalue;
+    } else if (isArray(v)) {
+        o.array = v.fvalue;
+        o.integer = isIntegerArray(*v.fvalue);
+        o.count = v.fvalue->elementCount;
+    } else if (v.type == typeUnknown) {
+        refuse(std::string(what) + ": Variable is undefined.");
+    } else {
+        refuse(std::string(what) + ": Wrong argument type.");
+    }
+    return o;
+}
+
+davaveType arrayValue(Fits *f) {
+    davaveType r;
+    r.type = typeFits;
+    r.fvalue = f;
+    return r;
+}
+
+// A new temporary array of the type shaped like the source (or a vector of
+// count elements without a source).
+Fits *newArrayLike(const Fits *shape, txint64 count, int type) {
+    Fits *f = newTempFits();
+    const bool made =
+        shape && shape->elementCount == count
+            ? f->create(shape->naxis[1], shape->axisLength(2), shape->axisLength(3), type)
+            : f->create(count, 1, type);
+    if (!made) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    return f;
+}
+
+// result = f(a, b) element by element. Two numbers give a number (an
+// integer when integerResult); otherwise an array as long as the shorter
+// array operand, I4 when integerResult, else R8.
+template <typename F>
+davaveType elementwise(const davaveType &left, const davaveType &right, const char *what,
+                       bool integerResult, F f) {
+    const operand a = operandOf(left, what), b = operandOf(right, what);
+    if (!a.array && !b.array) {
+        const double v = f(a.number, b.number);
+        return integerResult ? davaveType(static_cast<int>(v)) : davaveType(v);
+    }
+    txint64 n = a.array ? a.count : b.count;
+    if (a.array && b.array && b.count < n) n = b.count;
+    const Fits *shape = a.array && a.count == n ? a.array : b.array;
+    Fits *out = newArrayLike(shape, n, integerResult ? Fits::I4 : Fits::R8);
+    if (integerResult) {
+        int32_t *p = out->i4data;
+        for (txint64 i = 0; i < n; ++i) p[i] = static_cast<int32_t>(f(a.at(i), b.at(i)));
+    } else {
+        double *p = out->r8data;
+        for (txint64 i = 0; i < n; ++i) p[i] = f(a.at(i), b.at(i));
+    }
+    return arrayValue(out);
+}
+
+bool bothIntegers(const davaveType &a, const davaveType &b) {
+    const bool ia = a.type == typeCon || (isArray(a) && isIntegerArray(*a.fvalue));
+    const bool ib = b.type == typeCon || (isArray(b) && isIntegerArray(*b.fvalue));
+    return ia && ib;
+}
+
+// Truncation of a double holding an integer quotient or a real into 32 bits.
+double truncatedValue(double v) { return static_cast<double>(truncated(std::trunc(v))); }
+
+double integerPower(double base, double exponent) {
+    const int64_t b = static_cast<int64_t>(base);
+    int64_t e = static_cast<int64_t>(exponent);
+    if (e < 0) {
+        // Only 1 and -1 have integer reciprocals.
+        if (b == 1) return 1;
+        if (b == -1) return (e % 2 == 0) ? 1 : -1;
+        if (b == 0) refuse("Program caused arithmetic error: Integer divide by 0");
+        return 0;
+    }
+    uint32_t result = 1, factor = static_cast<uint32_t>(b);
+    while (e > 0) {
+        if (e & 1) result *= factor;
+        factor *= factor;
+        e >>= 1;
+    }
+    return static_cast<int32_t>(result);
+}
+
+int compareCode(const char *op) {
+    if (!op) return -1;
+    if (std::strcmp(op, "==") == 0) return 0;
+    if (std::strcmp(op, "!=") == 0) return 1;
+    if (std::strcmp(op, "<") == 0) return 2;
+    if (std::strcmp(op, "<=") == 0) return 3;
+    if (std::strcmp(op, ">") == 0) return 4;
+    if (std::strcmp(op, ">=") == 0) return 5;
+    return -1;
+}
+
+template <typename T> bool holds(int code, const T &a, const T &b) {
+    switch (code) {
+    case 0:
+        return a == b;
+    case 1:
+        return !(a == b);
+    case 2:
+        return a < b;
+    case 3:
+        return a <= b;
+    case 4:
+        return a > b;
+    default:
+        return a >= b;
+    }
+}
+
+bool truthOf(double v, bool integer) {
+    return integer ? (static_cast<int64_t>(v) & 1) != 0 : v != 0.0;
+}
+
+// A real as IDL reads a string as a number: leading blanks, then the
+// longest number; no number reads as 0.
+double numberFromText(const txString &s) {
+    const char *p = s.c_str();
+    char *end = nullptr;
+    const double v = std::strtod(p, &end);
+    return end == p ? 0.0 : v;
+}
+
+// The converted value of a for double, float, fix, long, floor, ceil and
+// round: numbers and strings give a number, arrays a new array of the
+// type (I4 for integer results).
+template <typename F>
+davaveType converted(const davaveType &a, const char *what, int arrayType, bool integerResult,
+                     F f) {
+    if (isString(a)) {
+        const double v = f(numberFromText(*a.svalue));
+        return integerResult ? davaveType(static_cast<int>(v)) : davaveType(v);
+    }
+    const operand o = operandOf(a, what);
+    if (!o.array) {
+        const double v = f(o.number);
+        return integerResult ? davaveType(static_cast<int>(v)) : davaveType(v);
+    }
+    Fits *out = newArrayLike(o.array, o.count, arrayType);
+    for (txint64 i = 0; i < o.count; ++i) {
+        const double v = f(o.at(i));
+        switch (arrayType) {
+        case Fits::I4:
+            out->i4data[i] = static_cast<int32_t>(v);
+            break;
+        case Fits::R4:
+            out->r4data[i] = static_cast<float>(v);
+            break;
+        default:
+            out->r8data[i] = v;
+            break;
+        }
+    }
+    return arrayValue(out);
+}
+
+// A 0-based position from an index under the index base; real indices
+// are truncated as IDL truncates them.
+txint64 positionOf(double index) { return static_cast<txint64>(std::trunc(index)) - indexBase; }
+
+[[noreturn]] void outOfRange() {
+    refuse("Attempt to subscript an array with an index that is out of range.");
+}
+
+// Stores the value at a 0-based storage position of the array.
+void storeAt(Fits &f, txint64 position, double value) {
+    const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
+    if (position < 0 || position >= f.elementCount) outOfRange();
+    const txint64 x = position % n1, y = (position / n1) % n2, z = position / (n1 * n2);
+    f.setValue(value, static_cast<int>(x + 1), static_cast<int>(y + 1), static_cast<int>(z + 1));
+}
+
+int typeOfCode(int code) {
+    switch (code) {
+    case Fits::I1:
+    case Fits::I2:
+    case Fits::I4:
+    case Fits::R4:
+    case Fits::R8:
+        return code;
+    default:
+        refuse("idlarray: Wrong element type.");
+    }
+}
+
+txint64 lengthOf(const davaveType &n) {
+    if (!n.isReal()) refuse("Array dimensions must be numbers.");
+    const txint64 v = static_cast<txint64>(n.toDouble());
+    if (v < 1) refuse("Array dimensions must be greater than 0.");
+    return v;
+}
+
+} // namespace
+
+davaveType davaveFunction_idlwhere(davaveType mask) {
+    const operand m = operandOf(mask, "where");
+    txint64 found = 0;
+    for (txint64 i = 0; i < m.count; ++i)
+        if (m.at(i) != 0.0) ++found;
+    if (found == 0) return davaveType(-1);
+    Fits *out = newArrayLike(nullptr, found, Fits::I4);
+    int32_t *p = out->i4data;
+    for (txint64 i = 0, k = 0; i < m.count; ++i)
+        if (m.at(i) != 0.0) p[k++] = static_cast<int32_t>(i + indexBase);
+    return arrayValue(out);
+}
+
+davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count) {
+    const davaveType result = davaveFunction_idlwhere(mask);
+    count = davaveType(result.type == typeFits ? static_cast<int>(result.fvalue->elementCount) : 0);
+    return result;
+}
+
+davaveType davaveFunction_idladd(davaveType a, davaveType b) {
+    if (isString(a) || isString(b)) {
+        if (!isString(a) || !isString(b)) refuse("+: Unable to join a string and a number.");
+        return stringValue(*a.svalue + *b.svalue);
+    }
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "+", true, [](double x, double y) {
+            return static_cast<double>(wrapAdd(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "+", false, [](double x, double y) { return x + y; });
+}
+
+davaveType davaveFunction_idlsubtract(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "-", true, [](double x, double y) {
+            return static_cast<double>(wrapSub(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "-", false, [](double x, double y) { return x - y; });
+}
+
+davaveType davaveFunction_idlmultiply(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "*", true, [](double x, double y) {
+            return static_cast<double>(wrapMul(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        });
+    return elementwise(a, b, "*", false, [](double x, double y) { return x * y; });
+}
+
+davaveType davaveFunction_idlnegate(davaveType a) {
+    return davaveFunction_idlsubtract(davaveType(0), a);
+}
+
+davaveType davaveFunction_idlmath(const char *name, davaveType a) {
+    using fn = double (*)(double);
+    static const struct {
+        const char *name;
+        fn f;
+    } table[] = {
+        {"sin", [](double x) { return std::sin(x); }},
+        {"cos", [](double x) { return std::cos(x); }},
+        {"tan", [](double x) { return std::tan(x); }},
+        {"asin", [](double x) { return std::asin(x); }},
+        {"acos", [](double x) { return std::acos(x); }},
+        {"atan", [](double x) { return std::atan(x); }},
+        {"sinh", [](double x) { return std::sinh(x); }},
+        {"cosh", [](double x) { return std::cosh(x); }},
+        {"tanh", [](double x) { return std::tanh(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"abs", [](double x) { return std::fabs(x); }},
+        {"alog", [](double x) { return std::log(x); }},
+        {"alog10", [](double x) { return std::log10(x); }},
+    };
+    const std::string n = name ? name : "";
+    for (const auto &t : table)
+        if (n == t.name) {
+            const fn f = t.f;
+            const bool integer = n == "abs" && bothIntegers(a, davaveType(0));
+            return elementwise(a, davaveType(0), name, integer,
+                               [f](double x, double) { return f(x); });
+        }
+    refuse(n + ": no such function.");
+}
+
+davaveType davaveFunction_idlatan2(davaveType y, davaveType x) {
+    return elementwise(y, x, "atan", false, [](double a, double b) { return std::atan2(a, b); });
+}
+
+davaveType davaveFunction_idldivide(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "/", true, [](double x, double y) {
+            if (y == 0.0) refuse("Program caused arithmetic error: Integer divide by 0");
+            return truncatedValue(x / y);
+        });
+    if (isNumber(a) && isNumber(b)) return davaveType(numberOf(a) / numberOf(b));
+    if ((isNumber(a) || isArray(a)) && (isNumber(b) || isArray(b)))
+        return elementwise(a, b, "/", false, [](double x, double y) { return x / y; });
+    return a / b;
+}
+
+davaveType davaveFunction_idlpower(davaveType a, davaveType b) {
+    if (bothIntegers(a, b)) return elementwise(a, b, "^", true, integerPower);
+    return elementwise(a, b, "^", false, [](double x, double y) { return std::pow(x, y); });
+}
+
+davaveType davaveFunction_idlmod(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "mod", true, [](double x, double y) {
+            if (y == 0.0) refuse("Program caused arithmetic error: Integer divide by 0");
+            return std::fmod(x, y);
+        });
+    return elementwise(a, b, "mod", false, [](double x, double y) { return std::fmod(x, y); });
+}
+
+davaveType davaveFunction_idlmax(davaveType a, davaveType b) {
+    // IDL's > takes the other operand where one is NaN in the same way as
+    // the comparison a > b ? a : b.
+    return elementwise(a, b, ">", bothIntegers(a, b),
+                       [](double x, double y) { return x > y ? x : y; });
+}
+
+davaveType davaveFunction_idlmin(davaveType a, davaveType b) {
+    return elementwise(a, b, "<", bothIntegers(a, b),
+                       [](double x, double y) { return x < y ? x : y; });
+}
+
+davaveType davaveFunction_idlcompare(davaveType a, const char *op, davaveType b) {
+    const int code = compareCode(op);
+    if (code < 0) refuse("comparison: Wrong operator.");
+    if (isString(a) && isString(b))
+        return davaveType(holds<std::string>(code, *a.svalue, *b.svalue) ? 1 : 0);
+    return elementwise(a, b, "comparison", true,
+                       [code](double x, double y) { return holds(code, x, y) ? 1.0 : 0.0; });
+}
+
+davaveType davaveFunction_idland(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "and", true, [](double x, double y) {
+            return static_cast<double>(static_cast<int32_t>(x) & static_cast<int32_t>(y));
+        });
+    return elementwise(a, b, "and", false, [](double x, double y) { return x != 0.0 ? y : 0.0; });
+}
+
+davaveType davaveFunction_idlor(davaveType a, davaveType b) {
+    if (bothIntegers(a, b))
+        return elementwise(a, b, "or", true, [](double x, double y) {
+            return static_cast<double>(static_cast<int32_t>(x) | static_cast<int32_t>(y));
+        });
+    return elementwise(a, b, "or", false, [](double x, double y) { return x != 0.0 ? x : y; });
+}
+
+davaveType davaveFunction_idlnot(davaveType a) {
+    if (isString(a)) return davaveType(a.svalue->empty() ? 1 : 0);
+    return elementwise(a, davaveType(0), "~", true,
+                       [](double x, double) { return x == 0.0 ? 1.0 : 0.0; });
+}
+
+davaveType davaveFunction_idltruth(davaveType a) {
+    if (isString(a)) return davaveType(a.svalue->empty() ? 0 : 1);
+    if (isComplex(a)) return davaveType(a.cvalue->abs() != 0.0 ? 1 : 0);
+    const operand o = operandOf(a, "condition");
+    if (o.count != 1) refuse("Expression must be a scalar or 1 element array in this context.");
+    return davaveType(truthOf(o.at(0), o.integer) ? 1 : 0);
+}
+
+davaveType davaveFunction_idlconcat(davaveType a) {
+    if (isString(a) || a.type == typeStrarr) {
+        davaveType r;
+        r.initappend(&a);
+        return r;
+    }
+    return davaveFunction_idlconcat(a, davaveType());
+}
+
+davaveType davaveFunction_idlconcat(davaveType a, davaveType b) {
+    const bool textA = isString(a) || a.type == typeStrarr,
+               textB = isString(b) || b.type == typeStrarr;
+    if (textA || textB) {
+        if (!(textA && textB)) refuse("Unable to join strings and numbers in a bracketed list.");
+        davaveType r;
+        r.initappend(&a);
+        r.append(&b);
+        return r;
+    }
+    const operand x = operandOf(a, "[]");
+    const bool second = b.type != typeUnknown;
+    const operand y = second ? operandOf(b, "[]") : operand();
+    const txint64 n = x.count + (second ? y.count : 0);
+    const bool integer = x.integer && (!second || y.integer);
+    Fits *out = newArrayLike(nullptr, n, integer ? Fits::I4 : Fits::R8);
+    for (txint64 i = 0; i < n; ++i) {
+        const double v = i < x.count ? x.at(i) : y.at(i - x.count);
+        if (integer)
+            out->i4data[i] = static_cast<int32_t>(v);
+        else
+            out->r8data[i] = v;
+    }
+    return arrayValue(out);
+}
+
+davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
+    if (index.isReal()) {
+        const txint64 at = positionOf(index.toDouble());
+        if (v.type == typeCon || v.type == typeDbl || isString(v) || isComplex(v)) {
+            if (at != 0) outOfRange();
+            return v;
+        }
+        if (!isArray(v)) refuse("subscript: Wrong argument type.");
+        if (at < 0 || at >= v.fvalue->elementCount) outOfRange();
+        const Fits &f = *v.fvalue;
+        if (isIntegerArray(f)) return davaveType(static_cast<int>(f.valueAt(at)));
+        return davaveType(f.valueAt(at));
+    }
+    if (!isArray(index)) refuse("subscript: Wrong argument type.");
+    const Fits &list = *index.fvalue;
+    const txint64 n = list.elementCount;
+    if (v.type == typeCon || v.type == typeDbl) {
+        // A number is an array of one element.
+        Fits *out = newArrayLike(&list, n, v.type == typeCon ? Fits::I4 : Fits::R8);
+        for (txint64 i = 0; i < n; ++i) {
+            if (positionOf(list.valueAt(i)) != 0) outOfRange();
+            if (v.type == typeCon)
+                out->i4data[i] = v.lvalue;
+            else
+                out->r8data[i] = v.dvalue;
+        }
+        return arrayValue(out);
+    }
+    if (!isArray(v)) refuse("subscript: Wrong argument type.");
+    const Fits &f = *v.fvalue;
+    const int type =
+        f.bitpix == Fits::C16 || !isIntegerArray(f) && f.isIntegerType() ? Fits::R8 : f.bitpix;
+    Fits *out = newArrayLike(&list, n, type);
+    for (txint64 i = 0; i < n; ++i) {
+        const txint64 at = positionOf(list.valueAt(i));
+        if (at < 0 || at >= f.elementCount) outOfRange();
+        storeAt(*out, i, f.valueAt(at));
+    }
+    return arrayValue(out);
+}
+
+void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
+    if (v.type == typeCon || v.type == typeDbl) {
+        // A number takes the index 0 only, and keeps its type.
+        const bool zero = index.isReal() ? positionOf(index.toDouble()) == 0
+                                         : isArray(index) && index.fvalue->elementCount == 1 &&
+                                               positionOf(index.fvalue->valueAt(0)) == 0;
+        if (!zero) outOfRange();
+        const operand o = operandOf(value, "subscript");
+        const double x = o.at(0);
+        if (v.type == typeCon)
+            v.lvalue = static_cast<int32_t>(x);
+        else
+            v.dvalue = x;
+        return;
+    }
+    if (!isArray(v)) refuse("subscript: Wrong argument type.");
+    Fits &f = *v.fvalue;
+    const operand o = operandOf(value, "subscript");
+    if (index.isReal()) {
+        const txint64 at = positionOf(index.toDouble());
+        if (at < 0 || at + o.count > f.elementCount) outOfRange();
+        for (txint64 i = 0; i < o.count; ++i) storeAt(f, at + i, o.at(i));
+        return;
+    }
+    if (!isArray(index)) refuse("subscript: Wrong argument type.");
+    const Fits &list = *index.fvalue;
+    if (o.array && o.count < list.elementCount)
+        refuse("Array subscript must have the same size as the source expression.");
+    for (txint64 i = 0; i < list.elementCount; ++i)
+        storeAt(f, positionOf(list.valueAt(i)), o.array ? o.at(i) : o.number);
+}
+
+void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType value) {
+    if (!isArray(v) || !i.isReal() || !j.isReal()) refuse("subscript: Wrong argument type.");
+    const txint64 x = positionOf(i.toDouble()), y = positionOf(j.toDouble());
+    if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
+    davaveProcedure_idlsetelement(
+        v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)), value);
+}
+
+davaveType davaveFunction_idldouble(davaveType a) {
+    return converted(a, "double", Fits::R8, false, [](double x) { return x; });
+}
+
+davaveType davaveFunction_idlfloat(davaveType a) {
+    return converted(a, "float", Fits::R4, false, [](double x) { return x; });
+}
+
+davaveType davaveFunction_idlfix(davaveType a) {
+    return converted(a, "fix", Fits::I4, true, truncatedValue);
+}
+
+davaveType davaveFunction_idlfloor(davaveType a) {
+    return converted(a, "floor", Fits::I4, true,
+                     [](double x) { return truncatedValue(std::floor(x)); });
+}
+
+davaveType davaveFunction_idlceil(davaveType a) {
+    return converted(a, "ceil", Fits::I4, true,
+                     [](double x) { return truncatedValue(std::ceil(x)); });
+}
+
+davaveType davaveFunction_idlround(davaveType a) {
+    return converted(a, "round", Fits::I4, true,
+                     [](double x) { return truncatedValue(std::round(x)); });
+}
+
+davaveType davaveFunction_idlkeywordset(davaveType a) {
+    switch (a.type) {
+    case typeUnknown:
+        return davaveType(0);
+    case typeCon:
+        return davaveType(a.lvalue != 0 ? 1 : 0);
+    case typeDbl:
+        return davaveType(a.dvalue != 0.0 ? 1 : 0);
+    case typeStr:
+        return davaveType(a.svalue && !a.svalue->empty() ? 1 : 0);
+    default:
+        return davaveType(1);
+    }
+}
+
+davaveType davaveFunction_idlnelements(davaveType a) {
+    if (a.type == typeUnknown) return davaveType(0);
+    if (isString(a)) return davaveType(1);
+    if (isArray(a)) return davaveType(static_cast<int>(a.fvalue->elementCount));
+    return davaveType(1);
+}
+
+davaveType davaveFunction_idlarray(int type, davaveType n1) {
+    Fits *f = newTempFits();
+    if (!f->create(lengthOf(n1), 1, typeOfCode(type))) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    return arrayValue(f);
+}
+
+davaveType davaveFunction_idlarray(int type, davaveType n1, davaveType n2) {
+    Fits *f = newTempFits();
+    if (!f->create(lengthOf(n1), lengthOf(n2), typeOfCode(type))) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    return arrayValue(f);
+}
+
+davaveType davaveFunction_idlarray(int type, davaveType n1, davaveType n2, davaveType n3) {
+    Fits *f = newTempFits();
+    if (!f->create(lengthOf(n1), lengthOf(n2), lengthOf(n3), typeOfCode(type))) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    return arrayValue(f);
+}
+
+davaveType davaveFunction_idlindgen(int type, davaveType n) {
+    const davaveType a = davaveFunction_idlarray(type, n);
+    Fits &f = *a.fvalue;
+    for (txint64 i = 0; i < f.elementCount; ++i) storeAt(f, i, static_cast<double>(i));
+    return a;
+}

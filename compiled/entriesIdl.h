@@ -1,0 +1,88 @@
+#pragma once
+// Entry points that give IDL's meaning to the operators and functions of
+// routines translated from IDL (compile /idl). Operands are numbers or
+// arrays; an array operand works element by element and gives a new
+// temporary array (the operands are never changed). Integers are 32-bit;
+// IDL's floats are computed as doubles. Indices count from the index base
+// the routine runs in (0 in IDL code), as IDL counts them.
+#include "davaveType.h"
+
+// The indices of the elements of mask that are not 0, as an I4 array; a
+// number counts as an array of one element. Nothing found gives the
+// number -1 and a count of 0.
+davaveType davaveFunction_idlwhere(davaveType mask);
+davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count);
+
+// a + b, a - b, a * b, -a: two integers give an integer (wrapping in 32
+// bits), anything else a real; two strings join into a new string.
+davaveType davaveFunction_idladd(davaveType a, davaveType b);
+davaveType davaveFunction_idlsubtract(davaveType a, davaveType b);
+davaveType davaveFunction_idlmultiply(davaveType a, davaveType b);
+davaveType davaveFunction_idlnegate(davaveType a);
+// The mathematical functions of IDL by name (sin cos tan asin acos atan
+// sinh cosh tanh exp sqrt abs alog alog10) in double precision; abs of an
+// integer stays an integer. atan2 is atan(y, x).
+davaveType davaveFunction_idlmath(const char *name, davaveType a);
+davaveType davaveFunction_idlatan2(davaveType y, davaveType x);
+// a / b: two integers divide as integers (truncated toward zero; a
+// divisor 0 throws), anything else as reals.
+davaveType davaveFunction_idldivide(davaveType a, davaveType b);
+// a ^ b: an integer raised to an integer stays an integer.
+davaveType davaveFunction_idlpower(davaveType a, davaveType b);
+// a mod b: the remainder with the sign of a; two integers give an integer.
+davaveType davaveFunction_idlmod(davaveType a, davaveType b);
+// The operators > and < of IDL: the larger and the smaller operand.
+davaveType davaveFunction_idlmax(davaveType a, davaveType b);
+davaveType davaveFunction_idlmin(davaveType a, davaveType b);
+// The comparisons eq ne lt le gt ge (op "==", "!=", "<", "<=", ">", ">="):
+// 1 or 0, element by element for arrays; two strings compare as texts.
+davaveType davaveFunction_idlcompare(davaveType a, const char *op, davaveType b);
+// and, or: bitwise for integers; for reals a and b is b where a is not 0,
+// a or b is a where a is not 0, else b.
+davaveType davaveFunction_idland(davaveType a, davaveType b);
+davaveType davaveFunction_idlor(davaveType a, davaveType b);
+// ~a: 1 where a is 0 (an empty string), else 0.
+davaveType davaveFunction_idlnot(davaveType a);
+// The truth of a condition as 1 or 0: an odd integer, a real other than 0,
+// a string that is not empty; a one-element array as its element. Any
+// other value throws.
+davaveType davaveFunction_idltruth(davaveType a);
+
+// v[i] of IDL: a number i is the element at i (truncated), an array i the
+// elements it lists, in its order. A number v takes the index 0. Indices
+// outside v throw.
+davaveType davaveFunction_idlelement(davaveType v, davaveType index);
+// v[i] = value, v[i, j] = value: a number index stores value there (an
+// array value is stored element by element from that position on, as IDL
+// does); an index array stores a number at every listed position, or an
+// array element by element. The value is converted to v's element type.
+void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value);
+void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType value);
+
+// A bracketed list of IDL: numbers and vectors joined into one vector (I4
+// when all are integers, else R8); strings and string arrays into a
+// string array. One operand gives a vector of its elements.
+davaveType davaveFunction_idlconcat(davaveType a);
+davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
+
+// Type conversions: double and float give reals (arrays R8 and R4), fix
+// and long truncate toward zero (arrays I4); a string is read as a number.
+davaveType davaveFunction_idldouble(davaveType a);
+davaveType davaveFunction_idlfloat(davaveType a);
+davaveType davaveFunction_idlfix(davaveType a);
+// Rounding to integers: floor, ceil, and round (halves away from zero).
+davaveType davaveFunction_idlfloor(davaveType a);
+davaveType davaveFunction_idlceil(davaveType a);
+davaveType davaveFunction_idlround(davaveType a);
+// 1 when a is defined and not 0 (an array, or a string that is not empty),
+// else 0.
+davaveType davaveFunction_idlkeywordset(davaveType a);
+// The element count of a; 0 for an undefined value.
+davaveType davaveFunction_idlnelements(davaveType a);
+// Arrays of zeros (dblarr, fltarr, lonarr, intarr, bytarr) and of their
+// indices 0, 1, ... (dindgen, findgen, lindgen, indgen), of the element
+// type code given (8, 16, 32, -32, -64).
+davaveType davaveFunction_idlarray(int type, davaveType n1);
+davaveType davaveFunction_idlarray(int type, davaveType n1, davaveType n2);
+davaveType davaveFunction_idlarray(int type, davaveType n1, davaveType n2, davaveType n3);
+davaveType davaveFunction_idlindgen(int type, davaveType n);

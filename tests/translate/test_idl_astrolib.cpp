@@ -1,0 +1,237 @@
+// Routines of the IDL astronomy library, as Debian's gdl-astrolib ships
+// them, compiled with compile /idl and called at the console: each gives
+// GDL's numbers. A routine that uses something outside the translated
+// subset (keyword parameters, CASE, message, size ...) gets the smallest
+// edits that remove it, written down in its row; the inputs used do not
+// reach the edited parts. GDL ran the shipped routines (GDL commands in
+// the comments, with !path holding the library); its numbers are
+// recorded here, so the test needs the library's files but not GDL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "console_runner.h"
+#include "console_scratch.h"
+
+namespace {
+
+const char *const libraryDir = "/usr/share/gnudatalanguage/astrolib/";
+
+struct edit {
+    const char *from, *to;
+};
+
+struct astroRoutine {
+    const char *name;
+    std::vector<edit> edits;
+    // Console lines that leave the results in r1, r2, ... (set to 0 first).
+    std::vector<const char *> calls;
+    // GDL's numbers: every result printed in turn.
+    std::vector<double> expected;
+    double tolerance;
+};
+
+// An IDL helper compiled with the routines: element k of an array,
+// counted from 0 whatever the console's index base.
+const char *const helperProgram = "function elem, a, k\n  return, a[k]\nend\n"
+                                  "function f2m1, f\n  return, flux2mag(f)\nend\n";
+
+const astroRoutine routines[] = {
+    // jdcnv, 2000, 1, 1, 12, j1 & jdcnv, 1978, 7, 21, 3.5d, j2 & jdcnv, 2026, 12, 17, 7.75d, j3
+    // jdcnv, 1858, 11, 17, 0, j4 & print, format='(4(E25.17))', j1, j2, j3, j4
+    {"jdcnv",
+     {{"message,/con,", "print,"}, {"message,/con,", "print,"}},
+     {"jdcnv, 2000, 1, 1, 12, r1", "jdcnv, 1978, 7, 21, 3.5, r2", "jdcnv, 2026, 12, 17, 7.75, r3",
+      "jdcnv, 1858, 11, 17, 0, r4"},
+     {2.45154500000000000E+06, 2.44371064583333349E+06, 2.46139182291666651E+06,
+      2.40000050000000000E+06},
+     1e-10},
+    // daycnv, 2451545.0d, y, m, d, h & print, format='(3I6,E25.17)', y, m, d, h (and the other
+    // dates)
+    {"daycnv",
+     {},
+     {"daycnv, 2451545.0, r1, r2, r3, r4", "daycnv, 2443710.6458, r5, r6, r7, r8",
+      "daycnv, 2461392.82, r9, r10, r11, r12", "daycnv, 2400000.5, r13, r14, r15, r16"},
+     {2000, 1, 1, 1.20000000000000000E+01, 1978, 7, 21, 3.49920000135898590E+00, 2026, 12, 18,
+      7.67999999597668648E+00, 1858, 11, 17, 0},
+     1e-10},
+    // airtovac, 5000.0d, v1 & ... & print, format='(4(E25.17))', v1, v2, v3, v4
+    {"airtovac",
+     {},
+     {"airtovac, 5000.0, r1", "airtovac, 1500.0, r2", "airtovac, 6562.8, r3",
+      "airtovac, 2000.0, r4"},
+     {5.00139485067855730E+03, 1.50000000000000000E+03, 6.56461297344208833E+03,
+      2.00064749340054027E+03},
+     1e-10},
+    // print, format='(9(E25.17))', premat(1950d, 2000d) (and the other pairs)
+    {"premat",
+     {{", FK4 = FK4", ""}, {"~keyword_set( FK4 )", "1"}},
+     {"m = premat(1950.0, 2000.0)", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "r3 = elem(m, 5)",
+      "r4 = elem(m, 8)", "m = premat(2000.0, 2026.5)", "r5 = elem(m, 3)", "r6 = elem(m, 7)",
+      "m = premat(1900.0, 1850.0)", "r7 = elem(m, 2)", "r8 = elem(m, 6)"},
+     {9.99925708572949601E-01, 1.11788914686949559E-02, -2.71576990817981308E-05,
+      9.99988194701339372E-01, -5.92629048522695483E-03, -7.63019365389134884E-06,
+      -4.86105115323972551E-03, 4.86105117931624406E-03},
+     1e-10},
+    // print, ymd2dn(1988,11,5), ymd2dn(2000,3,1), ymd2dn(1900,3,1), ymd2dn(2024,2,29)
+    {"ymd2dn",
+     {{", help=hlp", ""}, {" or keyword_set(hlp)", ""}},
+     {"r1 = ymd2dn(1988, 11, 5)", "r2 = ymd2dn(2000, 3, 1)", "r3 = ymd2dn(1900, 3, 1)",
+      "r4 = ymd2dn(2024, 2, 29)"},
+     {310, 61, 60, 60},
+     1e-10},
+    // print, format='(4(E25.17))', flux2mag(1d-13, 21.1d), flux2mag(3.5d-15, 25.0d), flux2mag(1.0d,
+    // 0d)
+    {"flux2mag",
+     {{", ABwave = abwave", ""}, {"keyword_set(ABwave)", "0"}, {"5*alog10(ABwave)", "0"}},
+     {"r1 = flux2mag(1e-13, 21.1)", "r2 = flux2mag(3.5e-15, 25.0)", "r3 = flux2mag(1.0, 0.0)"},
+     {1.13999999999999986E+01, 1.11398298891243144E+01, 0},
+     1e-10},
+    // radec, 83.633d, 22.0145d, a,b,c,d,e,f & print, format='(2I5,E25.17,2I5,E25.17)', a,b,c,d,e,f
+    {"radec",
+     {{", hours = hours", ""}, {"keyword_set(hours)", "0"}},
+     {"radec, 83.633, 22.0145, r1, r2, r3, r4, r5, r6",
+      "radec, 359.9, -0.5, r7, r8, r9, r10, r11, r12",
+      "radec, -15.2, -45.75, r13, r14, r15, r16, r17, r18"},
+     {5, 34, 3.19199999999989359E+01, 22, 0, 5.22000000000062414E+01, 23, 59,
+      3.59999999999945430E+01, 0, -30, 0, 22, 59, 1.20000000000027285E+01, -45, 45, 0},
+     1e-10},
+    // print, format='(3(E25.17))', sixty(12.5d) (and -0.75d, 359.99999d)
+    {"sixty",
+     {{", Trailsign = trailsign", ""},
+      {"message,'ERROR - First parameter must contain 1 element',/CON", "print,'ERROR'"},
+      {"replicate(100.0e0,3)", "[100.0e0,100.0e0,100.0e0]"},
+      {"size(scalar,/tname) EQ 'DOUBLE'", "1"},
+      {"keyword_set(trailsign)", "0"}},
+     {"m = sixty(12.5)", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "r3 = elem(m, 2)",
+      "m = sixty(-0.75)", "r4 = elem(m, 0)", "r5 = elem(m, 1)", "r6 = elem(m, 2)",
+      "m = sixty(359.99999)", "r7 = elem(m, 0)", "r8 = elem(m, 1)", "r9 = elem(m, 2)"},
+     {12, 30, 0, 0, -45, 0, 359, 59, 5.99640000001527369E+01},
+     1e-10},
+    // print, format='(3(E25.17))', planck(5000d, 5800d), planck(10000d, 10000d), planck(1d5, 300d)
+    {"planck",
+     {{"read,'Enter a blackbody temperature', temp", "print,'Enter a blackbody temperature'"},
+      {"mstr = machar(double = (size(val,/type) EQ 5) )", ""},
+      {"alog(mstr.xmax)", "alog(1.7976931348623157d308)"}},
+     {"r1 = planck(5000.0, 5800.0)", "r2 = planck(10000.0, 10000.0)",
+      "r3 = planck(100000.0, 300.0)"},
+     {8.44553873946910352E+06, 1.16366738163565546E+07, 3.11781523437157082E+00},
+     // The result is scaled by the single-precision constant 1.E-8, which
+     // IDL holds as 9.99999994e-9 and the translation as a double.
+     1e-7},
+    // gcirc, 1, 10.0d, 20.0d, 11.0d, 21.0d, g1 & gcirc, 2, 0d, 0d, 90d, 0d, g2
+    // gcirc, 0, 0.1d, 0.2d, 0.3d, 0.4d, g3 & print, format='(3(E25.17))', g1, g2, g3
+    {"gcirc",
+     {{" CASE u OF\n   0:  BEGIN", " IF u EQ 0 THEN BEGIN"},
+      {"       END\n   1:  BEGIN", "       ENDIF ELSE IF u EQ 1 THEN BEGIN"},
+      {"       END\n   2:  BEGIN", "       ENDIF ELSE IF u EQ 2 THEN BEGIN"},
+      {"        END\n   ELSE:  MESSAGE, $\n                'U must be 0 (radians), 1 ( hours, "
+       "degrees) or 2 "
+       "(degrees)'\n ENDCASE",
+       "        ENDIF"},
+      {"print,'Angular separation is ' + string(dis,format=fmt) + units", "print, dis"}},
+     {"gcirc, 1, 10.0, 20.0, 11.0, 21.0, r1", "gcirc, 2, 0.0, 0.0, 90.0, 0.0, r2",
+      "gcirc, 0, 0.1, 0.2, 0.3, 0.4, r3"},
+     {5.06895629362153122E+04, 3.23999999999999942E+05, 2.76295299251260562E-01},
+     1e-10},
+};
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class IdlAstrolib : public ConsoleScratchTest {};
+
+TEST_F(IdlAstrolib, RoutinesGiveGdlNumbers) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    if (access((std::string(libraryDir) + "jdcnv.pro").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "the IDL astronomy library (gdl-astrolib) is not installed";
+    // The helper comes last: it calls flux2mag.
+    std::string script = "print \"--start--\"\n";
+    for (const astroRoutine &r : routines) {
+        std::string text = readText(std::string(libraryDir) + r.name + ".pro");
+        ASSERT_FALSE(text.empty()) << r.name;
+        for (const edit &e : r.edits) {
+            // The first occurrence outside a comment line.
+            size_t at = text.find(e.from);
+            while (at != std::string::npos) {
+                size_t start = text.rfind('\n', at);
+                start = start == std::string::npos ? 0 : start + 1;
+                while (start < at && (text[start] == ' ' || text[start] == '\t')) ++start;
+                if (text[start] != ';') break;
+                at = text.find(e.from, at + 1);
+            }
+            ASSERT_NE(at, std::string::npos)
+                << r.name << ": the edit of \"" << e.from << "\" finds nothing";
+            text.replace(at, std::strlen(e.from), e.to);
+        }
+        writeFile(std::string(r.name) + ".pro", text);
+        script += "compile \"" + std::string(r.name) + ".pro\", /idl\n";
+    }
+    writeFile("helper.pro", helperProgram);
+    script += "compile \"helper.pro\", /idl\n";
+    int k = 0;
+    for (const astroRoutine &r : routines) {
+        const size_t results = r.expected.size();
+        for (size_t i = 1; i <= results; ++i) script += "r" + std::to_string(i) + " = 0\n";
+        for (const char *call : r.calls) script += std::string(call) + "\n";
+        for (size_t i = 1; i <= results; ++i)
+            script += "print \"--" + std::to_string(k) + "-" + std::to_string(i) +
+                      "--\"\nprint sprintf(\"%.17e\", r" + std::to_string(i) + " + 0.0)\n";
+        ++k;
+    }
+    // The default zero point of flux2mag, through a call with one
+    // argument: GDL's 21.10 is a float (print, flux2mag(2d-12)).
+    script += "print \"--default--\"\nprint sprintf(\"%.17e\", f2m1(2e-12))\nprint \"--end--\"\n";
+    const ConsoleRun run = runConsole(script, "cd '" + dir_ + "' && TMPDIR='" + dir_ + "'");
+
+    auto valueAfter = [&](const std::string &marker, bool &found) {
+        for (size_t i = 0; i + 1 < run.lines.size(); ++i)
+            if (run.lines[i] == marker) {
+                size_t j = i + 1;
+                while (j < run.lines.size() && run.lines[j].rfind("Executing selfmade", 0) == 0)
+                    ++j;
+                if (j >= run.lines.size()) break;
+                char *end = nullptr;
+                const double v = std::strtod(run.lines[j].c_str(), &end);
+                found = end != run.lines[j].c_str();
+                return v;
+            }
+        found = false;
+        return 0.0;
+    };
+    k = 0;
+    for (const astroRoutine &r : routines) {
+        const std::string name = r.name;
+        EXPECT_TRUE(run.output.find("Compiled function " + name + "\n") != std::string::npos ||
+                    run.output.find("Compiled procedure " + name + "\n") != std::string::npos)
+            << name << "\n"
+            << run.output;
+        for (size_t i = 1; i <= r.expected.size(); ++i) {
+            bool found = false;
+            const double v =
+                valueAfter("--" + std::to_string(k) + "-" + std::to_string(i) + "--", found);
+            const double want = r.expected[i - 1];
+            EXPECT_TRUE(found) << r.name << " result " << i << "\n" << run.output;
+            EXPECT_NEAR(v, want, r.tolerance * std::fabs(want) + 1e-12)
+                << r.name << " result " << i;
+        }
+        ++k;
+    }
+    bool found = false;
+    const double v = valueAfter("--default--", found);
+    EXPECT_TRUE(found);
+    EXPECT_NEAR(v, 8.14742462937032030E+00, 1e-6 * 8.147);
+}
+
+} // namespace

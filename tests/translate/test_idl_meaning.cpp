@@ -1,0 +1,284 @@
+// IDL routines compiled with compile /idl and called at the console give
+// IDL's numbers, or the file is refused with one line naming the line and
+// the construct, and nothing of it is registered. The expected numbers are
+// GDL's (Debian's gnudatalanguage, IDL's free implementation), recorded
+// here so that the test needs no GDL: each table row names the GDL command
+// that gave them, run after ".compile rows.pro" on the same routines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console_runner.h"
+#include "console_scratch.h"
+
+namespace {
+
+class IdlMeaning : public ConsoleScratchTest {
+protected:
+    ConsoleRun run(const std::string &script) {
+        return runConsole("print \"--start--\"\n" + script,
+                          "cd '" + dir_ + "' && TMPDIR='" + dir_ + "'");
+    }
+};
+
+// The numbers of the console lines between the marker line "--<k>--" and
+// the next marker, the announcements of compiled calls left out.
+std::vector<double> numbersAfter(const ConsoleRun &r, int k, std::string &text) {
+    const std::string marker = "--" + std::to_string(k) + "--";
+    std::vector<double> out;
+    bool inside = false;
+    for (const std::string &line : r.lines) {
+        if (line == marker) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.size() > 4 && line.compare(0, 2, "--") == 0 &&
+            line.compare(line.size() - 2, 2, "--") == 0)
+            break;
+        if (line.rfind("Executing selfmade", 0) == 0) continue;
+        text += line + "\n";
+        const char *p = line.c_str();
+        for (;;) {
+            char *end = nullptr;
+            const double v = std::strtod(p, &end);
+            if (end == p) {
+                if (*p == '\0') break;
+                ++p;
+                continue;
+            }
+            out.push_back(v);
+            p = end;
+        }
+    }
+    return out;
+}
+
+bool haveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
+
+// One routine per construct of IDL whose meaning the translation keeps.
+const char *const rowsProgram =
+    // ~ is logical not.
+    "function notval, x\n"
+    "  return, (~x) * 10 + (~(x gt 1))\n"
+    "end\n"
+    "function notif, x\n"
+    "  if ~x then return, 1\n"
+    "  return, 2\n"
+    "end\n"
+    // where counts from 0, gives -1 and a count of 0 for nothing, and
+    // takes a number as one element.
+    "function wherecount, a\n"
+    "  w = where(a gt 2, cnt)\n"
+    "  if cnt gt 0 then return, total(w) + 100*cnt\n"
+    "  return, w[0]*1000 + cnt\n"
+    "end\n"
+    // N_params counts the arguments the call passed.
+    "function np3, a, b, c\n"
+    "  return, N_params()\n"
+    "end\n"
+    "function npcall, x\n"
+    "  return, np3(x)*100 + np3(x, x)*10 + np3(x, x, x) + x*1000\n"
+    "end\n"
+    // On_error and compile_opt change nothing.
+    "function noop, x\n"
+    "  On_error, 2\n"
+    "  compile_opt idl2\n"
+    "  return, x*2\n"
+    "end\n"
+    // Integers divide as integers.
+    "function idiv, a, b\n"
+    "  return, a/b\n"
+    "end\n"
+    "function idivarr, b\n"
+    "  return, idiv([7,8,9], b)\n"
+    "end\n"
+    // > and < are the larger and the smaller of two values.
+    "function clampit, x\n"
+    "  return, (x > 0) < 1\n"
+    "end\n"
+    // Keywords and names in any case.
+    "FUNCTION CaseT, T\n"
+    "  IF t GT 0 THEN BEGIN\n"
+    "    RETURN, T*2\n"
+    "  ENDIF ELSE BEGIN\n"
+    "    Return, -t\n"
+    "  ENDELSE\n"
+    "END\n"
+    // WHILE ... ENDWHILE, a one-line IF ... ELSE of assignments, unary +,
+    // a 0d literal, a comparison used as a number, a subscript in
+    // parentheses.
+    "function countup, n\n"
+    "  k = 0\n"
+    "  s = 0\n"
+    "  while k lt n do begin\n"
+    "    k = k + 1\n"
+    "    s = s + k\n"
+    "  endwhile\n"
+    "  return, s\n"
+    "end\n"
+    "function oneline, x\n"
+    "  if x gt 0 then y = 1 else y = -1\n"
+    "  return, y * (+x) + 0d\n"
+    "end\n"
+    "function condnum, ra\n"
+    "  return, ra + 360*(ra lt 0)\n"
+    "end\n"
+    "function paren, v, i\n"
+    "  return, v(i) * 2\n"
+    "end\n"
+    // Element k of an array result, counted from 0.
+    "function elem, a, k\n"
+    "  return, a[k]\n"
+    "end\n";
+
+struct valueRow {
+    const char *gdl; // the GDL print command that gave the numbers
+    std::vector<const char *> calls;
+    std::vector<double> expected;
+};
+
+const valueRow valueRows[] = {
+    {"print, notval(0), notval(1), notval(2), notval(0.0), notval(2.5)",
+     {"notval(0)", "notval(1)", "notval(2)", "notval(0.0)", "notval(2.5)"},
+     {11, 1, 0, 11, 0}},
+    {"print, notif(0), notif(3), notif(0.0)", {"notif(0)", "notif(3)", "notif(0.0)"}, {1, 2, 1}},
+    {"print, wherecount([1,5,3]), wherecount([1,2]), wherecount(7), wherecount(0)",
+     {"wherecount([1,5,3])", "wherecount([1,2])", "wherecount(7)", "wherecount(0)"},
+     {203, -1000, 100, -1000}},
+    {"print, npcall(1), npcall(2), npcall(3)",
+     {"npcall(1)", "npcall(2)", "npcall(3)"},
+     {1123, 2123, 3123}},
+    {"print, noop(1), noop(2.5), noop(-3)", {"noop(1)", "noop(2.5)", "noop(-3)"}, {2, 5, -6}},
+    {"print, idiv(7,2), idiv(-7,2), idiv(7.0,2), idiv(7,2.0), idiv([7,8,9],2)",
+     {"idiv(7,2)", "idiv(-7,2)", "idiv(7.0,2)", "idiv(7,2.0)", "elem(idivarr(2), 0)",
+      "elem(idivarr(2), 1)", "elem(idivarr(2), 2)"},
+     {3, -3, 3.5, 3.5, 3, 4, 4}},
+    {"print, clampit(-2), clampit(0.5), clampit(3), clampit([-1, 0.25, 4])",
+     {"clampit(-2)", "clampit(0.5)", "clampit(3)", "elem(clampit([-1, 0.25, 4]), 0)",
+      "elem(clampit([-1, 0.25, 4]), 1)", "elem(clampit([-1, 0.25, 4]), 2)"},
+     {0, 0.5, 1, 0, 0.25, 1}},
+    {"print, caset(3), caset(-4), caset(0.5)", {"caset(3)", "caset(-4)", "caset(0.5)"}, {6, 4, 1}},
+    {"print, countup(0), countup(1), countup(4)",
+     {"countup(0)", "countup(1)", "countup(4)"},
+     {0, 1, 10}},
+    {"print, oneline(2), oneline(-3), oneline(0.5)",
+     {"oneline(2)", "oneline(-3)", "oneline(0.5)"},
+     {2, 3, 0.5}},
+    {"print, condnum(-30), condnum(45), condnum(-0.5)",
+     {"condnum(-30)", "condnum(45)", "condnum(-0.5)"},
+     {330, 45, 359.5}},
+    {"print, paren([1.5,2.5,3.5], 0), paren([1.5,2.5,3.5], 2), paren([4,5,6], 1)",
+     {"paren([1.5,2.5,3.5], 0)", "paren([1.5,2.5,3.5], 2)", "paren([4,5,6], 1)"},
+     {3, 7, 10}},
+};
+
+TEST_F(IdlMeaning, RoutinesGiveIdlValues) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("rows.pro", rowsProgram);
+    std::string script = "compile \"rows.pro\", /idl\n";
+    int k = 0;
+    for (const valueRow &row : valueRows)
+        for (const char *call : row.calls)
+            script += "print \"--" + std::to_string(k++) + "--\"\nprint " + call + "\n";
+    script += "print \"--end--\"\n";
+    const ConsoleRun r = run(script);
+    // Each call prints its result only (On_error prints nothing of its own).
+    k = 0;
+    for (const valueRow &row : valueRows) {
+        std::vector<double> got;
+        std::string text;
+        for (size_t c = 0; c < row.calls.size(); ++c) {
+            const std::vector<double> v = numbersAfter(r, k++, text);
+            got.insert(got.end(), v.begin(), v.end());
+        }
+        ASSERT_EQ(got.size(), row.expected.size()) << row.gdl << "\n" << text << r.output;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], row.expected[i], 1e-10 * std::fabs(row.expected[i]) + 1e-12)
+                << row.gdl << " value " << i << "\n"
+                << text;
+    }
+}
+
+// A file with a construct outside the subset: one line naming the line
+// and the construct, the parse failure, and no routine of the file, also
+// none defined above the refused line.
+struct refusal {
+    const char *program;
+    const char *line;
+};
+
+const refusal refusals[] = {
+    // Keyword parameters in a header.
+    {"function kwscale, x, SCALE=s\n  return, x*s\nend\n",
+     "line 1: keyword parameters are not translated"},
+    {"function good, x\n  return, x\nend\nfunction rep, n\n  k = 0\n  repeat k = k + 1 until k ge "
+     "n\n"
+     "  return, k\nend\n",
+     "line 6: REPEAT is not translated"},
+    {"function good, x\n  return, x\nend\npro cs, u\n  CASE u OF\n    0: print, 'a'\n    else: "
+     "print, 'b'\n"
+     "  ENDCASE\nend\n",
+     "line 5: CASE is not translated"},
+    {"pro sw, u\n  switch u of\n    0: print, 'a'\n  endswitch\nend\n",
+     "line 2: SWITCH is not translated"},
+    {"function st, x\n  s = {a: x}\n  return, s.a\nend\n", "line 2: structures are not translated"},
+    {"function tag, s\n  return, s.tag\nend\n", "line 2: structures are not translated"},
+    {"function pt, x\n  p = ptr_new(x)\n  return, *p\nend\n",
+     "line 2: pointers are not translated"},
+    // Functions and procedures outside the subset.
+    {"function good, x\n  return, x\nend\nfunction sz, x\n  s = size(x)\n  return, s[0]\nend\n",
+     "line 5: no built-in function size"},
+    {"pro msg, x\n  if x lt 0 then message, 'negative'\nend\n",
+     "line 2: no built-in procedure message"},
+    {"function later, x\n  return, helper(x)\nend\nfunction helper, y\n  return, y\nend\n",
+     "line 2: the function helper is called above its definition: not translated"},
+    {"function kw, x\n  return, total(x, /double)\nend\n",
+     "line 2: keyword arguments are not translated"},
+    {"function lab, x\n  goto, done\n  done: return, x\nend\n", "line 2: GOTO is not translated"},
+    {"function noend, x\n  return, x\n", "line 1: the routine noend has no END"},
+    {"x = 1\nprint, x\n", "line 1: statements outside a routine are not translated"},
+    {"function bad, x\n  y = x +* 2\n  return, y\nend\n",
+     "line 2: \"y = x +* 2\" is not translated"},
+};
+
+TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
+    std::string script;
+    int k = 0;
+    for (const refusal &c : refusals) {
+        const std::string file = "r" + std::to_string(k) + ".pro";
+        writeFile(file, c.program);
+        script += "print \"--" + std::to_string(k) + "--\"\ncompile \"" + file + "\", /idl\n";
+        ++k;
+    }
+    script += "print \"--end--\"\nprint good(3)\n";
+    const ConsoleRun r = run(script);
+    for (size_t i = 0; i < sizeof refusals / sizeof refusals[0]; ++i) {
+        const std::string marker = "--" + std::to_string(i) + "--";
+        std::vector<std::string> messages;
+        bool inside = false;
+        for (const std::string &line : r.lines) {
+            if (line == marker) {
+                inside = true;
+                continue;
+            }
+            if (!inside) continue;
+            if (line.compare(0, 2, "--") == 0) break;
+            if (line.rfind("idl2c ==> ", 0) == 0 || line.empty()) continue;
+            if (line.rfind("line ", 0) == 0 || line.rfind(">>>", 0) == 0 ||
+                line.rfind("Compiled", 0) == 0)
+                messages.push_back(line);
+        }
+        const std::vector<std::string> expected = {refusals[i].line,
+                                                   ">>> Parsing davave-script failed."};
+        EXPECT_EQ(messages, expected) << refusals[i].program << r.output;
+    }
+    // The routine above a refused line was not registered.
+    for (const std::string &line : r.lines)
+        EXPECT_EQ(line.rfind("Compiled", 0), std::string::npos) << line;
+}
+
+} // namespace

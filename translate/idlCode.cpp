@@ -1,0 +1,326 @@
+// The code of IDL calls, subscripts and bracketed lists for the IDL
+// grammar, and the refusal of what the translator does not take.
+//
+// The IDL names that the translator takes map to entry points that give
+// IDL's meaning; a name outside this map is refused, not handed to a
+// built-in of the same name whose meaning may differ.
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiledEntry.h"
+#include "davaveType.h"
+#include "idl2c.h"
+#include "txOutput.h"
+#include "txStringList.h"
+
+namespace {
+
+std::vector<txString> sourceLines;
+std::set<std::string> fileFunctions, fileProcedures;
+// The constant temporaries that hold string literals.
+std::set<std::string> stringConstants;
+
+// One IDL function of the subset: the C++ text the arguments follow (an
+// open call) and the argument counts it takes.
+struct idlFunction {
+    const char *call;
+    int fewest, most;
+};
+
+const std::unordered_map<std::string, idlFunction> &functionMap() {
+    static const std::unordered_map<std::string, idlFunction> map = {
+        {"sin", {"davaveFunction_idlmath(\"sin\", ", 1, 1}},
+        {"cos", {"davaveFunction_idlmath(\"cos\", ", 1, 1}},
+        {"tan", {"davaveFunction_idlmath(\"tan\", ", 1, 1}},
+        {"asin", {"davaveFunction_idlmath(\"asin\", ", 1, 1}},
+        {"acos", {"davaveFunction_idlmath(\"acos\", ", 1, 1}},
+        {"atan", {"davaveFunction_idlmath(\"atan\", ", 1, 1}},
+        {"sinh", {"davaveFunction_idlmath(\"sinh\", ", 1, 1}},
+        {"cosh", {"davaveFunction_idlmath(\"cosh\", ", 1, 1}},
+        {"tanh", {"davaveFunction_idlmath(\"tanh\", ", 1, 1}},
+        {"exp", {"davaveFunction_idlmath(\"exp\", ", 1, 1}},
+        {"sqrt", {"davaveFunction_idlmath(\"sqrt\", ", 1, 1}},
+        {"abs", {"davaveFunction_idlmath(\"abs\", ", 1, 1}},
+        {"alog", {"davaveFunction_idlmath(\"alog\", ", 1, 1}},
+        {"alog10", {"davaveFunction_idlmath(\"alog10\", ", 1, 1}},
+        {"total", {"davaveFunction_total(", 1, 1}},
+        {"min", {"davaveFunction_min(", 1, 1}},
+        {"max", {"davaveFunction_max(", 1, 1}},
+        {"n_elements", {"davaveFunction_idlnelements(", 1, 1}},
+        {"keyword_set", {"davaveFunction_idlkeywordset(", 1, 1}},
+        {"double", {"davaveFunction_idldouble(", 1, 1}},
+        {"float", {"davaveFunction_idlfloat(", 1, 1}},
+        {"fix", {"davaveFunction_idlfix(", 1, 1}},
+        {"long", {"davaveFunction_idlfix(", 1, 1}},
+        {"floor", {"davaveFunction_idlfloor(", 1, 1}},
+        {"ceil", {"davaveFunction_idlceil(", 1, 1}},
+        {"round", {"davaveFunction_idlround(", 1, 1}},
+        {"dblarr", {"davaveFunction_idlarray(-64, ", 1, 3}},
+        {"fltarr", {"davaveFunction_idlarray(-32, ", 1, 3}},
+        {"lonarr", {"davaveFunction_idlarray(32, ", 1, 3}},
+        {"intarr", {"davaveFunction_idlarray(32, ", 1, 3}},
+        {"dindgen", {"davaveFunction_idlindgen(-64, ", 1, 1}},
+        {"findgen", {"davaveFunction_idlindgen(-32, ", 1, 1}},
+        {"lindgen", {"davaveFunction_idlindgen(32, ", 1, 1}},
+        {"indgen", {"davaveFunction_idlindgen(32, ", 1, 1}},
+    };
+    return map;
+}
+
+txString trimmed(const txString &s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == ';')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == ';')) --b;
+    return s.substr(a, b - a);
+}
+
+std::vector<txString> splitCall(const txString &call) {
+    std::vector<txString> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t mark = call.find('\x1f', start);
+        parts.push_back(call.substr(start, mark == std::string::npos ? mark : mark - start));
+        if (mark == std::string::npos) break;
+        start = mark + 1;
+    }
+    return parts;
+}
+
+bool isPlainName(const txString &s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+// The declaration of a routine translated from IDL ends in the count of
+// arguments passed, which missing arguments do not count.
+bool takesArgumentCount(const txString &declaration) {
+    return declaration.find("int _np = ") != std::string::npos;
+}
+
+// A routine of the same file translated above the call, or a compiled
+// one: its parameter count and whether it counts the arguments passed.
+bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
+    for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
+        if (it->name == name && it->kind == kind) {
+            count = it->nargs;
+            counting = takesArgumentCount(it->declaration);
+            return true;
+        }
+    const std::vector<compiledEntry> &table = kind == 1 ? compiledFunctions : compiledProcedures;
+    for (const compiledEntry &e : table)
+        if (e.name == name) {
+            count = e.argumentCount;
+            counting = takesArgumentCount(e.declaration);
+            return true;
+        }
+    return false;
+}
+
+// The argument list of a call of a routine translated from IDL or
+// compiled: its parameters are references, so an expression goes through
+// a temporary of its own; missing arguments are fresh empty values, and
+// the count of the arguments passed follows.
+txString routineArguments(const txString &name, const std::vector<txString> &parts, int count,
+                          bool counting) {
+    const int given = static_cast<int>(parts.size()) - 1;
+    if (given > count || (!counting && given != count))
+        idlRefuse((name + " takes " + txString::number(count) + " arguments: a call with " +
+                   txString::number(given) + " is not translated")
+                      .c_str());
+    txString out;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) out += ", ";
+        if (i > given) {
+            out += "(" + localTemporary() + " = davaveType())";
+        } else {
+            const txString &a = parts[static_cast<size_t>(i)];
+            out += isPlainName(a) && isKnownName(a)
+                       ? a
+                       : txString("(" + localTemporary() + " = " + a + ")");
+        }
+    }
+    if (counting) out += (count > 0 ? ", " : "") + txString::number(given);
+    return out;
+}
+
+txString joinedArguments(const std::vector<txString> &parts) {
+    txString out;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (i > 1) out += ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
+// The items of marked subscript text ("%i%", "#lo, hi#", "-1, -1").
+struct subscriptItem {
+    char kind; // '%' single, '#' range, '*' whole axis
+    txString text;
+};
+
+std::vector<subscriptItem> itemsOf(const txString &marked) {
+    std::vector<subscriptItem> items;
+    for (size_t i = 0; i < marked.size();) {
+        const char c = marked[i];
+        if (c == '%' || c == '#') {
+            const size_t end = marked.find(c, i + 1);
+            items.push_back({c, marked.substr(i + 1, end - i - 1)});
+            i = end == std::string::npos ? marked.size() : end + 1;
+        } else if (marked.compare(i, 6, "-1, -1") == 0) {
+            items.push_back({'*', ""});
+            i += 6;
+        } else {
+            ++i;
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+void idlRefuseAt(int line, const txString &message) {
+    idl2cEndEchoLine();
+    tx_output("line %d: %s\n", line, message.c_str());
+    throw davaveTypeException(message.c_str());
+}
+
+void idlRefuse(const char *message) {
+    const int line = idl2clineno;
+    if (message) idlRefuseAt(line, message);
+    if (generator.blockDepth == 0)
+        idlRefuseAt(line, "statements outside a routine are not translated");
+    const txString text = line >= 1 && static_cast<size_t>(line) <= sourceLines.size()
+                              ? trimmed(sourceLines[line - 1])
+                              : "";
+    idlRefuseAt(line, "\"" + text + "\" is not translated");
+}
+
+void idlSetSource(const std::vector<txString> &lines, const std::vector<txString> &functions,
+                  const std::vector<txString> &procedures) {
+    sourceLines = lines;
+    fileFunctions.clear();
+    fileProcedures.clear();
+    stringConstants.clear();
+    for (const txString &f : functions) fileFunctions.insert(f);
+    for (const txString &p : procedures) fileProcedures.insert(p);
+}
+
+parserText idlStringConstant(const txString &text) {
+    parserText t = constantTemporary(cppStringLiteral(text.c_str()));
+    stringConstants.insert(*t);
+    return t;
+}
+
+txString idlFunctionCall(const txString &call) {
+    const std::vector<txString> parts = splitCall(call);
+    const txString &name = parts[0];
+    const int given = static_cast<int>(parts.size()) - 1;
+    if (name == "atan" && given == 2)
+        return "davaveFunction_idlatan2(" + joinedArguments(parts) + ")";
+    if (name == "n_params") {
+        if (given != 0) idlRefuse("N_params with arguments is not translated");
+        return "davaveType(_np)";
+    }
+    const auto known = functionMap().find(name);
+    if (known != functionMap().end()) {
+        const idlFunction &f = known->second;
+        if (given < f.fewest || given > f.most)
+            idlRefuse((name + " with " + txString::number(given) + " arguments is not translated")
+                          .c_str());
+        return f.call + joinedArguments(parts) + ")";
+    }
+    int count = 0;
+    bool counting = false;
+    if (findRoutine(name, 1, count, counting))
+        return name + "(" + routineArguments(name, parts, count, counting) + ")";
+    if (fileFunctions.count(name))
+        idlRefuse(
+            ("the function " + name + " is called above its definition: not translated").c_str());
+    idlRefuse(("no built-in function " + name).c_str());
+}
+
+txString idlProcedureCall(const txString &call) {
+    const std::vector<txString> parts = splitCall(call);
+    const txString &name = parts[0];
+    if (name == "print") {
+        if (parts.size() == 1) return "tx_output(\"\\n\");";
+        return "davaveProcedure_print(" + joinedArguments(parts) + ");";
+    }
+    int count = 0;
+    bool counting = false;
+    if (findRoutine(name, 2, count, counting))
+        return name + "(" + routineArguments(name, parts, count, counting) + ");";
+    if (fileProcedures.count(name))
+        idlRefuse(
+            ("the procedure " + name + " is called above its definition: not translated").c_str());
+    idlRefuse(("no built-in procedure " + name).c_str());
+}
+
+txString idlSubscriptRead(const txString &value, const txString &marked) {
+    const std::vector<subscriptItem> items = itemsOf(marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
+    return "extractrange(" + value + ", " + rangeArguments(marked) + ")";
+}
+
+txString idlSubscriptStore(const txString &variable, const txString &marked,
+                           const txString &value) {
+    const std::vector<subscriptItem> items = itemsOf(marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
+               ")";
+    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
+               items[1].text + ", " + value + ")";
+    // Ranges: setrange takes 1-based bounds whatever the index base, and
+    // IDL counts from 0.
+    txString bounds;
+    for (const subscriptItem &item : items) {
+        if (!bounds.empty()) bounds += ", ";
+        if (item.kind == '*') {
+            bounds += "-1, -1";
+            continue;
+        }
+        txString lo = item.text, hi = item.text;
+        if (item.kind == '#') {
+            int depth = 0;
+            for (size_t k = 0; k + 1 < item.text.size(); ++k) {
+                const char c = item.text[k];
+                if (c == '(' || c == '[')
+                    ++depth;
+                else if (c == ')' || c == ']')
+                    --depth;
+                else if (depth == 0 && c == ',' && item.text[k + 1] == ' ') {
+                    lo = item.text.substr(0, k);
+                    hi = item.text.substr(k + 2);
+                    break;
+                }
+            }
+        }
+        bounds += "davaveFunction_idlfix(" + lo + ")+1, davaveFunction_idlfix(" + hi + ")+1";
+    }
+    return variable + ".setrange(" + bounds + ", " + value + ")";
+}
+
+txString idlConstructor(const txString &marked) {
+    const std::vector<subscriptItem> items = itemsOf(marked);
+    bool rows = !items.empty(), strings = false;
+    for (const subscriptItem &item : items) {
+        if (item.kind != '%') idlRefuse("a range or * in a bracketed list is not translated");
+        if (item.text.compare(0, 5, "/*[*/") != 0) rows = false;
+        if (stringConstants.count(item.text)) strings = true;
+    }
+    // A list of lists is an array of rows; strings are a string array.
+    if (rows || strings) return "/*[*/" + buildCreateCall(marked);
+    txString out = items[0].text;
+    if (items.size() == 1) return "/*[*/davaveFunction_idlconcat(" + out + ")";
+    for (size_t i = 1; i < items.size(); ++i)
+        out = "davaveFunction_idlconcat(" + out + ", " + items[i].text + ")";
+    return "/*[*/" + out;
+}
