@@ -1,13 +1,79 @@
 // Roots of a polynomial held as an array of coefficients, through GSL's
 // complex polynomial solver (the eigenvalues of the companion matrix).
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gsl/gsl_poly.h>
 
 #include "Fits.h"
+#include "memoryBound.h"
 #include "txNumeric.h"
 #include "txOutput.h"
+
+namespace {
+
+// One run of GSL's solver over the coefficients a; z receives the roots.
+struct solveJob {
+    std::vector<double> a, z;
+    int status = -1;
+    bool finished = false;
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+void runSolver(solveJob &job) {
+    const size_t t = job.a.size();
+    gsl_poly_complex_workspace *w = gsl_poly_complex_workspace_alloc(t);
+    job.z.assign(2 * (t - 1), 0.0);
+    if (w) {
+        job.status = gsl_poly_complex_solve(job.a.data(), t, w, job.z.data());
+        gsl_poly_complex_workspace_free(w);
+    }
+}
+
+// Polynomials from this many coefficients on are solved on a worker
+// thread: the companion matrix's QR iteration takes O(t^3) steps inside
+// GSL, where the operation interrupt cannot be polled.
+constexpr size_t threadedSolverTerms = 200;
+
+// The roots of the polynomial with coefficients a (lowest first), or false
+// when GSL fails or the operation interrupt arrives first. An interrupted
+// solver runs on to its end on its own data and then frees it.
+bool solvePolynomial(std::vector<double> a, std::vector<double> &z) {
+    auto job = std::make_shared<solveJob>();
+    job->a = std::move(a);
+    if (job->a.size() < threadedSolverTerms) {
+        runSolver(*job);
+    } else {
+        try {
+            std::thread([job] {
+                runSolver(*job);
+                std::lock_guard<std::mutex> lock(job->mutex);
+                job->finished = true;
+                job->done.notify_all();
+            }).detach();
+        } catch (const std::system_error &) {
+            runSolver(*job);
+            job->finished = true;
+        }
+        std::unique_lock<std::mutex> lock(job->mutex);
+        while (!job->finished) {
+            if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+            job->done.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+    if (job->status != 0) return false;
+    z = std::move(job->z);
+    return true;
+}
+
+} // namespace
 
 int Fits::polyroots(Fits &result, int derivative) const {
     if (elementCount > INT32_MAX) return -1;
@@ -33,12 +99,20 @@ int Fits::polyroots(Fits &result, int derivative) const {
     }
     // The solver needs a polynomial of degree 1 at least.
     if (t < 2) return -1;
-    gsl_poly_complex_workspace *w = gsl_poly_complex_workspace_alloc(static_cast<size_t>(t));
-    if (!w) return -1;
-    std::vector<double> z(2 * static_cast<size_t>(t - 1));
-    const int status = gsl_poly_complex_solve(a.data(), static_cast<size_t>(t), w, z.data());
-    gsl_poly_complex_workspace_free(w);
-    if (status != 0) return -1;
+    // The companion matrix holds (t - 1)^2 doubles.
+    const double matrixBytes = 8.0 * static_cast<double>(t) * static_cast<double>(t);
+    if (matrixBytes >= memoryCheckThreshold &&
+        matrixBytes > static_cast<double>(resultByteLimit())) {
+        char amount[32];
+        formatByteCount(static_cast<txint64>(matrixBytes), amount, sizeof amount);
+        tx_output(
+            "polyroots: %i coefficients need %s, more than tmpmem or the free memory allows\n", t,
+            amount);
+        return -1;
+    }
+    a.resize(static_cast<size_t>(t));
+    std::vector<double> z;
+    if (!solvePolynomial(std::move(a), z)) return -1;
 
     const int roots = t - 1;
     bool complexRoots = false;

@@ -14,7 +14,9 @@ findKernel makeFindKernel(double fwhm, txint64 naxis1) {
     findKernel k;
     k.radius = 0.637 * fwhm;
     if (k.radius < 2.001) k.radius = 2.001;
-    k.nhalf = std::min(static_cast<int>(k.radius), 6);
+    // The half-width is at most 6: clamped before the conversion, which a
+    // radius beyond the int range (a FWHM of 1e10) would overflow.
+    k.nhalf = k.radius >= 6.0 ? 6 : static_cast<int>(k.radius);
     if (k.radius == 2.001) k.nhalf = 2;
     k.nbox = 2 * k.nhalf + 1;
     k.radsq = k.radius * k.radius;

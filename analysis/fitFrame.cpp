@@ -53,6 +53,27 @@ struct solverObjects {
     }
 };
 
+bool interruptRequested() { return operationInterruptFlag.load(std::memory_order_relaxed) != 0; }
+
+// The model's callbacks with the operation interrupt checked first: a set
+// interrupt fails the evaluation, which ends the solver's step at once.
+struct guardedModel {
+    const FitModel *model;
+    FitData *data;
+};
+
+int guardedResidual(const gsl_vector *a, void *params, gsl_vector *f) {
+    const guardedModel *g = static_cast<const guardedModel *>(params);
+    if (interruptRequested()) return GSL_EBADFUNC;
+    return g->model->residual(a, g->data, f);
+}
+
+int guardedJacobian(const gsl_vector *a, void *params, gsl_matrix *J) {
+    const guardedModel *g = static_cast<const guardedModel *>(params);
+    if (interruptRequested()) return GSL_EBADFUNC;
+    return g->model->jacobian(a, g->data, J);
+}
+
 } // namespace
 
 double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
@@ -81,13 +102,14 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
         return nan;
     }
 
+    guardedModel guarded{&model, &data};
     gsl_multifit_function_fdf function;
-    function.f = model.residual;
-    function.df = model.jacobian;
+    function.f = guardedResidual;
+    function.df = guardedJacobian;
     function.fdf = nullptr;
     function.n = n;
     function.p = p;
-    function.params = &data;
+    function.params = &guarded;
     function.nevalf = 0;
     function.nevaldf = 0;
     gsl_multifit_fdfsolver *s = objects.solver;
@@ -103,6 +125,11 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
         status = gsl_multifit_test_delta(s->dx, s->x, 1e-5, 1e-5);
         if (status != GSL_CONTINUE) break;
         if (k >= iterationLimit) break;
+    }
+    // Stopped by the interrupt (between steps or inside one): no result.
+    if (interruptRequested()) {
+        makeNanFitResult(result, p);
+        return nan;
     }
     out.converged = status == GSL_SUCCESS;
     out.ran = true;

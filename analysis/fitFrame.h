@@ -73,7 +73,8 @@ struct FitPoints {
 struct FitOutcome {
     double chi = 0.0;        // Euclidean norm of the final residual vector
     bool converged = false;  // the last step test reported convergence
-    bool ran = false;        // false: too few points, the NaN result was written
+    bool ran = false;        // false: too few points or stopped by the operation
+                             // interrupt; the NaN result was written
 };
 
 // result becomes p x 2 R8 elements, all NaN (the result of a fit that

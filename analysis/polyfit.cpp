@@ -96,7 +96,8 @@ double polyfit_weighted(Fits &result, const Fits &x, const Fits &y, const Fits &
 double polyfit2d(Fits &result, const Fits &z, const Fits &x, const Fits &y, const Fits &errors,
                  int N) {
     const int degree = N < 1 ? 0 : N;
-    const size_t terms = static_cast<size_t>(degree + 1) * static_cast<size_t>(degree + 2) / 2;
+    // Widened before the additions: the largest degree overflows int.
+    const size_t terms = (static_cast<size_t>(degree) + 1) * (static_cast<size_t>(degree) + 2) / 2;
     return solveWeighted(result, x, z, errors, terms, [&](txint64 i, double *row) {
         const double xi = x.valueAt(i), yi = y.valueAt(i);
         size_t t = 0;

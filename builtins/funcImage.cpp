@@ -5,9 +5,10 @@
 
 #include "Fits.h"
 #include "davaveType.h"
-#include "txOutput.h"
 #include "functionDispatcher.h"
 #include "imageBuiltins.h"
+#include "integerArguments.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -177,8 +178,18 @@ bool functionShrink(builtinFunctionCall &call) {
     return onWorkingArray(call, [=](Fits &a) { return alongAxis ? a.shrinkAxis(factor, axis) : a.shrink(factor); });
 }
 
+bool rebinSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3) {
+    // The R4 result and the sample tables of both axes (16 bytes a length).
+    const txint64 planes = n3 == -1 ? array.axisLength(3) : n3;
+    return resultSizeAllowed(name, n1, n2, planes, 4) &&
+           resultSizeAllowed(name, static_cast<txint64>(n1 < 1 ? 1 : n1) + (n2 < 1 ? 1 : n2), 1, 1,
+                             16);
+}
+
 bool functionRebin(builtinFunctionCall &call) {
     const int n1 = intArgument(call, 1, 1), n2 = intArgument(call, 2, 1), n3 = intArgument(call, 3, -1);
+    const Fits *source = arrayArgument(call, 0);
+    if (source && !rebinSizeAllowed(call.name, *source, n1, n2, n3)) return false;
     return onWorkingArray(call, [=](Fits &a) { return a.rebin(n1, n2, n3); });
 }
 
@@ -187,6 +198,12 @@ bool functionRebin1d(builtinFunctionCall &call) {
                  a3 = numberArgument(call, 3, 0.0);
     const Fits *x = call.argumentCount >= 5 ? arrayArgument(call, 4) : nullptr;
     if (call.argumentCount >= 5 && !x) return false;
+    // The grid's point count, as the resampling takes it (an invalid grid
+    // is refused there): its R8 result must fit.
+    const double points = (a2 - a1) / a3;
+    if (std::isfinite(points) && points >= 1.0 && points < 2147483648.0 &&
+        !resultSizeAllowed(call.name, static_cast<txint64>(points), 1, 1, 8))
+        return false;
     return onWorkingArray(call, [=](Fits &a) {
         return x ? a.rebin1dWithXValues(*x, a1, a2, a3) : a.rebin1d(a1, a2, a3);
     });

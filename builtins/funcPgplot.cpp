@@ -3,10 +3,13 @@
 
 #include <cpgplot.h>
 
+#include <cmath>
+
 #include "davaveType.h"
 #include "evaluator.h"
 #include "pgplotRouter.h"
 #include "temporaries.h"
+#include "txOutput.h"
 #include "txString.h"
 #include "variables.h"
 
@@ -75,7 +78,14 @@ bool functionPgopen(builtinFunctionCall &call) {
 
 bool functionPgrnd(builtinFunctionCall &call) {
     int nsub = 0;
-    const float r = cpgrnd(static_cast<float>(numberOf(call.args[0])), &nsub);
+    // giza takes the logarithm and then the integer part: a value that is
+    // not finite as a single-precision real has no round number.
+    const float x = static_cast<float>(numberOf(call.args[0]));
+    if (!std::isfinite(x)) {
+        tx_output("%s: Argument 1 is not a finite number\n", call.name);
+        return false;
+    }
+    const float r = cpgrnd(x, &nsub);
     storeOutputArgument(call, 1, makeIntegerValue(nsub));
     setRealResult(call, r);
     return true;

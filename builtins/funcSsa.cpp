@@ -9,6 +9,7 @@
 #include "Fits.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
+#include "integerArguments.h"
 #include "temporaries.h"
 #include "txString.h"
 #include "txStringList.h"
@@ -46,7 +47,17 @@ double tableValue(const Fits &t, txint64 x, txint64 y) {
 
 davaveType argument(const builtinFunctionCall &call, int p) { return davaveType(call.value(p)); }
 
-int intArgument(const builtinFunctionCall &call, int p) { return argument(call, p).toInt(); }
+// A centre, count or method of argument p (0-based) through the one check:
+// finite and within +-2^30, so that the frame arithmetic cannot overflow.
+bool intArgument(const builtinFunctionCall &call, int p, int32_t *out) {
+    return wholeArgumentOf(call.name, p + 1, call.value(p), -pixelPositionLimit, pixelPositionLimit,
+                           out);
+}
+
+// A count (speckles, a smoothing width): 0 .. 2^30.
+bool countArgument(const builtinFunctionCall &call, int p, int32_t *out) {
+    return wholeArgumentOf(call.name, p + 1, call.value(p), 0, pixelPositionLimit, out);
+}
 
 const Fits *arrayAt(const builtinFunctionCall &call, int p) {
     return optionalArray(argument(call, p));
@@ -62,9 +73,13 @@ const char *fileAt(const builtinFunctionCall &call, int p) {
 bool weighted(builtinFunctionCall &call, int from, const Fits *flags, bool counts) {
     const char *name = fileAt(call, 0);
     if (!name) return invalidFunctionArgument(call);
-    const int xc = intArgument(call, from), yc = intArgument(call, from + 1);
+    int32_t xc = 0, yc = 0, speckles = 0, smoothing = 0;
+    if (!intArgument(call, from, &xc) || !intArgument(call, from + 1, &yc)) return false;
     const float threshold = static_cast<float>(argument(call, from + 2).toDouble());
-    const int speckles = intArgument(call, from + 3), smoothing = intArgument(call, from + 4);
+    // A negative count of speckles asks for none, as before; the smoothing
+    // width must not be negative.
+    if (!intArgument(call, from + 3, &speckles) || !countArgument(call, from + 4, &smoothing))
+        return false;
     const Fits *sky = arrayAt(call, from + 5), *flat = arrayAt(call, from + 6);
     const Fits *dpl = arrayAt(call, from + 7), *mask = arrayAt(call, from + 8);
     const Fits *bigmask = call.argumentCount > from + 9 ? arrayAt(call, from + 9) : nullptr;
@@ -92,8 +107,9 @@ void selectSsaFrames(Fits &table, double maxshift, double minmin, double minmax,
 
 bool functionSsa(builtinFunctionCall &call) {
     const davaveType x = argument(call, 0);
-    const int xc = intArgument(call, 1), yc = intArgument(call, 2);
-    const int method = call.argumentCount > 7 ? intArgument(call, 7) : 0;
+    int32_t xc = 0, yc = 0, method = 0;
+    if (!intArgument(call, 1, &xc) || !intArgument(call, 2, &yc)) return false;
+    if (call.argumentCount > 7 && !intArgument(call, 7, &method)) return false;
     const Fits *sky = arrayAt(call, 3), *flat = arrayAt(call, 4);
     const Fits *dpl = arrayAt(call, 5), *mask = arrayAt(call, 6);
     const bool resize = call.optionMask == 1;
@@ -105,8 +121,9 @@ bool functionSsa(builtinFunctionCall &call) {
 bool functionSsastat(builtinFunctionCall &call) {
     const char *name = fileAt(call, 0);
     if (!name) return invalidFunctionArgument(call);
-    const int xc = intArgument(call, 1), yc = intArgument(call, 2);
-    const int method = call.argumentCount > 7 ? intArgument(call, 7) : 0;
+    int32_t xc = 0, yc = 0, method = 0;
+    if (!intArgument(call, 1, &xc) || !intArgument(call, 2, &yc)) return false;
+    if (call.argumentCount > 7 && !intArgument(call, 7, &method)) return false;
     const Fits *sky = arrayAt(call, 3), *flat = arrayAt(call, 4);
     const Fits *dpl = arrayAt(call, 5), *mask = arrayAt(call, 6);
     return intoNewArray(
@@ -117,7 +134,8 @@ bool functionSssa(builtinFunctionCall &call) {
     const char *name = fileAt(call, 0);
     const Fits *table = arrayAt(call, 1);
     if (!name || !table) return invalidFunctionArgument(call);
-    const int method = call.argumentCount > 6 ? intArgument(call, 6) : 0;
+    int32_t method = 0;
+    if (call.argumentCount > 6 && !intArgument(call, 6, &method)) return false;
     const Fits *sky = arrayAt(call, 2), *flat = arrayAt(call, 3);
     const Fits *dpl = arrayAt(call, 4), *mask = arrayAt(call, 5);
     return intoNewArray(call, [&](Fits &r) {

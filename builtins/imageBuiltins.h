@@ -7,6 +7,10 @@ struct builtinFunctionCall;
 class procedureArguments;
 class Fits;
 
+// rebin: whether the resampled array of n1 x n2 (x n3, -1 keeping the
+// planes) and its sample tables may be made; prints the refusal.
+bool rebinSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3);
+
 // center: moves the brightest pixel to (NAXIS1/2 + 1, NAXIS2/2 + 1), zero fill.
 bool centerOnMaximum(Fits &array);
 

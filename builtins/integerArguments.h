@@ -7,8 +7,44 @@
 #include <cstdint>
 #include <vector>
 
+#include "davaveNodes.h"
 #include "txNumeric.h"
 #include "txOutput.h"
+#include "txTypes.h"
+
+// Sizes, counts, indices, degrees, iteration counts and pixel positions
+// taken from the user's numbers go through boundedIntegerOf, and a result
+// whose size follows from them through resultSizeAllowed, before any
+// memory is taken.
+
+// value (a real or an integer) truncated toward zero into *out when it is
+// finite and, truncated, within low .. high; otherwise false with one line:
+// "<name>: Argument <k> is not a finite number" or "<name>: Argument <k>
+// must be between <low> and <high>" (<k> 1-based).
+bool boundedIntegerOf(const char *name, int position, double value, txint64 low, txint64 high,
+                      int32_t *out);
+
+// The largest magnitude of a pixel position, centre, box size or count
+// whose data is not known yet when the argument is taken: sums and
+// differences of two such numbers stay within int.
+constexpr txint64 pixelPositionLimit = txint64(1) << 30;
+
+// An argument record (an integer or a real; any other type reads 0, as the
+// unchecked conversion gave) through boundedIntegerOf.
+bool wholeArgumentOf(const char *name, int position, const conValue &value, txint64 low,
+                     txint64 high, int32_t *out);
+
+// Whether a result of n1 x n2 x n3 elements of `bytes` bytes each may be
+// made: false, with "<name>: size n1 x n2 [x n3] needs 16 GB, more than
+// tmpmem or the free memory allows", when it would take more than
+// resultByteLimit() (memoryBound.h) or its size does not fit in 64 bits.
+// Lengths below 1 count as 1; n3 of 1 is left out of the message.
+bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
+
+// Whether `bytes` (a count in double, so that no product overflows) may be
+// taken for one result: false, with "<name>: <what> needs 16 GB, more than
+// tmpmem or the free memory allows", beyond resultByteLimit().
+bool bytesAllowed(const char *name, const char *what, double bytes);
 
 // value truncated toward zero into *out; false, with the line printed,
 // when it cannot be.

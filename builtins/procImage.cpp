@@ -83,5 +83,7 @@ bool procedureShrink(procedureArguments &args) {
 
 bool procedureRebin(procedureArguments &args) {
     Fits *array = args.A(1);
-    return !array || array->rebin(args.N(2), args.N(3), args.count >= 4 ? args.N(4) : -1);
+    const int n3 = args.count >= 4 ? args.N(4) : -1;
+    if (array && !rebinSizeAllowed(args.name(), *array, args.N(2), args.N(3), n3)) return false;
+    return !array || array->rebin(args.N(2), args.N(3), n3);
 }

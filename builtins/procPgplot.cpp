@@ -6,6 +6,7 @@
 #include <cpgplot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -155,6 +156,40 @@ bool runCursorRoutine(procedureArguments &a, cursorKind kind) {
     return true;
 }
 
+// giza loops without end or overflows its stack on coordinates, radii and
+// sizes that are not finite: every number handed over by value must be
+// finite as the single-precision real giza takes.
+bool finiteNumbers(const procedureArguments &a) {
+    for (int k = 1; k <= a.count; ++k) {
+        if (a.isByReference(k)) continue;
+        const conValue &v = a.value(k);
+        if (v.type != typeDbl || std::isfinite(static_cast<float>(v.dvalue))) continue;
+        tx_output("%s: Argument %i is not a finite number\n", a.name(), k);
+        return false;
+    }
+    return true;
+}
+
+// giza draws every major tick the step asks for, each with its label: a
+// step that is a tiny part of the axis (1e-9 of it) never ends. At most
+// this many major ticks along one axis.
+constexpr double mostMajorTicks = 2000.0;
+
+bool tickStepFits(const procedureArguments &a, int stepPosition, double from, double to) {
+    const double step = a.R(stepPosition);
+    if (step == 0.0 || std::fabs(to - from) / std::fabs(step) <= mostMajorTicks) return true;
+    tx_output("%s: Argument %i asks for more than %.0f major ticks\n", a.name(), stepPosition,
+              mostMajorTicks);
+    return false;
+}
+
+// PGBOX and PGTBOX: the tick steps XTICK and YTICK over the window.
+bool boxStepsFit(const procedureArguments &a) {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    cpgqwin(&x1, &x2, &y1, &y2);
+    return tickStepFits(a, 2, x1, x2) && tickStepFits(a, 5, y1, y2);
+}
+
 } // namespace
 
 // Every body hands the picture of an on-screen device to its window after
@@ -174,7 +209,7 @@ bool runCursorRoutine(procedureArguments &a, cursorKind kind) {
 #define PGDRAW(routine)                                                                            \
     static bool routine##Body(procedureArguments &a);                                              \
     bool procedure##routine(procedureArguments &args) {                                            \
-        if (!pgRouterRequireDevice(args.name())) return false;                                     \
+        if (!pgRouterRequireDevice(args.name()) || !finiteNumbers(args)) return false;             \
         const bool ok = routine##Body(args);                                                       \
         pgRouterAfterCall();                                                                       \
         return ok;                                                                                 \
@@ -192,6 +227,7 @@ PGBODY(Pgask) {
     return true;
 }
 PGDRAW(Pgaxis) {
+    if (!tickStepFits(a, 8, a.R(6), a.R(7))) return false;
     cpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
             F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
     return true;
@@ -203,10 +239,21 @@ PGDRAW(Pgbbuf) {
 }
 PGBODY(Pgbeg) { return pgRouterBegin(I(a, 1), S(a, 2), I(a, 3), I(a, 4)) == 1; }
 PGDRAW(Pgbox) {
+    if (!boxStepsFit(a)) return false;
     cpgbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
 PGDRAW(Pgcirc) {
+    // giza's circle takes longer the larger the radius is against the
+    // window (seconds from 1e15 of it on, without end at 1e30).
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    cpgqwin(&x1, &x2, &y1, &y2);
+    const double extent =
+        std::max(std::fabs(static_cast<double>(x2) - x1), std::fabs(static_cast<double>(y2) - y1));
+    if (std::fabs(a.R(3)) > 1e9 * extent) {
+        tx_output("%s: Argument 3 is too large a radius for the window\n", a.name());
+        return false;
+    }
     cpgcirc(F(a, 1), F(a, 2), F(a, 3));
     return true;
 }
@@ -387,6 +434,7 @@ PGDRAW(Pgswin) {
     return true;
 }
 PGDRAW(Pgtbox) {
+    if (!boxStepsFit(a)) return false;
     cpgtbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
@@ -575,6 +623,15 @@ PGDRAW(Pghi2d) {
 PGDRAW(Pghist) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2}, n, "Inconsistent number of array elements")) return false;
+    // giza keeps the bins on its stack (2^31 - 1 of them overflow it) and
+    // takes seconds from 10^5 on: at least 1, at most one a data value (up
+    // to 10000) or PGPLOT's 200, whichever is more.
+    const long bins = I(a, 5);
+    const long mostBins = std::max(200L, std::min(10000L, static_cast<long>(n)));
+    if (bins < 1 || bins > mostBins) {
+        tx_output("%s: Argument 5 must be between 1 and %li\n", a.name(), mostBins);
+        return false;
+    }
     floatView d(a.A(2));
     if (n > 0 && d.present()) cpghist(n, d.data(), F(a, 3), F(a, 4), I(a, 5), I(a, 6));
     return true;
@@ -617,10 +674,30 @@ PGDRAW(Pgpixl) {
     if (!rangeFits(a, 2)) return false;
     const long total = static_cast<long>(idim) * jdim;
     floatView v(a.A(1));
-    std::vector<int> colours;
-    if (!integerElementsOf(a.name(), 1, v.data(), v.count(), total, colours)) return false;
-    cpgpixl(colours.data(), idim, jdim, I(a, 4), I(a, 5), I(a, 6), I(a, 7), F(a, 8), F(a, 9),
-            F(a, 10), F(a, 11));
+    // The colours the array gives, each taken as an integer; the IDIM x
+    // JDIM array itself is never made (2^31 - 1 x 2 of it would be 17 GB),
+    // only the cells drawn, 0 where the array has no value.
+    std::vector<int> given;
+    if (!integerElementsOf(a.name(), 1, v.data(), v.count(), std::min<long>(v.count(), total),
+                           given))
+        return false;
+    const long i1 = I(a, 4), i2 = I(a, 5), j1 = I(a, 6), j2 = I(a, 7);
+    const long ni = i2 - i1 + 1, nj = j2 - j1 + 1;
+    const long mostCells = std::max(static_cast<long>(given.size()), 1L << 24);
+    if (ni > mostCells / nj) {
+        tx_output("%s: Index range of %li x %li cells beyond the %li colours given\n", a.name(), ni,
+                  nj, static_cast<long>(given.size()));
+        return false;
+    }
+    std::vector<int> cells(static_cast<size_t>(ni * nj), 0);
+    for (long j = 0; j < nj; ++j)
+        for (long i = 0; i < ni; ++i) {
+            const long at = (j1 - 1 + j) * idim + (i1 - 1 + i);
+            if (at < static_cast<long>(given.size()))
+                cells[static_cast<size_t>(j * ni + i)] = given[static_cast<size_t>(at)];
+        }
+    cpgpixl(cells.data(), static_cast<int>(ni), static_cast<int>(nj), 1, static_cast<int>(ni), 1,
+            static_cast<int>(nj), F(a, 8), F(a, 9), F(a, 10), F(a, 11));
     return true;
 }
 PGDRAW(Pgvect) {

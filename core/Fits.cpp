@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "blockPool.h"
+#include "memoryBound.h"
 #include "txOutput.h"
 
 std::atomic<long> Fits::liveFitsCount{0};
@@ -266,7 +267,9 @@ bool Fits::sizeBlock(txint64 bytes, BlockFill fill) {
     } else {
         fits = fits && multiplyWithin(count, bytesPerPixel, wanted);
     }
-    if (!fits || wanted > maxArrayBytes) {
+    // A block larger than the memory the system can still give would be
+    // mapped and then zeroed page by page until the machine swaps.
+    if (!fits || wanted > maxArrayBytes || !blockWithinMemory(wanted)) {
         initialize();
         tx_output("%s\n", "Could not allocate enough memory");
         return false;

@@ -36,6 +36,12 @@ bool findReference(Fits &work, int method, const Fits *mask, ssaReference &ref) 
     }
     if (mask && !(work *= *mask)) return false;
     work.centroid(&ref.cx, &ref.cy);
+    // An infinite pixel makes the centroid NaN: there is no position to
+    // round (the conversion would be undefined).
+    if (!std::isfinite(ref.cx) || !std::isfinite(ref.cy)) {
+        tx_output("ssa: the centroid of a frame is not finite\n");
+        return false;
+    }
     ref.x = static_cast<int>(std::trunc(ref.cx + 0.5));
     ref.y = static_cast<int>(std::trunc(ref.cy + 0.5));
     if (method == 1) {

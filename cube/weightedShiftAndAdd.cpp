@@ -102,6 +102,13 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
                     return false;
                 }
                 work.centroid(&cx, &cy);
+                // An infinite pixel makes the centroid NaN: no shift to
+                // take from it.
+                if (!std::isfinite(cx - mx) || !std::isfinite(cy - my)) {
+                    tx_output("%s: the centroid of frame %i is not finite\n", label, k);
+                    frame.closeFile();
+                    return false;
+                }
                 if (!moved.shiftPixels(static_cast<txint64>(std::trunc(cx - mx)),
                                        static_cast<txint64>(std::trunc(cy - my)),
                                        Fits::ShiftZeroFill)) {

@@ -520,6 +520,41 @@ void appendListMember(davaveTypeList *list, const conValue &r) {
 enum class compoundOutcome { valueResult, otherResult, failed };
 
 compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue &r) {
+    // The pairs worked out in place below: numbers of one type, a string
+    // with a string, an array with a real or an array, and the appends to
+    // string arrays and lists. Every other pair (a complex number with an
+    // array, a number with an array or a list, ...) takes the value the
+    // plain operator gives, or fails with its message; the variable then
+    // holds that value as an assignment would store it.
+    const bool inPlace = (l.type == typeCom && r.type == typeCom) ||
+                         (l.type == typeDbl && r.type == typeDbl) ||
+                         (l.type == typeCon && r.type == typeCon) || l.type == typeStr ||
+                         (l.type == typeStrarr && code == PLUSASSIGN &&
+                          (r.type == typeStr || r.type == typeStrarr)) ||
+                         (l.type == typeTxArr && code == PLUSASSIGN &&
+                          (r.type == typeFits || r.type == typeStrarr)) ||
+                         (l.type == typeFits && (r.type == typeDbl || r.type == typeFits));
+    if (!inPlace) {
+        const int op = code == PLUSASSIGN    ? '+'
+                       : code == MINUSASSIGN ? '-'
+                       : code == TIMESASSIGN ? '*'
+                                             : '/';
+        conValue plain = makeFailedValue();
+        binaryOperator(plain, l, op, r);
+        if (plain.type == typeUnknown) return compoundOutcome::failed;
+        conValue own = plain;
+        if (plain.type == typeStr) {
+            own.svalue = newTempStringCopy(plain.svalue ? *plain.svalue : txString());
+        } else if (!copyValueUnshared(plain, own)) {
+            return compoundOutcome::failed;
+        }
+        if (own.type != typeFits && own.type != typeTxArr && isBuffer1Row(index)) {
+            tx_output("Variable buffer1 must be of FITS type\n");
+            return compoundOutcome::failed;
+        }
+        storeRow(index, own);
+        return compoundOutcome::valueResult;
+    }
     switch (l.type) {
     case typeCom: {
         txComplex &z = *l.cvalue;

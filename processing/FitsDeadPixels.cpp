@@ -208,8 +208,12 @@ bool Fits::dpixapply(const Fits &dpl, int method, int boxsize) {
         bezierRepair(*this, l, boxsize);
         return true;
     }
+    // 2 * boxsize + 1 in 64 bits: the widest box overflows int.
+    const txint64 ownMethodIterations = 2 * static_cast<txint64>(boxsize);
     for (int iteration = 0; iteration < maximumIterations && listSum(l) > 0.0; ++iteration) {
-        const int m = iteration <= 2 * boxsize ? method : 0;
+        // Stopped between iterations: the array is only partly repaired.
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+        const int m = iteration <= ownMethodIterations ? method : 0;
         if (m >= 0 && m <= 2) averageIteration(*this, l, m, boxsize);
     }
     return true;
@@ -273,6 +277,8 @@ bool Fits::dpixcreate(float threshold, int boxsize, int npass) {
     int count = 0;
     bool failed = false;
     for (int pass = 1; pass <= npass; ++pass) {
+        // Stopped between passes: the list found so far is not the result.
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
         if (!failed) {
             Fits median, smoothed;
             if (!median.copy(work) || !median.boxcar(boxsize, 3, 0)) {

@@ -1,0 +1,57 @@
+#include "integerArguments.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "memoryBound.h"
+
+bool boundedIntegerOf(const char *name, int position, double value, txint64 low, txint64 high,
+                      int32_t *out) {
+    if (!std::isfinite(value)) {
+        tx_output("%s: Argument %i is not a finite number\n", name, position);
+        return false;
+    }
+    const double t = std::trunc(value);
+    if (!(t >= static_cast<double>(low) && t <= static_cast<double>(high)) || t < -2147483648.0 ||
+        t > 2147483647.0) {
+        tx_output("%s: Argument %i must be between %lld and %lld\n", name, position,
+                  static_cast<long long>(low), static_cast<long long>(high));
+        return false;
+    }
+    if (out) *out = static_cast<int32_t>(t);
+    return true;
+}
+
+bool wholeArgumentOf(const char *name, int position, const conValue &value, txint64 low,
+                     txint64 high, int32_t *out) {
+    double v = 0.0;
+    if (value.type == typeCon)
+        v = value.lvalue;
+    else if (value.type == typeDbl)
+        v = value.dvalue;
+    return boundedIntegerOf(name, position, v, low, high, out);
+}
+
+bool bytesAllowed(const char *name, const char *what, double bytes) {
+    if (bytes <= static_cast<double>(resultByteLimit()) && bytes < 9.0e18) return true;
+    char amount[32];
+    formatByteCount(bytes < 9.0e18 ? static_cast<txint64>(bytes) : INT64_MAX, amount,
+                    sizeof amount);
+    tx_output("%s: %s needs %s, more than tmpmem or the free memory allows\n", name, what, amount);
+    return false;
+}
+
+bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
+    const txint64 lengths[3] = {n1 < 1 ? 1 : n1, n2 < 1 ? 1 : n2, n3 < 1 ? 1 : n3};
+    const double wanted = static_cast<double>(lengths[0]) * static_cast<double>(lengths[1]) *
+                          static_cast<double>(lengths[2]) * static_cast<double>(bytes);
+    char size[96];
+    if (lengths[2] > 1)
+        std::snprintf(size, sizeof size, "size %lld x %lld x %lld",
+                      static_cast<long long>(lengths[0]), static_cast<long long>(lengths[1]),
+                      static_cast<long long>(lengths[2]));
+    else
+        std::snprintf(size, sizeof size, "size %lld x %lld", static_cast<long long>(lengths[0]),
+                      static_cast<long long>(lengths[1]));
+    return bytesAllowed(name, size, wanted);
+}
