@@ -283,7 +283,7 @@ TEST(ViewingTools, NonEquatorialSystemsReadInDegreesAsAstropy) {
         int n1, n2;
         std::vector<std::pair<int, int>> pixels;
     };
-    const std::vector<Map> maps = {
+    std::vector<Map> maps = {
         // As photutils' fermi_counts: GLON-CAR / GLAT-CAR about l = 0.
         {"galactic", R"(
 hdu = fits.PrimaryHDU(np.zeros((201, 401), dtype=np.float32))
