@@ -121,7 +121,8 @@ TEST_F(CubeSpectraLanguage, UnreadableFilesOfAMosaic) {
     EXPECT_EQ(console("mo = mosaic([\"" + m1 + "\", \"" + none + "\"], [0, 10], [0, 0])\nprint naxis1(mo)\n"
                       "print mo[50, 50]\nprint mo[105, 50]\nmo = mosaic([\"" + none + "\", \"" + m1 +
                       "\"], [0, 10], [0, 0])\nprint \"end\"\n"),
-              (Lines{"Could not open file for reading", "110", "     1", "     0", "Could not open file for reading",
+              (Lines{"Could not open file for reading: " + none + " (no such file)", "110", "     1",
+                     "     0", "Could not open file for reading: " + none + " (no such file)",
                      "mosaic: ", "Error processing function.", "end"}));
 }
 
