@@ -80,10 +80,10 @@ FILE *openRegularStream(const char *path, std::string &why) {
     const bool stated = fstat(fd, &st) == 0;
     FILE *f = stated && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
     if (!f) {
-        why = !stated                 ? std::strerror(errno)
-              : S_ISDIR(st.st_mode)   ? "a directory"
-              : S_ISREG(st.st_mode)   ? std::strerror(errno)
-                                      : "not a regular file";
+        why = !stated               ? std::strerror(errno)
+              : S_ISDIR(st.st_mode) ? "a directory"
+              : S_ISREG(st.st_mode) ? std::strerror(errno)
+                                    : "not a regular file";
         ::close(fd);
     }
     return f;
@@ -697,8 +697,10 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     txint64 size = 0;
     bool empty = false;
     // A table of no rows (or rows of no bytes) is a unit without data.
-    if (table) empty = f.elementCount == 0;
-    else if (!hduDataBytes(f, size, &empty)) empty = false;
+    if (table)
+        empty = f.elementCount == 0;
+    else if (!hduDataBytes(f, size, &empty))
+        empty = false;
     txint64 selected[3];
     bool given[3];
     for (int a = 0; a < 3; ++a) {

@@ -180,14 +180,13 @@ TEST_F(FitsLanguage, ReadsImagesExtensionsAndWholeFiles) {
 }
 
 TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
-    const std::string none = "Could not open file for reading: " + path("none.fits") +
-                             " (no such file)";
+    const std::string none =
+        "Could not open file for reading: " + path("none.fits") + " (no such file)";
     struct Case {
         const char *statement;
         Lines expected;
     } cases[] = {
-        {"c = readfits(\"@/none.fits\")",
-         {none, "readfits: ", "Error processing function."}},
+        {"c = readfits(\"@/none.fits\")", {none, "readfits: ", "Error processing function."}},
         {"c = readfitsall(\"@/none.fits\")",
          {none, "Unable to open file!", "readfitsall: ", "Error processing function."}},
         {"print header(\"@/none.fits\")", {none, "header: ", "Error processing function."}},
@@ -195,13 +194,13 @@ TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
          {none, "getfitskey: ", "Error processing function."}},
         // The message names the file and why it cannot be read.
         {"c = readfits(\"@\")",
-         {"Could not open file for reading: " + dir_ + " (a directory)", "readfits: ",
-          "Error processing function."}},
+         {"Could not open file for reading: " + dir_ + " (a directory)",
+          "readfits: ", "Error processing function."}},
         {"c = readfitsextension(\"@/none.fits\", 1)",
          {none, "readfitsextension: ", "Error processing function."}},
         {"c = readfitsextension(\"@/mef.fits\", \"NOSUCH\")",
-         {"No extension named 'NOSUCH' in " + path("mef.fits"), "readfitsextension: ",
-          "Error processing function."}},
+         {"No extension named 'NOSUCH' in " + path("mef.fits"),
+          "readfitsextension: ", "Error processing function."}},
         // As a file named spectrum.fits[0] on the command line asks.
         {"c = readfitsextension(\"@/mef.fits\", 0)",
          {"No extension 0 in " + path("mef.fits") +

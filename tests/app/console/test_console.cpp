@@ -97,8 +97,7 @@ TEST(Console, FailedReadOpensTheWarningAndHoldsBackLaterText) {
               (QStringList{zz::qInTestDir("DAVAVE> r = readfits(\"{tmp}/acc/none.fits\")"),
                            zz::qInTestDir("Could not open file for reading: "
                                           "{tmp}/acc/none.fits (no such file)"),
-                           "readfits: ",
-                           "Error processing function."}));
+                           "readfits: ", "Error processing function."}));
 
     // Once the shutdown has begun the box no longer opens.
     shutdownBegun.store(true);
