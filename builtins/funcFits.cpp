@@ -104,10 +104,9 @@ bool holdsNoData(const Fits &array) {
 void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
     // A table extension without data is one of no rows.
     Fits scratch;
-    const bool table = hdu > 0 && scratch.openFile(file) &&
-                       scratch.readExtensionHeader(hdu, true) > 0 &&
-                       (scratch.extensionKind == Fits::ExtTable ||
-                        scratch.extensionKind == Fits::ExtBinTable);
+    const bool table =
+        hdu > 0 && scratch.openFile(file) && scratch.readExtensionHeader(hdu, true) > 0 &&
+        (scratch.extensionKind == Fits::ExtTable || scratch.extensionKind == Fits::ExtBinTable);
     scratch.closeFile();
     if (table)
         tx_output("HDU %d of %s holds no data (a table with no rows): %s gives one element "
@@ -168,8 +167,7 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     const char *name = stringArgument(call, 0);
     const conValue &which = call.value(1);
     const char *extname = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
-    const int extension =
-        which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
+    const int extension = which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
     if (extension < 1) {
         // Why there is nothing to read, naming the file (a file that cannot
         // be opened has had its line from the reader).

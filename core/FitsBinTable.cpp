@@ -357,8 +357,8 @@ bool Fits::readBinTableStringColumn(int column, txStringList &result) const {
     const txint64 total = width > 0 ? layout.cellBytes * rows / width : rows;
     result.reserve(result.size() + static_cast<size_t>(total));
     for (txint64 k = 0; k < total; ++k)
-        result.append(txString(
-            cells.substr(static_cast<size_t>(k * width), static_cast<size_t>(width))));
+        result.append(
+            txString(cells.substr(static_cast<size_t>(k * width), static_cast<size_t>(width))));
     return true;
 }
 

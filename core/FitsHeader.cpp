@@ -109,39 +109,11 @@ bool parseFloat(const char *card, int pos, double &value) {
     return false;
 }
 
-// Text value of a card that carries a keyword (see Fits::getStringKey).
-bool parseString(const char *card, txString &value) {
+// The text between the quote at card[quote] and the next single quote; a
+// doubled quote inside the text stands for one quote. False (and an empty
+// value) when the card has no closing quote.
+bool quotedText(const char *card, int quote, txString &value) {
     value.clear();
-    const void *q = std::memchr(card, '\'', kCard);
-    const int quote = q ? int(static_cast<const char *>(q) - card) : -1;
-    if (quote >= 0 && quote < 70) {
-        // A doubled quote inside the value stands for one quote.
-        for (int i = quote + 1; i < kCard; ++i) {
-            if (card[i] != '\'') {
-                value += card[i];
-            } else if (i + 1 < kCard && card[i + 1] == '\'') {
-                value += '\'';
-                ++i;
-            } else {
-                return true;
-            }
-        }
-        value.clear();
-        return false;
-    }
-    int pos = valueStart(card);
-    if (pos < 0) return false;
-    pos = skipBlanks(card, pos);
-    while (pos < kCard && card[pos] != ' ' && card[pos] != '/') value += card[pos++];
-    return true;
-}
-
-// The quoted text of a CONTINUE card (its quote in columns 11 to 80);
-// false when the card holds none.
-bool continuedText(const char *card, txString &value) {
-    value.clear();
-    const int quote = skipBlanks(card, 10);
-    if (quote >= kCard || card[quote] != '\'') return false;
     for (int i = quote + 1; i < kCard; ++i) {
         if (card[i] != '\'') {
             value += card[i];
@@ -154,6 +126,27 @@ bool continuedText(const char *card, txString &value) {
     }
     value.clear();
     return false;
+}
+
+// Text value of a card that carries a keyword (see Fits::getStringKey).
+bool parseString(const char *card, txString &value) {
+    value.clear();
+    const void *q = std::memchr(card, '\'', kCard);
+    const int quote = q ? int(static_cast<const char *>(q) - card) : -1;
+    if (quote >= 0 && quote < 70) return quotedText(card, quote, value);
+    int pos = valueStart(card);
+    if (pos < 0) return false;
+    pos = skipBlanks(card, pos);
+    while (pos < kCard && card[pos] != ' ' && card[pos] != '/') value += card[pos++];
+    return true;
+}
+
+// The quoted text of a CONTINUE card (its quote in columns 11 to 80);
+// false when the card holds none.
+bool continuedText(const char *card, txString &value) {
+    value.clear();
+    const int quote = skipBlanks(card, 10);
+    return quote < kCard && card[quote] == '\'' && quotedText(card, quote, value);
 }
 
 // The keyword padded with blanks to 8 characters.

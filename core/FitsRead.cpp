@@ -14,6 +14,7 @@
 #define _LARGEFILE64_SOURCE 1
 #endif
 
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -65,14 +66,32 @@ bool add64(txint64 a, txint64 b, txint64 &out) { return !__builtin_add_overflow(
 
 // A regular file opened for reading; null for anything else (a FIFO, which
 // is opened without blocking, a device, a directory) or when it cannot be
-// opened.
-FILE *openRegularStream(const char *path) {
+// opened, with `why` saying which.
+FILE *openRegularStream(const char *path, std::string &why) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        why = errno == ENOENT    ? "no such file"
+              : errno == EACCES  ? "permission denied"
+              : errno == ENOTDIR ? "a part of the path is not a directory"
+                                 : std::strerror(errno);
+        return nullptr;
+    }
     struct stat st;
-    FILE *f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (!f) ::close(fd);
+    const bool stated = fstat(fd, &st) == 0;
+    FILE *f = stated && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        why = !stated               ? std::strerror(errno)
+              : S_ISDIR(st.st_mode) ? "a directory"
+              : S_ISREG(st.st_mode) ? std::strerror(errno)
+                                    : "not a regular file";
+        ::close(fd);
+    }
     return f;
+}
+
+// The reader's message for a file it cannot open: the name and why.
+void reportCannotOpen(const char *name, const std::string &why) {
+    tx_output("%s: %s (%s)\n", kCannotOpen, name, why.c_str());
 }
 
 bool streamOpen(const Fits &f) {
@@ -678,8 +697,10 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     txint64 size = 0;
     bool empty = false;
     // A table of no rows (or rows of no bytes) is a unit without data.
-    if (table) empty = f.elementCount == 0;
-    else if (!hduDataBytes(f, size, &empty)) empty = false;
+    if (table)
+        empty = f.elementCount == 0;
+    else if (!hduDataBytes(f, size, &empty))
+        empty = false;
     txint64 selected[3];
     bool given[3];
     for (int a = 0; a < 3; ++a) {
@@ -769,27 +790,30 @@ bool Fits::openFile(const char *name) {
         tx_output("%s\n", kCannotOpen);
         return false;
     }
-    std::string path(name);
-    FILE *f = openRegularStream(path.c_str());
+    std::string path(name), why;
+    FILE *f = openRegularStream(path.c_str(), why);
     if (!f) {
+        // Only a missing file is looked for with ".gz"; the reason given
+        // is the one of the name as given.
+        std::string gzWhy;
         path += ".gz";
-        f = openRegularStream(path.c_str());
+        if (why == "no such file") f = openRegularStream(path.c_str(), gzWhy);
     }
     if (!f) {
-        tx_output("%s\n", kCannotOpen);
+        reportCannotOpen(name, why);
         return false;
     }
     unsigned char magic[2];
     if (std::fread(magic, 1, 2, f) != 2) {
         std::fclose(f);
-        tx_output("%s\n", kCannotOpen);
+        reportCannotOpen(name, "shorter than 2 bytes");
         return false;
     }
     if (magic[0] == 0x1F && magic[1] == 0x8B) {
         std::fclose(f);
         gzFile g = gzopen(path.c_str(), "rb");
         if (!g) {
-            tx_output("%s\n", kCannotOpen);
+            reportCannotOpen(name, "the gzip stream cannot be opened");
             return false;
         }
         // Fewer, larger reads of the compressed stream; data pieces of
@@ -802,7 +826,7 @@ bool Fits::openFile(const char *name) {
     }
     if (fseeko(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
-        tx_output("%s\n", kCannotOpen);
+        reportCannotOpen(name, std::strerror(errno));
         return false;
     }
     fileHandle = f;

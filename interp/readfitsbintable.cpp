@@ -119,7 +119,6 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
     // 3. The column, by TTYPE name (one column) or by number (0: all).
     int column;
     bool allColumns = false;
-    bool wholeTable = false;
     int columnCount = 0;
     if (col.type == typeStr && col.svalue) {
         column = table.findColumn(col.svalue->c_str());
@@ -130,21 +129,12 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
         if (column > columnCount)
             throw davaveTypeException("readfitsbintable: The specified extension does not exist!");
         if (column == 0 && columnCount > 1) allColumns = true;
-        if (column == 0) wholeTable = true;
         if (column == 0 && columnCount == 1) column = 1;
     }
     // 4.
     if (column < 0) throw davaveTypeException("readfitsbintable: Invalid column");
 
     davaveType result;
-    if (!allColumns && wholeTable && column >= 1 && table.columnValueType(column) == 0) {
-        // The table's one column is of a type that is not read: the table
-        // gives no column.
-        reportUnreadColumn(table, file, extension, column);
-        result.type = typeTxArr;
-        result.txarrvalue = newTempList();
-        return result;
-    }
     if (!allColumns) {
         // 5. One column, as an array or a string array.
         const txString origin = tableOrigin(file, extension, column);
@@ -164,7 +154,8 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
             result.arrvalue->setFileName(origin.c_str());
             break;
         default:
-            // A column of a type that is not read was asked for: no value.
+            // A column of a type that is not read (asked for, or the one
+            // column of the table): no value.
             if (column >= 1) reportUnreadColumn(table, file, extension, column);
             break;
         }

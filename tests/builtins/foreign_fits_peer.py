@@ -292,7 +292,7 @@ def walk_file(path, label):
     groups = units[0].header.get("GROUPS", False)
     tiles = any(u.header.get("ZIMAGE", False) for u in units[1:])
     lines += ["@@ all", 'l = readfitsall("%s")' % q, "print nelements(l)"]
-    keys = header_key_lines(q, units, groups)
+    keys = header_key_lines(path, q, units, groups)
     lines += keys[0]
     seg = run(lines, label)
     if seg is not None:
@@ -308,7 +308,21 @@ STRUCTURAL = re.compile(r"^(SIMPLE|XTENSION|BITPIX|NAXIS\d*|PCOUNT|GCOUNT|EXTEND
                         r"BLANK|GROUPS|CHECKSUM|DATASUM|END|CONTINUE|COMMENT|HISTORY|)$")
 
 
-def header_key_lines(q, units, groups):
+def file_cards(path, hdu):
+    """The header cards of the unit as the file holds them (astropy fixes
+    some cards it reads: lower-case keywords, unquoted texts)."""
+    import gzip
+    info = hdu.fileinfo() if hasattr(hdu, "fileinfo") else None
+    if not info:
+        return set()
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rb") as f:
+        f.seek(info["hdrLoc"])
+        text = f.read(info["datLoc"] - info["hdrLoc"]).decode("ascii", "replace")
+    return {text[k:k + 80] for k in range(0, len(text), 80)}
+
+
+def header_key_lines(path, q, units, groups):
     """Every keyword of every unit, read with getfitskey from the unit as
     newbuffer reads it (tables included): texts (CONTINUE texts joined) with
     /text, numbers (digit-less reals included) as numbers. Returns the
@@ -329,8 +343,12 @@ def header_key_lines(q, units, groups):
         table = str(h.get("XTENSION", "")).strip().upper() in ("BINTABLE", "TABLE")
         lengths = [h.get("NAXIS%d" % n, 0) for n in range(1, h.get("NAXIS", 0) + 1)]
         kept = 0 if table else next((n for n, v in enumerate(lengths) if v <= 1), min(len(lengths), 3))
+        held = file_cards(path, hdu)
         for card in hdu.header.cards:
             key, value = card.keyword, card.value
+            image = card.image  # a continued text: its cards one after the other
+            if any(image[k:k + 80] not in held for k in range(0, len(image), 80)):
+                continue  # a card astropy has changed
             axis = re.match(r"^(CTYPE|CUNIT|CRPIX|CRVAL|CDELT|CROTA|CD\d_|PC\d_)(\d+)$", key)
             if axis and not table and int(axis.group(2)) > kept:
                 continue
@@ -904,7 +922,7 @@ def rows_case():
              'writefits "%s", e' % out("kinds_e"),
              "@@ bycol", 'x = readfitsbintable("%s", 1, "E")' % path,
              'writefits "%s", x' % out("kinds_x"),
-             "@@ onlyk", 'k = readfitsextension("%s", 2)' % path, "print k",
+             "@@ onlyk", 'k = readfitsextension("%s", 2)' % path,
              "@@ askk", 'k = readfitsbintable("%s", 1, "K")' % path,
              "@@ allk", 'a = readfitsall("%s")' % path, "print a"]
 
@@ -916,15 +934,16 @@ def rows_case():
             fail("table with unread column types: %r" % seg)
         if segs.get("bycol", ["?"]) != []:
             fail("a readable column of that table: %r" % segs.get("bycol"))
+        # A table whose one column is not read gives nothing: the line, and
+        # the call fails (readfitsall leaves such a table out).
         seg = segs.get("onlyk", [])
-        if len([x for x in seg if "'ONLYK'" in x]) != 1 or FAILED_LINE in seg or \
-                seg[-1:] != ["List with 0 elements"]:
+        if len([x for x in seg if "'ONLYK'" in x]) != 1 or FAILED_LINE not in seg:
             fail("a table whose one column is not read: %r" % seg)
         seg = segs.get("askk", [])
         if len([x for x in seg if "Column 2 'K'" in x and "1K" in x]) != 1:
             fail("an unread column asked for by name: %r" % seg)
         seg = segs.get("allk", [])
-        if FAILED_LINE in seg or seg[-1:] != ["List with 3 elements"]:
+        if FAILED_LINE in seg or seg[-1:] != ["List with 2 elements"]:
             fail("readfitsall of tables with unread columns: %r" % seg)
     cases.append(("unread column types", lines,
                   [(out("kinds_j"), want["J"]), (out("kinds_e"), want["E"]),

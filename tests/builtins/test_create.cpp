@@ -58,8 +58,9 @@ TEST(CreateConsole, ShapesOfNewArrays) {
 
 TEST(CreateConsole, FileNamesAreReadWhenUsed) {
     EXPECT_EQ(consoleLines("print max(fits(\"@/s.fits\"))\n"), (Lines{"    99"}));
-    EXPECT_EQ(consoleLines("x = avg(fits(\"/nonexistent.fits\"))\n"),
-              then({"Could not open file for reading"}, failed("avg")));
+    EXPECT_EQ(
+        consoleLines("x = avg(fits(\"/nonexistent.fits\"))\n"),
+        then({"Could not open file for reading: /nonexistent.fits (no such file)"}, failed("avg")));
 }
 
 TEST(CreateConsole, ConversionsLeaveTheVariable) {

@@ -118,11 +118,14 @@ TEST_F(CubeSpectraLanguage, UnreadableFilesOfAMosaic) {
     // A later file that cannot be read is skipped after the reader's
     // message; an unreadable first file fails the call.
     const std::string m1 = path("m1.fits"), none = path("none.fits");
-    EXPECT_EQ(console("mo = mosaic([\"" + m1 + "\", \"" + none + "\"], [0, 10], [0, 0])\nprint naxis1(mo)\n"
-                      "print mo[50, 50]\nprint mo[105, 50]\nmo = mosaic([\"" + none + "\", \"" + m1 +
-                      "\"], [0, 10], [0, 0])\nprint \"end\"\n"),
-              (Lines{"Could not open file for reading", "110", "     1", "     0", "Could not open file for reading",
-                     "mosaic: ", "Error processing function.", "end"}));
+    EXPECT_EQ(
+        console("mo = mosaic([\"" + m1 + "\", \"" + none +
+                "\"], [0, 10], [0, 0])\nprint naxis1(mo)\n"
+                "print mo[50, 50]\nprint mo[105, 50]\nmo = mosaic([\"" +
+                none + "\", \"" + m1 + "\"], [0, 10], [0, 0])\nprint \"end\"\n"),
+        (Lines{"Could not open file for reading: " + none + " (no such file)", "110", "     1",
+               "     0", "Could not open file for reading: " + none + " (no such file)",
+               "mosaic: ", "Error processing function.", "end"}));
 }
 
 TEST_F(CubeSpectraLanguage, VelocityMapsAndProfiles) {

@@ -180,22 +180,27 @@ TEST_F(FitsLanguage, ReadsImagesExtensionsAndWholeFiles) {
 }
 
 TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
+    const std::string none =
+        "Could not open file for reading: " + path("none.fits") + " (no such file)";
     struct Case {
         const char *statement;
         Lines expected;
     } cases[] = {
-        {"c = readfits(\"@/none.fits\")",
-         {"Could not open file for reading", "readfits: ", "Error processing function."}},
+        {"c = readfits(\"@/none.fits\")", {none, "readfits: ", "Error processing function."}},
         {"c = readfitsall(\"@/none.fits\")",
-         {"Could not open file for reading", "Unable to open file!",
-          "readfitsall: ", "Error processing function."}},
-        {"print header(\"@/none.fits\")",
-         {"Could not open file for reading", "header: ", "Error processing function."}},
+         {none, "Unable to open file!", "readfitsall: ", "Error processing function."}},
+        {"print header(\"@/none.fits\")", {none, "header: ", "Error processing function."}},
         {"print getfitskey(\"@/none.fits\", \"NAXIS\")",
-         {"Could not open file for reading", "getfitskey: ", "Error processing function."}},
+         {none, "getfitskey: ", "Error processing function."}},
+        // The message names the file and why it cannot be read.
+        {"c = readfits(\"@\")",
+         {"Could not open file for reading: " + dir_ + " (a directory)",
+          "readfits: ", "Error processing function."}},
+        {"c = readfitsextension(\"@/none.fits\", 1)",
+         {none, "readfitsextension: ", "Error processing function."}},
         {"c = readfitsextension(\"@/mef.fits\", \"NOSUCH\")",
-         {"No extension named 'NOSUCH' in " + path("mef.fits"), "readfitsextension: ",
-          "Error processing function."}},
+         {"No extension named 'NOSUCH' in " + path("mef.fits"),
+          "readfitsextension: ", "Error processing function."}},
         // As a file named spectrum.fits[0] on the command line asks.
         {"c = readfitsextension(\"@/mef.fits\", 0)",
          {"No extension 0 in " + path("mef.fits") +
@@ -368,7 +373,7 @@ TEST_F(FitsLanguage, CubeMergeRefusesAndLeavesFilesAlone) {
     ASSERT_FALSE(failed.empty());
     EXPECT_EQ(failed.back(), "Fits::CubeMerge: Could not read data.");
     EXPECT_EQ(console("cubemerge \"@/m3.fits\", [\"@/img.fits\", \"@/none.fits\"]\n"),
-              (Lines{"Could not open file for reading"}));
+              (Lines{"Could not open file for reading: " + path("none.fits") + " (no such file)"}));
 
     EXPECT_EQ(readFile(path("img.fits")), image);
     EXPECT_EQ(readFile(path("old.fits")), old);

@@ -21,5 +21,5 @@ TEST_P(ForeignFitsPeer, AgreesWithAstropy) {
 // each a sixth of the files, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer,
                          ::testing::Values("walk:0/6", "walk:1/6", "walk:2/6", "walk:3/6",
-                                           "walk:4/6", "walk:5/6", "empty", "blank",
-                                           "structure", "rows"));
+                                           "walk:4/6", "walk:5/6", "empty", "blank", "structure",
+                                           "rows"));

@@ -40,7 +40,8 @@ TEST(FunctionConsole, FailedCallsPrintTheirLines) {
     EXPECT_EQ(afterMarker("x = strlen(3)\n"),
               (Lines{"is of wrong type", "strlen: ", "Error processing function."}));
     EXPECT_EQ(afterMarker("x = sin(\"/nonexistent.fits\")\n"),
-              (Lines{"Could not open file for reading", "sin: ", "Error processing function."}));
+              (Lines{"Could not open file for reading: /nonexistent.fits (no such file)",
+                     "sin: ", "Error processing function."}));
     EXPECT_EQ(afterMarker("x = bessel(1.0, 3, 0)\n"),
               (Lines{"Bessel: illegal argument", "bessel: ", "Error processing function."}));
     EXPECT_EQ(afterMarker("print strlen(\"ab\", q = 9)\nprint q\n"), (Lines{"2", "9"}));

@@ -180,8 +180,9 @@ TEST(ReduceConsole, FileSizesThatCannotBeRead) {
     EXPECT_EQ(Lines(out.end() - 3, out.end() - 1), failed("naxis1"));
     EXPECT_EQ(out.back(), "0");
     out = consoleLines("x = naxis(\"@/none.fits\")\n");
-    EXPECT_EQ(out,
-              (Lines{"Could not open file for reading", "naxis: ", "Error processing function."}));
+    EXPECT_EQ(out, (Lines{"Could not open file for reading: " + reduceFixtures::directory() +
+                              "/none.fits (no such file)",
+                          "naxis: ", "Error processing function."}));
     // A file that is no FITS file at all.
     out = consoleLines("x = naxis2(\"@/make.py\")\n");
     ASSERT_GE(out.size(), 2u);

@@ -502,10 +502,12 @@ TEST(FitsHeader, ContinuedTextsAndDigitlessReals) {
         const char *key;
         const char *text; // nullptr: no text
     } cases[] = {
-        {{"TITLE   = 'Black Holes in Nearby&'", "CONTINUE  ' Dwarf Galaxies'"}, "TITLE",
+        {{"TITLE   = 'Black Holes in Nearby&'", "CONTINUE  ' Dwarf Galaxies'"},
+         "TITLE",
          "Black Holes in Nearby Dwarf Galaxies"},
         // Blanks after the "&" do not count; three cards in a row.
-        {{"LONG    = 'one &  '", "CONTINUE  'two &'", "CONTINUE  'three' / comment"}, "LONG",
+        {{"LONG    = 'one &  '", "CONTINUE  'two &'", "CONTINUE  'three' / comment"},
+         "LONG",
          "one two three"},
         // Doubled quotes inside a continued part stand for one quote.
         {{"Q       = 'It''s &'", "CONTINUE  'Barnard''s'"}, "Q", "It's Barnard's"},

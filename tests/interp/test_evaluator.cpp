@@ -191,7 +191,9 @@ TEST(Evaluator, FailuresLeaveVariablesAlone) {
     const std::vector<FailureCase> cases = {
         {{"v = 7", "v = [1, \"a\"]"}, "Wrong argument type to set an array", {{"v", typeCon, 7}}},
         {{"nv = [1, \"a\"]"}, "Wrong argument type to set an array", {{"nv", typeUnknown}}},
-        {{"v = 7", "v = 'nosuch.fits'"}, "Could not open file for reading", {{"v", typeCon, 7}}},
+        {{"v = 7", "v = 'nosuch.fits'"},
+         "Could not open file for reading: nosuch.fits (no such file)",
+         {{"v", typeCon, 7}}},
         {{"tmpmem = 0"}, "Variable tmpmem must be >= 1", {{"tmpmem", typeCon, 20971520}}},
         {{"tmpmem = \"a\""},
          "Variable tmpmem must be of integer type",

@@ -737,7 +737,8 @@ TEST_F(OperatorFiles, FileOperandsAreReadOnUse) {
     EXPECT_EQ(text(console), "Cannot add a FITS file to a complex number");
     console.clear();
     EXPECT_EQ(bin(File(file("nosuch.fits")), '*', I(2)).type, typeUnknown);
-    EXPECT_EQ(text(console), "Could not open file for reading");
+    EXPECT_EQ(text(console),
+              "Could not open file for reading: " + file("nosuch.fits") + " (no such file)");
     console.clear();
     EXPECT_EQ(bin(File(file("i16.fits")), '#', File(file("i16.fits"))).type, typeUnknown);
     EXPECT_EQ(text(console), "Fits::matrix_mul: The 2 matrices do not match");

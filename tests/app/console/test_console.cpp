@@ -95,8 +95,9 @@ TEST(Console, FailedReadOpensTheWarningAndHoldsBackLaterText) {
         << shownWhileOpen.join('\n').toStdString();
     EXPECT_EQ(h.linesFrom(before),
               (QStringList{zz::qInTestDir("DAVAVE> r = readfits(\"{tmp}/acc/none.fits\")"),
-                           "Could not open file for reading", "readfits: ",
-                           "Error processing function."}));
+                           zz::qInTestDir("Could not open file for reading: "
+                                          "{tmp}/acc/none.fits (no such file)"),
+                           "readfits: ", "Error processing function."}));
 
     // Once the shutdown has begun the box no longer opens.
     shutdownBegun.store(true);

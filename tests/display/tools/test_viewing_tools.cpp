@@ -283,22 +283,28 @@ TEST(ViewingTools, NonEquatorialSystemsReadInDegreesAsAstropy) {
         int n1, n2;
         std::vector<std::pair<int, int>> pixels;
     };
-    const std::vector<Map> maps = {
+    std::vector<Map> maps = {
         // As photutils' fermi_counts: GLON-CAR / GLAT-CAR about l = 0.
-        {"galactic", R"(
+        {"galactic",
+         R"(
 hdu = fits.PrimaryHDU(np.zeros((201, 401), dtype=np.float32))
 hd = hdu.header
 hd['CTYPE1'] = 'GLON-CAR'; hd['CTYPE2'] = 'GLAT-CAR'
 hd['CRPIX1'] = 201.5; hd['CRPIX2'] = 101.5; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = 0.0
 hd['CDELT1'] = -0.1; hd['CDELT2'] = 0.1)",
-         401, 201, {{200, 100}, {201, 101}, {202, 102}, {203, 100}, {203, 102}, {300, 150}}},
-        {"ecliptic", R"(
+         401,
+         201,
+         {{200, 100}, {201, 101}, {202, 102}, {203, 100}, {203, 102}, {300, 150}}},
+        {"ecliptic",
+         R"(
 hdu = fits.PrimaryHDU(np.zeros((150, 200), dtype=np.float32))
 hd = hdu.header
 hd['CTYPE1'] = 'ELON-TAN'; hd['CTYPE2'] = 'ELAT-TAN'
 hd['CRPIX1'] = 100.0; hd['CRPIX2'] = 75.0; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = 30.0
 hd['CD1_1'] = -0.05; hd['CD2_2'] = 0.05; hd['CD1_2'] = 0.0; hd['CD2_1'] = 0.0)",
-         200, 150, {{98, 75}, {99, 75}, {100, 75}, {101, 75}, {102, 75}, {102, 10}}},
+         200,
+         150,
+         {{98, 75}, {99, 75}, {100, 75}, {101, 75}, {102, 75}, {102, 10}}},
     };
     std::vector<std::pair<const char *, std::string>> files;
     for (const Map &m : maps) files.push_back({m.name, m.header});
@@ -316,9 +322,9 @@ hd['CDELT1'] = -0.001; hd['CDELT2'] = 0.001)"});
         for (auto corner : {std::pair<int, int>{1, 1}, {m.n1, 1}, {1, m.n2}, {m.n1, m.n2}})
             m.pixels.push_back(corner);
         for (auto [x, y] : m.pixels)
-            program += "c = WCS(fits.getheader('" + fixturePath(m.name) +
-                       "')).pixel_to_world(" + std::to_string(x - 1) + ", " +
-                       std::to_string(y - 1) + ")\nprint(repr(float(c.spherical.lon.deg)), " +
+            program += "c = WCS(fits.getheader('" + fixturePath(m.name) + "')).pixel_to_world(" +
+                       std::to_string(x - 1) + ", " + std::to_string(y - 1) +
+                       ")\nprint(repr(float(c.spherical.lon.deg)), " +
                        "repr(float(c.spherical.lat.deg)))\n";
     }
     program += "c = WCS(fits.getheader('" + fixturePath("radec") +
@@ -336,10 +342,11 @@ hd['CDELT1'] = -0.001; hd['CDELT2'] = 0.001)"});
             EXPECT_TRUE(lon >= 0 && lon < 360) << text.toStdString();
             double d = std::fmod(lon - plon + 540.0, 360.0) - 180.0;
             // 0.01 arcsecond.
-            EXPECT_NEAR(d, 0.0, 0.01 / 3600) << m.name << " (" << x << ", " << y << "): "
-                                             << text.toStdString() << " astropy " << plon;
-            EXPECT_NEAR(lat, plat, 0.01 / 3600) << m.name << " (" << x << ", " << y << "): "
-                                                << text.toStdString() << " astropy " << plat;
+            EXPECT_NEAR(d, 0.0, 0.01 / 3600) << m.name << " (" << x << ", " << y
+                                             << "): " << text.toStdString() << " astropy " << plon;
+            EXPECT_NEAR(lat, plat, 0.01 / 3600)
+                << m.name << " (" << x << ", " << y << "): " << text.toStdString() << " astropy "
+                << plat;
         }
     }
     // The pixel the issue reader pointed at: l = 359.85, b = -0.15.
