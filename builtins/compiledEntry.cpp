@@ -25,7 +25,13 @@ void callEntry(const compiledEntry &e, davaveType *args, davaveType *result) {
         const txString message = ">>> " + e.name + ": its compiled library is not loaded.\n";
         throw davaveTypeException(message.c_str());
     }
-    reinterpret_cast<slotCallerFunction>(e.slotCaller)(args, result);
+    try {
+        reinterpret_cast<slotCallerFunction>(e.slotCaller)(args, result);
+    } catch (const davaveInterrupted &) {
+        // The routines' frames are gone; the interpreter reports the
+        // interrupt when the statement ends.
+        *result = davaveType();
+    }
 }
 
 } // namespace

@@ -24,8 +24,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -114,12 +117,54 @@ void killCompiler(pid_t group) {
     }
 }
 
+// Removes the files in a directory (it holds no subdirectories).
+void emptyDirectory(const txString &directory) {
+    if (DIR *d = opendir(directory.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            unlink((directory + "/" + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+}
+
+// The environment of the compiler: this process's, with TMPDIR naming the
+// given directory, so that its own temporaries (cc*.s, cc*.o) go there and
+// are removed with it whatever way the compiler ends.
+std::vector<std::string> compilerEnvironment(const txString &temporaries) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + temporaries);
+    return env;
+}
+
+txString readWholeText(const txString &path) {
+    txString text;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // Runs the compiler with the argument vector in the directory and waits for
-// it, ending it at once when an interrupt arrives.
-compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &directory) {
+// it, ending it at once when an interrupt arrives. Its output (standard
+// output and errors) goes to the file `log`; its temporaries to a folder of
+// the directory that is emptied and removed when it ends.
+compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &directory,
+                            const txString &log) {
     std::vector<char *> args;
     for (const txString &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    const txString temporaries = directory + "compiler-tmp";
+    mkdir(temporaries.c_str(), 0700);
+    const std::vector<std::string> environment = compilerEnvironment(temporaries);
+    std::vector<char *> env;
+    for (const std::string &e : environment) env.push_back(const_cast<char *>(e.c_str()));
+    env.push_back(nullptr);
 
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
@@ -134,6 +179,8 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
 
     // Programs of the group whose parent dies first come to this process, so
     // that none is left behind unreaped when the group is killed.
@@ -142,7 +189,7 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
     if (!wasSubreaper) prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     pid_t pid;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     compilerOutcome outcome = compilerOutcome::failed;
@@ -166,7 +213,43 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
         }
     }
     if (!wasSubreaper) prctl(PR_SET_CHILD_SUBREAPER, 0);
+    emptyDirectory(temporaries);
+    rmdir(temporaries.c_str());
     return outcome;
+}
+
+// The compiler's messages for a routine it refused: one line naming the
+// routine and the line of the user's file where its first error is, then
+// the compiler's text as it wrote it.
+void reportCompilerErrors(const translatedRoutine &routine, const txString &log) {
+    const txString text = readWholeText(log);
+    const txString marker = routine.name + ".cpp:";
+    int generatedLine = 0;
+    for (size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + marker.size())) {
+        const size_t lineStart = at + marker.size();
+        const size_t lineEnd = text.find('\n', at);
+        const txString rest = text.substr(
+            lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        if (rest.find("error") == std::string::npos) continue;
+        generatedLine = std::atoi(rest.c_str());
+        if (generatedLine > 0) break;
+    }
+    const int sourceLine = generatedLine > 0 ? sourceLineOf(routine, generatedLine) : 0;
+    const txString file = routine.sourceFile.empty() ? txString("the source") : routine.sourceFile;
+    if (sourceLine > 0)
+        tx_output(">>> Failed compiling %s: the C++ compiler's first error is at line %i of %s\n",
+                  routine.name.c_str(), sourceLine, file.c_str());
+    else
+        tx_output(">>> Failed compiling %s (from %s): the C++ compiler refused it\n",
+                  routine.name.c_str(), file.c_str());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        tx_print("%s", text.substr(start, nl - start).c_str());
+        start = nl + 1;
+    }
 }
 
 void unload(compiledEntry &e) {
@@ -190,9 +273,7 @@ bool lookUp(compiledEntry &e) {
     return true;
 }
 
-int recordCount() {
-    return static_cast<int>(compiledFunctions.size() + compiledProcedures.size());
-}
+int recordCount() { return static_cast<int>(compiledFunctions.size() + compiledProcedures.size()); }
 
 const char *clashMessage(bool function, int code) {
     switch (code) {
@@ -258,9 +339,16 @@ bool buildRoutine(const translatedRoutine &routine) {
         }
     }
 
-    std::vector<txString> argv = {"g++",           "-shared", "-fPIC", "-fpermissive",
-                                  "-DTXQT",        "-O2",     routine.name + ".cpp",
-                                  "-o",            library,   exeDir + productLibrary};
+    std::vector<txString> argv = {"g++",
+                                  "-shared",
+                                  "-fPIC",
+                                  "-fpermissive",
+                                  "-DTXQT",
+                                  "-O2",
+                                  routine.name + ".cpp",
+                                  "-o",
+                                  library,
+                                  exeDir + productLibrary};
     const int earlier = old ? replaced : recordCount();
     for (int i = 0; i < earlier; ++i) {
         for (const compiledEntry &e : compiledFunctions)
@@ -277,10 +365,17 @@ bool buildRoutine(const translatedRoutine &routine) {
     txString command;
     for (const txString &a : argv) command += a + " ";
     tx_output("%s\n", command.c_str());
-    switch (runCompiler(argv, tmp)) {
-    case compilerOutcome::succeeded: break;
+    const txString log = tmp + routine.name + ".log";
+    const compilerOutcome outcome = runCompiler(argv, tmp, log);
+    if (outcome == compilerOutcome::failed) reportCompilerErrors(routine, log);
+    std::remove(log.c_str());
+    switch (outcome) {
+    case compilerOutcome::succeeded:
+        break;
     case compilerOutcome::failed:
-        fail(">>> Failed compiling and linking the generated C-code.\n");
+        // Reported above; the routines after it are not built either.
+        std::remove(library.c_str());
+        return false;
     case compilerOutcome::interrupted:
         std::remove(library.c_str());
         endInterruptedCommand();

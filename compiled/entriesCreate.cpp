@@ -59,6 +59,7 @@ davaveType davaveFunction_readfits(davaveType arg) {
 }
 
 davaveType davaveFunction_gauss(davaveType x) {
+    entry::own(x);
     constexpr double fourLn2 = 2.772588722239781;
     davaveType result = sharing(x);
     if (isNumber(x)) {
@@ -173,6 +174,7 @@ davaveType davaveFunction_airy(davaveType diameter, davaveType pixelscale, davav
 
 davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix, davaveType bscale,
                                     davaveType bzero) {
+    entry::own(X);
     checkFunctionArguments(txString("setbitpix"), X, bitpix, bscale, bzero);
     davaveType result = sharing(X);
     result.fvalue->setType(bitpix.toInt(), bscale.toDouble(), bzero.toDouble());

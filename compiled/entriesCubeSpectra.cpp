@@ -19,6 +19,7 @@ const Fits *arrayOf(const davaveType &v) { return v.type == typeFits ? v.fvalue 
 } // namespace
 
 davaveType davaveFunction_evalvelmap(davaveType fit, davaveType templ) {
+    entry::own(templ);
     checkFunctionArguments(txString("evalvelmap"), fit, templ);
     const davaveType result = sharing(templ);
     const Fits *parameters = arrayOf(fit);
@@ -29,6 +30,7 @@ davaveType davaveFunction_evalvelmap(davaveType fit, davaveType templ) {
 
 davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davaveType xend,
                                   davaveType xdelta) {
+    entry::own(spectrum);
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta);
     if (spectrum.type == typeFits && spectrum.fvalue)
         spectrum.fvalue->rebin1d(xstart.toDouble(), xend.toDouble(), xdelta.toDouble());
@@ -37,6 +39,7 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
 
 davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davaveType xend,
                                   davaveType xdelta, davaveType xvalues) {
+    entry::own(spectrum);
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta, xvalues);
     const Fits *x = arrayOf(xvalues);
     if (spectrum.type == typeFits && spectrum.fvalue && x)

@@ -25,6 +25,7 @@ float real32(const davaveType &v) { return static_cast<float>(v.toDouble()); }
 } // namespace
 
 davaveType davaveFunction_shift(davaveType arg, davaveType sx, davaveType sy, txString option) {
+    entry::own(arg);
     checkFunctionArguments(txString("shift"), arg, sx, sy);
     const davaveType result = sharing(arg);
     Fits *a = arrayOf(arg);
@@ -47,42 +48,49 @@ davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen
 }
 
 davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen, davaveType ycen) {
+    entry::own(X);
     checkFunctionArguments(txString("rotate"), X, angle, xcen, ycen);
     if (Fits *a = arrayOf(X)) a->rotate(real32(angle), real32(xcen), real32(ycen), true);
     return sharing(X);
 }
 
 davaveType davaveFunction_fft(davaveType X) {
+    entry::own(X);
     checkFunctionArguments(txString("fft"), X);
     if (Fits *a = arrayOf(X)) a->fft();
     return sharing(X);
 }
 
 davaveType davaveFunction_reass(davaveType X) {
+    entry::own(X);
     checkFunctionArguments(txString("reass"), X);
     if (Fits *a = arrayOf(X)) a->reass();
     return sharing(X);
 }
 
 davaveType davaveFunction_norm(davaveType X, txString option) {
+    entry::own(X);
     checkFunctionArguments(txString("norm"), X);
     if (Fits *a = arrayOf(X)) normalizeByOption(*a, option);
     return sharing(X);
 }
 
 davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high) {
+    entry::own(X);
     checkFunctionArguments(txString("clip"), X, low, high);
     if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble());
     return sharing(X);
 }
 
 davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high, davaveType value) {
+    entry::own(X);
     checkFunctionArguments(txString("clip"), X, low, high, value);
     if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble(), value.toDouble());
     return sharing(X);
 }
 
 davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option) {
+    entry::own(X);
     checkFunctionArguments(txString("smooth"), X, fwhm);
     // The option bits of the built-in: /z 2, /x 4, /y 8 (else /xy).
     const int mask = option == "z" ? 2 : option == "x" ? 4 : option == "y" ? 8 : 0;
@@ -91,6 +99,7 @@ davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option)
 }
 
 davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option1, txString option2) {
+    entry::own(X);
     checkFunctionArguments(txString("boxcar"), X, width);
     const int method = option1 == "minimum" ? 1 : option1 == "maximum" ? 2 : option1 == "median" ? 3 : 0;
     // The filter takes the number of the axis it runs along; 0 is the plane
@@ -101,6 +110,7 @@ davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option
 }
 
 davaveType davaveFunction_flip(davaveType X, davaveType axis) {
+    entry::own(X);
     checkFunctionArguments(txString("flip"), X, axis);
     if (Fits *a = arrayOf(X)) a->flip(axis.toInt());
     return sharing(X);
@@ -111,42 +121,49 @@ davaveType davaveFunction_enlarge(davaveType X, davaveType scale) {
 }
 
 davaveType davaveFunction_enlarge(davaveType X, davaveType scale, davaveType method) {
+    entry::own(X);
     checkFunctionArguments(txString("enlarge"), X, scale, method);
     if (Fits *a = arrayOf(X)) a->enlarge(scale.toInt(), method.toInt());
     return sharing(X);
 }
 
 davaveType davaveFunction_resize(davaveType arg, davaveType x, davaveType y) {
+    entry::own(arg);
     checkFunctionArguments(txString("resize"), arg, x, y);
     if (Fits *a = arrayOf(arg)) a->resize(x.toInt(), y.toInt(), -1);
     return sharing(arg);
 }
 
 davaveType davaveFunction_rebin(davaveType X, davaveType x1, davaveType x2) {
+    entry::own(X);
     checkFunctionArguments(txString("rebin"), X, x1, x2);
     if (Fits *a = arrayOf(X)) a->rebin(x1.toInt(), x2.toInt(), -1);
     return sharing(X);
 }
 
 davaveType davaveFunction_shrink(davaveType X, davaveType factor) {
+    entry::own(X);
     checkFunctionArguments(txString("shrink"), X, factor);
     if (Fits *a = arrayOf(X)) a->shrink(factor.toInt());
     return sharing(X);
 }
 
 davaveType davaveFunction_shrink(davaveType X, davaveType factor, davaveType axis) {
+    entry::own(X);
     checkFunctionArguments(txString("shrink"), X, factor, axis);
     if (Fits *a = arrayOf(X)) a->shrinkAxis(factor.toInt(), axis.toInt());
     return sharing(X);
 }
 
 davaveType davaveFunction_center(davaveType arg) {
+    entry::own(arg);
     checkFunctionArguments(txString("center"), arg);
     if (Fits *a = arrayOf(arg)) centerOnMaximum(*a);
     return sharing(arg);
 }
 
 davaveType davaveFunction_correl(davaveType X, davaveType Y, txString option) {
+    entry::own(X);
     checkFunctionArguments(txString("correl"), X, Y);
     Fits *a = arrayOf(X);
     const Fits *other = arrayOf(Y);
@@ -169,6 +186,7 @@ davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold, davaveT
 
 davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold, davaveType boxsize,
                                      davaveType npass) {
+    entry::own(X);
     checkFunctionArguments(txString("dpixcreate"), X, threshold, boxsize, npass);
     if (Fits *a = arrayOf(X)) a->dpixcreate(real32(threshold), boxsize.toInt(), npass.toInt());
     return sharing(X);
@@ -179,6 +197,7 @@ davaveType davaveFunction_dpixapply(davaveType X, davaveType dpl, txString optio
 }
 
 davaveType davaveFunction_dpixapply(davaveType X, davaveType dpl, davaveType boxsize, txString option) {
+    entry::own(X);
     checkFunctionArguments(txString("dpixapply"), X, dpl, boxsize);
     const davaveType result = sharing(X);
     Fits *a = arrayOf(X);

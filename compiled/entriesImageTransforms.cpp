@@ -48,12 +48,14 @@ davaveType davaveFunction_collapse(davaveType image, davaveType axis) {
 }
 
 davaveType davaveFunction_magnify(davaveType image, davaveType scale) {
+    entry::own(image);
     checkFunctionArguments(txString("magnify"), image, scale);
     arrayOf(image, "magnify").enlarge(scale.toInt(), 2);
     return entry::sharing(image);
 }
 
 davaveType davaveFunction_magnify(davaveType image, davaveType scale, davaveType fwhm) {
+    entry::own(image);
     checkFunctionArguments(txString("magnify"), image, scale, fwhm);
     Fits &a = arrayOf(image, "magnify");
     if (a.enlarge(scale.toInt(), 2)) a.smooth(fwhm.toDouble(), false);
@@ -61,24 +63,28 @@ davaveType davaveFunction_magnify(davaveType image, davaveType scale, davaveType
 }
 
 davaveType davaveFunction_convolve(davaveType a, davaveType b) {
+    entry::own(a);
     checkFunctionArguments(txString("convolve"), a, b);
     arrayOf(a, "convolve").convolve(arrayOf(b, "convolve"));
     return entry::sharing(a);
 }
 
 davaveType davaveFunction_invert(davaveType X) {
+    entry::own(X);
     checkFunctionArguments(txString("invert"), X);
     arrayOf(X, "invert").invert();
     return entry::sharing(X);
 }
 
 davaveType davaveFunction_transpose(davaveType X) {
+    entry::own(X);
     checkFunctionArguments(txString("transpose"), X);
     transposeImage(arrayOf(X, "transpose"));
     return entry::sharing(X);
 }
 
 davaveType davaveFunction_cblank(davaveType ARRAY, davaveType val) {
+    entry::own(ARRAY);
     checkFunctionArguments(txString("cblank"), ARRAY, val);
     arrayOf(ARRAY, "cblank").cblank(val.toDouble());
     return entry::sharing(ARRAY);

@@ -160,6 +160,7 @@ davaveType davaveFunction_atanh(davaveType arg, txString option) {
 }
 
 davaveType davaveFunction_atan(davaveType arg, davaveType arg2, txString option) {
+    entry::own(arg);
     const bool deg = inDegrees(option);
     if (isNumber(arg) && isNumber(arg2)) {
         const double a = std::atan2(numberOf(arg), numberOf(arg2));
@@ -174,6 +175,7 @@ davaveType davaveFunction_atan(davaveType arg, davaveType arg2, txString option)
 }
 
 davaveType davaveFunction_exp(davaveType arg) {
+    entry::own(arg);
     if (isNumber(arg)) return davaveType(cExp(numberOf(arg)));
     if (isComplex(arg)) return complexValue(complexExp(*arg.cvalue));
     if (isArray(arg)) {
@@ -185,6 +187,7 @@ davaveType davaveFunction_exp(davaveType arg) {
 }
 
 davaveType davaveFunction_log(davaveType arg) {
+    entry::own(arg);
     if (isNumber(arg)) {
         const double x = numberOf(arg);
         if (x < 0.0) return complexValue(complexLog(txComplex(x, 0.0)) / ln10);
@@ -201,6 +204,7 @@ davaveType davaveFunction_log(davaveType arg) {
 }
 
 davaveType davaveFunction_log(davaveType arg, davaveType base) {
+    entry::own(arg);
     if (!isNumber(base) && !isComplex(base)) wrongType("log");
     // A complex base takes the complex logarithm of every value; an array
     // has no complex logarithm to a complex base.
@@ -262,6 +266,7 @@ davaveType davaveFunction_frac(davaveType arg) {
 }
 
 davaveType davaveFunction_abs(davaveType arg) {
+    entry::own(arg);
     if (arg.type == typeCon) {
         // Two's complement: the most negative integer stays itself.
         const uint32_t u = static_cast<uint32_t>(arg.lvalue);

@@ -24,6 +24,7 @@ double remainderOf(double v, double t) {
 } // namespace
 
 davaveType davaveFunction_pow(davaveType arg, davaveType arg1) {
+    entry::own(arg);
     if (arg.type == typeDbl) {
         if (!isNumber(arg1)) throw davaveTypeException("Wrong arguments to pow operator\n");
         return davaveType(std::pow(arg.dvalue, numberOf(arg1)));
@@ -41,6 +42,7 @@ davaveType davaveFunction_pow(davaveType arg, davaveType arg1) {
 }
 
 davaveType davaveFunction_modulo(davaveType arg, davaveType arg1) {
+    entry::own(arg);
     if (arg.type == typeCon && arg1.type == typeCon) {
         // A divisor 0 and the one overflowing pair (INT32_MIN, -1) give 0.
         if (arg1.lvalue == 0 || arg1.lvalue == -1) return davaveType(0);
@@ -63,6 +65,7 @@ davaveType davaveFunction_modulo(davaveType arg, davaveType arg1) {
 }
 
 davaveType davaveFunction_matrixmul(davaveType arg, davaveType arg1) {
+    entry::own(arg);
     if (!isArray(arg)) return davaveType();
     davaveType result = sharing(arg);
     if (isNumber(arg1)) {

@@ -20,6 +20,29 @@
 
 using namespace entry;
 
+void entry::own(davaveType &arg) {
+    switch (arg.type) {
+    case typeFits:
+        if (arg.fvalue && isReferenced(arg.fvalue)) {
+            Fits *copy = newTempFits();
+            if (!copy->copy(*arg.fvalue)) {
+                freeTempFits(copy);
+                throw davaveTypeException("Failed allocating memory");
+            }
+            arg.fvalue = copy;
+        }
+        break;
+    case typeStr:
+        if (arg.svalue && isReferenced(arg.svalue)) arg.svalue = newTempStringCopy(*arg.svalue);
+        break;
+    case typeCom:
+        if (arg.cvalue && isReferenced(arg.cvalue)) arg.cvalue = newTempComplexCopy(*arg.cvalue);
+        break;
+    default:
+        break;
+    }
+}
+
 bool entry::formatNumber(txString &out, const char *format, const davaveType &X) {
     // The format comes from the user: it must hold the one conversion that
     // the one number can feed; an integer meets a real conversion as a real.
@@ -108,6 +131,7 @@ davaveType davaveFunction_isvariable(davaveType S) {
 davaveType davaveFunction_indexbase() { return davaveType(static_cast<int>(indexBase)); }
 
 davaveType davaveFunction_strtrim(davaveType X) {
+    entry::own(X);
     checkFunctionArguments(txString("strtrim"), X);
     switch (X.type) {
     case typeStrarr:

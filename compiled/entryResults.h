@@ -39,10 +39,20 @@ inline davaveType stringValue(const txString &s) {
     return r;
 }
 
-// A shallow clone: the result's array is the argument's own.
+// The argument's payload made the entry's own to change: an array, string
+// or complex number that anything else holds (a variable, a value of a
+// running compiled routine) is replaced in `arg` by a new temporary copy,
+// so that the caller's data stay as they are. A temporary that nothing
+// holds is used as it is.
+void own(davaveType &arg);
+
+// The result that an entry computes in its argument's payload: a shallow
+// clone of the argument after own(), so the payload is the argument's when
+// nothing else holds it, else a copy.
 inline davaveType sharing(const davaveType &arg) {
     davaveType r;
     r.clone(arg);
+    own(r);
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Fits.h"
+#include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txString.h"
@@ -232,4 +233,19 @@ bool davaveType::showAsTable() {
     default:
         return false;
     }
+}
+
+davaveFrame::davaveFrame(davaveType *const *values, int count) : savedIndexBase(indexBase) {
+    indexBase = 1;
+    pushCompiledFrame(values, count);
+}
+
+davaveFrame::~davaveFrame() {
+    popCompiledFrame();
+    indexBase = savedIndexBase;
+}
+
+void davaveStatementEndSlow() {
+    if (breakFlag.load() != 0) throw davaveInterrupted();
+    releaseFrameTemporaries();
 }

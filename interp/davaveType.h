@@ -5,6 +5,7 @@
 // user code: member names, their order and the signatures are a contract.
 // The member order differs from conValue's (arrvalue comes before fvalue
 // and there is no name); the two are always converted member by member.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -269,8 +270,7 @@ template <typename T> inline bool holds(relation rel, T a, T b) {
 // (with a NaN only "unequal" holds); any other pair out of line.
 inline bool related(relation rel, const davaveType &left, const davaveType &right) {
     if (!isNumber(left) || !isNumber(right)) return compare(rel, left, right);
-    if (left.type == typeCon && right.type == typeCon)
-        return holds(rel, left.lvalue, right.lvalue);
+    if (left.type == typeCon && right.type == typeCon) return holds(rel, left.lvalue, right.lvalue);
     return holds(rel, real(left), real(right));
 }
 
@@ -461,6 +461,14 @@ inline davaveType operator/(const double &left, const davaveType &right) {
     return result /= right;
 }
 
+// The operators ^, % (mod) and # of compiled Davave code, computed as the
+// interpreter computes them: operands are left alone, the result types and
+// the messages are the interpreter's. A refused pair gives typeUnknown after
+// the interpreter's message.
+davaveType davavePower(const davaveType &left, const davaveType &right);
+davaveType davaveModulo(const davaveType &left, const davaveType &right);
+davaveType davaveMatrixProduct(const davaveType &left, const davaveType &right);
+
 // Part of arg as a new value: one to three axes of bounds under the index
 // base (a real bound + 0.5, truncated); a single array element comes as a real.
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2);
@@ -514,3 +522,41 @@ public:
 private:
     txString cause;
 };
+
+// ---- Frames of compiled routines
+//
+// Every compiled routine makes one frame when it starts, after its locals
+// and constants, listing their addresses and those of its parameters. While
+// it lives, the payloads of these values count as held for the temporary
+// pools; the routine runs with index base 1, as an interpreted routine does
+// (a compiled IDL routine sets base 0 after it), and the caller's index
+// base comes back however the routine ends: return, error or interrupt.
+class davaveFrame {
+public:
+    davaveFrame(davaveType *const *values, int count);
+    ~davaveFrame();
+    davaveFrame(const davaveFrame &) = delete;
+    davaveFrame &operator=(const davaveFrame &) = delete;
+
+private:
+    int32_t savedIndexBase;
+};
+
+// Thrown out of compiled code by an interrupt; it passes every routine's
+// handler and ends the call (the interpreter reports the interrupt).
+struct davaveInterrupted {};
+
+// Set when a temporary was registered while compiled code runs.
+extern int davaveReleasePending;
+// The interpreter's request to stop the running command.
+extern std::atomic<int> breakFlag;
+// Frees the temporaries of the innermost routine that nothing holds; throws
+// davaveInterrupted when an interrupt is pending.
+void davaveStatementEndSlow();
+// The end of a statement or of a loop pass in compiled code: what the
+// interpreter's sweep after a statement is. Costs two loads when there is
+// nothing to do.
+inline void davaveStatementEnd() {
+    if (davaveReleasePending || breakFlag.load(std::memory_order_relaxed) != 0)
+        davaveStatementEndSlow();
+}

@@ -1,21 +1,26 @@
 // Arithmetic of the value class: unary operators, increment and decrement,
 // and the four binary operators in their new-value and in-place forms.
 //
-// The operators dispatch on the pair of operand kinds. A result that takes
-// the type of an operand with a payload shares that payload, and the
-// operation changes it in place; nothing is copied. FITS-file operands are
-// read whole into a new temporary array (or, on the right of a matrix,
-// into a local array). In-place changes of arrays and string lists happen
-// under the write side of the data lock, since the viewer may be painting
-// the array of a variable that shares the payload.
+// The operators dispatch on the pair of operand kinds. They have value
+// semantics: an operand's payload is changed only when nothing else holds
+// it (no variable, no value of a running compiled routine, no constant) -
+// a temporary of the same expression, as a*2 in a*2 + b - and otherwise
+// the result gets a new payload. So `y = x * 2` leaves x alone, and a chain
+// of operators makes one result array. The in-place forms (+= ... ++ --)
+// change their own value's payload, unless something besides that value
+// holds it, when the value gets a payload of its own first. FITS-file
+// operands are read whole into a new temporary array (or, on the right of a
+// matrix, into a local array). In-place changes of arrays and string lists
+// happen under the write side of the data lock, since the viewer may be
+// painting the array of a variable.
 #include <cstdint>
 #include <string>
-
 
 #include "Fits.h"
 #include "complexText.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "evaluator.h"
 #include "intWrap.h"
 #include "temporaries.h"
 #include "txComplex.h"
@@ -190,23 +195,26 @@ void arrayWithNumber(Fits &a, Op op, double n) {
     }
 }
 
-// array op= other array, element-wise
+// array op= other array, element-wise; shapes that no rule combines are
+// refused as the interpreter refuses them.
 void arrayWithArray(Fits &a, Op op, const Fits &b) {
     DataWriteLocker lock(&dataLock());
+    bool ok = false;
     switch (op) {
     case opAdd:
-        a += b;
+        ok = a += b;
         break;
     case opSub:
-        a -= b;
+        ok = a -= b;
         break;
     case opMul:
-        a *= b;
+        ok = a *= b;
         break;
     case opDiv:
-        a /= b;
+        ok = a /= b;
         break;
     }
+    if (!ok) refuse("The two arrays do not match in size\n");
 }
 
 // array := n op array: subtraction negates first, division takes the
@@ -245,6 +253,66 @@ void setArray(davaveType &result, Fits *f) {
     result.fvalue = f;
 }
 
+// Whether an operand's payload may be changed for the result: nothing holds
+// it, or (owner given: the value of an in-place form) nothing but owner.
+bool mayChange(const void *payload, const davaveType *owner) {
+    return owner ? !isReferencedBesides(payload, owner) : !isReferenced(payload);
+}
+
+// The operand's payload to work on: its own when it may change, else a new
+// temporary copy.
+txString *workString(const davaveType &v, const davaveType *owner) {
+    return mayChange(v.svalue, owner) ? v.svalue : newTempStringCopy(*v.svalue);
+}
+txComplex *workComplex(const davaveType &v, const davaveType *owner) {
+    return mayChange(v.cvalue, owner) ? v.cvalue : newTempComplexCopy(*v.cvalue);
+}
+txStringList *workStringList(const davaveType &v, const davaveType *owner) {
+    return mayChange(v.arrvalue, owner) ? v.arrvalue : newTempStringListCopy(*v.arrvalue);
+}
+Fits *workArray(const davaveType &v, const davaveType *owner) {
+    if (mayChange(v.fvalue, owner)) return v.fvalue;
+    Fits *f = newTempFits();
+    if (!f->copy(*v.fvalue)) {
+        freeTempFits(f);
+        refuse("Failed allocating memory\n");
+    }
+    return f;
+}
+
+// array op n for an array that must not change: written into a new
+// temporary in one pass.
+Fits *arrayFromScalar(const Fits &source, Op op, double n) {
+    Fits *f = newTempFits();
+    if (!f->setFromScalarOp(source, opSymbol[op], n)) {
+        freeTempFits(f);
+        refuse("Failed allocating memory\n");
+    }
+    return f;
+}
+
+// The result type of an operand with a new payload of the same kind.
+davaveType withString(const davaveType &like, txString *s) {
+    davaveType r = like;
+    r.svalue = s;
+    return r;
+}
+davaveType withComplex(const davaveType &like, txComplex *c) {
+    davaveType r = like;
+    r.cvalue = c;
+    return r;
+}
+davaveType withStringList(const davaveType &like, txStringList *l) {
+    davaveType r = like;
+    r.arrvalue = l;
+    return r;
+}
+davaveType withArray(const davaveType &like, Fits *f) {
+    davaveType r = like;
+    r.fvalue = f;
+    return r;
+}
+
 // The array of a matrix operand on the right combined with `a`; a FITS
 // file is read into a local array first. False when that read fails.
 bool applyRightArray(Fits &a, Op op, const davaveType &right, Kind r) {
@@ -259,10 +327,12 @@ bool applyRightArray(Fits &a, Op op, const davaveType &right, Kind r) {
 }
 
 // result := left op right for a supported pair; `result` starts as the
-// default value (new-value forms) or as this value (in-place forms).
+// default value (new-value forms) or as this value (in-place forms, whose
+// value is `owner`: its payload may change when nothing else holds it).
 // False when complex plus matrix has printed its message: the new-value
 // form then returns typeUnknown, the in-place form stays unchanged.
-bool compute(Op op, davaveType &result, const davaveType &left, const davaveType &right) {
+bool compute(Op op, davaveType &result, const davaveType &left, const davaveType &right,
+             const davaveType *owner) {
     const Kind l = kindOf(left), r = kindOf(right);
     if (l == kOther) refuseOperator(op, false);
     if (!supported(op, l, r)) refuse(refusalText(op, l, r));
@@ -297,7 +367,7 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
                 result.cvalue = newTempComplex(q.real(), q.imag());
                 return true;
             }
-            result = right;
+            result = withComplex(right, workComplex(right, nullptr));
             if (op == opSub)
                 *result.cvalue = n - *result.cvalue;
             else if (op == opDiv)
@@ -306,7 +376,12 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
                 applyComplex(*result.cvalue, op, txComplex(n, 0.0));
             return true;
         case kMat:
-            result = right;
+            if (!mayChange(right.fvalue, nullptr) && (op == opAdd || op == opMul)) {
+                // n + a and n * a are a + n and a * n: one pass from the held array.
+                result = withArray(right, arrayFromScalar(*right.fvalue, op, n));
+                return true;
+            }
+            result = withArray(right, workArray(right, nullptr));
             numberWithArray(n, op, *result.fvalue);
             return true;
         case kFile: {
@@ -333,20 +408,23 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
                 text.setNum(static_cast<long>(right.lvalue));
             else
                 text.setNum(right.dvalue);
-            result = left;
+            result = withString(left, workString(left, owner));
             *result.svalue += text;
             return true;
         }
-        case kStr:
-            result = left;
-            *result.svalue += *right.svalue;
+        case kStr: {
+            // Read before the left string changes: both may be one string.
+            const txString tail = *right.svalue;
+            result = withString(left, workString(left, owner));
+            *result.svalue += tail;
             return true;
+        }
         case kCom:
-            result = left;
+            result = withString(left, workString(left, owner));
             *result.svalue += formatComplex(*right.cvalue);
             return true;
         case kStrarr: {
-            result = right;
+            result = withStringList(right, workStringList(right, nullptr));
             DataWriteLocker lock(&dataLock());
             result.arrvalue->prepend(*left.svalue);
             return true;
@@ -359,13 +437,15 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
         switch (r) {
         case kInt:
         case kReal:
-            result = left;
+            result = withComplex(left, workComplex(left, owner));
             applyComplex(*result.cvalue, op, txComplex(right.toDouble(), 0.0));
             return true;
-        case kCom:
-            result = left;
-            applyComplex(*result.cvalue, op, *right.cvalue);
+        case kCom: {
+            const txComplex w = *right.cvalue;
+            result = withComplex(left, workComplex(left, owner));
+            applyComplex(*result.cvalue, op, w);
             return true;
+        }
         case kStr: {
             txString *s = newTempStringFromComplex(*left.cvalue);
             *s += *right.svalue;
@@ -382,12 +462,30 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
 
     case kMat:
         if (isNumber(r)) {
-            result = left;
-            arrayWithNumber(*result.fvalue, op, right.toDouble());
-        } else if (!applyRightArray(*left.fvalue, op, right, r)) {
-            result.type = typeUnknown;
-        } else {
-            result = left;
+            if (mayChange(left.fvalue, owner)) {
+                result = left;
+                arrayWithNumber(*result.fvalue, op, right.toDouble());
+            } else {
+                result = withArray(left, arrayFromScalar(*left.fvalue, op, right.toDouble()));
+            }
+            return true;
+        }
+        if (r == kMat) {
+            Fits *target = workArray(left, owner);
+            arrayWithArray(*target, op, *right.fvalue);
+            result = withArray(left, target);
+            return true;
+        }
+        {
+            // The file is read before the left array is copied or changed.
+            Fits local;
+            if (!local.ReadFits(right.ffvalue->c_str())) {
+                result.type = typeUnknown;
+                return true;
+            }
+            Fits *target = workArray(left, owner);
+            arrayWithArray(*target, op, local);
+            result = withArray(left, target);
         }
         return true;
 
@@ -409,12 +507,14 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
     }
 
     case kStrarr: {
-        result = left;
+        // Read before the left list changes: both may be one list.
+        const txStringList tail = r == kStr ? txStringList() : *right.arrvalue;
+        result = withStringList(left, workStringList(left, owner));
         DataWriteLocker lock(&dataLock());
         if (r == kStr)
             result.arrvalue->append(*right.svalue);
         else
-            result.arrvalue->append(*right.arrvalue);
+            result.arrvalue->append(tail);
         return true;
     }
 
@@ -425,7 +525,7 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
 
 davaveType binary(Op op, const davaveType &left, const davaveType &right) {
     davaveType result;
-    compute(op, result, left, right);
+    compute(op, result, left, right, nullptr);
     return result;
 }
 
@@ -436,7 +536,7 @@ davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     const Kind l = kindOf(self);
     if (l == kOther || l == kFile) refuseOperator(op, true);
     davaveType result = self;
-    if (compute(op, result, self, right)) self = result;
+    if (compute(op, result, self, right, &self)) self = result;
     return self;
 }
 
@@ -456,10 +556,14 @@ davaveType davaveTypeGeneral::negated(const davaveType &value) {
         result.dvalue = -value.dvalue;
         break;
     case kCom:
+        result.cvalue = workComplex(value, nullptr);
         *result.cvalue *= txComplex(-1.0, 0.0);
         break;
     case kMat:
-        arrayWithNumber(*result.fvalue, opMul, -1.0);
+        if (mayChange(value.fvalue, nullptr))
+            arrayWithNumber(*result.fvalue, opMul, -1.0);
+        else
+            result.fvalue = arrayFromScalar(*value.fvalue, opMul, -1.0);
         break;
     case kFile:
         // An unreadable file gives no value, as in the binary operators.
@@ -487,9 +591,11 @@ void davaveTypeGeneral::step(davaveType &v, int delta) {
         v.dvalue += delta;
         break;
     case kCom:
+        v.cvalue = workComplex(v, &v);
         *v.cvalue += txComplex(delta, 0.0);
         break;
     case kMat:
+        v.fvalue = workArray(v, &v);
         arrayWithNumber(*v.fvalue, opAdd, delta);
         break;
     default:
@@ -522,4 +628,27 @@ davaveType davaveTypeGeneral::multiply(const davaveType &left, const davaveType 
 }
 davaveType davaveTypeGeneral::divide(const davaveType &left, const davaveType &right) {
     return binary(opDiv, left, right);
+}
+
+namespace {
+
+davaveType interpreterOperator(int op, const davaveType &left, const davaveType &right) {
+    conValue l = left.toConValue(), r = right.toConValue(), result{};
+    if (op == '^')
+        powerOperator(result, l, r);
+    else
+        binaryOperator(result, l, op, r);
+    return davaveType(result);
+}
+
+} // namespace
+
+davaveType davavePower(const davaveType &left, const davaveType &right) {
+    return interpreterOperator('^', left, right);
+}
+davaveType davaveModulo(const davaveType &left, const davaveType &right) {
+    return interpreterOperator('%', left, right);
+}
+davaveType davaveMatrixProduct(const davaveType &left, const davaveType &right) {
+    return interpreterOperator('#', left, right);
 }

@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdint>
 
-
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
@@ -103,6 +102,19 @@ double elementAt(const Fits &a, txint64 x, txint64 y, txint64 z) {
     throw davaveTypeException("Wrong argument for setting range.\n");
 }
 
+// A partial assignment changes only its own value: an array that something
+// else holds too (another variable, another value of a compiled routine) is
+// copied for it first.
+void ownArray(davaveType &self) {
+    if (!isReferencedBesides(self.fvalue, &self)) return;
+    Fits *copy = newTempFits();
+    if (!copy->copy(*self.fvalue)) {
+        freeTempFits(copy);
+        throw davaveTypeException("Failed allocating memory\n");
+    }
+    self.fvalue = copy;
+}
+
 // The box setter of two and three axes (z1 = z2 = 1 for two).
 void setBox(davaveType &self, const davaveType *bounds[6], const davaveType &value) {
     if (!isMatrix(self)) refuseSetRange();
@@ -110,6 +122,7 @@ void setBox(davaveType &self, const davaveType *bounds[6], const davaveType &val
         if (!integral(*bounds[i])) refuseSetRange();
     int b[6];
     for (int i = 0; i < 6; ++i) b[i] = bounds[i]->toInt();
+    if (value.isReal() || isMatrix(value)) ownArray(self);
     if (value.isReal()) {
         DataWriteLocker lock(&dataLock());
         self.fvalue->setRange(value.toDouble(), b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -155,6 +168,7 @@ void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, 
                  const davaveType &value) {
     int b[6];
     for (int i = 0; i < count; ++i) b[i] = rangeBound(*bounds[i]);
+    ownArray(self);
     DataWriteLocker lock(&dataLock());
     if (value.isReal())
         applyRange(*self.fvalue, op, value.toDouble(), count, b);
@@ -309,6 +323,7 @@ void davaveType::setrange(const davaveType &x, const davaveType &value) { setran
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &value) {
     if (!isMatrix(*this)) refuseSetRange();
     if (!(integral(x1) || isMatrix(x1)) || !(integral(x2) || isMatrix(x2))) refuseSetRange();
+    ownArray(*this);
     Fits &a = *fvalue;
     if (isMatrix(x1)) {
         // An index array: the listed 1-based flat indices get the number.

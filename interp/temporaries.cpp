@@ -36,20 +36,26 @@ constexpr size_t poolGrowth = 10;
 // True at start so that the first sweep is a full one.
 bool registeredSinceSweep = true;
 
+// Tells the frames of running compiled routines of a new entry of a pool.
+void noteFrameRegistration(int pool, size_t slot, const void *p);
+
 // One pool: entries in registration order, null when free. `firstFree` is a
 // lower bound of the first null slot, so registration stays cheap while it
 // still takes the first free slot.
 template <typename T> struct TempPool {
     std::vector<T *> entries;
     size_t firstFree = 0;
+    int kind = -1; // its tempPoolKind
 
     void add(T *p, bool unique) {
         if (!p) return;
         if (unique && std::find(entries.begin(), entries.end(), p) != entries.end()) return;
         while (firstFree < entries.size() && entries[firstFree]) ++firstFree;
         if (firstFree == entries.size()) entries.resize(entries.size() + poolGrowth, nullptr);
-        entries[firstFree++] = p;
+        const size_t slot = firstFree++;
+        entries[slot] = p;
         registeredSinceSweep = true;
+        noteFrameRegistration(kind, slot, p);
     }
     void vacate(size_t i) {
         entries[i] = nullptr;
@@ -74,11 +80,64 @@ template <typename T> struct TempPool {
     }
 };
 
-TempPool<txString> stringPool;
-TempPool<txStringList> stringListPool;
-TempPool<txComplex> complexPool;
-TempPool<Fits> fitsPool;
-TempPool<davaveTypeList> listPool;
+TempPool<txString> stringPool{{}, 0, poolStrings};
+TempPool<txStringList> stringListPool{{}, 0, poolStringLists};
+TempPool<txComplex> complexPool{{}, 0, poolComplex};
+TempPool<Fits> fitsPool{{}, 0, poolFits};
+TempPool<davaveTypeList> listPool{{}, 0, poolLists};
+
+// ---- Frames of running compiled routines
+//
+// A frame lists the addresses of a routine's values. Every pool entry made
+// while a frame runs is noted (pool, slot, object) in registration order;
+// a frame's release looks at the notes made since it began, drops those
+// whose slot no longer holds the object (freed or taken out elsewhere) and
+// frees the objects nothing holds. The notes of a routine that returns pass
+// to its caller, whose next release sees them.
+struct compiledFrame {
+    davaveType *const *values;
+    int count;
+    size_t firstNote;
+};
+std::vector<compiledFrame> frames;
+
+struct frameNote {
+    int pool;
+    size_t slot;
+    const void *object;
+};
+std::vector<frameNote> frameNotes;
+
+// The payload that the value's type names; null for numbers.
+const void *namedPayload(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        return v.svalue;
+    case typeCom:
+        return v.cvalue;
+    case typeFits:
+        return v.fvalue;
+    case typeFitsFile:
+        return v.ffvalue;
+    case typeStrarr:
+        return v.arrvalue;
+    case typeTxArr:
+        return v.txarrvalue;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether a value of a running frame, other than the one at `besides`,
+// holds the pointer.
+bool heldByFrames(const void *pointer, const davaveType *besides) {
+    for (const compiledFrame &f : frames)
+        for (int i = 0; i < f.count; ++i) {
+            const davaveType *v = f.values[i];
+            if (v && v != besides && namedPayload(*v) == pointer) return true;
+        }
+    return false;
+}
 
 // Outside holders (display buffers), counted; the GUI thread calls in.
 QMutex holderMutex;
@@ -207,6 +266,10 @@ std::vector<const void *> referencedSet() {
     });
     for (const void *p : protectedTemporaryList())
         if (p) set.push_back(p);
+    for (const compiledFrame &f : frames)
+        for (int i = 0; i < f.count; ++i)
+            if (const void *p = f.values[i] ? namedPayload(*f.values[i]) : nullptr)
+                set.push_back(p);
     recordProtectedList();
     {
         QMutexLocker lock(&holderMutex);
@@ -280,6 +343,101 @@ void deleteListContents(davaveTypeList *list) {
 }
 
 } // namespace
+
+namespace {
+
+void noteFrameRegistration(int pool, size_t slot, const void *p) {
+    if (frames.empty()) return;
+    frameNotes.push_back({pool, slot, p});
+    davaveReleasePending = 1;
+}
+
+template <typename T> bool slotHolds(const TempPool<T> &pool, size_t slot, const void *p) {
+    return slot < pool.entries.size() && pool.entries[slot] == p;
+}
+
+bool stillPooled(const frameNote &n) {
+    switch (n.pool) {
+    case poolStrings:
+        return slotHolds(stringPool, n.slot, n.object);
+    case poolStringLists:
+        return slotHolds(stringListPool, n.slot, n.object);
+    case poolComplex:
+        return slotHolds(complexPool, n.slot, n.object);
+    case poolFits:
+        return slotHolds(fitsPool, n.slot, n.object);
+    default:
+        return slotHolds(listPool, n.slot, n.object);
+    }
+}
+
+void freeNoted(const frameNote &n) {
+    void *p = const_cast<void *>(n.object);
+    switch (n.pool) {
+    case poolStrings:
+        freeTempString(static_cast<txString *>(p));
+        break;
+    case poolStringLists:
+        freeTempStringList(static_cast<txStringList *>(p));
+        break;
+    case poolComplex:
+        freeTempComplex(static_cast<txComplex *>(p));
+        break;
+    case poolFits:
+        freeTempFits(static_cast<Fits *>(p));
+        break;
+    default:
+        freeTempList(static_cast<davaveTypeList *>(p));
+        break;
+    }
+}
+
+} // namespace
+
+int davaveReleasePending = 0;
+
+void pushCompiledFrame(davaveType *const *values, int count) {
+    frames.push_back({values, count, frameNotes.size()});
+}
+
+void popCompiledFrame() {
+    if (frames.empty()) return;
+    frames.pop_back();
+    // Outside compiled code the sweep after the statement takes over.
+    if (frames.empty())
+        frameNotes.clear();
+    else if (frameNotes.size() > frames.back().firstNote)
+        davaveReleasePending = 1;
+}
+
+void releaseFrameTemporaries() {
+    davaveReleasePending = 0;
+    if (frames.empty()) return;
+    size_t kept = frames.back().firstNote;
+    // Freeing a list frees its elements' payloads too: every note is looked
+    // at afresh.
+    for (size_t i = kept; i < frameNotes.size(); ++i) {
+        const frameNote n = frameNotes[i];
+        if (!stillPooled(n)) continue;
+        if (isReferenced(n.object))
+            frameNotes[kept++] = n;
+        else
+            freeNoted(n);
+    }
+    frameNotes.resize(kept);
+}
+
+bool isReferencedBesides(const void *pointer, const davaveType *self) {
+    if (!pointer) return false;
+    const int32_t count = variableSlotCount();
+    for (int32_t b = 0; b * variableBlockRows < count; ++b) {
+        const conValue *rows = unrecordedVariableRows(b);
+        const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
+        for (int32_t r = 0; r < n; ++r)
+            if (holdsPointer(rows[r], pointer)) return true;
+    }
+    return isProtectedTemporary(pointer) || isHeldOutside(pointer) || heldByFrames(pointer, self);
+}
 
 // ---- Creation ------------------------------------------------------------
 
@@ -449,7 +607,8 @@ bool isReferenced(const void *pointer) {
         for (int32_t r = 0; r < n; ++r)
             if (holdsPointer(rows[r], pointer)) return true;
     }
-    return isProtectedTemporary(pointer) || isHeldOutside(pointer);
+    return isProtectedTemporary(pointer) || isHeldOutside(pointer) ||
+           heldByFrames(pointer, nullptr);
 }
 
 void clearStalePointers() {

@@ -91,6 +91,21 @@ void holdPayload(const void *pointer);
 void releasePayload(const void *pointer);
 bool isHeldOutside(const void *pointer);
 
+// Frames of running compiled routines. While a compiled routine runs, the
+// addresses of its parameters, locals and constants are listed: their
+// payloads count as held (isReferenced, the sweep), and at the end of each
+// of its statements and loop passes the temporaries registered since the
+// routine began that nothing holds are freed (releaseFrameTemporaries).
+void pushCompiledFrame(davaveType *const *values, int count);
+void popCompiledFrame();
+void releaseFrameTemporaries();
+// Set when a temporary was registered while a frame runs (or a returning
+// routine left temporaries to its caller): a release has work to do.
+extern int davaveReleasePending;
+// Whether anything but the value at `self` holds the pointer: a variable
+// row, the protected list, an outside holder or another frame value.
+bool isReferencedBesides(const void *pointer, const davaveType *self);
+
 // Pool sizes (slots, null ones included) and the number of occupied slots,
 // for tests and for the object statistics.
 enum tempPoolKind { poolStrings, poolStringLists, poolComplex, poolFits, poolLists };

@@ -1,5 +1,6 @@
 #include "codeGenerator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ void clearRoutineState() {
     generator.parameterNames.clear();
     generator.constantDeclarations.clear();
     generator.codeLines.clear();
+    generator.codeLineSources.clear();
     generator.temporaryCounter = 0;
 }
 
@@ -29,6 +31,19 @@ void emitLine(const txString &code) {
     for (int i = 0; i < generator.blockDepth; ++i) line += '\t';
     line += code;
     generator.codeLines.append(line);
+    generator.codeLineSources.push_back(0);
+}
+
+void emitSourceLine(const txString &code, int sourceLine) {
+    emitLine(code);
+    generator.codeLineSources.back() = sourceLine;
+}
+
+int sourceLineOf(const translatedRoutine &routine, int generatedLine) {
+    int line = 0;
+    for (const auto &s : routine.sourceLines)
+        if (s.first <= generatedLine) line = s.second;
+    return line;
 }
 
 void addTranslatedRoutine(int kind, int nargs, const txString &name, const txString &declaration) {
@@ -37,6 +52,7 @@ void addTranslatedRoutine(int kind, int nargs, const txString &name, const txStr
     r.nargs = nargs;
     r.name = name;
     r.declaration = declaration;
+    r.sourceFile = generator.sourceFile;
     translatedRoutines.push_back(r);
 }
 
@@ -68,6 +84,12 @@ txString localVariables() {
     return out;
 }
 
+translatedRoutine *routineNamedForWriting(const txString &name) {
+    for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
+        if (it->name == name) return &*it;
+    return nullptr;
+}
+
 const translatedRoutine *routineNamed(const txString &name) {
     for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
         if (it->name == name) return &*it;
@@ -90,6 +112,32 @@ txString slotCaller(const translatedRoutine &r) {
     text += ");\n}\n";
     return text;
 }
+
+// The routine's frame (davaveFrame): the addresses of its parameters,
+// locals and constants, so that what they hold counts as held while the
+// routine runs.
+txString frameLines() {
+    txString list;
+    int n = 0;
+    const auto add = [&](const txString &name) {
+        if (n++ > 0) list += ", ";
+        list += "&" + name;
+    };
+    for (const txString &p : generator.parameterNames) add(p);
+    std::unordered_set<std::string> seen;
+    for (const txString &k : generator.knownNames)
+        if (!generator.parameterNames.contains(k) && seen.insert(k).second) add(k);
+    for (const txString &c : generator.constantDeclarations) {
+        // "davaveType <name> = <literal>"
+        const size_t start = c.find(' ') + 1, end = c.find(' ', start);
+        add(c.substr(start, end - start));
+    }
+    if (n == 0) return "\tdavaveFrame _frame(nullptr, 0);\n";
+    return "\tdavaveType *const _frameValues[] = {" + list +
+           "};\n\tdavaveFrame _frame(_frameValues, " + txString::number(n) + ");\n";
+}
+
+const char *const statementEndLine = "\tdavaveStatementEnd();\n";
 
 const char *const preamble[] = {
     "#pragma warning (disable: 4786)",
@@ -208,8 +256,10 @@ void releaseParserTexts() { std::deque<txString>().swap(parserTexts); }
 
 parserText cExponents(parserText s) {
     for (char &c : *s) {
-        if (c == 'd') c = 'e';
-        else if (c == 'D') c = 'E';
+        if (c == 'd')
+            c = 'e';
+        else if (c == 'D')
+            c = 'E';
     }
     return s;
 }
@@ -262,12 +312,23 @@ txString cppStringLiteral(const char *s) {
     txString out = "\"";
     for (; *s; ++s) {
         switch (*s) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += *s;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += *s;
         }
     }
     out += "\"";
@@ -346,10 +407,21 @@ void writeCppFile(const txString &name, const txString &body) {
         if (!locals.empty()) text += "\tdavaveType " + locals + ";\n\n";
         text += "// The constants!\n";
         for (const txString &c : generator.constantDeclarations) text += c + ";\n";
+        text += frameLines();
         if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
         text += "try {\n";
-        for (size_t i = 1; i < lines.size(); ++i)
-            if (lines[i].size() > 1) text += lines[i] + "\n";
+        // Each statement at routine level ends as the interpreter's do:
+        // what it made and nothing holds is freed.
+        std::vector<std::pair<int, int>> sources;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].size() <= 1) continue;
+            const int at = generator.codeLineSources.size() > i ? generator.codeLineSources[i] : 0;
+            if (at > 0)
+                sources.emplace_back(
+                    static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, at);
+            text += lines[i] + "\n" + statementEndLine;
+        }
+        if (translatedRoutine *own = routineNamedForWriting(name)) own->sourceLines = sources;
         text += "\n} catch (davaveTypeException e) {\n\ttx_output(\"%s\", e.reason());\n}\n";
         if (lines[0].compare(0, 11, "davaveType ") == 0)
             text += "\treturn " + generator.knownNames[0] + ";\n}\n";

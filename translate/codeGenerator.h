@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "txString.h"
 #include "txStringList.h"
@@ -22,7 +24,15 @@ struct translatedRoutine {
     txString name;
     int32_t kind = 0; // 1 a function, 2 a procedure
     txString declaration;
+    // Where the routine's statements came from, for compile's messages: the
+    // source file, and for each statement written with a known source line
+    // the line of the generated file where it starts and that source line.
+    txString sourceFile;
+    std::vector<std::pair<int, int>> sourceLines;
 };
+// The source line of a line of the routine's generated file: that of the
+// last statement starting at or before it; 0 when none is known.
+int sourceLineOf(const translatedRoutine &routine, int generatedLine);
 
 // Consumed from the front by compile.
 extern std::deque<translatedRoutine> translatedRoutines;
@@ -60,6 +70,10 @@ struct codeGeneratorState {
     nameList parameterNames;
     txStringList constantDeclarations;
     txStringList codeLines;
+    // The source line of each code line (0 when unknown).
+    std::vector<int> codeLineSources;
+    // The file being translated, given to the routines' records.
+    txString sourceFile;
 };
 extern codeGeneratorState generator;
 
@@ -69,6 +83,8 @@ void clearRoutineState();
 
 // The code text indented by one tab per block depth, appended to the lines.
 void emitLine(const txString &code);
+// emitLine, noting the source line the statement starts on.
+void emitSourceLine(const txString &code, int sourceLine);
 void addTranslatedRoutine(int kind, int nargs, const txString &name, const txString &declaration);
 // "davaveFunction_" + name for a built-in function, else the name.
 txString mapFunctionName(const txString &name);
@@ -91,7 +107,7 @@ struct routineHeader {
     int kind = 0; // 1 function, 2 procedure
     int parameterCount = 0;
     txString name;
-    txString header; // the declaration under construction
+    txString header;   // the declaration under construction
     bool open = false; // header read, file not yet written
 };
 // End of a routine header: the declaration gets its ")" and is listed and

@@ -4,6 +4,8 @@
 #include "codeGenerator.h"
 #include "txString.h"
 
+#include <vector>
+
 int davave2c_lex();
 int davave2c_parse();
 void davave2c_error(const char *message);
@@ -18,3 +20,11 @@ void davave2cResetScanner();
 // davave2cReleaseInput.
 void davave2cSetInput(const char *text);
 void davave2cReleaseInput();
+
+// The script's lines as written (from 1), and for each line of the
+// scanner's input the script line it came from; the driver fills both.
+void davave2cSetScriptLines(const txString &script, std::vector<int> sourceLineOfInputLine);
+// The script line of a line of the scanner's input (0 when unknown).
+int davave2cScriptLine(int inputLine);
+// The text of a script line, blanks at its ends taken off; empty when unknown.
+txString davave2cScriptText(int line);

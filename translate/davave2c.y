@@ -4,6 +4,7 @@
 // emitter of the code generator; literals become constant temporaries and
 // expression arguments of calls temporaries of their own.
 #include <initializer_list>
+#include <vector>
 
 #include "codeGenerator.h"
 #include "davave2c.h"
@@ -21,11 +22,67 @@ parserText constant(const txString &literal) { return constantTemporary(literal)
 txString quoted(const txString *s) { return cppStringLiteral(s->c_str()); }
 void finishRoutine() { endRoutineBody(davave2cCurrent); }
 
+// A loop pass ends as a statement does: what the pass made and nothing
+// holds is freed (and an interrupt ends the routine).
+const char *const passEnd = "davaveStatementEnd(), ";
+
+// The arguments of a call text "name(a, b, ...", split at the commas that
+// stand outside parentheses, brackets, braces and string literals.
+std::vector<txString> callArguments(const txString &call) {
+    std::vector<txString> parts;
+    const size_t open = call.find('(');
+    if (open == std::string::npos) return parts;
+    int depth = 0;
+    bool quoted = false;
+    txString part;
+    for (size_t i = open + 1; i < call.size(); ++i) {
+        const char c = call[i];
+        if (quoted) {
+            part += c;
+            if (c == '\\' && i + 1 < call.size()) part += call[++i];
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            parts.push_back(part.stripWhiteSpace());
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    if (!part.stripWhiteSpace().empty()) parts.push_back(part.stripWhiteSpace());
+    return parts;
+}
+
+// A procedure call statement. print with several values prints each of them
+// as the interpreter's print does, one call per value, with the options
+// (string literals) given to each.
+parserText procedureStatement(parserText call) {
+    static const txString print = "davaveProcedure_print(";
+    if (call->compare(0, print.size(), print) != 0) return text({call, ");"});
+    std::vector<txString> values, options;
+    for (const txString &a : callArguments(*call))
+        (a.compare(0, 1, "\"") == 0 ? options : values).push_back(a);
+    if (values.size() <= 1) return text({call, ");"});
+    txString out = "{";
+    for (const txString &v : values) {
+        out += print + v;
+        for (const txString &o : options) out += ", " + o;
+        out += ");";
+    }
+    out += "}";
+    return newParserText(out);
+}
+
 } // namespace
 }
 
 %define api.prefix {davave2c_}
 %define api.value.type {parserText}
+%locations
 
 %token INTEGER 257 FUNCNAME 258 IF 259 FOR 260 REAL 261 IMAGINARY 262 FITSFILE 263
 %token STRING 264 VARIABLE 265 WHERE 266 WHILE 267 EXIT 268 OPTION 269 PROCNAME 270
@@ -48,14 +105,14 @@ void finishRoutine() { endRoutineBody(davave2cCurrent); }
 %%
 
 program
-    : program statement         { emitLine(*$2); }
+    : program statement         { emitSourceLine(*$2, davave2cScriptLine(@2.first_line)); }
     | program ROUTINEEND        { finishRoutine(); }
     | %empty                    { }
     ;
 
 statement
     : ';'                       { $$ = text({""}); }
-    | proc_call                 { $$ = text({$1, ");"}); }
+    | proc_call                 { $$ = procedureStatement($1); }
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
@@ -65,17 +122,17 @@ statement
               $$ = text({$1, ");"});
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
-                                { $$ = text({"for(", $3, ";", $5, ";", $7, ")", $9}); }
+                                { $$ = text({"for(", $3, ";", $5, ";", passEnd, $7, ")", $9}); }
     | FOR assignment ',' expression statement {
           const txString v = leadingWord(*$2);
-          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", v, "++)", $5});
+          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", passEnd, v, "++)", $5});
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
           $$ = text({"davaveProcedure_writefits(", quoted($1), ", ", t, " = ", $3, ");\n"});
       }
-    | WHILE condition statement { $$ = text({"while(", $2, ")", $3}); }
+    | WHILE condition statement { $$ = text({"while(", passEnd, $2, ")", $3}); }
     | IF condition statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
     | IF condition statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
     | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
@@ -166,7 +223,17 @@ proc_call
       }
     | proc_call ',' condition   { $$ = text({$1, ", ", $3}); }
     | proc_call ',' simple_assignment { $$ = text({$1, ", ", $3}); }
-    | proc_call OPTION          { $$ = text({$1, ", \"", $2, "\""}); }
+    | proc_call OPTION          {
+          // A built-in takes the option as a text; a user routine takes
+          // every argument as a value of its own (its parameters are
+          // references), so the option's text goes into a temporary.
+          if ($1->compare(0, 16, "davaveProcedure_") == 0) {
+              $$ = text({$1, ", \"", $2, "\""});
+          } else {
+              const txString t = localTemporary();
+              $$ = text({$1, ", ", t, " = \"", $2, "\""});
+          }
+      }
     ;
 
 expression
@@ -183,9 +250,9 @@ expression
     | expression '-' expression { $$ = text({$1, "-", $3}); }
     | expression '*' expression { $$ = text({$1, "*", $3}); }
     | expression '/' expression { $$ = text({$1, "/", $3}); }
-    | expression '^' expression { $$ = text({"davaveFunction_pow(", $1, ", ", $3, ")"}); }
-    | expression '#' expression { $$ = text({"davaveFunction_matrixmul(", $1, ", ", $3, ")"}); }
-    | expression '%' expression { $$ = text({"davaveFunction_modulo(", $1, ", ", $3, ")"}); }
+    | expression '^' expression { $$ = text({"davavePower(", $1, ", ", $3, ")"}); }
+    | expression '#' expression { $$ = text({"davaveMatrixProduct(", $1, ", ", $3, ")"}); }
+    | expression '%' expression { $$ = text({"davaveModulo(", $1, ", ", $3, ")"}); }
     | condition '?' expression ':' expression { $$ = text({$1, "?", $3, ":", $5}); }
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
     | FUNCNAME '(' ')'          { $$ = text({mapFunctionName(*$1), "()"}); }
@@ -211,6 +278,14 @@ condition
 %%
 
 void davave2c_error(const char *message) {
-    tx_output("%s\n", message);
+    // The routine, the line of the script and its text, so that the user
+    // sees what could not be translated.
+    const int line = davave2cScriptLine(davave2c_lloc.first_line);
+    const txString text = davave2cScriptText(line);
+    if (davave2cCurrent.open)
+        tx_output("%s in %s, line %i: %s\n", message, davave2cCurrent.name.c_str(), line,
+                  text.c_str());
+    else
+        tx_output("%s in line %i: %s\n", message, line, text.c_str());
     throw davaveTypeException(message);
 }

@@ -1,5 +1,6 @@
 #include "scriptTranslator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -61,15 +62,35 @@ bool readScriptText(const txString &path, txString &text) {
         return false;
     }
     for (char &c : text) {
-        if (c == '\r') c = '\n';
-        else if (c == '\t') c = ' ';
+        if (c == '\r')
+            c = '\n';
+        else if (c == '\t')
+            c = ' ';
     }
     return true;
 }
 
 int translateScriptFile(const txString &path) {
-    txString text;
-    if (!readScriptText(path, text)) return -1;
+    txString raw;
+    if (!readSourceText(path, raw)) {
+        tx_output(">>> Could not open script-file for reading\n");
+        return -1;
+    }
+    txString text = raw;
+    for (char &c : text) {
+        if (c == '\r')
+            c = '\n';
+        else if (c == '\t')
+            c = ' ';
+    }
+    // The script line of every position: a carriage return, a line feed or
+    // the pair of them ends a line.
+    std::vector<int> lineAt(text.size() + 1, 1);
+    for (size_t i = 0, line = 1; i < raw.size(); ++i) {
+        lineAt[i] = static_cast<int>(line);
+        if (raw[i] == '\r' || (raw[i] == '\n' && !(i > 0 && raw[i - 1] == '\r'))) ++line;
+        lineAt[i + 1] = static_cast<int>(line);
+    }
     // Continuation lines join; "eq" becomes "==" wherever it stands.
     for (size_t i = 0; i + 2 < text.size(); ++i) {
         if (text[i] == '\\' && text[i + 1] == '\n') {
@@ -82,11 +103,22 @@ int translateScriptFile(const txString &path) {
     stripComments(text, commentKind::block);
     stripComments(text, commentKind::line);
 
+    // Each line of the scanner's input knows the script line it starts on.
     txString cleaned;
+    std::vector<int> sourceOfInputLine = {0};
+    size_t start = 0;
     for (const txString &line : txStringList::split('\n', text)) {
-        cleaned += normalizeStatement(line);
+        const txString normalized = normalizeStatement(line);
+        const int at = lineAt[std::min(start, text.size())];
+        sourceOfInputLine.push_back(at);
+        for (char c : normalized)
+            if (c == '\n') sourceOfInputLine.push_back(at);
+        cleaned += normalized;
         cleaned += '\n';
+        start += line.size() + 1;
     }
+    davave2cSetScriptLines(raw, sourceOfInputLine);
+    generator.sourceFile = path;
 
     davave2cResetScanner();
     clearRoutineState();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <string>
@@ -65,7 +66,8 @@ TEST_F(CompileConsole, MessagesWithoutBuilding) {
     const std::vector<std::string> expected = {
         ">>> File nothere.davave doesn't exist!",
         ">>> \"sin\" exists already as builtin function!",
-        "syntax error",
+        // The routine, the line of the file and its text.
+        "syntax error in p, line 2: y = z + 1",
         ">>> Parsing davave-script failed.",
         "done",
     };
@@ -94,12 +96,13 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
                                                "w = twice(3)\n");
     ASSERT_GE(lines.size(), 10u) << joined(lines);
     // The compiler command names the earlier library after the product library.
-    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice.cpp -o ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice.cpp -o ", 0), 0u)
+        << lines[0];
     EXPECT_NE(lines[0].find("twice.so "), std::string::npos);
     EXPECT_NE(lines[0].find("/Zizuziv.so "), std::string::npos);
     EXPECT_EQ(lines[1], "Compiled function twice");
     EXPECT_EQ(lines[2].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 addone.cpp -o ", 0), 0u);
-    EXPECT_NE(lines[2].find("/Zizuziv.so ") , std::string::npos);
+    EXPECT_NE(lines[2].find("/Zizuziv.so "), std::string::npos);
     EXPECT_EQ(lines[2].substr(lines[2].size() - 10), "/twice.so ");
     const std::vector<std::string> rest(lines.begin() + 3, lines.end());
     const std::vector<std::string> expected = {
@@ -168,9 +171,8 @@ TEST_F(CompileConsole, NumberLoopPrintsWhatTheInterpreterPrints) {
                                                "cnums, 100000\n"
                                                "print \"--interpreted--\"\n"
                                                "inums, 100000\n");
-    const std::vector<std::string> values = {"-1253048320", "   3.5",      "  -inf",
-                                             "133333",      "-2147483648", "-2147483648",
-                                             "2147483647",  "11111"};
+    const std::vector<std::string> values = {"-1253048320", "   3.5",      "  -inf",     "133333",
+                                             "-2147483648", "-2147483648", "2147483647", "11111"};
     std::vector<std::string> expected = {"--compiled--", "Executing selfmade procedure # 0"};
     expected.insert(expected.end(), values.begin(), values.end());
     expected.push_back("--interpreted--");
@@ -192,10 +194,65 @@ TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
     // Both commands name no earlier library.
     EXPECT_EQ(lines[0].substr(lines[0].size() - 12), "/Zizuziv.so ") << lines[0];
     EXPECT_EQ(lines[4], lines[0]);
-    const std::vector<std::string> calls = {lines[1], lines[2], lines[3], lines[5], lines[6], lines[7]};
-    const std::vector<std::string> expected = {"Compiled function inc", "Executing selfmade function # 0", "2",
-                                               "Compiled function inc", "Executing selfmade function # 0", "3"};
+    const std::vector<std::string> calls = {lines[1], lines[2], lines[3],
+                                            lines[5], lines[6], lines[7]};
+    const std::vector<std::string> expected = {
+        "Compiled function inc", "Executing selfmade function # 0", "2",
+        "Compiled function inc", "Executing selfmade function # 0", "3"};
     EXPECT_EQ(calls, expected) << joined(lines);
+}
+
+// A compiled routine runs with its own index base and gives the caller's
+// back however it ends: a compiled IDL routine (counted from 0), and a
+// routine that sets the base itself and then fails.
+TEST_F(CompileConsole, CompiledRoutinesRestoreTheCallersIndexBase) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("b.pro", "function idlfirst, v\n  return, v[0]\nend\n");
+    writeFile("f.davave",
+              "function failing, v {\n  cnotation\n  x = v + \"a\"\n  failing = 1\n}\n");
+    const std::string after = "print v[1]\nv[3] = 99\nprint v, /values\nprint v[3]\n";
+    const std::string start = "v = [10, 20, 30]\n";
+    const std::vector<std::string> plain = run(start + after);
+    const std::vector<std::string> idl =
+        run("compile \"b.pro\", /idl\nprint \"--\"\n" + start + "print idlfirst(v)\n" + after);
+    const std::vector<std::string> failed =
+        run("compile \"f.davave\"\nprint \"--\"\n" + start + "y = failing(v)\n" + after);
+    const auto tail = [](const std::vector<std::string> &lines, size_t n) {
+        return std::vector<std::string>(lines.end() - static_cast<long>(std::min(n, lines.size())),
+                                        lines.end());
+    };
+    ASSERT_GE(plain.size(), 3u) << joined(plain);
+    EXPECT_EQ(tail(idl, plain.size()), plain) << joined(idl);
+    EXPECT_EQ(tail(failed, plain.size()), plain) << joined(failed);
+    // The IDL routine read the first element.
+    EXPECT_NE(std::find(idl.begin(), idl.end(), "    10"), idl.end()) << joined(idl);
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "Cannot add a string to a matrix"),
+              failed.end())
+        << joined(failed);
+}
+
+// A routine that the C++ compiler refuses: one line names the routine and
+// the line of the user's file where the first error is, the compiler's own
+// text follows; nothing is registered.
+TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("m.davave",
+              "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n");
+    const std::vector<std::string> lines =
+        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+    ASSERT_GE(lines.size(), 4u) << joined(lines);
+    EXPECT_EQ(lines[0].rfind("g++ ", 0), 0u) << joined(lines);
+    EXPECT_EQ(
+        lines[1],
+        ">>> Failed compiling usesmissing: the C++ compiler's first error is at line 4 of m.davave")
+        << joined(lines);
+    const auto after = std::find(lines.begin(), lines.end(), "--after--");
+    ASSERT_NE(after, lines.end()) << joined(lines);
+    const std::string text = joined(std::vector<std::string>(lines.begin() + 2, after));
+    EXPECT_NE(text.find("usesmissing.cpp:"), std::string::npos) << text;
+    EXPECT_NE(text.find("nosuchroutine"), std::string::npos) << text;
+    ASSERT_NE(after + 1, lines.end()) << joined(lines);
+    EXPECT_EQ(after[1], "usesmissing: Unknown function") << joined(lines);
 }
 
 // A process as /proc shows it.
@@ -223,7 +280,8 @@ std::vector<processInfo> processes() {
         p.name = stat.substr(open + 1, close - open - 1);
         char state;
         int parent, group;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) continue;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3)
+            continue;
         p.parent = parent;
         p.group = group;
         all.push_back(p);
@@ -285,6 +343,8 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     const pid_t group = compilerGroupOf(console.pid());
     if (group <= 0) kill(console.pid(), SIGKILL);
     ASSERT_GT(group, 0) << "the compiler did not start";
+    // The compiler runs with its temporaries in the compile's directory.
+    EXPECT_EQ(access((directory + "/compiler-tmp").c_str(), F_OK), 0);
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(console.pid(), SIGINT), 0);
     EXPECT_TRUE(console.waitFor("Interrupt encountered."));
@@ -297,6 +357,19 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     EXPECT_LT(seconds, 60.0);
     std::fprintf(stderr, "back at the prompt %.3f s after the interrupt\n", seconds);
     EXPECT_EQ(membersOfGroup(group), 0);
+    // The compiler's own temporaries (cc*.s, cc*.o) went to a folder of the
+    // compile's directory (its TMPDIR), which went with it: neither that
+    // folder nor any file of the compiler is left in TMPDIR.
+    EXPECT_EQ(access((directory + "/compiler-tmp").c_str(), F_OK), -1);
+    std::vector<std::string> folders = {directory};
+    // The test's own TMPDIR, which holds nothing but this test's files.
+    if (const char *t = std::getenv("TMPDIR")) folders.push_back(t);
+    for (const std::string &where : folders)
+        if (DIR *d = opendir(where.c_str())) {
+            while (const dirent *e = readdir(d))
+                EXPECT_NE(std::string(e->d_name).rfind("cc", 0), 0u) << where << "/" << e->d_name;
+            closedir(d);
+        }
     // Nothing was registered, and the command printed nothing more.
     EXPECT_TRUE(between.empty()) << joined(between);
     console.send("y = big(1)");
@@ -358,5 +431,191 @@ TEST_F(CompileConsole, NoCompilerAfterTheSourceCannotBeWritten) {
     EXPECT_TRUE(console.waitFor("two: Unknown function"));
     EXPECT_EQ(console.exitStatus(), 0);
 }
+
+} // namespace
+
+namespace {
+
+// ---- The same routines run by the interpreter and compiled ----------------------------------
+
+// Routines written to a file and console lines that call them and print.
+struct DifferentialCase {
+    const char *name;
+    const char *routines;
+    const char *calls;
+};
+
+const DifferentialCase differentialCases[] = {
+    // An argument's array is the caller's: the routine leaves it as it was,
+    // in its values and its element type.
+    {"ScaledLeavesTheCallersArray", "function scaled, x {\n  y = x * 2\n  scaled = y\n}\n",
+     "v = [1.0, 2.0, 3.0]\nw = scaled(v)\nprint total(v)\nprint total(w)\n"},
+    {"TwoResultsFromOneArgument",
+     "function scaled2, a {\n  b = a * 2\n  c = a + 1\n  scaled2 = c\n}\n",
+     "v = [1.0, 2.0, 3.0]\nw = scaled2(v)\nprint w, /values\nprint v, /values\n"},
+    {"PowerAndModuloKeepTheCallersType",
+     "function powmod, x {\n  y = x ^ 2\n  z = x % 2\n  powmod = y + z\n}\n",
+     "v = [1.5, 2.5, 3.5]\nw = powmod(v)\nprint w, /values\nprint v, /values\n"
+     "print getbitpix(v)\nprint getbitpix(w)\n"},
+    {"StringPlusMakesANewString",
+     "procedure labels, n {\n  for i=1, n {\n    print \"item \" + i\n  }\n}\n",
+     "labels 3\nlabels 2\n"},
+    {"PaddingInALoop",
+     "function pad, s, n {\n  r = s\n  for i=1, n {\n    r = \" \" + r\n  }\n  pad = \"[\" + r + "
+     "\"]\"\n}\n",
+     "print pad(\"abc\", 3)\nprint pad(\"abc\", 1)\n"},
+    {"PrintWithSeveralValues",
+     "procedure show2, x {\n  print \"value:\", x\n  print x, x * 2, \"end\"\n}\n",
+     "show2 5\nshow2 2.5\n"},
+    {"RoutineOnOneLine",
+     "function loopf, n { x = 0 ; for (i = 1; i <= n; i++) x = x + i ; loopf = x }\n",
+     "print loopf(100)\nprint loopf(0)\n"},
+    {"IfElse", "function sgn, x {\n  if (x > 0) { sgn = 1 } else { sgn = -1 }\n}\n",
+     "print sgn(3)\nprint sgn(-2.5)\n"},
+    {"WhileLoop",
+     "function collatz, start {\n  n = start\n  k = 0\n  while (n > 1) {\n"
+     "    if (n % 2 == 0) { n = n / 2 } else { n = 3 * n + 1 }\n    k = k + 1\n  }\n"
+     "  collatz = k\n}\n",
+     "print collatz(27)\nprint collatz(1)\n"},
+    {"RoutinesCallingRoutines",
+     "function sq, x {\n  sq = x * x\n}\n"
+     "function sumsq, a {\n  s = 0\n  for (i = 1; i <= nelements(a); i++) {\n    t = a[i]\n    s = "
+     "s + sq(t)\n  }\n"
+     "  sumsq = s\n}\n",
+     "v = [1, 2, 3, 4]\nprint sumsq(v)\nprint v, /values\n"},
+    {"RangeSubscript", "function window, a, i, w {\n  window = total(a[i:i+w-1])\n}\n",
+     "v = [1.0, 2.0, 4.0, 8.0, 16.0]\nprint window(v, 2, 3)\nprint window(v, 1, 5)\n"},
+    {"StarSubscript", "function rowsum, m {\n  c = m[*, 2]\n  rowsum = total(c)\n}\n",
+     "m = floatarray(3, 2)\nm[2, 2] = 5\nm[3, 2] = 7\nm[1, 1] = 100\nprint rowsum(m)\nprint "
+     "total(m)\n"},
+    {"Where", "function countabove, a, lo {\n  w = where(a > lo)\n  countabove = nelements(w)\n}\n",
+     "v = [1, 5, 2, 7, 3]\nprint countabove(v, 2)\nprint total(v)\n"},
+    {"MedianAndSqrt", "function mixed, a {\n  mixed = median(a) + sqrt(a[1])\n}\n",
+     "v = [9.0, 1.0, 4.0, 16.0, 25.0]\nprint mixed(v)\nprint v, /values\n"},
+    {"SqrtOfTheCallersArray", "function roots, a {\n  roots = sqrt(a)\n}\n",
+     "v = [4.0, 9.0, 16.0]\nr = roots(v)\nprint r, /values\nprint v, /values\n"},
+    {"WritefitsAndReadfits",
+     "procedure savedouble, name, a {\n  b = a * 2\n  writefits name, b\n}\n"
+     "function filetotal, name {\n  f = readfits(name)\n  filetotal = total(f)\n}\n",
+     "v = [1.5, 2.5, 3.5]\nsavedouble \"twice.fits\", v\nprint filetotal(\"twice.fits\")\n"
+     "r = readfits(\"twice.fits\")\nprint r, /values\nprint v, /values\n"},
+    {"StringGrowsInALoop",
+     "function stars, n {\n  s = \"\"\n  for i=1, n {\n    s = s + \"*\"\n  }\n  stars = s\n}\n",
+     "print stars(5)\nprint stars(2)\n"},
+    {"NumberText", "function label, x {\n  label = \"x=\" + x\n}\n",
+     "print label(2.5)\nprint label(7)\n"},
+    {"IntegerArithmetic",
+     "function arith, a, b {\n  print a / b\n  print a * b\n  print a - b\n  arith = a + b\n}\n",
+     "print arith(7, 2)\nprint arith(2147483647, 1)\nprint arith(1.5, 4)\n"},
+    {"NestedLoops",
+     "function table, n {\n  s = 0\n  for i=1, n {\n    for j=1, n {\n      s = s + i * j\n    }\n "
+     " }\n  table = s\n}\n",
+     "print table(4)\n"},
+    {"ElementAssignmentOnACopy",
+     "function setfirst, a {\n  b = a\n  b[1] = 99\n  setfirst = total(b)\n}\n",
+     "v = [1.0, 2.0, 3.0]\nprint setfirst(v)\nprint v, /values\n"},
+    {"InPlaceSumOfArrays",
+     "function accum, a {\n  s = a * 0\n  for i=1, 3 {\n    s += a\n  }\n  accum = s\n}\n",
+     "v = [1.0, 2.0, 3.0]\nw = accum(v)\nprint w, /values\nprint v, /values\n"},
+    {"UnaryMinus", "function negate, a {\n  negate = -a\n}\n",
+     "v = [1.0, -2.0, 3.0]\nw = negate(v)\nprint w, /values\nprint v, /values\nprint negate(4)\n"},
+    {"CountInALoop",
+     "function below, a, lo {\n  n = 0\n  for (i = 1; i <= nelements(a); i++) {\n"
+     "    if (a[i] < lo) n++\n  }\n  below = n\n}\n",
+     "v = [5, 1, 7, 0, 3]\nprint below(v, 4)\n"},
+    // A routine that assigns to its parameter changes the caller's variable
+    // (a plain variable argument), and only a temporary for an expression.
+    {"ParameterAssignedInTheRoutine", "procedure addto, v, n {\n  v = v + n\n}\n",
+     "a = [1.0, 2.0]\naddto, a, 5\nprint a, /values\nk = 3\naddto, k, 4\nprint k\naddto, k + 1, "
+     "4\nprint k\n"},
+    {"SlidingTotals",
+     "function slide, a, w {\n  s = 0\n  for (i = 1; i <= nelements(a) - w + 1; i++) s = s + "
+     "total(a[i:i+w-1])\n"
+     "  slide = s\n}\n",
+     "v = [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]\nprint slide(v, 3)\nprint v, /values\n"},
+    {"RealLoop",
+     "function loopr, n {\n  x = 0.0\n  for (i = 1; i <= n; i++) x = x + i\n  loopr = x\n}\n",
+     "print loopr(1000)\n"},
+    {"Normalised", "function norm01, a {\n  norm01 = (a - min(a)) / (max(a) - min(a))\n}\n",
+     "v = [2.0, 4.0, 6.0, 10.0]\nw = norm01(v)\nprint w, /values\nprint v, /values\n"},
+    {"ArrayExpressionChain", "function chain, a, b {\n  chain = a * 2 + b - a / 2\n}\n",
+     "x = [2.0, 4.0]\ny = [10.0, 20.0]\nz = chain(x, y)\nprint z, /values\nprint x, /values\n"
+     "print y, /values\n"},
+    {"IndexBaseOfTheCaller", "function first, a {\n  first = a[1]\n}\n",
+     "v = [10, 20, 30]\ncnotation\nprint first(v)\nprint v[1]\nfortrannotation\nprint v[1]\n"},
+    {"ArrayStatistics", "function scaledcopy, a {\n  scaledcopy = a * 3\n}\n",
+     "v = [1.0, 2.0, 3.0, 4.0]\nprint scaledcopy(v)\nprint v\n"},
+    {"ProcedureOfTwoLoops",
+     "procedure steps, n {\n  i = 0\n  while (i < n) {\n    i++\n    if (i == 2) { print \"two\" } "
+     "else { print i }\n  }\n}\n",
+     "steps 3\n"},
+};
+
+// The case by its name in test messages.
+void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.name; }
+
+class CompileDifferential : public ::testing::TestWithParam<DifferentialCase> {};
+
+// The printed lines of one console that reads the routines by `first` (run
+// or compile) and then makes the calls, in a scratch directory of its own;
+// the lines of the routine machinery themselves (stored, compiled,
+// executing) are left out.
+std::vector<std::string> differentialRun(const DifferentialCase &c, const std::string &first,
+                                         std::string *all) {
+    const std::string dir = zz::newTestDir("differential");
+    std::ofstream(dir + "/routines.davave") << c.routines;
+    const ConsoleRun r = runConsole(first + " \"routines.davave\"\nprint \"--calls--\"\n" + c.calls,
+                                    "cd '" + dir + "' &&");
+    *all = r.output;
+    std::vector<std::string> out;
+    bool seen = false;
+    for (const std::string &line : r.lines) {
+        if (line == "--calls--") {
+            seen = true;
+            continue;
+        }
+        if (!seen || line.rfind("Executing selfmade ", 0) == 0) continue;
+        out.push_back(line);
+    }
+    if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
+    return out;
+}
+
+TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const DifferentialCase &c = GetParam();
+    std::string interpretedText, compiledText;
+    const std::vector<std::string> interpreted = differentialRun(c, "run", &interpretedText);
+    const std::vector<std::string> compiled = differentialRun(c, "compile", &compiledText);
+    // Every routine of the file was built.
+    size_t routines = 0;
+    for (const char *p = c.routines; p;
+         p = std::strchr(p, '\n') ? std::strchr(p, '\n') + 1 : nullptr)
+        if (std::strncmp(p, "function ", 9) == 0 || std::strncmp(p, "procedure ", 10) == 0)
+            ++routines;
+    size_t built = 0;
+    for (const char *word : {"Compiled function ", "Compiled procedure "})
+        for (size_t at = compiledText.find(word); at != std::string::npos;
+             at = compiledText.find(word, at + 1))
+            ++built;
+    EXPECT_EQ(built, routines) << compiledText;
+    ASSERT_FALSE(interpreted.empty()) << interpretedText;
+    // The scripts are good Davave: the interpreter reads and runs them.
+    for (const std::string &line : interpreted) {
+        EXPECT_EQ(line.find("syntax error"), std::string::npos) << interpretedText;
+        EXPECT_EQ(line.find("Unknown"), std::string::npos) << interpretedText;
+        EXPECT_EQ(line.find("no such variable"), std::string::npos) << interpretedText;
+        EXPECT_EQ(line.find("arguments"), std::string::npos) << interpretedText;
+    }
+    EXPECT_EQ(compiled, interpreted) << "interpreted:\n"
+                                     << joined(interpreted) << "compiled:\n"
+                                     << joined(compiled) << "console:\n"
+                                     << compiledText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
+                         [](const ::testing::TestParamInfo<DifferentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "console_sink.h"
 #include "davaveType.h"
 #include "scriptTranslator.h"
 
@@ -25,8 +26,10 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     EXPECT_EQ(f.kind, 1);
     EXPECT_EQ(f.nargs, 2);
     EXPECT_EQ(f.name, "f");
-    EXPECT_EQ(f.declaration, "davaveType f(davaveType a, davaveType &b)");
-    EXPECT_EQ(translatedRoutines[1].declaration, "void show(davaveType img)");
+    // Every parameter is a reference, as in an interpreted routine ("&" is
+    // allowed and changes nothing).
+    EXPECT_EQ(f.declaration, "davaveType f(davaveType &a, davaveType &b)");
+    EXPECT_EQ(translatedRoutines[1].declaration, "void show(davaveType &img)");
     EXPECT_EQ(translatedRoutines[2].declaration, "void none()");
     EXPECT_EQ(translatedRoutines[2].nargs, 0);
     // The function's own name holds its result; b is a parameter.
@@ -34,10 +37,11 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     EXPECT_NE(text.find("\tdavaveType f, nparams;\n"), std::string::npos);
     EXPECT_NE(text.find("\treturn f;\n}\n"), std::string::npos);
     // Later files declare the routines of the same source before them.
-    EXPECT_NE(readFile("none.cpp").find("// function or procedure declarations of same file\n"
-                                        "extern \"C\" davaveType f(davaveType a, davaveType &b);\n"
-                                        "extern \"C\" void show(davaveType img);\n"
-                                        "// the function itself\n"),
+    EXPECT_NE(readFile("none.cpp")
+                  .find("// function or procedure declarations of same file\n"
+                        "extern \"C\" davaveType f(davaveType &a, davaveType &b);\n"
+                        "extern \"C\" void show(davaveType &img);\n"
+                        "// the function itself\n"),
               std::string::npos);
 }
 
@@ -54,9 +58,11 @@ struct StatementCase {
 const StatementCase statementCases[] = {
     {"procedure", "y = sin(x) + 1", "\ty=davaveFunction_sin(_c0 = x)+_c1;\n", false},
     {"procedure", "a[2:5] = 0", "\ta.setrange(_c0, _c1, _c2);\n", true},
-    {"procedure", "print x, 2", "\tdavaveProcedure_print(x, _c1 = _c0);", false},
-    {"procedure", "for i=1, 10 x = x + i", "\tfor(i=_c0; i<=_c1; i++)x=x+i;\n", true},
-    {"procedure", "z = x^2 # a", "\tz=davaveFunction_matrixmul(davaveFunction_pow(x, _c0), a);\n", false},
+    {"procedure", "print x, 2", "\t{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}",
+     true},
+    {"procedure", "for i=1, 10 x = x + i",
+     "\tfor(i=_c0; i<=_c1; davaveStatementEnd(), i++)x=x+i;\n", true},
+    {"procedure", "z = x^2 # a", "\tz=davaveMatrixProduct(davavePower(x, _c0), a);\n", true},
     {"function", "return x", "\treturn(x);", true},
     {"function", "return 5", "\treturn(_c1 = _c0);", true},
     {"function", "return", "\treturn r;", true},
@@ -66,12 +72,14 @@ const StatementCase statementCases[] = {
     {"procedure", "v = [1, 2:4]", "\tv=CREATE(2, &(_c0), &createrange(_c1, _c2));\n", true},
     {"procedure", "w = where(a > 0)", "\tw=davaveFunction_where(a, \">\", _c0);\n", false},
     {"procedure", "f = 'img.fits'", "\tf=davaveFunction_readfits(\"img.fits\");\n", false},
-    {"procedure", "s = sort(x, /reverse)", "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
-    {"procedure", "show x, /all", "\tshow(x, \"all\");", true},
+    {"procedure", "s = sort(x, /reverse)",
+     "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
+    {"procedure", "show x, /all", "\tshow(x, _c0 = \"all\");", true},
     {"procedure", "cirrange x", "\tdavaveProcedure_cirrange(x);", true},
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
      "\tif (x>_c0) {\ny=_c1;\n}\n else {\ny=_c2;\n}\n", true},
-    {"procedure", "while (x < 10) x = x + 1", "\twhile((x<_c0))x=x+_c1;\n", true},
+    {"procedure", "while (x < 10) x = x + 1", "\twhile(davaveStatementEnd(), (x<_c0))x=x+_c1;\n",
+     true},
     {"procedure", "x += 2 * a", "\tx+=_c0*a;\n", true},
     {"procedure", "c = (x > 1) ? x : a", "\tc=(x>_c0)?x:a;\n", true},
     {"procedure", "y = -x[1]", "\ty=-extractrange(x, _c0, _c0);\n", true},
@@ -123,13 +131,16 @@ TEST_F(ScriptTranslation, ScannerDetails) {
                           "}\n");
     ASSERT_EQ(translateScriptFile("s.davave"), 0);
     const std::string text = readFile("s.cpp");
-    EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
+        std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
     EXPECT_NE(text.find("\tif ((x)==n) y=_c2;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tfor(i=_c3; i<=_c4; i++)y=y+i;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tfor(i=_c3; i<=_c4; davaveStatementEnd(), i++)y=y+i;\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
@@ -151,6 +162,58 @@ TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     ASSERT_EQ(translatedRoutines.size(), 2u);
     EXPECT_EQ(statements("good.cpp"), "\tgood=x;\n");
     EXPECT_EQ(translateScriptFile("missing.davave"), -1);
+}
+
+// A routine written on one line reads as the same routine written on many;
+// text the translator cannot read is reported with the routine, the line of
+// the file and the text, and stops the translation.
+TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
+    writeFile("one.davave",
+              "function loopf, n { x = 0 ; for (i = 1; i <= n; i++) x = x + i ; loopf = x }\n"
+              "procedure labels, n { for i=1, n { print \"item \" + i } }\n");
+    writeFile("many.davave",
+              "function loopf, n {\n  x = 0\n  for (i = 1; i <= n; i++) x = x + i\n"
+              "  loopf = x\n}\n"
+              "procedure labels, n {\n  for i=1, n {\n    print \"item \" + i\n  }\n}\n");
+    ASSERT_EQ(translateScriptFile("one.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), 2u);
+    const std::string oneLoop = statements("loopf.cpp"), oneLabels = statements("labels.cpp");
+    EXPECT_EQ(translatedRoutines[0].declaration, "davaveType loopf(davaveType &n)");
+    EXPECT_EQ(translatedRoutines[1].declaration, "void labels(davaveType &n)");
+    ASSERT_EQ(translateScriptFile("many.davave"), 0);
+    EXPECT_EQ(oneLoop, statements("loopf.cpp"));
+    EXPECT_EQ(oneLabels, statements("labels.cpp"));
+    EXPECT_NE(oneLoop.find("for(i=_c1;i<=n;davaveStatementEnd(), i++)x=x+i;"), std::string::npos)
+        << oneLoop;
+    // Each statement knows its line of the file.
+    ASSERT_EQ(translatedRoutines.size(), 4u);
+    std::vector<int> lines;
+    for (const auto &s : translatedRoutines[2].sourceLines) lines.push_back(s.second);
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(translatedRoutines[2].sourceFile, "many.davave");
+
+    struct Bad {
+        const char *text;
+        const char *message;
+    };
+    const Bad bad[] = {
+        {"procedure p, x {\n  y = x\n  z = x & y\n}\n", "syntax error in p, line 3: z = x & y"},
+        {"function f, x { y = x ; z = y + }\n",
+         "syntax error in f, line 1: function f, x { y = x ; z = y + }"},
+        {"procedure q, x {\n  y = x\n\n  w = undefined + 1\n}\n",
+         "syntax error in q, line 4: w = undefined + 1"},
+    };
+    for (const Bad &b : bad) {
+        writeFile("bad.davave", b.text);
+        CapturedConsole console;
+        try {
+            translateScriptFile("bad.davave");
+            ADD_FAILURE() << "no exception: " << b.text;
+        } catch (const davaveTypeException &e) {
+            EXPECT_STREQ(e.reason(), "syntax error");
+        }
+        EXPECT_EQ(console.texts().join("|").toStdString(), b.message);
+    }
 }
 
 TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
@@ -182,9 +245,10 @@ TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
     // with "extern" starts no routine and is written nowhere.
     EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
     EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
-    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
-                                         "extern \"C\" davaveType now();\n"
-                                         "// the function itself\n"),
+    EXPECT_NE(readFile("twice.cpp")
+                  .find("extern \"C\" void show(davaveType a, davaveType b);\n"
+                        "extern \"C\" davaveType now();\n"
+                        "// the function itself\n"),
               std::string::npos);
     EXPECT_EQ(countParameters("()"), 0);
     EXPECT_EQ(countParameters("(a, b, c)"), 3);

@@ -72,6 +72,18 @@ TEST_F(Generator, WritesCollectedRoutine) {
                                         "}\n"
                                         "\treturn twice;\n"
                                         "}\n");
+    // The frame lists the parameters, the locals and the constants, after
+    // the constants; every statement at routine level ends with the
+    // statement end (the other tests see the text without both).
+    const std::string whole = readFile("twice.cpp");
+    EXPECT_NE(whole.find("davaveType _c0 = 2;\n"
+                         "\tdavaveType *const _frameValues[] = {&x, &twice, &nparams, &_c0};\n"
+                         "\tdavaveFrame _frame(_frameValues, 4);\n"
+                         "try {\n"
+                         "\ttwice=_c0*x;\n\n\tdavaveStatementEnd();\n"
+                         "\n} catch"),
+              std::string::npos)
+        << whole.substr(whole.find("// the function itself"));
     // The per-routine state is cleared, the list of routines is not.
     EXPECT_TRUE(generator.codeLines.empty());
     EXPECT_TRUE(generator.knownNames.empty());

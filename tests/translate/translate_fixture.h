@@ -2,8 +2,8 @@
 // Runs each test in a fresh scratch directory (the translators write their
 // files into the current directory) with the built-in registries built and
 // the translators' shared state emptied.
-#include <gtest/gtest.h>
 #include "test_dir.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -54,10 +54,28 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The text without the lines of the routine's frame and without the
+    // statement ends after each statement (their own tests look at them),
+    // so that the other tests see the statements as the grammar made them.
+    static std::string withoutFrame(const std::string &text) {
+        std::string out;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t nl = text.find('\n', at);
+            const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+            const std::string line = text.substr(at, end - at);
+            const bool frame = line.find("davaveType *const _frameValues[] = {") == 1 ||
+                               line.rfind("\tdavaveFrame _frame(", 0) == 0 ||
+                               line == "\tdavaveStatementEnd();\n";
+            if (!frame) out += line;
+            at = end;
+        }
+        return out;
+    }
     // The part of a generated file from "// the function itself" to the end
     // of the routine (the slot caller that follows is left out).
     static std::string routinePart(const std::string &file) {
-        const std::string text = readFile(file);
+        const std::string text = withoutFrame(readFile(file));
         const size_t begin = text.find("// the function itself\n");
         const size_t end = text.find("\n// the call with argument slots");
         if (begin == std::string::npos) return std::string();
@@ -66,7 +84,7 @@ protected:
     // The statements of a generated routine: the lines between "try {" and
     // the catch.
     static std::string statements(const std::string &file) {
-        const std::string text = readFile(file);
+        const std::string text = withoutFrame(readFile(file));
         const size_t begin = text.find("try {\n");
         const size_t end = text.find("\n} catch (davaveTypeException e) {");
         if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
@@ -86,7 +104,8 @@ protected:
             unit += text.substr(text.find("// the function itself\n"));
         }
         writeFile("all.cpp", unit);
-        if (std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log") == 0) return "";
+        if (std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log") == 0)
+            return "";
         const std::string log = readFile("compile.log");
         return log.empty() ? "compiler failed" : log;
     }
