@@ -522,6 +522,10 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
         v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)), value);
 }
 
+void davaveProcedure_idlmessage(davaveType text) {
+    refuse("% " + std::string(isString(text) ? text.svalue->c_str() : "message"));
+}
+
 davaveType davaveFunction_idldouble(davaveType a) {
     return converted(a, "double", Fits::R8, false, [](double x) { return x; });
 }

@@ -65,6 +65,10 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
 davaveType davaveFunction_idlconcat(davaveType a);
 davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
 
+// IDL's message: the routine stops with "% " and the text (its caller
+// reports it).
+void davaveProcedure_idlmessage(davaveType text);
+
 // Type conversions: double and float give reals (arrays R8 and R4), fix
 // and long truncate toward zero (arrays I4); a string is read as a number.
 davaveType davaveFunction_idldouble(davaveType a);

@@ -142,6 +142,7 @@ assignment
 call_open
     : FUNCNAME '(' expression   { $$ = text({$1, argumentMark, $3}); }
     | call_open ',' expression  { $$ = text({$1, argumentMark, $3}); }
+    | call_open ',' new_variable { $$ = text({$1, argumentMark, $3}); }
     | call_open ',' simple_assignment { idlRefuse("keyword arguments are not translated"); }
     | call_open OPTION          { idlRefuse("keyword arguments are not translated"); }
     ;
@@ -171,10 +172,17 @@ proc_head
     | PROCNAME ','              { $$ = $1; }
     ;
 
+// A name not met before, passed to a procedure or function, is a
+// variable the call sets (an output argument).
+new_variable
+    : PROCNAME                  { generator.knownNames.append(*$1); $$ = $1; }
+    ;
+
 proc_call
     : proc_head                 { $$ = $1; }
     | proc_head expression      { $$ = text({$1, argumentMark, $2}); }
     | proc_call ',' expression  { $$ = text({$1, argumentMark, $3}); }
+    | proc_call ',' new_variable { $$ = text({$1, argumentMark, $3}); }
     | proc_call ',' simple_assignment { idlRefuse("keyword arguments are not translated"); }
     | proc_call OPTION          { idlRefuse("keyword arguments are not translated"); }
     ;
@@ -193,7 +201,7 @@ expression
     | expression '*' expression { $$ = text({"davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | expression '/' expression { $$ = text({"davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | expression '^' expression { $$ = text({"davaveFunction_idlpower(", $1, ", ", $3, ")"}); }
-    | expression '#' expression { $$ = text({"davaveFunction_matrixmul(", $1, ", ", $3, ")"}); }
+    | expression '#' expression { idlRefuse("the # operator is not translated"); }
     | expression '%' expression { $$ = text({"davaveFunction_idlmod(", $1, ", ", $3, ")"}); }
     | expression '>' expression { $$ = text({"davaveFunction_idlmax(", $1, ", ", $3, ")"}); }
     | expression '<' expression { $$ = text({"davaveFunction_idlmin(", $1, ", ", $3, ")"}); }

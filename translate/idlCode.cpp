@@ -182,6 +182,38 @@ std::vector<subscriptItem> itemsOf(const txString &marked) {
     return items;
 }
 
+// Whether a statement passes a keyword: ", /name", "(/name", or
+// "name = value" after a comma or an opening parenthesis.
+bool hasKeywordArgument(const txString &text) {
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (c != ',' && c != '(') continue;
+        size_t j = i + 1;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j + 1 < text.size() && text[j] == '/' &&
+            std::isalpha(static_cast<unsigned char>(text[j + 1])))
+            return true;
+        if (j >= text.size() ||
+            !(std::isalpha(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            continue;
+        while (j < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            ++j;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j + 1 < text.size() && text[j] == '=' && text[j + 1] != '=') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void idlRefuseAt(int line, const txString &message) {
@@ -198,6 +230,7 @@ void idlRefuse(const char *message) {
     const txString text = line >= 1 && static_cast<size_t>(line) <= sourceLines.size()
                               ? trimmed(sourceLines[line - 1])
                               : "";
+    if (hasKeywordArgument(text)) idlRefuseAt(line, "keyword arguments are not translated");
     idlRefuseAt(line, "\"" + text + "\" is not translated");
 }
 
@@ -249,9 +282,16 @@ txString idlProcedureCall(const txString &call) {
     const std::vector<txString> parts = splitCall(call);
     const txString &name = parts[0];
     if (name == "print") {
+        // The values one after another (each on a line of its own).
         if (parts.size() == 1) return "tx_output(\"\\n\");";
-        return "davaveProcedure_print(" + joinedArguments(parts) + ");";
+        if (parts.size() == 2) return "davaveProcedure_print(" + parts[1] + ");";
+        txString out = "{";
+        for (size_t i = 1; i < parts.size(); ++i)
+            out += " davaveProcedure_print(" + parts[i] + ");";
+        return out + " }";
     }
+    if (name == "message" && parts.size() == 2)
+        return "davaveProcedure_idlmessage(" + parts[1] + ");";
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 2, count, counting))

@@ -232,8 +232,7 @@ const refusal refusals[] = {
     // Functions and procedures outside the subset.
     {"function good, x\n  return, x\nend\nfunction sz, x\n  s = size(x)\n  return, s[0]\nend\n",
      "line 5: no built-in function size"},
-    {"pro msg, x\n  if x lt 0 then message, 'negative'\nend\n",
-     "line 2: no built-in procedure message"},
+    {"pro hlp, x\n  if x lt 0 then help, x\nend\n", "line 2: no built-in procedure help"},
     {"function later, x\n  return, helper(x)\nend\nfunction helper, y\n  return, y\nend\n",
      "line 2: the function helper is called above its definition: not translated"},
     {"function kw, x\n  return, total(x, /double)\nend\n",
