@@ -281,3 +281,29 @@ TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// After the call of an IDL routine (which counts from 0) the console
+// counts as it did before. Enabled once compiled routines restore the
+// caller's index base on their way out.
+TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n");
+    const ConsoleRun r = run("compile \"base.pro\", /idl\n"
+                             "a = [10, 20, 30]\n"
+                             "print \"--0--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--1--\"\nprint first(a)\n"
+                             "print \"--2--\"\nprint a[1]\nprint indexbase()\n"
+                             "setindexbase 0\n"
+                             "print \"--3--\"\nprint first(a)\n"
+                             "print \"--4--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--end--\"\n");
+    const std::vector<std::vector<double>> expected = {{10, 1}, {10}, {10, 1}, {10}, {20, 0}};
+    for (int k = 0; k < 5; ++k) {
+        std::string text;
+        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n" << text << r.output;
+    }
+}
+
+} // namespace
