@@ -14,6 +14,7 @@
 #include "intWrap.h"
 #include "subscripts.h"
 #include "txComplex.h"
+#include "txStringList.h"
 
 using namespace entry;
 
@@ -571,6 +572,7 @@ davaveType davaveFunction_idlkeywordset(davaveType a) {
 davaveType davaveFunction_idlnelements(davaveType a) {
     if (a.type == typeUnknown) return davaveType(0);
     if (isString(a)) return davaveType(1);
+    if (a.type == typeStrarr && a.arrvalue) return davaveType(static_cast<int>(a.arrvalue->count()));
     if (isArray(a)) return davaveType(static_cast<int>(a.fvalue->elementCount));
     return davaveType(1);
 }

@@ -42,6 +42,14 @@ parserText leaveRoutine() {
 // The truth of an IDL value as a C++ condition.
 parserText truth(parserText value) { return text({"davaveFunction_idltruth(", value, ").lvalue"}); }
 
+// variable[subscript] op= value: the element or part read, changed by
+// the IDL operator and stored again.
+parserText updated(parserText variable, parserText marked, const char *op, parserText value) {
+    const txString read = idlSubscriptRead(*variable, *marked);
+    return newParserText(
+        idlSubscriptStore(*variable, *marked, "davaveFunction_" + txString(op) + "(" + read + ", " + *value + ")"));
+}
+
 parserText compared(parserText a, const char *op, parserText b) {
     return text({"davaveFunction_idlcompare(", a, ", \"", op, "\", ", b, ")"});
 }
@@ -130,12 +138,12 @@ assignment
     | VARIABLE MULEQ expression   { $$ = text({$1, "=davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "=davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | VARIABLE subscript '=' expression { $$ = newParserText(idlSubscriptStore(*$1, *$2, *$4)); }
-    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript DIVEQ expression { idlRefuse("/= on a subscript is not translated"); }
-    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", 1)"}); }
-    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", 1)"}); }
+    | VARIABLE subscript PLUSEQ expression { $$ = updated($1, $2, "idladd", $4); }
+    | VARIABLE subscript MINUSEQ expression { $$ = updated($1, $2, "idlsubtract", $4); }
+    | VARIABLE subscript MULEQ expression { $$ = updated($1, $2, "idlmultiply", $4); }
+    | VARIABLE subscript DIVEQ expression { $$ = updated($1, $2, "idldivide", $4); }
+    | VARIABLE subscript INCR   { $$ = updated($1, $2, "idladd", constantTemporary("1")); }
+    | VARIABLE subscript DECR   { $$ = updated($1, $2, "idlsubtract", constantTemporary("1")); }
     | simple_assignment         { $$ = $1; }
     ;
 

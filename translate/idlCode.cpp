@@ -302,24 +302,12 @@ txString idlProcedureCall(const txString &call) {
     idlRefuse(("no built-in procedure " + name).c_str());
 }
 
-txString idlSubscriptRead(const txString &value, const txString &marked) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
-    if (items.size() == 1 && items[0].kind == '%')
-        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
-    return "extractrange(" + value + ", " + rangeArguments(marked) + ")";
-}
+namespace {
 
-txString idlSubscriptStore(const txString &variable, const txString &marked,
-                           const txString &value) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
-    if (items.size() == 1 && items[0].kind == '%')
-        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
-               ")";
-    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
-        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
-               items[1].text + ", " + value + ")";
-    // Ranges: setrange takes 1-based bounds whatever the index base, and
-    // IDL counts from 0.
+// The bounds of the range operations for the items, each truncated as IDL
+// truncates an index, followed by the shift (extractrange counts under the
+// index base, setrange from 1); a whole axis is -1, -1.
+txString rangeBounds(const std::vector<subscriptItem> &items, const char *shift) {
     txString bounds;
     for (const subscriptItem &item : items) {
         if (!bounds.empty()) bounds += ", ";
@@ -329,6 +317,7 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
         }
         txString lo = item.text, hi = item.text;
         if (item.kind == '#') {
+            // The two bounds split at the comma outside parentheses.
             int depth = 0;
             for (size_t k = 0; k + 1 < item.text.size(); ++k) {
                 const char c = item.text[k];
@@ -343,9 +332,35 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
                 }
             }
         }
-        bounds += "davaveFunction_idlfix(" + lo + ")+1, davaveFunction_idlfix(" + hi + ")+1";
+        bounds += "davaveFunction_idlfix(" + lo + ")" + shift + ", davaveFunction_idlfix(" + hi +
+                  ")" + shift;
     }
-    return variable + ".setrange(" + bounds + ", " + value + ")";
+    return bounds;
+}
+
+} // namespace
+
+txString idlSubscriptRead(const txString &value, const txString &marked) {
+    const std::vector<subscriptItem> items = itemsOf(marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
+    if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
+    return "extractrange(" + value + ", " + rangeBounds(items, "") + ")";
+}
+
+txString idlSubscriptStore(const txString &variable, const txString &marked,
+                           const txString &value) {
+    const std::vector<subscriptItem> items = itemsOf(marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
+               ")";
+    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
+               items[1].text + ", " + value + ")";
+    if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
+    // setrange takes 1-based bounds whatever the index base, and IDL
+    // counts from 0.
+    return variable + ".setrange(" + rangeBounds(items, "+1") + ", " + value + ")";
 }
 
 txString idlConstructor(const txString &marked) {

@@ -121,7 +121,9 @@ const IdlCase idlCases[] = {
      "\ta.setrange(-1, -1, davaveFunction_idlfix(f2(b, c, 2))+1, davaveFunction_idlfix(f2(b, c, "
      "2))+1, x);\n",
      true},
-    {"pro", "b = a[*, 2]", "\tb=extractrange(a, -1, -1, _c0, _c0);\n", true},
+    {"pro", "b = a[*, 2]",
+     "\tb=extractrange(a, -1, -1, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c0));\n",
+     true},
     // One subscript counts from 0 and takes an index array as well.
     {"pro", "b = a[2]", "\tb=davaveFunction_idlelement(a, _c0);\n", true},
     {"pro", "a[c] = b", "\tdavaveProcedure_idlsetelement(a, c, b);\n", true},
@@ -144,8 +146,16 @@ const IdlCase idlCases[] = {
     {"pro", "x += 2", "\tx=davaveFunction_idladd(x, _c0);\n", true},
     {"pro", "x /= 2", "\tx=davaveFunction_idldivide(x, _c0);\n", true},
     {"pro", "x++", "\tx++;\n", true},
-    {"pro", "a[3]++", "\ta.addrange(_c0, _c0, 1);\n", true},
-    {"pro", "a[2, *] *= x", "\ta.mulrange(_c0, _c0, -1, -1, x);\n", true},
+    // A changed element or part is read, changed and stored again.
+    {"pro", "a[3]++",
+     "\tdavaveProcedure_idlsetelement(a, _c0, davaveFunction_idladd(davaveFunction_idlelement(a, "
+     "_c0), _c1));\n",
+     true},
+    {"pro", "a[2, *] *= x",
+     "\ta.setrange(davaveFunction_idlfix(_c0)+1, davaveFunction_idlfix(_c0)+1, -1, -1, "
+     "davaveFunction_idlmultiply(extractrange(a, davaveFunction_idlfix(_c0), "
+     "davaveFunction_idlfix(_c0), -1, -1), x));\n",
+     true},
     {"pro", "y = x mod 3", "\ty=davaveFunction_idlmod(x, _c0);\n", true},
     {"pro", "y = x^2 ^ a", "\ty=davaveFunction_idlpower(davaveFunction_idlpower(x, _c0), a);\n",
      true},
@@ -268,7 +278,7 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         {"y = z + 1", "\"y = z + 1\" is not translated"},       // z is no variable
         {"y = a # b", "the # operator is not translated"},
         {"y = total(a, /double)", "keyword arguments are not translated"},
-        {"a /= b & c[1] /= 2", "/= on a subscript is not translated"},
+        {"y = a[1, 2, 3, b]", "more than three subscripts are not translated"},
         {"y = nosuch(a)", "no built-in function nosuch"},
         {"y = !values.f_nan", "structures are not translated"},
         {"y = !c", "the system variable !c is not translated"},
