@@ -483,6 +483,33 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     return arrayValue(out);
 }
 
+davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j) {
+    if (!isArray(v) || !i.isReal() || !j.isReal()) refuse("subscript: Wrong argument type.");
+    const txint64 x = positionOf(i.toDouble()), y = positionOf(j.toDouble());
+    if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
+    return davaveFunction_idlelement(
+        v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)));
+}
+
+davaveType davaveFunction_idlcopy(davaveType a) {
+    if (isArray(a)) {
+        Fits *f = newTempFits();
+        if (!f->copy(*a.fvalue)) {
+            freeTempFits(f);
+            refuse("Could not allocate enough memory");
+        }
+        return arrayValue(f);
+    }
+    if (isString(a)) return stringValue(*a.svalue);
+    if (a.type == typeStrarr && a.arrvalue) {
+        davaveType r;
+        r.type = typeStrarr;
+        r.arrvalue = newTempStringListCopy(*a.arrvalue);
+        return r;
+    }
+    return a;
+}
+
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
@@ -521,6 +548,25 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
     if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
     davaveProcedure_idlsetelement(
         v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)), value);
+}
+
+davaveType davaveFunction_idltotal(davaveType a) {
+    const operand o = operandOf(a, "total");
+    if (!o.array) return davaveType(o.number);
+    double sum = 0.0;
+    o.array->forEachValue([&sum](double v) { sum += v; });
+    return davaveType(sum);
+}
+
+davaveType davaveFunction_idlextreme(int largest, davaveType a) {
+    const operand o = operandOf(a, largest ? "max" : "min");
+    if (o.count < 1) refuse("Array has no elements.");
+    double best = o.at(0);
+    if (o.array)
+        o.array->forEachValue([&best, largest](double v) {
+            if (largest ? v > best : v < best) best = v;
+        });
+    return o.integer ? davaveType(static_cast<int>(best)) : davaveType(best);
 }
 
 void davaveProcedure_idlmessage(davaveType text) {
@@ -572,7 +618,8 @@ davaveType davaveFunction_idlkeywordset(davaveType a) {
 davaveType davaveFunction_idlnelements(davaveType a) {
     if (a.type == typeUnknown) return davaveType(0);
     if (isString(a)) return davaveType(1);
-    if (a.type == typeStrarr && a.arrvalue) return davaveType(static_cast<int>(a.arrvalue->count()));
+    if (a.type == typeStrarr && a.arrvalue)
+        return davaveType(static_cast<int>(a.arrvalue->count()));
     if (isArray(a)) return davaveType(static_cast<int>(a.fvalue->elementCount));
     return davaveType(1);
 }

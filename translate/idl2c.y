@@ -126,7 +126,12 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   {
+          // A variable's value is copied, so that changing one of the two
+          // leaves the other as it is.
+          generator.knownNames.append(*$1);
+          $$ = isKnownName(*$3) ? text({$1, "=davaveFunction_idlcopy(", $3, ")"}) : text({$1, "=", $3});
+      }
     | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 

@@ -47,9 +47,9 @@ const std::unordered_map<std::string, idlFunction> &functionMap() {
         {"abs", {"davaveFunction_idlmath(\"abs\", ", 1, 1}},
         {"alog", {"davaveFunction_idlmath(\"alog\", ", 1, 1}},
         {"alog10", {"davaveFunction_idlmath(\"alog10\", ", 1, 1}},
-        {"total", {"davaveFunction_total(", 1, 1}},
-        {"min", {"davaveFunction_min(", 1, 1}},
-        {"max", {"davaveFunction_max(", 1, 1}},
+        {"total", {"davaveFunction_idltotal(", 1, 1}},
+        {"min", {"davaveFunction_idlextreme(0, ", 1, 1}},
+        {"max", {"davaveFunction_idlextreme(1, ", 1, 1}},
         {"n_elements", {"davaveFunction_idlnelements(", 1, 1}},
         {"keyword_set", {"davaveFunction_idlkeywordset(", 1, 1}},
         {"double", {"davaveFunction_idldouble(", 1, 1}},
@@ -344,6 +344,9 @@ txString idlSubscriptRead(const txString &value, const txString &marked) {
     const std::vector<subscriptItem> items = itemsOf(marked);
     if (items.size() == 1 && items[0].kind == '%')
         return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
+    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
+        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ", " + items[1].text +
+               ")";
     if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
     return "extractrange(" + value + ", " + rangeBounds(items, "") + ")";
 }

@@ -108,7 +108,8 @@ const IdlCase idlCases[] = {
      "i++){\nx=davaveFunction_idladd(x, i);\n}\n",
      true},
     {"pro", "for i=n, 0, -2 do x = x + i",
-     "\tfor(i=n, _c2 = _c0, _c3 = davaveFunction_idlnegate(_c1); _c3 > 0 ? i<=_c2 : i>=_c2; "
+     "\tfor(i=davaveFunction_idlcopy(n), _c2 = _c0, _c3 = davaveFunction_idlnegate(_c1); _c3 > 0 ? "
+     "i<=_c2 : i>=_c2; "
      "i+=_c3)x=davaveFunction_idladd(x, i);\n",
      true},
     // setrange counts from 1 whatever the index base: IDL's bounds
@@ -299,7 +300,7 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         writeFile("ok.pro", "function g, x\n  g = x\nend\n");
         ASSERT_EQ(translateIdlFile("ok.pro"), 0) << body.first;
         ASSERT_EQ(translatedRoutines.size(), 1u);
-        EXPECT_EQ(statements("g.cpp"), "\tg=x;\n") << body.first;
+        EXPECT_EQ(statements("g.cpp"), "\tg=davaveFunction_idlcopy(x);\n") << body.first;
     }
     // A routine whose "end" is missing takes no next routine in, nor is
     // one left open at the end of the file.
@@ -341,9 +342,9 @@ TEST_F(IdlTranslation, ScannerDetails) {
               std::string::npos)
         << text;
     // Words that merely begin like keywords are names.
-    EXPECT_NE(text.find("\tmodel=x;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tgtx=x;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tendwhile2=x;\n"), std::string::npos);
+    EXPECT_NE(text.find("\tmodel=davaveFunction_idlcopy(x);\n"), std::string::npos);
+    EXPECT_NE(text.find("\tgtx=davaveFunction_idlcopy(x);\n"), std::string::npos);
+    EXPECT_NE(text.find("\tendwhile2=davaveFunction_idlcopy(x);\n"), std::string::npos);
 }
 
 } // namespace

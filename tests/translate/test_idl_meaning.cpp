@@ -130,6 +130,21 @@ const char *const rowsProgram =
     "function paren, v, i\n"
     "  return, v(i) * 2\n"
     "end\n"
+    // b = a copies; an element of a 2-D integer array and the maximum of
+    // integers stay integers.
+    "function copyset, v\n"
+    "  w = v\n"
+    "  w[0] = 99\n"
+    "  return, v[0] + w[0]\n"
+    "end\n"
+    "function elem2, n\n"
+    "  a = lonarr(3, 2)\n"
+    "  a[1, 1] = 7 + n\n"
+    "  return, a[1, 1]/2\n"
+    "end\n"
+    "function halfmax, n\n"
+    "  return, max([3, 7, n])/2\n"
+    "end\n"
     // Element k of an array result, counted from 0.
     "function elem, a, k\n"
     "  return, a[k]\n"
@@ -174,6 +189,13 @@ const valueRow valueRows[] = {
     {"print, paren([1.5,2.5,3.5], 0), paren([1.5,2.5,3.5], 2), paren([4,5,6], 1)",
      {"paren([1.5,2.5,3.5], 0)", "paren([1.5,2.5,3.5], 2)", "paren([4,5,6], 1)"},
      {3, 7, 10}},
+    {"print, copyset([1,2,3]), copyset([5.5]), copyset(4)",
+     {"copyset([1,2,3])", "copyset([5.5])", "copyset(4)"},
+     {100, 104.5, 103}},
+    {"print, elem2(0), elem2(1), elem2(2)", {"elem2(0)", "elem2(1)", "elem2(2)"}, {3, 4, 4}},
+    {"print, halfmax(0), halfmax(9), halfmax(10)",
+     {"halfmax(0)", "halfmax(9)", "halfmax(10)"},
+     {3, 4, 5}},
 };
 
 TEST_F(IdlMeaning, RoutinesGiveIdlValues) {
@@ -302,7 +324,8 @@ TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
     const std::vector<std::vector<double>> expected = {{10, 1}, {10}, {10, 1}, {10}, {20, 0}};
     for (int k = 0; k < 5; ++k) {
         std::string text;
-        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n" << text << r.output;
+        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n"
+                                                                              << text << r.output;
     }
 }
 
