@@ -217,6 +217,19 @@ txint64 positionOf(double index) { return static_cast<txint64>(std::trunc(index)
 void storeAt(Fits &f, txint64 position, double value) {
     const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
     if (position < 0 || position >= f.elementCount) outOfRange();
+    // The common types directly; integers are truncated toward zero (and
+    // wrap) as setValue stores them.
+    switch (f.bitpix) {
+    case Fits::R8: f.r8data[position] = value; return;
+    case Fits::R4: f.r4data[position] = static_cast<float>(value); return;
+    case Fits::I4:
+        if (isIntegerArray(f) && value > -9.2e18 && value < 9.2e18) {
+            f.i4data[position] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+            return;
+        }
+        break;
+    default: break;
+    }
     const txint64 x = position % n1, y = (position / n1) % n2, z = position / (n1 * n2);
     f.setValue(value, static_cast<int>(x + 1), static_cast<int>(y + 1), static_cast<int>(z + 1));
 }
