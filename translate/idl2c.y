@@ -167,6 +167,7 @@ subscript
 
 first_range
     : '[' expression ':' expression { $$ = text({"#", $2, ", ", $4, "#"}); }
+    | '[' expression ':' '*'    { $$ = text({"#", $2, ", @end#"}); }
     | '[' '*'                   { $$ = text({"-1, -1"}); }
     | '[' expression            { $$ = text({"%", $2, "%"}); }
     ;
@@ -174,9 +175,11 @@ first_range
 range_list
     : first_range ',' '*'       { $$ = text({$1, ", -1, -1"}); }
     | first_range ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | first_range ',' expression ':' '*' { $$ = text({$1, ", #", $3, ", @end#"}); }
     | first_range ',' expression { $$ = text({$1, ", %", $3, "%"}); }
     | range_list ',' '*'        { $$ = text({$1, ", -1, -1"}); }
     | range_list ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | range_list ',' expression ':' '*' { $$ = text({$1, ", #", $3, ", @end#"}); }
     | range_list ',' expression { $$ = text({$1, ", %", $3, "%"}); }
     ;
 

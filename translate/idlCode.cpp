@@ -340,8 +340,28 @@ txString rangeBounds(const std::vector<subscriptItem> &items, const char *shift)
 
 } // namespace
 
+namespace {
+
+// The items of a subscript of the value; a range up to "*" (marked
+// "@end") ends at the last element of a vector.
+std::vector<subscriptItem> subscriptItems(const txString &value, const txString &marked) {
+    std::vector<subscriptItem> items = itemsOf(marked);
+    for (subscriptItem &item : items) {
+        const size_t end = item.text.find("@end");
+        if (end == std::string::npos) continue;
+        if (items.size() != 1)
+            idlRefuse("a range up to * beside another subscript is not translated");
+        const txString last =
+            "davaveFunction_idlsubtract(davaveFunction_idlnelements(" + value + "), davaveType(1))";
+        item.text = item.text.substr(0, end) + last + item.text.substr(end + 4);
+    }
+    return items;
+}
+
+} // namespace
+
 txString idlSubscriptRead(const txString &value, const txString &marked) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
+    const std::vector<subscriptItem> items = subscriptItems(value, marked);
     if (items.size() == 1 && items[0].kind == '%')
         return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
     if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
@@ -353,7 +373,7 @@ txString idlSubscriptRead(const txString &value, const txString &marked) {
 
 txString idlSubscriptStore(const txString &variable, const txString &marked,
                            const txString &value) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
+    const std::vector<subscriptItem> items = subscriptItems(variable, marked);
     if (items.size() == 1 && items[0].kind == '%')
         return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
                ")";

@@ -145,6 +145,15 @@ const char *const rowsProgram =
     "function halfmax, n\n"
     "  return, max([3, 7, n])/2\n"
     "end\n"
+    // A range up to * ends at the last element.
+    "function tailsum, x, i\n"
+    "  return, total(x[i+1:*])\n"
+    "end\n"
+    "function tailset, x, i\n"
+    "  y = x\n"
+    "  y[i:*] = 0\n"
+    "  return, total(y)\n"
+    "end\n"
     // Element k of an array result, counted from 0.
     "function elem, a, k\n"
     "  return, a[k]\n"
@@ -196,6 +205,11 @@ const valueRow valueRows[] = {
     {"print, halfmax(0), halfmax(9), halfmax(10)",
      {"halfmax(0)", "halfmax(9)", "halfmax(10)"},
      {3, 4, 5}},
+    {"print, tailsum([1,2,3,4], 1), tailsum([1,2,3,4], 0), tailset([1,2,3,4], 2), "
+     "tailset([1,2,3,4], 0)",
+     {"tailsum([1,2,3,4], 1)", "tailsum([1,2,3,4], 0)", "tailset([1,2,3,4], 2)",
+      "tailset([1,2,3,4], 0)"},
+     {7, 9, 3, 0}},
 };
 
 TEST_F(IdlMeaning, RoutinesGiveIdlValues) {
