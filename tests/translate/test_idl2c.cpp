@@ -283,6 +283,8 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         {"y = nosuch(a)", "no built-in function nosuch"},
         {"y = !values.f_nan", "structures are not translated"},
         {"y = !c", "the system variable !c is not translated"},
+        {"y = a \\ b", "the character \\ is not translated"},
+        {"a$b = 1", "names with $ are not translated"},
     };
     for (const auto &body : bodies) {
         translatedRoutines.clear();
