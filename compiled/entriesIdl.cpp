@@ -31,10 +31,11 @@ bool isIntegerArray(const Fits &f) {
 // A number or an array read element by element as doubles.
 struct operand {
     const Fits *array = nullptr;
+    const double *reals = nullptr; // the elements of an R8 array
     double number = 0.0;
     bool integer = false;
     txint64 count = 1;
-    double at(txint64 i) const { return array ? array->valueAt(i) : number; }
+    double at(txint64 i) const { return reals ? reals[i] : array ? array->valueAt(i) : number; }
 };
 
 operand operandOf(const davaveType &v, const char *what) {
@@ -46,6 +47,7 @@ operand operandOf(const davaveType &v, const char *what) {
         o.number = v.dvalue;
     } else if (isArray(v)) {
         o.array = v.fvalue;
+        if (v.fvalue->bitpix == Fits::R8) o.reals = v.fvalue->r8data;
         o.integer = isIntegerArray(*v.fvalue);
         o.count = v.fvalue->elementCount;
     } else if (v.type == typeUnknown) {

@@ -129,10 +129,11 @@ simple_assignment
     : VARIABLE '=' expression   {
           // A variable's value is copied, so that changing one of the two
           // leaves the other as it is.
+          idlCheckName(*$1, false);
           generator.knownNames.append(*$1);
           $$ = isKnownName(*$3) ? text({$1, "=davaveFunction_idlcopy(", $3, ")"}) : text({$1, "=", $3});
       }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { idlCheckName(*$1, false); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -191,7 +192,7 @@ proc_head
 // A name not met before, passed to a procedure or function, is a
 // variable the call sets (an output argument).
 new_variable
-    : PROCNAME                  { generator.knownNames.append(*$1); $$ = $1; }
+    : PROCNAME                  { idlCheckName(*$1, false); generator.knownNames.append(*$1); $$ = $1; }
     ;
 
 proc_call
@@ -240,6 +241,7 @@ expression
     | WHERE '(' expression ')'  { $$ = text({"davaveFunction_idlwhere(", $3, ")"}); }
     | WHERE '(' expression ',' VARIABLE ')' { $$ = text({"davaveFunction_idlwhere(", $3, ", ", $5, ")"}); }
     | WHERE '(' expression ',' PROCNAME ')' {
+          idlCheckName(*$5, false);
           generator.knownNames.append(*$5);
           $$ = text({"davaveFunction_idlwhere(", $3, ", ", $5, ")"});
       }

@@ -214,7 +214,62 @@ bool hasKeywordArgument(const txString &text) {
     return false;
 }
 
+// Words of C++ that an IDL name may be but a C++ name may not.
+const std::set<std::string> &cppWords() {
+    static const std::set<std::string> words = {
+        "alignas",       "alignof",      "asm",       "auto",
+        "bitand",        "bitor",        "bool",      "catch",
+        "char",          "char16_t",     "char32_t",  "class",
+        "compl",         "const",        "constexpr", "const_cast",
+        "decltype",      "default",      "delete",    "double",
+        "dynamic_cast",  "enum",         "explicit",  "export",
+        "extern",        "false",        "float",     "friend",
+        "inline",        "int",          "long",      "mutable",
+        "namespace",     "new",          "noexcept",  "not_eq",
+        "nullptr",       "operator",     "or_eq",     "private",
+        "protected",     "public",       "register",  "reinterpret_cast",
+        "short",         "signed",       "sizeof",    "static",
+        "static_assert", "static_cast",  "struct",    "template",
+        "this",          "thread_local", "throw",     "true",
+        "try",           "typedef",      "typeid",    "typename",
+        "union",         "unsigned",     "using",     "virtual",
+        "void",          "volatile",     "wchar_t",   "and_eq",
+        "xor_eq",        "main",         "errno",     "NULL",
+        "davaveType",    "txString",     "Fits",      "CREATE",
+        "extractrange",  "createrange",  "tx_output",
+    };
+    return words;
+}
+
+// Functions of the C library that the generated file declares: a routine
+// of that name would clash with them.
+const std::set<std::string> &libraryNames() {
+    static const std::set<std::string> names = {
+        "abs",       "acos",      "asin",    "atan",     "atan2",   "atof",    "atoi",
+        "atol",      "cbrt",      "ceil",    "copysign", "cos",     "cosh",    "div",
+        "erf",       "erfc",      "exit",    "exp",      "exp2",    "expm1",   "fabs",
+        "fdim",      "floor",     "fma",     "fmax",     "fmin",    "fmod",    "free",
+        "frexp",     "gamma",     "getenv",  "hypot",    "ilogb",   "isalnum", "isalpha",
+        "iscntrl",   "isdigit",   "isgraph", "isinf",    "islower", "isnan",   "isprint",
+        "ispunct",   "isspace",   "isupper", "isxdigit", "j0",      "j1",      "jn",
+        "labs",      "ldexp",     "lgamma",  "log",      "log10",   "log1p",   "log2",
+        "logb",      "lround",    "malloc",  "memcpy",   "memset",  "modf",    "nan",
+        "nearbyint", "nextafter", "pow",     "printf",   "qsort",   "rand",    "remainder",
+        "remquo",    "rint",      "round",   "scalbn",   "sin",     "sinh",    "sprintf",
+        "sqrt",      "srand",     "strcat",  "strchr",   "strcmp",  "strcpy",  "strlen",
+        "strncmp",   "strstr",    "strtod",  "system",   "tan",     "tanh",    "tgamma",
+        "time",      "tolower",   "toupper", "trunc",    "y0",      "y1",      "yn",
+        "clock",     "calloc",    "realloc", "abort",    "signal",  "raise",
+    };
+    return names;
+}
+
 } // namespace
+
+void idlCheckName(const txString &name, bool routine) {
+    if (cppWords().count(name) || (routine && libraryNames().count(name)))
+        idlRefuse(("the name " + name + " is not translated (it is a word of C++)").c_str());
+}
 
 void idlRefuseAt(int line, const txString &message) {
     idl2cEndEchoLine();

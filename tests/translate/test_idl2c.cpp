@@ -285,6 +285,7 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         {"y = !c", "the system variable !c is not translated"},
         {"y = a \\ b", "the character \\ is not translated"},
         {"a$b = 1", "names with $ are not translated"},
+        {"new = a", "the name new is not translated (it is a word of C++)"},
     };
     for (const auto &body : bodies) {
         translatedRoutines.clear();
@@ -314,6 +315,14 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         EXPECT_TRUE(translatedRoutines.empty()) << text;
     }
     EXPECT_EQ(translateIdlFile("missing.pro"), -1);
+    // A routine named as a function of the C library would clash with it.
+    translatedRoutines.clear();
+    writeFile("clash.pro", "pro template\nend\nfunction floor, x\n  return, x\nend\n");
+    for (const char *text : {"pro template\nend\n", "function floor, x\n  return, x\nend\n"}) {
+        writeFile("clash.pro", text);
+        EXPECT_THROW(translateIdlFile("clash.pro"), davaveTypeException) << text;
+        EXPECT_TRUE(translatedRoutines.empty()) << text;
+    }
 
     // Nesting beyond the parser's stack is refused, not followed.
     translatedRoutines.clear();
