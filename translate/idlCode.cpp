@@ -267,7 +267,10 @@ const std::set<std::string> &libraryNames() {
 } // namespace
 
 void idlCheckName(const txString &name, bool routine) {
-    if (cppWords().count(name) || (routine && libraryNames().count(name)))
+    // A routine named as a built-in is refused by compile itself, with the
+    // clash named.
+    const bool builtin = mapFunctionName(name) != name || mapProcedureName(name) != name;
+    if (cppWords().count(name) || (routine && !builtin && libraryNames().count(name)))
         idlRefuse(("the name " + name + " is not translated (it is a word of C++)").c_str());
 }
 
