@@ -33,8 +33,7 @@ void stripComments(txString &text, commentKind kind) {
 namespace {
 
 bool sameIgnoringCase(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
 // Replaces the first occurrence of word (compared without regard to letter
@@ -77,10 +76,9 @@ void replaceAll(txString &text, const char *word, const char *replacement) {
 
 void translateIdlWords(txString &text) {
     static const char *const words[][2] = {
-        {"on_error", "print"},     {"n_elements", "nelements"},
-        {"n_params()", "nparams"}, {"fltarr", "floatarray"},
-        {"!radeg", "(180/pi())"},  {"!dpi", "pi()"},
-        {"alog10", "log"},         {"alog", "ln"},
+        {"on_error", "print"},   {"n_elements", "nelements"}, {"n_params()", "nparams"},
+        {"fltarr", "floatarray"}, {"!radeg", "(180/pi())"},   {"!dpi", "pi()"},
+        {"alog10", "log"},        {"alog", "ln"},
     };
     for (const auto &w : words) replaceAll(text, w[0], w[1]);
 }

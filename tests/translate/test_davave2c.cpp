@@ -34,11 +34,10 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     EXPECT_NE(text.find("\tdavaveType f, nparams;\n"), std::string::npos);
     EXPECT_NE(text.find("\treturn f;\n}\n"), std::string::npos);
     // Later files declare the routines of the same source before them.
-    EXPECT_NE(readFile("none.cpp")
-                  .find("// function or procedure declarations of same file\n"
-                        "extern \"C\" davaveType f(davaveType a, davaveType &b);\n"
-                        "extern \"C\" void show(davaveType img);\n"
-                        "// the function itself\n"),
+    EXPECT_NE(readFile("none.cpp").find("// function or procedure declarations of same file\n"
+                                        "extern \"C\" davaveType f(davaveType a, davaveType &b);\n"
+                                        "extern \"C\" void show(davaveType img);\n"
+                                        "// the function itself\n"),
               std::string::npos);
 }
 
@@ -57,8 +56,7 @@ const StatementCase statementCases[] = {
     {"procedure", "a[2:5] = 0", "\ta.setrange(_c0, _c1, _c2);\n", true},
     {"procedure", "print x, 2", "\tdavaveProcedure_print(x, _c1 = _c0);", false},
     {"procedure", "for i=1, 10 x = x + i", "\tfor(i=_c0; i<=_c1; i++)x=x+i;\n", true},
-    {"procedure", "z = x^2 # a", "\tz=davaveFunction_matrixmul(davaveFunction_pow(x, _c0), a);\n",
-     false},
+    {"procedure", "z = x^2 # a", "\tz=davaveFunction_matrixmul(davaveFunction_pow(x, _c0), a);\n", false},
     {"function", "return x", "\treturn(x);", true},
     {"function", "return 5", "\treturn(_c1 = _c0);", true},
     {"function", "return", "\treturn r;", true},
@@ -68,8 +66,7 @@ const StatementCase statementCases[] = {
     {"procedure", "v = [1, 2:4]", "\tv=CREATE(2, &(_c0), &createrange(_c1, _c2));\n", true},
     {"procedure", "w = where(a > 0)", "\tw=davaveFunction_where(a, \">\", _c0);\n", false},
     {"procedure", "f = 'img.fits'", "\tf=davaveFunction_readfits(\"img.fits\");\n", false},
-    {"procedure", "s = sort(x, /reverse)",
-     "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
+    {"procedure", "s = sort(x, /reverse)", "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
     {"procedure", "show x, /all", "\tshow(x, \"all\");", true},
     {"procedure", "cirrange x", "\tdavaveProcedure_cirrange(x);", true},
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
@@ -126,9 +123,8 @@ TEST_F(ScriptTranslation, ScannerDetails) {
                           "}\n");
     ASSERT_EQ(translateScriptFile("s.davave"), 0);
     const std::string text = readFile("s.cpp");
-    EXPECT_NE(
-        text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
-        std::string::npos);
+    EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
+              std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
@@ -186,10 +182,9 @@ TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
     // with "extern" starts no routine and is written nowhere.
     EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
     EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
-    EXPECT_NE(readFile("twice.cpp")
-                  .find("extern \"C\" void show(davaveType a, davaveType b);\n"
-                        "extern \"C\" davaveType now();\n"
-                        "// the function itself\n"),
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
+                                         "extern \"C\" davaveType now();\n"
+                                         "// the function itself\n"),
               std::string::npos);
     EXPECT_EQ(countParameters("()"), 0);
     EXPECT_EQ(countParameters("(a, b, c)"), 3);
