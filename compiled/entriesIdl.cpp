@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "entryResults.h"
@@ -222,15 +223,21 @@ void storeAt(Fits &f, txint64 position, double value) {
     // The common types directly; integers are truncated toward zero (and
     // wrap) as setValue stores them.
     switch (f.bitpix) {
-    case Fits::R8: f.r8data[position] = value; return;
-    case Fits::R4: f.r4data[position] = static_cast<float>(value); return;
+    case Fits::R8:
+        f.r8data[position] = value;
+        return;
+    case Fits::R4:
+        f.r4data[position] = static_cast<float>(value);
+        return;
     case Fits::I4:
         if (isIntegerArray(f) && value > -9.2e18 && value < 9.2e18) {
-            f.i4data[position] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+            f.i4data[position] =
+                static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     const txint64 x = position % n1, y = (position / n1) % n2, z = position / (n1 * n2);
     f.setValue(value, static_cast<int>(x + 1), static_cast<int>(y + 1), static_cast<int>(z + 1));
@@ -582,6 +589,67 @@ davaveType davaveFunction_idlextreme(int largest, davaveType a) {
             if (largest ? v > best : v < best) best = v;
         });
     return o.integer ? davaveType(static_cast<int>(best)) : davaveType(best);
+}
+
+davaveType davaveFunction_idlsize(davaveType a) {
+    std::vector<int32_t> v;
+    switch (a.type) {
+    case typeUnknown:
+        v = {0, 0, 0};
+        break;
+    case typeCon:
+        v = {0, 3, 1};
+        break;
+    case typeDbl:
+        v = {0, 5, 1};
+        break;
+    case typeCom:
+        v = {0, 6, 1};
+        break;
+    case typeStr:
+        v = {0, 7, 1};
+        break;
+    case typeStrarr:
+        if (!a.arrvalue) refuse("size: Wrong argument type.");
+        v = {1, static_cast<int32_t>(a.arrvalue->count()), 7,
+             static_cast<int32_t>(a.arrvalue->count())};
+        break;
+    default: {
+        if (!isArray(a)) refuse("size: Wrong argument type.");
+        const Fits &f = *a.fvalue;
+        int code = 0;
+        switch (f.bitpix) {
+        case Fits::I1:
+            code = 1;
+            break;
+        case Fits::I2:
+            code = 2;
+            break;
+        case Fits::I4:
+            code = 3;
+            break;
+        case Fits::R4:
+            code = 4;
+            break;
+        case Fits::R8:
+            code = 5;
+            break;
+        default:
+            code = 6;
+            break;
+        }
+        // Scaled integers read as reals.
+        if (f.isIntegerType() && !isIntegerArray(f)) code = 5;
+        const int axes = static_cast<int>(f.naxis[0]);
+        v.push_back(axes);
+        for (int k = 1; k <= axes; ++k) v.push_back(static_cast<int32_t>(f.naxis[k]));
+        v.push_back(code);
+        v.push_back(static_cast<int32_t>(f.elementCount));
+    }
+    }
+    Fits *out = newArrayLike(nullptr, static_cast<txint64>(v.size()), Fits::I4);
+    for (size_t i = 0; i < v.size(); ++i) out->i4data[i] = v[i];
+    return arrayValue(out);
 }
 
 void davaveProcedure_idlmessage(davaveType text) {

@@ -75,6 +75,12 @@ davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
 davaveType davaveFunction_idltotal(davaveType a);
 davaveType davaveFunction_idlextreme(int largest, davaveType a);
 
+// IDL's size(a): the axis count, the axis lengths, the type code (1 byte,
+// 2 int, 3 long, 4 float, 5 double, 6 complex, 7 string; integers of this
+// program are long, its reals double) and the element count, as an I4
+// vector; an undefined value gives 0 0 0.
+davaveType davaveFunction_idlsize(davaveType a);
+
 // IDL's message: the routine stops with "% " and the text (its caller
 // reports it).
 void davaveProcedure_idlmessage(davaveType text);

@@ -51,6 +51,7 @@ const std::unordered_map<std::string, idlFunction> &functionMap() {
         {"min", {"davaveFunction_idlextreme(0, ", 1, 1}},
         {"max", {"davaveFunction_idlextreme(1, ", 1, 1}},
         {"n_elements", {"davaveFunction_idlnelements(", 1, 1}},
+        {"size", {"davaveFunction_idlsize(", 1, 1}},
         {"keyword_set", {"davaveFunction_idlkeywordset(", 1, 1}},
         {"double", {"davaveFunction_idldouble(", 1, 1}},
         {"float", {"davaveFunction_idlfloat(", 1, 1}},

@@ -109,6 +109,20 @@ TEST_F(IdlEntries, IntegersStayIntegers) {
               "Program caused arithmetic error: Integer divide by 0\n");
 }
 
+TEST_F(IdlEntries, SizeListsAxesTypeAndCount) {
+    // print, size(dblarr(3,2)), size(5L), size(lonarr(4)), size(undefinedvar), size(fltarr(2,2,2))
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(
+                  davaveFunction_idlarray(-64, davaveType(3), davaveType(2)))),
+              (std::vector<double>{2, 3, 2, 5, 6}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveType(5))), (std::vector<double>{0, 3, 1}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveFunction_idlarray(32, davaveType(4)))),
+              (std::vector<double>{1, 4, 3, 4}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveType())), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(
+                  davaveFunction_idlarray(-32, davaveType(2), davaveType(2), davaveType(2)))),
+              (std::vector<double>{3, 2, 2, 2, 4, 8}));
+}
+
 TEST_F(IdlEntries, TruthOfConditions) {
     // if 2 ... false, if 3 ... true, if 0.5 ... true, if '' ... false,
     // if [2] ... false

@@ -266,8 +266,8 @@ const refusal refusals[] = {
     {"function pt, x\n  p = ptr_new(x)\n  return, *p\nend\n",
      "line 2: pointers are not translated"},
     // Functions and procedures outside the subset.
-    {"function good, x\n  return, x\nend\nfunction sz, x\n  s = size(x)\n  return, s[0]\nend\n",
-     "line 5: no built-in function size"},
+    {"function good, x\n  return, x\nend\nfunction sz, x\n  s = strtrim(x)\n  return, s[0]\nend\n",
+     "line 5: no built-in function strtrim"},
     {"pro hlp, x\n  if x lt 0 then help, x\nend\n", "line 2: no built-in procedure help"},
     {"function later, x\n  return, helper(x)\nend\nfunction helper, y\n  return, y\nend\n",
      "line 2: the function helper is called above its definition: not translated"},
