@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "entryResults.h"
 #include "intWrap.h"
 #include "subscripts.h"
 #include "txComplex.h"
+#include "txStringList.h"
 
 using namespace entry;
 
@@ -30,10 +32,11 @@ bool isIntegerArray(const Fits &f) {
 // A number or an array read element by element as doubles.
 struct operand {
     const Fits *array = nullptr;
+    const double *reals = nullptr; // the elements of an R8 array
     double number = 0.0;
     bool integer = false;
     txint64 count = 1;
-    double at(txint64 i) const { return array ? array->valueAt(i) : number; }
+    double at(txint64 i) const { return reals ? reals[i] : array ? array->valueAt(i) : number; }
 };
 
 operand operandOf(const davaveType &v, const char *what) {
@@ -45,6 +48,7 @@ operand operandOf(const davaveType &v, const char *what) {
         o.number = v.dvalue;
     } else if (isArray(v)) {
         o.array = v.fvalue;
+        if (v.fvalue->bitpix == Fits::R8) o.reals = v.fvalue->r8data;
         o.integer = isIntegerArray(*v.fvalue);
         o.count = v.fvalue->elementCount;
     } else if (v.type == typeUnknown) {
@@ -216,6 +220,25 @@ txint64 positionOf(double index) { return static_cast<txint64>(std::trunc(index)
 void storeAt(Fits &f, txint64 position, double value) {
     const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
     if (position < 0 || position >= f.elementCount) outOfRange();
+    // The common types directly; integers are truncated toward zero (and
+    // wrap) as setValue stores them.
+    switch (f.bitpix) {
+    case Fits::R8:
+        f.r8data[position] = value;
+        return;
+    case Fits::R4:
+        f.r4data[position] = static_cast<float>(value);
+        return;
+    case Fits::I4:
+        if (isIntegerArray(f) && value > -9.2e18 && value < 9.2e18) {
+            f.i4data[position] =
+                static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     const txint64 x = position % n1, y = (position / n1) % n2, z = position / (n1 * n2);
     f.setValue(value, static_cast<int>(x + 1), static_cast<int>(y + 1), static_cast<int>(z + 1));
 }
@@ -482,6 +505,33 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     return arrayValue(out);
 }
 
+davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j) {
+    if (!isArray(v) || !i.isReal() || !j.isReal()) refuse("subscript: Wrong argument type.");
+    const txint64 x = positionOf(i.toDouble()), y = positionOf(j.toDouble());
+    if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
+    return davaveFunction_idlelement(
+        v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)));
+}
+
+davaveType davaveFunction_idlcopy(davaveType a) {
+    if (isArray(a)) {
+        Fits *f = newTempFits();
+        if (!f->copy(*a.fvalue)) {
+            freeTempFits(f);
+            refuse("Could not allocate enough memory");
+        }
+        return arrayValue(f);
+    }
+    if (isString(a)) return stringValue(*a.svalue);
+    if (a.type == typeStrarr && a.arrvalue) {
+        davaveType r;
+        r.type = typeStrarr;
+        r.arrvalue = newTempStringListCopy(*a.arrvalue);
+        return r;
+    }
+    return a;
+}
+
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
@@ -520,6 +570,90 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
     if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
     davaveProcedure_idlsetelement(
         v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)), value);
+}
+
+davaveType davaveFunction_idltotal(davaveType a) {
+    const operand o = operandOf(a, "total");
+    if (!o.array) return davaveType(o.number);
+    double sum = 0.0;
+    o.array->forEachValue([&sum](double v) { sum += v; });
+    return davaveType(sum);
+}
+
+davaveType davaveFunction_idlextreme(int largest, davaveType a) {
+    const operand o = operandOf(a, largest ? "max" : "min");
+    if (o.count < 1) refuse("Array has no elements.");
+    double best = o.at(0);
+    if (o.array)
+        o.array->forEachValue([&best, largest](double v) {
+            if (largest ? v > best : v < best) best = v;
+        });
+    return o.integer ? davaveType(static_cast<int>(best)) : davaveType(best);
+}
+
+davaveType davaveFunction_idlsize(davaveType a) {
+    std::vector<int32_t> v;
+    switch (a.type) {
+    case typeUnknown:
+        v = {0, 0, 0};
+        break;
+    case typeCon:
+        v = {0, 3, 1};
+        break;
+    case typeDbl:
+        v = {0, 5, 1};
+        break;
+    case typeCom:
+        v = {0, 6, 1};
+        break;
+    case typeStr:
+        v = {0, 7, 1};
+        break;
+    case typeStrarr:
+        if (!a.arrvalue) refuse("size: Wrong argument type.");
+        v = {1, static_cast<int32_t>(a.arrvalue->count()), 7,
+             static_cast<int32_t>(a.arrvalue->count())};
+        break;
+    default: {
+        if (!isArray(a)) refuse("size: Wrong argument type.");
+        const Fits &f = *a.fvalue;
+        int code = 0;
+        switch (f.bitpix) {
+        case Fits::I1:
+            code = 1;
+            break;
+        case Fits::I2:
+            code = 2;
+            break;
+        case Fits::I4:
+            code = 3;
+            break;
+        case Fits::R4:
+            code = 4;
+            break;
+        case Fits::R8:
+            code = 5;
+            break;
+        default:
+            code = 6;
+            break;
+        }
+        // Scaled integers read as reals.
+        if (f.isIntegerType() && !isIntegerArray(f)) code = 5;
+        const int axes = static_cast<int>(f.naxis[0]);
+        v.push_back(axes);
+        for (int k = 1; k <= axes; ++k) v.push_back(static_cast<int32_t>(f.naxis[k]));
+        v.push_back(code);
+        v.push_back(static_cast<int32_t>(f.elementCount));
+    }
+    }
+    Fits *out = newArrayLike(nullptr, static_cast<txint64>(v.size()), Fits::I4);
+    for (size_t i = 0; i < v.size(); ++i) out->i4data[i] = v[i];
+    return arrayValue(out);
+}
+
+void davaveProcedure_idlmessage(davaveType text) {
+    refuse("% " + std::string(isString(text) ? text.svalue->c_str() : "message"));
 }
 
 davaveType davaveFunction_idldouble(davaveType a) {
@@ -567,6 +701,8 @@ davaveType davaveFunction_idlkeywordset(davaveType a) {
 davaveType davaveFunction_idlnelements(davaveType a) {
     if (a.type == typeUnknown) return davaveType(0);
     if (isString(a)) return davaveType(1);
+    if (a.type == typeStrarr && a.arrvalue)
+        return davaveType(static_cast<int>(a.arrvalue->count()));
     if (isArray(a)) return davaveType(static_cast<int>(a.fvalue->elementCount));
     return davaveType(1);
 }

@@ -52,6 +52,10 @@ davaveType davaveFunction_idltruth(davaveType a);
 // elements it lists, in its order. A number v takes the index 0. Indices
 // outside v throw.
 davaveType davaveFunction_idlelement(davaveType v, davaveType index);
+davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j);
+// The value of a variable as a new value: IDL's assignment b = a copies
+// (an array or a string gets a payload of its own).
+davaveType davaveFunction_idlcopy(davaveType a);
 // v[i] = value, v[i, j] = value: a number index stores value there (an
 // array value is stored element by element from that position on, as IDL
 // does); an index array stores a number at every listed position, or an
@@ -64,6 +68,22 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
 // string array. One operand gives a vector of its elements.
 davaveType davaveFunction_idlconcat(davaveType a);
 davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
+
+// total, min and max of IDL: the sum (a real) and the extremes of the
+// elements of a number or an array; min and max of integers stay
+// integers.
+davaveType davaveFunction_idltotal(davaveType a);
+davaveType davaveFunction_idlextreme(int largest, davaveType a);
+
+// IDL's size(a): the axis count, the axis lengths, the type code (1 byte,
+// 2 int, 3 long, 4 float, 5 double, 6 complex, 7 string; integers of this
+// program are long, its reals double) and the element count, as an I4
+// vector; an undefined value gives 0 0 0.
+davaveType davaveFunction_idlsize(davaveType a);
+
+// IDL's message: the routine stops with "% " and the text (its caller
+// reports it).
+void davaveProcedure_idlmessage(davaveType text);
 
 // Type conversions: double and float give reals (arrays R8 and R4), fix
 // and long truncate toward zero (arrays I4); a string is read as a number.

@@ -39,6 +39,10 @@ void idl2cReleaseInput();
 // The same for a line the driver found.
 [[noreturn]] void idlRefuseAt(int line, const txString &message);
 
+// Refuses a name that the generated C++ cannot use: a word of C++, or for
+// a routine a function of the C library as well.
+void idlCheckName(const txString &name, bool routine);
+
 // The source lines (comments blanked, in lower case) for the messages, and
 // the names of the file's functions and procedures, before the parse.
 void idlSetSource(const std::vector<txString> &lines, const std::vector<txString> &functions,

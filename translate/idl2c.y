@@ -42,6 +42,14 @@ parserText leaveRoutine() {
 // The truth of an IDL value as a C++ condition.
 parserText truth(parserText value) { return text({"davaveFunction_idltruth(", value, ").lvalue"}); }
 
+// variable[subscript] op= value: the element or part read, changed by
+// the IDL operator and stored again.
+parserText updated(parserText variable, parserText marked, const char *op, parserText value) {
+    const txString read = idlSubscriptRead(*variable, *marked);
+    return newParserText(
+        idlSubscriptStore(*variable, *marked, "davaveFunction_" + txString(op) + "(" + read + ", " + *value + ")"));
+}
+
 parserText compared(parserText a, const char *op, parserText b) {
     return text({"davaveFunction_idlcompare(", a, ", \"", op, "\", ", b, ")"});
 }
@@ -118,8 +126,14 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   {
+          // A variable's value is copied, so that changing one of the two
+          // leaves the other as it is.
+          idlCheckName(*$1, false);
+          generator.knownNames.append(*$1);
+          $$ = isKnownName(*$3) ? text({$1, "=davaveFunction_idlcopy(", $3, ")"}) : text({$1, "=", $3});
+      }
+    | VARIABLE '=' simple_assignment { idlCheckName(*$1, false); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -130,18 +144,19 @@ assignment
     | VARIABLE MULEQ expression   { $$ = text({$1, "=davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | VARIABLE DIVEQ expression   { $$ = text({$1, "=davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | VARIABLE subscript '=' expression { $$ = newParserText(idlSubscriptStore(*$1, *$2, *$4)); }
-    | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }
-    | VARIABLE subscript DIVEQ expression { idlRefuse("/= on a subscript is not translated"); }
-    | VARIABLE subscript INCR   { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", 1)"}); }
-    | VARIABLE subscript DECR   { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", 1)"}); }
+    | VARIABLE subscript PLUSEQ expression { $$ = updated($1, $2, "idladd", $4); }
+    | VARIABLE subscript MINUSEQ expression { $$ = updated($1, $2, "idlsubtract", $4); }
+    | VARIABLE subscript MULEQ expression { $$ = updated($1, $2, "idlmultiply", $4); }
+    | VARIABLE subscript DIVEQ expression { $$ = updated($1, $2, "idldivide", $4); }
+    | VARIABLE subscript INCR   { $$ = updated($1, $2, "idladd", constantTemporary("1")); }
+    | VARIABLE subscript DECR   { $$ = updated($1, $2, "idlsubtract", constantTemporary("1")); }
     | simple_assignment         { $$ = $1; }
     ;
 
 call_open
     : FUNCNAME '(' expression   { $$ = text({$1, argumentMark, $3}); }
     | call_open ',' expression  { $$ = text({$1, argumentMark, $3}); }
+    | call_open ',' new_variable { $$ = text({$1, argumentMark, $3}); }
     | call_open ',' simple_assignment { idlRefuse("keyword arguments are not translated"); }
     | call_open OPTION          { idlRefuse("keyword arguments are not translated"); }
     ;
@@ -153,6 +168,7 @@ subscript
 
 first_range
     : '[' expression ':' expression { $$ = text({"#", $2, ", ", $4, "#"}); }
+    | '[' expression ':' '*'    { $$ = text({"#", $2, ", @end#"}); }
     | '[' '*'                   { $$ = text({"-1, -1"}); }
     | '[' expression            { $$ = text({"%", $2, "%"}); }
     ;
@@ -160,9 +176,11 @@ first_range
 range_list
     : first_range ',' '*'       { $$ = text({$1, ", -1, -1"}); }
     | first_range ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | first_range ',' expression ':' '*' { $$ = text({$1, ", #", $3, ", @end#"}); }
     | first_range ',' expression { $$ = text({$1, ", %", $3, "%"}); }
     | range_list ',' '*'        { $$ = text({$1, ", -1, -1"}); }
     | range_list ',' expression ':' expression { $$ = text({$1, ", #", $3, ", ", $5, "#"}); }
+    | range_list ',' expression ':' '*' { $$ = text({$1, ", #", $3, ", @end#"}); }
     | range_list ',' expression { $$ = text({$1, ", %", $3, "%"}); }
     ;
 
@@ -171,10 +189,17 @@ proc_head
     | PROCNAME ','              { $$ = $1; }
     ;
 
+// A name not met before, passed to a procedure or function, is a
+// variable the call sets (an output argument).
+new_variable
+    : PROCNAME                  { idlCheckName(*$1, false); generator.knownNames.append(*$1); $$ = $1; }
+    ;
+
 proc_call
     : proc_head                 { $$ = $1; }
     | proc_head expression      { $$ = text({$1, argumentMark, $2}); }
     | proc_call ',' expression  { $$ = text({$1, argumentMark, $3}); }
+    | proc_call ',' new_variable { $$ = text({$1, argumentMark, $3}); }
     | proc_call ',' simple_assignment { idlRefuse("keyword arguments are not translated"); }
     | proc_call OPTION          { idlRefuse("keyword arguments are not translated"); }
     ;
@@ -193,7 +218,7 @@ expression
     | expression '*' expression { $$ = text({"davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | expression '/' expression { $$ = text({"davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | expression '^' expression { $$ = text({"davaveFunction_idlpower(", $1, ", ", $3, ")"}); }
-    | expression '#' expression { $$ = text({"davaveFunction_matrixmul(", $1, ", ", $3, ")"}); }
+    | expression '#' expression { idlRefuse("the # operator is not translated"); }
     | expression '%' expression { $$ = text({"davaveFunction_idlmod(", $1, ", ", $3, ")"}); }
     | expression '>' expression { $$ = text({"davaveFunction_idlmax(", $1, ", ", $3, ")"}); }
     | expression '<' expression { $$ = text({"davaveFunction_idlmin(", $1, ", ", $3, ")"}); }
@@ -216,6 +241,7 @@ expression
     | WHERE '(' expression ')'  { $$ = text({"davaveFunction_idlwhere(", $3, ")"}); }
     | WHERE '(' expression ',' VARIABLE ')' { $$ = text({"davaveFunction_idlwhere(", $3, ", ", $5, ")"}); }
     | WHERE '(' expression ',' PROCNAME ')' {
+          idlCheckName(*$5, false);
           generator.knownNames.append(*$5);
           $$ = text({"davaveFunction_idlwhere(", $3, ", ", $5, ")"});
       }

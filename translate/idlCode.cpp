@@ -47,10 +47,11 @@ const std::unordered_map<std::string, idlFunction> &functionMap() {
         {"abs", {"davaveFunction_idlmath(\"abs\", ", 1, 1}},
         {"alog", {"davaveFunction_idlmath(\"alog\", ", 1, 1}},
         {"alog10", {"davaveFunction_idlmath(\"alog10\", ", 1, 1}},
-        {"total", {"davaveFunction_total(", 1, 1}},
-        {"min", {"davaveFunction_min(", 1, 1}},
-        {"max", {"davaveFunction_max(", 1, 1}},
+        {"total", {"davaveFunction_idltotal(", 1, 1}},
+        {"min", {"davaveFunction_idlextreme(0, ", 1, 1}},
+        {"max", {"davaveFunction_idlextreme(1, ", 1, 1}},
         {"n_elements", {"davaveFunction_idlnelements(", 1, 1}},
+        {"size", {"davaveFunction_idlsize(", 1, 1}},
         {"keyword_set", {"davaveFunction_idlkeywordset(", 1, 1}},
         {"double", {"davaveFunction_idldouble(", 1, 1}},
         {"float", {"davaveFunction_idlfloat(", 1, 1}},
@@ -182,7 +183,97 @@ std::vector<subscriptItem> itemsOf(const txString &marked) {
     return items;
 }
 
+// Whether a statement passes a keyword: ", /name", "(/name", or
+// "name = value" after a comma or an opening parenthesis.
+bool hasKeywordArgument(const txString &text) {
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (c != ',' && c != '(') continue;
+        size_t j = i + 1;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j + 1 < text.size() && text[j] == '/' &&
+            std::isalpha(static_cast<unsigned char>(text[j + 1])))
+            return true;
+        if (j >= text.size() ||
+            !(std::isalpha(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            continue;
+        while (j < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+            ++j;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j + 1 < text.size() && text[j] == '=' && text[j + 1] != '=') return true;
+    }
+    return false;
+}
+
+// Words of C++ that an IDL name may be but a C++ name may not.
+const std::set<std::string> &cppWords() {
+    static const std::set<std::string> words = {
+        "alignas",       "alignof",      "asm",       "auto",
+        "bitand",        "bitor",        "bool",      "catch",
+        "char",          "char16_t",     "char32_t",  "class",
+        "compl",         "const",        "constexpr", "const_cast",
+        "decltype",      "default",      "delete",    "double",
+        "dynamic_cast",  "enum",         "explicit",  "export",
+        "extern",        "false",        "float",     "friend",
+        "inline",        "int",          "long",      "mutable",
+        "namespace",     "new",          "noexcept",  "not_eq",
+        "nullptr",       "operator",     "or_eq",     "private",
+        "protected",     "public",       "register",  "reinterpret_cast",
+        "short",         "signed",       "sizeof",    "static",
+        "static_assert", "static_cast",  "struct",    "template",
+        "this",          "thread_local", "throw",     "true",
+        "try",           "typedef",      "typeid",    "typename",
+        "union",         "unsigned",     "using",     "virtual",
+        "void",          "volatile",     "wchar_t",   "and_eq",
+        "xor_eq",        "main",         "errno",     "NULL",
+        "davaveType",    "txString",     "Fits",      "CREATE",
+        "extractrange",  "createrange",  "tx_output",
+    };
+    return words;
+}
+
+// Functions of the C library that the generated file declares: a routine
+// of that name would clash with them.
+const std::set<std::string> &libraryNames() {
+    static const std::set<std::string> names = {
+        "abs",       "acos",      "asin",    "atan",     "atan2",   "atof",    "atoi",
+        "atol",      "cbrt",      "ceil",    "copysign", "cos",     "cosh",    "div",
+        "erf",       "erfc",      "exit",    "exp",      "exp2",    "expm1",   "fabs",
+        "fdim",      "floor",     "fma",     "fmax",     "fmin",    "fmod",    "free",
+        "frexp",     "gamma",     "getenv",  "hypot",    "ilogb",   "isalnum", "isalpha",
+        "iscntrl",   "isdigit",   "isgraph", "isinf",    "islower", "isnan",   "isprint",
+        "ispunct",   "isspace",   "isupper", "isxdigit", "j0",      "j1",      "jn",
+        "labs",      "ldexp",     "lgamma",  "log",      "log10",   "log1p",   "log2",
+        "logb",      "lround",    "malloc",  "memcpy",   "memset",  "modf",    "nan",
+        "nearbyint", "nextafter", "pow",     "printf",   "qsort",   "rand",    "remainder",
+        "remquo",    "rint",      "round",   "scalbn",   "sin",     "sinh",    "sprintf",
+        "sqrt",      "srand",     "strcat",  "strchr",   "strcmp",  "strcpy",  "strlen",
+        "strncmp",   "strstr",    "strtod",  "system",   "tan",     "tanh",    "tgamma",
+        "time",      "tolower",   "toupper", "trunc",    "y0",      "y1",      "yn",
+        "clock",     "calloc",    "realloc", "abort",    "signal",  "raise",
+    };
+    return names;
+}
+
 } // namespace
+
+void idlCheckName(const txString &name, bool routine) {
+    // A routine named as a built-in is refused by compile itself, with the
+    // clash named.
+    const bool builtin = mapFunctionName(name) != name || mapProcedureName(name) != name;
+    if (cppWords().count(name) || (routine && !builtin && libraryNames().count(name)))
+        idlRefuse(("the name " + name + " is not translated (it is a word of C++)").c_str());
+}
 
 void idlRefuseAt(int line, const txString &message) {
     idl2cEndEchoLine();
@@ -198,6 +289,7 @@ void idlRefuse(const char *message) {
     const txString text = line >= 1 && static_cast<size_t>(line) <= sourceLines.size()
                               ? trimmed(sourceLines[line - 1])
                               : "";
+    if (hasKeywordArgument(text)) idlRefuseAt(line, "keyword arguments are not translated");
     idlRefuseAt(line, "\"" + text + "\" is not translated");
 }
 
@@ -249,9 +341,16 @@ txString idlProcedureCall(const txString &call) {
     const std::vector<txString> parts = splitCall(call);
     const txString &name = parts[0];
     if (name == "print") {
+        // The values one after another (each on a line of its own).
         if (parts.size() == 1) return "tx_output(\"\\n\");";
-        return "davaveProcedure_print(" + joinedArguments(parts) + ");";
+        if (parts.size() == 2) return "davaveProcedure_print(" + parts[1] + ");";
+        txString out = "{";
+        for (size_t i = 1; i < parts.size(); ++i)
+            out += " davaveProcedure_print(" + parts[i] + ");";
+        return out + " }";
     }
+    if (name == "message" && parts.size() == 2)
+        return "davaveProcedure_idlmessage(" + parts[1] + ");";
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 2, count, counting))
@@ -262,24 +361,12 @@ txString idlProcedureCall(const txString &call) {
     idlRefuse(("no built-in procedure " + name).c_str());
 }
 
-txString idlSubscriptRead(const txString &value, const txString &marked) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
-    if (items.size() == 1 && items[0].kind == '%')
-        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
-    return "extractrange(" + value + ", " + rangeArguments(marked) + ")";
-}
+namespace {
 
-txString idlSubscriptStore(const txString &variable, const txString &marked,
-                           const txString &value) {
-    const std::vector<subscriptItem> items = itemsOf(marked);
-    if (items.size() == 1 && items[0].kind == '%')
-        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
-               ")";
-    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
-        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
-               items[1].text + ", " + value + ")";
-    // Ranges: setrange takes 1-based bounds whatever the index base, and
-    // IDL counts from 0.
+// The bounds of the range operations for the items, each truncated as IDL
+// truncates an index, followed by the shift (extractrange counts under the
+// index base, setrange from 1); a whole axis is -1, -1.
+txString rangeBounds(const std::vector<subscriptItem> &items, const char *shift) {
     txString bounds;
     for (const subscriptItem &item : items) {
         if (!bounds.empty()) bounds += ", ";
@@ -289,6 +376,7 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
         }
         txString lo = item.text, hi = item.text;
         if (item.kind == '#') {
+            // The two bounds split at the comma outside parentheses.
             int depth = 0;
             for (size_t k = 0; k + 1 < item.text.size(); ++k) {
                 const char c = item.text[k];
@@ -303,9 +391,58 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
                 }
             }
         }
-        bounds += "davaveFunction_idlfix(" + lo + ")+1, davaveFunction_idlfix(" + hi + ")+1";
+        bounds += "davaveFunction_idlfix(" + lo + ")" + shift + ", davaveFunction_idlfix(" + hi +
+                  ")" + shift;
     }
-    return variable + ".setrange(" + bounds + ", " + value + ")";
+    return bounds;
+}
+
+} // namespace
+
+namespace {
+
+// The items of a subscript of the value; a range up to "*" (marked
+// "@end") ends at the last element of a vector.
+std::vector<subscriptItem> subscriptItems(const txString &value, const txString &marked) {
+    std::vector<subscriptItem> items = itemsOf(marked);
+    for (subscriptItem &item : items) {
+        const size_t end = item.text.find("@end");
+        if (end == std::string::npos) continue;
+        if (items.size() != 1)
+            idlRefuse("a range up to * beside another subscript is not translated");
+        const txString last =
+            "davaveFunction_idlsubtract(davaveFunction_idlnelements(" + value + "), davaveType(1))";
+        item.text = item.text.substr(0, end) + last + item.text.substr(end + 4);
+    }
+    return items;
+}
+
+} // namespace
+
+txString idlSubscriptRead(const txString &value, const txString &marked) {
+    const std::vector<subscriptItem> items = subscriptItems(value, marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
+    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
+        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ", " + items[1].text +
+               ")";
+    if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
+    return "extractrange(" + value + ", " + rangeBounds(items, "") + ")";
+}
+
+txString idlSubscriptStore(const txString &variable, const txString &marked,
+                           const txString &value) {
+    const std::vector<subscriptItem> items = subscriptItems(variable, marked);
+    if (items.size() == 1 && items[0].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
+               ")";
+    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
+        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
+               items[1].text + ", " + value + ")";
+    if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
+    // setrange takes 1-based bounds whatever the index base, and IDL
+    // counts from 0.
+    return variable + ".setrange(" + rangeBounds(items, "+1") + ", " + value + ")";
 }
 
 txString idlConstructor(const txString &marked) {

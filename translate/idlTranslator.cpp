@@ -152,9 +152,11 @@ txString untranslatedConstruct(const txString &line) {
     if (first < code.size() && code[first] == '@') return "include files (@) are not translated";
     if (first < code.size() && code[first] == '.') return "executive commands are not translated";
     const std::vector<std::pair<size_t, txString>> words = wordsOf(code);
-    for (const auto &w : words)
+    for (const auto &w : words) {
         for (const auto &r : reserved)
             if (w.second == r.word) return r.message;
+        if (w.second.find('$') != std::string::npos) return "names with $ are not translated";
+    }
     // A label "name:" at the start of the line.
     if (!words.empty() && words[0].first == first) {
         const size_t after = skipBlanks(code, first + words[0].second.size());

@@ -20,75 +20,64 @@ protected:
         idl2cResetScanner();
         TranslateTest::TearDown();
     }
-    // Translates the text and expects the syntax error.
-    static void expectSyntaxError(const std::string &file, const std::string &text) {
-        writeFile(file, text);
-        try {
-            translateIdlFile(file);
-            ADD_FAILURE() << "no syntax error for:\n" << text;
-        } catch (const davaveTypeException &e) {
-            EXPECT_STREQ(e.reason(), "syntax error") << text;
-        }
-    }
 };
 
 TEST_F(IdlTranslation, HeadersGiveReferenceParametersAndNames) {
-    writeFile("h.pro", "; a comment line\n"
-                       "FUNCTION Foo, a, b\n"
-                       "  Foo = a + b ; the sum\n"
-                       "  return, Foo\n"
-                       "END\n"
+    writeFile("h.pro", "; a comment line\r\n"
+                       "FUNCTION Foo, a, B\r\n"
+                       "  FOO = a + b ; the sum; 'not a string\r\n"
+                       "  return, Foo\r\n"
+                       "END\r\n"
                        "pro  show\n"
-                       "  print, 1\n"
+                       "  print, 'A;b'\n"
                        "end\n"
-                       "pro opts, x, key=k\n"
-                       "  x = k\n"
-                       "End\n"
                        "function  twice,x\n"
-                       "  twice = 2 * $\n"
+                       "  twice = 2 * $ ; a comment after the $\n"
                        "     x\n"
                        "endfunction_missing_is_not_needed = 0\n"
                        "end\n");
     ASSERT_EQ(translateIdlFile("h.pro"), 0);
-    ASSERT_EQ(translatedRoutines.size(), 4u);
+    ASSERT_EQ(translatedRoutines.size(), 3u);
+    // Names are read without regard to case: the routine is foo, FOO and
+    // Foo are one variable. The count of arguments passed comes last.
     const translatedRoutine &f = translatedRoutines[0];
     EXPECT_EQ(f.kind, 1);
     EXPECT_EQ(f.nargs, 2);
-    EXPECT_EQ(f.name, "Foo");
-    EXPECT_EQ(f.declaration, "davaveType Foo(davaveType &a, davaveType &b)");
+    EXPECT_EQ(f.name, "foo");
+    EXPECT_EQ(f.declaration, "davaveType foo(davaveType &a, davaveType &b, int _np = 2)");
     EXPECT_EQ(translatedRoutines[1].kind, 2);
     EXPECT_EQ(translatedRoutines[1].nargs, 0);
-    EXPECT_EQ(translatedRoutines[1].declaration, "void show()");
-    // A keyword parameter gives two parameters of its own.
-    EXPECT_EQ(translatedRoutines[2].nargs, 3);
-    EXPECT_EQ(translatedRoutines[2].declaration, "void opts(davaveType &x, davaveType &key, davaveType &k)");
-    EXPECT_EQ(translatedRoutines[3].name, "twice");
-    EXPECT_EQ(translatedRoutines[3].declaration, "davaveType twice(davaveType &x)");
+    EXPECT_EQ(translatedRoutines[1].declaration, "void show(int _np = 0)");
+    EXPECT_EQ(translatedRoutines[2].name, "twice");
+    EXPECT_EQ(translatedRoutines[2].declaration, "davaveType twice(davaveType &x, int _np = 1)");
 
-    const std::string foo = routinePart("Foo.cpp");
+    const std::string foo = routinePart("foo.cpp");
     EXPECT_EQ(foo, "// the function itself\n"
-                   "extern \"C\" davaveType Foo(davaveType &a, davaveType &b) {\n"
-                   "\tdavaveType Foo, nparams;\n\n"
+                   "extern \"C\" davaveType foo(davaveType &a, davaveType &b, int _np = 2) {\n"
+                   "\tdavaveType foo, nparams;\n\n"
                    "// The constants!\n"
                    "\tdavaveProcedure_cnotation();\n"
                    "try {\n"
-                   "\tFoo=a+b;\n\n"
-                   "\treturn(Foo);\n"
+                   "\tfoo=davaveFunction_idladd(a, b);\n\n"
+                   "\treturn foo;\n"
                    "\n} catch (davaveTypeException e) {\n"
                    "\ttx_output(\"%s\", e.reason());\n"
                    "}\n"
-                   "\treturn Foo;\n"
+                   "\treturn foo;\n"
                    "}\n");
-    EXPECT_EQ(statements("show.cpp"), "\tdavaveProcedure_print(_c1 = _c0);");
+    // A ";" inside a string literal starts no comment, and the literal
+    // keeps its case.
+    EXPECT_EQ(statements("show.cpp"), "\tdavaveProcedure_print(_c0);");
+    EXPECT_NE(readFile("show.cpp").find("davaveType _c0 = \"A;b\";"), std::string::npos);
     // The "$" joined the two lines of the assignment.
-    EXPECT_EQ(statements("twice.cpp"),
-              "\ttwice=_c0*x;\n\n\tendfunction_missing_is_not_needed=_c1;\n");
+    EXPECT_EQ(statements("twice.cpp"), "\ttwice=davaveFunction_idlmultiply(_c0, "
+                                       "x);\n\n\tendfunction_missing_is_not_needed=_c1;\n");
     // Later files declare the routines of the same source before them.
-    EXPECT_NE(readFile("twice.cpp").find("// function or procedure declarations of same file\n"
-                                         "extern \"C\" davaveType Foo(davaveType &a, davaveType &b);\n"
-                                         "extern \"C\" void show();\n"
-                                         "extern \"C\" void opts(davaveType &x, davaveType &key, davaveType &k);\n"
-                                         "// the function itself\n"),
+    EXPECT_NE(readFile("twice.cpp")
+                  .find("// function or procedure declarations of same file\n"
+                        "extern \"C\" davaveType foo(davaveType &a, davaveType &b, int _np = 2);\n"
+                        "extern \"C\" void show(int _np = 0);\n"
+                        "// the function itself\n"),
               std::string::npos);
 }
 
@@ -103,55 +92,132 @@ struct IdlCase {
 
 const IdlCase idlCases[] = {
     {"pro", "if a eq b then begin\n x = 1\nendif else begin\n x = 2\nendelse",
-     "\tif (a==b){\nx=_c0;\n}\n else {\nx=_c1;\n}\n", true},
-    {"pro", "x = a gt b and c lt d", "\tx=a>b&&c<d;\n", true},
-    // The value class has no truth value of its own: a plain expression
-    // beside a condition gives code that does not compile.
-    {"pro", "x = (a + b) and c gt 0", "\tx=(a+b)&&c>_c0;\n", false},
-    {"pro", "for i=0, n-1 do begin\n x = x + i\nendfor", "\tfor(i=_c0; i<=n-_c1; i++){\nx=x+i;\n}\n", true},
-    // setrange counts from 1 whatever the index base: number bounds move
-    // up by one, index lists stay.
-    {"pro", "a[1:2, 3] = 0",
-     "\ta.setrange(((_c4 = _c0).isReal() ? _c4+1 : _c4), ((_c5 = _c1).isReal() ? _c5+1 : _c5), "
-     "((_c6 = _c2).isReal() ? _c6+1 : _c6), ((_c6 = _c2).isReal() ? _c6+1 : _c6), _c3);\n",
+     "\tif (davaveFunction_idltruth(davaveFunction_idlcompare(a, \"==\", b)).lvalue){\nx=_c0;\n}\n "
+     "else {\nx=_c1;\n}\n",
      true},
-    {"pro", "a[*, f2(b, c)] = x", "\ta.setrange(-1, -1, ((_c0 = f2(b, c)).isReal() ? _c0+1 : _c0), "
-     "((_c0 = f2(b, c)).isReal() ? _c0+1 : _c0), x);\n", true},
-    {"pro", "b = a[*, 2]", "\tb=extractrange(a, -1, -1, _c0, _c0);\n", true},
-    {"pro", "w = where(a gt 0, cnt)", "\tw=davaveFunction_where(a, \">\", _c0,cnt);\n", true},
-    {"pro", "w = where(a ne b)", "\tw=davaveFunction_where(a, \"!=\", b);\n", true},
-    {"pro", "print, a, b+1", "\tdavaveProcedure_print(a, _c1 = b+_c0);", true},
-    {"function", "return, x", "\treturn(x);", true},
+    {"pro", "x = a gt b and c lt d",
+     "\tx=davaveFunction_idland(davaveFunction_idlcompare(a, \">\", b), "
+     "davaveFunction_idlcompare(c, \"<\", d));\n",
+     true},
+    {"pro", "x = (a + b) and c gt 0",
+     "\tx=davaveFunction_idland((davaveFunction_idladd(a, b)), davaveFunction_idlcompare(c, \">\", "
+     "_c0));\n",
+     true},
+    {"pro", "for i=0, n-1 do begin\n x = x + i\nendfor",
+     "\tfor(i=_c0, _c2 = davaveFunction_idlsubtract(n, _c1); i<=_c2; "
+     "i++){\nx=davaveFunction_idladd(x, i);\n}\n",
+     true},
+    {"pro", "for i=n, 0, -2 do x = x + i",
+     "\tfor(i=davaveFunction_idlcopy(n), _c2 = _c0, _c3 = davaveFunction_idlnegate(_c1); _c3 > 0 ? "
+     "i<=_c2 : i>=_c2; "
+     "i+=_c3)x=davaveFunction_idladd(x, i);\n",
+     true},
+    // setrange counts from 1 whatever the index base: IDL's bounds
+    // (truncated as IDL truncates them) move up by one.
+    {"pro", "a[1:2, 3] = 0",
+     "\ta.setrange(davaveFunction_idlfix(_c0)+1, davaveFunction_idlfix(_c1)+1, "
+     "davaveFunction_idlfix(_c2)+1, davaveFunction_idlfix(_c2)+1, _c3);\n",
+     true},
+    {"pro", "a[*, f2(b, c)] = x",
+     "\ta.setrange(-1, -1, davaveFunction_idlfix(f2(b, c, 2))+1, davaveFunction_idlfix(f2(b, c, "
+     "2))+1, x);\n",
+     true},
+    {"pro", "b = a[*, 2]",
+     "\tb=extractrange(a, -1, -1, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c0));\n",
+     true},
+    // One subscript counts from 0 and takes an index array as well.
+    {"pro", "b = a[2]", "\tb=davaveFunction_idlelement(a, _c0);\n", true},
+    {"pro", "a[c] = b", "\tdavaveProcedure_idlsetelement(a, c, b);\n", true},
+    {"pro", "a[1, 2] = b", "\tdavaveProcedure_idlsetelement(a, _c0, _c1, b);\n", true},
+    {"pro", "b = a(c)", "\tb=davaveFunction_idlelement(a, c);\n", true},
+    // where lists the elements that are not 0 of its argument's value.
+    {"pro", "w = where(a gt 0, cnt)",
+     "\tw=davaveFunction_idlwhere(davaveFunction_idlcompare(a, \">\", _c0), cnt);\n", true},
+    {"pro", "w = where(a ne b)",
+     "\tw=davaveFunction_idlwhere(davaveFunction_idlcompare(a, \"!=\", b));\n", true},
+    // The values of print one after another.
+    {"pro", "print, a, b+1",
+     "\t{ davaveProcedure_print(a); davaveProcedure_print(davaveFunction_idladd(b, _c0)); }", true},
+    {"pro", "print", "\ttx_output(\"\\n\");", true},
+    {"function", "return, x", "\treturn x;", true},
     {"function", "return", "\treturn r;", true},
     {"pro", "return", "\treturn;", true},
     {"pro", "exit", "\treturn;", true},
-    {"pro", "x = 2.5 * a", "\tx=_c0*a;\n", true},
-    {"pro", "x += 2", "\tx+=_c0;\n", true},
+    {"pro", "x = 2.5 * a", "\tx=davaveFunction_idlmultiply(_c0, a);\n", true},
+    {"pro", "x += 2", "\tx=davaveFunction_idladd(x, _c0);\n", true},
+    {"pro", "x /= 2", "\tx=davaveFunction_idldivide(x, _c0);\n", true},
     {"pro", "x++", "\tx++;\n", true},
-    {"pro", "a[3]++", "\ta.addrange(_c0, _c0, 1);\n", true},
-    {"pro", "a[2, *] *= x", "\ta.mulrange(_c0, _c0, -1, -1, x);\n", true},
-    {"pro", "y = x mod 3", "\ty=davaveFunction_modulo(x, _c0);\n", true},
-    {"pro", "y = x^2 # a", "\ty=davaveFunction_matrixmul(davaveFunction_pow(x, _c0), a);\n", true},
-    {"pro", "y = alog10(x) + sqrt(a)", "\ty=davaveFunction_log(x)+davaveFunction_sqrt(a);\n", true},
-    {"pro", "y = sort(x, /reverse)", "\ty=davaveFunction_sort(x, txString(\"reverse\"));\n", true},
-    {"pro", "v = [1, 2:4]", "\tv=CREATE(2, &(_c0), &createrange(_c1, _c2));\n", true},
-    {"pro", "while (x lt 10) do x = x + 1", "\twhile((x<_c0))x=x+_c1;\n", true},
-    {"pro", "if x gt 0 then print, x", "\tif (x>_c0)davaveProcedure_print(x);", true},
-    {"pro", "if x GT 0 THEN BEGIN\n y = 1\nENDIF", "\tif (x>_c0){\ny=_c1;\n}\n", true},
-    {"pro", "c = x gt 1 ? x : a", "\tc=x>_c0?x:a;\n", true},
-    {"pro", "c = a gt 0 and b gt 1 ? x : d", "\tc=a>_c0&&b>_c1?x:d;\n", true},
-    {"pro", "y = -x[1]", "\ty=-extractrange(x, _c0, _c0);\n", true},
-    {"pro", "y = N_ELEMENTS(a) + n_params()", "\ty=davaveFunction_nelements(a)+nparams;\n", true},
-    {"pro", "y = fltarr(3) * !dpi", "\ty=davaveFunction_floatarray(_c0)*davaveFunction_pi();\n", true},
+    // A changed element or part is read, changed and stored again.
+    {"pro", "a[3]++",
+     "\tdavaveProcedure_idlsetelement(a, _c0, davaveFunction_idladd(davaveFunction_idlelement(a, "
+     "_c0), _c1));\n",
+     true},
+    {"pro", "a[2, *] *= x",
+     "\ta.setrange(davaveFunction_idlfix(_c0)+1, davaveFunction_idlfix(_c0)+1, -1, -1, "
+     "davaveFunction_idlmultiply(extractrange(a, davaveFunction_idlfix(_c0), "
+     "davaveFunction_idlfix(_c0), -1, -1), x));\n",
+     true},
+    {"pro", "y = x mod 3", "\ty=davaveFunction_idlmod(x, _c0);\n", true},
+    {"pro", "y = x^2 ^ a", "\ty=davaveFunction_idlpower(davaveFunction_idlpower(x, _c0), a);\n",
+     true},
+    {"pro", "y = -x^2", "\ty=davaveFunction_idlnegate(davaveFunction_idlpower(x, _c0));\n", true},
+    {"pro", "y = alog10(x) + sqrt(a) + atan(x, a)",
+     "\ty=davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idlmath(\"alog10\", x), "
+     "davaveFunction_idlmath(\"sqrt\", a)), davaveFunction_idlatan2(x, a));\n",
+     true},
+    // A list of numbers and vectors is one vector; a list of lists
+    // and a list of strings are built row by row.
+    {"pro", "v = [1, 2.5, a]",
+     "\tv=/*[*/davaveFunction_idlconcat(davaveFunction_idlconcat(_c0, _c1), a);\n", true},
+    {"pro", "v = [[1, 2], [3, 4]]",
+     "\tv=/*[*/CREATE(2, &(/*[*/davaveFunction_idlconcat(_c0, _c1)), "
+     "&(/*[*/davaveFunction_idlconcat(_c2, _c3)));\n",
+     true},
+    {"pro", "v = ['a', 'b']", "\tv=/*[*/CREATE(2, &(_c0), &(_c1));\n", true},
+    {"pro", "while (x lt 10) do x = x + 1",
+     "\twhile(davaveFunction_idltruth((davaveFunction_idlcompare(x, \"<\", "
+     "_c0))).lvalue)x=davaveFunction_idladd(x, _c1);\n",
+     true},
+    {"pro", "if x gt 0 then print, x",
+     "\tif (davaveFunction_idltruth(davaveFunction_idlcompare(x, \">\", "
+     "_c0)).lvalue)davaveProcedure_print(x);",
+     true},
+    {"pro", "if x GT 0 THEN BEGIN\n y = 1\nENDIF",
+     "\tif (davaveFunction_idltruth(davaveFunction_idlcompare(x, \">\", "
+     "_c0)).lvalue){\ny=_c1;\n}\n",
+     true},
+    {"pro", "if x then y = 1 else y = 2",
+     "\tif (davaveFunction_idltruth(x).lvalue)y=_c0;\n else y=_c1;\n", true},
+    {"pro", "c = x gt 1 ? x : a",
+     "\tc=(davaveFunction_idltruth(davaveFunction_idlcompare(x, \">\", _c0)).lvalue ? x : a);\n",
+     true},
+    {"pro", "c = (x > 0) < 1", "\tc=davaveFunction_idlmin((davaveFunction_idlmax(x, _c0)), _c1);\n",
+     true},
+    // && and || look at their right operand only when they need it.
+    {"pro", "c = ~x && (a || b)",
+     "\tc=davaveType(davaveFunction_idltruth(davaveFunction_idlnot(x)).lvalue && "
+     "davaveFunction_idltruth((davaveType(davaveFunction_idltruth(a).lvalue || "
+     "davaveFunction_idltruth(b).lvalue ? 1 : 0))).lvalue ? 1 : 0);\n",
+     true},
+    {"pro", "y = -x[1]", "\ty=davaveFunction_idlnegate(davaveFunction_idlelement(x, _c0));\n",
+     true},
+    {"pro", "y = N_ELEMENTS(a) + n_params()",
+     "\ty=davaveFunction_idladd(davaveFunction_idlnelements(a), davaveType(_np));\n", true},
+    {"pro", "y = fltarr(3) * !dpi",
+     "\ty=davaveFunction_idlmultiply(davaveFunction_idlarray(-32, _c0), _c1);\n", true},
     {"pro", "a = 1 & b = 2", "\ta=_c0;\n\n\tb=_c1;\n", true},
-    // A routine of the file takes references, so no option text.
-    {"pro", "show, x, /all", "\tshow(x, \"all\");", false},
-    {"pro", "print, x, /all", "\tdavaveProcedure_print(x, \"all\");", true},
-    {"pro", "show, x, 2*a", "\tshow(x, _c1 = _c0*a);", true},
-    {"pro", "x = f2(x + 1, a)", "\tx=f2(_c1 = x+_c0, a);\n", true},
-    {"pro", "s = 'say \"hi\"' & t = \"tab\\there\"", "\ts=_c0;\n\n\tt=_c1;\n", true},
-    {"pro", "z = 1.5d3 + 3i + 12l + 1.d", "\tz=_c0+_c1+_c2+_c3;\n", true},
+    {"pro", "show, x, 2*a", "\tshow(x, (_c1 = davaveFunction_idlmultiply(_c0, a)), 2);", true},
+    // Missing arguments are empty values; the count passed comes last.
+    {"pro", "show, x", "\tshow(x, (_c0 = davaveType()), 1);", true},
+    {"pro", "x = f2(x + 1, a)", "\tx=f2((_c1 = davaveFunction_idladd(x, _c0)), a, 2);\n", true},
+    {"pro", "x = f2(x)", "\tx=f2(x, (_c0 = davaveType()), 1);\n", true},
+    {"pro", "s = 'it''s \"x\"' & t = \"tab\\there\"", "\ts=_c0;\n\n\tt=_c1;\n", true},
+    {"pro", "z = 1.5d3 + 3i + 12l + 1.d + 0d + 7b",
+     "\tz=davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd("
+     "davaveFunction_idladd(_c0, _c1), _c2), _c3), _c4), _c5);\n",
+     true},
     {"pro", ";", "", true},
+    {"pro", "On_error, 2\ncompile_opt idl2", "", true},
 };
 
 TEST_F(IdlTranslation, StatementsGiveTheirCode) {
@@ -177,71 +243,96 @@ TEST_F(IdlTranslation, StatementsGiveTheirCode) {
         if (c.compiles) compilable.push_back(name + ".cpp");
     }
     // Literals are constants; the where count is a local of the routine.
-    EXPECT_NE(readFile("p14.cpp").find("davaveType _c0 = 2.5;\n"), std::string::npos);
-    EXPECT_NE(readFile("p7.cpp").find("\tdavaveType nparams, cnt, w;\n"), std::string::npos);
-    const std::string literals = readFile("p38.cpp");
+    EXPECT_NE(readFile("p20.cpp").find("davaveType _c0 = 2.5;\n"), std::string::npos);
+    EXPECT_NE(readFile("p12.cpp").find("\tdavaveType nparams, cnt, w;\n"), std::string::npos);
+    // Type letters: d makes a real, l and b leave the integer.
+    const std::string literals = readFile("p49.cpp");
     EXPECT_NE(literals.find("davaveType _c0 = 1.5e3;\n"), std::string::npos);
-    EXPECT_NE(literals.find("davaveType _c1 = davaveFunction_complex(davaveType(0.0), davaveType(3));\n"),
-              std::string::npos);
-    EXPECT_NE(literals.find("davaveType _c2 = 12l;\n"), std::string::npos);
-    EXPECT_NE(literals.find("davaveType _c3 = 1.;\n"), std::string::npos);
-    // String literals keep their characters in the C++ literal.
-    const std::string strings = readFile("p37.cpp");
-    EXPECT_NE(strings.find("davaveType _c0 = \"say \\\"hi\\\"\";\n"), std::string::npos);
-    EXPECT_NE(strings.find("davaveType _c1 = \"tab\\there\";\n"), std::string::npos);
+    EXPECT_NE(
+        literals.find("davaveType _c1 = davaveFunction_complex(davaveType(0.0), davaveType(3));\n"),
+        std::string::npos);
+    EXPECT_NE(literals.find("davaveType _c2 = 12;\n"), std::string::npos);
+    EXPECT_NE(literals.find("davaveType _c3 = 1.0;\n"), std::string::npos);
+    EXPECT_NE(literals.find("davaveType _c4 = 0.0;\n"), std::string::npos);
+    EXPECT_NE(literals.find("davaveType _c5 = 7;\n"), std::string::npos);
+    // String literals keep their characters (IDL knows no backslash
+    // escapes; a doubled quote is one quote) in the C++ literal.
+    const std::string strings = readFile("p48.cpp");
+    EXPECT_NE(strings.find("davaveType _c0 = \"it's \\\"x\\\"\";\n"), std::string::npos) << strings;
+    EXPECT_NE(strings.find("davaveType _c1 = \"tab\\\\there\";\n"), std::string::npos) << strings;
+    // The count of arguments passed closes every declaration.
+    EXPECT_NE(
+        readFile("p0.cpp").find("extern \"C\" void p0(davaveType &x, davaveType &a, davaveType &b, "
+                                "davaveType &c, davaveType &d, davaveType &n, int _np = 6) {\n"),
+        std::string::npos);
 
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
     EXPECT_EQ(compileErrors(compilable), "");
 }
 
-TEST_F(IdlTranslation, SyntaxErrors) {
+TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
     const std::string head = "pro p, a, b, c\n";
-    const std::vector<std::string> bodies = {
-        "if a eq b then x = 1 else x = 2", // the assignment needs its ";"
-        "x = a and b",                     // two plain expressions
-        "s = 'it''s'",                     // two literals in a row
-        // "endwhile" is a name: the "end" closes the block, not the routine.
-        "while (a lt b) do begin\n a++\nendwhile\nend\npro q",
-        "y = z + 1",                       // z is no variable
+    // Statements the grammar does not take, each with the message (the
+    // console line gets "line N: " in front).
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"s = 'it' 's'", "\"s = 'it' 's'\" is not translated"}, // two literals in a row
+        {"y = z + 1", "\"y = z + 1\" is not translated"},       // z is no variable
+        {"y = a # b", "the # operator is not translated"},
+        {"y = total(a, /double)", "keyword arguments are not translated"},
+        {"y = a[1, 2, 3, b]", "more than three subscripts are not translated"},
+        {"y = nosuch(a)", "no built-in function nosuch"},
+        {"y = !values.f_nan", "structures are not translated"},
+        {"y = !c", "the system variable !c is not translated"},
+        {"y = a \\ b", "the character \\ is not translated"},
+        {"a$b = 1", "names with $ are not translated"},
+        {"new = a", "the name new is not translated (it is a word of C++)"},
     };
-    for (const std::string &body : bodies) {
+    for (const auto &body : bodies) {
         translatedRoutines.clear();
-        expectSyntaxError("e.pro", head + body + "\nend\n");
-        // The broken routine is not listed, and the next translation
-        // starts clean.
-        EXPECT_TRUE(translatedRoutines.empty()) << body;
+        // A routine above the refused one is taken off the list as well.
+        writeFile("e.pro", "pro good, x\n  x = 1\nend\n" + head + body.first + "\nend\n");
+        try {
+            translateIdlFile("e.pro");
+            ADD_FAILURE() << "not refused:\n" << body.first;
+        } catch (const davaveTypeException &e) {
+            EXPECT_EQ(std::string(e.reason()), body.second) << body.first;
+        }
+        EXPECT_TRUE(translatedRoutines.empty()) << body.first;
+        EXPECT_EQ(access("good.cpp", F_OK), -1) << body.first;
+        // The next translation starts clean.
         writeFile("ok.pro", "function g, x\n  g = x\nend\n");
-        ASSERT_EQ(translateIdlFile("ok.pro"), 0) << body;
+        ASSERT_EQ(translateIdlFile("ok.pro"), 0) << body.first;
         ASSERT_EQ(translatedRoutines.size(), 1u);
-        EXPECT_EQ(statements("g.cpp"), "\tg=x;\n") << body;
+        EXPECT_EQ(statements("g.cpp"), "\tg=davaveFunction_idlcopy(x);\n") << body.first;
     }
-    // A routine written before the error stays listed.
-    translatedRoutines.clear();
-    expectSyntaxError("two.pro", "pro good, x\n  x = 1\nend\npro bad, x\n  x = = 2\nend\n");
-    ASSERT_EQ(translatedRoutines.size(), 1u);
-    EXPECT_EQ(translatedRoutines[0].name, "good");
-    EXPECT_EQ(access("bad.cpp", F_OK), -1);
-    // A routine whose "end" is missing takes no next routine in, and one
-    // left open at the end of the file is not listed.
-    translatedRoutines.clear();
-    expectSyntaxError("open.pro", "pro first, x\n  x = 1\npro second, y\n  y = 2\nend\n");
-    EXPECT_TRUE(translatedRoutines.empty());
-    writeFile("tail.pro", "pro done, x\n  x = 1\nend\npro tail, x\n  x = 2\n");
-    ASSERT_EQ(translateIdlFile("tail.pro"), 0);
-    ASSERT_EQ(translatedRoutines.size(), 1u);
-    EXPECT_EQ(translatedRoutines[0].name, "done");
-    EXPECT_EQ(access("tail.cpp", F_OK), -1);
+    // A routine whose "end" is missing takes no next routine in, nor is
+    // one left open at the end of the file.
+    for (const char *text : {"pro first, x\n  x = 1\npro second, y\n  y = 2\nend\n",
+                             "pro done, x\n  x = 1\nend\npro tail, x\n  x = 2\n"}) {
+        translatedRoutines.clear();
+        writeFile("open.pro", text);
+        EXPECT_THROW(translateIdlFile("open.pro"), davaveTypeException) << text;
+        EXPECT_TRUE(translatedRoutines.empty()) << text;
+    }
     EXPECT_EQ(translateIdlFile("missing.pro"), -1);
+    // A routine named as a function of the C library would clash with it.
+    translatedRoutines.clear();
+    writeFile("clash.pro", "pro template\nend\nfunction floor, x\n  return, x\nend\n");
+    for (const char *text : {"pro template\nend\n", "function floor, x\n  return, x\nend\n"}) {
+        writeFile("clash.pro", text);
+        EXPECT_THROW(translateIdlFile("clash.pro"), davaveTypeException) << text;
+        EXPECT_TRUE(translatedRoutines.empty()) << text;
+    }
 
     // Nesting beyond the parser's stack is refused, not followed.
     translatedRoutines.clear();
-    writeFile("deep.pro", "pro deep, x\n  y = " + std::string(600, '(') + "x" + std::string(600, ')') +
-                              "\nend\n");
+    writeFile("deep.pro", "pro deep, x\n  y = " + std::string(600, '(') + "x" +
+                              std::string(600, ')') + "\nend\n");
     try {
         translateIdlFile("deep.pro");
         ADD_FAILURE() << "no error for deep nesting";
     } catch (const davaveTypeException &e) {
-        EXPECT_STREQ(e.reason(), "yacc stack overflow");
+        EXPECT_STREQ(e.reason(), "nesting this deep is not translated");
     }
     EXPECT_TRUE(translatedRoutines.empty());
 }
@@ -257,11 +348,14 @@ TEST_F(IdlTranslation, ScannerDetails) {
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\ts=_c0;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("davaveType _c0 = \"open\";"), std::string::npos);
-    EXPECT_NE(text.find("\tif (x==n)y=_c1;\n"), std::string::npos);
+    EXPECT_NE(text.find("\tif (davaveFunction_idltruth(davaveFunction_idlcompare(x, \"==\", "
+                        "n)).lvalue)y=_c1;\n"),
+              std::string::npos)
+        << text;
     // Words that merely begin like keywords are names.
-    EXPECT_NE(text.find("\tmodel=x;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tgtx=x;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tendwhile2=x;\n"), std::string::npos);
+    EXPECT_NE(text.find("\tmodel=davaveFunction_idlcopy(x);\n"), std::string::npos);
+    EXPECT_NE(text.find("\tgtx=davaveFunction_idlcopy(x);\n"), std::string::npos);
+    EXPECT_NE(text.find("\tendwhile2=davaveFunction_idlcopy(x);\n"), std::string::npos);
 }
 
 } // namespace

@@ -141,6 +141,37 @@ const astroRoutine routines[] = {
       "gcirc, 0, 0.1, 0.2, 0.3, 0.4, r3"},
      {5.06895629362153122E+04, 3.23999999999999942E+05, 2.76295299251260562E-01},
      1e-10},
+    // Shipped as they are.
+    // altaz2hadec, 45d, 120d, 40d, h, d & print, format='(2(E25.17))', h, d (and the others)
+    {"altaz2hadec",
+     {},
+     {"altaz2hadec, 45.0, 120.0, 40.0, r1, r2", "altaz2hadec, 10.0, 300.0, -30.0, r3, r4",
+      "altaz2hadec, 80.0, 10.0, 52.0, r5, r6"},
+     {3.21466519866296835E+02, 1.05842920988664684E+01, 6.50614726936951087E+01,
+      1.98531257420356084E+01, 3.56341154676136682E+02, 6.18024202708906998E+01},
+     1e-10},
+    // vactoair, 5000d, w & print, format='(E25.17)', w (and 1500d, 6562.8d)
+    {"vactoair",
+     {},
+     {"vactoair, 5000.0, r1", "vactoair, 1500.0, r2", "vactoair, 6562.8, r3"},
+     {4.99860551997039693E+03, 1.50000000000000000E+03, 6.56098751382265436E+03},
+     1e-10},
+    // prob_ks, 0.1d, 100d, p & print, format='(E25.17)', p (and the others). Its
+    // constants 0.12, 0.11 and 1.e-8 are floats in IDL, doubles here.
+    {"prob_ks",
+     {},
+     {"prob_ks, 0.1, 100.0, r1", "prob_ks, 0.3, 20.0, r2", "prob_ks, 0.05, 500.0, r3"},
+     {2.56221185352989378E-01, 4.31349114167082701E-02, 1.59554089577846669E-01},
+     1e-7},
+    // aitoff, 30d, 45d, x, y & print, format='(2(E25.17))', x, y (and 200d, -10d);
+    // sqrt(2.) and !PI are floats in IDL.
+    {"aitoff",
+     {},
+     {"aitoff, 30.0, 45.0, x, y", "r1 = elem(x, 0)", "r2 = elem(y, 0)",
+      "aitoff, 200.0, -10.0, x, y", "r3 = elem(x, 0)", "r4 = elem(y, 0)"},
+     {2.53927669723723604E+01, 4.90550604383259525E+01, -1.61322559692246500E+02,
+      -1.44421695468873974E+01},
+     1e-6},
 };
 
 std::string readText(const std::string &path) {
@@ -183,6 +214,7 @@ TEST_F(IdlAstrolib, RoutinesGiveGdlNumbers) {
     int k = 0;
     for (const astroRoutine &r : routines) {
         const size_t results = r.expected.size();
+        script += "x = 0\ny = 0\n";
         for (size_t i = 1; i <= results; ++i) script += "r" + std::to_string(i) + " = 0\n";
         for (const char *call : r.calls) script += std::string(call) + "\n";
         for (size_t i = 1; i <= results; ++i)

@@ -18,30 +18,55 @@ namespace {
 
 const char *const libraryDir = "/usr/share/gnudatalanguage/astrolib";
 
-std::vector<std::string> libraryFiles() {
-    std::vector<std::string> files;
-    if (DIR *d = opendir(libraryDir)) {
-        while (dirent *e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pro") == 0)
-                files.push_back(name);
-        }
-        closedir(d);
+// The .pro files below the directory (its subdirectories too when asked),
+// as paths, sorted.
+void collectFiles(const std::string &dir, bool recurse, std::vector<std::string> &files) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pro") == 0)
+            files.push_back(path);
+        else if (recurse && e->d_type == DT_DIR)
+            collectFiles(path, true, files);
     }
+    closedir(d);
+}
+
+std::vector<std::string> libraryFiles(const std::string &dir, bool recurse) {
+    std::vector<std::string> files;
+    collectFiles(dir, recurse, files);
     std::sort(files.begin(), files.end());
     return files;
 }
 
-class LargeIdlAstrolib : public ConsoleScratchTest {};
+class LargeIdlAstrolib : public ConsoleScratchTest {
+protected:
+    // Feeds the files one after another to compile /idl in one console.
+    void compileAll(const std::vector<std::string> &files);
+};
 
 TEST_F(LargeIdlAstrolib, EveryFileCompilesOrIsRefused) {
-    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    const std::vector<std::string> files = libraryFiles();
+    const std::vector<std::string> files = libraryFiles(libraryDir, false);
     if (files.empty()) GTEST_SKIP() << "the IDL astronomy library (gdl-astrolib) is not installed";
+    compileAll(files);
+}
+
+// GDL's own library of IDL routines, the same way.
+TEST_F(LargeIdlAstrolib, EveryFileOfGdlsLibraryCompilesOrIsRefused) {
+    const std::vector<std::string> files = libraryFiles("/usr/share/gnudatalanguage/lib", true);
+    if (files.empty()) GTEST_SKIP() << "GDL's library is not installed";
+    compileAll(files);
+}
+
+void LargeIdlAstrolib::compileAll(const std::vector<std::string> &files) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     std::string script;
     for (size_t i = 0; i < files.size(); ++i)
-        script += "print \"--file " + std::to_string(i) + "--\"\ncompile \"" +
-                  std::string(libraryDir) + "/" + files[i] + "\", /idl\nprint 1+1\n";
+        script += "print \"--file " + std::to_string(i) + "--\"\ncompile \"" + files[i] +
+                  "\", /idl\nprint 1+1\n";
     script += "print \"--done--\"\n";
     const ConsoleRun r = runConsole(script, "cd '" + dir_ + "' && TMPDIR='" + dir_ + "'");
     ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);

@@ -57,14 +57,14 @@ TEST_F(IdlConsole, MessagesWithoutBuilding) {
                              "print \"--3--\"\n");
     std::vector<std::string> messages;
     for (const std::string &line : after(r, "--start--"))
-        if (line.rfind(">>>", 0) == 0 || line == "syntax error" || line.rfind("--", 0) == 0)
+        if (line.rfind(">>>", 0) == 0 || line.rfind("line ", 0) == 0 || line.rfind("--", 0) == 0)
             messages.push_back(line);
     const std::vector<std::string> expected = {
         ">>> File nothere.pro doesn't exist!",
         "--1--",
         ">>> \"sin\" exists already as builtin function!",
         "--2--",
-        "syntax error",
+        "line 2: \"y = z + 1\" is not translated",
         ">>> Parsing davave-script failed.",
         "--3--",
     };
@@ -77,50 +77,49 @@ TEST_F(IdlConsole, MessagesWithoutBuilding) {
 
 TEST_F(IdlConsole, CompiledRoutinesRunAsBuiltins) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    writeFile("m.pro",
-              "; loops, blocks, subscripts and calls, counted from 0; keywords\n"
-              "; match in either case except if, else and for\n"
-              "function idlsum, v\n"
-              "  s = 0\n"
-              "  for i = 0, n_elements(v) - 1 do begin\n"
-              "    s = s + v[i]   ; element by element\n"
-              "  endfor\n"
-              "  return, s\n"
-              "end\n"
-              "\n"
-              "PRO idlscale, v, f\n"
-              "  if f GT 1 THEN BEGIN\n"
-              "    v = v * f\n"
-              "  ENDIF else BEGIN\n"
-              "    v = v + 100\n"
-              "  ENDELSE\n"
-              "  if f gt 1 then print, 'scaled by ' + string(f) else print, 'moved'\n"
-              "END\n"
-              "\n"
-              "function idlgrid, nx, ny\n"
-              "  g = fltarr(nx, ny)\n"
-              "  for j = 0, ny - 1 do begin\n"
-              "    for i = 0, nx - 1 do g[i, j] = i + 10 * j\n"
-              "  endfor\n"
-              "  c = g[1:2, 1]\n"
-              "  return, total(c) + g[0, 0] + g[2, 0] * $\n"
-              "     1000\n"
-              "end\n"
-              "\n"
-              "function idlpos, v\n"
-              "  w = where(v gt 2, cnt)\n"
-              "  s = sort(v, /reverse) & big = v[s[0] - 1]\n"
-              "  v[w] = 0\n"
-              "  idlpos = cnt * 10000 + total(w) * 1000 + total(v) * 10 + big\n"
-              "end\n"
-              "\n"
-              "function idltwice, v\n"
-              "  k = 0\n"
-              "  while (k lt 7) do begin\n"
-              "    k += 2\n"
-              "  end\n"
-              "  return, k * 100 + 2 * idlsum(v + 1)\n"
-              "end\n");
+    writeFile("m.pro", "; loops, blocks, subscripts and calls, counted from 0; keywords\n"
+                       "; and names in any case\n"
+                       "function idlsum, v\n"
+                       "  s = 0\n"
+                       "  for i = 0, n_elements(v) - 1 do begin\n"
+                       "    s = s + v[i]   ; element by element\n"
+                       "  endfor\n"
+                       "  return, s\n"
+                       "end\n"
+                       "\n"
+                       "PRO idlscale, v, f\n"
+                       "  if f GT 1 THEN BEGIN\n"
+                       "    v = v * f\n"
+                       "  ENDIF else BEGIN\n"
+                       "    v = v + 100\n"
+                       "  ENDELSE\n"
+                       "  if f gt 1 then print, 'scaled' else print, 'moved'\n"
+                       "END\n"
+                       "\n"
+                       "function idlgrid, nx, ny\n"
+                       "  g = fltarr(nx, ny)\n"
+                       "  for j = 0, ny - 1 do begin\n"
+                       "    for i = 0, nx - 1 do g[i, j] = i + 10 * j\n"
+                       "  endfor\n"
+                       "  c = g[1:2, 1]\n"
+                       "  return, total(c) + g[0, 0] + g[2, 0] * $\n"
+                       "     1000\n"
+                       "end\n"
+                       "\n"
+                       "function idlpos, v\n"
+                       "  w = where(v gt 2, cnt)\n"
+                       "  big = max(v) & v[w] = 0\n"
+                       "  idlpos = cnt * 10000 + total(w) * 1000 + total(v) * 10 + big\n"
+                       "  return, idlpos\n"
+                       "end\n"
+                       "\n"
+                       "function idltwice, v\n"
+                       "  k = 0\n"
+                       "  while (k lt 7) do begin\n"
+                       "    k += 2\n"
+                       "  end\n"
+                       "  return, k * 100 + 2 * idlsum(v + 1)\n"
+                       "end\n");
     const ConsoleRun r = run("compile \"m.pro\", /idl\n"
                              "print \"--ran--\"\n"
                              "a = [1, 2, 3, 4]\n"
@@ -131,26 +130,26 @@ TEST_F(IdlConsole, CompiledRoutinesRunAsBuiltins) {
                              "idlscale, b, 0\n"
                              "print b\n"
                              "print idlgrid(3, 2)\n"
-                             // Arithmetic on an array argument works in
-                             // its payload: each call gets an array of its own.
+                             // The caller's array is passed by reference:
+                             // each call gets an array of its own.
                              "print idlpos([1, 4, 3, 2])\n"
                              "print idltwice([1, 2, 3, 4])\n");
-    for (const char *name : {"function idlsum", "procedure idlscale", "function idlgrid", "function idlpos",
-                             "function idltwice"})
+    for (const char *name : {"function idlsum", "procedure idlscale", "function idlgrid",
+                             "function idlpos", "function idltwice"})
         EXPECT_TRUE(has(r, std::string("Compiled ") + name)) << name << "\n" << r.output;
     // Each call announces itself; keep the results.
     std::vector<std::string> results;
     for (const std::string &line : after(r, "--ran--"))
         if (line.rfind("Executing selfmade", 0) != 0) results.push_back(line);
+    // GDL gives 10, scaled, 15, moved, 115, 2023, 23034, 828.
     const std::vector<std::string> expected = {
-        "    10",       // 1 + 2 + 3 + 4
-        "scaled by 3",
-        "15",           // 5 * 3, through the reference
+        "    10", "scaled",
+        "15", // 5 * 3, through the reference
         "moved",
-        "115",          // 15 + 100
-        "  2023",       // (11 + 12) + 0 + 2 * 1000
-        " 25034",       // two above 2, where gives 1-based 2 and 3; 1 + 0 + 0 + 2; the largest 4
-        "   828",       // 8 * 100 + 2 * (2 + 3 + 4 + 5)
+        "115",    // 15 + 100
+        "  2023", // (11 + 12) + 0 + 2 * 1000
+        " 23034", // two above 2, where gives 1 and 2; 1 + 0 + 0 + 2; the largest 4
+        "   828", // 8 * 100 + 2 * (2 + 3 + 4 + 5)
     };
     EXPECT_EQ(results, expected) << joined(results) << r.output;
 }

@@ -130,6 +130,30 @@ const char *const rowsProgram =
     "function paren, v, i\n"
     "  return, v(i) * 2\n"
     "end\n"
+    // b = a copies; an element of a 2-D integer array and the maximum of
+    // integers stay integers.
+    "function copyset, v\n"
+    "  w = v\n"
+    "  w[0] = 99\n"
+    "  return, v[0] + w[0]\n"
+    "end\n"
+    "function elem2, n\n"
+    "  a = lonarr(3, 2)\n"
+    "  a[1, 1] = 7 + n\n"
+    "  return, a[1, 1]/2\n"
+    "end\n"
+    "function halfmax, n\n"
+    "  return, max([3, 7, n])/2\n"
+    "end\n"
+    // A range up to * ends at the last element.
+    "function tailsum, x, i\n"
+    "  return, total(x[i+1:*])\n"
+    "end\n"
+    "function tailset, x, i\n"
+    "  y = x\n"
+    "  y[i:*] = 0\n"
+    "  return, total(y)\n"
+    "end\n"
     // Element k of an array result, counted from 0.
     "function elem, a, k\n"
     "  return, a[k]\n"
@@ -174,6 +198,18 @@ const valueRow valueRows[] = {
     {"print, paren([1.5,2.5,3.5], 0), paren([1.5,2.5,3.5], 2), paren([4,5,6], 1)",
      {"paren([1.5,2.5,3.5], 0)", "paren([1.5,2.5,3.5], 2)", "paren([4,5,6], 1)"},
      {3, 7, 10}},
+    {"print, copyset([1,2,3]), copyset([5.5]), copyset(4)",
+     {"copyset([1,2,3])", "copyset([5.5])", "copyset(4)"},
+     {100, 104.5, 103}},
+    {"print, elem2(0), elem2(1), elem2(2)", {"elem2(0)", "elem2(1)", "elem2(2)"}, {3, 4, 4}},
+    {"print, halfmax(0), halfmax(9), halfmax(10)",
+     {"halfmax(0)", "halfmax(9)", "halfmax(10)"},
+     {3, 4, 5}},
+    {"print, tailsum([1,2,3,4], 1), tailsum([1,2,3,4], 0), tailset([1,2,3,4], 2), "
+     "tailset([1,2,3,4], 0)",
+     {"tailsum([1,2,3,4], 1)", "tailsum([1,2,3,4], 0)", "tailset([1,2,3,4], 2)",
+      "tailset([1,2,3,4], 0)"},
+     {7, 9, 3, 0}},
 };
 
 TEST_F(IdlMeaning, RoutinesGiveIdlValues) {
@@ -230,10 +266,9 @@ const refusal refusals[] = {
     {"function pt, x\n  p = ptr_new(x)\n  return, *p\nend\n",
      "line 2: pointers are not translated"},
     // Functions and procedures outside the subset.
-    {"function good, x\n  return, x\nend\nfunction sz, x\n  s = size(x)\n  return, s[0]\nend\n",
-     "line 5: no built-in function size"},
-    {"pro msg, x\n  if x lt 0 then message, 'negative'\nend\n",
-     "line 2: no built-in procedure message"},
+    {"function good, x\n  return, x\nend\nfunction sz, x\n  s = strtrim(x)\n  return, s[0]\nend\n",
+     "line 5: no built-in function strtrim"},
+    {"pro hlp, x\n  if x lt 0 then help, x\nend\n", "line 2: no built-in procedure help"},
     {"function later, x\n  return, helper(x)\nend\nfunction helper, y\n  return, y\nend\n",
      "line 2: the function helper is called above its definition: not translated"},
     {"function kw, x\n  return, total(x, /double)\nend\n",
@@ -279,6 +314,33 @@ TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
     // The routine above a refused line was not registered.
     for (const std::string &line : r.lines)
         EXPECT_EQ(line.rfind("Compiled", 0), std::string::npos) << line;
+}
+
+} // namespace
+
+namespace {
+
+// After the call of an IDL routine (which counts from 0) the console
+// counts as it did before. Enabled once compiled routines restore the
+// caller's index base on their way out.
+TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n");
+    const ConsoleRun r = run("compile \"base.pro\", /idl\n"
+                             "a = [10, 20, 30]\n"
+                             "print \"--0--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--1--\"\nprint first(a)\n"
+                             "print \"--2--\"\nprint a[1]\nprint indexbase()\n"
+                             "setindexbase 0\n"
+                             "print \"--3--\"\nprint first(a)\n"
+                             "print \"--4--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--end--\"\n");
+    const std::vector<std::vector<double>> expected = {{10, 1}, {10}, {10, 1}, {10}, {20, 0}};
+    for (int k = 0; k < 5; ++k) {
+        std::string text;
+        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n"
+                                                                              << text << r.output;
+    }
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+// The entry points of IDL code: where counts in the running index base and
+// gives -1 and a count of 0 for nothing, integers keep IDL's integer rules,
+// the truth of a condition, subscripts counted from 0, and results that
+// never change their operands. The numbers are IDL's, as GDL prints them
+// for the same expressions (in the comments).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "entriesIdl.h"
+#include "entry_values.h"
+#include "subscripts.h"
+
+using namespace entryvalues;
+
+namespace {
+
+class IdlEntries : public EntryPointTest {
+protected:
+    void SetUp() override {
+        saved_ = indexBase;
+        indexBase = 0;
+    }
+    void TearDown() override {
+        indexBase = saved_;
+        collectTemporaries();
+    }
+    int32_t saved_ = 1;
+};
+
+TEST_F(IdlEntries, WhereCountsFromTheIndexBaseAndFindsNothingAsMinusOne) {
+    davaveType count;
+    // w = where([1,5,3] gt 2, c): 1 2, c = 2
+    const davaveType mask = davaveFunction_idlcompare(array({1, 5, 3}), ">", davaveType(2));
+    EXPECT_EQ(valuesOf(davaveFunction_idlwhere(mask, count)), (std::vector<double>{1, 2}));
+    EXPECT_EQ(count.type, typeCon);
+    EXPECT_EQ(count.lvalue, 2);
+    // where([1,2,3] gt 5, c): -1, c = 0
+    const davaveType none = davaveFunction_idlwhere(
+        davaveFunction_idlcompare(array({1, 2, 3}), ">", davaveType(5)), count);
+    EXPECT_EQ(none.type, typeCon);
+    EXPECT_EQ(none.lvalue, -1);
+    EXPECT_EQ(count.lvalue, 0);
+    // where(5 gt 3, c): 0, c = 1 (a number is one element)
+    const davaveType one = davaveFunction_idlwhere(
+        davaveFunction_idlcompare(davaveType(5), ">", davaveType(3)), count);
+    EXPECT_EQ(valuesOf(one), (std::vector<double>{0}));
+    EXPECT_EQ(count.lvalue, 1);
+    // where([0,3,0,4]): 1 3; under index base 1 the same elements are 2 4.
+    EXPECT_EQ(valuesOf(davaveFunction_idlwhere(array({0, 3, 0, 4}))), (std::vector<double>{1, 3}));
+    indexBase = 1;
+    EXPECT_EQ(valuesOf(davaveFunction_idlwhere(array({0, 3, 0, 4}))), (std::vector<double>{2, 4}));
+    EXPECT_EQ(thrown([] { davaveFunction_idlwhere(davaveType()); }),
+              "where: Variable is undefined.\n");
+}
+
+TEST_F(IdlEntries, IntegersStayIntegers) {
+    struct row {
+        const char *gdl;
+        davaveType value;
+        nodeEnum type;
+        double expected;
+    };
+    const row rows[] = {
+        {"7/2", davaveFunction_idldivide(davaveType(7), davaveType(2)), typeCon, 3},
+        {"-7/2", davaveFunction_idldivide(davaveType(-7), davaveType(2)), typeCon, -3},
+        {"7.0/2", davaveFunction_idldivide(davaveType(7.0), davaveType(2)), typeDbl, 3.5},
+        {"2^3", davaveFunction_idlpower(davaveType(2), davaveType(3)), typeCon, 8},
+        {"2^(-1)", davaveFunction_idlpower(davaveType(2), davaveType(-1)), typeCon, 0},
+        {"4^0.5", davaveFunction_idlpower(davaveType(4), davaveType(0.5)), typeDbl, 2},
+        {"-7 mod 3", davaveFunction_idlmod(davaveType(-7), davaveType(3)), typeCon, -1},
+        {"7.5 mod 2", davaveFunction_idlmod(davaveType(7.5), davaveType(2)), typeDbl, 1.5},
+        {"5 > 2.5", davaveFunction_idlmax(davaveType(5), davaveType(2.5)), typeDbl, 5},
+        {"3 > 5 < 4",
+         davaveFunction_idlmin(davaveFunction_idlmax(davaveType(3), davaveType(5)), davaveType(4)),
+         typeCon, 4},
+        {"1 and 2", davaveFunction_idland(davaveType(1), davaveType(2)), typeCon, 0},
+        {"3 or 4", davaveFunction_idlor(davaveType(3), davaveType(4)), typeCon, 7},
+        {"2.5 and 3.0", davaveFunction_idland(davaveType(2.5), davaveType(3.0)), typeDbl, 3},
+        {"0 or 3.5", davaveFunction_idlor(davaveType(0), davaveType(3.5)), typeDbl, 3.5},
+        {"~2", davaveFunction_idlnot(davaveType(2)), typeCon, 0},
+        {"~0.0", davaveFunction_idlnot(davaveType(0.0)), typeCon, 1},
+        {"fix(-2.7)", davaveFunction_idlfix(davaveType(-2.7)), typeCon, -2},
+        {"floor(-2.5)", davaveFunction_idlfloor(davaveType(-2.5)), typeCon, -3},
+        {"round(-2.5)", davaveFunction_idlround(davaveType(-2.5)), typeCon, -3},
+        {"ceil(2.1)", davaveFunction_idlceil(davaveType(2.1)), typeCon, 3},
+        {"fix('12')", davaveFunction_idlfix(davaveType("12")), typeCon, 12},
+        {"double('2.5')", davaveFunction_idldouble(davaveType("2.5")), typeDbl, 2.5},
+        {"max([3,1,2])", davaveFunction_idlextreme(1, davaveFunction_idlfix(array({3, 1, 2}))),
+         typeCon, 3},
+        {"total([1,2,3])", davaveFunction_idltotal(davaveFunction_idlfix(array({1, 2, 3}))),
+         typeDbl, 6},
+        {"n_elements(undefined)", davaveFunction_idlnelements(davaveType()), typeCon, 0},
+        {"keyword_set([0])", davaveFunction_idlkeywordset(array({0})), typeCon, 1},
+        {"keyword_set('')", davaveFunction_idlkeywordset(davaveType("")), typeCon, 0},
+    };
+    for (const row &r : rows) {
+        ASSERT_EQ(r.value.type, r.type) << r.gdl;
+        EXPECT_EQ(r.type == typeCon ? r.value.lvalue : r.value.dvalue, r.expected) << r.gdl;
+    }
+    // [1,2,3]/2: 0 1 1, an integer array
+    const davaveType halves =
+        davaveFunction_idldivide(davaveFunction_idlfix(array({1, 2, 3})), davaveType(2));
+    EXPECT_EQ(halves.fvalue->bitpix, Fits::I4);
+    EXPECT_EQ(valuesOf(halves), (std::vector<double>{0, 1, 1}));
+    EXPECT_EQ(thrown([] { davaveFunction_idldivide(davaveType(7), davaveType(0)); }),
+              "Program caused arithmetic error: Integer divide by 0\n");
+}
+
+TEST_F(IdlEntries, SizeListsAxesTypeAndCount) {
+    // print, size(dblarr(3,2)), size(5L), size(lonarr(4)), size(undefinedvar), size(fltarr(2,2,2))
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(
+                  davaveFunction_idlarray(-64, davaveType(3), davaveType(2)))),
+              (std::vector<double>{2, 3, 2, 5, 6}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveType(5))), (std::vector<double>{0, 3, 1}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveFunction_idlarray(32, davaveType(4)))),
+              (std::vector<double>{1, 4, 3, 4}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(davaveType())), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlsize(
+                  davaveFunction_idlarray(-32, davaveType(2), davaveType(2), davaveType(2)))),
+              (std::vector<double>{3, 2, 2, 2, 4, 8}));
+}
+
+TEST_F(IdlEntries, TruthOfConditions) {
+    // if 2 ... false, if 3 ... true, if 0.5 ... true, if '' ... false,
+    // if [2] ... false
+    EXPECT_EQ(davaveFunction_idltruth(davaveType(2)).lvalue, 0);
+    EXPECT_EQ(davaveFunction_idltruth(davaveType(3)).lvalue, 1);
+    EXPECT_EQ(davaveFunction_idltruth(davaveType(0.5)).lvalue, 1);
+    EXPECT_EQ(davaveFunction_idltruth(davaveType("")).lvalue, 0);
+    EXPECT_EQ(davaveFunction_idltruth(davaveFunction_idlfix(array({2}))).lvalue, 0);
+    EXPECT_EQ(thrown([] {
+                  davaveFunction_idltruth(array({1, 2}));
+              }),
+              "Expression must be a scalar or 1 element array in this context.\n");
+}
+
+TEST_F(IdlEntries, SubscriptsCountFromZeroAndLeaveOtherValuesAlone) {
+    const davaveType x = array({1.5, 2.5, 3.5});
+    // x[1.9]: 2.5; x[[0,2]]: 1.5 3.5
+    EXPECT_EQ(davaveFunction_idlelement(x, davaveType(1.9)).dvalue, 2.5);
+    EXPECT_EQ(valuesOf(davaveFunction_idlelement(x, davaveFunction_idlfix(array({0, 2})))),
+              (std::vector<double>{1.5, 3.5}));
+    EXPECT_EQ(thrown([&] { davaveFunction_idlelement(x, davaveType(3)); }),
+              "Attempt to subscript an array with an index that is out of range.\n");
+    // r = dblarr(3,3) & r[0,1] = [1,2,3]: the second row
+    davaveType r = davaveFunction_idlarray(-64, davaveType(3), davaveType(3));
+    davaveProcedure_idlsetelement(
+        r, davaveType(0), davaveType(1),
+        davaveFunction_idlconcat(davaveFunction_idlconcat(davaveType(1), davaveType(2)),
+                                 davaveType(3)));
+    EXPECT_EQ(valuesOf(r), (std::vector<double>{0, 0, 0, 1, 2, 3, 0, 0, 0}));
+    // a = 5 & a[0] = 7: 7
+    davaveType a(5);
+    davaveProcedure_idlsetelement(a, davaveType(0), davaveType(7.9));
+    EXPECT_EQ(a.type, typeCon);
+    EXPECT_EQ(a.lvalue, 7);
+    // An operator and a copy leave their operand as it was.
+    const davaveType copy = davaveFunction_idlcopy(x);
+    davaveProcedure_idlsetelement(const_cast<davaveType &>(copy), davaveType(0), davaveType(99));
+    const davaveType sum = davaveFunction_idladd(x, davaveType(1));
+    const davaveType negated = davaveFunction_idlnegate(x);
+    EXPECT_EQ(valuesOf(x), (std::vector<double>{1.5, 2.5, 3.5}));
+    EXPECT_EQ(valuesOf(copy), (std::vector<double>{99, 2.5, 3.5}));
+    EXPECT_EQ(valuesOf(sum), (std::vector<double>{2.5, 3.5, 4.5}));
+    EXPECT_EQ(valuesOf(negated), (std::vector<double>{-1.5, -2.5, -3.5}));
+    // [1, 2] is an integer vector, [1, 2.5] a real one.
+    EXPECT_EQ(davaveFunction_idlconcat(davaveType(1), davaveType(2)).fvalue->bitpix, Fits::I4);
+    EXPECT_EQ(davaveFunction_idlconcat(davaveType(1), davaveType(2.5)).fvalue->bitpix, Fits::R8);
+    // sqrt of a double array stays double: sqrt(2d) = 1.4142135623730951
+    const davaveType root = davaveFunction_idlmath("sqrt", array({2}));
+    EXPECT_EQ(root.fvalue->bitpix, Fits::R8);
+    EXPECT_EQ(valuesOf(root)[0], std::sqrt(2.0));
+}
+
+} // namespace
