@@ -16,6 +16,8 @@
 #include <gsl/gsl_multifit_nlin.h>
 
 #include "Fits.h"
+#include "memoryBound.h"
+#include "txOutput.h"
 
 FitPoints::FitPoints(const Fits &xs, const Fits &ys, const Fits &errors) {
     const txint64 n = xs.elementCount;
@@ -205,6 +207,20 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const size_t n = data.count;
     if (p == 0 || n < p) {
+        makeNanFitResult(result, p);
+        return nan;
+    }
+    // The solver holds the Jacobian and its factorisation (about three n x p
+    // matrices) and the p x p covariance: a start of 90000 parameters over
+    // 90000 points would ask for 200 GB.
+    const double bytes = 8.0 * static_cast<double>(p) *
+                         (3.0 * static_cast<double>(n) + 2.0 * static_cast<double>(p));
+    if (bytes >= memoryCheckThreshold && bytes > static_cast<double>(resultByteLimit())) {
+        char amount[32];
+        formatByteCount(static_cast<txint64>(std::min(bytes, 9.0e18)), amount, sizeof amount);
+        tx_output("A fit of %zu points with %zu parameters needs %s, more than tmpmem or the free "
+                  "memory allows\n",
+                  n, p, amount);
         makeNanFitResult(result, p);
         return nan;
     }
