@@ -1,13 +1,23 @@
 // The nonlinear least-squares frame shared by the model fits.
 #include "fitFrame.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_multifit_nlin.h>
 
 #include "Fits.h"
+#include "memoryBound.h"
+#include "txOutput.h"
 
 FitPoints::FitPoints(const Fits &xs, const Fits &ys, const Fits &errors) {
     const txint64 n = xs.elementCount;
@@ -55,61 +65,65 @@ struct solverObjects {
 
 bool interruptRequested() { return operationInterruptFlag.load(std::memory_order_relaxed) != 0; }
 
-// The model's callbacks with the operation interrupt checked first: a set
-// interrupt fails the evaluation, which ends the solver's step at once.
-struct guardedModel {
-    const FitModel *model;
-    FitData *data;
+// One run of the solver on its own copy of the points and configuration,
+// so that it may run on a worker thread and outlive an interrupted caller.
+struct fitJob {
+    std::vector<double> x, y, sigma;
+    FitModelConfig config;
+    FitData data;
+    FitModel model{};
+    size_t n = 0, p = 0;
+    int iterationLimit = 0;
+    std::vector<double> start;
+    // What the run produced: `ran` false when the solver objects could not
+    // be made or the run was stopped.
+    bool ran = false;
+    bool converged = false;
+    double chi = 0.0;
+    std::vector<double> values; // p parameters, then p scaled errors
+    // Set by a caller that stopped waiting: the run ends at its next model
+    // evaluation.
+    std::atomic<bool> abandoned{false};
+    bool finished = false;
+    std::mutex mutex;
+    std::condition_variable done;
+
+    bool stopped() const {
+        return abandoned.load(std::memory_order_relaxed) || interruptRequested();
+    }
 };
 
+// The model's callbacks with the stop checked first: an interrupt (or an
+// abandoned run) fails the evaluation, which ends the solver's step.
 int guardedResidual(const gsl_vector *a, void *params, gsl_vector *f) {
-    const guardedModel *g = static_cast<const guardedModel *>(params);
-    if (interruptRequested()) return GSL_EBADFUNC;
-    return g->model->residual(a, g->data, f);
+    fitJob *job = static_cast<fitJob *>(params);
+    if (job->stopped()) return GSL_EBADFUNC;
+    return job->model.residual(a, &job->data, f);
 }
 
 int guardedJacobian(const gsl_vector *a, void *params, gsl_matrix *J) {
-    const guardedModel *g = static_cast<const guardedModel *>(params);
-    if (interruptRequested()) return GSL_EBADFUNC;
-    return g->model->jacobian(a, g->data, J);
+    fitJob *job = static_cast<fitJob *>(params);
+    if (job->stopped()) return GSL_EBADFUNC;
+    return job->model.jacobian(a, &job->data, J);
 }
 
-} // namespace
-
-double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
-                   int iterationLimit, FitOutcome *outcome) {
-    FitOutcome local;
-    FitOutcome &out = outcome ? *outcome : local;
-    out = FitOutcome();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const size_t n = data.count;
-    if (p == 0 || n < p) {
-        makeNanFitResult(result, p);
-        return nan;
-    }
-    Fits::quietGslErrors();
-
-    std::vector<double> start(p);
-    for (size_t i = 0; i < p; ++i) start[i] = result.valueAt(static_cast<txint64>(i));
-    gsl_vector_view startView = gsl_vector_view_array(start.data(), p);
+void solve(fitJob &job) {
+    const size_t n = job.n, p = job.p;
+    gsl_vector_view startView = gsl_vector_view_array(job.start.data(), p);
 
     solverObjects objects;
     objects.covariance = gsl_matrix_alloc(p, p);
     objects.jacobian = gsl_matrix_alloc(n, p);
     objects.solver = gsl_multifit_fdfsolver_alloc(gsl_multifit_fdfsolver_lmsder, n, p);
-    if (!objects.covariance || !objects.jacobian || !objects.solver) {
-        makeNanFitResult(result, p);
-        return nan;
-    }
+    if (!objects.covariance || !objects.jacobian || !objects.solver) return;
 
-    guardedModel guarded{&model, &data};
     gsl_multifit_function_fdf function;
     function.f = guardedResidual;
     function.df = guardedJacobian;
     function.fdf = nullptr;
     function.n = n;
     function.p = p;
-    function.params = &guarded;
+    function.params = &job;
     function.nevalf = 0;
     function.nevaldf = 0;
     gsl_multifit_fdfsolver *s = objects.solver;
@@ -124,27 +138,120 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
         }
         status = gsl_multifit_test_delta(s->dx, s->x, 1e-5, 1e-5);
         if (status != GSL_CONTINUE) break;
-        if (k >= iterationLimit) break;
+        if (k >= job.iterationLimit) break;
     }
     // Stopped by the interrupt (between steps or inside one): no result.
-    if (interruptRequested()) {
-        makeNanFitResult(result, p);
-        return nan;
-    }
-    out.converged = status == GSL_SUCCESS;
-    out.ran = true;
+    if (job.stopped()) return;
+    job.converged = status == GSL_SUCCESS;
+    job.ran = true;
 
     gsl_multifit_fdfsolver_jac(s, objects.jacobian);
     gsl_multifit_covar(objects.jacobian, 0.0, objects.covariance);
 
-    if (!result.create(static_cast<txint64>(p), 2, Fits::R8)) return nan;
-    double *r = result.r8data;
+    job.values.assign(2 * p, 0.0);
+    double *r = job.values.data();
     for (size_t i = 0; i < p; ++i) r[i] = gsl_vector_get(s->x, i);
     const double chi = gsl_blas_dnrm2(s->f);
     const double dof = static_cast<double>(static_cast<long long>(n) - static_cast<long long>(p));
     const double scale = std::sqrt(chi * chi / dof);
     for (size_t i = 0; i < p; ++i)
         r[p + i] = std::sqrt(gsl_matrix_get(objects.covariance, i, i)) * scale;
-    out.chi = chi;
-    return chi * chi / dof;
+    job.chi = chi;
+}
+
+// Fits from this many multiply-adds per step on (n p^2, a QR factorisation
+// of the Jacobian) run on a worker thread: one step of a 300 x 300 image
+// with 50 sources takes a minute inside GSL, where the interrupt cannot be
+// polled; the caller waits for the run or the interrupt.
+constexpr double threadedFitWork = 5e7;
+
+// Runs the job here or on a worker thread; false when the operation
+// interrupt arrived first (the worker then stops at its next evaluation
+// and frees the job).
+bool runJob(const std::shared_ptr<fitJob> &job) {
+    const double work =
+        static_cast<double>(job->n) * static_cast<double>(job->p) * static_cast<double>(job->p);
+    if (work < threadedFitWork) {
+        solve(*job);
+        return !interruptRequested();
+    }
+    try {
+        std::thread([job] {
+            solve(*job);
+            std::lock_guard<std::mutex> lock(job->mutex);
+            job->finished = true;
+            job->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        solve(*job);
+        return !interruptRequested();
+    }
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (!job->finished) {
+        if (interruptRequested()) {
+            job->abandoned.store(true);
+            return false;
+        }
+        job->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return !interruptRequested();
+}
+
+} // namespace
+
+double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p, int iterationLimit,
+                   FitOutcome *outcome) {
+    FitOutcome local;
+    FitOutcome &out = outcome ? *outcome : local;
+    out = FitOutcome();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const size_t n = data.count;
+    if (p == 0 || n < p) {
+        makeNanFitResult(result, p);
+        return nan;
+    }
+    // The solver holds the Jacobian and its factorisation (about three n x p
+    // matrices) and the p x p covariance: a start of 90000 parameters over
+    // 90000 points would ask for 200 GB.
+    const double bytes = 8.0 * static_cast<double>(p) *
+                         (3.0 * static_cast<double>(n) + 2.0 * static_cast<double>(p));
+    if (bytes >= memoryCheckThreshold && bytes > static_cast<double>(resultByteLimit())) {
+        char amount[32];
+        formatByteCount(static_cast<txint64>(std::min(bytes, 9.0e18)), amount, sizeof amount);
+        tx_output("A fit of %zu points with %zu parameters needs %s, more than tmpmem or the free "
+                  "memory allows\n",
+                  n, p, amount);
+        makeNanFitResult(result, p);
+        return nan;
+    }
+    Fits::quietGslErrors();
+
+    auto job = std::make_shared<fitJob>();
+    job->n = n;
+    job->p = p;
+    job->iterationLimit = iterationLimit;
+    job->model = model;
+    job->start.resize(p);
+    for (size_t i = 0; i < p; ++i) job->start[i] = result.valueAt(static_cast<txint64>(i));
+    if (data.x) job->x.assign(data.x, data.x + n);
+    if (data.y) job->y.assign(data.y, data.y + n);
+    if (data.sigma) job->sigma.assign(data.sigma, data.sigma + n);
+    if (data.config) job->config = *data.config;
+    job->data.count = n;
+    job->data.x = data.x ? job->x.data() : nullptr;
+    job->data.y = data.y ? job->y.data() : nullptr;
+    job->data.sigma = data.sigma ? job->sigma.data() : nullptr;
+    job->data.config = data.config ? &job->config : nullptr;
+
+    if (!runJob(job) || !job->ran) {
+        makeNanFitResult(result, p);
+        return nan;
+    }
+    out.converged = job->converged;
+    out.ran = true;
+    if (!result.create(static_cast<txint64>(p), 2, Fits::R8)) return nan;
+    std::copy(job->values.begin(), job->values.end(), result.r8data);
+    out.chi = job->chi;
+    const double dof = static_cast<double>(static_cast<long long>(n) - static_cast<long long>(p));
+    return job->chi * job->chi / dof;
 }

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "Fits.h"
+
 namespace {
 
 constexpr double machineEpsilon = 2.220446e-16;
@@ -392,6 +394,9 @@ int lm_bounded_fit(LmResidualFunction function, int m, int n, double *params,
     }
 
     for (;;) { // outer iteration: a new Jacobian
+        // The operation interrupt ends the fit as a residual function's
+        // abort does.
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return 0;
         for (int j = 0; j < nfree; ++j) full[ifree[j]] = x[j];
 
         // The Jacobian, column j for free parameter j.
@@ -536,6 +541,7 @@ int lm_bounded_fit(LmResidualFunction function, int m, int n, double *params,
 
         bool newJacobian = false;
         while (!newJacobian && status == 0) { // inner iteration: a trial step
+            if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return 0;
             lmParameter(nfree, fjac.data(), m, ipvt.data(), diag.data(), qtf.data(), delta, par,
                         wa1.data(), wa2.data(), wa3.data(), wa4.data());
             for (int j = 0; j < nfree; ++j) wa1[j] = -wa1[j];

@@ -38,10 +38,14 @@ void slitSum(const Fits &square, txint64 xc, int width, std::vector<double> &out
         const float *p = square.r4data + (column - 1);
         for (txint64 j = 0; j < S; ++j) out[static_cast<size_t>(j)] += weight * p[S * j];
     };
+    // Columns outside the square add nothing: the loops run over the
+    // columns inside only (a width of 2^31 - 1 would take seconds a plane).
+    auto first = [](txint64 c) { return c < 1 ? 1 : c; };
+    auto last = [S](txint64 c) { return c > S ? S : c; };
     if (width % 2 == 1) {
-        for (txint64 c = xc - k; c <= xc + k; ++c) add(c, 1.0);
+        for (txint64 c = first(xc - k); c <= last(xc + k); ++c) add(c, 1.0);
     } else {
-        for (txint64 c = xc - k + 1; c <= xc + k - 1; ++c) add(c, 1.0);
+        for (txint64 c = first(xc - k + 1); c <= last(xc + k - 1); ++c) add(c, 1.0);
         add(xc - k, 0.5);
         add(xc + k, 0.5);
     }
@@ -93,6 +97,7 @@ bool longslit(Fits &result, const Fits &cube, int x, int y, double theta, int wi
     std::vector<double> slit;
     for (txint64 z = 1; z <= n3; ++z) {
         notifyProgress(static_cast<int>(z), "longslit");
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
         const int zi = static_cast<int>(z);
         if (!cube.extractSubArray(plane, 1, static_cast<int>(n1), 1, static_cast<int>(n2), zi, zi))
             return false;

@@ -3,11 +3,12 @@
 #include "cubeBuiltins.h"
 
 #include "Fits.h"
+#include "callArguments.h"
 #include "collapse.h"
 #include "cubeStats.h"
 #include "davaveType.h"
-#include "callArguments.h"
 #include "functionDispatcher.h"
+#include "integerArguments.h"
 #include "temporaries.h"
 #include <cstring>
 
@@ -100,7 +101,17 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
     }
 }
 
+namespace {
 
+// The first and last plane of arguments 2 and 3 through the checked
+// conversion: a real that is not finite or beyond the int range is
+// refused (it read as -2147483648).
+bool planeRange(const builtinFunctionCall &call, int32_t *first, int32_t *last) {
+    return wholeArgumentOf(call.name, 2, call.value(1), INT32_MIN, INT32_MAX, first) &&
+           wholeArgumentOf(call.name, 3, call.value(2), INT32_MIN, INT32_MAX, last);
+}
+
+} // namespace
 
 bool functionCubeavg(builtinFunctionCall &call) {
     const davaveType x(call.value(0));
@@ -111,8 +122,8 @@ bool functionCubeavg(builtinFunctionCall &call) {
         const double reject = davaveType(call.value(1)).toDouble();
         return intoNewArray(call, [&](Fits &r) { return averagePlanesIgnoring(x, r, reject); });
     }
-    const int32_t first = call.argumentCount > 2 ? davaveType(call.value(1)).toInt() : 1;
-    const int32_t last = call.argumentCount > 2 ? davaveType(call.value(2)).toInt() : 0;
+    int32_t first = 1, last = 0;
+    if (call.argumentCount > 2 && !planeRange(call, &first, &last)) return false;
     return intoNewArray(call, [&](Fits &r) { return averagePlanesOf(x, r, first, last); });
 }
 
@@ -136,8 +147,8 @@ bool functionCubemedian(builtinFunctionCall &call) {
         const double reject = davaveType(call.value(1)).toDouble();
         return intoNewArray(call, [&](Fits &r) { return medianPlanesIgnoring(x, r, reject); });
     }
-    const int32_t first = call.argumentCount > 2 ? davaveType(call.value(1)).toInt() : 1;
-    const int32_t last = call.argumentCount > 2 ? davaveType(call.value(2)).toInt() : 0;
+    int32_t first = 1, last = 0;
+    if (call.argumentCount > 2 && !planeRange(call, &first, &last)) return false;
     return intoNewArray(call, [&](Fits &r) { return medianPlanesOf(x, r, first, last); });
 }
 

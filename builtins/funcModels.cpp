@@ -14,6 +14,7 @@
 #include "entryPoints.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
+#include "integerArguments.h"
 #include "temporaries.h"
 
 namespace {
@@ -72,6 +73,8 @@ template <typename Draw> bool modelImage(builtinFunctionCall &call, Draw &&draw)
     const int32_t n1 = predefinedInteger(naxis1VariableRow);
     const int32_t n2 = predefinedInteger(naxis2VariableRow);
     if (n1 < 1 || n2 < 1) return false;
+    // The model is drawn into single-precision reals (bytes for rect).
+    if (!resultSizeAllowed(call.name, n1, n2, 1, 4)) return false;
     Fits *image = newTempFits();
     if (!draw(*image, n1, n2)) return false;
     setArrayResult(call, image);
@@ -187,7 +190,7 @@ bool functionSersic2d(builtinFunctionCall &call) {
     // them; the frame's handler prints it.
     const int32_t n1 = predefinedInteger(naxis1VariableRow);
     const int32_t n2 = predefinedInteger(naxis2VariableRow);
-    if (n1 < 1 || n2 < 1) {
+    if (n1 < 1 || n2 < 1 || !resultSizeAllowed(call.name, n1, n2, 1, 4)) {
         const sizeRestore restore(call);
         return false;
     }

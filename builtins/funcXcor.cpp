@@ -4,6 +4,7 @@
 #include "crossCorrelation.h"
 #include "davaveType.h"
 #include "functionDispatcher.h"
+#include "integerArguments.h"
 #include "longslit.h"
 #include "temporaries.h"
 
@@ -11,13 +12,20 @@ namespace {
 
 using slitOperation = bool (*)(Fits &, const Fits &, int, int, double, int);
 
-// name(array, x, y, theta, width): x, y and width truncated to integers.
+// name(array, x, y, theta, width): x, y and width through the checked
+// conversion (truncated, within +-2^30).
 bool slitCall(builtinFunctionCall &call, slitOperation operation) {
     const Fits *array = call.value(0).fvalue;
     if (!array) return invalidFunctionArgument(call);
-    const int x = davaveType(call.value(1)).toInt(), y = davaveType(call.value(2)).toInt();
+    int32_t x = 0, y = 0, width = 0;
+    if (!wholeArgumentOf(call.name, 2, call.value(1), -pixelPositionLimit, pixelPositionLimit,
+                         &x) ||
+        !wholeArgumentOf(call.name, 3, call.value(2), -pixelPositionLimit, pixelPositionLimit,
+                         &y) ||
+        !wholeArgumentOf(call.name, 5, call.value(4), -pixelPositionLimit, pixelPositionLimit,
+                         &width))
+        return false;
     const double theta = davaveType(call.value(3)).toDouble();
-    const int width = davaveType(call.value(4)).toInt();
     Fits *result = newTempFits();
     if (!operation(*result, *array, x, y, theta, width)) return false;
     setArrayResult(call, result);

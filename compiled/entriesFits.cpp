@@ -3,6 +3,7 @@
 #include "argumentCheckers.h"
 #include "entryPoints.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "evalgaussfit.h"
@@ -49,7 +50,15 @@ davaveType evaluatePolynomial(const davaveType &x, const davaveType &c, int deri
     if (!values.setType(Fits::R8, 1.0, 0.0))
         throw davaveTypeException("poly: Failed allocating memory");
     double *v = values.r8data;
-    for (txint64 i = 0; i < values.elementCount; ++i) v[i] = horner(a, v[i]);
+    // In blocks of points with the operation interrupt checked between
+    // them: 300 x 300 points of a polynomial as long take seconds.
+    const txint64 n = values.elementCount;
+    for (txint64 start = 0; start < n; start += 4096) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0)
+            throw davaveTypeException("poly: interrupted");
+        const txint64 end = std::min(n, start + 4096);
+        for (txint64 i = start; i < end; ++i) v[i] = horner(a, v[i]);
+    }
     return result;
 }
 

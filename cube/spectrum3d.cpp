@@ -151,7 +151,10 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
     const long j0 = std::max<long>(1, y - m), j1 = std::min<long>(n2, static_cast<long>(y) + m);
     std::vector<float> aperture, sky;
     try {
-        const size_t capacity = 4 * static_cast<size_t>(m + 1) * static_cast<size_t>(m + 1);
+        // At most the clipped window's pixels: 4 (m + 1)^2 of the widest
+        // radius (2^31 - 1) wraps around size_t to 0.
+        const size_t capacity = static_cast<size_t>(std::max<long>(0, i1 - i0 + 1)) *
+                                static_cast<size_t>(std::max<long>(0, j1 - j0 + 1));
         aperture.resize(capacity);
         sky.resize(capacity);
     } catch (const std::bad_alloc &) {

@@ -521,11 +521,11 @@ enum class compoundOutcome { valueResult, otherResult, failed };
 
 compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue &r) {
     // The pairs worked out in place below: numbers of one type, a string
-    // with a string, an array with a real or an array, and the appends to
-    // string arrays and lists. Every other pair (a complex number with an
-    // array, a number with an array or a list, ...) takes the value the
-    // plain operator gives, or fails with its message; the variable then
-    // holds that value as an assignment would store it.
+    // or an array on the left (any other right side prints the message of
+    // its type), and the appends to string arrays and lists. Every other pair (a complex number
+    // with an array, a number with an array or a list, ...) takes the value the plain operator
+    // gives, or fails with its message; the variable then holds that value as an assignment would
+    // store it.
     const bool inPlace = (l.type == typeCom && r.type == typeCom) ||
                          (l.type == typeDbl && r.type == typeDbl) ||
                          (l.type == typeCon && r.type == typeCon) || l.type == typeStr ||
@@ -533,7 +533,7 @@ compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue
                           (r.type == typeStr || r.type == typeStrarr)) ||
                          (l.type == typeTxArr && code == PLUSASSIGN &&
                           (r.type == typeFits || r.type == typeStrarr)) ||
-                         (l.type == typeFits && (r.type == typeDbl || r.type == typeFits));
+                         l.type == typeFits;
     if (!inPlace) {
         const int op = code == PLUSASSIGN    ? '+'
                        : code == MINUSASSIGN ? '-'

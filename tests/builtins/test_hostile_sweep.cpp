@@ -1,10 +1,24 @@
 // Every registered function and procedure called with hostile arguments:
-// 0 up to its maximum + 1 arguments drawn from NaN, +inf, -inf, 2^31 - 1,
-// -1, a complex array, a 1 x 1 array, a string array and the same array
+// 0 up to its maximum + 1 arguments drawn from the integers 0, +-1,
+// +-(2^31 - 1) and 65536, the reals NaN, +-inf, 1e-310, 1.7e308 and -0.0, a
+// text and a string array holding %s and %n, arrays of 1 x 1, 1 x 1 x 1 and
+// 2 x 2 x 2 elements, a byte, a 16-bit and a complex array, an array with
+// NaN and infinities, one of 300 x 300 and a 3 x 3 x 500 cube, and the same
 // variable at several positions. Each call must end with a result or a
 // message: the process survives (most useful in a -DZZ_SANITIZE=ON build,
 // where any memory or undefined-behaviour fault ends it), the interpreter
-// goes on and a variable set before the calls keeps its value.
+// goes on and a variable set before the calls keeps its value. The PGPLOT
+// procedures draw on an open /NULL device, so giza sees the arguments that
+// pass the checks.
+//
+// Every call has a bound: one still running after ZZ_SWEEP_BOUND seconds
+// (5 by default) is sent the interrupt, as Ctrl-C sends it, and listed; one
+// that the interrupt does not end within the same time again ends the test
+// program with its line.
+//
+// The test run takes a fixed sample of the argument lists (every seventh,
+// each built-in a different share); ZZ_SWEEP_FULL=1 in the environment runs
+// all of them.
 //
 // Left out: the built-ins of hostileExclusions (they run programs, touch
 // the file system, open devices or windows, or wait for input).
@@ -16,17 +30,21 @@
 #include "test_dir.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "builtinRegistry.h"
-#include "console_sink.h"
 #include "davave_thread.h"
 #include "hostile_exclusions.h"
 #include "interpreterMain.h"
@@ -34,13 +52,36 @@
 namespace {
 
 // The argument values, as variables set afresh before every call.
-const char *const valueNames[] = {"hn", "hp", "hm", "hb", "h1", "hc", "ha", "hs", "hv"};
-constexpr int valueCount = sizeof valueNames / sizeof valueNames[0];
-const char *const valueSetters[] = {
-    "hn = 1e999-1e999",       "hp = 1e999",    "hm = -1e999",
-    "hb = 2147483647",        "h1 = -1",       "hc = complexarray(2,2)",
-    "ha = fits(1,1)",         "hs = [\"a\", \"b\"]", "hv = fits(3,3)",
+struct sweepValue {
+    const char *name;
+    const char *setter;
 };
+const sweepValue sweepValues[] = {
+    {"h0", "h0 = 0"},
+    {"h1", "h1 = 1"},
+    {"hm1", "hm1 = -1"},
+    {"hb", "hb = 2147483647"},
+    {"hbm", "hbm = -2147483647"},
+    {"h64k", "h64k = 65536"},
+    {"hn", "hn = 1e999-1e999"},
+    {"hp", "hp = 1e999"},
+    {"hm", "hm = -1e999"},
+    {"hd", "hd = 1e-310"},
+    {"hh", "hh = 1.7e308"},
+    {"hz", "hz = -0.0"},
+    {"hs", "hs = \"%s%n%x\""},
+    {"hsa", "hsa = [\"%s\", \"%n\"]"},
+    {"ha", "ha = fits(1,1)"},
+    {"ha3", "ha3 = fits(1,1,1)"},
+    {"hv", "hv = fits(2,2,2) + 1"},
+    {"hby", "hby = bytearray(2,2)"},
+    {"hi2", "hi2 = shortarray(3,3)"},
+    {"hc", "hc = complexarray(2,2)"},
+    {"hnan", "hnan = fits(3,3)\nhnan[1,1] = 1e999-1e999\nhnan[2,2] = 1e999\nhnan[3,3] = -1e999"},
+    {"hbig", "hbig = fits(300,300) + 1"},
+    {"hcube", "hcube = fits(3,3,500) + 1"},
+};
+constexpr int valueCount = sizeof sweepValues / sizeof sweepValues[0];
 
 // The argument lists for n arguments: every argument the same value (the
 // same variable at all positions), then the values rotated across the
@@ -51,15 +92,99 @@ std::vector<std::vector<const char *>> argumentLists(int n) {
         lists.push_back({});
         return lists;
     }
-    for (int v = 0; v < valueCount; ++v) lists.push_back(std::vector<const char *>(n, valueNames[v]));
+    for (int v = 0; v < valueCount; ++v)
+        lists.push_back(std::vector<const char *>(n, sweepValues[v].name));
     if (n > 1)
         for (int shift = 0; shift < valueCount; ++shift) {
             std::vector<const char *> args;
-            for (int i = 0; i < n; ++i) args.push_back(valueNames[(i + shift) % valueCount]);
+            for (int i = 0; i < n; ++i) args.push_back(sweepValues[(i + shift) % valueCount].name);
             lists.push_back(args);
         }
     return lists;
 }
+
+// The built-ins that draw through giza: they run on an open /NULL device.
+bool drawsWithGiza(bool function, const std::string &name) {
+    if (function) return name.rfind("pg", 0) == 0;
+    static const char *const surfaceKit[] = {"brisko", "colint", "coltab", "colsrf"};
+    for (const char *s : surfaceKit)
+        if (name == s) return true;
+    return name.rfind("pg", 0) == 0 || name.rfind("sb", 0) == 0;
+}
+
+// The bound of one call in seconds.
+double callBound() {
+    const char *text = std::getenv("ZZ_SWEEP_BOUND");
+    const double b = text ? std::atof(text) : 0.0;
+    return b > 0.0 ? b : 5.0;
+}
+
+// Watches the call in progress (its marker line came through the console
+// sink): one over the bound gets the interrupt and is listed, one that
+// the interrupt does not end ends the program.
+class CallWatch {
+public:
+    explicit CallWatch(double bound) : bound_(bound), thread_([this] { run(); }) {}
+    ~CallWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // A marker line: the call it names starts now; any other line changes
+    // nothing.
+    void seen(const QString &text) {
+        if (!text.startsWith(QStringLiteral("<<")) || text.startsWith(QStringLiteral("<<after")))
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        call_ = text.toStdString();
+        start_ = std::chrono::steady_clock::now();
+        interrupted_ = false;
+    }
+    void ended() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        call_.clear();
+    }
+    std::vector<std::string> slowCalls() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return slow_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(100));
+            if (call_.empty()) continue;
+            const double running =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            if (!interrupted_ && running > bound_) {
+                slow_.push_back(call_);
+                interrupted_ = true;
+                // What the SIGINT handler does.
+                interruptHandler(SIGINT);
+            } else if (interrupted_ && running > 2 * bound_) {
+                std::fprintf(stderr,
+                             "HostileSweep: %s did not end within %.0f s of the interrupt\n",
+                             call_.c_str(), bound_);
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        }
+    }
+
+    double bound_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::string call_;
+    std::chrono::steady_clock::time_point start_;
+    bool interrupted_ = false;
+    std::vector<std::string> slow_;
+    std::thread thread_;
+};
 
 std::string callLine(bool function, const std::string &name,
                      const std::vector<const char *> &args) {
@@ -114,49 +239,72 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
     const bool function = GetParam().function;
     const int slice = GetParam().slice;
     const bool trace = std::getenv("ZZ_SWEEP_TRACE") != nullptr;
+    const bool full = std::getenv("ZZ_SWEEP_FULL") != nullptr;
+    const char *dump = std::getenv("ZZ_SWEEP_DUMP");
     const std::vector<builtinEntry> &registry = function ? functionRegistry : procedureRegistry;
+    CallWatch watch(callBound());
     int calls = 0;
+    std::vector<std::string> slow;
+    const auto began = std::chrono::steady_clock::now();
     for (size_t row = static_cast<size_t>(slice); row < registry.size(); row += sliceCount) {
         const builtinEntry &entry = registry[row];
         const std::string name = entry.name;
         if (name.empty() || isHostileCallExcluded(function, name.c_str())) continue;
+        const bool giza = drawsWithGiza(function, name);
         std::vector<std::string> lines = {"keep = 12345"};
         const int most = std::min(entry.maximum + 1, builtinMaxArguments + 1);
+        int list = 0;
         for (int n = 0; n <= most; ++n)
             for (const std::vector<const char *> &args : argumentLists(n)) {
-                for (const char *setter : valueSetters) lines.push_back(setter);
+                // The sample: every seventh list, shifted by the row.
+                if (!full && !dump && (list++ + static_cast<int>(row)) % 7 != 0) continue;
+                for (const sweepValue &v : sweepValues) lines.push_back(v.setter);
+                if (giza) {
+                    lines.push_back("pgend");
+                    lines.push_back("pgopen \"/NULL\"");
+                }
                 const std::string line = callLine(function, name, args);
-                if (trace) lines.push_back("print \"<<" + line + ">>\"");
+                lines.push_back("print \"<<" + line + ">>\"");
                 lines.push_back(line);
                 ++calls;
             }
+        if (giza) lines.push_back("pgend");
         lines.push_back("print \"<<after>>\"");
         lines.push_back("print 1+1");
         lines.push_back("print keep");
-        if (const char *dump = std::getenv("ZZ_SWEEP_DUMP")) {
+        if (dump) {
             std::ofstream out(std::string(dump) + (function ? "/function-" : "/procedure-") + name);
             for (const std::string &line : lines) out << line << "\n";
             continue;
         }
 
-        CapturedConsole console;
-        if (trace)
-            installConsoleSink([](const QString &t) {
-                std::fputs(t.toLocal8Bit().constData(), stderr);
+        std::mutex textsMutex;
+        QStringList texts;
+        installConsoleSink([&](const QString &t) {
+            QString text = t;
+            while (text.endsWith('\n')) text.chop(1);
+            watch.seen(text);
+            {
+                std::lock_guard<std::mutex> lock(textsMutex);
+                texts.append(text);
+            }
+            if (trace) {
+                std::fputs(text.toLocal8Bit().constData(), stderr);
                 std::fputc('\n', stderr);
-            });
+            }
+        });
         reopenCommandQueue();
         for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
         appendCommand(QStringLiteral("exit"));
         closeCommandQueue();
-        ASSERT_EQ(interpreterMain(), 0) << name;
+        const int status = interpreterMain();
+        installConsoleSink({});
+        ASSERT_EQ(status, 0) << name;
+        watch.ended();
         breakFlag.store(0);
         operationInterruptFlag.store(0);
-        if (trace) continue;
+        interruptSeenFlag.store(0);
 
-        QStringList texts = console.texts();
-        for (QString &t : texts)
-            while (t.endsWith('\n')) t.chop(1);
         const int after = texts.lastIndexOf(QStringLiteral("<<after>>"));
         ASSERT_GE(after, 0) << name << ": the statements after the calls did not run";
         ASSERT_GE(texts.size(), after + 3) << name;
@@ -166,8 +314,12 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
             EXPECT_EQ(texts[after + 2], QStringLiteral("12345")) << name;
         }
     }
+    for (const std::string &s : watch.slowCalls())
+        std::fprintf(stderr, "interrupted after the bound: %s\n", s.c_str());
     EXPECT_GT(calls, 0);
-    std::fprintf(stderr, "%d calls\n", calls);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::fprintf(stderr, "%d calls in %.1f s\n", calls, seconds);
 }
 
 // A misspelt name in the list would leave its built-in in the sweep and in

@@ -192,3 +192,31 @@ TEST_F(Pgplot, SeveralDevicesAreSelected) {
 }
 
 } // namespace
+
+namespace {
+
+// The cells 2 .. 3 x 2 .. 3 of a 4 x 3 colour array drawn over the window
+// give the same picture as the 2 x 2 array of those colours drawn whole:
+// pgpixl hands giza only the cells it draws.
+TEST(PgplotPixels, APartOfTheArrayDrawsAsThatPartAlone) {
+    const std::string dir = plotDirectory();
+    const std::string part = dir + "/pixl-part.png", whole = dir + "/pixl-whole.png";
+    unlink(part.c_str());
+    unlink(whole.c_str());
+    const std::string frame = "pgsvp 0, 1, 0, 1\npgswin 0, 1, 0, 1\n";
+    EXPECT_EQ(
+        plotConsole("pgbeg 0, \"" + part + "/PNG\", 1, 1\n" + frame +
+                    "pgpixl [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11], 4, 3, 2, 3, 2, 3, 0.2, 0.8, "
+                    "0.3, 0.7\npgend\n"),
+        std::vector<std::string>{});
+    EXPECT_EQ(plotConsole("pgbeg 0, \"" + whole + "/PNG\", 1, 1\n" + frame +
+                          "pgpixl [5, 6, 9, 10], 2, 2, 1, 2, 1, 2, 0.2, 0.8, 0.3, 0.7\npgend\n"),
+              std::vector<std::string>{});
+    const std::string s = plotPython("ia, a = pixels('" + part + "')\nib, b = pixels('" + whole +
+                                     "')\nprint(a.shape == b.shape and bool((a == b).all()), "
+                                     "len(np.unique(a.reshape(-1, 4), axis=0)))\n");
+    // Equal, and the four colours and the background are there.
+    EXPECT_EQ(s, "True 5") << s;
+}
+
+} // namespace
