@@ -46,7 +46,7 @@ const char *unreadKind(char letter) {
     case 'Q':
         return "variable-length array";
     default:
-        return "unknown";
+        return "unknown-type";
     }
 }
 

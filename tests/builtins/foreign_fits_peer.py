@@ -510,11 +510,12 @@ PACKAGE_ROOTS = ["/usr/lib/iraf/extern/rvsao"]
 def data_files():
     import astropy
     roots = [os.path.dirname(astropy.__file__)]
+    import importlib.util
     for module in ("photutils", "sunpy"):
-        try:
-            roots.append(os.path.dirname(__import__(module).__file__))
-        except ImportError:
-            pass
+        # Found without importing them.
+        spec = importlib.util.find_spec(module)
+        if spec and spec.origin:
+            roots.append(os.path.dirname(spec.origin))
     roots += [r for r in PACKAGE_ROOTS if os.path.isdir(r)]
     files = []
     for root in roots:
