@@ -86,6 +86,8 @@ const StatementCase statementCases[] = {
     {"procedure", "y = 1.5d3 / x", "\ty=_c0/x;\n", true},
     {"procedure", "s = \"a\\tb\\\"c\"", "\ts=_c0;\n", true},
     {"procedure", ";", "", true},
+    // A condition given to a user routine goes into a temporary of its own.
+    {"procedure", "show x > 1, 2", "\tshow(_c1 = (x>_c0), _c3 = _c2);", true},
 };
 
 TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
