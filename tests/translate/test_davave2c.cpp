@@ -133,9 +133,8 @@ TEST_F(ScriptTranslation, ScannerDetails) {
                           "}\n");
     ASSERT_EQ(translateScriptFile("s.davave"), 0);
     const std::string text = readFile("s.cpp");
-    EXPECT_NE(
-        text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
-        std::string::npos);
+    EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
+              std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
@@ -247,10 +246,9 @@ TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
     // with "extern" starts no routine and is written nowhere.
     EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
     EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
-    EXPECT_NE(readFile("twice.cpp")
-                  .find("extern \"C\" void show(davaveType a, davaveType b);\n"
-                        "extern \"C\" davaveType now();\n"
-                        "// the function itself\n"),
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
+                                         "extern \"C\" davaveType now();\n"
+                                         "// the function itself\n"),
               std::string::npos);
     EXPECT_EQ(countParameters("()"), 0);
     EXPECT_EQ(countParameters("(a, b, c)"), 3);
