@@ -25,10 +25,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,8 @@ double run(const std::string &dir, const std::string &console, const std::string
     close(in[0]);
     close(out[1]);
     const std::string text = script + "print \"--end--\"\n";
-    const bool written = write(in[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written =
+        write(in[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     output->clear();
     std::string pending;
     double t0 = -1, t1 = -1;
@@ -101,7 +102,8 @@ double run(const std::string &dir, const std::string &console, const std::string
 
 int markers(const std::string &out) {
     int count = 0;
-    for (size_t at = out.find("check-ok"); at != std::string::npos; at = out.find("check-ok", at + 1))
+    for (size_t at = out.find("check-ok"); at != std::string::npos;
+         at = out.find("check-ok", at + 1))
         ++count;
     return count;
 }
@@ -132,8 +134,9 @@ const RoutineFile routineFiles[] = {
      "function loopint, n { x = 0 ; for (i = 1; i <= n; i++) x = x + i ; loopint = x }\n"},
     {"loopreal.davave",
      "function loopreal, n { x = 0.0 ; for (i = 1; i <= n; i++) x = x + i ; loopreal = x }\n"},
-    {"elements.davave", "function elements, a, n {\n  s = 0.0\n  for (i = 1; i <= n; i++) s = s + a[i]\n"
-                        "  elements = s\n}\n"},
+    {"elements.davave",
+     "function elements, a, n {\n  s = 0.0\n  for (i = 1; i <= n; i++) s = s + a[i]\n"
+     "  elements = s\n}\n"},
     {"windows.davave", "function windows, a, n, w {\n  s = 0.0\n"
                        "  for (i = 1; i <= n; i++) s = s + total(a[i:i+w-1])\n  windows = s\n}\n"},
     {"chain.davave", "function chain, a, b, k {\n  for (i = 1; i <= k; i++) c = a*2 + b\n"
@@ -146,8 +149,8 @@ std::string check(const std::string &condition) {
 
 // head reads the routine (run or compile), prepare makes the data, then the
 // timed call and the check of its result.
-Side side(const std::string &head, const std::string &prepare, const std::string &call, double passes,
-          const std::string &condition) {
+Side side(const std::string &head, const std::string &prepare, const std::string &call,
+          double passes, const std::string &condition) {
     Side s;
     s.text = head + prepare + "print \"t0\"\ny = " + call + "\nprint \"t1\"\n" + check(condition);
     s.passes = passes;
@@ -190,7 +193,8 @@ int main(int argc, char **argv) {
     const long elementsInterpreted = static_cast<long>(200000 * scale);
     const long windowPasses = 80000;
     const std::string windowArray = "a = floatarray(80800) + 1\n";
-    const std::string chainArrays = "a = floatarray(2048, 2048) + 1\nb = floatarray(2048, 2048) + 2\n";
+    const std::string chainArrays =
+        "a = floatarray(2048, 2048) + 1\nb = floatarray(2048, 2048) + 2\n";
     const int chainRepeats = 20;
 
     std::vector<Task> tasks;
@@ -199,9 +203,11 @@ int main(int argc, char **argv) {
         const bool integer = kind[4] == 'i';
         Task t;
         t.name = std::string("scalar loop, x = ") + (integer ? "0" : "0.0");
-        t.interpreted = side(runFile(file.c_str()), "", std::string(kind) + "(" + std::to_string(scalarInterpreted) + ")",
+        t.interpreted = side(runFile(file.c_str()), "",
+                             std::string(kind) + "(" + std::to_string(scalarInterpreted) + ")",
                              scalarInterpreted, "y == " + triangle(scalarInterpreted, integer));
-        t.compiled = side(compileFile(file.c_str()), "", std::string(kind) + "(" + std::to_string(scalarCompiled) + ")",
+        t.compiled = side(compileFile(file.c_str()), "",
+                          std::string(kind) + "(" + std::to_string(scalarCompiled) + ")",
                           scalarCompiled, "y == " + triangle(scalarCompiled, integer));
         t.target = "compiled >= 20 x faster";
         tasks.push_back(t);
@@ -210,11 +216,13 @@ int main(int argc, char **argv) {
         const std::string prepare = "a = floatarray(" + std::to_string(elements) + ") + 1\n";
         Task t;
         t.name = "s = s + a[i] over 10^6 elements";
-        t.interpreted = side(runFile("elements.davave"), prepare,
-                             "elements(a, " + std::to_string(elementsInterpreted) + ")", elementsInterpreted,
-                             "y == " + std::to_string(elementsInterpreted) + ".0");
-        t.compiled = side(compileFile("elements.davave"), prepare, "elements(a, " + std::to_string(elements) + ")",
-                          elements, "y == " + std::to_string(elements) + ".0");
+        t.interpreted =
+            side(runFile("elements.davave"), prepare,
+                 "elements(a, " + std::to_string(elementsInterpreted) + ")", elementsInterpreted,
+                 "y == " + std::to_string(elementsInterpreted) + ".0");
+        t.compiled = side(compileFile("elements.davave"), prepare,
+                          "elements(a, " + std::to_string(elements) + ")", elements,
+                          "y == " + std::to_string(elements) + ".0");
         t.target = "compiled >= 10 x faster";
         tasks.push_back(t);
     }
@@ -259,25 +267,29 @@ int main(int argc, char **argv) {
                 s->seconds.push_back(seconds);
                 if (peak > s->peak) s->peak = peak;
             }
-    for (const RoutineFile &f : routineFiles) std::remove((std::string(dir) + "/" + f.name).c_str());
+    for (const RoutineFile &f : routineFiles)
+        std::remove((std::string(dir) + "/" + f.name).c_str());
     if (std::system(("rm -rf " + std::string(dir)).c_str()) != 0) ok = false;
     if (!ok) return 1;
 
-    std::printf("interpreted (run) against compiled (compile), %d rounds in turn, best per pass\n", rounds);
-    std::printf("  %-42s %13s %13s %8s  %s\n", "task", "interpreted", "compiled", "ratio", "target");
+    std::printf("interpreted (run) against compiled (compile), %d rounds in turn, best per pass\n",
+                rounds);
+    std::printf("  %-42s %13s %13s %8s  %s\n", "task", "interpreted", "compiled", "ratio",
+                "target");
     for (const Task &t : tasks) {
         const double i = bench::summarize(t.interpreted.seconds).best / t.interpreted.passes;
         const double c = bench::summarize(t.compiled.seconds).best / t.compiled.passes;
         const bool ms = i > 1e-3;
         const double f = ms ? 1e3 : i > 1e-6 ? 1e6 : 1e9;
         const char *unit = ms ? "ms" : i > 1e-6 ? "us" : "ns";
-        std::printf("  %-42s %10.3f %s %10.3f %s %8.2f  %s\n", t.name.c_str(), i * f, unit, c * f, unit,
-                    i / c, t.target.c_str());
+        std::printf("  %-42s %10.3f %s %10.3f %s %8.2f  %s\n", t.name.c_str(), i * f, unit, c * f,
+                    unit, i / c, t.target.c_str());
     }
     for (const Task &t : tasks)
         if (t.name.rfind("s = s + total", 0) == 0)
-            std::printf("windows task, the console's peak resident memory (VmHWM): interpreted %.1f MB, "
-                        "compiled %.1f MB\n",
-                        t.interpreted.peak / 1024.0, t.compiled.peak / 1024.0);
+            std::printf(
+                "windows task, the console's peak resident memory (VmHWM): interpreted %.1f MB, "
+                "compiled %.1f MB\n",
+                t.interpreted.peak / 1024.0, t.compiled.peak / 1024.0);
     return 0;
 }

@@ -16,7 +16,7 @@ constexpr double fullTurnRadians = 6.283185307179586;
 void davaveProcedure_cirrange(davaveType &value, txString option) {
     checkProcedureArguments(txString("cirrange"), value);
     const double period = option == "rad" ? fullTurnRadians : fullTurnDegrees;
-    value = davaveFunction_modulo(value, davaveType(period));
+    value = moduloInPlace(value, davaveType(period));
     if (value.type == typeDbl) {
         if (value.dvalue < 0.0) value.dvalue += period;
     } else if (value.type == typeFits && value.fvalue) {

@@ -273,7 +273,9 @@ bool lookUp(compiledEntry &e) {
     return true;
 }
 
-int recordCount() { return static_cast<int>(compiledFunctions.size() + compiledProcedures.size()); }
+int recordCount() {
+    return static_cast<int>(compiledFunctions.size() + compiledProcedures.size());
+}
 
 const char *clashMessage(bool function, int code) {
     switch (code) {
@@ -339,16 +341,9 @@ bool buildRoutine(const translatedRoutine &routine) {
         }
     }
 
-    std::vector<txString> argv = {"g++",
-                                  "-shared",
-                                  "-fPIC",
-                                  "-fpermissive",
-                                  "-DTXQT",
-                                  "-O2",
-                                  routine.name + ".cpp",
-                                  "-o",
-                                  library,
-                                  exeDir + productLibrary};
+    std::vector<txString> argv = {"g++",           "-shared", "-fPIC", "-fpermissive",
+                                  "-DTXQT",        "-O2",     routine.name + ".cpp",
+                                  "-o",            library,   exeDir + productLibrary};
     const int earlier = old ? replaced : recordCount();
     for (int i = 0; i < earlier; ++i) {
         for (const compiledEntry &e : compiledFunctions)

@@ -43,6 +43,10 @@ davaveType davaveFunction_pow(davaveType arg, davaveType arg1) {
 
 davaveType davaveFunction_modulo(davaveType arg, davaveType arg1) {
     entry::own(arg);
+    return moduloInPlace(arg, arg1);
+}
+
+davaveType moduloInPlace(davaveType arg, davaveType arg1) {
     if (arg.type == typeCon && arg1.type == typeCon) {
         // A divisor 0 and the one overflowing pair (INT32_MIN, -1) give 0.
         if (arg1.lvalue == 0 || arg1.lvalue == -1) return davaveType(0);
@@ -51,7 +55,8 @@ davaveType davaveFunction_modulo(davaveType arg, davaveType arg1) {
     if (isNumber(arg) && isNumber(arg1))
         return davaveType(remainderOf(numberOf(arg), numberOf(arg1)));
     if (isArray(arg)) {
-        davaveType result = sharing(arg);
+        davaveType result;
+        result.clone(arg);
         Fits &f = *result.fvalue;
         f.setType(Fits::R4, 1.0, 0.0);
         if (!isNumber(arg1)) throw davaveTypeException("Wrong arguments to modulo operator\n");

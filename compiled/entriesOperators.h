@@ -1,7 +1,8 @@
 #pragma once
 // Entry points of the power, modulo and matrix-product operators and of
 // element selection. pow, modulo and matrixmul change an array operand in
-// place (converted to R4 first for pow and modulo) and return it shared;
+// place (converted to R4 first for pow and modulo) and return it shared -
+// an array that anything else holds is copied for them first (entry::own);
 // where gives a new temporary array.
 #include "davaveType.h"
 
@@ -10,6 +11,9 @@ davaveType davaveFunction_pow(davaveType arg, davaveType arg1);
 // The remainder with the truncated quotient (the sign of the dividend);
 // a divisor 0 gives 0.
 davaveType davaveFunction_modulo(davaveType arg, davaveType arg1);
+// modulo working in the array of arg whoever holds it: for a procedure
+// that wraps its own variable where it stands (cirrange).
+davaveType moduloInPlace(davaveType arg, davaveType arg1);
 // arg's array times a number, or its matrix product with an array (or
 // with the array of a FITS file). A first operand that is not an array, or
 // a file that cannot be read, gives a value of unknown type.

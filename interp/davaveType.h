@@ -118,13 +118,15 @@ public:
 
     // Comparisons: numbers by value (two integers as integers, NaN unequal to
     // everything); a number is "less, greater and unequal" to anything else;
-    // any other left operand gives false, and throws for ==.
-    bool operator<(const davaveType right) const;
-    bool operator<=(const davaveType right) const;
-    bool operator>(const davaveType right) const;
-    bool operator>=(const davaveType right) const;
-    bool operator==(const davaveType right) const;
-    bool operator!=(const davaveType right) const;
+    // any other left operand gives false, and throws for ==. The right
+    // operand by reference: a loop condition of compiled code (i <= n)
+    // copies nothing.
+    bool operator<(const davaveType &right) const;
+    bool operator<=(const davaveType &right) const;
+    bool operator>(const davaveType &right) const;
+    bool operator>=(const davaveType &right) const;
+    bool operator==(const davaveType &right) const;
+    bool operator!=(const davaveType &right) const;
 
     // Builds an array (from numbers or vectors, each vector a new row) or a
     // string array element by element.
@@ -389,22 +391,22 @@ inline davaveType davaveType::operator/(const davaveType &right) const {
                : davaveTypeGeneral::divide(*this, right);
 }
 
-inline bool davaveType::operator<(const davaveType right) const {
+inline bool davaveType::operator<(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::less, *this, right);
 }
-inline bool davaveType::operator<=(const davaveType right) const {
+inline bool davaveType::operator<=(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::lessEqual, *this, right);
 }
-inline bool davaveType::operator>(const davaveType right) const {
+inline bool davaveType::operator>(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::greater, *this, right);
 }
-inline bool davaveType::operator>=(const davaveType right) const {
+inline bool davaveType::operator>=(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::greaterEqual, *this, right);
 }
-inline bool davaveType::operator==(const davaveType right) const {
+inline bool davaveType::operator==(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::equal, *this, right);
 }
-inline bool davaveType::operator!=(const davaveType right) const {
+inline bool davaveType::operator!=(const davaveType &right) const {
     return davaveTypeGeneral::related(davaveTypeGeneral::unequal, *this, right);
 }
 

@@ -256,10 +256,8 @@ void releaseParserTexts() { std::deque<txString>().swap(parserTexts); }
 
 parserText cExponents(parserText s) {
     for (char &c : *s) {
-        if (c == 'd')
-            c = 'e';
-        else if (c == 'D')
-            c = 'E';
+        if (c == 'd') c = 'e';
+        else if (c == 'D') c = 'E';
     }
     return s;
 }
@@ -312,23 +310,12 @@ txString cppStringLiteral(const char *s) {
     txString out = "\"";
     for (; *s; ++s) {
         switch (*s) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += *s;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += *s;
         }
     }
     out += "\"";

@@ -57,6 +57,15 @@ std::vector<txString> callArguments(const txString &call) {
     return parts;
 }
 
+// A condition given to a procedure: a built-in takes the truth value as it
+// is; a user routine (whose parameters are references) gets it in a
+// temporary of its own.
+parserText conditionArgument(const txString &call, parserText condition) {
+    if (call.compare(0, 16, "davaveProcedure_") == 0) return condition;
+    const txString t = localTemporary();
+    return text({t, " = (", condition, ")"});
+}
+
 // A procedure call statement. print with several values prints each of them
 // as the interpreter's print does, one call per value, with the options
 // (string literals) given to each.
@@ -215,13 +224,13 @@ proc_call
           const txString t = localTemporary();
           $$ = text({$1, t, " = ", $2});
       }
-    | proc_head condition       { $$ = text({$1, $2}); }
+    | proc_head condition       { $$ = text({$1, conditionArgument(*$1, $2)}); }
     | proc_call ',' VARIABLE    { $$ = text({$1, ", ", $3}); }
     | proc_call ',' expression  {
           const txString t = localTemporary();
           $$ = text({$1, ", ", t, " = ", $3});
       }
-    | proc_call ',' condition   { $$ = text({$1, ", ", $3}); }
+    | proc_call ',' condition   { $$ = text({$1, ", ", conditionArgument(*$1, $3)}); }
     | proc_call ',' simple_assignment { $$ = text({$1, ", ", $3}); }
     | proc_call OPTION          {
           // A built-in takes the option as a text; a user routine takes

@@ -62,10 +62,8 @@ bool readScriptText(const txString &path, txString &text) {
         return false;
     }
     for (char &c : text) {
-        if (c == '\r')
-            c = '\n';
-        else if (c == '\t')
-            c = ' ';
+        if (c == '\r') c = '\n';
+        else if (c == '\t') c = ' ';
     }
     return true;
 }

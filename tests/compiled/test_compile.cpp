@@ -96,13 +96,12 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
                                                "w = twice(3)\n");
     ASSERT_GE(lines.size(), 10u) << joined(lines);
     // The compiler command names the earlier library after the product library.
-    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice.cpp -o ", 0), 0u)
-        << lines[0];
+    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice.cpp -o ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("twice.so "), std::string::npos);
     EXPECT_NE(lines[0].find("/Zizuziv.so "), std::string::npos);
     EXPECT_EQ(lines[1], "Compiled function twice");
     EXPECT_EQ(lines[2].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 addone.cpp -o ", 0), 0u);
-    EXPECT_NE(lines[2].find("/Zizuziv.so "), std::string::npos);
+    EXPECT_NE(lines[2].find("/Zizuziv.so ") , std::string::npos);
     EXPECT_EQ(lines[2].substr(lines[2].size() - 10), "/twice.so ");
     const std::vector<std::string> rest(lines.begin() + 3, lines.end());
     const std::vector<std::string> expected = {
@@ -171,8 +170,9 @@ TEST_F(CompileConsole, NumberLoopPrintsWhatTheInterpreterPrints) {
                                                "cnums, 100000\n"
                                                "print \"--interpreted--\"\n"
                                                "inums, 100000\n");
-    const std::vector<std::string> values = {"-1253048320", "   3.5",      "  -inf",     "133333",
-                                             "-2147483648", "-2147483648", "2147483647", "11111"};
+    const std::vector<std::string> values = {"-1253048320", "   3.5",      "  -inf",
+                                             "133333",      "-2147483648", "-2147483648",
+                                             "2147483647",  "11111"};
     std::vector<std::string> expected = {"--compiled--", "Executing selfmade procedure # 0"};
     expected.insert(expected.end(), values.begin(), values.end());
     expected.push_back("--interpreted--");
@@ -194,11 +194,9 @@ TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
     // Both commands name no earlier library.
     EXPECT_EQ(lines[0].substr(lines[0].size() - 12), "/Zizuziv.so ") << lines[0];
     EXPECT_EQ(lines[4], lines[0]);
-    const std::vector<std::string> calls = {lines[1], lines[2], lines[3],
-                                            lines[5], lines[6], lines[7]};
-    const std::vector<std::string> expected = {
-        "Compiled function inc", "Executing selfmade function # 0", "2",
-        "Compiled function inc", "Executing selfmade function # 0", "3"};
+    const std::vector<std::string> calls = {lines[1], lines[2], lines[3], lines[5], lines[6], lines[7]};
+    const std::vector<std::string> expected = {"Compiled function inc", "Executing selfmade function # 0", "2",
+                                               "Compiled function inc", "Executing selfmade function # 0", "3"};
     EXPECT_EQ(calls, expected) << joined(lines);
 }
 
@@ -280,8 +278,7 @@ std::vector<processInfo> processes() {
         p.name = stat.substr(open + 1, close - open - 1);
         char state;
         int parent, group;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3)
-            continue;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) continue;
         p.parent = parent;
         p.group = group;
         all.push_back(p);

@@ -139,7 +139,7 @@ TEST_F(DavaveNumbers, ComparisonsMatchTheGeneralPath) {
     using namespace davaveTypeGeneral;
     struct Comparison {
         const char *symbol;
-        bool (davaveType::*inlined)(const davaveType) const;
+        bool (davaveType::*inlined)(const davaveType &) const;
         relation rel;
     };
     const Comparison comparisons[] = {

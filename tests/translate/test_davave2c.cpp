@@ -86,6 +86,8 @@ const StatementCase statementCases[] = {
     {"procedure", "y = 1.5d3 / x", "\ty=_c0/x;\n", true},
     {"procedure", "s = \"a\\tb\\\"c\"", "\ts=_c0;\n", true},
     {"procedure", ";", "", true},
+    // A condition given to a user routine goes into a temporary of its own.
+    {"procedure", "show x > 1, 2", "\tshow(_c1 = (x>_c0), _c3 = _c2);", true},
 };
 
 TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
@@ -131,9 +133,8 @@ TEST_F(ScriptTranslation, ScannerDetails) {
                           "}\n");
     ASSERT_EQ(translateScriptFile("s.davave"), 0);
     const std::string text = readFile("s.cpp");
-    EXPECT_NE(
-        text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
-        std::string::npos);
+    EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
+              std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
@@ -245,10 +246,9 @@ TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
     // with "extern" starts no routine and is written nowhere.
     EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
     EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
-    EXPECT_NE(readFile("twice.cpp")
-                  .find("extern \"C\" void show(davaveType a, davaveType b);\n"
-                        "extern \"C\" davaveType now();\n"
-                        "// the function itself\n"),
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
+                                         "extern \"C\" davaveType now();\n"
+                                         "// the function itself\n"),
               std::string::npos);
     EXPECT_EQ(countParameters("()"), 0);
     EXPECT_EQ(countParameters("(a, b, c)"), 3);

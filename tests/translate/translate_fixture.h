@@ -104,8 +104,7 @@ protected:
             unit += text.substr(text.find("// the function itself\n"));
         }
         writeFile("all.cpp", unit);
-        if (std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log") == 0)
-            return "";
+        if (std::system("g++ -fsyntax-only -fpermissive -w -DTXQT all.cpp 2>compile.log") == 0) return "";
         const std::string log = readFile("compile.log");
         return log.empty() ? "compiler failed" : log;
     }
