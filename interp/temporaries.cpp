@@ -50,6 +50,7 @@ template <typename T> struct TempPool {
         if (firstFree == entries.size()) entries.resize(entries.size() + poolGrowth, nullptr);
         entries[firstFree++] = p;
         registeredSinceSweep = true;
+        wantSweep();
     }
     void vacate(size_t i) {
         entries[i] = nullptr;
@@ -460,7 +461,12 @@ void clearStalePointers() {
     });
 }
 
-void collectTemporaries() {
+std::atomic<bool> sweepWanted{true};
+
+void sweepTemporaries() {
+    // Taken before the conditions are read: a condition set after this
+    // sets the flag again for the next sweep.
+    sweepWanted.store(false, std::memory_order_seq_cst);
     if (!needsFullSweep()) return;
     // The holders are fixed for the whole sweep: freeing never changes rows,
     // the protected list or the registry.
@@ -547,6 +553,7 @@ void releasePayload(const void *pointer) {
     if (--it->second <= 0) {
         holders.erase(it);
         holderReleasedSinceSweep.store(true);
+        wantSweep();
     }
 }
 
