@@ -196,7 +196,7 @@ std::vector<scalarFunctionRow> scalarFunctions;
 
 bool scalarOperand(parseNode *node, scalarNumber &out, int depth);
 
-bool scalarValue(const conValue &v, scalarNumber &out) {
+inline bool scalarValue(const conValue &v, scalarNumber &out) {
     if (v.type == typeCon) {
         out.integer = true;
         out.l = v.lvalue;
@@ -213,8 +213,8 @@ bool scalarValue(const conValue &v, scalarNumber &out) {
 // + - * / % ^ on two numbers, as binaryOperator and powerOperator give
 // them; false where the result would not be a plain number (a power that
 // is complex or overflows).
-bool scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b,
-                     scalarNumber &out) {
+__attribute__((always_inline)) inline bool
+scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b, scalarNumber &out) {
     if (code == '^') {
         const double p = std::pow(a.real(), b.real());
         if (!std::isfinite(p)) return false;
@@ -315,6 +315,25 @@ inline bool scalarPart(parseNode *node, scalarNumber &out, int depth) {
     return leaf > 0 || (leaf < 0 && scalarOperand(node, out, depth));
 }
 
+// Whether the value is an array whose elements the shortcut reads: not
+// complex, at least one axis.
+inline bool isElementArray(const conValue &v) {
+    return v.type == typeFits && v.fvalue && v.fvalue->bitpix != Fits::C16 &&
+           v.fvalue->naxis[0] >= 1;
+}
+
+// The element of such an array at a number subscript, as the subscript read
+// gives it (truncated, counted from the index base, as a real); false
+// outside the elements.
+inline bool elementNumber(const conValue &array, const scalarNumber &index, scalarNumber &out) {
+    const Fits &f = *array.fvalue;
+    const int32_t position = index.integer ? truncatedBound(index.l) : truncatedBound(index.d);
+    if (position < 1 || position > f.elementCount) return false;
+    out.integer = false;
+    out.d = f.valueAt(position - 1);
+    return true;
+}
+
 // a[i]: one number subscript of an array variable (not complex) within its
 // elements, read as the subscript read gives it (the element as a real);
 // anything else, an index out of range included, is left to the general
@@ -328,16 +347,9 @@ bool scalarElement(parseNode *node, scalarNumber &out, int depth) {
         return false;
     if (identifierIndex(const_cast<parseNode *>(array)) < 0) return false;
     const conValue &v = peekVariableRow(array->id);
-    if (v.type != typeFits || !v.fvalue) return false;
-    const Fits &f = *v.fvalue;
-    if (f.bitpix == Fits::C16 || f.naxis[0] < 1) return false;
+    if (!isElementArray(v)) return false;
     scalarNumber index;
-    if (!scalarPart(range->rng.items[0], index, depth + 1)) return false;
-    const int32_t position = index.integer ? truncatedBound(index.l) : truncatedBound(index.d);
-    if (position < 1 || position > f.elementCount) return false;
-    out.integer = false;
-    out.d = f.valueAt(position - 1);
-    return true;
+    return scalarPart(range->rng.items[0], index, depth + 1) && elementNumber(v, index, out);
 }
 
 bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
@@ -538,25 +550,46 @@ void runStatement(parseNode *node) {
 // reads, so a statement it gives up on is evaluated as if it had not been
 // tried.
 
+// The record of a constant or a variable, read in place; null for any
+// other node.
+const conValue *recordOf(parseNode *node) {
+    if (node->type == typeCon) return &node->con;
+    if (identifierIndex(node) >= 0) return &peekVariableRow(node->id);
+    return nullptr;
+}
+
 // An operand of a number operator: the record of a constant or a variable,
-// read in place, or (record null) a node for scalarOperand.
+// read in place; an element a[i] of an array variable with a constant or
+// variable subscript (both records read in place, the element as
+// scalarElement reads it); or a node for scalarOperand.
 struct passOperand {
     const conValue *record = nullptr;
+    const conValue *array = nullptr, *index = nullptr;
     parseNode *node = nullptr;
 
     bool read(scalarNumber &out) const {
-        return record ? scalarValue(*record, out) : scalarOperand(node, out, 1);
+        if (record) return scalarValue(*record, out);
+        if (array) {
+            scalarNumber i;
+            return isElementArray(*array) && scalarValue(*index, i) &&
+                   elementNumber(*array, i, out);
+        }
+        return scalarOperand(node, out, 1);
     }
 };
 
 passOperand planOperand(parseNode *node) {
     passOperand o;
-    if (node->type == typeCon)
-        o.record = &node->con;
-    else if (identifierIndex(node) >= 0)
-        o.record = &peekVariableRow(node->id);
-    else
-        o.node = node;
+    o.node = node;
+    o.record = recordOf(node);
+    // The shape scalarElement takes, with a plain subscript.
+    if (!o.record && node->type == typeOpr && node->opr.oper == SUBSET && node->opr.nops == 2 &&
+        node->opr.op[0] && identifierIndex(node->opr.op[0]) >= 0 && node->opr.op[1] &&
+        node->opr.op[1]->type == typeRng && node->opr.op[1]->rng.nitems == 2 &&
+        node->opr.op[1]->rng.items[0] && !node->opr.op[1]->rng.items[1]) {
+        o.index = recordOf(node->opr.op[1]->rng.items[0]);
+        if (o.index) o.array = &peekVariableRow(node->opr.op[0]->id);
+    }
     return o;
 }
 
@@ -591,7 +624,8 @@ struct passStatement {
     enum class kind { general, assignment, step } what = kind::general;
     parseNode *node = nullptr;
     int32_t target = -1;
-    conValue *row = nullptr; // the target's row
+    conValue *row = nullptr;                         // the target's row
+    const std::atomic<bool> *namedBuffer1 = nullptr; // its isBuffer1Variable flag
     bool up = false;
     passExpression source;
 
@@ -601,8 +635,8 @@ struct passStatement {
             scalarNumber n;
             // As scalarAssignment does it; a store it cannot make here
             // goes the general way.
-            if (source.value(n) && !isBuffer1Row(target) && loopLockHeld() &&
-                storeNumberHeld(*row, n.integer, n.l, n.d)) {
+            if (source.value(n) && !namedBuffer1->load(std::memory_order_relaxed) &&
+                loopLockHeld() && storeNumberHeld(*row, n.integer, n.l, n.d)) {
                 notifyVariableChanged(target);
                 return;
             }
@@ -637,6 +671,7 @@ passStatement planStatement(parseNode *node, bool shortcuts) {
     }
     p.target = target;
     p.row = &rowForScalarWrite(target);
+    p.namedBuffer1 = &buffer1FlagOf(target);
     return p;
 }
 

@@ -73,10 +73,13 @@ inline conValue &rowForScalarWrite(int32_t index) {
 }
 const txString &variableName(int32_t index);
 // Whether the variable of the row is named "buffer1" (which must stay a
-// FITS value): one load, kept with the row's name.
+// FITS value): one load, kept with the row's name. The flag stays at its
+// place for the life of the process.
+inline const std::atomic<bool> &buffer1FlagOf(int32_t index) {
+    return variableTable::blockOf(index).namedBuffer1[index % variableBlockRows];
+}
 inline bool isBuffer1Variable(int32_t index) {
-    return variableTable::blockOf(index).namedBuffer1[index % variableBlockRows].load(
-        std::memory_order_relaxed);
+    return buffer1FlagOf(index).load(std::memory_order_relaxed);
 }
 
 // For the sweep of temporaries: the rows reached for writing (variableRow,
