@@ -563,9 +563,9 @@ const conValue *recordOf(parseNode *node) {
 // variable subscript (both records read in place, the element as
 // scalarElement reads it); or a node for scalarOperand.
 struct passOperand {
-    const conValue *record = nullptr;
-    const conValue *array = nullptr, *index = nullptr;
-    parseNode *node = nullptr;
+    const conValue *record;
+    const conValue *array, *index;
+    parseNode *node;
 
     bool read(scalarNumber &out) const {
         if (record) return scalarValue(*record, out);
@@ -578,10 +578,10 @@ struct passOperand {
     }
 };
 
-passOperand planOperand(parseNode *node) {
-    passOperand o;
+void planOperand(passOperand &o, parseNode *node) {
     o.node = node;
     o.record = recordOf(node);
+    o.array = o.index = nullptr;
     // The shape scalarElement takes, with a plain subscript.
     if (!o.record && node->type == typeOpr && node->opr.oper == SUBSET && node->opr.nops == 2 &&
         node->opr.op[0] && identifierIndex(node->opr.op[0]) >= 0 && node->opr.op[1] &&
@@ -590,15 +590,14 @@ passOperand planOperand(parseNode *node) {
         o.index = recordOf(node->opr.op[1]->rng.items[0]);
         if (o.index) o.array = &peekVariableRow(node->opr.op[0]->id);
     }
-    return o;
 }
 
 // A number expression: a binary operator on two operands, or any node the
 // shortcut may take.
 struct passExpression {
-    int32_t code = 0; // 0: the whole node goes to scalarOperand
+    int32_t code; // 0: the whole node goes to scalarOperand
     passOperand left, right;
-    parseNode *node = nullptr;
+    parseNode *node;
 
     bool value(scalarNumber &out) const {
         if (code == 0) return scalarOperand(node, out, 0);
@@ -607,26 +606,25 @@ struct passExpression {
     }
 };
 
-passExpression planExpression(parseNode *node) {
-    passExpression e;
+void planExpression(passExpression &e, parseNode *node) {
     e.node = node;
+    e.code = 0;
     if (node->type == typeOpr && isScalarOperator(node->opr.oper) && node->opr.nops == 2 &&
         node->opr.op[0] && node->opr.op[1]) {
         e.code = node->opr.oper;
-        e.left = planOperand(node->opr.op[0]);
-        e.right = planOperand(node->opr.op[1]);
+        planOperand(e.left, node->opr.op[0]);
+        planOperand(e.right, node->opr.op[1]);
     }
-    return e;
 }
 
 // One statement of the pass.
 struct passStatement {
-    enum class kind { general, assignment, step } what = kind::general;
-    parseNode *node = nullptr;
-    int32_t target = -1;
-    conValue *row = nullptr;                         // the target's row
-    const std::atomic<bool> *namedBuffer1 = nullptr; // its isBuffer1Variable flag
-    bool up = false;
+    enum class kind { general, assignment, step } what;
+    parseNode *node;
+    int32_t target;
+    conValue *row;                         // the target's row
+    const std::atomic<bool> *namedBuffer1; // its isBuffer1Variable flag
+    bool up;
     passExpression source;
 
     void run() const {
@@ -652,40 +650,44 @@ struct passStatement {
     }
 };
 
-passStatement planStatement(parseNode *node, bool shortcuts) {
-    passStatement p;
+void planStatement(passStatement &p, parseNode *node, bool shortcuts) {
+    p.what = passStatement::kind::general;
     p.node = node;
-    if (!shortcuts || !node || node->type != typeOpr || node->opr.nops < 1) return p;
+    if (!shortcuts || !node || node->type != typeOpr || node->opr.nops < 1) return;
     const int32_t code = node->opr.oper;
     const int32_t target = identifierIndex(node->opr.op[0]);
-    if (target < 0) return p;
+    if (target < 0) return;
     if (code == '=' && node->opr.nops == 2 && target != tmpmemVariableRow &&
         makesNewNumber(node->opr.op[1])) {
         p.what = passStatement::kind::assignment;
-        p.source = planExpression(node->opr.op[1]);
+        planExpression(p.source, node->opr.op[1]);
     } else if (code == INCREMENT || code == DECREMENT) {
         p.what = passStatement::kind::step;
         p.up = code == INCREMENT;
     } else {
-        return p;
+        return;
     }
     p.target = target;
     p.row = &rowForScalarWrite(target);
     p.namedBuffer1 = &buffer1FlagOf(target);
-    return p;
 }
 
 // The statements of a body: a ";"-chain is run statement by statement, as
-// statementSequence runs it (the value of the last one is not wanted).
+// statementSequence runs it (the value of the last one is not wanted). The
+// plans are plain records, made only for the statements there are: a loop
+// inside a loop makes its plan on every pass of the outer one.
 struct passBody {
     static constexpr int maxStatements = 16;
     passStatement statements[maxStatements];
-    int count = 0;
+    int count;
 
     void run() const {
         for (int i = 0; i < count; ++i) statements[i].run();
     }
 };
+
+static_assert(std::is_trivially_default_constructible<passBody>::value,
+              "a body's plan is made without clearing its unused rows");
 
 bool isSequenceNode(const parseNode *node);
 
@@ -695,22 +697,22 @@ void planBody(passBody &body, parseNode *node, bool shortcuts) {
     for (parseNode *n = node; isSequenceNode(n); n = n->opr.op[0]) ++length;
     if (!shortcuts || length > passBody::maxStatements) {
         body.count = 1;
-        body.statements[0] = planStatement(node, false);
+        planStatement(body.statements[0], node, false);
         return;
     }
     body.count = length;
     parseNode *n = node;
     for (int i = length - 1; i > 0; --i, n = n->opr.op[0])
-        body.statements[i] = planStatement(n->opr.op[1], true);
-    body.statements[0] = planStatement(n, true);
+        planStatement(body.statements[i], n->opr.op[1], true);
+    planStatement(body.statements[0], n, true);
 }
 
 bool isComparisonCode(int32_t code);
 
 // The condition of a loop.
 struct passCondition {
-    parseNode *node = nullptr;
-    int32_t code = 0; // 0: the general evaluation
+    parseNode *node;
+    int32_t code; // 0: the general evaluation
     passOperand left, right;
 
     bool holds() const {
@@ -724,16 +726,15 @@ struct passCondition {
     }
 };
 
-passCondition planCondition(parseNode *node, bool shortcuts) {
-    passCondition c;
+void planCondition(passCondition &c, parseNode *node, bool shortcuts) {
     c.node = node;
+    c.code = 0;
     if (shortcuts && node && node->type == typeOpr && isComparisonCode(node->opr.oper) &&
         node->opr.nops == 2 && node->opr.op[0] && node->opr.op[1]) {
         c.code = node->opr.oper;
-        c.left = planOperand(node->opr.op[0]);
-        c.right = planOperand(node->opr.op[1]);
+        planOperand(c.left, node->opr.op[0]);
+        planOperand(c.right, node->opr.op[1]);
     }
-    return c;
 }
 
 conValue &assign(conValue &result, parseNode *node) {
@@ -1139,7 +1140,8 @@ private:
 conValue &whileLoop(conValue &result, parseNode *node) {
     loopScope scope;
     const bool shortcuts = scalarShortcutAllowed();
-    const passCondition condition = planCondition(operand(node, 0), shortcuts);
+    passCondition condition;
+    planCondition(condition, operand(node, 0), shortcuts);
     passBody body;
     planBody(body, operand(node, 1), shortcuts);
     for (;;) {
@@ -1232,10 +1234,12 @@ conValue &generalLoop(conValue &result, parseNode *node) {
     loopScope scope;
     evaluate(operand(node, 0));
     const bool shortcuts = scalarShortcutAllowed();
-    const passCondition condition = planCondition(operand(node, 1), shortcuts);
+    passCondition condition;
+    planCondition(condition, operand(node, 1), shortcuts);
     passBody body;
     planBody(body, operand(node, 3), shortcuts);
-    const passStatement step = planStatement(operand(node, 2), shortcuts);
+    passStatement step;
+    planStatement(step, operand(node, 2), shortcuts);
     while (condition.holds()) {
         body.run();
         step.run();
