@@ -23,9 +23,11 @@
 #include "davaveTokens.h"
 #include "davaveType.h"
 #include "davave_thread.h"
-#include "loopLockHold.h"
 #include "interpreterMain.h"
+#include "loopLockHold.h"
+#include "numberCompare.h"
 #include "parseNodes.h"
+#include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txOutput.h"
@@ -151,10 +153,7 @@ void storeRow(int32_t index, const conValue &value) {
 }
 
 // Whether the row is the variable buffer1 (which must stay a FITS value).
-bool isBuffer1Row(int32_t index) {
-    const txString &name = variableName(index);
-    return name.size() == 7 && name == "buffer1";
-}
+bool isBuffer1Row(int32_t index) { return isBuffer1Variable(index); }
 
 // A failed assignment: a row that the scanner made for this statement and
 // that never received a value is freed again; an existing variable stays
@@ -197,7 +196,7 @@ std::vector<scalarFunctionRow> scalarFunctions;
 
 bool scalarOperand(parseNode *node, scalarNumber &out, int depth);
 
-bool scalarValue(const conValue &v, scalarNumber &out) {
+inline bool scalarValue(const conValue &v, scalarNumber &out) {
     if (v.type == typeCon) {
         out.integer = true;
         out.l = v.lvalue;
@@ -214,8 +213,8 @@ bool scalarValue(const conValue &v, scalarNumber &out) {
 // + - * / % ^ on two numbers, as binaryOperator and powerOperator give
 // them; false where the result would not be a plain number (a power that
 // is complex or overflows).
-bool scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b,
-                     scalarNumber &out) {
+__attribute__((always_inline)) inline bool
+scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b, scalarNumber &out) {
     if (code == '^') {
         const double p = std::pow(a.real(), b.real());
         if (!std::isfinite(p)) return false;
@@ -309,6 +308,50 @@ inline int scalarLeaf(const parseNode *node, scalarNumber &out) {
     return scalarValue(*v, out) ? 1 : 0;
 }
 
+// A number operand, read as a constant or variable without a nested call,
+// else through scalarOperand.
+inline bool scalarPart(parseNode *node, scalarNumber &out, int depth) {
+    const int leaf = scalarLeaf(node, out);
+    return leaf > 0 || (leaf < 0 && scalarOperand(node, out, depth));
+}
+
+// Whether the value is an array whose elements the shortcut reads: not
+// complex, at least one axis.
+inline bool isElementArray(const conValue &v) {
+    return v.type == typeFits && v.fvalue && v.fvalue->bitpix != Fits::C16 &&
+           v.fvalue->naxis[0] >= 1;
+}
+
+// The element of such an array at a number subscript, as the subscript read
+// gives it (truncated, counted from the index base, as a real); false
+// outside the elements.
+inline bool elementNumber(const conValue &array, const scalarNumber &index, scalarNumber &out) {
+    const Fits &f = *array.fvalue;
+    const int32_t position = index.integer ? truncatedBound(index.l) : truncatedBound(index.d);
+    if (position < 1 || position > f.elementCount) return false;
+    out.integer = false;
+    out.d = f.valueAt(position - 1);
+    return true;
+}
+
+// a[i]: one number subscript of an array variable (not complex) within its
+// elements, read as the subscript read gives it (the element as a real);
+// anything else, an index out of range included, is left to the general
+// read and its messages.
+bool scalarElement(parseNode *node, scalarNumber &out, int depth) {
+    if (node->opr.nops != 2) return false;
+    const parseNode *array = node->opr.op[0];
+    const parseNode *range = node->opr.op[1];
+    if (!array || array->type != typeId || !range || range->type != typeRng ||
+        range->rng.nitems != 2 || !range->rng.items[0] || range->rng.items[1])
+        return false;
+    if (identifierIndex(const_cast<parseNode *>(array)) < 0) return false;
+    const conValue &v = peekVariableRow(array->id);
+    if (!isElementArray(v)) return false;
+    scalarNumber index;
+    return scalarPart(range->rng.items[0], index, depth + 1) && elementNumber(v, index, out);
+}
+
 bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
     if (!node) return false;
     switch (node->type) {
@@ -341,6 +384,7 @@ bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
                 out.d = -out.d;
             return true;
         }
+        if (code == SUBSET) return scalarElement(node, out, depth);
         if (!isScalarOperator(code) || node->opr.nops != 2) return false;
         parseNode *left = node->opr.op[0];
         parseNode *right = node->opr.op[1];
@@ -359,7 +403,36 @@ bool scalarOperand(parseNode *node, scalarNumber &out, int depth) {
     }
 }
 
-bool scalarShortcutAllowed();
+// Nested evaluations under way on this thread.
+thread_local int evaluationDepth ZZ_FAST_TLS = 0;
+// The lowest address this thread's stack may reach with room to spare for
+// one more evaluation and the calls it makes (a dispatcher, a message);
+// found once per thread.
+thread_local const char *stackFloor ZZ_FAST_TLS = nullptr;
+constexpr size_t stackReserve = 512 * 1024;
+
+const char *findStackFloor() {
+    pthread_attr_t attributes;
+    void *low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    if (!low || size <= 2 * stackReserve) return reinterpret_cast<const char *>(1);
+    return static_cast<const char *>(low) + stackReserve;
+}
+
+// The shortcut nests a few plain calls without counting them: it is taken
+// only where the general evaluation of as many levels would not hit the
+// depth limit or the end of the stack either.
+inline bool scalarShortcutAllowed() {
+    if (!scalarShortcutsEnabled.load(std::memory_order_relaxed)) return false;
+    if (evaluationDepth + scalarShortcutDepth + 2 >= maxEvaluationDepth) return false;
+    if (__builtin_expect(!stackFloor, 0)) stackFloor = findStackFloor();
+    char here;
+    return reinterpret_cast<uintptr_t>(&here) > reinterpret_cast<uintptr_t>(stackFloor) + 64 * 1024;
+}
 
 // The value of a node whose general evaluation yields a new number record
 // (an arithmetic operator or a scalar built-in): false when the shortcut
@@ -397,20 +470,271 @@ bool scalarAssignment(int32_t index, parseNode *source) {
     if (index < 0 || index == tmpmemVariableRow || !makesNewNumber(source)) return false;
     scalarNumber n;
     if (!scalarShortcut(source, n) || isBuffer1Row(index)) return false;
-    conValue value;
-    setScalarRecord(value, n);
-    storeRow(index, value);
+    // Under the loop's hold (the write side) straight into the row.
+    if (!loopLockHeld() || !storeNumberHeld(index, n.integer, n.l, n.d)) {
+        conValue value;
+        setScalarRecord(value, n);
+        storeRow(index, value);
+    }
     notifyVariableChanged(index);
     return true;
+}
+
+// ++ and -- on a number variable while the loop's hold is in place: the
+// step changes no payload pointer, so nothing is taken or recorded; false,
+// with nothing done, for any other case.
+bool stepNumberInPlace(conValue &row, int32_t index, bool up) {
+    if (!loopLockHeld()) return false;
+    if (row.type == typeCon)
+        row.lvalue = up ? wrapAdd(row.lvalue, 1) : wrapSub(row.lvalue, 1);
+    else if (row.type == typeDbl)
+        row.dvalue += up ? 1.0 : -1.0;
+    else
+        return false;
+    notifyVariableChanged(index);
+    return true;
+}
+bool stepNumberInPlace(int32_t index, bool up) {
+    return index >= 0 && stepNumberInPlace(rowForScalarWrite(index), index, up);
+}
+
+// The comparison of two numbers as relationalOperator makes it: integers
+// compared as integers, any real pair as reals.
+bool scalarComparison(parseNode *node, bool &truth) {
+    if (!scalarShortcutAllowed() || node->opr.nops != 2 || !node->opr.op[0] || !node->opr.op[1])
+        return false;
+    scalarNumber a, b;
+    if (!scalarPart(node->opr.op[0], a, 1) || !scalarPart(node->opr.op[1], b, 1)) return false;
+    const int32_t code = node->opr.oper;
+    truth = a.integer && b.integer ? compareNumbers(code, a.l, b.l)
+                                   : compareNumbers(code, a.real(), b.real());
+    return true;
+}
+
+bool isComparisonCode(int32_t code) {
+    return code == '<' || code == '>' || code == EQ || code == NE || code == GE || code == LE;
+}
+
+// The condition of a loop: true when it holds.
+bool loopCondition(parseNode *node) {
+    bool truth;
+    if (node && node->type == typeOpr && isComparisonCode(node->opr.oper) &&
+        scalarComparison(node, truth))
+        return truth;
+    return evaluate(node).lvalue != 0;
 }
 
 // A statement whose value is not wanted (a loop body): an assignment of a
 // number expression goes the short way, anything else is evaluated.
 void runStatement(parseNode *node) {
-    if (node && node->type == typeOpr && node->opr.oper == '=' && node->opr.nops == 2 &&
-        scalarAssignment(identifierIndex(node->opr.op[0]), node->opr.op[1]))
-        return;
+    if (node && node->type == typeOpr && node->opr.nops >= 1) {
+        const int32_t code = node->opr.oper;
+        if (code == '=' && node->opr.nops == 2 &&
+            scalarAssignment(identifierIndex(node->opr.op[0]), node->opr.op[1]))
+            return;
+        if ((code == INCREMENT || code == DECREMENT) && scalarShortcutAllowed() &&
+            stepNumberInPlace(identifierIndex(node->opr.op[0]), code == INCREMENT))
+            return;
+    }
     evaluate(node);
+}
+
+// ---- The statements of a loop pass -------------------------------------------------
+// A loop looks at the shape of its condition, step and body statements once,
+// when it starts, instead of on every pass: which statements assign a number
+// expression or step a variable, and which operands are constants or
+// variables whose records can be read in place (rows never move). Each pass
+// then runs the short way what it can and hands everything else, unchanged,
+// to the general evaluation: an operand that is no number, a store the
+// short way cannot make, a statement of another kind. The shortcut only
+// reads, so a statement it gives up on is evaluated as if it had not been
+// tried.
+
+// The record of a constant or a variable, read in place; null for any
+// other node.
+const conValue *recordOf(parseNode *node) {
+    if (node->type == typeCon) return &node->con;
+    if (identifierIndex(node) >= 0) return &peekVariableRow(node->id);
+    return nullptr;
+}
+
+// An operand of a number operator: the record of a constant or a variable,
+// read in place; an element a[i] of an array variable with a constant or
+// variable subscript (both records read in place, the element as
+// scalarElement reads it); or a node for scalarOperand.
+struct passOperand {
+    const conValue *record;
+    const conValue *array, *index;
+    parseNode *node;
+
+    bool read(scalarNumber &out) const {
+        if (record) return scalarValue(*record, out);
+        if (array) {
+            scalarNumber i;
+            return isElementArray(*array) && scalarValue(*index, i) &&
+                   elementNumber(*array, i, out);
+        }
+        return scalarOperand(node, out, 1);
+    }
+};
+
+void planOperand(passOperand &o, parseNode *node) {
+    o.node = node;
+    o.record = recordOf(node);
+    o.array = o.index = nullptr;
+    // The shape scalarElement takes, with a plain subscript.
+    if (!o.record && node->type == typeOpr && node->opr.oper == SUBSET && node->opr.nops == 2 &&
+        node->opr.op[0] && identifierIndex(node->opr.op[0]) >= 0 && node->opr.op[1] &&
+        node->opr.op[1]->type == typeRng && node->opr.op[1]->rng.nitems == 2 &&
+        node->opr.op[1]->rng.items[0] && !node->opr.op[1]->rng.items[1]) {
+        o.index = recordOf(node->opr.op[1]->rng.items[0]);
+        if (o.index) o.array = &peekVariableRow(node->opr.op[0]->id);
+    }
+}
+
+// A number expression: a binary operator on two operands, or any node the
+// shortcut may take.
+struct passExpression {
+    int32_t code; // 0: the whole node goes to scalarOperand
+    passOperand left, right;
+    parseNode *node;
+
+    bool value(scalarNumber &out) const {
+        if (code == 0) return scalarOperand(node, out, 0);
+        scalarNumber a, b;
+        return left.read(a) && right.read(b) && scalarOperation(code, a, b, out);
+    }
+};
+
+void planExpression(passExpression &e, parseNode *node) {
+    e.node = node;
+    e.code = 0;
+    if (node->type == typeOpr && isScalarOperator(node->opr.oper) && node->opr.nops == 2 &&
+        node->opr.op[0] && node->opr.op[1]) {
+        e.code = node->opr.oper;
+        planOperand(e.left, node->opr.op[0]);
+        planOperand(e.right, node->opr.op[1]);
+    }
+}
+
+// One statement of the pass.
+struct passStatement {
+    enum class kind { general, assignment, step } what;
+    parseNode *node;
+    int32_t target;
+    conValue *row;                         // the target's row
+    const std::atomic<bool> *namedBuffer1; // its isBuffer1Variable flag
+    bool up;
+    passExpression source;
+
+    void run() const {
+        switch (what) {
+        case kind::assignment: {
+            scalarNumber n;
+            // As scalarAssignment does it; a store it cannot make here
+            // goes the general way.
+            if (source.value(n) && !namedBuffer1->load(std::memory_order_relaxed) &&
+                loopLockHeld() && storeNumberHeld(*row, n.integer, n.l, n.d)) {
+                notifyVariableChanged(target);
+                return;
+            }
+            break;
+        }
+        case kind::step:
+            if (stepNumberInPlace(*row, target, up)) return;
+            break;
+        case kind::general:
+            break;
+        }
+        runStatement(node);
+    }
+};
+
+void planStatement(passStatement &p, parseNode *node, bool shortcuts) {
+    p.what = passStatement::kind::general;
+    p.node = node;
+    if (!shortcuts || !node || node->type != typeOpr || node->opr.nops < 1) return;
+    const int32_t code = node->opr.oper;
+    const int32_t target = identifierIndex(node->opr.op[0]);
+    if (target < 0) return;
+    if (code == '=' && node->opr.nops == 2 && target != tmpmemVariableRow &&
+        makesNewNumber(node->opr.op[1])) {
+        p.what = passStatement::kind::assignment;
+        planExpression(p.source, node->opr.op[1]);
+    } else if (code == INCREMENT || code == DECREMENT) {
+        p.what = passStatement::kind::step;
+        p.up = code == INCREMENT;
+    } else {
+        return;
+    }
+    p.target = target;
+    p.row = &rowForScalarWrite(target);
+    p.namedBuffer1 = &buffer1FlagOf(target);
+}
+
+// The statements of a body: a ";"-chain is run statement by statement, as
+// statementSequence runs it (the value of the last one is not wanted). The
+// plans are plain records, made only for the statements there are: a loop
+// inside a loop makes its plan on every pass of the outer one.
+struct passBody {
+    static constexpr int maxStatements = 16;
+    passStatement statements[maxStatements];
+    int count;
+
+    void run() const {
+        for (int i = 0; i < count; ++i) statements[i].run();
+    }
+};
+
+static_assert(std::is_trivially_default_constructible<passBody>::value,
+              "a body's plan is made without clearing its unused rows");
+
+bool isSequenceNode(const parseNode *node);
+
+void planBody(passBody &body, parseNode *node, bool shortcuts) {
+    // The chain is left-deep: ((a;b);c);d.
+    int length = 1;
+    for (parseNode *n = node; isSequenceNode(n); n = n->opr.op[0]) ++length;
+    if (!shortcuts || length > passBody::maxStatements) {
+        body.count = 1;
+        planStatement(body.statements[0], node, false);
+        return;
+    }
+    body.count = length;
+    parseNode *n = node;
+    for (int i = length - 1; i > 0; --i, n = n->opr.op[0])
+        planStatement(body.statements[i], n->opr.op[1], true);
+    planStatement(body.statements[0], n, true);
+}
+
+bool isComparisonCode(int32_t code);
+
+// The condition of a loop.
+struct passCondition {
+    parseNode *node;
+    int32_t code; // 0: the general evaluation
+    passOperand left, right;
+
+    bool holds() const {
+        if (code != 0) {
+            scalarNumber a, b;
+            if (left.read(a) && right.read(b))
+                return a.integer && b.integer ? compareNumbers(code, a.l, b.l)
+                                              : compareNumbers(code, a.real(), b.real());
+        }
+        return loopCondition(node);
+    }
+};
+
+void planCondition(passCondition &c, parseNode *node, bool shortcuts) {
+    c.node = node;
+    c.code = 0;
+    if (shortcuts && node && node->type == typeOpr && isComparisonCode(node->opr.oper) &&
+        node->opr.nops == 2 && node->opr.op[0] && node->opr.op[1]) {
+        c.code = node->opr.oper;
+        planOperand(c.left, node->opr.op[0]);
+        planOperand(c.right, node->opr.op[1]);
+    }
 }
 
 conValue &assign(conValue &result, parseNode *node) {
@@ -721,6 +1045,7 @@ conValue &stepVariable(conValue &result, int32_t code, parseNode *node) {
     const int32_t index = identifierIndex(operand(node, 0));
     if (index < 0) return result = makeFailedValue();
     const bool up = code == INCREMENT;
+    if (stepNumberInPlace(index, up)) return result = peekVariableRow(index);
     {
         DataWriteLocker lock(&dataLock());
         conValue &row = variableRow(index);
@@ -822,7 +1147,7 @@ conValue &ifStatement(conValue &result, parseNode *node) {
 // reported; true when the break flag ends the loop.
 bool endOfPass() {
     collectTemporaries();
-    reportInterrupt();
+    if (interruptSeenFlag.load(std::memory_order_relaxed)) reportInterrupt();
     loopLockHoldAtPassEnd();
     return breakFlag.load() != 0;
 }
@@ -849,9 +1174,14 @@ private:
 
 conValue &whileLoop(conValue &result, parseNode *node) {
     loopScope scope;
+    const bool shortcuts = scalarShortcutAllowed();
+    passCondition condition;
+    planCondition(condition, operand(node, 0), shortcuts);
+    passBody body;
+    planBody(body, operand(node, 1), shortcuts);
     for (;;) {
-        if (evaluate(operand(node, 0)).lvalue == 0) break;
-        runStatement(operand(node, 1));
+        if (!condition.holds()) break;
+        body.run();
         if (endOfPass()) {
             scope.markBroken();
             break;
@@ -911,8 +1241,10 @@ conValue &countingLoop(conValue &result, parseNode *node) {
         yyerror("IDL type loops must have integer arguments");
         return result = makeIntegerValue(0);
     }
+    passBody body;
+    planBody(body, operand(node, 2), scalarShortcutAllowed());
     while (peekVariableRow(index).lvalue <= limit) {
-        runStatement(operand(node, 2));
+        body.run();
         bool last = false;
         // The step past the largest integer would start over at the
         // smallest one and never end the loop. Under the write side: the
@@ -936,9 +1268,16 @@ conValue &countingLoop(conValue &result, parseNode *node) {
 conValue &generalLoop(conValue &result, parseNode *node) {
     loopScope scope;
     evaluate(operand(node, 0));
-    while (evaluate(operand(node, 1)).lvalue != 0) {
-        runStatement(operand(node, 3));
-        evaluate(operand(node, 2));
+    const bool shortcuts = scalarShortcutAllowed();
+    passCondition condition;
+    planCondition(condition, operand(node, 1), shortcuts);
+    passBody body;
+    planBody(body, operand(node, 3), shortcuts);
+    passStatement step;
+    planStatement(step, operand(node, 2), shortcuts);
+    while (condition.holds()) {
+        body.run();
+        step.run();
         if (endOfPass()) {
             scope.markBroken();
             break;
@@ -1136,6 +1475,11 @@ conValue &arithmetic(conValue &result, int32_t code, parseNode *node) {
 }
 
 conValue &comparison(conValue &result, int32_t code, parseNode *node) {
+    bool truth;
+    if (scalarComparison(node, truth)) {
+        setIntegerValue(result, truth ? 1 : 0);
+        return result;
+    }
     conValue left = evaluate(operand(node, 0));
     conValue right = evaluate(operand(node, 1));
     return relationalOperator(result, code, left, right);
@@ -1245,26 +1589,6 @@ conValue &operatorNode(conValue &result, parseNode *node) {
 
 namespace {
 
-// Nested evaluations under way on this thread.
-thread_local int evaluationDepth ZZ_FAST_TLS = 0;
-// The lowest address this thread's stack may reach with room to spare for
-// one more evaluation and the calls it makes (a dispatcher, a message);
-// found once per thread.
-thread_local const char *stackFloor ZZ_FAST_TLS = nullptr;
-constexpr size_t stackReserve = 512 * 1024;
-
-const char *findStackFloor() {
-    pthread_attr_t attributes;
-    void *low = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstack(&attributes, &low, &size);
-        pthread_attr_destroy(&attributes);
-    }
-    if (!low || size <= 2 * stackReserve) return reinterpret_cast<const char *>(1);
-    return static_cast<const char *>(low) + stackReserve;
-}
-
 // Counts one nested evaluation for its lifetime; refuses it past the depth
 // limit or when the stack is close to its end.
 struct depthGuard {
@@ -1286,18 +1610,6 @@ struct depthGuard {
 // Set while the statement being run has hit the depth limit: the message
 // is printed once per statement.
 bool depthReported = false;
-
-// The shortcut nests a few plain calls without counting them: it is taken
-// only where the general evaluation of as many levels would not hit the
-// depth limit or the end of the stack either.
-bool scalarShortcutAllowed() {
-    if (!scalarShortcutsEnabled.load(std::memory_order_relaxed)) return false;
-    if (evaluationDepth + scalarShortcutDepth + 2 >= maxEvaluationDepth) return false;
-    if (!stackFloor) stackFloor = findStackFloor();
-    char here;
-    return reinterpret_cast<uintptr_t>(&here) >
-           reinterpret_cast<uintptr_t>(stackFloor) + 64 * 1024;
-}
 
 conValue &dispatchNode(conValue &result, parseNode *node);
 

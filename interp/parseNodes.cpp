@@ -274,6 +274,7 @@ void freeNode(parseNode *node) {
 
 void initProtectedTemporaries(int32_t count) {
     protectedSlots.assign(static_cast<size_t>(std::max<int32_t>(count, 0)), nullptr);
+    wantSweep();
 }
 
 void protectTemporary(const void *pointer) {
@@ -286,6 +287,7 @@ void protectTemporary(const void *pointer) {
     if (firstFree == protectedSlots.size())
         protectedSlots.resize(protectedSlots.size() + protectedGrowth, nullptr);
     protectedSlots[firstFree] = pointer;
+    wantSweep();
 }
 
 bool isProtectedTemporary(const void *pointer) {
@@ -295,6 +297,7 @@ bool isProtectedTemporary(const void *pointer) {
 
 void clearProtectedTemporaries() {
     std::fill(protectedSlots.begin(), protectedSlots.end(), nullptr);
+    wantSweep();
 }
 
 const std::vector<const void *> &protectedTemporaryList() { return protectedSlots; }

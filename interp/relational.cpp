@@ -6,6 +6,7 @@
 #include "Fits.h"
 #include "davaveTokens.h"
 #include "evaluator.h"
+#include "numberCompare.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txOutput.h"
@@ -46,25 +47,6 @@ void integerToReal(conValue &v) {
     if (v.type != typeCon) return;
     v.type = typeDbl;
     v.dvalue = static_cast<double>(v.lvalue);
-}
-
-template <typename T> bool compare(int32_t code, const T &a, const T &b) {
-    switch (code) {
-    case '<':
-        return a < b;
-    case '>':
-        return a > b;
-    case EQ:
-        return a == b;
-    case NE:
-        return a != b;
-    case GE:
-        return a >= b;
-    case LE:
-        return a <= b;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -114,14 +96,14 @@ conValue &relationalOperator(conValue &result, int32_t code, conValue &left, con
     case typeCon:
         // Also pairs the promotion leaves alone (string arrays, lists):
         // their integer fields are compared.
-        return result = makeIntegerValue(compare(code, left.lvalue, right.lvalue) ? 1 : 0);
+        return result = makeIntegerValue(compareNumbers(code, left.lvalue, right.lvalue) ? 1 : 0);
     case typeDbl:
         // C comparisons: with a NaN only != holds.
-        return result = makeIntegerValue(compare(code, left.dvalue, right.dvalue) ? 1 : 0);
+        return result = makeIntegerValue(compareNumbers(code, left.dvalue, right.dvalue) ? 1 : 0);
     case typeStr: {
         if (left.type != typeStr || right.type != typeStr) return result = makeFailedValue();
         const int order = std::strcmp(left.svalue->c_str(), right.svalue->c_str());
-        return result = makeIntegerValue(compare(code, order, 0) ? 1 : 0);
+        return result = makeIntegerValue(compareNumbers(code, order, 0) ? 1 : 0);
     }
     case typeCom:
     case typeFits:

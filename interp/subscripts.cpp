@@ -71,22 +71,6 @@ const char *nameOf(int32_t index) { return variableName(index).c_str(); }
 
 // ---- Bounds ---------------------------------------------------------------------
 
-// A bound beyond the 32-bit range (or NaN) is pinned to its end, where every
-// range check refuses it.
-int32_t pinToInt32(double d) {
-    if (std::isnan(d) || d <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (d >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(d);
-}
-
-int32_t pinToInt32(txint64 n) {
-    return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-}
-
-// What is added to a written bound to count it from 1: 0 in Fortran
-// notation, 1 in C notation, 1 - base for any other base.
-double baseShift() { return 1.0 - static_cast<double>(indexBase); }
-
 // Reals are truncated toward zero, except in the general rule of the array
 // read, which rounds to the nearest integer, halves away from zero (after
 // the base shift).

@@ -16,7 +16,32 @@
 // interpreter thread only.
 extern int32_t indexBase;
 
+#include <cmath>
+
 #include "davaveNodes.h"
+#include "txTypes.h"
+
+// A bound beyond the 32-bit range (or NaN) is pinned to its end, where every
+// range check refuses it.
+inline int32_t pinToInt32(double d) {
+    if (std::isnan(d) || d <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (d >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(d);
+}
+inline int32_t pinToInt32(txint64 n) {
+    return n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+// What is added to a written bound to count it from 1: 0 in Fortran
+// notation, 1 in C notation, 1 - base for any other base.
+inline double baseShift() { return 1.0 - static_cast<double>(indexBase); }
+
+// A number written as a bound, truncated toward zero and counted from 1
+// (integers are shifted exactly as reals are).
+inline int32_t truncatedBound(int32_t n) {
+    return pinToInt32(static_cast<double>(n) + baseShift());
+}
+inline int32_t truncatedBound(double d) { return pinToInt32(std::trunc(d) + baseShift()); }
 
 // Evaluates and normalises the bounds of a subscript of `value`; `node` is
 // the operator node whose second operand is the bracket list. On success

@@ -56,6 +56,7 @@ template <typename T> struct TempPool {
         entries[slot] = p;
         registeredSinceSweep = true;
         noteFrameRegistration(kind, slot, p);
+        wantSweep();
     }
     void vacate(size_t i) {
         entries[i] = nullptr;
@@ -403,6 +404,8 @@ void pushCompiledFrame(davaveType *const *values, int count) {
 void popCompiledFrame() {
     if (frames.empty()) return;
     frames.pop_back();
+    // What only the frame held is free for the next sweep.
+    wantSweep();
     // Outside compiled code the sweep after the statement takes over.
     if (frames.empty())
         frameNotes.clear();
@@ -619,7 +622,12 @@ void clearStalePointers() {
     });
 }
 
-void collectTemporaries() {
+std::atomic<bool> sweepWanted{true};
+
+void sweepTemporaries() {
+    // Taken before the conditions are read: a condition set after this
+    // sets the flag again for the next sweep.
+    sweepWanted.store(false, std::memory_order_seq_cst);
     if (!needsFullSweep()) return;
     // The holders are fixed for the whole sweep: freeing never changes rows,
     // the protected list or the registry.
@@ -706,6 +714,7 @@ void releasePayload(const void *pointer) {
     if (--it->second <= 0) {
         holders.erase(it);
         holderReleasedSinceSweep.store(true);
+        wantSweep();
     }
 }
 

@@ -9,6 +9,7 @@
 // free. Arrays and value lists are registered at most once; strings,
 // string lists and complex numbers are not checked for duplicates.
 // Only the interpreter thread registers and sweeps.
+#include <atomic>
 #include <cstdint>
 
 #include "davaveNodes.h"
@@ -73,9 +74,22 @@ bool isReferenced(const void *pointer);
 // Nulls in every row each payload pointer that does not belong to the
 // row's type.
 void clearStalePointers();
+// Set by everything that may give the next sweep work: a registration, a
+// row reached for writing, a change of the protected list, a change of the
+// table's size and an outside holder let go (any thread). The sweep takes
+// it; while it is clear the sweep has nothing to do and is skipped, so a
+// loop pass that made no temporary and changed no pointer costs one load.
+extern std::atomic<bool> sweepWanted;
+inline void wantSweep() {
+    if (!sweepWanted.load(std::memory_order_relaxed))
+        sweepWanted.store(true, std::memory_order_release);
+}
 // The sweep: stale pointers first, then strings, string lists, complex
 // numbers, arrays and value lists.
-void collectTemporaries();
+void sweepTemporaries();
+inline void collectTemporaries() {
+    if (sweepWanted.load(std::memory_order_acquire)) sweepTemporaries();
+}
 
 // Copies a value so that the copy can be changed in place without touching
 // a variable: a payload that is held (isReferenced) is copied into a new

@@ -23,38 +23,34 @@
 
 #include "davave_thread.h"
 #include "parseNodes.h"
+#include "temporaries.h"
 #include "txOutput.h"
 
 int32_t globalVariableCount = 8;
 int32_t scopeNumber = 0;
 
+namespace variableTable {
+std::atomic<block *> blocks[maxBlocks];
+std::atomic<int32_t> slotCount{0};
+} // namespace variableTable
+
 namespace {
 
-constexpr int32_t changedWords = (variableBlockRows + 63) / 64;
+using variableTable::changedWords;
+using VariableBlock = variableTable::block;
+using variableTable::blockOf;
+using variableTable::blocks;
+using variableTable::slotCount;
+constexpr int32_t maxVariableBlocks = variableTable::maxBlocks;
 
-struct VariableBlock {
-    conValue rows[variableBlockRows];
-    std::atomic<const txString *> names[variableBlockRows];
-    // Bit r % 64 of word r / 64: row r may have changed since the last take.
-    std::atomic<uint64_t> changed[changedWords];
-};
-
-// Room for 6.5 million variables; the directory itself never moves.
-constexpr int32_t maxVariableBlocks = 1 << 16;
-std::atomic<VariableBlock *> variableBlocks[maxVariableBlocks];
 // Blocks allocated so far (some may lie beyond the row count after a reset).
 int32_t allocatedBlocks = 0;
-std::atomic<int32_t> slotCount{0};
 
 const txString emptyName;
 // Names replaced while a reader might still look at them.
 std::vector<const txString *> retiredNames;
 // Rows that createStatementVariable made new in the current statement.
 std::vector<int32_t> statementRows;
-
-VariableBlock &blockOf(int32_t index) {
-    return *variableBlocks[index / variableBlockRows].load(std::memory_order_relaxed);
-}
 
 std::atomic<const txString *> &nameSlot(int32_t index) {
     return blockOf(index).names[index % variableBlockRows];
@@ -74,6 +70,7 @@ void markChanged(VariableBlock &block, int32_t row) {
     if (!(word.load(std::memory_order_relaxed) & bit)) {
         word.fetch_or(bit, std::memory_order_acq_rel);
         anyRowMarked.store(true, std::memory_order_release);
+        wantSweep();
     }
 }
 
@@ -85,9 +82,14 @@ conValue &changingRow(int32_t index) {
     return block.rows[row];
 }
 
+bool isBuffer1Name(const txString *name) { return name && *name == "buffer1"; }
+
 // Caller holds the write side.
 void setName(int32_t index, const txString *name) {
-    const txString *old = nameSlot(index).exchange(name, std::memory_order_acq_rel);
+    VariableBlock &block = blockOf(index);
+    const int32_t row = index % variableBlockRows;
+    block.namedBuffer1[row].store(isBuffer1Name(name), std::memory_order_relaxed);
+    const txString *old = block.names[row].exchange(name, std::memory_order_acq_rel);
     if (old) retiredNames.push_back(old);
 }
 
@@ -102,6 +104,7 @@ void emptyBlock(VariableBlock &block) {
     for (int32_t i = 0; i < variableBlockRows; ++i) {
         markChanged(block, i);
         block.rows[i] = conValue{};
+        block.namedBuffer1[i].store(false, std::memory_order_relaxed);
         const txString *old = block.names[i].exchange(nullptr, std::memory_order_acq_rel);
         if (old) retiredNames.push_back(old);
     }
@@ -117,15 +120,17 @@ void growTable() {
         std::abort();
     }
     if (block < allocatedBlocks) {
-        emptyBlock(*variableBlocks[block].load(std::memory_order_relaxed));
+        emptyBlock(*blocks[block].load(std::memory_order_relaxed));
     } else {
         VariableBlock *fresh = new VariableBlock();
         for (auto &name : fresh->names) name.store(nullptr, std::memory_order_relaxed);
         for (auto &word : fresh->changed) word.store(0, std::memory_order_relaxed);
-        variableBlocks[block].store(fresh, std::memory_order_release);
+        for (auto &flag : fresh->namedBuffer1) flag.store(false, std::memory_order_relaxed);
+        blocks[block].store(fresh, std::memory_order_release);
         allocatedBlocks = block + 1;
     }
     slotCount.store(count + variableBlockRows, std::memory_order_release);
+    wantSweep();
 }
 
 void ensureTable() {
@@ -191,30 +196,21 @@ int32_t createVariableImpl(const txString &name, bool *created) {
 void initVariableTable() {
     DataWriteLocker lock(&dataLock());
     for (int32_t b = 0; b < allocatedBlocks; ++b)
-        emptyBlock(*variableBlocks[b].load(std::memory_order_relaxed));
+        emptyBlock(*blocks[b].load(std::memory_order_relaxed));
     if (allocatedBlocks == 0) {
         growTable();
     } else {
         slotCount.store(variableBlockRows, std::memory_order_release);
     }
+    wantSweep();
     deleteRetiredNames();
     statementRows.clear();
 }
 
-int32_t variableSlotCount() { return slotCount.load(std::memory_order_acquire); }
-
 conValue &variableRow(int32_t index) { return changingRow(index); }
 
-conValue &rowForScalarWrite(int32_t index) {
-    return blockOf(index).rows[index % variableBlockRows];
-}
-
-const conValue &peekVariableRow(int32_t index) {
-    return blockOf(index).rows[index % variableBlockRows];
-}
-
 conValue *unrecordedVariableRows(int32_t block) {
-    return variableBlocks[block].load(std::memory_order_acquire)->rows;
+    return blocks[block].load(std::memory_order_acquire)->rows;
 }
 
 void takeChangedVariableRows(std::vector<int32_t> &rows) {
@@ -226,7 +222,7 @@ void takeChangedVariableRows(std::vector<int32_t> &rows) {
         return;
     const int32_t count = variableSlotCount();
     for (int32_t b = 0; b * variableBlockRows < count; ++b) {
-        VariableBlock &block = *variableBlocks[b].load(std::memory_order_acquire);
+        VariableBlock &block = *blocks[b].load(std::memory_order_acquire);
         for (int32_t w = 0; w < changedWords; ++w) {
             if (!block.changed[w].load(std::memory_order_relaxed)) continue;
             uint64_t bits = block.changed[w].exchange(0, std::memory_order_acq_rel);

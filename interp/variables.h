@@ -13,6 +13,7 @@
 //
 // A name that ends in "_" is temporary (locals of user functions and other
 // generated names) and is removed after each top-level statement.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,27 @@
 
 // Rows per block: the table starts with one block and grows by one block.
 constexpr int32_t variableBlockRows = 100;
+
+// The layout of the table, for the inline reads below; only variables.cpp
+// changes it.
+namespace variableTable {
+constexpr int32_t changedWords = (variableBlockRows + 63) / 64;
+struct block {
+    conValue rows[variableBlockRows];
+    std::atomic<const txString *> names[variableBlockRows];
+    // Bit r % 64 of word r / 64: row r may have changed since the last take.
+    std::atomic<uint64_t> changed[changedWords];
+    // Whether the row's name is "buffer1"; set with the name.
+    std::atomic<bool> namedBuffer1[variableBlockRows];
+};
+// Room for 6.5 million variables; the directory itself never moves.
+constexpr int32_t maxBlocks = 1 << 16;
+extern std::atomic<block *> blocks[maxBlocks];
+extern std::atomic<int32_t> slotCount;
+inline block &blockOf(int32_t index) {
+    return *blocks[index / variableBlockRows].load(std::memory_order_relaxed);
+}
+} // namespace variableTable
 
 // The first rows that stay global inside user functions (the predefined
 // variables).
@@ -34,21 +56,36 @@ extern int32_t scopeNumber;
 void initVariableTable();
 
 // Number of rows (free ones included).
-int32_t variableSlotCount();
+inline int32_t variableSlotCount() {
+    return variableTable::slotCount.load(std::memory_order_acquire);
+}
 // The row and name of an index in [0, variableSlotCount()). The empty name
 // marks a free row. variableRow records the row as changed (its callers may
 // write through the reference); peekVariableRow only reads.
 conValue &variableRow(int32_t index);
-const conValue &peekVariableRow(int32_t index);
+inline const conValue &peekVariableRow(int32_t index) {
+    return variableTable::blockOf(index).rows[index % variableBlockRows];
+}
 // The row, for a write that changes none of its payload pointers (the
 // step of a loop counter): not recorded.
-conValue &rowForScalarWrite(int32_t index);
+inline conValue &rowForScalarWrite(int32_t index) {
+    return variableTable::blockOf(index).rows[index % variableBlockRows];
+}
 const txString &variableName(int32_t index);
+// Whether the variable of the row is named "buffer1" (which must stay a
+// FITS value): one load, kept with the row's name. The flag stays at its
+// place for the life of the process.
+inline const std::atomic<bool> &buffer1FlagOf(int32_t index) {
+    return variableTable::blockOf(index).namedBuffer1[index % variableBlockRows];
+}
+inline bool isBuffer1Variable(int32_t index) {
+    return buffer1FlagOf(index).load(std::memory_order_relaxed);
+}
 
 // For the sweep of temporaries: the rows reached for writing (variableRow,
 // stores that put or replace a payload pointer, creation, the removal of
-// locals, emptying the table) since the previous call, in increasing order; the record starts afresh. Rows of the
-// current table only.
+// locals, emptying the table) since the previous call, in increasing order; the record starts
+// afresh. Rows of the current table only.
 void takeChangedVariableRows(std::vector<int32_t> &rows);
 // The variableBlockRows rows of one block (block < variableSlotCount() /
 // variableBlockRows). Writes through it are not recorded as changes.
@@ -75,6 +112,23 @@ void clearLocalVariables();
 void storeVariable(int32_t index, const conValue &value);
 // The same for a caller that holds the write side already.
 void storeVariableHeld(int32_t index, const conValue &value);
+// storeVariableHeld of the record of a number (typeCon with the integer and
+// a zero real, or typeDbl with the real and a zero integer, every pointer
+// null) for a caller that holds the write side, written field by field; a
+// number over a number changes no pointer the sweep of temporaries keeps
+// track of. False, with nothing done, when the row holds a pointer.
+inline bool storeNumberHeld(conValue &slot, bool integer, int32_t l, double d) {
+    if (slot.cvalue || slot.svalue || slot.fvalue || slot.ffvalue || slot.arrvalue ||
+        slot.txarrvalue || slot.name)
+        return false;
+    slot.type = integer ? typeCon : typeDbl;
+    slot.lvalue = integer ? l : 0;
+    slot.dvalue = integer ? 0.0 : d;
+    return true;
+}
+inline bool storeNumberHeld(int32_t index, bool integer, int32_t l, double d) {
+    return storeNumberHeld(rowForScalarWrite(index), integer, l, d);
+}
 // Removes a variable: its name becomes empty; its record keeps its
 // pointers until the row is reused.
 void removeVariable(int32_t index);

@@ -166,8 +166,9 @@ TEST(ArgumentScope, EveryContextPrintsWhatTheConsolePrints) {
             EXPECT_EQ(run->at(n + " function in function"), inFunction3) << s << which;
         }
         // The routines leave the globals alone.
-        EXPECT_EQ(plain.at(n + " globals after"), (Lines{"k: no such variable; assuming filename.",
-                                                         "Could not open file for reading"}))
+        EXPECT_EQ(plain.at(n + " globals after"),
+                  (Lines{"k: no such variable; assuming filename.",
+                         "Could not open file for reading: k (no such file)"}))
             << s;
         EXPECT_EQ(shadowed.at(n + " globals after"), Lines{"100"}) << s;
     }

@@ -153,3 +153,91 @@ TEST(ScalarShortcut, OnlyForTheDispatcherThatInstalledIt) {
     EXPECT_EQ(variable("x")->type, typeDbl);
     EXPECT_EQ(variable("x")->dvalue, std::sin(1.0));
 }
+
+// Loops look at the shape of their statements once and then run the number
+// statements the short way: every loop here must leave the same variables
+// and print the same texts as the general evaluation of each pass, also
+// where a pass changes a type, fails, or reads outside an array.
+TEST(ScalarShortcut, LoopsGiveTheSameAsTheGeneralEvaluation) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> lines;
+        std::vector<const char *> names;
+    };
+    const std::vector<Case> cases = {
+        {"counting and C-style loops, while, ++ and --",
+         {"x = 0", "for (i = 1; i <= 1000; i++) x = x + 1", "y = 0.5",
+          "for (j = 10; j > 0; j--) y = y * 2 - j", "k = 0", "while (k < 7.5) k++", "z = 0",
+          "for (m = 1.5; m <= 4; m++) z = z + m", "q = 2147483640",
+          "for (p = 0; p < 20; p++) q = q + 1"},
+         {"x", "i", "y", "j", "k", "z", "m", "q", "p"}},
+        {"comparisons of integers, reals and NaN",
+         {"nan = 0.0 / 0.0", "c = 0", "for (i = 1; i != 5; i++) c = c + 1", "d = 0",
+          "for (e = 0.25; e < 3; e++) d = d + 1", "f = 0", "while (nan != nan && f < 3) f++",
+          "g = 0", "while (nan < 1) g++", "h = 0", "for (t = 3; t >= 2.5; t--) h = h + t"},
+         {"c", "i", "d", "e", "f", "g", "h", "t"}},
+        {"element reads",
+         {"a = [1.5, 2.5, 3.5, 4.5]",
+          "s = 0",
+          "for i = 1, 4 { s = s + a[i] }",
+          "u = 0",
+          "for i = 1, 4 u = u + a[i - 0.5] * a[4.9]",
+          "m = [[1,2,3],[4,5,6]]",
+          "v = 0",
+          "for i = 1, 6 v = v + m[i]",
+          "w = 0",
+          "for i = 0, 5 w = w + a[i]",
+          "b = fits(3) + 7",
+          "bb = 0",
+          "for i = 1, 3 bb = bb + b[i] * i",
+          "t = 0",
+          "for (x = 1.7; x < 5; x++) t = t + a[x]",
+          "c = [1, 2, 3]",
+          "tc = 0",
+          "for i = 1, 3 { tc = tc + c[i]; if (i == 2) c = 5 }",
+          "k = 3",
+          "tk = 0",
+          "for i = 1, 3 tk = a[k] - tk"},
+         {"s", "u", "v", "w", "bb", "i", "t", "x", "tc", "c", "tk"}},
+        {"element reads in C notation and of complex arrays",
+         {"a = [10, 20, 30]", "cnotation", "s = 0", "for (i = 0; i < 3; i++) s = s + a[i]",
+          "fortrannotation", "z = [1 + 2i, 3]", "r = 0", "for i = 1, 2 r = r + z[i]",
+          "setindexbase(5)", "n = 0", "for (i = 5; i <= 7; i++) n = n + a[i]", "setindexbase(1)"},
+         {"s", "r", "n", "i"}},
+        {"a pass that changes a type or fails",
+         {"x = 0", "for i = 1, 5 { x = x + 1; if (i == 3) x = [1, 2] }", "y = 1",
+          "for i = 1, 4 { y = y + \"a\" }", "w = 0", "for i = 1, 3 { w = w + i; w = 2.5 * w }",
+          "st = \"\"", "for i = 1, 3 st = st + i", "e = 0", "for i = 1, 3 e = e + nosuchvar"},
+         {"x", "y", "w", "st", "e", "i"}},
+        {"buffer1, tmpmem and the loop variable inside the body",
+         {"buffer1 = fits(2)", "for i = 1, 3 buffer1 = i + 1", "for i = 1, 2 tmpmem = 100 + i",
+          "c = 0", "for (i = 1; i <= 10; i++) { i = i + 1; c = c + i }"},
+         {"buffer1", "tmpmem", "c", "i"}},
+        {"statements that print, call user functions and break",
+         {"function twice, v { twice = 2 * v; }", "s = 0",
+          "for i = 1, 4 { s = s + twice(i); print s }", "b = 0",
+          "for (i = 1; i <= 100; i++) { b = b + 1; if (b == 7) break }", "k = 0",
+          "for i = 1, 3 { k = k + 1; k++; print k }"},
+         {"s", "b", "k", "i"}},
+    };
+    for (const Case &c : cases) {
+        Outcome outcome[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            setScalarShortcutsEnabled(fast == 1);
+            outcome[fast].texts = runLines(c.lines);
+            for (const char *name : c.names)
+                outcome[fast].records.push_back(std::string(name) + ": " +
+                                                describe(variable(name)));
+        }
+        setScalarShortcutsEnabled(true);
+        EXPECT_EQ(outcome[0].records, outcome[1].records) << c.what;
+        EXPECT_EQ(outcome[0].texts, outcome[1].texts) << c.what;
+    }
+    // What some of them give.
+    runLines(cases[0].lines);
+    EXPECT_EQ(variable("x")->lvalue, 1000);
+    EXPECT_EQ(variable("q")->lvalue, -2147483647 + 11); // wrapped
+    runLines(cases[2].lines);
+    EXPECT_EQ(variable("s")->dvalue, 12.0);
+    EXPECT_EQ(variable("v")->dvalue, 21.0);
+}
