@@ -19,20 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "console_cases.h"
 #include "console_process.h"
 #include "console_runner.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct SizeCase {
-    const char *what;
-    const char *setup;
-    const char *call;
-    // The lines right after the call, in this order; more may follow.
-    Lines expected;
-};
+using SizeCase = ConsoleCase;
 
 // A file of three frames, sky, flat and masks for the weighted
 // shift-and-add.
@@ -110,13 +103,6 @@ const SizeCase sizeCases[] = {
      {"wsa: Reading image no.     1... number of speckles = 0"}},
 };
 
-void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.what; }
-
-bool sanitizerReported(const std::string &output) {
-    return output.find("Sanitizer") != std::string::npos ||
-           output.find("runtime error:") != std::string::npos;
-}
-
 // The largest resident size of any child waited for so far, in bytes.
 long childPeakBytes() {
     struct rusage usage {};
@@ -127,30 +113,11 @@ long childPeakBytes() {
 class HostileSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(HostileSizes, EndWithAResultOrOneLineAndTheSessionGoesOn) {
-    const SizeCase &c = GetParam();
-    const std::string script = std::string(c.setup) + "\nprint \"--start--\"\n" + c.call + "\nprint 1+1\n";
-    const ConsoleRun run =
-        runConsole(script, "env -u DAVAVE HOME=/nonexistent-home ASAN_OPTIONS=detect_leaks=0");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(sanitizerReported(run.output)) << run.output;
-    bool seen = false;
-    const Lines out = linesAfterStart(run, &seen);
-    ASSERT_TRUE(seen) << run.output;
-    ASSERT_GE(out.size(), c.expected.size() + 1) << run.output;
-    const Lines head(out.begin(), out.begin() + static_cast<long>(c.expected.size()));
-    EXPECT_EQ(head, c.expected) << run.output;
-    EXPECT_EQ(out.back(), "2") << run.output;
+    runConsoleCase(GetParam());
     EXPECT_LT(childPeakBytes(), 500L << 20);
 }
 
-std::string caseName(const ::testing::TestParamInfo<SizeCase> &info) {
-    std::string name;
-    for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName<SizeCase>);
 
 // ---- Long calls and the interrupt ------------------------------------------------------------
 
@@ -220,13 +187,7 @@ TEST_P(LongCallInterrupt, EndsWithInterruptEncounteredAndKeepsTheVariables) {
     EXPECT_EQ(console.exitStatus(), 0);
 }
 
-std::string longCaseName(const ::testing::TestParamInfo<LongCase> &info) {
-    std::string name;
-    for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases), longCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases),
+                         caseName<LongCase>);
 
 } // namespace
