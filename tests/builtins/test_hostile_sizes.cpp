@@ -159,8 +159,13 @@ long childPeakBytes() {
 class HostileSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(HostileSizes, EndWithAResultOrOneLineAndTheSessionGoesOn) {
+    // The peak of all children waited for so far: it speaks for this run
+    // while no earlier child of this program (another test run in the same
+    // process) went past the limit.
+    constexpr long limit = 500L << 20;
+    const long before = childPeakBytes();
     runConsoleCase(GetParam());
-    EXPECT_LT(childPeakBytes(), 500L << 20);
+    if (before < limit) EXPECT_LT(childPeakBytes(), limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName<SizeCase>);
