@@ -1,12 +1,7 @@
 // Roots of a polynomial held as an array of coefficients, through GSL's
 // complex polynomial solver (the eigenvalues of the companion matrix).
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <gsl/gsl_poly.h>
@@ -15,6 +10,7 @@
 #include "memoryBound.h"
 #include "txNumeric.h"
 #include "txOutput.h"
+#include "workerWait.h"
 
 namespace {
 
@@ -22,9 +18,6 @@ namespace {
 struct solveJob {
     std::vector<double> a, z;
     int status = -1;
-    bool finished = false;
-    std::mutex mutex;
-    std::condition_variable done;
 };
 
 void runSolver(solveJob &job) {
@@ -48,26 +41,10 @@ constexpr size_t threadedSolverTerms = 200;
 bool solvePolynomial(std::vector<double> a, std::vector<double> &z) {
     auto job = std::make_shared<solveJob>();
     job->a = std::move(a);
-    if (job->a.size() < threadedSolverTerms) {
+    if (job->a.size() < threadedSolverTerms)
         runSolver(*job);
-    } else {
-        try {
-            std::thread([job] {
-                runSolver(*job);
-                std::lock_guard<std::mutex> lock(job->mutex);
-                job->finished = true;
-                job->done.notify_all();
-            }).detach();
-        } catch (const std::system_error &) {
-            runSolver(*job);
-            job->finished = true;
-        }
-        std::unique_lock<std::mutex> lock(job->mutex);
-        while (!job->finished) {
-            if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
-            job->done.wait_for(lock, std::chrono::milliseconds(20));
-        }
-    }
+    else if (!runWhileWaitingForInterrupt([job] { runSolver(*job); }))
+        return false;
     if (job->status != 0) return false;
     z = std::move(job->z);
     return true;

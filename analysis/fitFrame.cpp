@@ -3,14 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_multifit_nlin.h>
@@ -18,6 +13,7 @@
 #include "Fits.h"
 #include "memoryBound.h"
 #include "txOutput.h"
+#include "workerWait.h"
 
 FitPoints::FitPoints(const Fits &xs, const Fits &ys, const Fits &errors) {
     const txint64 n = xs.elementCount;
@@ -84,9 +80,6 @@ struct fitJob {
     // Set by a caller that stopped waiting: the run ends at its next model
     // evaluation.
     std::atomic<bool> abandoned{false};
-    bool finished = false;
-    std::mutex mutex;
-    std::condition_variable done;
 
     bool stopped() const {
         return abandoned.load(std::memory_order_relaxed) || interruptRequested();
@@ -175,26 +168,9 @@ bool runJob(const std::shared_ptr<fitJob> &job) {
         solve(*job);
         return !interruptRequested();
     }
-    try {
-        std::thread([job] {
-            solve(*job);
-            std::lock_guard<std::mutex> lock(job->mutex);
-            job->finished = true;
-            job->done.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        solve(*job);
-        return !interruptRequested();
-    }
-    std::unique_lock<std::mutex> lock(job->mutex);
-    while (!job->finished) {
-        if (interruptRequested()) {
-            job->abandoned.store(true);
-            return false;
-        }
-        job->done.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    return !interruptRequested();
+    if (runWhileWaitingForInterrupt([job] { solve(*job); })) return true;
+    job->abandoned.store(true);
+    return false;
 }
 
 } // namespace

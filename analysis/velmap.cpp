@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "Fits.h"
@@ -66,7 +67,11 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     double c = 0.0, unused = 0.0;
     s.centroid(&c, &unused);
     out[2] = (c - crpix) * cdelt + crval;
-    out[3] = s.fwhm(static_cast<int>(std::trunc(c + 0.5)), 1, radius) * cdelt;
+    // An infinite value in the slice makes the centroid NaN: no pixel to
+    // measure the width at (the conversion would be undefined).
+    const double at = std::trunc(c + 0.5);
+    out[3] = std::fabs(at) < 1073741824.0 ? s.fwhm(static_cast<int>(at), 1, radius) * cdelt
+                                          : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace

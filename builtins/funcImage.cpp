@@ -157,13 +157,24 @@ int intArgument(const builtinFunctionCall &call, int p, int fallback) {
 
 } // namespace
 
+bool enlargedSizeAllowed(const char *name, const Fits &array, int scale) {
+    // The R4 result of scale x scale pixels a pixel (a scale below 1 is
+    // refused by the enlargement itself).
+    const txint64 s = scale < 1 ? 1 : scale;
+    return resultSizeAllowed(name, array.axisLength(1) * s, array.axisLength(2) * s, 1, 4);
+}
+
 bool functionEnlarge(builtinFunctionCall &call) {
     const int scale = intArgument(call, 1, 1), method = intArgument(call, 2, 0);
+    const Fits *source = arrayArgument(call, 0);
+    if (source && !enlargedSizeAllowed(call.name, *source, scale)) return false;
     return onWorkingArray(call, [=](Fits &a) { return a.enlarge(scale, method); });
 }
 
 bool functionMagnify(builtinFunctionCall &call) {
     const int scale = intArgument(call, 1, 1);
+    const Fits *source = arrayArgument(call, 0);
+    if (source && !enlargedSizeAllowed(call.name, *source, scale)) return false;
     const bool smoothed = call.argumentCount >= 3;
     const double fwhm = numberArgument(call, 2, 0.0);
     return onWorkingArray(call, [=](Fits &a) {

@@ -7,6 +7,7 @@
 #include "Fits.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
+#include "integerArguments.h"
 #include "raw3d.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -44,6 +45,13 @@ template <typename Op> bool transformed(builtinFunctionCall &call, Op &&op) {
 
 } // namespace
 
+bool resizedSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3) {
+    // The resized array keeps the element type; -1 keeps the planes.
+    const int width =
+        array.bitpix == Fits::C16 ? 16 : (array.bitpix < 0 ? -array.bitpix : array.bitpix) / 8;
+    return resultSizeAllowed(name, n1, n2, n3 == -1 ? array.axisLength(3) : n3, width);
+}
+
 bool functionWhere(builtinFunctionCall &call) {
     const Fits *mask = call.value(0).fvalue;
     if (!mask) return invalidFunctionArgument(call);
@@ -79,6 +87,8 @@ bool functionFlip(builtinFunctionCall &call) {
 bool functionResize(builtinFunctionCall &call) {
     const int32_t n1 = integerArgument(call, 1), n2 = integerArgument(call, 2);
     const int32_t n3 = call.argumentCount > 3 ? integerArgument(call, 3) : -1;
+    const Fits *source = call.value(0).fvalue;
+    if (source && !resizedSizeAllowed(call.name, *source, n1, n2, n3)) return false;
     return transformed(call, [&](Fits &a) { return a.resize(n1, n2, n3); });
 }
 

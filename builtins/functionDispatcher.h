@@ -280,6 +280,9 @@ bool functionNorm(builtinFunctionCall &call);
 bool functionClip(builtinFunctionCall &call);
 bool functionFlip(builtinFunctionCall &call);
 bool functionResize(builtinFunctionCall &call);
+// resize (function and procedure): whether the array resized to n1 x n2
+// (x n3, -1 keeping the planes) may be made; prints the refusal.
+bool resizedSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3);
 bool functionBoxcar(builtinFunctionCall &call);
 bool functionDpixcreate(builtinFunctionCall &call);
 bool functionDpixapply(builtinFunctionCall &call);

@@ -11,6 +11,10 @@ class Fits;
 // planes) and its sample tables may be made; prints the refusal.
 bool rebinSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3);
 
+// enlarge, magnify: whether the array enlarged by scale may be made;
+// prints the refusal.
+bool enlargedSizeAllowed(const char *name, const Fits &array, int scale);
+
 // center: moves the brightest pixel to (NAXIS1/2 + 1, NAXIS2/2 + 1), zero fill.
 bool centerOnMaximum(Fits &array);
 

@@ -210,9 +210,19 @@ bool contourPlot(const Fits &image, const Fits &levels) {
     cpglab("", "", "");
     const float tr[6] = {0, 1, 0, 0, 0, 1};
     floats data(image);
-    if (data.data() && n1 > 0 && n2 > 0 && !values.empty())
-        cpgcont(data.data(), n1, n2, 1, n1, 1, n2, values.data(), static_cast<int>(values.size()),
-                tr);
+    if (data.data() && n1 > 0 && n2 > 0 && !values.empty()) {
+        // giza walks the whole image once a level: a long list of levels
+        // over a large image is drawn a level at a time, with the
+        // operation interrupt checked in between.
+        const double work = static_cast<double>(n1) * n2 * static_cast<double>(values.size());
+        // (A level through every cell takes 0.2 s of a 300 x 300 image.)
+        const size_t part = work > 1e8 ? 1 : values.size();
+        for (size_t at = 0; at < values.size(); at += part) {
+            if (at > 0 && operationInterruptFlag.load(std::memory_order_relaxed) != 0) break;
+            const int count = static_cast<int>(std::min(part, values.size() - at));
+            cpgcont(data.data(), n1, n2, 1, n1, 1, n2, values.data() + at, count, tr);
+        }
+    }
     pgRouterEnd();
     return true;
 }

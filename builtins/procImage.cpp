@@ -72,6 +72,7 @@ bool procedureShift(procedureArguments &args) {
 
 bool procedureEnlarge(procedureArguments &args) {
     Fits *array = args.A(1);
+    if (array && !enlargedSizeAllowed(args.name(), *array, args.N(2))) return false;
     return !array || array->enlarge(args.N(2), args.count >= 3 ? args.N(3) : 0);
 }
 

@@ -3,6 +3,7 @@
 // holds the write side of the data lock around each of them, so a viewer
 // reading the array never sees it half changed.
 #include "Fits.h"
+#include "functionDispatcher.h"
 #include "procedureDispatcher.h"
 
 namespace {
@@ -26,7 +27,9 @@ bool procedureFlip(procedureArguments &args) {
 bool procedureResize(procedureArguments &args) {
     Fits *array = args.A(1);
     if (!array) return true;
-    return array->resize(args.N(2), args.N(3), args.count >= 4 ? args.N(4) : -1);
+    const int n3 = args.count >= 4 ? args.N(4) : -1;
+    if (!resizedSizeAllowed(args.name(), *array, args.N(2), args.N(3), n3)) return false;
+    return array->resize(args.N(2), args.N(3), n3);
 }
 
 bool procedureBoxcar(procedureArguments &args) {

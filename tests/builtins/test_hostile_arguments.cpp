@@ -13,22 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "console_cases.h"
 #include "console_runner.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct HostileCase {
-    const char *what;
-    // Lines typed before the call under test.
-    const char *setup;
-    // The call itself.
-    const char *call;
-    // Lines expected right after the call (results printed by the script or
-    // the call's own message), in this order; further lines may follow.
-    Lines expected;
-};
+using HostileCase = ConsoleCase;
 
 const HostileCase hostileCases[] = {
     // A complex image or beam of the old Wiener filter is refused.
@@ -113,48 +104,14 @@ const HostileCase hostileCases[] = {
     {"printf widest allowed field", "", "s = sprintf(\"%1023d\", 7)\nprint strlen(s)", {"1023"}},
 };
 
-// The case's name stands for it in the test's output.
-void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.what; }
-
-bool sanitizerReported(const std::string &output) {
-    return output.find("Sanitizer") != std::string::npos ||
-           output.find("runtime error:") != std::string::npos;
-}
-
-// The script typed: the setup, a marker, the call, and a print that shows
-// the session still answers.
-ConsoleRun runCase(const HostileCase &c) {
-    std::string script = std::string(c.setup) + "\nprint \"--start--\"\n" + c.call + "\nprint 1+1\n";
-    // What the start-up libraries leave allocated at exit is no finding of
-    // these calls: leak reports are left out.
-    return runConsole(script, "env -u DAVAVE HOME=/nonexistent-home ASAN_OPTIONS=detect_leaks=0");
-}
-
 class HostileArguments : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileArguments, EndWithAResultOrAMessageAndTheSessionGoesOn) {
-    const HostileCase &c = GetParam();
-    const ConsoleRun run = runCase(c);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(sanitizerReported(run.output)) << run.output;
-    bool seen = false;
-    const Lines out = linesAfterStart(run, &seen);
-    ASSERT_TRUE(seen) << run.output;
-    ASSERT_GE(out.size(), c.expected.size() + 1) << run.output;
-    const Lines head(out.begin(), out.begin() + static_cast<long>(c.expected.size()));
-    EXPECT_EQ(head, c.expected) << run.output;
-    // The print after the call: the last line of the run.
-    EXPECT_EQ(out.back(), "2") << run.output;
+    runConsoleCase(GetParam());
 }
 
-std::string caseName(const ::testing::TestParamInfo<HostileCase> &info) {
-    std::string name;
-    for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HostileArguments, ::testing::ValuesIn(hostileCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, HostileArguments, ::testing::ValuesIn(hostileCases),
+                         caseName<HostileCase>);
 
 // A failing call resets the variables at its output positions, and creates
 // one that a bare word names, before it checks the count and the types of

@@ -19,20 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "console_cases.h"
 #include "console_process.h"
 #include "console_runner.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct SizeCase {
-    const char *what;
-    const char *setup;
-    const char *call;
-    // The lines right after the call, in this order; more may follow.
-    Lines expected;
-};
+using SizeCase = ConsoleCase;
 
 // A file of three frames, sky, flat and masks for the weighted
 // shift-and-add.
@@ -43,7 +36,10 @@ struct SizeCase {
 const SizeCase sizeCases[] = {
     // A complex variable with an array on the right takes the plain
     // operator's complex array.
-    {"complex plus array", "m = 1i", "m += fits(2,2)\nprint getbitpix(m)\nprint naxis1(m)", {"-128", "2"}},
+    {"complex plus array",
+     "m = 1i",
+     "m += fits(2,2)\nprint getbitpix(m)\nprint naxis1(m)",
+     {"-128", "2"}},
     {"complex minus array", "m = 1i", "m -= fits(2,2)\nprint getbitpix(m)", {"-128"}},
     {"complex times array", "m = 1i", "m *= fits(2,2)\nprint getbitpix(m)", {"-128"}},
     {"complex by array", "m = 1i", "m /= fits(2,2) + 1\nprint getbitpix(m)", {"-128"}},
@@ -52,70 +48,106 @@ const SizeCase sizeCases[] = {
     {"real plus array", "x = 1.5", "x += [1,2]\nprint x[2]", {"   3.5"}},
 
     // Drawing with arguments giza cannot take.
-    {"pghist widest bin count", "pgopen \"/NULL\"\na = [1,2,3]", "pghist 2, a, 2, 2, 2147483647, 2",
+    {"pghist widest bin count",
+     "pgopen \"/NULL\"\na = [1,2,3]",
+     "pghist 2, a, 2, 2, 2147483647, 2",
      {"pghist: Argument 5 must be between 1 and 200"}},
-    {"pgcirc infinite radius", "pgopen \"/NULL\"", "pgcirc 2, 2, 1e999",
+    {"pgcirc infinite radius",
+     "pgopen \"/NULL\"",
+     "pgcirc 2, 2, 1e999",
      {"pgcirc: Argument 3 is not a finite number"}},
-    {"pgcirc huge radius", "pgopen \"/NULL\"", "pgcirc 2, 2, 1e30",
+    {"pgcirc huge radius",
+     "pgopen \"/NULL\"",
+     "pgcirc 2, 2, 1e30",
      {"pgcirc: Argument 3 is too large a radius for the window"}},
-    {"pgaxis NaN value", "pgopen \"/NULL\"",
+    {"pgaxis NaN value",
+     "pgopen \"/NULL\"",
      "pgaxis \"t\", 2, 2, 2, 2, 1e999-1e999, 1, 0, 2, 0.01, 0.01, 0.5, 1, 0",
      {"pgaxis: Argument 6 is not a finite number"}},
-    {"pgaxis tiny step", "pgopen \"/NULL\"",
+    {"pgaxis tiny step",
+     "pgopen \"/NULL\"",
      "pgaxis \"N\", 0.1, 0.1, 0.9, 0.1, 0, 1, 1e-9, 2, 0.01, 0.01, 0.5, 1, 0",
      {"pgaxis: Argument 8 asks for more than 2000 major ticks"}},
-    {"pgbox tiny step", "pgopen \"/NULL\"", "pgbox \"BCNST\", 1e-9, 0, \"BCNST\", 0, 0",
+    {"pgbox tiny step",
+     "pgopen \"/NULL\"",
+     "pgbox \"BCNST\", 1e-9, 0, \"BCNST\", 0, 0",
      {"pgbox: Argument 2 asks for more than 2000 major ticks"}},
-    {"pgpixl widest array", "pgopen \"/NULL\"\na = fits(4,4)",
+    {"pgpixl widest array",
+     "pgopen \"/NULL\"\na = fits(4,4)",
      "pgpixl a, 2147483647, 2, 1, 2147483647, 1, 2, 0, 1, 0, 1",
      {"pgpixl: Index range of 2147483647 x 2 cells beyond the 16 colours given"}},
     // The widest array drawn in part: only the cells drawn are made.
-    {"pgpixl widest array, two cells", "pgopen \"/NULL\"\na = fits(4,4)",
-     "pgpixl a, 2147483647, 2, 1, 2, 1, 2, 0, 1, 0, 1\nprint \"drawn\"", {"drawn"}},
+    {"pgpixl widest array, two cells",
+     "pgopen \"/NULL\"\na = fits(4,4)",
+     "pgpixl a, 2147483647, 2, 1, 2, 1, 2, 0, 1, 0, 1\nprint \"drawn\"",
+     {"drawn"}},
 
     // Sizes from one number.
     {"find huge FWHM", "", "r = find(fits(16,16) + 1, 2, 1e10)", {"Input Image Size is 16 by 16"}},
-    {"rebin widest", "a = fits(4,4)", "r = rebin(a, 2147483647, 2)",
-     {"rebin: size 2147483647 x 2 needs 16 GB, more than tmpmem or the free memory allows", "rebin: ",
-      "Error processing function."}},
-    {"rebin procedure widest", "a = fits(4,4)", "rebin a, 2, 2147483647\nprint naxis1(a)",
+    {"rebin widest",
+     "a = fits(4,4)",
+     "r = rebin(a, 2147483647, 2)",
+     {"rebin: size 2147483647 x 2 needs 16 GB, more than tmpmem or the free memory allows",
+      "rebin: ", "Error processing function."}},
+    {"rebin procedure widest",
+     "a = fits(4,4)",
+     "rebin a, 2, 2147483647\nprint naxis1(a)",
      {"rebin: size 2 x 2147483647 needs 16 GB, more than tmpmem or the free memory allows", "4"}},
-    {"rebin1d widest grid", "a = fits(4) + 1", "r = rebin1d(a, 2, 2147483647, 2)",
+    {"rebin1d widest grid",
+     "a = fits(4) + 1",
+     "r = rebin1d(a, 2, 2147483647, 2)",
      {"rebin1d: size 1073741822 x 1 needs 8 GB, more than tmpmem or the free memory allows",
       "rebin1d: ", "Error processing function."}},
-    {"fits widest", "", "r = fits(2147483647, 2)",
+    {"fits widest",
+     "",
+     "r = fits(2147483647, 2)",
      {"fits: size 2147483647 x 2 needs 16 GB, more than tmpmem or the free memory allows",
       "fits: ", "Error processing function."}},
-    {"polyfit2d widest degree", "a = fits(8,8) + 1", "r = polyfit2d(a, 2147483647)",
+    {"polyfit2d widest degree",
+     "a = fits(8,8) + 1",
+     "r = polyfit2d(a, 2147483647)",
      {"polyfit2d: degree 2147483647 needs 8 EB, more than tmpmem or the free memory allows",
       "polyfit2d: ", "Error processing function."}},
-    {"polyfit widest degree", "a = fits(8) + 1", "r = polyfit(a, 2147483647)",
+    {"polyfit widest degree",
+     "a = fits(8) + 1",
+     "r = polyfit(a, 2147483647)",
      {"polyfit: degree 2147483647 needs 8 EB, more than tmpmem or the free memory allows",
       "polyfit: ", "Error processing function."}},
-    {"dpixapply widest box", "a = fits(8,8) + 1\na[4,4] = 50\nd = fits(8,8)\nd[4,4] = 1",
-     "r = dpixapply(a, d, 2147483647)\nprint r[4,4]", {"     1"}},
+    {"dpixapply widest box",
+     "a = fits(8,8) + 1\na[4,4] = 50\nd = fits(8,8)\nd[4,4] = 1",
+     "r = dpixapply(a, d, 2147483647)\nprint r[4,4]",
+     {"     1"}},
+
+    // Radii and widths far beyond the image: the loops and buffers hold to
+    // the image.
+    {"3dspec widest radius",
+     "c = fits(3,3,5) + 1",
+     "r = 3dspec(c, 2, 2, -1, 2147483647)\nprint nelements(r)",
+     {"5"}},
+    {"longslit widest slit",
+     "",
+     "r = longslit(fits(8,8,4) + 1, 4, 4, 0, 1073741823)\nprint naxis1(r)",
+     {"4"}},
 
     // Centres and counts of the shift-and-add family.
-    {"ssa NaN centre", "c = fits(16,16,3) + 1", "r = ssa(c, 1e999-1e999, 2, 0, 0, 0, 0)",
+    {"ssa NaN centre",
+     "c = fits(16,16,3) + 1",
+     "r = ssa(c, 1e999-1e999, 2, 0, 0, 0, 0)",
      {"ssa: Argument 2 is not a finite number", "ssa: ", "Error processing function."}},
-    {"wsa widest centre", FRAMES_SETUP,
+    {"wsa widest centre",
+     FRAMES_SETUP,
      "r = wsa(\"{tmp}/frames.fits\", 2147483647, 8, 0.5, 3, 2, s, f, s, m, m)",
-     {"wsa: Argument 2 must be between -1073741824 and 1073741824", "wsa: ",
-      "Error processing function."}},
-    {"wsa widest smoothing", FRAMES_SETUP,
+     {"wsa: Argument 2 must be between -1073741824 and 1073741824",
+      "wsa: ", "Error processing function."}},
+    {"wsa widest smoothing",
+     FRAMES_SETUP,
      "r = wsa(\"{tmp}/frames.fits\", 8, 8, 0.5, 3, 2147483647, s, f, s, m, m)",
      {"wsa: Argument 6 must be between 0 and 1073741824", "wsa: ", "Error processing function."}},
-    {"wsa NaN in the mask", FRAMES_SETUP "\nm[3,3] = 1e999-1e999",
+    {"wsa NaN in the mask",
+     FRAMES_SETUP "\nm[3,3] = 1e999-1e999",
      "r = wsa(\"{tmp}/frames.fits\", 8, 8, 0.5, 3, 2, s, f, s, m, m)",
      {"wsa: Reading image no.     1... number of speckles = 0"}},
 };
-
-void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.what; }
-
-bool sanitizerReported(const std::string &output) {
-    return output.find("Sanitizer") != std::string::npos ||
-           output.find("runtime error:") != std::string::npos;
-}
 
 // The largest resident size of any child waited for so far, in bytes.
 long childPeakBytes() {
@@ -127,30 +159,16 @@ long childPeakBytes() {
 class HostileSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(HostileSizes, EndWithAResultOrOneLineAndTheSessionGoesOn) {
-    const SizeCase &c = GetParam();
-    const std::string script = std::string(c.setup) + "\nprint \"--start--\"\n" + c.call + "\nprint 1+1\n";
-    const ConsoleRun run =
-        runConsole(script, "env -u DAVAVE HOME=/nonexistent-home ASAN_OPTIONS=detect_leaks=0");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(sanitizerReported(run.output)) << run.output;
-    bool seen = false;
-    const Lines out = linesAfterStart(run, &seen);
-    ASSERT_TRUE(seen) << run.output;
-    ASSERT_GE(out.size(), c.expected.size() + 1) << run.output;
-    const Lines head(out.begin(), out.begin() + static_cast<long>(c.expected.size()));
-    EXPECT_EQ(head, c.expected) << run.output;
-    EXPECT_EQ(out.back(), "2") << run.output;
-    EXPECT_LT(childPeakBytes(), 500L << 20);
+    // The peak of all children waited for so far: it speaks for this run
+    // while no earlier child of this program (another test run in the same
+    // process) went past the limit.
+    constexpr long limit = 500L << 20;
+    const long before = childPeakBytes();
+    runConsoleCase(GetParam());
+    if (before < limit) EXPECT_LT(childPeakBytes(), limit);
 }
 
-std::string caseName(const ::testing::TestParamInfo<SizeCase> &info) {
-    std::string name;
-    for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName<SizeCase>);
 
 // ---- Long calls and the interrupt ------------------------------------------------------------
 
@@ -161,7 +179,8 @@ struct LongCase {
 };
 
 const LongCase longCases[] = {
-    {"dpixcreate many passes", "a = fits(300,300) + 1\na[150,150] = 100", "r = dpixcreate(a, 2, 2, 2147483647)"},
+    {"dpixcreate many passes", "a = fits(300,300) + 1\na[150,150] = 100",
+     "r = dpixcreate(a, 2, 2, 2147483647)"},
     {"polyroots 4500 coefficients", "a = fits(4500) + 1", "r = polyroots(a)"},
     {"multigauss2dfit 300 x 300",
      "naxis1 = 300\nnaxis2 = 300\na = gauss(150,150,5) + gauss(100,80,4)\ne = fits(300,300) + 1\n"
@@ -169,8 +188,11 @@ const LongCase longCases[] = {
      "r = multigauss2dfit(a, e, est)"},
     {"lucy many iterations", "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
      "r = lucy(a, b, 2147483647)"},
-    {"maxentropy many iterations", "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
+    {"maxentropy many iterations",
+     "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
      "r = maxentropy(a, b, 2147483647)"},
+    {"poly of 90000 coefficients at 90000 points", "a = fits(300,300) + 1", "r = poly(a, a)"},
+    {"contour with 90000 levels", "plotdevice = \"/NULL\"\na = fits(300,300) + 1", "contour a, a"},
     {"clean many iterations", "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
      "r = clean(a, b, 2147483647, 0.1)"},
 };
@@ -220,13 +242,7 @@ TEST_P(LongCallInterrupt, EndsWithInterruptEncounteredAndKeepsTheVariables) {
     EXPECT_EQ(console.exitStatus(), 0);
 }
 
-std::string longCaseName(const ::testing::TestParamInfo<LongCase> &info) {
-    std::string name;
-    for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases), longCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases),
+                         caseName<LongCase>);
 
 } // namespace

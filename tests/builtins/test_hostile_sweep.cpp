@@ -8,8 +8,9 @@
 // message: the process survives (most useful in a -DZZ_SANITIZE=ON build,
 // where any memory or undefined-behaviour fault ends it), the interpreter
 // goes on and a variable set before the calls keeps its value. The PGPLOT
-// procedures draw on an open /NULL device, so giza sees the arguments that
-// pass the checks.
+// procedures draw on an open /NULL device and the plotting procedures
+// (plot, contour, display, ...) with plotdevice = "/NULL", so giza sees
+// the arguments that pass the checks.
 //
 // Every call has a bound: one still running after ZZ_SWEEP_BOUND seconds
 // (5 by default) is sent the interrupt, as Ctrl-C sends it, and listed; one
@@ -21,7 +22,8 @@
 // all of them.
 //
 // Left out: the built-ins of hostileExclusions (they run programs, touch
-// the file system, open devices or windows, or wait for input).
+// the file system, open devices or windows, or wait for input), but for
+// the plotting procedures on the /NULL device.
 //
 // ZZ_SWEEP_TRACE=1 in the environment prints every call line to stderr
 // before it runs, to find the call that ends the process. ZZ_SWEEP_DUMP=dir
@@ -110,6 +112,18 @@ bool drawsWithGiza(bool function, const std::string &name) {
     for (const char *s : surfaceKit)
         if (name == s) return true;
     return name.rfind("pg", 0) == 0 || name.rfind("sb", 0) == 0;
+}
+
+// The plotting procedures open the device plotdevice names: with
+// plotdevice = "/NULL" they draw nowhere, so the sweep calls them although
+// the exclusions leave them out of the fuzz target.
+bool drawsOnThePlotDevice(bool function, const std::string &name) {
+    static const char *const plotting[] = {"plot",    "contour",    "display", "shade",
+                                           "surface", "radialplot", "spec3d",  "ssaplot"};
+    if (function) return false;
+    for (const char *p : plotting)
+        if (name == p) return true;
+    return false;
 }
 
 // The bound of one call in seconds.
@@ -249,8 +263,9 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
     for (size_t row = static_cast<size_t>(slice); row < registry.size(); row += sliceCount) {
         const builtinEntry &entry = registry[row];
         const std::string name = entry.name;
-        if (name.empty() || isHostileCallExcluded(function, name.c_str())) continue;
-        const bool giza = drawsWithGiza(function, name);
+        const bool plotting = drawsOnThePlotDevice(function, name);
+        if (name.empty() || (!plotting && isHostileCallExcluded(function, name.c_str()))) continue;
+        const bool giza = plotting || drawsWithGiza(function, name);
         std::vector<std::string> lines = {"keep = 12345"};
         const int most = std::min(entry.maximum + 1, builtinMaxArguments + 1);
         int list = 0;
@@ -259,7 +274,10 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
                 // The sample: every seventh list, shifted by the row.
                 if (!full && !dump && (list++ + static_cast<int>(row)) % 7 != 0) continue;
                 for (const sweepValue &v : sweepValues) lines.push_back(v.setter);
-                if (giza) {
+                if (plotting) {
+                    lines.push_back("pgend");
+                    lines.push_back("plotdevice = \"/NULL\"");
+                } else if (giza) {
                     lines.push_back("pgend");
                     lines.push_back("pgopen \"/NULL\"");
                 }
