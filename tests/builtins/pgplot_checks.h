@@ -32,7 +32,10 @@ inline std::string plotDirectory() {
 // The console lines a script prints (banner and start-up lines left out).
 inline std::vector<std::string> plotConsole(const std::string &script,
                                             const std::string &env = "") {
-    const ConsoleRun run = runConsole("print \"--start--\"\n" + script, env);
+    // In a sanitizer build, what giza's fontconfig leaves allocated at exit
+    // would print a leak report among the lines: leak reports are left out.
+    const ConsoleRun run =
+        runConsole("print \"--start--\"\n" + script, "ASAN_OPTIONS=detect_leaks=0 " + env);
     bool seen = false;
     std::vector<std::string> lines = linesAfterStart(run, &seen);
     EXPECT_TRUE(seen) << run.output;

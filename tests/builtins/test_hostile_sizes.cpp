@@ -203,6 +203,9 @@ class LongCallInterrupt : public ::testing::TestWithParam<LongCase> {};
 
 TEST_P(LongCallInterrupt, EndsWithInterruptEncounteredAndKeepsTheVariables) {
     const LongCase &c = GetParam();
+    // What the start-up libraries (and giza's fontconfig) leave allocated
+    // at exit is no finding of these calls: leak reports are left out.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ConsoleProcess console;
     ASSERT_GT(console.pid(), 0);
     for (const char *line : {"keep = 12345", "kept = [1, 2, 3]"}) console.send(line);

@@ -51,6 +51,12 @@
 #include "hostile_exclusions.h"
 #include "interpreterMain.h"
 
+// In a sanitizer build: fontconfig, which giza's text rendering starts,
+// keeps its caches until the process ends; LeakSanitizer reports them at
+// exit, and they are no finding of the calls (the PGPLOT routines run in
+// this process).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // The argument values, as variables set afresh before every call.

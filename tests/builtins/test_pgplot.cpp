@@ -163,8 +163,8 @@ TEST_F(Pgplot, FilesGetTheNamesAsked) {
     // An empty file part gives PGPLOT's default name.
     const std::string empty = dir + "/emptydir";
     std::system(("rm -rf " + empty + " && mkdir -p " + empty).c_str());
-    const ConsoleRun run =
-        runConsole("pgbeg 0, \"/PNG\", 1, 1\npgenv 0, 1, 0, 1, 0, 0\npgend\n", "cd " + empty + " &&");
+    const ConsoleRun run = runConsole("pgbeg 0, \"/PNG\", 1, 1\npgenv 0, 1, 0, 1, 0, 0\npgend\n",
+                                      "cd " + empty + " && ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(run.status, 0);
     std::string listing;
     if (FILE *p = popen(("ls " + empty).c_str(), "r")) {
