@@ -321,11 +321,13 @@ TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
 namespace {
 
 // After the call of an IDL routine (which counts from 0) the console
-// counts as it did before. Enabled once compiled routines restore the
-// caller's index base on their way out.
-TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
+// counts as it did before: after a return, after a procedure's end and
+// after a subscript error inside the routine.
+TEST_F(IdlMeaning, IndexBaseIsTheCallersAfterTheCall) {
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
-    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n");
+    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n"
+                          "pro show, v\n  print, v[2]\nend\n"
+                          "function beyond, v\n  return, v[5]\nend\n");
     const ConsoleRun r = run("compile \"base.pro\", /idl\n"
                              "a = [10, 20, 30]\n"
                              "print \"--0--\"\nprint a[1]\nprint indexbase()\n"
@@ -334,12 +336,23 @@ TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
                              "setindexbase 0\n"
                              "print \"--3--\"\nprint first(a)\n"
                              "print \"--4--\"\nprint a[1]\nprint indexbase()\n"
+                             "setindexbase 1\n"
+                             "print \"--5--\"\nshow a\n"
+                             "print \"--6--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--7--\"\nb = beyond(a)\n"
+                             "print \"--8--\"\nprint a[1]\nprint indexbase()\n"
                              "print \"--end--\"\n");
-    const std::vector<std::vector<double>> expected = {{10, 1}, {10}, {10, 1}, {10}, {20, 0}};
-    for (int k = 0; k < 5; ++k) {
+    const std::vector<std::vector<double>> expected = {{10, 1}, {10},    {10, 1}, {10},   {20, 0},
+                                                       {30},    {10, 1}, {},      {10, 1}};
+    for (int k = 0; k < 9; ++k) {
         std::string text;
-        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n"
-                                                                              << text << r.output;
+        const std::vector<double> got = numbersAfter(r, k, text);
+        if (k == 7) {
+            // The error is reported, whatever its numbers.
+            EXPECT_FALSE(text.empty()) << r.output;
+            continue;
+        }
+        EXPECT_EQ(got, expected[static_cast<size_t>(k)]) << k << "\n" << text << r.output;
     }
 }
 
