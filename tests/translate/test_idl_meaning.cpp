@@ -357,3 +357,36 @@ TEST_F(IdlMeaning, IndexBaseIsTheCallersAfterTheCall) {
 }
 
 } // namespace
+
+namespace {
+
+// IDL's print with several values goes through the one print entry point
+// as a compiled Davave print with several values does, and both print what
+// the interpreter's print prints for them: every value, in order, each on
+// a line of its own in this program's format (IDL would put them on one
+// line).
+TEST_F(IdlMeaning, PrintOfSeveralValuesPrintsAsTheDavavePrint) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("show.pro", "pro show3, a, b, c\n  print, a, b, c\nend\n"
+                          "pro showlit, x\n  print, 'x is', x, x*2, x/2.0\nend\n");
+    writeFile("show.davave", "procedure dshow3, a, b, c {\n  print a, b, c\n}\n");
+    const ConsoleRun r = run("compile \"show.pro\", /idl\ncompile \"show.davave\"\n"
+                             "print \"--0--\"\nshow3 1, 2.5, \"s\"\n"
+                             "print \"--1--\"\ndshow3 1, 2.5, \"s\"\n"
+                             "print \"--2--\"\nprint 1, 2.5, \"s\"\n"
+                             "print \"--3--\"\nshowlit 3\n"
+                             "print \"--4--\"\nprint \"x is\"\nprint 3\nprint 6\nprint 1.5\n"
+                             "print \"--end--\"\n");
+    std::vector<std::string> texts;
+    for (int k = 0; k < 5; ++k) {
+        std::string text;
+        numbersAfter(r, k, text);
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts[0], texts[2]) << r.output;
+    EXPECT_EQ(texts[1], texts[2]) << r.output;
+    EXPECT_EQ(texts[3], texts[4]) << r.output;
+    EXPECT_EQ(texts[2], "1\n   2.5\ns\n") << r.output;
+}
+
+} // namespace
