@@ -165,6 +165,8 @@ const char *const preamble[] = {
 
 } // namespace
 
+const char *const loopPassEnd = "davaveStatementEnd(), ";
+
 txString mapFunctionName(const txString &name) {
     return inRegistry(functionRegistry, name) ? txString("davaveFunction_" + name) : name;
 }

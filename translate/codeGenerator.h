@@ -155,6 +155,12 @@ parserText constantTemporary(const txString &literal);
 // A new constant temporary holding the complex number 0 + value i.
 parserText imaginaryTemporary(const txString &value);
 
+// What a loop's emitted text calls at the end of each pass (before the
+// condition, as the first item of a comma expression): a pass ends as a
+// statement does, freeing what it made and nothing holds, and a pending
+// interrupt ends the routine.
+extern const char *const loopPassEnd;
+
 // Thrown out of a translation that an interrupt stops (not a
 // davaveTypeException: it is no syntax error).
 struct translationInterrupted {};

@@ -22,10 +22,6 @@ parserText constant(const txString &literal) { return constantTemporary(literal)
 txString quoted(const txString *s) { return cppStringLiteral(s->c_str()); }
 void finishRoutine() { endRoutineBody(davave2cCurrent); }
 
-// A loop pass ends as a statement does: what the pass made and nothing
-// holds is freed (and an interrupt ends the routine).
-const char *const passEnd = "davaveStatementEnd(), ";
-
 // The arguments of a call text "name(a, b, ...", split at the commas that
 // stand outside parentheses, brackets, braces and string literals.
 std::vector<txString> callArguments(const txString &call) {
@@ -131,17 +127,17 @@ statement
               $$ = text({$1, ");"});
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
-                                { $$ = text({"for(", $3, ";", $5, ";", passEnd, $7, ")", $9}); }
+                                { $$ = text({"for(", $3, ";", $5, ";", loopPassEnd, $7, ")", $9}); }
     | FOR assignment ',' expression statement {
           const txString v = leadingWord(*$2);
-          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", passEnd, v, "++)", $5});
+          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", loopPassEnd, v, "++)", $5});
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
           $$ = text({"davaveProcedure_writefits(", quoted($1), ", ", t, " = ", $3, ");\n"});
       }
-    | WHILE condition statement { $$ = text({"while(", passEnd, $2, ")", $3}); }
+    | WHILE condition statement { $$ = text({"while(", loopPassEnd, $2, ")", $3}); }
     | IF condition statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
     | IF condition statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
     | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }

@@ -98,21 +98,23 @@ statement
           $$ = text({"return ", $3, ";"});
       }
     | FOR assignment ',' expression statement {
-          // The end is evaluated once, before the first pass.
+          // The end is evaluated once, before the first pass; each pass ends
+          // as a statement does (loopPassEnd).
           const txString v = leadingWord(*$2);
           const txString end = localTemporary();
-          $$ = text({"for(", $2, ", ", end, " = ", $4, "; ", v, "<=", end, "; ", v, "++)", $5});
+          $$ = text({"for(", $2, ", ", end, " = ", $4, "; ", v, "<=", end, "; ", loopPassEnd, v, "++)",
+                     $5});
       }
     | FOR assignment ',' expression ',' expression statement {
           const txString v = leadingWord(*$2);
           const txString end = localTemporary();
           const txString step = localTemporary();
           $$ = text({"for(", $2, ", ", end, " = ", $4, ", ", step, " = ", $6, "; ", step, " > 0 ? ", v,
-                     "<=", end, " : ", v, ">=", end, "; ", v, "+=", step, ")", $7});
+                     "<=", end, " : ", v, ">=", end, "; ", loopPassEnd, v, "+=", step, ")", $7});
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
     | assignment %prec LOWER_THAN_ELSE { $$ = text({$1, ";\n"}); }
-    | WHILE expression statement { $$ = text({"while(", truth($2), ")", $3}); }
+    | WHILE expression statement { $$ = text({"while(", loopPassEnd, truth($2), ")", $3}); }
     | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if (", truth($2), ")", $3}); }
     | IF expression statement ELSE statement { $$ = text({"if (", truth($2), ")", $3, " else ", $5}); }
     | '{' statement_list '}'    { $$ = text({"{\n", $2, "}\n"}); }

@@ -341,7 +341,9 @@ txString idlProcedureCall(const txString &call) {
     const std::vector<txString> parts = splitCall(call);
     const txString &name = parts[0];
     if (name == "print") {
-        // The values one after another (each on a line of its own).
+        // The values one after another through the one print entry point,
+        // as a compiled Davave print of several values does (each on a
+        // line of its own, as the interpreter's print prints them).
         if (parts.size() == 1) return "tx_output(\"\\n\");";
         if (parts.size() == 2) return "davaveProcedure_print(" + parts[1] + ");";
         txString out = "{";

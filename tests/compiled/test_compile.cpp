@@ -24,6 +24,7 @@
 #include "console_sink.h"
 #include "entriesCompile.h"
 #include "interpreterMain.h"
+#include "temporaries.h"
 
 namespace {
 
@@ -401,6 +402,65 @@ TEST(CompileInterrupt, InterruptDuringTheTranslationStartsNoCompiler) {
         EXPECT_EQ(console.texts().join("\n").toStdString(), "Interrupt encountered.") << f.name;
         EXPECT_TRUE(translatedRoutines.empty()) << f.name;
         EXPECT_TRUE(compiledFunctions.empty()) << f.name;
+    }
+}
+
+// The loops of an IDL routine end each pass as a statement ends. The
+// sub-array a pass makes is freed within the pass: the temporaries never
+// number more than a few, however many passes run (the pool's slots only
+// grow, so they show the most that were alive at once). A pending
+// interrupt ends the loop at the end of the pass it is in.
+TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    if (functionRegistry.empty()) registerFunctions();
+    if (procedureRegistry.empty()) registerProcedures();
+    const std::string path = zz::testPath("passes.pro");
+    std::ofstream(path) << "function windows, n, w\n"
+                           "  a = dindgen(n)\n"
+                           "  s = 0d\n"
+                           "  for i = 0, n - w do s = s + total(a[i:i+w-1])\n"
+                           "  k = 0\n"
+                           "  while k lt n do begin\n"
+                           "    s = s + total(a[k:k+1])\n"
+                           "    k = k + 2\n"
+                           "  endwhile\n"
+                           "  for i = n - w, 0, -1 do s = s - total(a[i:i+w-1])\n"
+                           "  return, s\n"
+                           "end\n"
+                           "pro spinfor, k\n"
+                           "  for i = 1, 3000000 do k = k + 1\n"
+                           "end\n"
+                           "pro spinwhile, k\n"
+                           "  while k lt 3000000 do k = k + 1\n"
+                           "end\n";
+    {
+        CapturedConsole console;
+        davaveProcedure_compile(davaveType(path.c_str()), "idl");
+        const std::string text = console.texts().join("\n").toStdString();
+        ASSERT_NE(text.find("Compiled function windows"), std::string::npos) << text;
+        ASSERT_NE(text.find("Compiled procedure spinwhile"), std::string::npos) << text;
+    }
+    const int n = 6000, w = 10;
+    const int32_t before = tempPoolSlots(poolFits);
+    davaveType args[2] = {davaveType(n), davaveType(w)};
+    const davaveType s = callCompiledFunction("windows", 2, args);
+    // The forward and backward window sums cancel; the while loop adds the
+    // pairs, the sum of 0 .. n-1.
+    EXPECT_DOUBLE_EQ(s.toDouble(), n * (n - 1) / 2.0);
+    EXPECT_LT(tempPoolSlots(poolFits) - before, 50);
+
+    struct spin {
+        const char *name;
+        int passes; // the passes run before the interrupt ends the loop
+    };
+    for (const spin &c : {spin{"spinfor", 1}, spin{"spinwhile", 0}}) {
+        davaveType k[1] = {davaveType(0)};
+        // The call ends there (the interpreter reports the interrupt when
+        // its statement ends); left running, the loop would count to 3e6.
+        breakFlag = 1;
+        callCompiledProcedure(c.name, 1, k);
+        breakFlag = 0;
+        EXPECT_EQ(k[0].toInt(), c.passes) << c.name;
     }
 }
 

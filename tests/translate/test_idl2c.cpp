@@ -105,12 +105,12 @@ const IdlCase idlCases[] = {
      true},
     {"pro", "for i=0, n-1 do begin\n x = x + i\nendfor",
      "\tfor(i=_c0, _c2 = davaveFunction_idlsubtract(n, _c1); i<=_c2; "
-     "i++){\nx=davaveFunction_idladd(x, i);\n}\n",
+     "davaveStatementEnd(), i++){\nx=davaveFunction_idladd(x, i);\n}\n",
      true},
     {"pro", "for i=n, 0, -2 do x = x + i",
      "\tfor(i=davaveFunction_idlcopy(n), _c2 = _c0, _c3 = davaveFunction_idlnegate(_c1); _c3 > 0 ? "
      "i<=_c2 : i>=_c2; "
-     "i+=_c3)x=davaveFunction_idladd(x, i);\n",
+     "davaveStatementEnd(), i+=_c3)x=davaveFunction_idladd(x, i);\n",
      true},
     // setrange counts from 1 whatever the index base: IDL's bounds
     // (truncated as IDL truncates them) move up by one.
@@ -175,7 +175,7 @@ const IdlCase idlCases[] = {
      true},
     {"pro", "v = ['a', 'b']", "\tv=/*[*/CREATE(2, &(_c0), &(_c1));\n", true},
     {"pro", "while (x lt 10) do x = x + 1",
-     "\twhile(davaveFunction_idltruth((davaveFunction_idlcompare(x, \"<\", "
+     "\twhile(davaveStatementEnd(), davaveFunction_idltruth((davaveFunction_idlcompare(x, \"<\", "
      "_c0))).lvalue)x=davaveFunction_idladd(x, _c1);\n",
      true},
     {"pro", "if x gt 0 then print, x",

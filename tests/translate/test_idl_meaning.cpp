@@ -321,11 +321,13 @@ TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
 namespace {
 
 // After the call of an IDL routine (which counts from 0) the console
-// counts as it did before. Enabled once compiled routines restore the
-// caller's index base on their way out.
-TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
+// counts as it did before: after a return, after a procedure's end and
+// after a subscript error inside the routine.
+TEST_F(IdlMeaning, IndexBaseIsTheCallersAfterTheCall) {
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
-    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n");
+    writeFile("base.pro", "function first, v\n  return, v[0]\nend\n"
+                          "pro show, v\n  print, v[2]\nend\n"
+                          "function beyond, v\n  return, v[5]\nend\n");
     const ConsoleRun r = run("compile \"base.pro\", /idl\n"
                              "a = [10, 20, 30]\n"
                              "print \"--0--\"\nprint a[1]\nprint indexbase()\n"
@@ -334,13 +336,57 @@ TEST_F(IdlMeaning, DISABLED_IndexBaseIsTheCallersAfterTheCall) {
                              "setindexbase 0\n"
                              "print \"--3--\"\nprint first(a)\n"
                              "print \"--4--\"\nprint a[1]\nprint indexbase()\n"
+                             "setindexbase 1\n"
+                             "print \"--5--\"\nshow a\n"
+                             "print \"--6--\"\nprint a[1]\nprint indexbase()\n"
+                             "print \"--7--\"\nb = beyond(a)\n"
+                             "print \"--8--\"\nprint a[1]\nprint indexbase()\n"
                              "print \"--end--\"\n");
-    const std::vector<std::vector<double>> expected = {{10, 1}, {10}, {10, 1}, {10}, {20, 0}};
+    const std::vector<std::vector<double>> expected = {{10, 1}, {10},    {10, 1}, {10},   {20, 0},
+                                                       {30},    {10, 1}, {},      {10, 1}};
+    for (int k = 0; k < 9; ++k) {
+        std::string text;
+        const std::vector<double> got = numbersAfter(r, k, text);
+        if (k == 7) {
+            // The error is reported, whatever its numbers.
+            EXPECT_FALSE(text.empty()) << r.output;
+            continue;
+        }
+        EXPECT_EQ(got, expected[static_cast<size_t>(k)]) << k << "\n" << text << r.output;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// IDL's print with several values goes through the one print entry point
+// as a compiled Davave print with several values does, and both print what
+// the interpreter's print prints for them: every value, in order, each on
+// a line of its own in this program's format (IDL would put them on one
+// line).
+TEST_F(IdlMeaning, PrintOfSeveralValuesPrintsAsTheDavavePrint) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("show.pro", "pro show3, a, b, c\n  print, a, b, c\nend\n"
+                          "pro showlit, x\n  print, 'x is', x, x*2, x/2.0\nend\n");
+    writeFile("show.davave", "procedure dshow3, a, b, c {\n  print a, b, c\n}\n");
+    const ConsoleRun r = run("compile \"show.pro\", /idl\ncompile \"show.davave\"\n"
+                             "print \"--0--\"\nshow3 1, 2.5, \"s\"\n"
+                             "print \"--1--\"\ndshow3 1, 2.5, \"s\"\n"
+                             "print \"--2--\"\nprint 1, 2.5, \"s\"\n"
+                             "print \"--3--\"\nshowlit 3\n"
+                             "print \"--4--\"\nprint \"x is\"\nprint 3\nprint 6\nprint 1.5\n"
+                             "print \"--end--\"\n");
+    std::vector<std::string> texts;
     for (int k = 0; k < 5; ++k) {
         std::string text;
-        EXPECT_EQ(numbersAfter(r, k, text), expected[static_cast<size_t>(k)]) << k << "\n"
-                                                                              << text << r.output;
+        numbersAfter(r, k, text);
+        texts.push_back(text);
     }
+    EXPECT_EQ(texts[0], texts[2]) << r.output;
+    EXPECT_EQ(texts[1], texts[2]) << r.output;
+    EXPECT_EQ(texts[3], texts[4]) << r.output;
+    EXPECT_EQ(texts[2], "1\n   2.5\ns\n") << r.output;
 }
 
 } // namespace
