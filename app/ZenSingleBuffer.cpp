@@ -744,10 +744,11 @@ void ZenSingleBuffer::computeCubeImage(const Fits &cube) {
     }
 }
 
-void ZenSingleBuffer::rebuildDisplayImage() {
+bool ZenSingleBuffer::rebuildDisplayImage() {
     DataReadLocker lock(&dataLock());
     Fits *f = array();
-    if (!f) return;
+    if (!f) return false;
+    const QSize before = image && !image->isNull() ? image->size() : QSize();
     bool cursorSet = false;
     if (needRescale) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -773,6 +774,7 @@ void ZenSingleBuffer::rebuildDisplayImage() {
     updateColourtable();
     needRescale = false;
     if (cursorSet) QApplication::restoreOverrideCursor();
+    return (image && !image->isNull() ? image->size() : QSize()) != before;
 }
 
 bool ZenSingleBuffer::adoptDisplayBytes() {
@@ -851,7 +853,11 @@ void ZenSingleBuffer::updateOrientation() {
 }
 
 void ZenSingleBuffer::updateScaling() {
-    rebuildDisplayImage();
+    // A display image of a new size (above all the first one of a new
+    // buffer, which replaces the placeholder the view was sized for) needs
+    // the view's size, scroll bars, centre and overview frame again, as
+    // after a zoom or a resize.
+    if (rebuildDisplayImage() && currentWidget) currentWidget->orientationChanged();
     if (auto *t = qobject_cast<ZenWidgetTable *>(currentWidget)) {
         t->updateScaling();
     } else {
