@@ -429,10 +429,12 @@ void ZenMainWindow::arrangeWidgets() {
     mainSplitter->setGeometry(0, m + 60, w, h - m - s - 60);
     // The splitter gives a larger window's height to the view alone (the
     // panel was hidden when the splitter was first laid out): the panel's
-    // share is set here.
-    // Only when the height changed: a splitter handle the user moved stays
-    // where it is while the window keeps its size.
-    if (cubeSpectrum->isVisible() && h - m - s - 60 != spectrumShareHeight)
+    // share is set here, only when the height changed since it was last
+    // set (a splitter handle the user moved stays where it is while the
+    // window keeps its size; the first share follows the panel's
+    // appearance).
+    if (cubeSpectrum->isVisible() && spectrumShareHeight >= 0 &&
+        h - m - s - 60 != spectrumShareHeight)
         giveSpectrumPanelItsShare();
 }
 
@@ -518,7 +520,9 @@ void ZenMainWindow::applyBufferOptions() {
         const bool appearing = cubeSpectrum->isHidden();
         cubeSpectrum->enableControls(o.option[5]);
         cubeSpectrum->show();
-        if (appearing) giveSpectrumPanelItsShare();
+        // After the buffer's first fit zoom, which counts on the panel
+        // not being laid out yet (ZenSingleBuffer::fitZoom).
+        if (appearing) QTimer::singleShot(0, this, &ZenMainWindow::giveSpectrumPanelItsShare);
     }
     updateToolbar();
     if (QAction *a = b->getColourmapAction()) a->setChecked(true);
@@ -532,16 +536,22 @@ void ZenMainWindow::applyBufferOptions() {
         viewingTools->clearViews();
 }
 
-void ZenMainWindow::giveSpectrumPanelItsShare() {
+int ZenMainWindow::spectrumPanelShare() const {
     // A quarter of the splitter's height, at least the panel's minimum: in
     // a large window the spectrum's axes have room to be read (at the
-    // default 800 x 500 the panel has its minimum). The console keeps its
-    // height, the view takes the rest.
+    // default 800 x 500 the panel has its minimum).
+    const int total = mainSplitter->height() - 2 * mainSplitter->handleWidth();
+    return std::max(cubeSpectrum->minimumHeight(), total / 4);
+}
+
+void ZenMainWindow::giveSpectrumPanelItsShare() {
+    // The console keeps its height, the view takes the rest.
+    if (!cubeSpectrum->isVisible()) return;
     QList<int> sizes = mainSplitter->sizes();
     if (sizes.size() != 3) return;
     const int total = mainSplitter->height() - 2 * mainSplitter->handleWidth();
     const int console = sizes[2];
-    const int panel = std::max(cubeSpectrum->minimumHeight(), total / 4);
+    const int panel = spectrumPanelShare();
     const int view = total - panel - console;
     if (view < 50) return; // too low a window: the splitter's own share stands
     mainSplitter->setSizes({view, panel, console});

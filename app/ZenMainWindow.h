@@ -190,9 +190,15 @@ private:
     void regionStatistics();
     void switchSpectralScale(bool toVelocity);
     void restoreWaitCursor();
-    // When the cube spectrum panel appears: a share of the window's height
-    // for it.
+    // When the cube spectrum panel appears and when the window's height
+    // changes: the panel's share of the height.
     void giveSpectrumPanelItsShare();
+
+public:
+    // The height the cube spectrum panel is given in the window as it is.
+    int spectrumPanelShare() const;
+
+private:
     // Polled by commandTimer: while the interpreter has been running one
     // queue line for more than half a second, the status bar's command
     // label shows the line and how long it runs, and the console's prompt

@@ -897,7 +897,11 @@ void ZenSingleBuffer::fitZoom(double factor, int mode) {
     ZenMainWindow *mw = zenMainWindow;
     if (mw && !mw->zoomChosenFlag && (is2D || is3D)) {
         const int p = mw->mainView ? mw->mainView->getWedge()->minimumHeight() : 0;
-        const int s = mw->cubeSpectrum ? mw->cubeSpectrum->minimumHeight() : 0;
+        // The panel appearing takes its share, one that goes gives back its
+        // height.
+        const int s = !mw->cubeSpectrum ? 0
+                      : is3D            ? mw->spectrumPanelShare()
+                                        : mw->cubeSpectrum->height();
         if (is3D && !mw->spectrumPanelWasVisible) c = s + p + 4;
         else if (!is3D && mw->spectrumPanelWasVisible) c = p - (s + 4);
         else c = p;
