@@ -4,15 +4,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
-#include <QUrl>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -20,7 +20,9 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -149,7 +151,8 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     mainSplitter->addWidget(cubeSpectrum);
     mainSplitter->addWidget(console);
     mainSplitter->setChildrenCollapsible(false);
-    // The console keeps its 100 pixels; the view takes what is left.
+    // The console keeps its 100 pixels; the view takes what is left (the
+    // cube spectrum panel's share: giveSpectrumPanelItsShare).
     mainSplitter->setStretchFactor(0, 1);
     mainSplitter->setStretchFactor(2, 0);
     mainSplitter->setSizes({1000, 150, 100});
@@ -182,6 +185,15 @@ ZenMainWindow::ZenMainWindow(QWidget *parent) : QMainWindow(parent) {
     logo->setToolTip(QStringLiteral("Zizuziv"));
     statusBar()->addPermanentWidget(logo);
     statusBar()->showMessage(QStringLiteral("Welcome to Zizuziv"));
+    // The running command, left of the progress bar, shown only while one
+    // runs.
+    commandLabel = new QLabel(this);
+    commandLabel->hide();
+    statusBar()->insertPermanentWidget(0, commandLabel);
+    commandTimer = new QTimer(this);
+    commandTimer->setInterval(250);
+    connect(commandTimer, &QTimer::timeout, this, &ZenMainWindow::showCommandState);
+    commandTimer->start();
 
     // 15. Connections.
     connect(console, &qtdavave::statusbartext, statusBar(),
@@ -415,6 +427,15 @@ void ZenMainWindow::arrangeWidgets() {
     const int s = statusBar()->isHidden() ? 0 : statusBar()->height();
     toolBar->setGeometry(0, m, w, 60);
     mainSplitter->setGeometry(0, m + 60, w, h - m - s - 60);
+    // The splitter gives a larger window's height to the view alone (the
+    // panel was hidden when the splitter was first laid out): the panel's
+    // share is set here, only when the height changed since it was last
+    // set (a splitter handle the user moved stays where it is while the
+    // window keeps its size; the first share follows the panel's
+    // appearance).
+    if (cubeSpectrum->isVisible() && spectrumShareHeight >= 0 &&
+        h - m - s - 60 != spectrumShareHeight)
+        giveSpectrumPanelItsShare();
 }
 
 void ZenMainWindow::resizeEvent(QResizeEvent *event) {
@@ -496,13 +517,45 @@ void ZenMainWindow::applyBufferOptions() {
     if (o.option[4]) {
         cubeSpectrum->hide();
     } else {
+        const bool appearing = cubeSpectrum->isHidden();
         cubeSpectrum->enableControls(o.option[5]);
         cubeSpectrum->show();
+        // After the buffer's first fit zoom, which counts on the panel
+        // not being laid out yet (ZenSingleBuffer::fitZoom).
+        if (appearing) QTimer::singleShot(0, this, &ZenMainWindow::giveSpectrumPanelItsShare);
     }
     updateToolbar();
     if (QAction *a = b->getColourmapAction()) a->setChecked(true);
     setWindowTitle(o.caption);
     arrangeWidgets();
+    // The tools show the buffer that is current now; a buffer without an
+    // image (a table, a list without a shown element) clears them.
+    if (ZenViewingTools::currentDataBuffer())
+        viewingTools->refreshViews();
+    else
+        viewingTools->clearViews();
+}
+
+int ZenMainWindow::spectrumPanelShare() const {
+    // A quarter of the splitter's height, at least the panel's minimum: in
+    // a large window the spectrum's axes have room to be read (at the
+    // default 800 x 500 the panel has its minimum).
+    const int total = mainSplitter->height() - 2 * mainSplitter->handleWidth();
+    return std::max(cubeSpectrum->minimumHeight(), total / 4);
+}
+
+void ZenMainWindow::giveSpectrumPanelItsShare() {
+    // The console keeps its height, the view takes the rest.
+    if (!cubeSpectrum->isVisible()) return;
+    QList<int> sizes = mainSplitter->sizes();
+    if (sizes.size() != 3) return;
+    const int total = mainSplitter->height() - 2 * mainSplitter->handleWidth();
+    const int console = sizes[2];
+    const int panel = spectrumPanelShare();
+    const int view = total - panel - console;
+    if (view < 50) return; // too low a window: the splitter's own share stands
+    mainSplitter->setSizes({view, panel, console});
+    spectrumShareHeight = mainSplitter->height();
 }
 
 void ZenMainWindow::updateToolbar() {
@@ -668,6 +721,37 @@ void ZenMainWindow::davaveProgress(int value, const QString &text) {
         progressBar->reset();
         statusBar()->clearMessage();
     }
+}
+
+void ZenMainWindow::showCommandState() {
+    int size = 0, taken = 0;
+    QString line;
+    {
+        QMutexLocker lock(&commandQueueMutex());
+        size = commandQueue().size();
+        taken = commandsTaken();
+        if (taken > 0 && taken <= size) line = commandQueue().at(taken - 1);
+    }
+    // The reader waits on the queue with every line taken: idle. So it is
+    // too without an interpreter thread, or once it has ended.
+    const bool idle = queueReaderIdleIndex.load() == size ||
+                      !davave_thread::instance().isRunning() || shutdownBegun.load();
+    if (idle || taken != commandTaken) {
+        commandTaken = idle ? -1 : taken;
+        commandClock.start();
+        if (commandLabel->isVisible()) commandLabel->hide();
+        if (davaveConsole) davaveConsole->showQueueState(false, 0);
+        return;
+    }
+    // Short commands pass without a sign.
+    const qint64 ms = commandClock.elapsed();
+    if (ms < 500) return;
+    const QString shown =
+        commandLabel->fontMetrics().elidedText(line.simplified(), Qt::ElideRight, 300);
+    commandLabel->setText(QStringLiteral("Running for %1 s: %2").arg(ms / 1000).arg(shown));
+    commandLabel->setToolTip(line);
+    if (!commandLabel->isVisible()) commandLabel->show();
+    if (davaveConsole) davaveConsole->showQueueState(true, size - taken);
 }
 
 void ZenMainWindow::restoreWaitCursor() {

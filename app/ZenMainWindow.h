@@ -2,6 +2,7 @@
 // The program's one main window: menus, tool bar, the main view with its
 // buffers, the viewing tools, the cube spectrum panel and the console, laid
 // out by hand in two splitters below the tool bar.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -10,6 +11,7 @@ class QAction;
 class QActionGroup;
 class QDragEnterEvent;
 class QDropEvent;
+class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
@@ -91,6 +93,9 @@ public:
     QStringList blinkNames;
     ZenToolBar *toolBar = nullptr;
     QProgressBar *progressBar = nullptr;
+    // "Running for 12 s: <line>" in the status bar while a line runs.
+    QLabel *commandLabel = nullptr;
+    QTimer *commandTimer = nullptr;
     QTimer *blinkTimer = nullptr;
     QActionGroup *colourmapGroup = nullptr;
     QActionGroup *viewGroup = nullptr;
@@ -185,10 +190,30 @@ private:
     void regionStatistics();
     void switchSpectralScale(bool toVelocity);
     void restoreWaitCursor();
+    // When the cube spectrum panel appears and when the window's height
+    // changes: the panel's share of the height.
+    void giveSpectrumPanelItsShare();
+
+public:
+    // The height the cube spectrum panel is given in the window as it is.
+    int spectrumPanelShare() const;
+
+private:
+    // Polled by commandTimer: while the interpreter has been running one
+    // queue line for more than half a second, the status bar's command
+    // label shows the line and how long it runs, and the console's prompt
+    // that typed lines wait; idle, both are cleared.
+    void showCommandState();
     // Runs the blink dialog and starts the blink timer.
     void startBlinking();
     // The progress display set the wait cursor (and restores only that one).
     bool waitCursorSet = false;
+    // The queue line count taken when the running line was first seen, and
+    // since when it runs.
+    int commandTaken = -1;
+    // The splitter height the cube spectrum panel's share was last set for.
+    int spectrumShareHeight = -1;
+    QElapsedTimer commandClock;
 };
 
 // The documentation address used when "helppath" is shorter than 3

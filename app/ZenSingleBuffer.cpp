@@ -744,10 +744,11 @@ void ZenSingleBuffer::computeCubeImage(const Fits &cube) {
     }
 }
 
-void ZenSingleBuffer::rebuildDisplayImage() {
+bool ZenSingleBuffer::rebuildDisplayImage() {
     DataReadLocker lock(&dataLock());
     Fits *f = array();
-    if (!f) return;
+    if (!f) return false;
+    const QSize before = image && !image->isNull() ? image->size() : QSize();
     bool cursorSet = false;
     if (needRescale) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -773,6 +774,7 @@ void ZenSingleBuffer::rebuildDisplayImage() {
     updateColourtable();
     needRescale = false;
     if (cursorSet) QApplication::restoreOverrideCursor();
+    return (image && !image->isNull() ? image->size() : QSize()) != before;
 }
 
 bool ZenSingleBuffer::adoptDisplayBytes() {
@@ -851,7 +853,11 @@ void ZenSingleBuffer::updateOrientation() {
 }
 
 void ZenSingleBuffer::updateScaling() {
-    rebuildDisplayImage();
+    // A display image of a new size (above all the first one of a new
+    // buffer, which replaces the placeholder the view was sized for) needs
+    // the view's size, scroll bars, centre and overview frame again, as
+    // after a zoom or a resize.
+    if (rebuildDisplayImage() && currentWidget) currentWidget->orientationChanged();
     if (auto *t = qobject_cast<ZenWidgetTable *>(currentWidget)) {
         t->updateScaling();
     } else {
@@ -891,7 +897,11 @@ void ZenSingleBuffer::fitZoom(double factor, int mode) {
     ZenMainWindow *mw = zenMainWindow;
     if (mw && !mw->zoomChosenFlag && (is2D || is3D)) {
         const int p = mw->mainView ? mw->mainView->getWedge()->minimumHeight() : 0;
-        const int s = mw->cubeSpectrum ? mw->cubeSpectrum->minimumHeight() : 0;
+        // The panel appearing takes its share, one that goes gives back its
+        // height.
+        const int s = !mw->cubeSpectrum ? 0
+                      : is3D            ? mw->spectrumPanelShare()
+                                        : mw->cubeSpectrum->height();
         if (is3D && !mw->spectrumPanelWasVisible) c = s + p + 4;
         else if (!is3D && mw->spectrumPanelWasVisible) c = p - (s + 4);
         else c = p;

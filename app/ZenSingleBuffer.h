@@ -107,8 +107,10 @@ public:
     void updateCubeDialog() override;
     void updateCubeDisplay() override;
 
-    // The display image.
-    void rebuildDisplayImage();
+    // The display image. rebuildDisplayImage returns whether the image
+    // took another size (the first rendering replaces the one-pixel
+    // placeholder, a new cube mode or plane size may change it).
+    bool rebuildDisplayImage();
     void updateOrientation() override;
     void updateScaling() override;
     void updateColourtable() override;

@@ -7,10 +7,10 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QKeyEvent>
-#include <QMimeData>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPainter>
@@ -20,6 +20,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+
+#include <algorithm>
 
 #include "ZenSettings.h"
 #include "davave_thread.h"
@@ -56,6 +59,34 @@ bool isExitWord(const QString &text) {
 }
 
 bool mentionsFailedRead(const QString &text) { return text.contains(QLatin1String("readfits:")); }
+
+// The text of the n-th (0-based) string or file-name literal that follows a
+// "readfits" or "newbuffer" in a command line, escapes undone; empty when
+// there is none (the name is an expression).
+QString readFileNamed(const QString &line, int n) {
+    int from = 0;
+    for (int k = 0;; ++k) {
+        const int a = line.indexOf(QLatin1String("readfits"), from, Qt::CaseInsensitive);
+        const int b = line.indexOf(QLatin1String("newbuffer"), from, Qt::CaseInsensitive);
+        const int at = a < 0 ? b : b < 0 ? a : std::min(a, b);
+        if (at < 0) return QString();
+        int i = at + 8;
+        while (i < line.size() &&
+               (line[i].isLetter() || line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('(')))
+            ++i;
+        from = i;
+        if (i >= line.size() || (line[i] != QLatin1Char('"') && line[i] != QLatin1Char('\'')))
+            continue;
+        const QChar quote = line[i];
+        QString name;
+        for (++i; i < line.size() && line[i] != quote; ++i) {
+            if (line[i] == QLatin1Char('\\') && i + 1 < line.size()) ++i;
+            name += line[i];
+        }
+        from = i;
+        if (k == n) return name;
+    }
+}
 
 } // namespace
 
@@ -188,6 +219,10 @@ qtdavave::qtdavave(QWidget *parent) : QWidget(parent) {
     connect(output, &davaveOutput::pasteRequested, this, &qtdavave::paste);
     connect(&davave_thread::instance(), SIGNAL(davaveText(QString)), this,
             SLOT(davaveText(QString)));
+    // On the interpreter thread, as each text is sent: which queue line it
+    // belongs to is known only there.
+    connect(&davave_thread::instance(), &davave_thread::davaveText, this, &qtdavave::noteFailedRead,
+            Qt::DirectConnection);
 
     // 8. The close button.
     closeLabel = new consoleCloseLabel(closePixmap(), this);
@@ -394,6 +429,46 @@ void qtdavave::dropEvent(QDropEvent *event) {
     if (!text.isEmpty()) runPastedText(text);
 }
 
+void qtdavave::noteFailedRead(const QString &text) {
+    // Only the interpreter's texts: the echo of a typed line comes from
+    // the GUI thread.
+    if (QThread::currentThread() != &davave_thread::instance()) return;
+    // The console texts of one queue line since it was taken: a failed
+    // read prints its reason first and then the line "readfits: ".
+    const int taken = commandsTaken();
+    if (taken != readNotesLine) {
+        readNotesLine = taken;
+        readNotesText.clear();
+        readNotesFailures = 0;
+    }
+    if (!mentionsFailedRead(text)) {
+        if (readNotesText.size() < 20) readNotesText.append(text.trimmed());
+        return;
+    }
+    QString line;
+    {
+        QMutexLocker lock(&commandQueueMutex());
+        if (taken > 0 && taken <= commandQueue().size()) line = commandQueue().at(taken - 1);
+    }
+    failedRead note{readFileNamed(line, readNotesFailures++),
+                    readNotesText.join(QLatin1Char('\n'))};
+    readNotesText.clear();
+    QMutexLocker lock(&failedReadsMutex);
+    failedReads.append(note);
+}
+
+QString qtdavave::failedReadMessage() {
+    failedRead note;
+    {
+        QMutexLocker lock(&failedReadsMutex);
+        if (!failedReads.isEmpty()) note = failedReads.takeFirst();
+    }
+    QString text = QStringLiteral("Could not read file");
+    if (!note.file.isEmpty()) text += QLatin1Char(' ') + note.file;
+    if (!note.reason.isEmpty()) text += QStringLiteral(":\n") + note.reason;
+    return text;
+}
+
 void qtdavave::davaveText(const QString &text) {
     pending.append(text);
     if (warningOpen) return; // held back until the box is closed
@@ -427,8 +502,8 @@ void qtdavave::showHeldWarnings() {
         appendTexts(shown);
         scrollToEnd();
         warningOpen = true;
-        QMessageBox::warning(this, QStringLiteral("Zizuziv"), QStringLiteral("Could not read file"),
-                             QMessageBox::Ok);
+        // The box names the file and gives the reason the console shows.
+        QMessageBox::warning(this, QStringLiteral("Zizuziv"), failedReadMessage(), QMessageBox::Ok);
         warningOpen = false;
     }
 }
@@ -463,6 +538,16 @@ void qtdavave::appendTexts(const QStringList &texts) {
             cursor.insertText(text);
     }
     cursor.endEditBlock();
+}
+
+void qtdavave::showQueueState(bool running, int queued) {
+    QString text = QString::fromLatin1(promptText);
+    if (running)
+        text = queued > 0 ? QStringLiteral("DAVAVE [%1 queued]> ").arg(queued)
+                          : QStringLiteral("DAVAVE [running]> ");
+    if (prompt->text() == text) return;
+    prompt->setText(text);
+    placePromptAndInput();
 }
 
 void qtdavave::placePromptAndInput() {

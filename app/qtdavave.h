@@ -5,6 +5,8 @@
 // editor).
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QMutex>
 #include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
@@ -79,6 +81,12 @@ public:
     // event-loop turn); nothing while a warning box holds them back.
     void flushOutput();
 
+    // The prompt tells whether a command is running and how many typed
+    // lines wait behind it: "DAVAVE> " when idle, "DAVAVE [running]> " or
+    // "DAVAVE [2 queued]> " while one runs. The echo of a line keeps
+    // "DAVAVE> ".
+    void showQueueState(bool running, int queued);
+
     qtdavaveInput *inputLine() const { return input; }
     davaveOutput *outputArea() const { return output; }
     QLabel *promptLabel() const { return prompt; }
@@ -125,6 +133,26 @@ private:
     void scrollToEnd();
     void placePromptAndInput();
     void showHeldWarnings();
+    // Runs on the interpreter thread for every console text: for a text
+    // that reports a failed read it records the file named in the queue
+    // line being run and the texts that line printed before (the reason).
+    void noteFailedRead(const QString &text);
+    // The warning box's text for the oldest recorded failed read:
+    // "Could not read file", the file's name and the reason.
+    QString failedReadMessage();
+
+    struct failedRead {
+        QString file, reason;
+    };
+    // Written by noteFailedRead on the interpreter thread, read on the GUI
+    // thread, in the order of the texts.
+    QMutex failedReadsMutex;
+    QList<failedRead> failedReads;
+    // noteFailedRead's own state (interpreter thread only): the queue line
+    // count it belongs to, that line's texts so far and its failures.
+    int readNotesLine = -1;
+    QStringList readNotesText;
+    int readNotesFailures = 0;
 
     qtdavaveInput *input = nullptr;
     QStringList history;

@@ -123,9 +123,16 @@ void reopenCommandQueue() {
 
 bool commandQueueClosed() { return g_commandQueueClosed.load(); }
 
+namespace {
+std::atomic<int> g_commandsTaken{0};
+} // namespace
+
 bool takeCommand(int *readIndex, QString *line) {
     QMutexLocker lock(&commandQueueMutex());
     if (*readIndex >= commandQueue().size()) return false;
     *line = commandQueue().at((*readIndex)++);
+    g_commandsTaken.store(*readIndex);
     return true;
 }
+
+int commandsTaken() { return g_commandsTaken.load(); }

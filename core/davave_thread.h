@@ -95,6 +95,10 @@ QStringList &commandQueue();
 void appendCommand(const QString &line);
 // Takes the line at *readIndex, if there is one, and advances the index.
 bool takeCommand(int *readIndex, QString *line);
+// How many queue lines the reader has taken so far (its index after the
+// last take). Read under the queue's mutex it agrees with the queue's size:
+// the line being run is the one before it.
+int commandsTaken();
 // Marks the end of the queue's input: no more lines will be appended (the
 // console tool, after its last line and "exit"). The reader then ends its
 // input once it has taken every queued line. The GUI never closes it.

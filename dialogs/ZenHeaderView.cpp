@@ -80,6 +80,12 @@ ZenHeaderView::ZenHeaderView(QWidget *parent) : QDialog(parent) {
                                               : previous + QStringLiteral("; ") +
                                                     textAreaStyle(fontFamily, fontSize));
 
+    // Return and Enter search on (keyPressEvent): no button is the
+    // dialog's default, so that they never close the viewer.
+    for (QPushButton *b : {closeButton, nextButton, wcsButton}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(searchEdit, &QLineEdit::textEdited, this, &ZenHeaderView::dosearch);
     connect(nextButton, &QPushButton::clicked, this, &ZenHeaderView::dosearchagain);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
@@ -153,7 +159,10 @@ void ZenHeaderView::keyPressEvent(QKeyEvent *event) {
         searchEdit->setFocus();
         return;
     }
-    if (event->key() == Qt::Key_F3) {
+    // Return in the search field (or anywhere in the viewer) finds the next
+    // match, as F3 does; Escape still closes.
+    if (event->key() == Qt::Key_F3 || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
         dosearchagain();
         return;
     }

@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "ActionComboBox.h"
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
@@ -76,8 +78,13 @@ template <typename W> void setShown(bool on, std::initializer_list<W *> widgets)
 ZenToolBar::ZenToolBar(QWidget *parent) : QWidget(parent) {
     // 1.
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(950, 60);
-    setFixedSize(890, 60);
+    // The bar takes the window's width between the width of its compact
+    // form and that of its one-row form; the arithmetic buttons follow
+    // (resizeEvent).
+    setFixedHeight(60);
+    setMinimumWidth(compactWidth);
+    setMaximumWidth(fullWidth);
+    resize(fullWidth, 60);
     acceptInput = true;
     // 2.-3.
     buildControls(parent);
@@ -197,9 +204,13 @@ void ZenToolBar::buildControls(QWidget *parent) {
     connect(scaleRangeCombo, QOverload<int>::of(&QComboBox::activated), this,
             &ZenToolBar::setImageLimitsScaleRange);
     scaleMethodCombo = new ActionComboBox(this);
-    scaleMethodCombo->setGeometry(410, 30, 100, 30);
     scaleMethodCombo->setToolTip(QStringLiteral("Select scale method"));
     if (mw && mw->scalingGroup) scaleMethodCombo->setActionGroup(mw->scalingGroup);
+    // At least the longest method name in the bar's font ("Logarithmic"
+    // does not fit 100 pixels in every style); the cube slider to the right
+    // starts at 520.
+    scaleMethodCombo->setGeometry(
+        410, 30, std::min(std::max(100, scaleMethodCombo->sizeHint().width()), 110), 30);
     imageMinEdit = lineEdit(this, 310, 0, 100, "Image scale min value");
     connect(imageMinEdit, &QLineEdit::returnPressed, this, &ZenToolBar::setImageLimitsManual);
     imageMaxEdit = lineEdit(this, 410, 0, 100, "Image scale max value");
@@ -252,19 +263,19 @@ void ZenToolBar::buildControls(QWidget *parent) {
     };
     const Arith arith[] = {
         {&addButton, ToolBarIcon::Add, "Add buffer", &ZenToolBar::plusButtonClicked},
-        {&subtractButton, ToolBarIcon::Subtract, "Subtract buffer", &ZenToolBar::minusButtonClicked},
+        {&subtractButton, ToolBarIcon::Subtract, "Subtract buffer",
+         &ZenToolBar::minusButtonClicked},
         {&multiplyButton, ToolBarIcon::Multiply, "Multiply buffer", &ZenToolBar::mulButtonClicked},
         {&divideButton, ToolBarIcon::Divide, "Divide buffer", &ZenToolBar::divButtonClicked},
         {&powerButton, ToolBarIcon::Power, "Raise buffer to power", &ZenToolBar::powButtonClicked},
         {&convolveButton, ToolBarIcon::Convolve, "Convolve buffer", &ZenToolBar::convButtonClicked},
     };
-    int x = 710;
     for (const Arith &a : arith) {
-        *a.button = toolButton(this, x, 0, a.icon, a.tip);
+        *a.button = toolButton(this, 0, 0, a.icon, a.tip);
         (*a.button)->setMenu(arithMenu);
         connect(*a.button, &QToolButton::pressed, this, a.slot);
-        x += 30;
     }
+    placeArithmeticButtons();
 
     // Tab order among the spectrum fields.
     setTabOrder(specMinValueEdit, specMaxValueEdit);
@@ -272,6 +283,28 @@ void ZenToolBar::buildControls(QWidget *parent) {
     setTabOrder(specMinWavelengthEdit, specMinChannelSpin);
     setTabOrder(specMinChannelSpin, specMaxChannelSpin);
     setTabOrder(specMaxChannelSpin, specMaxWavelengthEdit);
+}
+
+// ---- Width --------------------------------------------------------------------------------
+
+void ZenToolBar::placeArithmeticButtons() {
+    // In one row right of the cube controls where the bar has its full
+    // width; in a block of three by two, which ends at compactWidth,
+    // where the window is narrower, so that every button stays reachable.
+    const bool oneRow = width() >= fullWidth;
+    QToolButton *const buttons[] = {addButton,    subtractButton, multiplyButton,
+                                    divideButton, powerButton,    convolveButton};
+    for (int i = 0; i < 6; ++i) {
+        if (!buttons[i]) continue;
+        const int x = oneRow ? 710 + 30 * i : 710 + 30 * (i % 3);
+        const int y = oneRow ? 0 : 30 * (i / 3);
+        buttons[i]->move(x, y);
+    }
+}
+
+void ZenToolBar::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeArithmeticButtons();
 }
 
 // ---- The current buffer -------------------------------------------------------------------

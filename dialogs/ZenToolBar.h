@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPalette;
 class QPushButton;
+class QResizeEvent;
 class QSlider;
 class ActionComboBox;
 class Fits;
@@ -32,6 +33,12 @@ class ZenToolBar : public QWidget {
     Q_OBJECT
 public:
     explicit ZenToolBar(QWidget *parent);
+
+    // The bar's width with every control in place (the arithmetic buttons
+    // in one row), and the narrowest width at which every control is still
+    // reachable (the arithmetic buttons in two rows of three).
+    static constexpr int fullWidth = 890;
+    static constexpr int compactWidth = 800;
 
     QSpinBox *cubeCenterSpin = nullptr;  // plane of a cube (axis-3 centre)
     QToolButton *movieButton = nullptr;  // checkable: plays the planes
@@ -133,9 +140,12 @@ public slots:
 protected:
     // Every key that reaches the tool bar goes to the main view.
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls(QWidget *mainWindow);
+    // The arithmetic buttons in one row at the full width, else in two.
+    void placeArithmeticButtons();
     void showZoomGroup(bool on);
     void showOrientationGroup(bool on);
     void showLimitsGroup(bool on);

@@ -27,6 +27,7 @@ ZenMag::ZenMag(QWidget *frame, ZenViewingTools *owner) : QWidget(frame), panel(o
 void ZenMag::setCenter(int x, int y) {
     centerX = x;
     centerY = y;
+    centerSet = true;
     update();
 }
 
@@ -47,7 +48,10 @@ QImage ZenMag::region() const {
     const int w = im.width(), h = im.height();
     QImage out(regionSide, regionSide, QImage::Format_RGB32);
     out.fill(outsideColour());
-    const int firstColumn = centerX - 13, firstRow = (h - centerY) - 12;
+    // Before the pointer has moved over an image there is no centre yet:
+    // the middle pixel of the image stands in.
+    const int cx = centerSet ? centerX : (w + 1) / 2, cy = centerSet ? centerY : (h + 1) / 2;
+    const int firstColumn = cx - 13, firstRow = (h - cy) - 12;
     const QVector<QRgb> colours = im.colorTable();
     const bool indexed = im.format() == QImage::Format_Indexed8;
     for (int r = 0; r < regionSide; ++r) {

@@ -15,7 +15,8 @@ public:
     ZenMag(QWidget *frame, ZenViewingTools *panel);
 
     // The centre as a 1-based display-image pixel, rows counted from the
-    // bottom; repaints.
+    // bottom; repaints. Until the first call the magnifier shows the middle
+    // of the image.
     void setCenter(int x, int y);
     // The next paint shows only the background.
     void clear();
@@ -27,6 +28,7 @@ public:
     ZenViewingTools *panel = nullptr;
     QPixmap directPixmap;
     int centerX = 0, centerY = 0;
+    bool centerSet = false; // false until the pointer has given a centre
     bool clearFlag = true;
 
 public slots:

@@ -118,10 +118,15 @@ void ZenTotal::paintEvent(QPaintEvent *) {
     makeOverviewImage(image);
     p.drawImage(pictureOffset(), overviewImage);
 
-    p.setPen(QColor(0, 200, 0));
+    // The size label in white on a dark band: readable on the grey
+    // background and on any image.
     const int percent = static_cast<int>(std::floor(100 * scale + 0.5));
-    p.drawText(QRect(0, 0, W - 1, H - 1), Qt::AlignTop | Qt::AlignHCenter,
-               QString::asprintf("%ix%i  %i%%", image.width(), image.height(), percent));
+    const QString label = QString::asprintf("%ix%i  %i%%", image.width(), image.height(), percent);
+    const QRect text =
+        p.boundingRect(QRect(0, 0, W - 1, H - 1), Qt::AlignTop | Qt::AlignHCenter, label);
+    p.fillRect(text.adjusted(-2, 0, 2, 0), QColor(0, 0, 0, 160));
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(QRect(0, 0, W - 1, H - 1), Qt::AlignTop | Qt::AlignHCenter, label);
 
     if (!wholeImageVisible()) {
         computeVisibleRect();

@@ -283,10 +283,91 @@ QString ZenView1D::tickLabel(double v, int digits) {
     return s;
 }
 
+ZenView1D::Ticks ZenView1D::coarserTicks(const Ticks &t, double lo) {
+    // The next step of the 1, 2, 5 sequence, its origin a multiple of it at
+    // or below lo. The digits stay: a coarser step needs no more of them.
+    Ticks c = t;
+    if (!t.valid || !(t.step > 0)) return c;
+    const double decade = std::pow(10.0, std::floor(std::log10(t.step) + 1e-9));
+    const double mantissa = t.step / decade;
+    c.step = (mantissa < 1.5 ? 2 : mantissa < 3.5 ? 5 : 10) * decade;
+    c.origin = c.step * std::floor(lo / c.step);
+    return c;
+}
+
+std::vector<ZenView1D::AxisLabel>
+ZenView1D::layOutAxisLabels(QPainter &painter, Ticks t, double lo, double hi,
+                            const std::function<AxisLabel(double)> &place, const QRect &band,
+                            bool horizontal) {
+    // The steps of the range alone can put more labels on the axis than its
+    // pixels hold (a spectrum panel a few dozen pixels high): the step is
+    // made coarser until neighbouring labels keep a gap of two pixels. When
+    // the next coarser step would leave fewer than two labels, every label
+    // that would touch the one kept before it is left out instead, so that
+    // the axis keeps two values to read its scale from. An axis too short
+    // even for two of its ticks' labels is labelled at its two ends.
+    const int digits = t.digits;
+    const auto labelsOf = [&](const Ticks &ticks) {
+        std::vector<AxisLabel> labels;
+        for (int i = -15; i <= 14; ++i) {
+            const double v = ticks.origin + i * ticks.step;
+            AxisLabel a = place(v);
+            a.text = tickLabel(v, ticks.digits);
+            a.bounds = painter.boundingRect(a.box, a.flags, a.text);
+            if (band.contains(a.bounds)) labels.push_back(a);
+        }
+        return labels;
+    };
+    const auto touch = [horizontal](const QRect &a, const QRect &b) {
+        return horizontal ? a.right() + 2 >= b.left() && b.right() + 2 >= a.left()
+                          : a.bottom() + 2 >= b.top() && b.bottom() + 2 >= a.top();
+    };
+    std::vector<AxisLabel> labels = labelsOf(t);
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        bool crowded = false;
+        for (size_t i = 1; i < labels.size() && !crowded; ++i)
+            crowded = touch(labels[i - 1].bounds, labels[i].bounds);
+        if (!crowded) break;
+        const Ticks coarser = coarserTicks(t, lo);
+        std::vector<AxisLabel> fewer = labelsOf(coarser);
+        if (fewer.size() < 2 && labels.size() >= 2) {
+            std::vector<AxisLabel> kept{labels.front()};
+            for (size_t i = 1; i < labels.size(); ++i)
+                if (!touch(kept.back().bounds, labels[i].bounds)) kept.push_back(labels[i]);
+            labels = std::move(kept);
+            break;
+        }
+        t = coarser;
+        labels = std::move(fewer);
+    }
+    if (labels.size() >= 2) return labels;
+    // The two ends, each text moved along the axis into the band where it
+    // sticks out (its tick stays at the value).
+    std::vector<AxisLabel> ends;
+    for (const double v : {lo, hi}) {
+        AxisLabel a = place(v);
+        a.text = tickLabel(v, digits - 1);
+        a.bounds = painter.boundingRect(a.box, a.flags, a.text);
+        const int before = horizontal ? band.left() - a.bounds.left() : band.top() - a.bounds.top();
+        const int after =
+            horizontal ? a.bounds.right() - band.right() : a.bounds.bottom() - band.bottom();
+        const int shift = before > 0 ? before : after > 0 ? -after : 0;
+        const QPoint by = horizontal ? QPoint(shift, 0) : QPoint(0, shift);
+        a.box.translate(by);
+        a.bounds.translate(by);
+        if (!band.contains(a.bounds)) return labels;
+        ends.push_back(a);
+    }
+    if (touch(ends[0].bounds, ends[1].bounds)) return labels;
+    return ends;
+}
+
 void ZenView1D::drawAxes(QPainter &painter, double ymin, double ymax) {
     ZenBaseBuffer *b = getMyBuffer();
     xLabelsDrawn.clear();
     yLabelsDrawn.clear();
+    xLabelRects.clear();
+    yLabelRects.clear();
     if (!b) return;
     const double xmin = b->getSpecPhysicalMin(), xmax = b->getSpecPhysicalMax();
     if (!(std::fabs(xmin - xmax) > 1e-100 && xmin < xmax)) return;
@@ -299,32 +380,36 @@ void ZenView1D::drawAxes(QPainter &painter, double ymin, double ymax) {
     const Ticks tx = computeTicks(xmin, xmax);
     if (tx.valid) {
         const QRect band(QPoint(L, H - M), QPoint(L + w + 2 * g - 1, H - 1));
-        for (int i = -15; i <= 14; ++i) {
-            const double v = tx.origin + i * tx.step;
-            const int x = static_cast<int>((v - xmin) * w / (xmax - xmin) + 0.5) + L + g;
-            const QRect r(QPoint(x - 100, H - 1 - M), QPoint(x + 100, H - 2));
-            const QString label = tickLabel(v, tx.digits);
-            const int flags = Qt::AlignBottom | Qt::AlignHCenter;
-            if (!band.contains(painter.boundingRect(r, flags, label))) continue;
-            painter.drawText(r, flags, label);
-            painter.drawLine(x, H - M, x, H - M - 5);
-            xLabelsDrawn.append(label);
+        const auto place = [&](double v) {
+            AxisLabel a;
+            a.at = static_cast<int>((v - xmin) * w / (xmax - xmin) + 0.5) + L + g;
+            a.box = QRect(QPoint(a.at - 100, H - 1 - M), QPoint(a.at + 100, H - 2));
+            a.flags = Qt::AlignBottom | Qt::AlignHCenter;
+            return a;
+        };
+        for (const AxisLabel &a : layOutAxisLabels(painter, tx, xmin, xmax, place, band, true)) {
+            painter.drawText(a.box, a.flags, a.text);
+            painter.drawLine(a.at, H - M, a.at, H - M - 5);
+            xLabelsDrawn.append(a.text);
+            xLabelRects.append(a.bounds);
         }
     }
     const Ticks ty = computeTicks(ymin, ymax);
     if (ty.valid && ymax != ymin) {
         const QRect band(QPoint(0, 0), QPoint(L - 1, h + 2 * g - 1));
-        for (int i = -15; i <= 14; ++i) {
-            const double v = ty.origin + i * ty.step;
+        const auto place = [&](double v) {
+            AxisLabel a;
             const int t = static_cast<int>((v - ymin) * (h - 1) / (ymax - ymin) + 0.5);
-            const int y = H - M - g - t;
-            const QRect r(QPoint(0, y - M), QPoint(L - 6, y + M - 1));
-            const QString label = tickLabel(v, ty.digits);
-            const int flags = Qt::AlignRight | Qt::AlignVCenter;
-            if (!band.contains(painter.boundingRect(r, flags, label))) continue;
-            painter.drawText(r, flags, label);
-            painter.drawLine(L, y, L + 5, y);
-            yLabelsDrawn.append(label);
+            a.at = H - M - g - t;
+            a.box = QRect(QPoint(0, a.at - M), QPoint(L - 6, a.at + M - 1));
+            a.flags = Qt::AlignRight | Qt::AlignVCenter;
+            return a;
+        };
+        for (const AxisLabel &a : layOutAxisLabels(painter, ty, ymin, ymax, place, band, false)) {
+            painter.drawText(a.box, a.flags, a.text);
+            painter.drawLine(L, a.at, L + 5, a.at);
+            yLabelsDrawn.append(a.text);
+            yLabelRects.append(a.bounds);
         }
     }
 }

@@ -8,8 +8,13 @@
 #include <QList>
 #include <QPoint>
 #include <QPolygon>
+#include <QRect>
 #include <QString>
 #include <QTransform>
+#include <QVector>
+
+#include <functional>
+#include <vector>
 
 #include "ZenBaseView.h"
 
@@ -34,6 +39,9 @@ public:
     };
     static Ticks computeTicks(double lo, double hi);
     static QString tickLabel(double v, int digits);
+    // The next coarser step of the 1, 2, 5 sequence, with its origin at a
+    // multiple of it at or below lo.
+    static Ticks coarserTicks(const Ticks &t, double lo);
 
     // The buffer whose spectrum the view shows: the owner of the parent
     // spectrum widget, the main window's current data buffer for the cube
@@ -88,8 +96,10 @@ public:
     // "Zoom out", the two plot styles, the two spectrum exports and the two
     // extension actions.
     QAction *actions[7] = {};
-    // The tick labels drawn by the last paint, for the x and the y axis.
+    // The tick labels drawn by the last paint, for the x and the y axis,
+    // and the rectangles their texts cover.
     QStringList xLabelsDrawn, yLabelsDrawn;
+    QVector<QRect> xLabelRects, yLabelRects;
 
 signals:
     void statusbartext(const QString &text);
@@ -115,6 +125,22 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // One tick label: its tick's pixel along the axis, the box its text is
+    // aligned in, the alignment, the text and the rectangle it covers.
+    struct AxisLabel {
+        int at = 0;
+        QRect box;
+        int flags = 0;
+        QString text;
+        QRect bounds;
+    };
+    // The labels of the ticks t of the axis lo .. hi that lie wholly in the
+    // band, the step made coarser until no two of them touch (horizontal:
+    // the x axis); at least two labels where two fit.
+    static std::vector<AxisLabel> layOutAxisLabels(QPainter &painter, Ticks t, double lo, double hi,
+                                                   const std::function<AxisLabel(double)> &place,
+                                                   const QRect &band, bool horizontal);
+
     // The buffer that a press or release acts on: the view's own, else the
     // current buffer when that is a multi buffer.
     bool hasPressTarget() const;

@@ -164,7 +164,11 @@ ZenViewingTools::ZenViewingTools(QWidget *window, int w, Qt::WindowFlags flags)
 
 ZenSingleBuffer *ZenViewingTools::currentDataBuffer() {
     if (!zenMainWindow) return nullptr;
-    return qobject_cast<ZenSingleBuffer *>(zenMainWindow->currentDataBuffer);
+    auto *b = qobject_cast<ZenSingleBuffer *>(zenMainWindow->currentDataBuffer);
+    // A table has no image for the tools: its display image is a strip of
+    // one pixel per row, no picture of the data.
+    if (b && b->getViewMode() == 3) return nullptr;
+    return b;
 }
 
 bool ZenViewingTools::paintClear(QWidget *widget, bool &clearFlag) {

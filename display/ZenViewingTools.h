@@ -40,7 +40,8 @@ public:
     // Showing and hiding the panel shows and hides its scroll area.
     void setVisible(bool visible) override;
 
-    // The main window's current data buffer as a single buffer, or null.
+    // The main window's current data buffer as a single buffer, or null;
+    // null too when it shows a table (the tools have no image to show).
     static ZenSingleBuffer *currentDataBuffer();
     // With the clear flag set: fills the whole widget with its palette's
     // background colour, resets the flag and returns true.

@@ -9,6 +9,7 @@
 #include "test_dir.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -50,7 +51,17 @@ inline std::string shell(const std::string &command, int *status = nullptr) {
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-inline pid_t spawn(const std::vector<std::string> &argv, const std::string &log, int keepFd = -1) {
+// Starts argv with stdin from /dev/null and stdout and stderr into log;
+// keepFd, when given, becomes the child's descriptor 3. With ownGroup the
+// child leads a process group of its own (its id is the child's).
+inline pid_t spawn(const std::vector<std::string> &argv, const std::string &log, int keepFd = -1,
+                   bool ownGroup = false) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -61,24 +72,47 @@ inline pid_t spawn(const std::vector<std::string> &argv, const std::string &log,
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return pid;
 }
 
-inline void stop(pid_t &pid) {
+// Ends a child (with group, its whole process group): SIGTERM, and
+// SIGKILL when it has not ended after a second.
+inline void stop(pid_t &pid, bool group = false) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(group ? -pid : pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            if (group) kill(-pid, SIGKILL); // anything the leader left behind
             pid = -1;
             return;
         }
         sleepMs(20);
     }
-    kill(pid, SIGKILL);
+    kill(group ? -pid : pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
+}
+
+// A line from a descriptor, waiting at most `milliseconds` in all; empty
+// when none came in time or the writer closed first.
+inline std::string readLineWithin(int fd, int milliseconds) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return std::string();
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        char c;
+        if (read(fd, &c, 1) != 1) return std::string();
+        if (c == '\n') return line;
+        line += c;
+    }
 }
 
 class Ds9Peer {
@@ -112,19 +146,7 @@ public:
     // Starts the X server, the name server and ds9 and waits until ds9
     // answers over XPA.
     bool start() {
-        if (dir_.empty()) return false;
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                      dir_ + "/xvfb.log", fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (xvfb_ <= 0 || number.empty()) return false;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+        if (dir_.empty() || !startXServer()) return false;
 
         xpans_ = spawn({"xpans", "-l", xpaDir_ + "/ns.log"}, dir_ + "/xpans.log");
         for (int i = 0; i < 100 && access((xpaDir_ + "/xpans_unix").c_str(), F_OK) != 0; ++i)
@@ -149,7 +171,7 @@ public:
     void shutdown() {
         stop(ds9_);
         stop(xpans_);
-        stop(xvfb_);
+        stop(xvfb_, true);
     }
     // ds9 ends, as when its user closes it (while it waits for a key it
     // serves no XPA request, "exit" included).
@@ -224,6 +246,48 @@ public:
     const std::string &dir() const { return dir_; }
 
 private:
+    // The virtual X server, as tests/common/x-server starts it: a cookie of
+    // its own in an authority file (-auth for the server, XAUTHORITY for
+    // this process and its children), so that no client lands on another
+    // server that takes the same display number; a bounded wait for the
+    // display number; a round trip (xdpyinfo) within 10 s, else the server
+    // is stopped and another one started, up to three in all, each retry
+    // said on stderr. The server leads a process group of its own.
+    bool startXServer() {
+        const std::string auth = dir_ + "/xauthority";
+        const std::string cookie = shell("od -An -N16 -tx1 /dev/urandom | tr -d ' \\n'");
+        if (cookie.size() != 32) return false;
+        int status = -1;
+        shell("xauth -q -f '" + auth + "' add :0 MIT-MAGIC-COOKIE-1 " + cookie, &status);
+        if (status != 0) return false;
+        setenv("XAUTHORITY", auth.c_str(), 1);
+        constexpr int tries = 3;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            int fds[2];
+            if (pipe(fds) != 0) return false;
+            xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
+                           "tcp", "-auth", auth},
+                          dir_ + "/xvfb.log", fds[1], true);
+            close(fds[1]);
+            const std::string number = xvfb_ > 0 ? readLineWithin(fds[0], 30000) : std::string();
+            close(fds[0]);
+            std::string failure = "named no display within 30 s";
+            if (!number.empty()) {
+                display_ = ":" + number;
+                setenv("DISPLAY", display_.c_str(), 1);
+                shell("xauth -q -f '" + auth + "' add " + display_ + " MIT-MAGIC-COOKIE-1 " + cookie,
+                      &status);
+                if (status == 0) shell("timeout -k 2 10 xdpyinfo >/dev/null", &status);
+                if (status == 0) return true;
+                failure = "on " + display_ + " did not answer a client within 10 s";
+            }
+            stop(xvfb_, true);
+            std::fprintf(stderr, "ds9 peer: the X server %s (try %d of %d)%s\n", failure.c_str(),
+                         attempt, tries, attempt < tries ? "; starting another" : "; giving up");
+        }
+        return false;
+    }
+
     std::string dir_, xpaDir_, display_;
     pid_t xvfb_ = -1, xpans_ = -1, ds9_ = -1;
     int middleX_ = 400, middleY_ = 400;

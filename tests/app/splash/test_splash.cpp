@@ -29,7 +29,8 @@ TEST(Splash, ClosesBeforeTheBoxOfAFileThatCannotBeRead) {
     window->show();
     splash.finish(window);
     EXPECT_TRUE(gui::waitFor([&] { return boxSeen; }));
-    EXPECT_EQ(boxText, "Could not read file");
+    EXPECT_TRUE(boxText.startsWith("Could not read file " + dir.path() + "/missing.fits:\n"))
+        << boxText.toStdString();
     EXPECT_FALSE(splashVisibleWithBox);
     gui::waitIdle(davaveConsole);
     delete window;

@@ -17,6 +17,7 @@
 #include "ZenSettings.h"
 #include "imRedSetWCS.h"
 #include "viewer_helpers.h"
+#include "x_display.h"
 
 namespace {
 
@@ -203,4 +204,38 @@ TEST(HeaderViewer, EditWcsOpensTheWorldCoordinateDialogOnTheCurrentBuffer) {
     w->DisplayFITSHeader();
     EXPECT_EQ(shownLines(v).filter(QRegExp("^CRVAL1  = +150.25")).size(), 1)
         << v->content->toPlainText().toStdString();
+}
+
+// On a virtual X server, with the viewer a real window: typing in Search
+// and pressing Return moves on to the next match (the viewer stays open),
+// Enter does the same, and Escape closes it.
+TEST(HeaderViewer, ReturnInSearchFindsTheNextMatchAndEscapeCloses) {
+    ON_X_DISPLAY_OR_SKIP("1280x1024x24", "no virtual X server (Xvfb)");
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    ASSERT_TRUE(h.run("im = fits(8, 6)"));
+    ASSERT_TRUE(h.run("setfitskey im, \"CRVAL1\", 150.25"));
+    ASSERT_TRUE(h.run("setfitskey im, \"CRVAL2\", -2.5"));
+    viewers::menuEntry(w, "Display FITS Header...")->trigger();
+    ZenHeaderView *v = w->headerView;
+    ASSERT_TRUE(gui::waitFor([&] { return v->isVisible(); }));
+    v->activateWindow();
+    QApplication::setActiveWindow(v);
+    v->searchEdit->setFocus();
+    QTest::keyClicks(v->searchEdit, "CRVAL");
+    EXPECT_TRUE(selectedLine(v).startsWith("CRVAL1  =")) << selectedLine(v).toStdString();
+    QTest::keyClick(v->searchEdit, Qt::Key_Return);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(selectedLine(v).startsWith("CRVAL2  =")) << selectedLine(v).toStdString();
+    // Wrapping round to the first match, with the keypad's Enter.
+    QTest::keyClick(v->searchEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(selectedLine(v).startsWith("CRVAL1  =")) << selectedLine(v).toStdString();
+    // Return with the focus in the text area does not close it either.
+    v->content->setFocus();
+    QTest::keyClick(v->content, Qt::Key_Return);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(selectedLine(v).startsWith("CRVAL2  =")) << selectedLine(v).toStdString();
+    QTest::keyClick(v->searchEdit, Qt::Key_Escape);
+    EXPECT_TRUE(gui::waitFor([&] { return !v->isVisible(); }));
 }

@@ -389,17 +389,19 @@ TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     b->imageCenterX = 500;
     b->imageCenterY = 250;
 
-    // The whole image visible: no frame, the arrow while hovering.
+    // The whole image visible: no frame (no white below the label at the
+    // top), the arrow while hovering.
     QImage im = picture(o);
     EXPECT_DOUBLE_EQ(o->scale, 0.15);
     EXPECT_EQ(o->overviewImage.size(), QSize(150, 75));
-    for (int y = 0; y < 150; ++y)
+    for (int y = 30; y < 150; ++y)
         for (int x = 0; x < 150; ++x) ASSERT_NE(im.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
     sendMouse(o, QEvent::MouseMove, QPoint(75, 75), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(o->cursor().shape(), Qt::ArrowCursor);
 
     // The picture at (0, 37): grey above it, the image's own colours in it,
-    // a green label in the band at the top.
+    // the size label in the band at the top: white on a dark band, readable
+    // on the grey and on any image.
     EXPECT_EQ(im.pixel(5, 30), qRgb(128, 128, 128));
     EXPECT_EQ(im.pixel(5, 36), qRgb(128, 128, 128));
     const QImage scaled = o->overviewImage.convertToFormat(QImage::Format_RGB32);
@@ -408,13 +410,18 @@ TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     // Fast scaling picks image pixels: the ramp rises from left to right.
     EXPECT_LT(qRed(scaled.pixel(5, 3)), qRed(scaled.pixel(100, 3)));
     EXPECT_EQ(im.pixel(5, 113), qRgb(128, 128, 128));
-    int green = 0;
+    int white = 0, dark = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 150; ++x) {
             const QRgb c = im.pixel(x, y);
-            if (qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40) ++green;
+            if (c == qRgb(255, 255, 255)) ++white;
+            if (qGray(c) < 70) ++dark;
         }
-    EXPECT_GT(green, 10);
+    EXPECT_GT(white, 10);
+    EXPECT_GT(dark, 200);
+    // The band ends beside the text: grey at the far left and right.
+    EXPECT_EQ(im.pixel(2, 5), qRgb(128, 128, 128));
+    EXPECT_EQ(im.pixel(147, 5), qRgb(128, 128, 128));
 
     // A part visible: the frame, white inside black.
     b->visibleWidth = 200;
