@@ -90,9 +90,10 @@ TEST(Console, FailedReadOpensTheWarningAndHoldsBackLaterText) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(title, "Zizuziv");
     // The box names the file and gives the console's reason.
-    EXPECT_EQ(text,
-              zz::qInTestDir(
-                  "Could not read file {tmp}/acc/none.fits:\nCould not open file for reading"));
+    EXPECT_EQ(
+        text,
+        zz::qInTestDir("Could not read file {tmp}/acc/none.fits:\nCould not open file for reading: "
+                       "{tmp}/acc/none.fits (no such file)"));
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(shownWhileOpen.indexOf("Error processing function."), -1)
         << shownWhileOpen.join('\n').toStdString();
