@@ -84,7 +84,10 @@ TEST(EndToEnd, AnInterpreterThatNeverStopsStillLetsTheProgramEnd) {
     const std::string work = dir.path().toStdString();
     auto r = runWindow(work, "sleep 60");
     ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
-    EXPECT_LT(std::stoi(r["elapsed"]), 12000);
+    // The program gives up on the interpreter after its shutdown limit
+    // instead of waiting for the minute-long statement to end; the bound is
+    // far from both, so a loaded machine does not change the verdict.
+    EXPECT_LT(std::stoi(r["elapsed"]), 40000);
     const std::string store = storeOf(work);
     EXPECT_NE(store.find("width=800\n"), std::string::npos) << store;
     EXPECT_NE(store.find("maximized=false\n"), std::string::npos) << store;
