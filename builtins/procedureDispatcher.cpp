@@ -325,26 +325,6 @@ void printArgumentError(const char *name, int position, const char *what) {
 
 // ---- Write-back into list elements ---------------------------------------------------
 
-// The payload a value's type names, or null for numbers.
-const void *payloadOf(const davaveType &v) {
-    switch (v.type) {
-    case typeStr:
-        return v.svalue;
-    case typeCom:
-        return v.cvalue;
-    case typeFits:
-        return v.fvalue;
-    case typeFitsFile:
-        return v.ffvalue;
-    case typeStrarr:
-        return v.arrvalue;
-    case typeTxArr:
-        return v.txarrvalue;
-    default:
-        return nullptr;
-    }
-}
-
 // A payload the list no longer owns goes to its pool, so that the sweep
 // after the statement frees it as it frees a replaced variable's value.
 void retirePayload(const davaveType &v) { registerTempPayload(v); }
@@ -356,8 +336,8 @@ void storeListElement(davaveTypeList &list, int32_t index, const conValue &value
     davaveType *&slot = list[static_cast<size_t>(index)];
     if (!slot) slot = new davaveType();
     const davaveType fresh(value);
-    const void *oldPayload = payloadOf(*slot);
-    const void *newPayload = payloadOf(fresh);
+    const void *oldPayload = namedPayload(*slot);
+    const void *newPayload = namedPayload(fresh);
     if (newPayload && newPayload == oldPayload) {
         *slot = fresh;
         return;

@@ -109,25 +109,6 @@ struct frameNote {
 };
 std::vector<frameNote> frameNotes;
 
-// The payload that the value's type names; null for numbers.
-const void *namedPayload(const davaveType &v) {
-    switch (v.type) {
-    case typeStr:
-        return v.svalue;
-    case typeCom:
-        return v.cvalue;
-    case typeFits:
-        return v.fvalue;
-    case typeFitsFile:
-        return v.ffvalue;
-    case typeStrarr:
-        return v.arrvalue;
-    case typeTxArr:
-        return v.txarrvalue;
-    default:
-        return nullptr;
-    }
-}
 
 // Whether a value of a running frame, other than the one at `besides`,
 // holds the pointer.
@@ -430,6 +411,25 @@ void releaseFrameTemporaries() {
     frameNotes.resize(kept);
 }
 
+const void *namedPayload(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        return v.svalue;
+    case typeCom:
+        return v.cvalue;
+    case typeFits:
+        return v.fvalue;
+    case typeFitsFile:
+        return v.ffvalue;
+    case typeStrarr:
+        return v.arrvalue;
+    case typeTxArr:
+        return v.txarrvalue;
+    default:
+        return nullptr;
+    }
+}
+
 bool isReferencedBesides(const void *pointer, const davaveType *self) {
     if (!pointer) return false;
     const int32_t count = variableSlotCount();
@@ -601,18 +601,7 @@ bool isHeldOutside(const void *pointer) {
     return holders.find(pointer) != holders.end();
 }
 
-bool isReferenced(const void *pointer) {
-    if (!pointer) return false;
-    const int32_t count = variableSlotCount();
-    for (int32_t b = 0; b * variableBlockRows < count; ++b) {
-        const conValue *rows = unrecordedVariableRows(b);
-        const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
-        for (int32_t r = 0; r < n; ++r)
-            if (holdsPointer(rows[r], pointer)) return true;
-    }
-    return isProtectedTemporary(pointer) || isHeldOutside(pointer) ||
-           heldByFrames(pointer, nullptr);
-}
+bool isReferenced(const void *pointer) { return isReferencedBesides(pointer, nullptr); }
 
 void clearStalePointers() {
     // A cleared row is recorded as changed, so the next sweep notices the

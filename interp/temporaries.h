@@ -119,6 +119,8 @@ extern int davaveReleasePending;
 // Whether anything but the value at `self` holds the pointer: a variable
 // row, the protected list, an outside holder or another frame value.
 bool isReferencedBesides(const void *pointer, const davaveType *self);
+// The payload a value's type names, or null for numbers.
+const void *namedPayload(const davaveType &v);
 
 // Pool sizes (slots, null ones included) and the number of occupied slots,
 // for tests and for the object statistics.
