@@ -14,23 +14,9 @@
 #include <string>
 
 #include "ZenSettings.h"
+#include "e2e_text.h"
 
 namespace {
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string output(const std::string &command) {
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // key value lines of the run's result file.
 std::map<std::string, std::string> runWindow(const std::string &work, const std::string &startup,

@@ -17,23 +17,9 @@
 #include <string>
 
 #include "python_runner.h"
+#include "e2e_text.h"
 
 namespace {
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string output(const std::string &command) {
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // A 256 x 256 image with a CD matrix and no CDELTn, whose row 128 swings
 // over its whole range, and the linear world x values of its pixels
