@@ -59,13 +59,6 @@ operand operandOf(const davaveType &v, const char *what) {
     return o;
 }
 
-davaveType arrayValue(Fits *f) {
-    davaveType r;
-    r.type = typeFits;
-    r.fvalue = f;
-    return r;
-}
-
 // A new temporary array of the type shaped like the source (or a vector of
 // count elements without a source).
 Fits *newArrayLike(const Fits *shape, txint64 count, int type) {

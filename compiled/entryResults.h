@@ -32,6 +32,13 @@ inline davaveType complexValue(const txComplex &z) {
     return r;
 }
 
+// An array value holding f (no copy).
+inline davaveType arrayValue(Fits *f) {
+    davaveType r;
+    r.type = typeFits;
+    r.fvalue = f;
+    return r;
+}
 inline davaveType stringValue(const txString &s) {
     davaveType r;
     r.type = typeStr;
