@@ -24,6 +24,7 @@ void clearRoutineState() {
     generator.codeLines.clear();
     generator.codeLineSources.clear();
     generator.temporaryCounter = 0;
+    generator.loopCounter = 0;
 }
 
 void emitLine(const txString &code) {

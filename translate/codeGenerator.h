@@ -66,6 +66,8 @@ struct codeGeneratorState {
     int blockDepth = 0;
     bool idlFlag = false;
     int32_t temporaryCounter = 0;
+    // Loops given a plain-number form, numbering their generated names.
+    int32_t loopCounter = 0;
     nameList knownNames;
     nameList parameterNames;
     txStringList constantDeclarations;
@@ -78,7 +80,7 @@ struct codeGeneratorState {
 extern codeGeneratorState generator;
 
 // Clears the per-routine parts (names, parameters, constants, code lines,
-// temporary counter).
+// temporary and loop counters).
 void clearRoutineState();
 
 // The code text indented by one tab per block depth, appended to the lines.

@@ -9,6 +9,7 @@
 #include "codeGenerator.h"
 #include "davave2c.h"
 #include "davaveType.h"
+#include "nativeLoop.h"
 #include "scriptPreprocess.h"
 #include "txOutput.h"
 }
@@ -127,17 +128,17 @@ statement
               $$ = text({$1, ");"});
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
-                                { $$ = text({"for(", $3, ";", $5, ";", loopPassEnd, $7, ")", $9}); }
+                                { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
     | FOR assignment ',' expression statement {
           const txString v = leadingWord(*$2);
-          $$ = text({"for(", $2, "; ", v, "<=", $4, "; ", loopPassEnd, v, "++)", $5});
+          $$ = newParserText(forLoopText(*$2, v + "<=" + *$4, v + "++", *$5));
       }
     | assignment ';'            { $$ = text({$1, ";\n"}); }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
           $$ = text({"davaveProcedure_writefits(", quoted($1), ", ", t, " = ", $3, ");\n"});
       }
-    | WHILE condition statement { $$ = text({"while(", loopPassEnd, $2, ")", $3}); }
+    | WHILE condition statement { $$ = newParserText(whileLoopText(*$2, *$3)); }
     | IF condition statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
     | IF condition statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
     | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }

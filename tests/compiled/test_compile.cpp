@@ -23,6 +23,7 @@
 #include "console_scratch.h"
 #include "console_sink.h"
 #include "entriesCompile.h"
+#include "entriesCreate.h"
 #include "interpreterMain.h"
 #include "temporaries.h"
 
@@ -464,6 +465,40 @@ TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
     }
 }
 
+// Loops of Davave routines over plain numbers run on C++ numbers, and an
+// interrupt still ends them where the general loop would end: a for loop
+// after the pass it is in, a while loop before its next condition. The
+// variables then hold what the passes run left in them.
+TEST(CompileNativeLoops, AnInterruptEndsThemWhereTheGeneralFormWould) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    if (functionRegistry.empty()) registerFunctions();
+    if (procedureRegistry.empty()) registerProcedures();
+    const std::string path = zz::testPath("spins.davave");
+    std::ofstream(path) << "procedure spinfor, k {\n  for (i = 1; i <= 300000000; i++) k = k + 2\n}\n"
+                           "procedure spinwhile, k {\n  while (k < 300000000) k = k + 1\n}\n"
+                           "procedure spinread, k, a {\n"
+                           "  for (i = 1; i <= 300000000; i++) k = k + a[1]\n}\n";
+    {
+        CapturedConsole console;
+        davaveProcedure_compile(davaveType(path.c_str()), "");
+        const std::string text = console.texts().join("\n").toStdString();
+        ASSERT_NE(text.find("Compiled procedure spinread"), std::string::npos) << text;
+    }
+    struct spin {
+        const char *name;
+        double passes;
+    };
+    davaveType a = davaveFunction_floatarray(davaveType(3));
+    a = a + davaveType(0.5);
+    for (const spin &c : {spin{"spinfor", 2}, spin{"spinwhile", 0}, spin{"spinread", 0.5}}) {
+        davaveType args[2] = {davaveType(0.0), a};
+        breakFlag = 1;
+        callCompiledProcedure(c.name, c.name == std::string("spinread") ? 2 : 1, args);
+        breakFlag = 0;
+        EXPECT_EQ(args[0].toDouble(), c.passes) << c.name;
+    }
+}
+
 // A source file that cannot be written stops that routine: no compiler
 // runs for it.
 TEST_F(CompileConsole, NoCompilerAfterTheSourceCannotBeWritten) {
@@ -608,6 +643,64 @@ const DifferentialCase differentialCases[] = {
      "steps 3\n"},
 };
 
+// Loops over plain numbers, which compiled code runs on C++ numbers: every
+// way such a loop can start, change kind, read elements, end early or be
+// handed back to the general form.
+const DifferentialCase plainNumberLoopCases[] = {
+    {"IntegersWrapIn32Bits",
+     "function wrapsum, n {\n  x = 2147483000\n  for (i = 1; i <= n; i++) x = x + i * 3\n  wrapsum = "
+     "x\n}\n",
+     "print wrapsum(2000)\nprint wrapsum(0)\n"},
+    {"AKindThatChangesLeavesTheLoopToTheGeneralForm",
+     "function halves, n {\n  x = 0\n  for (i = 1; i <= n; i++) x = x + 0.5\n  halves = x\n}\n"
+     "function ratios, n {\n  x = 0\n  for (i = 1; i <= n; i++) x = x + i / 2\n  ratios = x\n}\n",
+     "print halves(3)\nprint ratios(5)\nprint halves(0)\n"},
+    {"RealsIntegersAndDivision",
+     "function mixed, n, f {\n  x = 1.0\n  k = 0\n  for (i = n; i > 0; i--) {\n    x = -x / i + "
+     "f * 2\n    k += 3\n    k -= 1\n  }\n  mixed = x + k\n}\n",
+     "print mixed(7, 0.25)\nprint mixed(3, 2)\nprint mixed(4, -1.5)\n"},
+    {"RealLoopVariableAndCompoundSteps",
+     "function quarters, n {\n  k = 0\n  for (x = 0.5; x < n; x += 0.25) k++\n  quarters = k * "
+     "100 + x\n}\n",
+     "print quarters(3)\nprint quarters(2.6)\n"},
+    {"ConditionsWithAndOrNot",
+     "function firstover, lim, n {\n  x = 1\n  k = 0\n  while (x < lim && !(k >= n) || k == "
+     "0) {\n    x = x * 3\n    k++\n  }\n  firstover = k * 1000 + x\n}\n",
+     "print firstover(100, 50)\nprint firstover(100, 2)\nprint firstover(0.5, 9)\n"},
+    {"ElementsOfEveryElementType",
+     "function sumall, a, n {\n  s = 0.0\n  for (i = 1; i <= n; i++) s = s + a[i] * i\n  sumall "
+     "= s\n}\n",
+     "v = [1.5, -2.25, 3.0, 300.0]\nprint sumall(v, 4)\nprint sumall(setbitpix(v, -32), 4)\n"
+     "print sumall(setbitpix(v, 32), 4)\nprint sumall(setbitpix(v, 16), 4)\n"
+     "print sumall(setbitpix(v, 8), 4)\nm = floatarray(2, 3) + 2\nprint sumall(m, 6)\n"},
+    {"RealSubscriptsGoToTheGeneralForm",
+     "function picks, a, n {\n  s = 0.0\n  for (i = 1; i <= n; i++) s = s * 10 + a[i] + a[i * "
+     "1.0]\n  picks = s\n}\n",
+     "v = [1.0, 2.0, 3.0, 4.0]\nprint picks(v, 4)\n"},
+    {"VariablesSetInEveryPass",
+     "function passes, a, n {\n  s = 0.0\n  t = -1\n  u = -2\n  for (i = 1; i <= n; i++) {\n"
+     "    t = a[i] * 2\n    u = t + i\n    s = s + u\n  }\n  passes = s * 10000 + t * 100 + "
+     "u\n}\n",
+     "v = [1.0, 2.0, 4.0]\nprint passes(v, 3)\nprint passes(v, 0)\nprint passes(v, 1)\n"},
+    {"ElementReadInTheCondition",
+     "function firstbig, a, lim {\n  i = 1\n  while (a[i] < lim) i++\n  firstbig = i\n}\n",
+     "v = [1.0, 5.0, 2.0, 9.0]\nprint firstbig(v, 4)\nprint firstbig(v, 9)\n"},
+    {"NonNumbersGoToTheGeneralForm",
+     "function grow, s, n {\n  for (i = 1; i <= n; i++) s = s + i\n  grow = s\n}\n",
+     "print grow(\"a\", 3)\nprint grow(10, 3)\nprint grow([1.0, 2.0], 2), /values\n"
+     "print grow(complex(1, 1), 2)\n"},
+    {"TheCallersVariableChanges", "procedure countup, v, n {\n  for i=1, n {\n    v = v + 2\n  }\n}\n",
+     "k = 1\ncountup, k, 4\nprint k\nx = 0.5\ncountup, x, 2\nprint x\ncountup, k + 1, 3\nprint k\n"},
+    {"NaNInConditionsAndSums",
+     "function nancount, lim, n {\n  k = 0\n  x = 0.0\n  for (i = 1; i <= n; i++) {\n    x = x "
+     "+ lim\n    k++\n  }\n  while (x > lim && k < 10) k++\n  nancount = k\n}\n",
+     "print nancount(0.0 / 0.0, 3)\nprint nancount(1, 3)\n"},
+    {"InnerLoopsOfAGeneralLoop",
+     "function grid, n {\n  s = 0\n  for i=1, n {\n    print i\n    for (j = 1; j <= i; j++) s = "
+     "s + i * j\n  }\n  grid = s\n}\n",
+     "print grid(3)\n"},
+};
+
 // The case by its name in test messages.
 void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.name; }
 
@@ -671,6 +764,11 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
+                         [](const ::testing::TestParamInfo<DifferentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(PlainNumberLoops, CompileDifferential,
+                         ::testing::ValuesIn(plainNumberLoopCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);
                          });

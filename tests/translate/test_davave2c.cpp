@@ -60,8 +60,8 @@ const StatementCase statementCases[] = {
     {"procedure", "a[2:5] = 0", "\ta.setrange(_c0, _c1, _c2);\n", true},
     {"procedure", "print x, 2", "\t{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}",
      true},
-    {"procedure", "for i=1, 10 x = x + i",
-     "\tfor(i=_c0; i<=_c1; davaveStatementEnd(), i++)x=x+i;\n", true},
+    {"procedure", "for i=1, 10 x = x + sin(i)",
+     "\tfor(i=_c0;i<=_c1;davaveStatementEnd(), i++)x=x+davaveFunction_sin(_c2 = i);\n", false},
     {"procedure", "z = x^2 # a", "\tz=davaveMatrixProduct(davavePower(x, _c0), a);\n", true},
     {"function", "return x", "\treturn(x);", true},
     {"function", "return 5", "\treturn(_c1 = _c0);", true},
@@ -78,7 +78,7 @@ const StatementCase statementCases[] = {
     {"procedure", "cirrange x", "\tdavaveProcedure_cirrange(x);", true},
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
      "\tif (x>_c0) {\ny=_c1;\n}\n else {\ny=_c2;\n}\n", true},
-    {"procedure", "while (x < 10) x = x + 1", "\twhile(davaveStatementEnd(), (x<_c0))x=x+_c1;\n",
+    {"procedure", "while (x < 10) x = x + \"1\"", "\twhile(davaveStatementEnd(), (x<_c0))x=x+_c1;\n",
      true},
     {"procedure", "x += 2 * a", "\tx+=_c0*a;\n", true},
     {"procedure", "c = (x > 1) ? x : a", "\tc=(x>_c0)?x:a;\n", true},
@@ -124,6 +124,55 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     EXPECT_EQ(compileErrors(compilable), "");
 }
 
+// Loops built only of numbers, + - * /, comparisons and single elements get
+// a form on C++ numbers in front of the general loop; every other loop is
+// written as before. The generated files compile with the fixed header,
+// every combination of integer and real variables included.
+TEST_F(ScriptTranslation, PlainNumberLoopsGetANativeForm) {
+    struct LoopCase {
+        const char *line;
+        bool native;
+    };
+    const LoopCase cases[] = {
+        {"for i=1, 10 x = x + i", true},
+        {"for (i = n; i > 0; i--) { t = a[i] * 2 ; x = -x / i + t }", true},
+        {"while (x < 10 && !(y >= 3) || y == 0) { x = x * 1.5 ; y++ }", true},
+        {"for (i = 1; i <= n; i += 2) { x += a[a[i]] ; y -= 1.5e3 ; y *= x ; y /= 2 }", true},
+        {"while (a[y] < x) y++", true},
+        {"for (i = 1; i <= n; i++) x = x + sin(i)", false},
+        {"for (i = 1; i <= n; i++) a[i] = x", false},
+        {"for (i = 1; i <= n; i++) x = x + a[i, 1]", false},
+        {"for (i = 1; i <= n; i++) x = x + a[i:i+1]", false},
+        {"for (i = 1; i <= n; i++) x = x ^ 2", false},
+        {"for (i = 1; i <= n; i++) x = x + \"s\"", false},
+        {"for (i = 1; i <= n; i++) if (x > 1) x = 0", false},
+        {"for (i = 1; i <= n; i++) x = (i > 2) ? 1 : 2", false},
+        {"for (i = 1; i <= n; i++) x = i < n", false},
+        {"for (i = 1; i <= n; i++) a = a[i]", false},
+        {"for (i = 1; i <= n; i += a[i]) x = 1", false},
+        {"for (i = 1; i <= n; i++) { x = 1 ; y = 2 ; z = 3 ; w = x + y + z + a[i] }", true},
+        {"for (i = 1; i <= n; i++) { x = x + y + z + w + v }", false},
+    };
+    std::string script;
+    const size_t count = sizeof cases / sizeof cases[0];
+    for (size_t k = 0; k < count; ++k)
+        script += "procedure q" + std::to_string(k) + ", a, n {\n  x = 0\n  y = 0\n  z = 0\n  w = 0\n"
+                  "  v = 0\n  " + cases[k].line + "\n}\n";
+    writeFile("loops.davave", script);
+    ASSERT_EQ(translateScriptFile("loops.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), count);
+    std::vector<std::string> files;
+    for (size_t k = 0; k < count; ++k) {
+        const std::string file = "q" + std::to_string(k) + ".cpp";
+        const std::string text = statements(file);
+        EXPECT_EQ(text.find("davaveNative::with(") != std::string::npos, cases[k].native)
+            << cases[k].line << "\n" << text;
+        files.push_back(file);
+    }
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    EXPECT_EQ(compileErrors(files), "");
+}
+
 TEST_F(ScriptTranslation, ScannerDetails) {
     writeFile("s.davave", "procedure s, x, n {\n"
                           "  y = 2.5i\n"
@@ -139,7 +188,7 @@ TEST_F(ScriptTranslation, ScannerDetails) {
     EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
     EXPECT_NE(text.find("\tif ((x)==n) y=_c2;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tfor(i=_c3; i<=_c4; davaveStatementEnd(), i++)y=y+i;\n"),
+    EXPECT_NE(text.find("for(;i<=_c4;davaveStatementEnd(), i++) {\n_n1_s0: y=y+i;\n"),
               std::string::npos)
         << text;
 }
@@ -184,7 +233,8 @@ TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
     ASSERT_EQ(translateScriptFile("many.davave"), 0);
     EXPECT_EQ(oneLoop, statements("loopf.cpp"));
     EXPECT_EQ(oneLabels, statements("labels.cpp"));
-    EXPECT_NE(oneLoop.find("for(i=_c1;i<=n;davaveStatementEnd(), i++)x=x+i;"), std::string::npos)
+    EXPECT_NE(oneLoop.find("for(;i<=n;davaveStatementEnd(), i++) {\n_n1_s0: x=x+i;\n"),
+              std::string::npos)
         << oneLoop;
     // Each statement knows its line of the file.
     ASSERT_EQ(translatedRoutines.size(), 4u);

@@ -1,0 +1,43 @@
+// The array views of the plain-number loops of compiled user code.
+#include "davaveNative.h"
+
+#include "Fits.h"
+#include "subscripts.h"
+
+namespace davaveNative {
+
+bool viewOf(const davaveType &array, view &v) {
+    if (array.type != typeFits || !array.fvalue) return false;
+    const Fits &a = *array.fvalue;
+    switch (a.bitpix) {
+    case Fits::I1:
+        v.data = a.i1data;
+        v.kind = 1;
+        break;
+    case Fits::I2:
+        v.data = a.i2data;
+        v.kind = 2;
+        break;
+    case Fits::I4:
+        v.data = a.i4data;
+        v.kind = 4;
+        break;
+    case Fits::R4:
+        v.data = a.r4data;
+        v.kind = -4;
+        break;
+    case Fits::R8:
+        v.data = a.r8data;
+        v.kind = -8;
+        break;
+    default:
+        return false;
+    }
+    v.count = v.data ? a.elementCount : 0;
+    v.bscale = a.bscale;
+    v.bzero = a.bzero;
+    v.shift = indexBase == 1 ? 1 : 0;
+    return true;
+}
+
+} // namespace davaveNative
