@@ -69,6 +69,18 @@ inline bool operator>=(double a, Int b) { return a >= real(b); }
 inline bool operator==(double a, Int b) { return a == real(b); }
 inline bool operator!=(double a, Int b) { return a != real(b); }
 
+// x /= e: two integers keep an exact quotient, as the value class's /= does;
+// an inexact one sets bad (the general form then makes x a real). Any
+// other pair divides as /.
+inline Int quotient(Int a, Int b, bool &bad) {
+    if (davaveTypeGeneral::exactQuotient(a.v, b.v)) return {a.v / b.v};
+    bad = true;
+    return a;
+}
+inline double quotient(Int a, double b, bool &) { return real(a) / b; }
+inline double quotient(double a, Int b, bool &) { return a / real(b); }
+inline double quotient(double a, double b, bool &) { return a / b; }
+
 // ++ and -- of either kind.
 inline void step(Int &a, int delta) { a.v = wrapAdd(a.v, delta); }
 inline void step(double &a, int delta) { a += delta; }

@@ -251,6 +251,12 @@ inline bool numberResult(char op, davaveType &result, const davaveType &left,
     return true;
 }
 
+// Whether a / b is an integer that 32 bits hold (b not 0, not the one
+// quotient that overflows).
+inline bool exactQuotient(int32_t a, int32_t b) {
+    return b != 0 && !(a == INT32_MIN && b == -1) && a % b == 0;
+}
+
 template <typename T> inline bool holds(relation rel, T a, T b) {
     switch (rel) {
     case less:
@@ -360,6 +366,13 @@ inline davaveType &davaveType::operator*=(const davaveType &right) {
                : davaveTypeGeneral::multiplyBy(*this, right);
 }
 inline davaveType &davaveType::operator/=(const davaveType &right) {
+    // Two integers keep an exact quotient, as the interpreter's /= does;
+    // any other quotient is a real.
+    if (type == typeCon && right.type == typeCon &&
+        davaveTypeGeneral::exactQuotient(lvalue, right.lvalue)) {
+        lvalue /= right.lvalue;
+        return *this;
+    }
     return davaveTypeGeneral::numberResult('/', *this, *this, right)
                ? *this
                : davaveTypeGeneral::divideBy(*this, right);

@@ -406,7 +406,11 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     for (size_t k = 0; k < pieces.size(); ++k)
         if (!parseStatement(pieces[k], names, statements[k])) return general;
     Statement step;
-    if (!isWhile && (!parseStatement(stepText, names, step) || step.hasElement)) return general;
+    // The step cannot hand over to the general form halfway (it has no
+    // statement of its own to resume at): no element reads, no /=.
+    if (!isWhile &&
+        (!parseStatement(stepText, names, step) || step.hasElement || step.op == "/="))
+        return general;
 
     // Classify the names.
     std::set<std::string> assigned, scalars, arrays, constants;
@@ -481,6 +485,8 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     const auto assignedValue = [&](const Statement &s) {
         const std::string value = "(" + resolve(s.value) + ")";
         if (s.op == "=") return value;
+        if (s.op == "/=")
+            return "davaveNative::quotient(" + native[s.target] + ", " + value + ", " + K + "bad)";
         return native[s.target] + " " + s.op.substr(0, 1) + " " + value;
     };
     std::string stable;
@@ -499,7 +505,7 @@ txString loopText(const txString &init, const txString &conditionText, const txS
             return "davaveNative::step(" + native[s.target] + ", " + (s.op == "++" ? "1" : "-1") +
                    ");\n";
         std::string code = "{ const auto " + K + "x = " + assignedValue(s) + "; ";
-        if (s.hasElement)
+        if (s.hasElement || s.op == "/=")
             code += "if (" + K + "bad) { " + writeBack + "return " + std::to_string(resumeAt) +
                     "; } ";
         code += native[s.target] + " = " + K + "x; ";

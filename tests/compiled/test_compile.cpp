@@ -659,6 +659,12 @@ const DifferentialCase plainNumberLoopCases[] = {
      "function mixed, n, f {\n  x = 1.0\n  k = 0\n  for (i = n; i > 0; i--) {\n    x = -x / i + "
      "f * 2\n    k += 3\n    k -= 1\n  }\n  mixed = x + k\n}\n",
      "print mixed(7, 0.25)\nprint mixed(3, 2)\nprint mixed(4, -1.5)\n"},
+    {"ExactQuotientsStayIntegers",
+     "function halving, n {\n  k = n\n  c = 0\n  while (k > 1) {\n    k /= 2\n    c++\n  }\n"
+     "  halving = k * 1000 + c\n}\n"
+     "function quotients, a, b {\n  a /= b\n  print a\n  quotients = a\n}\n",
+     "print halving(64)\nprint halving(12)\nprint halving(2.5)\nprint quotients(12, 4)\n"
+     "print quotients(12, 5)\nprint quotients(3, 0)\nprint quotients(-2147483647 - 1, -1)\n"},
     {"RealLoopVariableAndCompoundSteps",
      "function quarters, n {\n  k = 0\n  for (x = 0.5; x < n; x += 0.25) k++\n  quarters = k * "
      "100 + x\n}\n",

@@ -150,6 +150,7 @@ TEST_F(ScriptTranslation, PlainNumberLoopsGetANativeForm) {
         {"for (i = 1; i <= n; i++) x = i < n", false},
         {"for (i = 1; i <= n; i++) a = a[i]", false},
         {"for (i = 1; i <= n; i += a[i]) x = 1", false},
+        {"for (i = 1; i <= n; i /= 2) x = 1", false},
         {"for (i = 1; i <= n; i++) { x = 1 ; y = 2 ; z = 3 ; w = x + y + z + a[i] }", true},
         {"for (i = 1; i <= n; i++) { x = x + y + z + w + v }", false},
     };
