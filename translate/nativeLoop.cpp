@@ -28,7 +28,7 @@
 namespace {
 
 // The most variables one loop dispatches on (2^n instantiations).
-constexpr size_t maxDispatched = 4;
+constexpr size_t maxDispatched = 5;
 
 struct Token {
     bool name;

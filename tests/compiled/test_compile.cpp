@@ -769,6 +769,101 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
                                      << compiledText;
 }
 
+// Loops over numbers drawn at random (a fixed sequence): integer and real
+// literals at the edges of 32 bits, every operator and compound assignment,
+// conditions with && and !, real steps (real subscripts), element reads up
+// to one past the array's end. The compiled routines print what the
+// interpreted ones print, loop by loop.
+class RandomLoops {
+public:
+    explicit RandomLoops(uint32_t seed) : state(seed) {}
+
+    std::string routines(int count, int loops) {
+        std::string out;
+        for (int r = 0; r < count; ++r) {
+            out += "function rl" + std::to_string(r) + ", n, a {\n";
+            for (int l = 0; l < loops; ++l) out += loop();
+            out += "  rl" + std::to_string(r) + " = i\n}\n";
+        }
+        return out;
+    }
+
+private:
+    uint32_t state;
+    uint32_t next(uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+    template <size_t N> const char *pick(const char *const (&from)[N]) { return from[next(N)]; }
+
+    std::string literal() {
+        static const char *const literals[] = {"0",   "1",   "2",    "3",    "7",   "100",
+                                               "2147483647", "46341", "65536", "0.5", "1.5",
+                                               "0.1", "3.25", "1e3", "1e-3", "2.5e1"};
+        return pick(literals);
+    }
+    std::string operand() {
+        static const char *const names[] = {"x", "y", "z", "i"};
+        const uint32_t c = next(10);
+        if (c < 4) return literal();
+        if (c < 8) return pick(names);
+        return next(2) ? "a[i]" : "a[i + 1]";
+    }
+    std::string expression(int depth = 0) {
+        const uint32_t c = next(10);
+        if (depth > 2 || c < 3) return operand();
+        if (c < 4) return "(-" + expression(depth + 1) + ")";
+        if (c < 5) return "(" + expression(depth + 1) + ")";
+        static const char *const ops[] = {"+", "-", "*", "/", "+", "*"};
+        return expression(depth + 1) + pick(ops) + expression(depth + 1);
+    }
+    std::string condition() {
+        static const char *const relations[] = {"<", ">", "<=", ">=", "==", "!="};
+        const uint32_t c = next(4);
+        const std::string base = "i <= n";
+        if (c < 2) return base;
+        const std::string extra = expression() + " " + pick(relations) + " " + expression();
+        return c == 2 ? base + " && " + extra : base + " && !(" + extra + ")";
+    }
+    std::string loop() {
+        static const char *const targets[] = {"x", "y", "z"};
+        static const char *const assignments[] = {"=", "=", "+=", "-=", "*=", "/="};
+        static const char *const steps[] = {"i++", "i++", "i += 2", "i += 0.5"};
+        std::string out = "  x = " + literal() + "\n  y = " + literal() + "\n  z = " + literal() + "\n";
+        const bool isWhile = next(4) == 0;
+        const std::string step = pick(steps);
+        out += isWhile ? "  i = 1\n  while (" + condition() + ") {\n"
+                       : "  for (i = 1; " + condition() + "; " + step + ") {\n";
+        for (uint32_t k = 0, n = 1 + next(3); k < n; ++k)
+            out += std::string("    ") + pick(targets) + " " + pick(assignments) + " " +
+                   expression() + "\n";
+        if (next(3) == 0) out += std::string("    ") + pick(targets) + "++\n";
+        if (isWhile) out += "    " + step + "\n";
+        out += "  }\n  print x\n  print y\n  print z\n  print i\n";
+        return out;
+    }
+};
+
+TEST(CompileRandomLoops, PrintWhatTheInterpreterPrints) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const int routines = 6;
+    for (uint32_t seed : {11u, 29u}) {
+        const std::string text = RandomLoops(seed).routines(routines, 5);
+        std::string calls = "a = [1.5, -2.0, 3.0, 4.0, 0.25]\n";
+        for (int r = 0; r < routines; ++r)
+            for (int n : {0, 3, 5})
+                calls += "print rl" + std::to_string(r) + "(" + std::to_string(n) + ", a)\n";
+        const DifferentialCase c{"random", text.c_str(), calls.c_str()};
+        std::string interpretedText, compiledText;
+        const std::vector<std::string> interpreted = differentialRun(c, "run", &interpretedText);
+        const std::vector<std::string> compiled = differentialRun(c, "compile", &compiledText);
+        ASSERT_GT(interpreted.size(), static_cast<size_t>(routines * 3)) << interpretedText;
+        EXPECT_EQ(compiled, interpreted) << text << "interpreted:\n"
+                                         << joined(interpreted) << "compiled:\n"
+                                         << joined(compiled);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);
