@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "reindex.h"
 #include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
@@ -36,35 +39,6 @@ int rangeBound(const davaveType &v) {
     return static_cast<int>(std::min<txint64>(bound, INT32_MAX));
 }
 
-// A bound of extractrange as an integer: reals rounded half up (truncated
-// after adding 0.5), anything else 0.
-int32_t extractBound(const davaveType &v) {
-    if (v.type == typeCon) return v.lvalue;
-    if (v.type == typeDbl) return davaveType(v.dvalue + 0.5).toInt();
-    return 0;
-}
-
-// One axis of extractrange: ordered, and 0-based from here on.
-struct Span {
-    txint64 lo, hi;
-};
-
-Span extractSpan(const davaveType &a, const davaveType &b) {
-    txint64 lo = extractBound(a), hi = extractBound(b);
-    if (lo > hi) std::swap(lo, hi);
-    if (indexBase == 1) {
-        --lo;
-        --hi;
-    }
-    return {lo, hi};
-}
-
-// A 0-based box as 1-based int bounds for the array routines (values
-// beyond the int range become an impossible bound, which they refuse).
-int toBound(txint64 v) {
-    return static_cast<int>(std::clamp<txint64>(v, INT32_MIN + 1, INT32_MAX));
-}
-
 davaveType realValue(double d) {
     davaveType v;
     v.type = typeDbl;
@@ -86,14 +60,6 @@ davaveType extractBox(const Fits &source, int x1, int x2, int y1, int y2, int z1
     if (source.extractSubArray(*f, x1, x2, y1, y2, z1, z2)) return arrayValue(f);
     freeTempFits(f);
     return davaveType();
-}
-
-// One element at 0-based coordinates as a real; 0 outside the array.
-double elementAt(const Fits &a, txint64 x, txint64 y, txint64 z) {
-    if (x < 0 || y < 0 || z < 0 || x >= a.axisLength(1) || y >= a.axisLength(2) ||
-        z >= a.axisLength(3))
-        return 0.0;
-    return a.valueAt(a.pixelIndex(x, y, z));
 }
 
 // ---- Range setters and range arithmetic --------------------------------------
@@ -396,101 +362,278 @@ ZZ_RANGE_FAMILY(divrange, rangeDiv)
 
 // ---- extractrange and createrange -----------------------------------------------------
 
-davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2) {
-    const Span s = extractSpan(x1, x2);
+namespace {
+
+// A read that cannot be made stops the statement with the interpreter's
+// text for it.
+[[noreturn]] void refuseSubscript(const char *text) {
+    throw davaveTypeException((std::string(text) + "\n").c_str());
+}
+
+// A read whose array routine has printed its own reason already.
+[[noreturn]] void failedSubscript() { throw davaveTypeException(""); }
+
+// The translator writes `*` as the pair -1, -1: the whole axis.
+bool wholeAxis(const davaveType &lo, const davaveType &hi) {
+    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
+}
+
+// A single written subscript, a[i], reaches extractrange as the pair i, i.
+bool samePosition(const davaveType &lo, const davaveType &hi) {
+    if (lo.type != hi.type) return false;
+    switch (lo.type) {
+    case typeCon:
+        return lo.lvalue == hi.lvalue;
+    case typeDbl:
+        return lo.dvalue == hi.dvalue;
+    case typeFits:
+        return lo.fvalue == hi.fvalue;
+    default:
+        return false;
+    }
+}
+
+// How a real bound becomes a position: a single subscript of an array and
+// every subscript of a string or string array truncate toward zero; the
+// bounds of one pair per axis round to the nearest, halves away from zero.
+enum class realRule { truncate, round };
+
+// A written number counted from 1 under the index base, as the interpreter
+// counts it; false for anything but a number.
+bool countedBound(const davaveType &v, realRule rule, int32_t &out) {
+    if (v.type == typeCon) {
+        out = pinToInt32(static_cast<double>(v.lvalue) + baseShift());
+        return true;
+    }
+    if (v.type == typeDbl) {
+        out = pinToInt32(rule == realRule::truncate ? std::trunc(v.dvalue) + baseShift()
+                                                    : std::round(v.dvalue + baseShift()));
+        return true;
+    }
+    return false;
+}
+
+// One element as a number: a real, or for complex data a complex number
+// when the imaginary part is not negligible.
+davaveType elementValue(const Fits &a, txint64 index) {
+    if (a.bitpix == Fits::C16) {
+        const txComplex &z = a.cdata[index];
+        if (std::fabs(z.imag()) < 1e-10) return realValue(z.real());
+        davaveType v;
+        v.type = typeCom;
+        v.cvalue = newTempComplex(z.real(), z.imag());
+        return v;
+    }
+    return realValue(a.valueAt(index));
+}
+
+davaveType stringValue(txString *s) {
+    davaveType v;
+    v.type = typeStr;
+    v.svalue = s;
+    return v;
+}
+
+davaveType stringListValue(txStringList *list) {
+    davaveType v;
+    v.type = typeStrarr;
+    v.arrvalue = list;
+    return v;
+}
+
+// The 1-based span [first, last] of a string or string array of `length`:
+// truncated bounds, inside and in order.
+void textSpan(const davaveType &lo, const davaveType &hi, txint64 length, int32_t &first,
+              int32_t &last) {
+    if (!countedBound(lo, realRule::truncate, first) || !countedBound(hi, realRule::truncate, last))
+        refuseSubscript("Wrong arg type to access single elements");
+    if (first < 1 || first > last || last > length) refuseSubscript("Value out of range");
+}
+
+davaveType readString(const txString &text, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return stringValue(newTempStringCopy(text));
+    if (isMatrix(lo)) {
+        txString *copy = newTempStringCopy(text);
+        if (!reindexString(*copy, *lo.fvalue)) failedSubscript();
+        return stringValue(copy);
+    }
+    int32_t first, last;
+    textSpan(lo, hi, static_cast<txint64>(text.size()), first, last);
+    txString *part = newTempString();
+    part->assign(text, static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+    return stringValue(part);
+}
+
+davaveType readStringList(const txStringList &list, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return stringListValue(newTempStringListCopy(list));
+    if (isMatrix(lo)) {
+        txStringList *copy = newTempStringListCopy(list);
+        if (!reindexStringArray(*copy, *lo.fvalue)) failedSubscript();
+        return stringListValue(copy);
+    }
+    int32_t first, last;
+    textSpan(lo, hi, list.count(), first, last);
+    if (first == last) return stringValue(newTempStringCopy(list[static_cast<size_t>(first - 1)]));
+    txStringList *part = newTempStringList();
+    part->assign(list.begin() + (first - 1), list.begin() + last);
+    return stringListValue(part);
+}
+
+// A number read with a subscript: only the index base itself, as written,
+// addresses it.
+davaveType readNumber(const davaveType &arg, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return arg;
+    const auto atBase = [](const davaveType &v) {
+        if (v.type == typeCon) return v.lvalue == indexBase;
+        return v.type == typeDbl && pinToInt32(std::trunc(v.dvalue)) == indexBase;
+    };
+    if (!atBase(lo) || !atBase(hi))
+        refuseSubscript("Wrong number of arguments to access single number");
+    return arg;
+}
+
+// A member of a FITS list, counted from 0 in both notations, as a copy.
+davaveType readListMember(const davaveTypeList &list, const davaveType &lo, const davaveType &hi) {
+    if (!samePosition(lo, hi) || (lo.type != typeCon && lo.type != typeDbl))
+        refuseSubscript("Wrong number of arguments to access member of FITS list");
+    const int32_t position = lo.type == typeCon ? lo.lvalue : pinToInt32(std::trunc(lo.dvalue));
+    if (position < 0 || static_cast<size_t>(position) >= list.size())
+        refuseSubscript("Value out of range");
+    const davaveType *member = list[static_cast<size_t>(position)];
+    davaveType copy;
+    if (!member || !copy.deep_copy(*member)) failedSubscript();
+    registerTempPayload(copy);
+    return copy;
+}
+
+struct axisSpan {
+    int32_t lo = 1, hi = 1;
+};
+
+// The read of an array with one pair of bounds per written axis (written
+// holds 2 * pairs bounds), checked as the interpreter checks them.
+davaveType readArray(const Fits &a, const davaveType *const *written, int pairs) {
+    if (pairs > a.naxis[0]) refuseSubscript("Too many arguments to access subset of fits array");
+    if (pairs == 1) {
+        const davaveType &lo = *written[0], &hi = *written[1];
+        if (wholeAxis(lo, hi)) {
+            Fits *f = newTempFits();
+            if (!f->copy(a)) {
+                freeTempFits(f);
+                refuseSubscript("Failed allocating memory");
+            }
+            return arrayValue(f);
+        }
+        // A single subscript is a position in storage order, or the list of
+        // positions of an index array.
+        if (samePosition(lo, hi) && isMatrix(lo)) {
+            Fits *f = newTempFits();
+            if (a.extractRange(*f, *lo.fvalue)) return arrayValue(f);
+            freeTempFits(f);
+            failedSubscript();
+        }
+        int32_t at;
+        if (samePosition(lo, hi) && countedBound(lo, realRule::truncate, at)) {
+            if (at < 1 || at > a.elementCount) refuseSubscript("Index out of range");
+            return elementValue(a, at - 1);
+        }
+    }
+    if (pairs != a.naxis[0]) refuseSubscript("Wrong number of axes");
+
+    axisSpan axes[3];
+    int indexedAxis = -1, indexedCount = 0;
+    const Fits *indices = nullptr;
+    for (int k = 0; k < pairs; ++k) {
+        const davaveType &lo = *written[2 * k], &hi = *written[2 * k + 1];
+        if (wholeAxis(lo, hi)) {
+            axes[k].hi = pinToInt32(a.axisLength(k + 1));
+            continue;
+        }
+        if (isMatrix(lo) || isMatrix(hi)) {
+            // An index array stands alone for its axis.
+            if (!isMatrix(lo) || !samePosition(lo, hi))
+                refuseSubscript("Cannot extract a range this way");
+            indexedAxis = k;
+            indices = lo.fvalue;
+            ++indexedCount;
+            continue;
+        }
+        for (const auto &[bound, to] :
+             {std::pair<const davaveType *, int32_t *>{&lo, &axes[k].lo}, {&hi, &axes[k].hi}}) {
+            if (!countedBound(*bound, realRule::round, *to))
+                refuseSubscript("Wrong arg type to access single elements");
+            if (*to < 1) refuseSubscript("Value out of range");
+        }
+    }
+    bool single = true;
+    for (int k = 0; k < pairs; ++k) {
+        if (k == indexedAxis) continue;
+        if (axes[k].lo > axes[k].hi) refuseSubscript("invalid range");
+        if (axes[k].hi > a.axisLength(k + 1)) refuseSubscript("Value out of range");
+        single = single && axes[k].lo == axes[k].hi;
+    }
+    if (indexedCount > 1) refuseSubscript("Cannot extract a range this way");
+    if (indexedAxis < 0 && single)
+        return elementValue(a, a.pixelIndex1(axes[0].lo, axes[1].lo, axes[2].lo));
+    if (indexedAxis >= 0 && !single) refuseSubscript("Cannot extract a range this way");
+    if (indexedAxis >= 0) axes[indexedAxis].lo = axes[indexedAxis].hi = -1;
+    davaveType box =
+        extractBox(a, axes[0].lo, axes[0].hi, axes[1].lo, axes[1].hi, axes[2].lo, axes[2].hi);
+    if (!isMatrix(box)) failedSubscript();
+    if (indexedAxis >= 0 && !box.fvalue->reindex(*indices)) {
+        freeTempFits(box.fvalue);
+        failedSubscript();
+    }
+    return box;
+}
+
+// The reads of every kind of value; `written` holds 2 * pairs bounds.
+davaveType readSubscript(const davaveType &arg, const davaveType *const *written, int pairs) {
     switch (arg.type) {
+    case typeFits:
+        if (!arg.fvalue) break;
+        return readArray(*arg.fvalue, written, pairs);
+    case typeStr:
+        if (!arg.svalue) break;
+        if (pairs > 1) refuseSubscript("Too many arguments to access subset of string");
+        return readString(*arg.svalue, *written[0], *written[1]);
+    case typeStrarr:
+        if (!arg.arrvalue) break;
+        if (pairs > 1) refuseSubscript("Too many arguments to access subset of stringarray");
+        return readStringList(*arg.arrvalue, *written[0], *written[1]);
     case typeCon:
     case typeDbl:
     case typeCom:
-        return s.lo == 0 && s.hi == 0 ? arg : davaveType();
-
-    case typeStr: {
-        if (!arg.svalue) return davaveType();
-        const txString &text = *arg.svalue;
-        txString *part = newTempString();
-        const txint64 length = static_cast<txint64>(text.size());
-        if (s.lo < 0)
-            *part = text;
-        else if (s.lo < length)
-            part->assign(text, static_cast<size_t>(s.lo),
-                         static_cast<size_t>(std::min(s.hi, length - 1) - s.lo + 1));
-        davaveType v;
-        v.type = typeStr;
-        v.svalue = part;
-        return v;
-    }
-
-    case typeFits: {
-        if (!arg.fvalue) return davaveType();
-        const Fits &a = *arg.fvalue;
-        if (isMatrix(x1)) {
-            Fits *f = newTempFits();
-            if (a.extractRange(*f, *x1.fvalue)) return arrayValue(f);
-            freeTempFits(f);
-            return davaveType();
-        }
-        if (s.lo < 0 || s.lo != s.hi)
-            return extractBox(a, toBound(s.lo + 1), toBound(s.hi + 1), 1, 1, 1, 1);
-        return realValue(a.valueAt(s.lo));
-    }
-
-    case typeStrarr: {
-        if (!arg.arrvalue) return davaveType();
-        const txStringList &list = *arg.arrvalue;
-        const txint64 count = list.count();
-        davaveType v;
-        if (s.lo < 0) {
-            v.type = typeStrarr;
-            v.arrvalue = newTempStringListCopy(list);
-        } else if (s.lo != s.hi) {
-            txStringList *part = newTempStringList();
-            for (txint64 i = s.lo; i <= s.hi && i < count; ++i) part->append(list[i]);
-            v.type = typeStrarr;
-            v.arrvalue = part;
-        } else if (s.lo < count) {
-            v.type = typeStr;
-            v.svalue = newTempStringCopy(list[s.lo]);
-        }
-        // A single index beyond the list gives no value.
-        return v;
-    }
-
+        if (pairs > 1) refuseSubscript("Wrong number of arguments to access single number");
+        return readNumber(arg, *written[0], *written[1]);
+    case typeTxArr:
+        if (!arg.txarrvalue) break;
+        if (pairs > 1) refuseSubscript("Wrong number of arguments to access member of FITS list");
+        return readListMember(*arg.txarrvalue, *written[0], *written[1]);
     default:
-        return davaveType();
+        break;
     }
-}
-
-namespace {
-
-// The two- and three-axis forms (z spans 0 .. 0 for two axes).
-davaveType extractBoxRange(const davaveType &arg, const Span (&axes)[3]) {
-    const Fits &a = *arg.fvalue;
-    bool single = true;
-    for (const Span &s : axes) single = single && s.lo == s.hi && s.lo >= 0;
-    if (single) return realValue(elementAt(a, axes[0].lo, axes[1].lo, axes[2].lo));
-    return extractBox(a, toBound(axes[0].lo + 1), toBound(axes[0].hi + 1), toBound(axes[1].lo + 1),
-                      toBound(axes[1].hi + 1), toBound(axes[2].lo + 1), toBound(axes[2].hi + 1));
-}
-
-[[noreturn]] void refuseExtract() {
-    throw davaveTypeException("extractrange: Wrong argument type.");
+    refuseSubscript("Wrong arg type to access subset");
 }
 
 } // namespace
 
+davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2) {
+    const davaveType *written[] = {&x1, &x2};
+    return readSubscript(arg, written, 1);
+}
+
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
                         const davaveType &y1, const davaveType &y2) {
-    if (!isMatrix(arg)) refuseExtract();
-    const Span axes[3] = {extractSpan(x1, x2), extractSpan(y1, y2), {0, 0}};
-    return extractBoxRange(arg, axes);
+    const davaveType *written[] = {&x1, &x2, &y1, &y2};
+    return readSubscript(arg, written, 2);
 }
 
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
                         const davaveType &y1, const davaveType &y2, const davaveType &z1,
                         const davaveType &z2) {
-    if (!isMatrix(arg)) refuseExtract();
-    const Span axes[3] = {extractSpan(x1, x2), extractSpan(y1, y2), extractSpan(z1, z2)};
-    return extractBoxRange(arg, axes);
+    const davaveType *written[] = {&x1, &x2, &y1, &y2, &z1, &z2};
+    return readSubscript(arg, written, 3);
 }
 
 davaveType createrange(const davaveType &start, const davaveType &end) {

@@ -294,58 +294,103 @@ TEST_F(DavaveRanges, RangeArithmeticUnderTheIndexBase) {
     EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("|").toStdString();
 }
 
+// extractrange reads as the interpreter reads a subscript: `*` (written
+// -1, -1) is the whole axis, a bound outside the value, a reversed range
+// or a subscript the value cannot take stops the statement with the
+// interpreter's text, never a clipped part or a 0.
 TEST_F(DavaveRanges, ExtractRange) {
     const davaveType abcde("abcde");
     struct StringCase {
         davaveType lo, hi;
-        const char *want;
+        const char *want; // the part, or the refusal's text
+        bool refused;
     };
+    // Strings truncate real bounds.
     const StringCase strings[] = {
-        {2, 4, "bcd"}, {4, 2, "bcd"},      {0, 0, "abcde"}, {2.5, 4, "cd"},
-        {2.4, 2, "b"}, {-0.7, 1, "abcde"}, {4, 9, "de"},    {7, 9, ""},
+        {2, 4, "bcd", false},
+        {2.5, 4, "bcd", false},
+        {2.4, 2, "b", false},
+        {-1, -1, "abcde", false},
+        {4, 2, "Value out of range\n", true},
+        {0, 0, "Value out of range\n", true},
+        {-0.7, 1, "Value out of range\n", true},
+        {4, 9, "Value out of range\n", true},
+        {7, 9, "Value out of range\n", true},
+        {6, 6, "Value out of range\n", true},
     };
     for (const StringCase &c : strings) {
+        const std::string what =
+            std::to_string(c.lo.toDouble()) + ".." + std::to_string(c.hi.toDouble());
+        if (c.refused) {
+            EXPECT_EQ(thrown([&] { extractrange(abcde, c.lo, c.hi); }), c.want) << what;
+            continue;
+        }
         const davaveType r = extractrange(abcde, c.lo, c.hi);
-        ASSERT_EQ(r.type, typeStr);
-        EXPECT_EQ(*r.svalue, c.want) << c.lo.toDouble() << ".." << c.hi.toDouble();
+        ASSERT_EQ(r.type, typeStr) << what;
+        EXPECT_EQ(*r.svalue, c.want) << what;
         EXPECT_NE(r.svalue, abcde.svalue);
     }
 
+    // A number takes only the index base itself.
     const davaveType five(5);
     EXPECT_EQ(extractrange(five, 1, 1).type, typeCon);
     EXPECT_EQ(extractrange(five, 1, 1).lvalue, 5);
-    EXPECT_EQ(extractrange(five, 2, 2).type, typeUnknown);
+    EXPECT_EQ(extractrange(five, -1, -1).lvalue, 5);
+    EXPECT_EQ(thrown([&] { extractrange(five, 2, 2); }),
+              "Wrong number of arguments to access single number\n");
 
     const davaveType abc = stringArray({"a", "b", "c"});
     const davaveType b = extractrange(abc, 2, 2);
     ASSERT_EQ(b.type, typeStr);
     EXPECT_EQ(*b.svalue, "b");
-    EXPECT_EQ(extractrange(abc, 5, 5).type, typeUnknown);
-    const davaveType bc = extractrange(abc, 2, 9);
+    EXPECT_EQ(thrown([&] { extractrange(abc, 5, 5); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] { extractrange(abc, 2, 9); }), "Value out of range\n");
+    const davaveType bc = extractrange(abc, 2, 3);
     ASSERT_EQ(bc.type, typeStrarr);
     EXPECT_EQ(std::vector<std::string>(bc.arrvalue->begin(), bc.arrvalue->end()),
               (std::vector<std::string>{"b", "c"}));
     abc.arrvalue->setFileName("list.txt");
-    const davaveType all = extractrange(abc, 0, 0);
+    const davaveType all = extractrange(abc, -1, -1);
     ASSERT_EQ(all.type, typeStrarr);
     EXPECT_NE(all.arrvalue, abc.arrvalue);
     EXPECT_EQ(all.arrvalue->size(), 3u);
     EXPECT_STREQ(all.arrvalue->getFileName(), "list.txt");
 
-    // Arrays: a box, one element as a real, or elements by index array.
+    // Arrays: a box, one element as a real, or elements by index array. A
+    // single subscript is a position in storage order (reals truncated);
+    // a range rounds.
     const davaveType vec = matrix({10, 20, 30, 40});
     const davaveType mid = extractrange(vec, 2, 3);
     ASSERT_EQ(mid.type, typeFits);
     EXPECT_EQ(values(mid), (std::vector<double>{20, 30}));
+    EXPECT_EQ(values(extractrange(vec, 1.5, 2.5)), (std::vector<double>{20, 30}));
     const davaveType one = extractrange(vec, 3, 3);
     ASSERT_EQ(one.type, typeDbl);
     EXPECT_EQ(one.dvalue, 30);
-    EXPECT_EQ(extractrange(vec, 9, 9).dvalue, 0.0);
-    const davaveType picked = extractrange(vec, matrix({4, 1}, 0, 1, Fits::I4), 0);
+    EXPECT_EQ(extractrange(vec, 2.7, 2.7).dvalue, 20.0);
+    const davaveType indices = matrix({4, 1}, 0, 1, Fits::I4);
+    const davaveType picked = extractrange(vec, indices, indices);
     EXPECT_EQ(values(picked), (std::vector<double>{40, 10}));
+    struct Refusal {
+        davaveType lo, hi;
+        const char *text;
+    };
+    const Refusal refusals[] = {
+        {9, 9, "Index out of range\n"},
+        {0, 0, "Index out of range\n"},
+        {-3, -3, "Index out of range\n"},
+        {3, 1, "invalid range\n"},
+        {2, 5, "Value out of range\n"},
+        {0, 2, "Value out of range\n"},
+        {davaveType("x"), 2, "Wrong arg type to access single elements\n"},
+    };
+    for (const Refusal &r : refusals)
+        EXPECT_EQ(thrown([&] { extractrange(vec, r.lo, r.hi); }), r.text)
+            << r.lo.toDouble() << ".." << r.hi.toDouble();
     indexBase = 0;
     EXPECT_EQ(extractrange(vec, 0, 0).dvalue, 10.0);
     EXPECT_EQ(values(extractrange(vec, 2, 3)), (std::vector<double>{30, 40}));
+    EXPECT_EQ(thrown([&] { extractrange(vec, 4, 4); }), "Index out of range\n");
     indexBase = 1;
 
     // Scaled integers read as their physical value.
@@ -356,20 +401,46 @@ TEST_F(DavaveRanges, ExtractRange) {
 
     const davaveType img = matrix({1, 2, 3, 4, 5, 6}, 3, 2);
     EXPECT_EQ(extractrange(img, 3, 3, 2, 2).dvalue, 6.0);
-    EXPECT_EQ(extractrange(img, 4, 4, 1, 1).dvalue, 0.0);
-    EXPECT_EQ(extractrange(img, 1, 1, 1, 1, 1, 1).dvalue, 1.0);
+    EXPECT_EQ(extractrange(img, 5, 5).dvalue, 5.0);
     const davaveType row = extractrange(img, 1, 3, 2, 2);
     ASSERT_EQ(row.type, typeFits);
     EXPECT_EQ(values(row), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(values(extractrange(img, -1, -1, 2, 2)), (std::vector<double>{4, 5, 6}));
+    const davaveType whole = extractrange(img, -1, -1);
+    ASSERT_EQ(whole.type, typeFits);
+    EXPECT_EQ(whole.fvalue->naxis[0], 2);
+    EXPECT_EQ(values(whole), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    // An index array on one axis beside single positions.
+    const davaveType columns = matrix({3, 1}, 0, 1, Fits::I4);
+    EXPECT_EQ(values(extractrange(img, columns, columns, 2, 2)), (std::vector<double>{6, 4}));
+    EXPECT_EQ(thrown([&] { extractrange(img, columns, columns, 1, 2); }),
+              "Cannot extract a range this way\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 4, 4, 1, 1); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 2, 9, 1, 1); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 2, 2, 0, 0); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 2, 2, 2, 1); }), "invalid range\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 7, 7); }), "Index out of range\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 2, 3); }), "Wrong number of axes\n");
+    EXPECT_EQ(thrown([&] { extractrange(img, 1, 1, 1, 1, 1, 1); }),
+              "Too many arguments to access subset of fits array\n");
     EXPECT_EQ(thrown([&] { extractrange(abcde, 1, 2, 1, 2); }),
-              "extractrange: Wrong argument type.");
+              "Too many arguments to access subset of string\n");
     EXPECT_EQ(thrown([&] { extractrange(abcde, 1, 2, 1, 2, 1, 1); }),
-              "extractrange: Wrong argument type.");
+              "Too many arguments to access subset of string\n");
+    EXPECT_EQ(thrown([&] { extractrange(davaveType(), 1, 1); }),
+              "Wrong arg type to access subset\n");
 
-    // A box outside the array gives no value, after the array's message.
-    CapturedConsole console;
-    EXPECT_EQ(extractrange(img, 2, 9, 1, 1).type, typeUnknown);
-    EXPECT_FALSE(console.texts().isEmpty());
+    // A complex element keeps its imaginary part.
+    Fits *c = newTempFits();
+    ASSERT_TRUE(c->create(2, 1, Fits::C16));
+    c->cdata[1] = txComplex(1.0, 2.0);
+    davaveType complexArray;
+    complexArray.type = typeFits;
+    complexArray.fvalue = c;
+    const davaveType z = extractrange(complexArray, 2, 2);
+    ASSERT_EQ(z.type, typeCom);
+    EXPECT_EQ(z.cvalue->imag(), 2.0);
+    EXPECT_EQ(extractrange(complexArray, 1, 1).type, typeDbl);
 }
 
 TEST_F(DavaveRanges, CreateRange) {
