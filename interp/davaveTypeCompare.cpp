@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -164,17 +165,54 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
 
 // ---- Comparisons ------------------------------------------------------------------
 
-// Any pair of values; the header's inline operators compare two plain
-// numbers themselves, alike.
-bool davaveTypeGeneral::compare(relation rel, const davaveType &left, const davaveType &right) {
-    if (!left.isReal()) {
-        if (rel == equal) throw davaveTypeException("Wrong argument for '==' operator\n");
-        return false;
+namespace {
+
+bool isComplex(const davaveType &v) { return v.type == typeCom && v.cvalue; }
+
+// The text a number compares by beside a string: the interpreter's text of it.
+const txString *comparedText(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        return v.svalue;
+    case typeCon:
+        return newTempStringFromInt(v.lvalue);
+    case typeDbl:
+        return newTempStringFromReal(v.dvalue);
+    case typeCom:
+        return v.cvalue ? newTempStringFromComplex(*v.cvalue) : nullptr;
+    default:
+        return nullptr;
     }
-    if (!right.isReal()) return true;
-    if (left.type == typeCon && right.type == typeCon) return holds(rel, left.lvalue, right.lvalue);
-    // IEEE comparison: with a NaN only != holds.
-    return holds(rel, left.toDouble(), right.toDouble());
+}
+
+txComplex complexOf(const davaveType &v) {
+    return isComplex(v) ? *v.cvalue : txComplex(v.toDouble(), 0.0);
+}
+
+} // namespace
+
+// Any pair of values, as the interpreter's relational operators compare
+// them (the header's inline operators compare two plain numbers
+// themselves, alike): a string with a string, a number or a complex number
+// by their texts; a complex number with a number or a complex number only
+// for equality. Any other pair has no truth value.
+bool davaveTypeGeneral::compare(relation rel, const davaveType &left, const davaveType &right) {
+    if (isString(left) || isString(right)) {
+        const txString *l = comparedText(left), *r = comparedText(right);
+        if (l && r) return holds(rel, std::strcmp(l->c_str(), r->c_str()), 0);
+    } else if ((isComplex(left) || isComplex(right)) && (left.isReal() || isComplex(left)) &&
+               (right.isReal() || isComplex(right))) {
+        if (rel != equal && rel != unequal)
+            throw davaveTypeException("Operator not applicable to complex numbers\n");
+        const bool same = complexOf(left) == complexOf(right);
+        return rel == equal ? same : !same;
+    } else if (left.isReal() && right.isReal()) {
+        if (left.type == typeCon && right.type == typeCon)
+            return holds(rel, left.lvalue, right.lvalue);
+        // IEEE comparison: with a NaN only != holds.
+        return holds(rel, left.toDouble(), right.toDouble());
+    }
+    throw davaveTypeException("Wrong argument for conditional statement\n");
 }
 
 // ---- Appending ----------------------------------------------------------------------

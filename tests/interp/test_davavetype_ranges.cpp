@@ -60,14 +60,25 @@ TEST_F(DavaveRanges, Comparisons) {
         const char *what;
         bool got, want;
     };
+    // A string with a number compares the texts, as the interpreter does.
+    const davaveType ab("ab"), cd("cd"), three("3");
+    davaveType z;
+    z = txComplex(0.0, 1.0);
     const Case cases[] = {
         {"1 < \"s\"", one < s, true},
-        {"1 >= \"s\"", one >= s, true},
-        {"1 == \"s\"", one == s, true},
+        {"1 >= \"s\"", one >= s, false},
+        {"1 == \"s\"", one == s, false},
         {"1 != \"s\"", one != s, true},
         {"\"s\" < 1", s < one, false},
-        {"\"s\" != 1", s != one, false},
-        {"\"s\" >= \"s\"", s >= s, false},
+        {"\"s\" != 1", s != one, true},
+        {"\"s\" >= \"s\"", s >= s, true},
+        {"\"s\" == \"s\"", s == s, true},
+        {"\"ab\" < \"cd\"", ab < cd, true},
+        {"\"3\" == 3", three == davaveType(3), true},
+        {"\"3\" == 3.0", three == davaveType(3.0), true},
+        {"i == i", z == z, true},
+        {"i != 1", z != one, true},
+        {"1 == i", one == z, false},
         {"2 == 2.0", two == twoReal, true},
         {"2 < 2.5", two < twoHalf, true},
         {"2.5 > 2", twoHalf > two, true},
@@ -82,8 +93,13 @@ TEST_F(DavaveRanges, Comparisons) {
     };
     for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 
-    EXPECT_EQ(thrown([&] { (void)(s == one); }), "Wrong argument for '==' operator\n");
-    EXPECT_EQ(thrown([&] { (void)(davaveType() == one); }), "Wrong argument for '==' operator\n");
+    // Complex numbers have no order; values that are no scalar have no truth.
+    EXPECT_EQ(thrown([&] { (void)(z < one); }), "Operator not applicable to complex numbers\n");
+    EXPECT_EQ(thrown([&] { (void)(one >= z); }), "Operator not applicable to complex numbers\n");
+    EXPECT_EQ(thrown([&] { (void)(davaveType() == one); }),
+              "Wrong argument for conditional statement\n");
+    EXPECT_EQ(thrown([&] { (void)(one < davaveType()); }),
+              "Wrong argument for conditional statement\n");
 }
 
 TEST_F(DavaveRanges, AppendingNumbersVectorsAndStrings) {
