@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -34,10 +35,27 @@ bool isString(const davaveType &v) { return v.type == typeStr && v.svalue; }
 // number within the 32-bit range.
 bool integral(const davaveType &v) { return v.isInt(); }
 
-// The 1-based bounds of the range arithmetic: index base 0 counts from 0.
+// A written bound of a partial assignment or of the range arithmetic: an
+// integer, or a real truncated toward zero, as the interpreter reads the
+// bounds of an assignment; false for anything else.
+bool assignedBound(const davaveType &v, int32_t &out) {
+    if (v.type == typeCon) {
+        out = v.lvalue;
+        return true;
+    }
+    if (v.type == typeDbl) {
+        out = pinToInt32(std::trunc(v.dvalue));
+        return true;
+    }
+    return false;
+}
+
+// The 1-based bounds of the range arithmetic: they count under the index
+// base.
 int rangeBound(const davaveType &v) {
-    const txint64 bound = static_cast<txint64>(v.toInt()) + (indexBase == 0 ? 1 : 0);
-    return static_cast<int>(std::min<txint64>(bound, INT32_MAX));
+    int32_t written = 0;
+    assignedBound(v, written);
+    return pinToInt32(static_cast<double>(written) + baseShift());
 }
 
 davaveType realValue(double d) {
@@ -82,23 +100,22 @@ void ownArray(davaveType &self) {
     self.fvalue = copy;
 }
 
-// The box setter of two and three axes (z1 = z2 = 1 for two).
-void setBox(davaveType &self, const davaveType *bounds[6], const davaveType &value) {
+// The box setter of two and three axes (z1 = z2 = 1 for two); the bounds
+// count from 1 as written.
+void setBox(davaveType &self, const davaveType *bounds[6], int pairs, const davaveType &value) {
     if (!isMatrix(self)) refuseSetRange();
-    for (int i = 0; i < 6; ++i)
-        if (!integral(*bounds[i])) refuseSetRange();
     int b[6];
-    for (int i = 0; i < 6; ++i) b[i] = bounds[i]->toInt();
-    if (value.isReal() || isMatrix(value)) ownArray(self);
-    if (value.isReal()) {
-        DataWriteLocker lock(&dataLock());
+    for (int i = 0; i < 6; ++i)
+        if (!assignedBound(*bounds[i], b[i])) refuseSetRange();
+    if (pairs != self.fvalue->naxis[0]) throw davaveTypeException("Wrong number of axes\n");
+    if (!value.isReal() && !isMatrix(value))
+        throw davaveTypeException("invalid argument for setting range\n");
+    ownArray(self);
+    DataWriteLocker lock(&dataLock());
+    if (value.isReal())
         self.fvalue->setRange(value.toDouble(), b[0], b[1], b[2], b[3], b[4], b[5]);
-    } else if (isMatrix(value)) {
-        DataWriteLocker lock(&dataLock());
+    else
         self.fvalue->setRange(*value.fvalue, b[0], b[1], b[2], b[3], b[4], b[5]);
-    } else {
-        refuseSetRange();
-    }
 }
 
 enum RangeOp { rangeAdd, rangeSub, rangeMul, rangeDiv };
@@ -130,22 +147,29 @@ bool applyRange(Fits &a, RangeOp op, const Fits &other, int count, const int *bo
 }
 
 // The checked bounds (count of them 2, 4 or 6) go to the array routine; a
-// range that does not fit the array is refused there without a message.
+// range that does not fit the array stops the statement, as in the
+// interpreter.
 void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, int count,
                  const davaveType &value) {
     int b[6];
     for (int i = 0; i < count; ++i) b[i] = rangeBound(*bounds[i]);
     ownArray(self);
-    DataWriteLocker lock(&dataLock());
-    if (value.isReal())
-        applyRange(*self.fvalue, op, value.toDouble(), count, b);
-    else
-        applyRange(*self.fvalue, op, *value.fvalue, count, b);
+    bool changed;
+    {
+        DataWriteLocker lock(&dataLock());
+        changed = value.isReal() ? applyRange(*self.fvalue, op, value.toDouble(), count, b)
+                                 : applyRange(*self.fvalue, op, *value.fvalue, count, b);
+    }
+    if (!changed)
+        throw davaveTypeException(value.isReal() ? "Error adding constant to range\n"
+                                                 : "Error adding array to range\n");
 }
+
+bool number(const davaveType &v) { return v.type == typeCon || v.type == typeDbl; }
 
 void changeRange1(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
                   const davaveType &value) {
-    if (!isMatrix(self) || !integral(x) || !integral(y) || !(value.isReal() || isMatrix(value)))
+    if (!isMatrix(self) || !number(x) || !number(y) || !(value.isReal() || isMatrix(value)))
         throw davaveTypeException("Wrong argument for adding range.\n");
     const davaveType *bounds[] = {&x, &y};
     changeRange(self, op, bounds, 2, value);
@@ -155,10 +179,102 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
                   const davaveType &value) {
     if (!isMatrix(self)) throw davaveTypeException("1Wrong argument for adding range.\n");
     for (int i = 0; i < count; ++i)
-        if (!integral(*bounds[i])) throw davaveTypeException("2Wrong argument for adding range.\n");
+        if (!number(*bounds[i])) throw davaveTypeException("2Wrong argument for adding range.\n");
     if (!(value.isReal() || isMatrix(value)))
         throw davaveTypeException("3Wrong argument for adding range.\n");
     changeRange(self, op, bounds, count, value);
+}
+
+// ---- Partial assignment of strings, string arrays and numbers ------------------------
+
+// The pair the translator writes for `*`.
+bool starPair(const davaveType &lo, const davaveType &hi) {
+    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
+}
+
+[[noreturn]] void refuseAssignment(const char *text) { throw davaveTypeException(text); }
+
+// The written bounds of a part of a string or string array of `length`;
+// `*` is the whole of it.
+void assignedSpan(const davaveType &x1, const davaveType &x2, txint64 length, int32_t &lower,
+                  int32_t &upper) {
+    if (starPair(x1, x2)) {
+        lower = 1;
+        upper = pinToInt32(length);
+        return;
+    }
+    if (!assignedBound(x1, lower) || !assignedBound(x2, upper))
+        refuseAssignment("Wrong arg type to access single elements\n");
+}
+
+// A part of a string replaced: the removed span ends at the string's end,
+// and a lower bound one past the end appends.
+void assignString(davaveType &self, const davaveType &x1, const davaveType &x2,
+                  const davaveType &value) {
+    if (isMatrix(x1)) refuseAssignment("Wrong arg type to access single elements\n");
+    if (!isString(value)) refuseAssignment("Argument is not a string\n");
+    const txint64 length = static_cast<txint64>(self.svalue->size());
+    int32_t lower, upper;
+    assignedSpan(x1, x2, length, lower, upper);
+    if (upper == 0) upper = lower; // a * on an empty string
+    if (lower < 1) refuseAssignment("Setting range: Index <= 0 not allowed for string variable\n");
+    if (lower > length + 1) refuseAssignment("Value out of range\n");
+    const txint64 last = std::min<txint64>(upper, length);
+    const txint64 removed = last >= lower ? last - lower + 1 : 0;
+    const std::string text = *value.svalue; // the value may be this string
+    if (isReferencedBesides(self.svalue, &self)) self.svalue = newTempStringCopy(*self.svalue);
+    DataWriteLocker lock(&dataLock());
+    static_cast<std::string &>(*self.svalue)
+        .replace(static_cast<size_t>(lower - 1), static_cast<size_t>(removed), text);
+}
+
+void assignStringArray(davaveType &self, const davaveType &x1, const davaveType &x2,
+                       const davaveType &value) {
+    const txint64 count = self.arrvalue->count();
+    std::vector<size_t> positions;
+    if (isMatrix(x1)) {
+        if (!isString(value)) refuseAssignment("Argument is not a string\n");
+        // Every position is checked before anything changes.
+        bool inside = true;
+        x1.fvalue->forEachValue([&](double v) {
+            const double p = std::trunc(v);
+            if (p >= 1.0 && p <= static_cast<double>(count))
+                positions.push_back(static_cast<size_t>(p) - 1);
+            else
+                inside = false;
+        });
+        if (!inside) refuseAssignment("Value out of range\n");
+    } else {
+        int32_t lower, upper;
+        assignedSpan(x1, x2, count, lower, upper);
+        if (lower < 1)
+            refuseAssignment("Setting range: Index <= 0 not allowed for string array variable\n");
+        if (!isString(value)) refuseAssignment("Argument is not a string\n");
+        if (lower > upper || upper > count) refuseAssignment("Value out of range\n");
+        for (int32_t i = lower; i <= upper; ++i) positions.push_back(static_cast<size_t>(i - 1));
+    }
+    const txString text = *value.svalue;
+    if (isReferencedBesides(self.arrvalue, &self))
+        self.arrvalue = newTempStringListCopy(*self.arrvalue);
+    DataWriteLocker lock(&dataLock());
+    for (size_t p : positions) (*self.arrvalue)[p] = text;
+}
+
+// A number takes a value only at the index base itself (1 as written).
+void assignNumber(davaveType &self, const davaveType &x1, const davaveType &x2,
+                  const davaveType &value) {
+    int32_t lower = 0, upper = 0;
+    const bool single = starPair(x1, x2) || (assignedBound(x1, lower) && assignedBound(x2, upper) &&
+                                             lower == 1 && upper == 1);
+    if (!single) refuseAssignment("Variable needs to be an array in this context\n");
+    if (value.isReal() || (value.type == typeCom && value.cvalue)) {
+        self = value;
+        return;
+    }
+    // A one-element array gives its element, as reading it would.
+    if (!isMatrix(value) || value.fvalue->elementCount != 1)
+        refuseAssignment("Argument is not a number\n");
+    self = realValue(value.fvalue->valueAt(0));
 }
 
 } // namespace
@@ -325,52 +441,69 @@ davaveType CREATE(int nops, ...) {
 void davaveType::setrange(const davaveType &x, const davaveType &value) { setrange(x, x, value); }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &value) {
+    switch (type) {
+    case typeStr:
+        if (!svalue) refuseSetRange();
+        return assignString(*this, x1, x2, value);
+    case typeStrarr:
+        if (!arrvalue) refuseSetRange();
+        return assignStringArray(*this, x1, x2, value);
+    case typeCon:
+    case typeDbl:
+    case typeCom:
+        return assignNumber(*this, x1, x2, value);
+    default:
+        break;
+    }
     if (!isMatrix(*this)) refuseSetRange();
-    if (!(integral(x1) || isMatrix(x1)) || !(integral(x2) || isMatrix(x2))) refuseSetRange();
-    ownArray(*this);
-    Fits &a = *fvalue;
+    if (!value.isReal() && !isMatrix(value))
+        throw davaveTypeException("invalid argument for setting range\n");
     if (isMatrix(x1)) {
         // An index array: the listed 1-based flat indices get the number.
-        if (!value.isReal()) refuseSetRange();
+        if (!value.isReal()) throw davaveTypeException("invalid argument for setting range\n");
+        ownArray(*this);
+        // Positions that are the target itself are read from a copy.
+        Fits positions;
+        const Fits *indices = x1.fvalue;
+        if (indices == fvalue) {
+            if (!positions.copy(*indices)) refuseSetRange();
+            indices = &positions;
+        }
         DataWriteLocker lock(&dataLock());
-        a.setAtIndices(value.toDouble(), *x1.fvalue);
+        fvalue->setAtIndices(value.toDouble(), *indices);
         return;
     }
-    const int i1 = x1.toInt(), i2 = isMatrix(x2) ? 0 : x2.toInt();
-    if (i1 == i2 && i1 == -1) {
-        // The whole first axis.
-        DataWriteLocker lock(&dataLock());
-        if (isMatrix(value))
-            a.setRange(*value.fvalue, -1, -1, 1, 1, 1, 1);
-        else
-            a.setRange(value.toDouble(), -1, -1, 1, 1, 1, 1);
-    } else if (i1 == i2) {
-        if (!value.isReal()) refuseSetRange();
-        DataWriteLocker lock(&dataLock());
-        a.setValue(value.toDouble(), i1, 1, 1);
-    } else if (value.isReal()) {
-        DataWriteLocker lock(&dataLock());
-        a.setRawRange(value.toDouble(), i1, i2);
-    } else if (isMatrix(value) && value.fvalue->elementCount == static_cast<txint64>(i2) - i1 + 1) {
-        DataWriteLocker lock(&dataLock());
-        a.setRange(*value.fvalue, i1, i2, 1, 1, 1, 1);
-    } else {
-        refuseSetRange();
+    // Flat 1-based positions as written; `*` is every element.
+    int32_t i1, i2;
+    if (starPair(x1, x2)) {
+        i1 = 1;
+        i2 = pinToInt32(fvalue->elementCount);
+    } else if (!assignedBound(x1, i1) || !assignedBound(x2, i2)) {
+        throw davaveTypeException("Wrong arg type to access single elements\n");
     }
+    // A range that does not fit leaves the array as it was, after the
+    // array routine's message, and the routine goes on, as in the
+    // interpreter.
+    ownArray(*this);
+    DataWriteLocker lock(&dataLock());
+    if (value.isReal())
+        fvalue->setRawRange(value.toDouble(), i1, i2);
+    else
+        fvalue->setRange(*value.fvalue, i1, i2, 1, 1, 1, 1);
 }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
                           const davaveType &y2, const davaveType &value) {
     const davaveType one(1);
     const davaveType *bounds[6] = {&x1, &x2, &y1, &y2, &one, &one};
-    setBox(*this, bounds, value);
+    setBox(*this, bounds, 2, value);
 }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
                           const davaveType &y2, const davaveType &z1, const davaveType &z2,
                           const davaveType &value) {
     const davaveType *bounds[6] = {&x1, &x2, &y1, &y2, &z1, &z2};
-    setBox(*this, bounds, value);
+    setBox(*this, bounds, 3, value);
 }
 
 // ---- Range arithmetic -------------------------------------------------------------------
@@ -408,8 +541,9 @@ namespace {
     throw davaveTypeException((std::string(text) + "\n").c_str());
 }
 
-// A read whose array routine has printed its own reason already.
-[[noreturn]] void failedSubscript() { throw davaveTypeException(""); }
+// A read whose array routine has printed its own reason already: no value
+// (an exception would print its empty reason as a line of its own).
+davaveType failedSubscript() { return davaveType(); }
 
 // The translator writes `*` as the pair -1, -1: the whole axis.
 bool wholeAxis(const davaveType &lo, const davaveType &hi) {
@@ -492,7 +626,7 @@ davaveType readString(const txString &text, const davaveType &lo, const davaveTy
     if (wholeAxis(lo, hi)) return stringValue(newTempStringCopy(text));
     if (isMatrix(lo)) {
         txString *copy = newTempStringCopy(text);
-        if (!reindexString(*copy, *lo.fvalue)) failedSubscript();
+        if (!reindexString(*copy, *lo.fvalue)) return failedSubscript();
         return stringValue(copy);
     }
     int32_t first, last;
@@ -506,7 +640,7 @@ davaveType readStringList(const txStringList &list, const davaveType &lo, const 
     if (wholeAxis(lo, hi)) return stringListValue(newTempStringListCopy(list));
     if (isMatrix(lo)) {
         txStringList *copy = newTempStringListCopy(list);
-        if (!reindexStringArray(*copy, *lo.fvalue)) failedSubscript();
+        if (!reindexStringArray(*copy, *lo.fvalue)) return failedSubscript();
         return stringListValue(copy);
     }
     int32_t first, last;
@@ -539,7 +673,7 @@ davaveType readListMember(const davaveTypeList &list, const davaveType &lo, cons
         refuseSubscript("Value out of range");
     const davaveType *member = list[static_cast<size_t>(position)];
     davaveType copy;
-    if (!member || !copy.deep_copy(*member)) failedSubscript();
+    if (!member || !copy.deep_copy(*member)) return failedSubscript();
     registerTempPayload(copy);
     return copy;
 }
@@ -568,7 +702,7 @@ davaveType readArray(const Fits &a, const davaveType *const *written, int pairs)
             Fits *f = newTempFits();
             if (a.extractRange(*f, *lo.fvalue)) return arrayValue(f);
             freeTempFits(f);
-            failedSubscript();
+            return failedSubscript();
         }
         int32_t at;
         if (samePosition(lo, hi) && countedBound(lo, realRule::truncate, at)) {
@@ -617,10 +751,10 @@ davaveType readArray(const Fits &a, const davaveType *const *written, int pairs)
     if (indexedAxis >= 0) axes[indexedAxis].lo = axes[indexedAxis].hi = -1;
     davaveType box =
         extractBox(a, axes[0].lo, axes[0].hi, axes[1].lo, axes[1].hi, axes[2].lo, axes[2].hi);
-    if (!isMatrix(box)) failedSubscript();
+    if (!isMatrix(box)) return failedSubscript();
     if (indexedAxis >= 0 && !box.fvalue->reindex(*indices)) {
         freeTempFits(box.fvalue);
-        failedSubscript();
+        return failedSubscript();
     }
     return box;
 }

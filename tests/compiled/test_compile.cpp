@@ -606,6 +606,37 @@ const DifferentialCase differentialCases[] = {
      "procedure steps, n {\n  i = 0\n  while (i < n) {\n    i++\n    if (i == 2) { print \"two\" } "
      "else { print i }\n  }\n}\n",
      "steps 3\n"},
+    // A subscript outside the value, a reversed range or one beyond the end
+    // says what the interpreter says, never a 0 or a clipped part; partial
+    // assignments likewise, and conditions compare strings as the
+    // interpreter does.
+    {"SubscriptsOutsideTheArray",
+     "function el, a, i {\n  el = a[i]\n}\nfunction part, a, i, j {\n  part = "
+     "total(a[i:j])\n}\nfunction at2, m, i, j {\n  at2 = m[i, j]\n}\n",
+     "v = [1.0, 2.0, 3.0]\nprint el(v, 2)\nprint el(v, 5)\nprint el(v, 0)\nprint el(v, 2.7)\nprint "
+     "part(v, 2, 3)\nprint part(v, 3, 1)\nprint part(v, 2, 9)\nprint part(v, 0, 2)\nprint part(v, "
+     "1.5, 2.5)\nm = floatarray(3, 2)\nm[2, 2] = 5\nprint at2(m, 2, 2)\nprint at2(m, 4, 1)\nprint "
+     "at2(m, 2, 0)\nprint at2(m, 2, 3)\nprint el(m, 5)\nprint el(m, 7)\nprint total(v)\n"},
+    {"SubscriptsOfStringsAndNumbers",
+     "function sub, s, i, j {\n  sub = s[i:j]\n}\nfunction ch, s, i {\n  ch = s[i]\n}\n",
+     "print sub(\"hello\", 2, 4)\nprint sub(\"hello\", 2, 9)\nprint sub(\"hello\", 3, 2)\nprint "
+     "ch(\"hello\", 0)\nprint ch(\"hello\", 2.9)\nt = [\"a\", \"b\", \"c\"]\nprint ch(t, 2)\nprint "
+     "ch(t, 5)\nprint sub(t, 3, 9)\nprint ch(t, 1.7)\nx = 5\nprint ch(x, 1)\n"},
+    {"PartialAssignmentOutsideTheArray",
+     "procedure set1, a, i, x {\n  a[i] = x\n}\nprocedure set2, a, i, j, x {\n  a[i:j] = "
+     "x\n}\nprocedure add2, a, i, j, x {\n  a[i:j] += x\n}\n",
+     "a = [1.0, 2.0, 3.0]\nset1 a, 7, 1\nset1 a, 0, 1\nset1 a, 2.7, 9\nprint a, /values\nb = [5.0, "
+     "6.0]\nset2 a, 2, 9, b\nset2 a, 3, 2, b\nprint a, /values\nset2 a, 2, 5, 8\nadd2 a, 2, 5, "
+     "1\nadd2 a, 1.5, 2, 1\nprint a, /values\nm = floatarray(3, 2)\nadd2 m, 1, 2, 1\nprint "
+     "total(m)\ns = \"hello\"\nset1 s, 2, \"X\"\nset1 s, 9, \"X\"\nprint s\nt = [\"a\", "
+     "\"b\"]\nset1 t, 5, \"z\"\nset1 t, 2, \"z\"\nprint t\n"},
+    {"ComparisonsOfStringsAndNumbers",
+     "function order, a, b {\n  order = 0\n  if (a == b) { order = 1 }\n  if (a < b) { order = "
+     "order + 10 }\n  if (a > b) { order = order + 100 }\n  if (a != b) { order = order + 1000 "
+     "}\n}\n",
+     "print order(\"abc\", \"abc\")\nprint order(\"abc\", \"abd\")\nprint order(\"x\", 1.5)\nprint "
+     "order(1.5, \"x\")\nprint order(3, \"3\")\nprint order(2.5, 2.5)\nn = sqrt(-1)\nprint "
+     "order(\"i\", n)\nz = 0.0 / 0.0\nprint order(z, z)\nprint order(z, 1)\n"},
 };
 
 // The case by its name in test messages.

@@ -189,8 +189,11 @@ TEST_F(DavaveRanges, SetRange) {
     vec.setrange(-1, -1, 7);
     EXPECT_EQ(values(vec), (std::vector<double>(5, 7.0)));
 
+    // Values that do not fit the range leave the array as it was, as the
+    // interpreter's assignment does.
     const davaveType two = matrix({8, 9}), three = matrix({8, 9, 10});
-    EXPECT_EQ(thrown([&] { vec.setrange(2, 4, two); }), "Wrong argument for setting range.\n");
+    EXPECT_EQ(thrown([&] { vec.setrange(2, 4, two); }), "(nothing thrown)");
+    EXPECT_EQ(values(vec), (std::vector<double>(5, 7.0)));
     vec.setrange(2, 4, three);
     EXPECT_EQ(values(vec), (std::vector<double>{7, 8, 9, 10, 7}));
 
@@ -209,31 +212,96 @@ TEST_F(DavaveRanges, SetRange) {
     davaveType img = matrix({1, 2, 3, 4, 5, 6}, 3, 2);
     img.setrange(2, 3, 1, 2, 0);
     EXPECT_EQ(values(img), (std::vector<double>{1, 0, 0, 4, 0, 0}));
-    img.setrange(1, 1, 1, 2, 1, 1, matrix({-1, -2}));
+    img.setrange(1, 1, 1, 2, matrix({-1, -2}));
     EXPECT_EQ(values(img), (std::vector<double>{-1, 0, 0, -2, 0, 0}));
-    EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("|").toStdString();
+    // Only the values that did not fit were reported.
+    EXPECT_EQ(console.texts().join("|").toStdString(),
+              "Arrays [3x1x1] and [2x1x1] are not of the same size.");
+
+    // Real bounds are truncated, as the interpreter's assignment reads them.
+    davaveType reals = matrix({1, 2, 3, 4});
+    reals.setrange(1.5, 2.9, 0);
+    EXPECT_EQ(values(reals), (std::vector<double>{0, 0, 3, 4}));
+    davaveType grid = matrix({1, 2, 3, 4}, 2, 2);
+    grid.setrange(2, 2, 1, 2.5, 0);
+    EXPECT_EQ(values(grid), (std::vector<double>{1, 0, 3, 0}));
+    // Positions outside the array: the array routine's message, no change.
+    davaveType short3 = matrix({1, 2, 3});
+    short3.setrange(7, 7, 1);
+    short3.setrange(0, 0, 1);
+    short3.setrange(2, 9, two);
+    EXPECT_EQ(values(short3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(console.texts().size(), 4) << console.texts().join("|").toStdString();
 
     struct Refused {
         const char *what;
         std::function<void()> call;
+        const char *text;
     };
     davaveType s("s");
     const Refused refused[] = {
-        {"not a matrix", [&] { s.setrange(1, 2, 0); }},
-        {"real bound", [&] { vec.setrange(1.5, 2, 0); }},
-        {"string bound", [&] { vec.setrange(davaveType("1"), 2, 0); }},
-        {"single element, array value", [&] { vec.setrange(2, three); }},
-        {"index array, array value", [&] { vec.setrange(idx, 0, three); }},
-        {"string value", [&] { vec.setrange(1, 2, davaveType("x")); }},
-        {"two axes, real bound", [&] { img.setrange(1, 2, 1, 1.5, 0); }},
-        {"two axes, string value", [&] { img.setrange(1, 2, 1, 1, davaveType("x")); }},
-        {"three axes, not a matrix", [&] { s.setrange(1, 1, 1, 1, 1, 1, 0); }},
+        {"number into a string", [&] { s.setrange(1, 2, 0); }, "Argument is not a string\n"},
+        {"string bound", [&] { vec.setrange(davaveType("1"), 2, 0); },
+         "Wrong arg type to access single elements\n"},
+        {"index array, array value", [&] { vec.setrange(idx, 0, three); },
+         "invalid argument for setting range\n"},
+        {"string value", [&] { vec.setrange(1, 2, davaveType("x")); },
+         "invalid argument for setting range\n"},
+        {"two axes, string value", [&] { img.setrange(1, 2, 1, 1, davaveType("x")); },
+         "invalid argument for setting range\n"},
+        {"two axes of a vector", [&] { vec.setrange(1, 2, 1, 1, 0); }, "Wrong number of axes\n"},
+        {"three axes of an image", [&] { img.setrange(1, 1, 1, 2, 1, 1, 0); },
+         "Wrong number of axes\n"},
+        {"three axes, not a matrix", [&] { s.setrange(1, 1, 1, 1, 1, 1, 0); },
+         "Wrong argument for setting range.\n"},
     };
     const std::vector<double> vecBefore = values(vec), imgBefore = values(img);
-    for (const Refused &r : refused)
-        EXPECT_EQ(thrown(r.call), "Wrong argument for setting range.\n") << r.what;
+    for (const Refused &r : refused) EXPECT_EQ(thrown(r.call), r.text) << r.what;
     EXPECT_EQ(values(vec), vecBefore);
     EXPECT_EQ(values(img), imgBefore);
+    EXPECT_EQ(*s.svalue, "s");
+}
+
+// Parts of strings, string arrays and numbers are assigned as the
+// interpreter assigns them (bounds from 1 as written, -1, -1 for `*`).
+TEST_F(DavaveRanges, SetRangeOfStringsAndNumbers) {
+    davaveType s("hello");
+    s.setrange(2, 2, davaveType("X"));
+    EXPECT_EQ(*s.svalue, "hXllo");
+    s.setrange(6, 6, davaveType("!"));
+    EXPECT_EQ(*s.svalue, "hXllo!");
+    s.setrange(2, 9, davaveType("ey"));
+    EXPECT_EQ(*s.svalue, "hey");
+    s.setrange(-1, -1, davaveType("all"));
+    EXPECT_EQ(*s.svalue, "all");
+    EXPECT_EQ(thrown([&] { s.setrange(9, 9, davaveType("X")); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] { s.setrange(0, 0, davaveType("X")); }),
+              "Setting range: Index <= 0 not allowed for string variable\n");
+    EXPECT_EQ(*s.svalue, "all");
+
+    davaveType t = stringArray({"a", "b", "c"});
+    t.setrange(2, 3, davaveType("z"));
+    EXPECT_EQ(std::vector<std::string>(t.arrvalue->begin(), t.arrvalue->end()),
+              (std::vector<std::string>{"a", "z", "z"}));
+    t.setrange(matrix({1, 3}, 0, 1, Fits::I4), 0, davaveType("y"));
+    EXPECT_EQ(std::vector<std::string>(t.arrvalue->begin(), t.arrvalue->end()),
+              (std::vector<std::string>{"y", "z", "y"}));
+    EXPECT_EQ(thrown([&] { t.setrange(5, 5, davaveType("q")); }), "Value out of range\n");
+    EXPECT_EQ(thrown([&] {
+                  t.setrange(matrix({1, 4}, 0, 1, Fits::I4), 0, davaveType("q"));
+              }),
+              "Value out of range\n");
+    EXPECT_EQ(thrown([&] { t.setrange(2, 2, 1); }), "Argument is not a string\n");
+    EXPECT_EQ(std::vector<std::string>(t.arrvalue->begin(), t.arrvalue->end()),
+              (std::vector<std::string>{"y", "z", "y"}));
+
+    davaveType x(5);
+    x.setrange(1, 1, 2.5);
+    EXPECT_EQ(x.type, typeDbl);
+    EXPECT_EQ(x.dvalue, 2.5);
+    EXPECT_EQ(thrown([&] { x.setrange(2, 2, 1); }),
+              "Variable needs to be an array in this context\n");
+    EXPECT_EQ(x.dvalue, 2.5);
 }
 
 TEST_F(DavaveRanges, RangeArithmeticTexts) {
@@ -248,20 +316,27 @@ TEST_F(DavaveRanges, RangeArithmeticTexts) {
     const Case cases[] = {
         {"subrange on a string", [&] { s.subrange(1, 2, 1); },
          "Wrong argument for adding range.\n"},
-        {"addrange with a real bound", [&] { img.addrange(1.5, 2, 1); },
+        {"addrange with a string bound", [&] { img.addrange(davaveType("1"), 2, 1); },
          "Wrong argument for adding range.\n"},
         {"divrange with a string value", [&] { img.divrange(1, 2, davaveType("x")); },
          "Wrong argument for adding range.\n"},
         {"two axes on a string", [&] { s.addrange(1, 2, 1, 2, 1); },
          "1Wrong argument for adding range.\n"},
-        {"two axes, bound 1.5", [&] { img.mulrange(1, 2, 1.5, 2, 1); },
+        {"two axes, a string bound", [&] { img.mulrange(1, 2, davaveType("1"), 2, 1); },
          "2Wrong argument for adding range.\n"},
         {"two axes, string to add", [&] { img.subrange(1, 2, 1, 2, davaveType("x")); },
          "3Wrong argument for adding range.\n"},
         {"not a matrix is tested first", [&] { s.divrange(1.5, 2, 1, 2, davaveType("x")); },
          "1Wrong argument for adding range.\n"},
-        {"bounds before the value", [&] { img.addrange(1, 2, 1, 2.5, davaveType("x")); },
+        {"bounds before the value",
+         [&] { img.addrange(1, 2, 1, davaveType("2"), davaveType("x")); },
          "2Wrong argument for adding range.\n"},
+        {"the one-axis form on a two-axis array", [&] { img.addrange(1, 2, 10); },
+         "Error adding constant to range\n"},
+        {"beyond the array", [&] { img.addrange(1, 2, 1, 3, 10); },
+         "Error adding constant to range\n"},
+        {"an array that does not fit", [&] { img.addrange(1, 2, 1, 1, img); },
+         "Error adding array to range\n"},
         {"three axes, string to add", [&] { img.mulrange(1, 2, 1, 2, 1, 1, davaveType("x")); },
          "3Wrong argument for adding range.\n"},
     };
@@ -282,10 +357,14 @@ TEST_F(DavaveRanges, RangeArithmeticUnderTheIndexBase) {
     }
     indexBase = 1;
 
-    // The one-axis form on a two-axis array changes nothing, silently.
+    // Real bounds are truncated; the one-axis form on a two-axis array
+    // stops the statement, as in the interpreter.
+    davaveType reals = matrix({1, 2, 3, 4});
+    reals.addrange(1.5, 2.9, 10);
+    EXPECT_EQ(values(reals), (std::vector<double>{11, 12, 3, 4}));
     CapturedConsole console;
     davaveType img = matrix({1, 2, 3, 4}, 2, 2);
-    EXPECT_EQ(thrown([&] { img.addrange(1, 2, 10); }), "(nothing thrown)");
+    EXPECT_EQ(thrown([&] { img.addrange(1, 2, 10); }), "Error adding constant to range\n");
     EXPECT_EQ(values(img), (std::vector<double>{1, 2, 3, 4}));
 
     img.mulrange(2, 2, 1, 2, 10);
@@ -299,9 +378,10 @@ TEST_F(DavaveRanges, RangeArithmeticUnderTheIndexBase) {
     cube.fvalue = newTempFits();
     ASSERT_TRUE(cube.fvalue->create(2, 1, 2, Fits::R4));
     for (int i = 0; i < 4; ++i) cube.fvalue->r4data[i] = static_cast<float>(i + 1);
-    cube.addrange(1, 2, 1, 1, 2, 2, cube);
     // Only the second plane is in the range; it adds the whole cube's first
     // elements in storage order, which a size check refuses: unchanged.
+    EXPECT_EQ(thrown([&] { cube.addrange(1, 2, 1, 1, 2, 2, cube); }),
+              "Error adding array to range\n");
     EXPECT_EQ(values(cube), (std::vector<double>{1, 2, 3, 4}));
     cube.addrange(1, 2, 1, 1, 2, 2, 10);
     EXPECT_EQ(values(cube), (std::vector<double>{1, 2, 13, 14}));
