@@ -637,6 +637,16 @@ const DifferentialCase differentialCases[] = {
      "print order(\"abc\", \"abc\")\nprint order(\"abc\", \"abd\")\nprint order(\"x\", 1.5)\nprint "
      "order(1.5, \"x\")\nprint order(3, \"3\")\nprint order(2.5, 2.5)\nn = sqrt(-1)\nprint "
      "order(\"i\", n)\nz = 0.0 / 0.0\nprint order(z, z)\nprint order(z, 1)\n"},
+    // where without a match gives the empty list; statistics of NaN, of a
+    // number and of one element.
+    {"WhereWithoutAMatchAndStatisticsOfEdges",
+     "function nw, a, lo {\n  w = where(a > lo)\n  nw = nelements(w)\n}\nfunction tot, a {\n  tot "
+     "= total(a)\n}\nfunction med, a {\n  med = median(a)\n}\nfunction sq, a {\n  sq = "
+     "sqrt(a)\n}\n",
+     "v = [1.0, 2.0, 3.0]\nprint nw(v, 5)\nprint nw(v, 1)\nn = [1.0, 0.0, 3.0] / 0.0\nprint n, "
+     "/values\nprint tot(n)\nprint med(n)\nprint med([1.0])\nprint med([4.0, 1.0, 3.0, "
+     "2.0])\nprint sq(-4.0)\nprint tot(5)\nprint tot(2.5)\ne = where(v > 5)\nprint tot(e)\nprint "
+     "nelements(e)\n"},
 };
 
 // The case by its name in test messages.
