@@ -617,6 +617,14 @@ const DifferentialCase differentialCases[] = {
      "part(v, 2, 3)\nprint part(v, 3, 1)\nprint part(v, 2, 9)\nprint part(v, 0, 2)\nprint part(v, "
      "1.5, 2.5)\nm = floatarray(3, 2)\nm[2, 2] = 5\nprint at2(m, 2, 2)\nprint at2(m, 4, 1)\nprint "
      "at2(m, 2, 0)\nprint at2(m, 2, 3)\nprint el(m, 5)\nprint el(m, 7)\nprint total(v)\n"},
+    {"ThreeAxisSubscripts",
+     "function c3, cb, i, j, k {\n  c3 = cb[i, j, k]\n}\nfunction c3r, cb, i, j {\n  c3r = "
+     "total(cb[*, i:j, 2])\n}\nfunction c3s, cb {\n  c3s = total(cb[*, *, 2])\n}\nprocedure c3set, "
+     "cb, i, j, k, x {\n  cb[i, j, k] = x\n}\n",
+     "cb = floatarray(2, 3, 2)\nc3set cb, 1, 1, 1, 5\nc3set cb, 2, 3, 2, 7\nc3set cb, 3, 1, 1, "
+     "9\nc3set cb, 1.6, 2, 2, 4\nprint total(cb)\nprint c3(cb, 2, 3, 2)\nprint c3(cb, 1.6, 2, "
+     "2)\nprint c3(cb, 2, 4, 2)\nprint c3(cb, 2, 3, 3)\nprint c3(cb, 0, 1, 1)\nprint c3r(cb, 2, "
+     "3)\nprint c3r(cb, 3, 2)\nprint c3r(cb, 1, 4)\nprint c3s(cb)\n"},
     {"SubscriptsOfStringsAndNumbers",
      "function sub, s, i, j {\n  sub = s[i:j]\n}\nfunction ch, s, i {\n  ch = s[i]\n}\n",
      "print sub(\"hello\", 2, 4)\nprint sub(\"hello\", 2, 9)\nprint sub(\"hello\", 3, 2)\nprint "
@@ -647,6 +655,13 @@ const DifferentialCase differentialCases[] = {
      "/values\nprint tot(n)\nprint med(n)\nprint med([1.0])\nprint med([4.0, 1.0, 3.0, "
      "2.0])\nprint sq(-4.0)\nprint tot(5)\nprint tot(2.5)\ne = where(v > 5)\nprint tot(e)\nprint "
      "nelements(e)\n"},
+    // The caller's variables keep what the routine did before its error; a
+    // string has no negative.
+    {"ParametersAfterAnErrorAndMinusOfAString",
+     "procedure byref, v, k {\n  v = v + 1\n  k = k * 10\n  x = v[9]\n}\nfunction negs, s {\n  "
+     "negs = -s\n}\n",
+     "a = [1.0, 2.0, 3.0]\nk = 2\nbyref a, k\nprint a, /values\nprint k\nprint "
+     "negs(\"abc\")\nprint negs(2)\n"},
 };
 
 // The case by its name in test messages.
