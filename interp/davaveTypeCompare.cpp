@@ -791,6 +791,15 @@ davaveType readSubscript(const davaveType &arg, const davaveType *const *written
 } // namespace
 
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2) {
+    // The common a[i] of a loop, an integer position in an array, straight
+    // to its element.
+    if (arg.type == typeFits && arg.fvalue && x1.type == typeCon && x2.type == typeCon &&
+        x1.lvalue == x2.lvalue && x1.lvalue != -1) {
+        const Fits &a = *arg.fvalue;
+        const txint64 at = static_cast<txint64>(x1.lvalue) + 1 - indexBase;
+        if (at < 1 || at > a.elementCount) refuseSubscript("Index out of range");
+        if (a.bitpix != Fits::C16) return realValue(a.valueAt(at - 1));
+    }
     const davaveType *written[] = {&x1, &x2};
     return readSubscript(arg, written, 1);
 }
