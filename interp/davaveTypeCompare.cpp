@@ -167,8 +167,30 @@ void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, 
 
 bool number(const davaveType &v) { return v.type == typeCon || v.type == typeDbl; }
 
+bool starPair(const davaveType &lo, const davaveType &hi);
+
+// += on part of a string array appends the text to each string of the part;
+// its bounds count from 1 in both notations, as in the interpreter.
+void appendToStrings(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
+                     const davaveType &value) {
+    if (op != rangeAdd) throw davaveTypeException("Invalid operator for strings\n");
+    const txint64 count = self.arrvalue->count();
+    int32_t lower = 1, upper = pinToInt32(count);
+    if (!starPair(x, y) && (!assignedBound(x, lower) || !assignedBound(y, upper)))
+        throw davaveTypeException("Invalid index specifier\n");
+    if (lower < 1 || upper > count || lower > upper)
+        throw davaveTypeException("Value out of bounds\n");
+    if (!isString(value)) throw davaveTypeException("Argument is not a string\n");
+    const txString text = *value.svalue;
+    if (isReferencedBesides(self.arrvalue, &self))
+        self.arrvalue = newTempStringListCopy(*self.arrvalue);
+    DataWriteLocker lock(&dataLock());
+    for (int32_t i = lower; i <= upper; ++i) (*self.arrvalue)[static_cast<size_t>(i - 1)] += text;
+}
+
 void changeRange1(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
                   const davaveType &value) {
+    if (self.type == typeStrarr && self.arrvalue) return appendToStrings(self, op, x, y, value);
     if (!isMatrix(self) || !number(x) || !number(y) || !(value.isReal() || isMatrix(value)))
         throw davaveTypeException("Wrong argument for adding range.\n");
     const davaveType *bounds[] = {&x, &y};

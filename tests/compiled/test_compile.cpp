@@ -638,6 +638,14 @@ const DifferentialCase differentialCases[] = {
      "1\nadd2 a, 1.5, 2, 1\nprint a, /values\nm = floatarray(3, 2)\nadd2 m, 1, 2, 1\nprint "
      "total(m)\ns = \"hello\"\nset1 s, 2, \"X\"\nset1 s, 9, \"X\"\nprint s\nt = [\"a\", "
      "\"b\"]\nset1 t, 5, \"z\"\nset1 t, 2, \"z\"\nprint t\n"},
+    {"RangeArithmeticOnArraysAndStringArrays",
+     "procedure addarr, a, b {\n  a[1:2] += b\n}\nprocedure setall, a, b {\n  a[*] = "
+     "b\n}\nprocedure appendtext, t {\n  t[1] += \"x\"\n}\nprocedure incr, a, i {\n  "
+     "a[i]++\n}\nprocedure mulr, a, i, j {\n  a[i:j] *= 3\n}\n",
+     "a = [1.0, 2.0, 3.0]\naddarr a, [10.0, 20.0]\nprint a, /values\naddarr a, [10.0, 20.0, "
+     "30.0]\nprint a, /values\nsetall a, [7.0, 8.0]\nprint a, /values\nsetall a, [7.0, 8.0, "
+     "9.0]\nprint a, /values\nsetall a, 4\nprint a, /values\nt = [\"a\", \"b\"]\nappendtext "
+     "t\nprint t\nincr a, 2\nprint a, /values\nmulr a, 2, 3\nmulr a, 0, 1\nprint a, /values\n"},
     {"ComparisonsOfStringsAndNumbers",
      "function order, a, b {\n  order = 0\n  if (a == b) { order = 1 }\n  if (a < b) { order = "
      "order + 10 }\n  if (a > b) { order = order + 100 }\n  if (a != b) { order = order + 1000 "

@@ -295,6 +295,16 @@ TEST_F(DavaveRanges, SetRangeOfStringsAndNumbers) {
     EXPECT_EQ(std::vector<std::string>(t.arrvalue->begin(), t.arrvalue->end()),
               (std::vector<std::string>{"y", "z", "y"}));
 
+    // += appends to each string of the part; the other operators refuse.
+    t.addrange(2, 3, davaveType("!"));
+    t.addrange(-1, -1, davaveType("."));
+    EXPECT_EQ(std::vector<std::string>(t.arrvalue->begin(), t.arrvalue->end()),
+              (std::vector<std::string>{"y.", "z!.", "y!."}));
+    EXPECT_EQ(thrown([&] { t.addrange(2, 4, davaveType("q")); }), "Value out of bounds\n");
+    EXPECT_EQ(thrown([&] { t.subrange(1, 1, davaveType("q")); }),
+              "Invalid operator for strings\n");
+    EXPECT_EQ(thrown([&] { t.addrange(1, 1, 1); }), "Argument is not a string\n");
+
     davaveType x(5);
     x.setrange(1, 1, 2.5);
     EXPECT_EQ(x.type, typeDbl);
