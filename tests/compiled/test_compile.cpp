@@ -670,6 +670,16 @@ const DifferentialCase differentialCases[] = {
      "negs = -s\n}\n",
      "a = [1.0, 2.0, 3.0]\nk = 2\nbyref a, k\nprint a, /values\nprint k\nprint "
      "negs(\"abc\")\nprint negs(2)\n"},
+    {"CompiledProceduresChangeTheirCallersVariables",
+     "procedure dbl, v {\n  v = v * 2\n}\nprocedure setone, v {\n  v[1] = 42\n}\nfunction useboth, "
+     "a {\n  b = a\n  dbl b\n  setone b\n  d = a\n  dbl d + 1\n  useboth = total(b) + total(d) * "
+     "1000\n}\n",
+     "x = [1.0, 2.0, 3.0]\nprint useboth(x)\nprint x, /values\n"},
+    {"NumbersInStrings",
+     "function lab, x {\n  lab = \"v=\" + x\n}\nfunction labr, x {\n  labr = x + \"=v\"\n}\n",
+     "print lab(1e-300)\nprint lab(0.0 / 0.0)\nprint lab(2147483648.0)\nprint lab(-0.0)\nprint "
+     "lab(1.0 / 3.0)\nprint lab(123456.0)\nprint lab(1234567.0)\nprint lab(-7)\nn = "
+     "sqrt(-2)\nprint lab(n)\nprint labr(2.5)\nprint labr(n)\nprint labr(7)\nprint lab(\"s\")\n"},
 };
 
 // The case by its name in test messages.
