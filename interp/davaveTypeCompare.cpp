@@ -700,6 +700,22 @@ davaveType readListMember(const davaveTypeList &list, const davaveType &lo, cons
     return copy;
 }
 
+// The elements lo .. hi (bounds as the interpreter rounds them) in
+// storage order, as a vector.
+davaveType flatRange(const Fits &a, const davaveType &lo, const davaveType &hi) {
+    int32_t first, last;
+    if (!countedBound(lo, realRule::round, first) || !countedBound(hi, realRule::round, last))
+        refuseSubscript("Wrong arg type to access single elements");
+    if (first < 1 || last < 1) refuseSubscript("Value out of range");
+    if (first > last) refuseSubscript("invalid range");
+    if (last > a.elementCount) refuseSubscript("Value out of range");
+    const davaveType positions = createrange(davaveType(first), davaveType(last));
+    Fits *f = newTempFits();
+    if (isMatrix(positions) && a.extractRange(*f, *positions.fvalue)) return arrayValue(f);
+    freeTempFits(f);
+    return failedSubscript();
+}
+
 struct axisSpan {
     int32_t lo = 1, hi = 1;
 };
@@ -732,6 +748,11 @@ davaveType readArray(const Fits &a, const davaveType *const *written, int pairs)
             return elementValue(a, at - 1);
         }
     }
+    // One range on an array of more axes: under index base 0 (the routines
+    // translated from IDL run under it, Davave routines under base 1) it
+    // is IDL's range of positions in storage order; Davave refuses it.
+    if (pairs == 1 && a.naxis[0] > 1 && indexBase == 0)
+        return flatRange(a, *written[0], *written[1]);
     if (pairs != a.naxis[0]) refuseSubscript("Wrong number of axes");
 
     axisSpan axes[3];

@@ -527,6 +527,12 @@ TEST_F(DavaveRanges, ExtractRange) {
     EXPECT_EQ(thrown([&] { extractrange(img, 2, 2, 2, 1); }), "invalid range\n");
     EXPECT_EQ(thrown([&] { extractrange(img, 7, 7); }), "Index out of range\n");
     EXPECT_EQ(thrown([&] { extractrange(img, 2, 3); }), "Wrong number of axes\n");
+    // Under index base 0, where the routines translated from IDL run, one
+    // range is IDL's range of positions in storage order, across rows.
+    indexBase = 0;
+    EXPECT_EQ(values(extractrange(img, 2, 3)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(thrown([&] { extractrange(img, 4, 6); }), "Value out of range\n");
+    indexBase = 1;
     EXPECT_EQ(thrown([&] { extractrange(img, 1, 1, 1, 1, 1, 1); }),
               "Too many arguments to access subset of fits array\n");
     EXPECT_EQ(thrown([&] { extractrange(abcde, 1, 2, 1, 2); }),
