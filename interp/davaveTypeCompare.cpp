@@ -29,6 +29,11 @@ namespace {
 bool isMatrix(const davaveType &v) { return v.type == typeFits && v.fvalue; }
 bool isString(const davaveType &v) { return v.type == typeStr && v.svalue; }
 
+// The translator writes `*` as the pair -1, -1: the whole axis.
+bool wholeAxis(const davaveType &lo, const davaveType &hi) {
+    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
+}
+
 // ---- Bounds -------------------------------------------------------------------
 
 // A bound is integral when it is an integer or a real holding a whole
@@ -165,10 +170,6 @@ void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, 
                                                  : "Error adding array to range\n");
 }
 
-bool number(const davaveType &v) { return v.type == typeCon || v.type == typeDbl; }
-
-bool starPair(const davaveType &lo, const davaveType &hi);
-
 // += on part of a string array appends the text to each string of the part;
 // its bounds count from 1 in both notations, as in the interpreter.
 void appendToStrings(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
@@ -176,7 +177,7 @@ void appendToStrings(davaveType &self, RangeOp op, const davaveType &x, const da
     if (op != rangeAdd) throw davaveTypeException("Invalid operator for strings\n");
     const txint64 count = self.arrvalue->count();
     int32_t lower = 1, upper = pinToInt32(count);
-    if (!starPair(x, y) && (!assignedBound(x, lower) || !assignedBound(y, upper)))
+    if (!wholeAxis(x, y) && (!assignedBound(x, lower) || !assignedBound(y, upper)))
         throw davaveTypeException("Invalid index specifier\n");
     if (lower < 1 || upper > count || lower > upper)
         throw davaveTypeException("Value out of bounds\n");
@@ -191,7 +192,8 @@ void appendToStrings(davaveType &self, RangeOp op, const davaveType &x, const da
 void changeRange1(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
                   const davaveType &value) {
     if (self.type == typeStrarr && self.arrvalue) return appendToStrings(self, op, x, y, value);
-    if (!isMatrix(self) || !number(x) || !number(y) || !(value.isReal() || isMatrix(value)))
+    if (!isMatrix(self) || !davaveTypeGeneral::isNumber(x) || !davaveTypeGeneral::isNumber(y) ||
+        !(value.isReal() || isMatrix(value)))
         throw davaveTypeException("Wrong argument for adding range.\n");
     const davaveType *bounds[] = {&x, &y};
     changeRange(self, op, bounds, 2, value);
@@ -201,7 +203,8 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
                   const davaveType &value) {
     if (!isMatrix(self)) throw davaveTypeException("1Wrong argument for adding range.\n");
     for (int i = 0; i < count; ++i)
-        if (!number(*bounds[i])) throw davaveTypeException("2Wrong argument for adding range.\n");
+        if (!davaveTypeGeneral::isNumber(*bounds[i]))
+            throw davaveTypeException("2Wrong argument for adding range.\n");
     if (!(value.isReal() || isMatrix(value)))
         throw davaveTypeException("3Wrong argument for adding range.\n");
     changeRange(self, op, bounds, count, value);
@@ -209,18 +212,13 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
 
 // ---- Partial assignment of strings, string arrays and numbers ------------------------
 
-// The pair the translator writes for `*`.
-bool starPair(const davaveType &lo, const davaveType &hi) {
-    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
-}
-
 [[noreturn]] void refuseAssignment(const char *text) { throw davaveTypeException(text); }
 
 // The written bounds of a part of a string or string array of `length`;
 // `*` is the whole of it.
 void assignedSpan(const davaveType &x1, const davaveType &x2, txint64 length, int32_t &lower,
                   int32_t &upper) {
-    if (starPair(x1, x2)) {
+    if (wholeAxis(x1, x2)) {
         lower = 1;
         upper = pinToInt32(length);
         return;
@@ -286,8 +284,8 @@ void assignStringArray(davaveType &self, const davaveType &x1, const davaveType 
 void assignNumber(davaveType &self, const davaveType &x1, const davaveType &x2,
                   const davaveType &value) {
     int32_t lower = 0, upper = 0;
-    const bool single = starPair(x1, x2) || (assignedBound(x1, lower) && assignedBound(x2, upper) &&
-                                             lower == 1 && upper == 1);
+    const bool single = wholeAxis(x1, x2) || (assignedBound(x1, lower) &&
+                                              assignedBound(x2, upper) && lower == 1 && upper == 1);
     if (!single) refuseAssignment("Variable needs to be an array in this context\n");
     if (value.isReal() || (value.type == typeCom && value.cvalue)) {
         self = value;
@@ -497,7 +495,7 @@ void davaveType::setrange(const davaveType &x1, const davaveType &x2, const dava
     }
     // Flat 1-based positions as written; `*` is every element.
     int32_t i1, i2;
-    if (starPair(x1, x2)) {
+    if (wholeAxis(x1, x2)) {
         i1 = 1;
         i2 = pinToInt32(fvalue->elementCount);
     } else if (!assignedBound(x1, i1) || !assignedBound(x2, i2)) {
@@ -566,11 +564,6 @@ namespace {
 // A read whose array routine has printed its own reason already: no value
 // (an exception would print its empty reason as a line of its own).
 davaveType failedSubscript() { return davaveType(); }
-
-// The translator writes `*` as the pair -1, -1: the whole axis.
-bool wholeAxis(const davaveType &lo, const davaveType &hi) {
-    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
-}
 
 // A single written subscript, a[i], reaches extractrange as the pair i, i.
 bool samePosition(const davaveType &lo, const davaveType &hi) {
