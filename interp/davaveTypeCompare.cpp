@@ -287,8 +287,14 @@ void assignNumber(davaveType &self, const davaveType &x1, const davaveType &x2,
     const bool single = wholeAxis(x1, x2) || (assignedBound(x1, lower) &&
                                               assignedBound(x2, upper) && lower == 1 && upper == 1);
     if (!single) refuseAssignment("Variable needs to be an array in this context\n");
-    if (value.isReal() || (value.type == typeCom && value.cvalue)) {
+    if (value.isReal()) {
         self = value;
+        return;
+    }
+    if (value.type == typeCom && value.cvalue) {
+        // A complex number of its own, as the interpreter stores it.
+        self = value;
+        self.cvalue = newTempComplexCopy(*value.cvalue);
         return;
     }
     // A one-element array gives its element, as reading it would.
