@@ -92,7 +92,12 @@ davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what
     davaveType result;
     result.type = typeFits;
     result.fvalue = newTempFits();
-    Fits::whereCompare(*result.fvalue, *arg.fvalue, cmp ? cmp : "", what.toDouble());
+    const int count =
+        Fits::whereCompare(*result.fvalue, *arg.fvalue, cmp ? cmp : "", what.toDouble());
+    // Nothing matched: the empty list, as the interpreter's where gives
+    // (the array routine's list of one 0 would count as one match).
+    if (count == 0 && result.fvalue->elementCount == 1 && !result.fvalue->create(0, 1, Fits::I4))
+        throw davaveTypeException("Failed allocating memory\n");
     return result;
 }
 

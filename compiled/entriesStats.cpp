@@ -1,6 +1,8 @@
 // Entry points of the statistics and array queries.
 #include "entriesStats.h"
 
+#include <cstring>
+
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "entryResults.h"
@@ -42,14 +44,24 @@ davaveType extreme(const char *name, const davaveType &arg, const davaveType *ar
     wrongType(name);
 }
 
+// What a statistic gives for a value that is no array, which the registry
+// lets through: total of a number is the number as a real, as in the
+// interpreter; anything else is refused.
+davaveType ofNoArray(const char *name, const davaveType &X) {
+    if (std::strcmp(name, "total") == 0 && X.isReal()) return davaveType(X.toDouble());
+    wrongType(name);
+}
+
 // The checked statistics: one argument, or the array and the value to leave out.
 davaveType statistic(const char *name, davaveType &X, double (*all)(const Fits &)) {
     checkFunctionArguments(txString(name), X);
+    if (X.type != typeFits || !X.fvalue) return ofNoArray(name, X);
     return davaveType(all(*X.fvalue));
 }
 davaveType statistic(const char *name, davaveType &X, davaveType &ignore,
                      double (*some)(const Fits &, double)) {
     checkFunctionArguments(txString(name), X, ignore);
+    if (X.type != typeFits || !X.fvalue) return ofNoArray(name, X);
     return davaveType(some(*X.fvalue, ignore.toDouble()));
 }
 
@@ -63,6 +75,7 @@ enum class Coordinate { x, y };
 
 davaveType position(const char *name, davaveType &arg, bool largest, Coordinate c) {
     checkFunctionArguments(txString(name), arg);
+    if (arg.type != typeFits || !arg.fvalue) wrongType(name);
     int x = 1, y = 1;
     if (largest)
         arg.fvalue->getMaxPos(&x, &y);
@@ -73,6 +86,7 @@ davaveType position(const char *name, davaveType &arg, bool largest, Coordinate 
 
 davaveType centre(const char *name, davaveType &arg, Coordinate c) {
     checkFunctionArguments(txString(name), arg);
+    if (arg.type != typeFits || !arg.fvalue) wrongType(name);
     double x = 0.0, y = 0.0;
     arg.fvalue->centroid(&x, &y);
     return davaveType(c == Coordinate::x ? x : y);

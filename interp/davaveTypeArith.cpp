@@ -575,6 +575,9 @@ davaveType davaveTypeGeneral::negated(const davaveType &value) {
         }
         break;
     default:
+        // A string or any other value has no negative: no value, as the
+        // interpreter's unary minus gives none.
+        result = davaveType();
         break;
     }
     return result;

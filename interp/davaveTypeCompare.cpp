@@ -9,10 +9,15 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "reindex.h"
 #include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
@@ -24,45 +29,38 @@ namespace {
 bool isMatrix(const davaveType &v) { return v.type == typeFits && v.fvalue; }
 bool isString(const davaveType &v) { return v.type == typeStr && v.svalue; }
 
+// The translator writes `*` as the pair -1, -1: the whole axis.
+bool wholeAxis(const davaveType &lo, const davaveType &hi) {
+    return lo.type == typeCon && hi.type == typeCon && lo.lvalue == -1 && hi.lvalue == -1;
+}
+
 // ---- Bounds -------------------------------------------------------------------
 
 // A bound is integral when it is an integer or a real holding a whole
 // number within the 32-bit range.
 bool integral(const davaveType &v) { return v.isInt(); }
 
-// The 1-based bounds of the range arithmetic: index base 0 counts from 0.
-int rangeBound(const davaveType &v) {
-    const txint64 bound = static_cast<txint64>(v.toInt()) + (indexBase == 0 ? 1 : 0);
-    return static_cast<int>(std::min<txint64>(bound, INT32_MAX));
-}
-
-// A bound of extractrange as an integer: reals rounded half up (truncated
-// after adding 0.5), anything else 0.
-int32_t extractBound(const davaveType &v) {
-    if (v.type == typeCon) return v.lvalue;
-    if (v.type == typeDbl) return davaveType(v.dvalue + 0.5).toInt();
-    return 0;
-}
-
-// One axis of extractrange: ordered, and 0-based from here on.
-struct Span {
-    txint64 lo, hi;
-};
-
-Span extractSpan(const davaveType &a, const davaveType &b) {
-    txint64 lo = extractBound(a), hi = extractBound(b);
-    if (lo > hi) std::swap(lo, hi);
-    if (indexBase == 1) {
-        --lo;
-        --hi;
+// A written bound of a partial assignment or of the range arithmetic: an
+// integer, or a real truncated toward zero, as the interpreter reads the
+// bounds of an assignment; false for anything else.
+bool assignedBound(const davaveType &v, int32_t &out) {
+    if (v.type == typeCon) {
+        out = v.lvalue;
+        return true;
     }
-    return {lo, hi};
+    if (v.type == typeDbl) {
+        out = pinToInt32(std::trunc(v.dvalue));
+        return true;
+    }
+    return false;
 }
 
-// A 0-based box as 1-based int bounds for the array routines (values
-// beyond the int range become an impossible bound, which they refuse).
-int toBound(txint64 v) {
-    return static_cast<int>(std::clamp<txint64>(v, INT32_MIN + 1, INT32_MAX));
+// The 1-based bounds of the range arithmetic: they count under the index
+// base.
+int rangeBound(const davaveType &v) {
+    int32_t written = 0;
+    assignedBound(v, written);
+    return pinToInt32(static_cast<double>(written) + baseShift());
 }
 
 davaveType realValue(double d) {
@@ -88,14 +86,6 @@ davaveType extractBox(const Fits &source, int x1, int x2, int y1, int y2, int z1
     return davaveType();
 }
 
-// One element at 0-based coordinates as a real; 0 outside the array.
-double elementAt(const Fits &a, txint64 x, txint64 y, txint64 z) {
-    if (x < 0 || y < 0 || z < 0 || x >= a.axisLength(1) || y >= a.axisLength(2) ||
-        z >= a.axisLength(3))
-        return 0.0;
-    return a.valueAt(a.pixelIndex(x, y, z));
-}
-
 // ---- Range setters and range arithmetic --------------------------------------
 
 [[noreturn]] void refuseSetRange() {
@@ -115,23 +105,22 @@ void ownArray(davaveType &self) {
     self.fvalue = copy;
 }
 
-// The box setter of two and three axes (z1 = z2 = 1 for two).
-void setBox(davaveType &self, const davaveType *bounds[6], const davaveType &value) {
+// The box setter of two and three axes (z1 = z2 = 1 for two); the bounds
+// count from 1 as written.
+void setBox(davaveType &self, const davaveType *bounds[6], int pairs, const davaveType &value) {
     if (!isMatrix(self)) refuseSetRange();
-    for (int i = 0; i < 6; ++i)
-        if (!integral(*bounds[i])) refuseSetRange();
     int b[6];
-    for (int i = 0; i < 6; ++i) b[i] = bounds[i]->toInt();
-    if (value.isReal() || isMatrix(value)) ownArray(self);
-    if (value.isReal()) {
-        DataWriteLocker lock(&dataLock());
+    for (int i = 0; i < 6; ++i)
+        if (!assignedBound(*bounds[i], b[i])) refuseSetRange();
+    if (pairs != self.fvalue->naxis[0]) throw davaveTypeException("Wrong number of axes\n");
+    if (!value.isReal() && !isMatrix(value))
+        throw davaveTypeException("invalid argument for setting range\n");
+    ownArray(self);
+    DataWriteLocker lock(&dataLock());
+    if (value.isReal())
         self.fvalue->setRange(value.toDouble(), b[0], b[1], b[2], b[3], b[4], b[5]);
-    } else if (isMatrix(value)) {
-        DataWriteLocker lock(&dataLock());
+    else
         self.fvalue->setRange(*value.fvalue, b[0], b[1], b[2], b[3], b[4], b[5]);
-    } else {
-        refuseSetRange();
-    }
 }
 
 enum RangeOp { rangeAdd, rangeSub, rangeMul, rangeDiv };
@@ -163,22 +152,48 @@ bool applyRange(Fits &a, RangeOp op, const Fits &other, int count, const int *bo
 }
 
 // The checked bounds (count of them 2, 4 or 6) go to the array routine; a
-// range that does not fit the array is refused there without a message.
+// range that does not fit the array stops the statement, as in the
+// interpreter.
 void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, int count,
                  const davaveType &value) {
     int b[6];
     for (int i = 0; i < count; ++i) b[i] = rangeBound(*bounds[i]);
     ownArray(self);
+    bool changed;
+    {
+        DataWriteLocker lock(&dataLock());
+        changed = value.isReal() ? applyRange(*self.fvalue, op, value.toDouble(), count, b)
+                                 : applyRange(*self.fvalue, op, *value.fvalue, count, b);
+    }
+    if (!changed)
+        throw davaveTypeException(value.isReal() ? "Error adding constant to range\n"
+                                                 : "Error adding array to range\n");
+}
+
+// += on part of a string array appends the text to each string of the part;
+// its bounds count from 1 in both notations, as in the interpreter.
+void appendToStrings(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
+                     const davaveType &value) {
+    if (op != rangeAdd) throw davaveTypeException("Invalid operator for strings\n");
+    const txint64 count = self.arrvalue->count();
+    int32_t lower = 1, upper = pinToInt32(count);
+    if (!wholeAxis(x, y) && (!assignedBound(x, lower) || !assignedBound(y, upper)))
+        throw davaveTypeException("Invalid index specifier\n");
+    if (lower < 1 || upper > count || lower > upper)
+        throw davaveTypeException("Value out of bounds\n");
+    if (!isString(value)) throw davaveTypeException("Argument is not a string\n");
+    const txString text = *value.svalue;
+    if (isReferencedBesides(self.arrvalue, &self))
+        self.arrvalue = newTempStringListCopy(*self.arrvalue);
     DataWriteLocker lock(&dataLock());
-    if (value.isReal())
-        applyRange(*self.fvalue, op, value.toDouble(), count, b);
-    else
-        applyRange(*self.fvalue, op, *value.fvalue, count, b);
+    for (int32_t i = lower; i <= upper; ++i) (*self.arrvalue)[static_cast<size_t>(i - 1)] += text;
 }
 
 void changeRange1(davaveType &self, RangeOp op, const davaveType &x, const davaveType &y,
                   const davaveType &value) {
-    if (!isMatrix(self) || !integral(x) || !integral(y) || !(value.isReal() || isMatrix(value)))
+    if (self.type == typeStrarr && self.arrvalue) return appendToStrings(self, op, x, y, value);
+    if (!isMatrix(self) || !davaveTypeGeneral::isNumber(x) || !davaveTypeGeneral::isNumber(y) ||
+        !(value.isReal() || isMatrix(value)))
         throw davaveTypeException("Wrong argument for adding range.\n");
     const davaveType *bounds[] = {&x, &y};
     changeRange(self, op, bounds, 2, value);
@@ -188,27 +203,158 @@ void changeRangeN(davaveType &self, RangeOp op, const davaveType *const *bounds,
                   const davaveType &value) {
     if (!isMatrix(self)) throw davaveTypeException("1Wrong argument for adding range.\n");
     for (int i = 0; i < count; ++i)
-        if (!integral(*bounds[i])) throw davaveTypeException("2Wrong argument for adding range.\n");
+        if (!davaveTypeGeneral::isNumber(*bounds[i]))
+            throw davaveTypeException("2Wrong argument for adding range.\n");
     if (!(value.isReal() || isMatrix(value)))
         throw davaveTypeException("3Wrong argument for adding range.\n");
     changeRange(self, op, bounds, count, value);
+}
+
+// ---- Partial assignment of strings, string arrays and numbers ------------------------
+
+[[noreturn]] void refuseAssignment(const char *text) { throw davaveTypeException(text); }
+
+// The written bounds of a part of a string or string array of `length`;
+// `*` is the whole of it.
+void assignedSpan(const davaveType &x1, const davaveType &x2, txint64 length, int32_t &lower,
+                  int32_t &upper) {
+    if (wholeAxis(x1, x2)) {
+        lower = 1;
+        upper = pinToInt32(length);
+        return;
+    }
+    if (!assignedBound(x1, lower) || !assignedBound(x2, upper))
+        refuseAssignment("Wrong arg type to access single elements\n");
+}
+
+// A part of a string replaced: the removed span ends at the string's end,
+// and a lower bound one past the end appends.
+void assignString(davaveType &self, const davaveType &x1, const davaveType &x2,
+                  const davaveType &value) {
+    if (isMatrix(x1)) refuseAssignment("Wrong arg type to access single elements\n");
+    if (!isString(value)) refuseAssignment("Argument is not a string\n");
+    const txint64 length = static_cast<txint64>(self.svalue->size());
+    int32_t lower, upper;
+    assignedSpan(x1, x2, length, lower, upper);
+    if (upper == 0) upper = lower; // a * on an empty string
+    if (lower < 1) refuseAssignment("Setting range: Index <= 0 not allowed for string variable\n");
+    if (lower > length + 1) refuseAssignment("Value out of range\n");
+    const txint64 last = std::min<txint64>(upper, length);
+    const txint64 removed = last >= lower ? last - lower + 1 : 0;
+    const std::string text = *value.svalue; // the value may be this string
+    if (isReferencedBesides(self.svalue, &self)) self.svalue = newTempStringCopy(*self.svalue);
+    DataWriteLocker lock(&dataLock());
+    static_cast<std::string &>(*self.svalue)
+        .replace(static_cast<size_t>(lower - 1), static_cast<size_t>(removed), text);
+}
+
+void assignStringArray(davaveType &self, const davaveType &x1, const davaveType &x2,
+                       const davaveType &value) {
+    const txint64 count = self.arrvalue->count();
+    std::vector<size_t> positions;
+    if (isMatrix(x1)) {
+        if (!isString(value)) refuseAssignment("Argument is not a string\n");
+        // Every position is checked before anything changes.
+        bool inside = true;
+        x1.fvalue->forEachValue([&](double v) {
+            const double p = std::trunc(v);
+            if (p >= 1.0 && p <= static_cast<double>(count))
+                positions.push_back(static_cast<size_t>(p) - 1);
+            else
+                inside = false;
+        });
+        if (!inside) refuseAssignment("Value out of range\n");
+    } else {
+        int32_t lower, upper;
+        assignedSpan(x1, x2, count, lower, upper);
+        if (lower < 1)
+            refuseAssignment("Setting range: Index <= 0 not allowed for string array variable\n");
+        if (!isString(value)) refuseAssignment("Argument is not a string\n");
+        if (lower > upper || upper > count) refuseAssignment("Value out of range\n");
+        for (int32_t i = lower; i <= upper; ++i) positions.push_back(static_cast<size_t>(i - 1));
+    }
+    const txString text = *value.svalue;
+    if (isReferencedBesides(self.arrvalue, &self))
+        self.arrvalue = newTempStringListCopy(*self.arrvalue);
+    DataWriteLocker lock(&dataLock());
+    for (size_t p : positions) (*self.arrvalue)[p] = text;
+}
+
+// A number takes a value only at the index base itself (1 as written).
+void assignNumber(davaveType &self, const davaveType &x1, const davaveType &x2,
+                  const davaveType &value) {
+    int32_t lower = 0, upper = 0;
+    const bool single = wholeAxis(x1, x2) || (assignedBound(x1, lower) &&
+                                              assignedBound(x2, upper) && lower == 1 && upper == 1);
+    if (!single) refuseAssignment("Variable needs to be an array in this context\n");
+    if (value.isReal()) {
+        self = value;
+        return;
+    }
+    if (value.type == typeCom && value.cvalue) {
+        // A complex number of its own, as the interpreter stores it.
+        self = value;
+        self.cvalue = newTempComplexCopy(*value.cvalue);
+        return;
+    }
+    // A one-element array gives its element, as reading it would.
+    if (!isMatrix(value) || value.fvalue->elementCount != 1)
+        refuseAssignment("Argument is not a number\n");
+    self = realValue(value.fvalue->valueAt(0));
 }
 
 } // namespace
 
 // ---- Comparisons ------------------------------------------------------------------
 
-// Any pair of values; the header's inline operators compare two plain
-// numbers themselves, alike.
-bool davaveTypeGeneral::compare(relation rel, const davaveType &left, const davaveType &right) {
-    if (!left.isReal()) {
-        if (rel == equal) throw davaveTypeException("Wrong argument for '==' operator\n");
-        return false;
+namespace {
+
+bool isComplex(const davaveType &v) { return v.type == typeCom && v.cvalue; }
+
+// The text a number compares by beside a string: the interpreter's text of it.
+const txString *comparedText(const davaveType &v) {
+    switch (v.type) {
+    case typeStr:
+        return v.svalue;
+    case typeCon:
+        return newTempStringFromInt(v.lvalue);
+    case typeDbl:
+        return newTempStringFromReal(v.dvalue);
+    case typeCom:
+        return v.cvalue ? newTempStringFromComplex(*v.cvalue) : nullptr;
+    default:
+        return nullptr;
     }
-    if (!right.isReal()) return true;
-    if (left.type == typeCon && right.type == typeCon) return holds(rel, left.lvalue, right.lvalue);
-    // IEEE comparison: with a NaN only != holds.
-    return holds(rel, left.toDouble(), right.toDouble());
+}
+
+txComplex complexOf(const davaveType &v) {
+    return isComplex(v) ? *v.cvalue : txComplex(v.toDouble(), 0.0);
+}
+
+} // namespace
+
+// Any pair of values, as the interpreter's relational operators compare
+// them (the header's inline operators compare two plain numbers
+// themselves, alike): a string with a string, a number or a complex number
+// by their texts; a complex number with a number or a complex number only
+// for equality. Any other pair has no truth value.
+bool davaveTypeGeneral::compare(relation rel, const davaveType &left, const davaveType &right) {
+    if (isString(left) || isString(right)) {
+        const txString *l = comparedText(left), *r = comparedText(right);
+        if (l && r) return holds(rel, std::strcmp(l->c_str(), r->c_str()), 0);
+    } else if ((isComplex(left) || isComplex(right)) && (left.isReal() || isComplex(left)) &&
+               (right.isReal() || isComplex(right))) {
+        if (rel != equal && rel != unequal)
+            throw davaveTypeException("Operator not applicable to complex numbers\n");
+        const bool same = complexOf(left) == complexOf(right);
+        return rel == equal ? same : !same;
+    } else if (left.isReal() && right.isReal()) {
+        if (left.type == typeCon && right.type == typeCon)
+            return holds(rel, left.lvalue, right.lvalue);
+        // IEEE comparison: with a NaN only != holds.
+        return holds(rel, left.toDouble(), right.toDouble());
+    }
+    throw davaveTypeException("Wrong argument for conditional statement\n");
 }
 
 // ---- Appending ----------------------------------------------------------------------
@@ -321,52 +467,69 @@ davaveType CREATE(int nops, ...) {
 void davaveType::setrange(const davaveType &x, const davaveType &value) { setrange(x, x, value); }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &value) {
+    switch (type) {
+    case typeStr:
+        if (!svalue) refuseSetRange();
+        return assignString(*this, x1, x2, value);
+    case typeStrarr:
+        if (!arrvalue) refuseSetRange();
+        return assignStringArray(*this, x1, x2, value);
+    case typeCon:
+    case typeDbl:
+    case typeCom:
+        return assignNumber(*this, x1, x2, value);
+    default:
+        break;
+    }
     if (!isMatrix(*this)) refuseSetRange();
-    if (!(integral(x1) || isMatrix(x1)) || !(integral(x2) || isMatrix(x2))) refuseSetRange();
-    ownArray(*this);
-    Fits &a = *fvalue;
+    if (!value.isReal() && !isMatrix(value))
+        throw davaveTypeException("invalid argument for setting range\n");
     if (isMatrix(x1)) {
         // An index array: the listed 1-based flat indices get the number.
-        if (!value.isReal()) refuseSetRange();
+        if (!value.isReal()) throw davaveTypeException("invalid argument for setting range\n");
+        ownArray(*this);
+        // Positions that are the target itself are read from a copy.
+        Fits positions;
+        const Fits *indices = x1.fvalue;
+        if (indices == fvalue) {
+            if (!positions.copy(*indices)) refuseSetRange();
+            indices = &positions;
+        }
         DataWriteLocker lock(&dataLock());
-        a.setAtIndices(value.toDouble(), *x1.fvalue);
+        fvalue->setAtIndices(value.toDouble(), *indices);
         return;
     }
-    const int i1 = x1.toInt(), i2 = isMatrix(x2) ? 0 : x2.toInt();
-    if (i1 == i2 && i1 == -1) {
-        // The whole first axis.
-        DataWriteLocker lock(&dataLock());
-        if (isMatrix(value))
-            a.setRange(*value.fvalue, -1, -1, 1, 1, 1, 1);
-        else
-            a.setRange(value.toDouble(), -1, -1, 1, 1, 1, 1);
-    } else if (i1 == i2) {
-        if (!value.isReal()) refuseSetRange();
-        DataWriteLocker lock(&dataLock());
-        a.setValue(value.toDouble(), i1, 1, 1);
-    } else if (value.isReal()) {
-        DataWriteLocker lock(&dataLock());
-        a.setRawRange(value.toDouble(), i1, i2);
-    } else if (isMatrix(value) && value.fvalue->elementCount == static_cast<txint64>(i2) - i1 + 1) {
-        DataWriteLocker lock(&dataLock());
-        a.setRange(*value.fvalue, i1, i2, 1, 1, 1, 1);
-    } else {
-        refuseSetRange();
+    // Flat 1-based positions as written; `*` is every element.
+    int32_t i1, i2;
+    if (wholeAxis(x1, x2)) {
+        i1 = 1;
+        i2 = pinToInt32(fvalue->elementCount);
+    } else if (!assignedBound(x1, i1) || !assignedBound(x2, i2)) {
+        throw davaveTypeException("Wrong arg type to access single elements\n");
     }
+    // A range that does not fit leaves the array as it was, after the
+    // array routine's message, and the routine goes on, as in the
+    // interpreter.
+    ownArray(*this);
+    DataWriteLocker lock(&dataLock());
+    if (value.isReal())
+        fvalue->setRawRange(value.toDouble(), i1, i2);
+    else
+        fvalue->setRange(*value.fvalue, i1, i2, 1, 1, 1, 1);
 }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
                           const davaveType &y2, const davaveType &value) {
     const davaveType one(1);
     const davaveType *bounds[6] = {&x1, &x2, &y1, &y2, &one, &one};
-    setBox(*this, bounds, value);
+    setBox(*this, bounds, 2, value);
 }
 
 void davaveType::setrange(const davaveType &x1, const davaveType &x2, const davaveType &y1,
                           const davaveType &y2, const davaveType &z1, const davaveType &z2,
                           const davaveType &value) {
     const davaveType *bounds[6] = {&x1, &x2, &y1, &y2, &z1, &z2};
-    setBox(*this, bounds, value);
+    setBox(*this, bounds, 3, value);
 }
 
 // ---- Range arithmetic -------------------------------------------------------------------
@@ -396,101 +559,304 @@ ZZ_RANGE_FAMILY(divrange, rangeDiv)
 
 // ---- extractrange and createrange -----------------------------------------------------
 
-davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2) {
-    const Span s = extractSpan(x1, x2);
+namespace {
+
+// A read that cannot be made stops the statement with the interpreter's
+// text for it.
+[[noreturn]] void refuseSubscript(const char *text) {
+    throw davaveTypeException((std::string(text) + "\n").c_str());
+}
+
+// A read whose array routine has printed its own reason already: no value
+// (an exception would print its empty reason as a line of its own).
+davaveType failedSubscript() { return davaveType(); }
+
+// A single written subscript, a[i], reaches extractrange as the pair i, i.
+bool samePosition(const davaveType &lo, const davaveType &hi) {
+    if (lo.type != hi.type) return false;
+    switch (lo.type) {
+    case typeCon:
+        return lo.lvalue == hi.lvalue;
+    case typeDbl:
+        return lo.dvalue == hi.dvalue;
+    case typeFits:
+        return lo.fvalue == hi.fvalue;
+    default:
+        return false;
+    }
+}
+
+// How a real bound becomes a position: a single subscript of an array and
+// every subscript of a string or string array truncate toward zero; the
+// bounds of one pair per axis round to the nearest, halves away from zero.
+enum class realRule { truncate, round };
+
+// A written number counted from 1 under the index base, as the interpreter
+// counts it; false for anything but a number.
+bool countedBound(const davaveType &v, realRule rule, int32_t &out) {
+    if (v.type == typeCon) {
+        out = pinToInt32(static_cast<double>(v.lvalue) + baseShift());
+        return true;
+    }
+    if (v.type == typeDbl) {
+        out = pinToInt32(rule == realRule::truncate ? std::trunc(v.dvalue) + baseShift()
+                                                    : std::round(v.dvalue + baseShift()));
+        return true;
+    }
+    return false;
+}
+
+// One element as a number: a real, or for complex data a complex number
+// when the imaginary part is not negligible.
+davaveType elementValue(const Fits &a, txint64 index) {
+    if (a.bitpix == Fits::C16) {
+        const txComplex &z = a.cdata[index];
+        if (std::fabs(z.imag()) < 1e-10) return realValue(z.real());
+        davaveType v;
+        v.type = typeCom;
+        v.cvalue = newTempComplex(z.real(), z.imag());
+        return v;
+    }
+    return realValue(a.valueAt(index));
+}
+
+davaveType stringValue(txString *s) {
+    davaveType v;
+    v.type = typeStr;
+    v.svalue = s;
+    return v;
+}
+
+davaveType stringListValue(txStringList *list) {
+    davaveType v;
+    v.type = typeStrarr;
+    v.arrvalue = list;
+    return v;
+}
+
+// The 1-based span [first, last] of a string or string array of `length`:
+// truncated bounds, inside and in order.
+void textSpan(const davaveType &lo, const davaveType &hi, txint64 length, int32_t &first,
+              int32_t &last) {
+    if (!countedBound(lo, realRule::truncate, first) || !countedBound(hi, realRule::truncate, last))
+        refuseSubscript("Wrong arg type to access single elements");
+    if (first < 1 || first > last || last > length) refuseSubscript("Value out of range");
+}
+
+davaveType readString(const txString &text, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return stringValue(newTempStringCopy(text));
+    if (isMatrix(lo)) {
+        txString *copy = newTempStringCopy(text);
+        if (!reindexString(*copy, *lo.fvalue)) return failedSubscript();
+        return stringValue(copy);
+    }
+    int32_t first, last;
+    textSpan(lo, hi, static_cast<txint64>(text.size()), first, last);
+    txString *part = newTempString();
+    part->assign(text, static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+    return stringValue(part);
+}
+
+davaveType readStringList(const txStringList &list, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return stringListValue(newTempStringListCopy(list));
+    if (isMatrix(lo)) {
+        txStringList *copy = newTempStringListCopy(list);
+        if (!reindexStringArray(*copy, *lo.fvalue)) return failedSubscript();
+        return stringListValue(copy);
+    }
+    int32_t first, last;
+    textSpan(lo, hi, list.count(), first, last);
+    if (first == last) return stringValue(newTempStringCopy(list[static_cast<size_t>(first - 1)]));
+    txStringList *part = newTempStringList();
+    part->assign(list.begin() + (first - 1), list.begin() + last);
+    return stringListValue(part);
+}
+
+// A number read with a subscript: only the index base itself, as written,
+// addresses it.
+davaveType readNumber(const davaveType &arg, const davaveType &lo, const davaveType &hi) {
+    if (wholeAxis(lo, hi)) return arg;
+    const auto atBase = [](const davaveType &v) {
+        if (v.type == typeCon) return v.lvalue == indexBase;
+        return v.type == typeDbl && pinToInt32(std::trunc(v.dvalue)) == indexBase;
+    };
+    if (!atBase(lo) || !atBase(hi))
+        refuseSubscript("Wrong number of arguments to access single number");
+    return arg;
+}
+
+// A member of a FITS list, counted from 0 in both notations, as a copy.
+davaveType readListMember(const davaveTypeList &list, const davaveType &lo, const davaveType &hi) {
+    if (!samePosition(lo, hi) || (lo.type != typeCon && lo.type != typeDbl))
+        refuseSubscript("Wrong number of arguments to access member of FITS list");
+    const int32_t position = lo.type == typeCon ? lo.lvalue : pinToInt32(std::trunc(lo.dvalue));
+    if (position < 0 || static_cast<size_t>(position) >= list.size())
+        refuseSubscript("Value out of range");
+    const davaveType *member = list[static_cast<size_t>(position)];
+    davaveType copy;
+    if (!member || !copy.deep_copy(*member)) return failedSubscript();
+    registerTempPayload(copy);
+    return copy;
+}
+
+// The elements lo .. hi (bounds as the interpreter rounds them) in
+// storage order, as a vector.
+davaveType flatRange(const Fits &a, const davaveType &lo, const davaveType &hi) {
+    int32_t first, last;
+    if (!countedBound(lo, realRule::round, first) || !countedBound(hi, realRule::round, last))
+        refuseSubscript("Wrong arg type to access single elements");
+    if (first < 1 || last < 1) refuseSubscript("Value out of range");
+    if (first > last) refuseSubscript("invalid range");
+    if (last > a.elementCount) refuseSubscript("Value out of range");
+    const davaveType positions = createrange(davaveType(first), davaveType(last));
+    Fits *f = newTempFits();
+    if (isMatrix(positions) && a.extractRange(*f, *positions.fvalue)) return arrayValue(f);
+    freeTempFits(f);
+    return failedSubscript();
+}
+
+struct axisSpan {
+    int32_t lo = 1, hi = 1;
+};
+
+// The read of an array with one pair of bounds per written axis (written
+// holds 2 * pairs bounds), checked as the interpreter checks them.
+davaveType readArray(const Fits &a, const davaveType *const *written, int pairs) {
+    if (pairs > a.naxis[0]) refuseSubscript("Too many arguments to access subset of fits array");
+    if (pairs == 1) {
+        const davaveType &lo = *written[0], &hi = *written[1];
+        if (wholeAxis(lo, hi)) {
+            Fits *f = newTempFits();
+            if (!f->copy(a)) {
+                freeTempFits(f);
+                refuseSubscript("Failed allocating memory");
+            }
+            return arrayValue(f);
+        }
+        // A single subscript is a position in storage order, or the list of
+        // positions of an index array.
+        if (samePosition(lo, hi) && isMatrix(lo)) {
+            Fits *f = newTempFits();
+            if (a.extractRange(*f, *lo.fvalue)) return arrayValue(f);
+            freeTempFits(f);
+            return failedSubscript();
+        }
+        int32_t at;
+        if (samePosition(lo, hi) && countedBound(lo, realRule::truncate, at)) {
+            if (at < 1 || at > a.elementCount) refuseSubscript("Index out of range");
+            return elementValue(a, at - 1);
+        }
+    }
+    // One range on an array of more axes: under index base 0 (the routines
+    // translated from IDL run under it, Davave routines under base 1) it
+    // is IDL's range of positions in storage order; Davave refuses it.
+    if (pairs == 1 && a.naxis[0] > 1 && indexBase == 0)
+        return flatRange(a, *written[0], *written[1]);
+    if (pairs != a.naxis[0]) refuseSubscript("Wrong number of axes");
+
+    axisSpan axes[3];
+    int indexedAxis = -1, indexedCount = 0;
+    const Fits *indices = nullptr;
+    for (int k = 0; k < pairs; ++k) {
+        const davaveType &lo = *written[2 * k], &hi = *written[2 * k + 1];
+        if (wholeAxis(lo, hi)) {
+            axes[k].hi = pinToInt32(a.axisLength(k + 1));
+            continue;
+        }
+        if (isMatrix(lo) || isMatrix(hi)) {
+            // An index array stands alone for its axis.
+            if (!isMatrix(lo) || !samePosition(lo, hi))
+                refuseSubscript("Cannot extract a range this way");
+            indexedAxis = k;
+            indices = lo.fvalue;
+            ++indexedCount;
+            continue;
+        }
+        for (const auto &[bound, to] :
+             {std::pair<const davaveType *, int32_t *>{&lo, &axes[k].lo}, {&hi, &axes[k].hi}}) {
+            if (!countedBound(*bound, realRule::round, *to))
+                refuseSubscript("Wrong arg type to access single elements");
+            if (*to < 1) refuseSubscript("Value out of range");
+        }
+    }
+    bool single = true;
+    for (int k = 0; k < pairs; ++k) {
+        if (k == indexedAxis) continue;
+        if (axes[k].lo > axes[k].hi) refuseSubscript("invalid range");
+        if (axes[k].hi > a.axisLength(k + 1)) refuseSubscript("Value out of range");
+        single = single && axes[k].lo == axes[k].hi;
+    }
+    if (indexedCount > 1) refuseSubscript("Cannot extract a range this way");
+    if (indexedAxis < 0 && single)
+        return elementValue(a, a.pixelIndex1(axes[0].lo, axes[1].lo, axes[2].lo));
+    if (indexedAxis >= 0 && !single) refuseSubscript("Cannot extract a range this way");
+    if (indexedAxis >= 0) axes[indexedAxis].lo = axes[indexedAxis].hi = -1;
+    davaveType box =
+        extractBox(a, axes[0].lo, axes[0].hi, axes[1].lo, axes[1].hi, axes[2].lo, axes[2].hi);
+    if (!isMatrix(box)) return failedSubscript();
+    if (indexedAxis >= 0 && !box.fvalue->reindex(*indices)) {
+        freeTempFits(box.fvalue);
+        return failedSubscript();
+    }
+    return box;
+}
+
+// The reads of every kind of value; `written` holds 2 * pairs bounds.
+davaveType readSubscript(const davaveType &arg, const davaveType *const *written, int pairs) {
     switch (arg.type) {
+    case typeFits:
+        if (!arg.fvalue) break;
+        return readArray(*arg.fvalue, written, pairs);
+    case typeStr:
+        if (!arg.svalue) break;
+        if (pairs > 1) refuseSubscript("Too many arguments to access subset of string");
+        return readString(*arg.svalue, *written[0], *written[1]);
+    case typeStrarr:
+        if (!arg.arrvalue) break;
+        if (pairs > 1) refuseSubscript("Too many arguments to access subset of stringarray");
+        return readStringList(*arg.arrvalue, *written[0], *written[1]);
     case typeCon:
     case typeDbl:
     case typeCom:
-        return s.lo == 0 && s.hi == 0 ? arg : davaveType();
-
-    case typeStr: {
-        if (!arg.svalue) return davaveType();
-        const txString &text = *arg.svalue;
-        txString *part = newTempString();
-        const txint64 length = static_cast<txint64>(text.size());
-        if (s.lo < 0)
-            *part = text;
-        else if (s.lo < length)
-            part->assign(text, static_cast<size_t>(s.lo),
-                         static_cast<size_t>(std::min(s.hi, length - 1) - s.lo + 1));
-        davaveType v;
-        v.type = typeStr;
-        v.svalue = part;
-        return v;
-    }
-
-    case typeFits: {
-        if (!arg.fvalue) return davaveType();
-        const Fits &a = *arg.fvalue;
-        if (isMatrix(x1)) {
-            Fits *f = newTempFits();
-            if (a.extractRange(*f, *x1.fvalue)) return arrayValue(f);
-            freeTempFits(f);
-            return davaveType();
-        }
-        if (s.lo < 0 || s.lo != s.hi)
-            return extractBox(a, toBound(s.lo + 1), toBound(s.hi + 1), 1, 1, 1, 1);
-        return realValue(a.valueAt(s.lo));
-    }
-
-    case typeStrarr: {
-        if (!arg.arrvalue) return davaveType();
-        const txStringList &list = *arg.arrvalue;
-        const txint64 count = list.count();
-        davaveType v;
-        if (s.lo < 0) {
-            v.type = typeStrarr;
-            v.arrvalue = newTempStringListCopy(list);
-        } else if (s.lo != s.hi) {
-            txStringList *part = newTempStringList();
-            for (txint64 i = s.lo; i <= s.hi && i < count; ++i) part->append(list[i]);
-            v.type = typeStrarr;
-            v.arrvalue = part;
-        } else if (s.lo < count) {
-            v.type = typeStr;
-            v.svalue = newTempStringCopy(list[s.lo]);
-        }
-        // A single index beyond the list gives no value.
-        return v;
-    }
-
+        if (pairs > 1) refuseSubscript("Wrong number of arguments to access single number");
+        return readNumber(arg, *written[0], *written[1]);
+    case typeTxArr:
+        if (!arg.txarrvalue) break;
+        if (pairs > 1) refuseSubscript("Wrong number of arguments to access member of FITS list");
+        return readListMember(*arg.txarrvalue, *written[0], *written[1]);
     default:
-        return davaveType();
+        break;
     }
-}
-
-namespace {
-
-// The two- and three-axis forms (z spans 0 .. 0 for two axes).
-davaveType extractBoxRange(const davaveType &arg, const Span (&axes)[3]) {
-    const Fits &a = *arg.fvalue;
-    bool single = true;
-    for (const Span &s : axes) single = single && s.lo == s.hi && s.lo >= 0;
-    if (single) return realValue(elementAt(a, axes[0].lo, axes[1].lo, axes[2].lo));
-    return extractBox(a, toBound(axes[0].lo + 1), toBound(axes[0].hi + 1), toBound(axes[1].lo + 1),
-                      toBound(axes[1].hi + 1), toBound(axes[2].lo + 1), toBound(axes[2].hi + 1));
-}
-
-[[noreturn]] void refuseExtract() {
-    throw davaveTypeException("extractrange: Wrong argument type.");
+    refuseSubscript("Wrong arg type to access subset");
 }
 
 } // namespace
 
+davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2) {
+    // The common a[i] of a loop, an integer position in an array, straight
+    // to its element.
+    if (arg.type == typeFits && arg.fvalue && x1.type == typeCon && x2.type == typeCon &&
+        x1.lvalue == x2.lvalue && x1.lvalue != -1) {
+        const Fits &a = *arg.fvalue;
+        const txint64 at = static_cast<txint64>(x1.lvalue) + 1 - indexBase;
+        if (at < 1 || at > a.elementCount) refuseSubscript("Index out of range");
+        if (a.bitpix != Fits::C16) return realValue(a.valueAt(at - 1));
+    }
+    const davaveType *written[] = {&x1, &x2};
+    return readSubscript(arg, written, 1);
+}
+
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
                         const davaveType &y1, const davaveType &y2) {
-    if (!isMatrix(arg)) refuseExtract();
-    const Span axes[3] = {extractSpan(x1, x2), extractSpan(y1, y2), {0, 0}};
-    return extractBoxRange(arg, axes);
+    const davaveType *written[] = {&x1, &x2, &y1, &y2};
+    return readSubscript(arg, written, 2);
 }
 
 davaveType extractrange(const davaveType &arg, const davaveType &x1, const davaveType &x2,
                         const davaveType &y1, const davaveType &y2, const davaveType &z1,
                         const davaveType &z2) {
-    if (!isMatrix(arg)) refuseExtract();
-    const Span axes[3] = {extractSpan(x1, x2), extractSpan(y1, y2), extractSpan(z1, z2)};
-    return extractBoxRange(arg, axes);
+    const davaveType *written[] = {&x1, &x2, &y1, &y2, &z1, &z2};
+    return readSubscript(arg, written, 3);
 }
 
 davaveType createrange(const davaveType &start, const davaveType &end) {

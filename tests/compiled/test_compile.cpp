@@ -641,6 +641,80 @@ const DifferentialCase differentialCases[] = {
      "procedure steps, n {\n  i = 0\n  while (i < n) {\n    i++\n    if (i == 2) { print \"two\" } "
      "else { print i }\n  }\n}\n",
      "steps 3\n"},
+    // A subscript outside the value, a reversed range or one beyond the end
+    // says what the interpreter says, never a 0 or a clipped part; partial
+    // assignments likewise, and conditions compare strings as the
+    // interpreter does.
+    {"SubscriptsOutsideTheArray",
+     "function el, a, i {\n  el = a[i]\n}\nfunction part, a, i, j {\n  part = "
+     "total(a[i:j])\n}\nfunction at2, m, i, j {\n  at2 = m[i, j]\n}\n",
+     "v = [1.0, 2.0, 3.0]\nprint el(v, 2)\nprint el(v, 5)\nprint el(v, 0)\nprint el(v, 2.7)\nprint "
+     "part(v, 2, 3)\nprint part(v, 3, 1)\nprint part(v, 2, 9)\nprint part(v, 0, 2)\nprint part(v, "
+     "1.5, 2.5)\nm = floatarray(3, 2)\nm[2, 2] = 5\nprint at2(m, 2, 2)\nprint at2(m, 4, 1)\nprint "
+     "at2(m, 2, 0)\nprint at2(m, 2, 3)\nprint el(m, 5)\nprint el(m, 7)\nprint total(v)\n"},
+    {"ThreeAxisSubscripts",
+     "function c3, cb, i, j, k {\n  c3 = cb[i, j, k]\n}\nfunction c3r, cb, i, j {\n  c3r = "
+     "total(cb[*, i:j, 2])\n}\nfunction c3s, cb {\n  c3s = total(cb[*, *, 2])\n}\nprocedure c3set, "
+     "cb, i, j, k, x {\n  cb[i, j, k] = x\n}\n",
+     "cb = floatarray(2, 3, 2)\nc3set cb, 1, 1, 1, 5\nc3set cb, 2, 3, 2, 7\nc3set cb, 3, 1, 1, "
+     "9\nc3set cb, 1.6, 2, 2, 4\nprint total(cb)\nprint c3(cb, 2, 3, 2)\nprint c3(cb, 1.6, 2, "
+     "2)\nprint c3(cb, 2, 4, 2)\nprint c3(cb, 2, 3, 3)\nprint c3(cb, 0, 1, 1)\nprint c3r(cb, 2, "
+     "3)\nprint c3r(cb, 3, 2)\nprint c3r(cb, 1, 4)\nprint c3s(cb)\n"},
+    {"SubscriptsOfStringsAndNumbers",
+     "function sub, s, i, j {\n  sub = s[i:j]\n}\nfunction ch, s, i {\n  ch = s[i]\n}\n",
+     "print sub(\"hello\", 2, 4)\nprint sub(\"hello\", 2, 9)\nprint sub(\"hello\", 3, 2)\nprint "
+     "ch(\"hello\", 0)\nprint ch(\"hello\", 2.9)\nt = [\"a\", \"b\", \"c\"]\nprint ch(t, 2)\nprint "
+     "ch(t, 5)\nprint sub(t, 3, 9)\nprint ch(t, 1.7)\nx = 5\nprint ch(x, 1)\n"},
+    {"PartialAssignmentOutsideTheArray",
+     "procedure set1, a, i, x {\n  a[i] = x\n}\nprocedure set2, a, i, j, x {\n  a[i:j] = "
+     "x\n}\nprocedure add2, a, i, j, x {\n  a[i:j] += x\n}\n",
+     "a = [1.0, 2.0, 3.0]\nset1 a, 7, 1\nset1 a, 0, 1\nset1 a, 2.7, 9\nprint a, /values\nb = [5.0, "
+     "6.0]\nset2 a, 2, 9, b\nset2 a, 3, 2, b\nprint a, /values\nset2 a, 2, 5, 8\nadd2 a, 2, 5, "
+     "1\nadd2 a, 1.5, 2, 1\nprint a, /values\nm = floatarray(3, 2)\nadd2 m, 1, 2, 1\nprint "
+     "total(m)\ns = \"hello\"\nset1 s, 2, \"X\"\nset1 s, 9, \"X\"\nprint s\nt = [\"a\", "
+     "\"b\"]\nset1 t, 5, \"z\"\nset1 t, 2, \"z\"\nprint t\n"},
+    {"RangeArithmeticOnArraysAndStringArrays",
+     "procedure addarr, a, b {\n  a[1:2] += b\n}\nprocedure setall, a, b {\n  a[*] = "
+     "b\n}\nprocedure appendtext, t {\n  t[1] += \"x\"\n}\nprocedure incr, a, i {\n  "
+     "a[i]++\n}\nprocedure mulr, a, i, j {\n  a[i:j] *= 3\n}\n",
+     "a = [1.0, 2.0, 3.0]\naddarr a, [10.0, 20.0]\nprint a, /values\naddarr a, [10.0, 20.0, "
+     "30.0]\nprint a, /values\nsetall a, [7.0, 8.0]\nprint a, /values\nsetall a, [7.0, 8.0, "
+     "9.0]\nprint a, /values\nsetall a, 4\nprint a, /values\nt = [\"a\", \"b\"]\nappendtext "
+     "t\nprint t\nincr a, 2\nprint a, /values\nmulr a, 2, 3\nmulr a, 0, 1\nprint a, /values\n"},
+    {"ComparisonsOfStringsAndNumbers",
+     "function order, a, b {\n  order = 0\n  if (a == b) { order = 1 }\n  if (a < b) { order = "
+     "order + 10 }\n  if (a > b) { order = order + 100 }\n  if (a != b) { order = order + 1000 "
+     "}\n}\n",
+     "print order(\"abc\", \"abc\")\nprint order(\"abc\", \"abd\")\nprint order(\"x\", 1.5)\nprint "
+     "order(1.5, \"x\")\nprint order(3, \"3\")\nprint order(2.5, 2.5)\nn = sqrt(-1)\nprint "
+     "order(\"i\", n)\nz = 0.0 / 0.0\nprint order(z, z)\nprint order(z, 1)\n"},
+    // where without a match gives the empty list; statistics of NaN, of a
+    // number and of one element.
+    {"WhereWithoutAMatchAndStatisticsOfEdges",
+     "function nw, a, lo {\n  w = where(a > lo)\n  nw = nelements(w)\n}\nfunction tot, a {\n  tot "
+     "= total(a)\n}\nfunction med, a {\n  med = median(a)\n}\nfunction sq, a {\n  sq = "
+     "sqrt(a)\n}\n",
+     "v = [1.0, 2.0, 3.0]\nprint nw(v, 5)\nprint nw(v, 1)\nn = [1.0, 0.0, 3.0] / 0.0\nprint n, "
+     "/values\nprint tot(n)\nprint med(n)\nprint med([1.0])\nprint med([4.0, 1.0, 3.0, "
+     "2.0])\nprint sq(-4.0)\nprint tot(5)\nprint tot(2.5)\ne = where(v > 5)\nprint tot(e)\nprint "
+     "nelements(e)\n"},
+    // The caller's variables keep what the routine did before its error; a
+    // string has no negative.
+    {"ParametersAfterAnErrorAndMinusOfAString",
+     "procedure byref, v, k {\n  v = v + 1\n  k = k * 10\n  x = v[9]\n}\nfunction negs, s {\n  "
+     "negs = -s\n}\n",
+     "a = [1.0, 2.0, 3.0]\nk = 2\nbyref a, k\nprint a, /values\nprint k\nprint "
+     "negs(\"abc\")\nprint negs(2)\n"},
+    {"CompiledProceduresChangeTheirCallersVariables",
+     "procedure dbl, v {\n  v = v * 2\n}\nprocedure setone, v {\n  v[1] = 42\n}\nfunction useboth, "
+     "a {\n  b = a\n  dbl b\n  setone b\n  d = a\n  dbl d + 1\n  useboth = total(b) + total(d) * "
+     "1000\n}\n",
+     "x = [1.0, 2.0, 3.0]\nprint useboth(x)\nprint x, /values\n"},
+    {"NumbersInStrings",
+     "function lab, x {\n  lab = \"v=\" + x\n}\nfunction labr, x {\n  labr = x + \"=v\"\n}\n",
+     "print lab(1e-300)\nprint lab(0.0 / 0.0)\nprint lab(2147483648.0)\nprint lab(-0.0)\nprint "
+     "lab(1.0 / 3.0)\nprint lab(123456.0)\nprint lab(1234567.0)\nprint lab(-7)\nn = "
+     "sqrt(-2)\nprint lab(n)\nprint labr(2.5)\nprint labr(n)\nprint labr(7)\nprint lab(\"s\")\n"},
 };
 
 // Loops over plain numbers, which compiled code runs on C++ numbers: every

@@ -323,9 +323,10 @@ TEST_F(MathEntries, OperatorsByOperandTypes) {
     EXPECT_EQ(valuesOf(davaveFunction_where(source, ">", davaveType(2))), (std::vector<double>{2, 3}));
     EXPECT_EQ(valuesOf(davaveFunction_where(source, "=!", davaveType(5))), (std::vector<double>{2}));
     davaveType count;
-    EXPECT_EQ(valuesOf(davaveFunction_where(source, ">=", davaveType(6), count)), (std::vector<double>{0}));
+    // Nothing matched: the empty list and a count of 0, as the interpreter's where.
+    EXPECT_EQ(valuesOf(davaveFunction_where(source, ">=", davaveType(6), count)), (std::vector<double>{}));
     EXPECT_EQ(count.type, typeCon);
-    EXPECT_EQ(count.lvalue, 1);
+    EXPECT_EQ(count.lvalue, 0);
     EXPECT_EQ(thrown([&] { davaveFunction_where(source, ">", davaveType("2")); }),
               "where: Wrong argument type.");
 }

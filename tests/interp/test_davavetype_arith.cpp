@@ -3,8 +3,8 @@
 // texts, the in-place forms and the free operators with a number on the
 // left. Results share the payload of the operand whose type they take.
 
-#include <cmath>
 #include "test_dir.h"
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -367,11 +367,15 @@ TEST_F(DavaveArith, InPlaceFormsRefuseFilesAndUnknownValues) {
                   f--;
               }),
               "Cannot decrement this type of variable\n");
-    // Other types pass unary minus unchanged.
+    // Other types have no negative, as in the interpreter: no value, the
+    // operand left as it was (a string would otherwise come back as if
+    // negated).
     davaveType list = stringArray({"a"});
     davaveType neg = -list;
-    EXPECT_EQ(neg.type, typeStrarr);
-    EXPECT_EQ(neg.arrvalue, list.arrvalue);
+    EXPECT_EQ(neg.type, typeUnknown);
+    EXPECT_EQ(list.type, typeStrarr);
+    EXPECT_EQ(list.arrvalue->size(), 1u);
+    EXPECT_EQ((-text("abc")).type, typeUnknown);
 }
 
 TEST_F(DavaveArith, MatricesChangeInPlace) {

@@ -143,12 +143,9 @@ TEST_F(DavaveNumbers, ComparisonsMatchTheGeneralPath) {
         relation rel;
     };
     const Comparison comparisons[] = {
-        {"<", &davaveType::operator<, less},
-        {"<=", &davaveType::operator<=, lessEqual},
-        {">", &davaveType::operator>, greater},
-        {">=", &davaveType::operator>=, greaterEqual},
-        {"==", &davaveType::operator==, equal},
-        {"!=", &davaveType::operator!=, unequal},
+        {"<", &davaveType::operator<, less},    {"<=", &davaveType::operator<=, lessEqual},
+        {">", &davaveType::operator>, greater}, {">=", &davaveType::operator>=, greaterEqual},
+        {"==", &davaveType::operator==, equal}, {"!=", &davaveType::operator!=, unequal},
     };
     const std::vector<davaveType> values = operands();
     for (const Comparison &c : comparisons)
@@ -190,16 +187,24 @@ TEST_F(DavaveNumbers, StepsAndNegationMatchTheGeneralPath) {
 }
 
 // Pairs that are not two plain numbers still go the general way: a string
-// on the left refuses subtraction with the general path's text.
+// on the left refuses subtraction with the general path's text, and
+// compares with a number by the texts.
 TEST_F(DavaveNumbers, OtherPairsTakeTheGeneralPath) {
     const davaveType text("ab");
     EXPECT_EQ(thrown([&] { (void)(text - davaveType(1)); }),
               "Cannot subtract anything from a string\n");
-    EXPECT_EQ(thrown([&] { davaveType s(1); s -= davaveType(); }),
+    EXPECT_EQ(thrown([&] {
+                  davaveType s(1);
+                  s -= davaveType();
+              }),
               "Cannot subtract this type from an integer number\n");
-    EXPECT_EQ(thrown([&] { (void)(text == davaveType(1)); }), "Wrong argument for '==' operator\n");
+    EXPECT_FALSE(text == davaveType(1));
     EXPECT_TRUE(davaveType(1) < text);
-    EXPECT_EQ(thrown([&] { davaveType s = text; ++s; }), "Cannot increment this type of variable\n");
+    EXPECT_EQ(thrown([&] {
+                  davaveType s = text;
+                  ++s;
+              }),
+              "Cannot increment this type of variable\n");
     davaveType joined = davaveType(1) + text;
     EXPECT_EQ(joined.type, typeStr);
     EXPECT_EQ(joined.toString(), "1ab");
