@@ -36,7 +36,7 @@ bool viewOf(const davaveType &array, view &v) {
     v.count = v.data ? a.elementCount : 0;
     v.bscale = a.bscale;
     v.bzero = a.bzero;
-    v.shift = indexBase == 1 ? 1 : 0;
+    v.shift = indexBase;
     return true;
 }
 

@@ -106,7 +106,7 @@ struct view {
     int kind = 0; // 1 I1, 2 I2, 4 I4, -4 R4, -8 R8
     txint64 count = 0;
     double bscale = 1.0, bzero = 0.0;
-    // 1 under index base 1, 0 under base 0.
+    // The index base: position = subscript - shift.
     txint64 shift = 1;
 };
 // Fills the view of an array value of a real or integer element type;

@@ -8,6 +8,7 @@
 #include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
+#include "txOutput.h"
 #include "txString.h"
 #include "txStringList.h"
 
@@ -244,6 +245,10 @@ davaveFrame::~davaveFrame() {
     popCompiledFrame();
     indexBase = savedIndexBase;
 }
+
+void davaveReport(const davaveTypeException &e) { tx_output("%s", e.reason()); }
+
+void davaveReportCondition() { tx_output("Wrong argument for conditional statement\n"); }
 
 void davaveStatementEndSlow() {
     if (breakFlag.load() != 0) throw davaveInterrupted();

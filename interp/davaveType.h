@@ -575,3 +575,58 @@ inline void davaveStatementEnd() {
     if (davaveReleasePending || breakFlag.load(std::memory_order_relaxed) != 0)
         davaveStatementEndSlow();
 }
+
+// ---- Errors of compiled statements
+//
+// As in an interpreted routine, a statement that fails prints its text and
+// the routine goes on with the next statement; a loop whose start,
+// condition or step fails ends, and an if whose condition fails takes
+// neither branch (after the interpreter's second line).
+//
+// Prints the exception's text on the console.
+void davaveReport(const davaveTypeException &e);
+// Prints "Wrong argument for conditional statement".
+void davaveReportCondition();
+// Runs f; false after the report when it fails.
+template <typename F> inline bool davaveTry(F &&f) {
+    try {
+        f();
+        return true;
+    } catch (const davaveTypeException &e) {
+        davaveReport(e);
+        return false;
+    }
+}
+// The condition f gives; false after the report when it fails.
+template <typename F> inline bool davaveCondition(F &&f) {
+    try {
+        return f();
+    } catch (const davaveTypeException &e) {
+        davaveReport(e);
+        return false;
+    }
+}
+// a && b and a || b: both sides are evaluated, the left first, as the
+// interpreter evaluates them; a side that fails is reported and counts as
+// false.
+#define DAVAVE_SIDE(...) [&]() -> bool { return static_cast<bool>(__VA_ARGS__); }
+template <typename F, typename G> inline bool davaveAnd(F &&left, G &&right) {
+    const bool l = davaveCondition(left);
+    const bool r = davaveCondition(right);
+    return l && r;
+}
+template <typename F, typename G> inline bool davaveOr(F &&left, G &&right) {
+    const bool l = davaveCondition(left);
+    const bool r = davaveCondition(right);
+    return l || r;
+}
+// 1 or 0 for the condition of an if; -1 after both reports when it fails.
+template <typename F> inline int davaveIf(F &&f) {
+    try {
+        return f() ? 1 : 0;
+    } catch (const davaveTypeException &e) {
+        davaveReport(e);
+        davaveReportCondition();
+        return -1;
+    }
+}

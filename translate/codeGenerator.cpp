@@ -168,6 +168,25 @@ const char *const preamble[] = {
 
 const char *const loopPassEnd = "davaveStatementEnd(), ";
 
+namespace {
+const char *const guardOpen = "try { ";
+const char *const guardClose = " } catch (const davaveTypeException &_e) { davaveReport(_e); }";
+} // namespace
+
+txString guardedStatement(const txString &statement) {
+    return guardOpen + statement + guardClose;
+}
+
+bool unguardedStatement(const txString &text, size_t at, txString &statement, size_t &end) {
+    const size_t open = std::char_traits<char>::length(guardOpen);
+    if (text.compare(at, open, guardOpen) != 0) return false;
+    const size_t close = text.find(guardClose, at + open);
+    if (close == std::string::npos) return false;
+    statement = text.substr(at + open, close - at - open);
+    end = close + std::char_traits<char>::length(guardClose);
+    return true;
+}
+
 txString mapFunctionName(const txString &name) {
     return inRegistry(functionRegistry, name) ? txString("davaveFunction_" + name) : name;
 }

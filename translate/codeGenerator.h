@@ -157,6 +157,13 @@ parserText constantTemporary(const txString &literal);
 // A new constant temporary holding the complex number 0 + value i.
 parserText imaginaryTemporary(const txString &value);
 
+// A simple statement (text ending in ";") guarded as the interpreter runs
+// statements: when it fails its text is printed and the routine goes on.
+txString guardedStatement(const txString &statement);
+// The statement inside a guarded text that begins at `at`, and the
+// position after the guard; false when no guarded statement begins there.
+bool unguardedStatement(const txString &text, size_t at, txString &statement, size_t &end);
+
 // What a loop's emitted text calls at the end of each pass (before the
 // condition, as the first item of a comma expression): a pass ends as a
 // statement does, freeing what it made and nothing holds, and a pending

@@ -63,6 +63,14 @@ parserText conditionArgument(const txString &call, parserText condition) {
     return text({t, " = (", condition, ")"});
 }
 
+// An if: a condition that fails takes neither branch, as in the interpreter.
+txString ifText(const txString &condition, const txString &then, const txString *otherwise) {
+    const txString test = "davaveIf([&]() -> bool { return static_cast<bool>(" + condition + "); })";
+    txString out = "{ const int _if = " + test + ";\nif (_if == 1) {\n" + then + "}\n";
+    if (otherwise) out += "else if (_if == 0) {\n" + *otherwise + "}\n";
+    return out + "}\n";
+}
+
 // A procedure call statement. print with several values prints each of them
 // as the interpreter's print does, one call per value, with the options
 // (string literals) given to each.
@@ -118,14 +126,14 @@ program
 
 statement
     : ';'                       { $$ = text({""}); }
-    | proc_call                 { $$ = procedureStatement($1); }
+    | proc_call                 { $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n"); }
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
               $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
                                              : text({"return;"});
           else
-              $$ = text({$1, ");"});
+              $$ = newParserText(guardedStatement(*$1 + ");") + "\n");
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
@@ -133,16 +141,17 @@ statement
           const txString v = leadingWord(*$2);
           $$ = newParserText(forLoopText(*$2, v + "<=" + *$4, v + "++", *$5));
       }
-    | assignment ';'            { $$ = text({$1, ";\n"}); }
+    | assignment ';'            { $$ = newParserText(guardedStatement(*$1 + ";") + "\n"); }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
-          $$ = text({"davaveProcedure_writefits(", quoted($1), ", ", t, " = ", $3, ");\n"});
+          $$ = newParserText(guardedStatement("davaveProcedure_writefits(" + quoted($1) + ", " + t +
+                                              " = " + *$3 + ");") + "\n");
       }
     | WHILE condition statement { $$ = newParserText(whileLoopText(*$2, *$3)); }
-    | IF condition statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
-    | IF condition statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
-    | IF expression statement %prec LOWER_THAN_ELSE { $$ = text({"if ", $2, " ", $3}); }
-    | IF expression statement ELSE statement { $$ = text({"if ", $2, " ", $3, " else ", $5}); }
+    | IF condition statement %prec LOWER_THAN_ELSE { $$ = newParserText(ifText(*$2, *$3, nullptr)); }
+    | IF condition statement ELSE statement { $$ = newParserText(ifText(*$2, *$3, $5)); }
+    | IF expression statement %prec LOWER_THAN_ELSE { $$ = newParserText(ifText(*$2, *$3, nullptr)); }
+    | IF expression statement ELSE statement { $$ = newParserText(ifText(*$2, *$3, $5)); }
     | '{' statement_list '}'    { $$ = text({"{\n", $2, "}\n"}); }
     | EXIT                      { $$ = text({"exit"}); }
     ;
@@ -276,8 +285,8 @@ condition
     | expression NE expression  { $$ = text({$1, "!=", $3}); }
     | expression EQ expression  { $$ = text({$1, "==", $3}); }
     | '(' condition ')'         { $$ = text({"(", $2, ")"}); }
-    | condition AND condition   { $$ = text({$1, "&&", $3}); }
-    | condition OR condition    { $$ = text({$1, "||", $3}); }
+    | condition AND condition   { $$ = text({"davaveAnd(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | condition OR condition    { $$ = text({"davaveOr(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
     | '!' condition             { $$ = text({"!", $2}); }
     ;
 

@@ -262,6 +262,10 @@ private:
         }
         const std::string name = t[p++].text;
         if (name == "extractrange" && at("(")) return element();
+        if ((name == "davaveAnd" || name == "davaveOr") && at("(")) {
+            kind = Kind::truth;
+            return logical(name == "davaveAnd" ? "&" : "|");
+        }
         if (at("(")) {
             fail();
             return std::string();
@@ -276,6 +280,48 @@ private:
         }
         fail();
         return std::string();
+    }
+
+    // One side of davaveAnd / davaveOr: DAVAVE_SIDE(condition).
+    std::string side() {
+        if (atEnd() || !t[p].name || t[p].text != "DAVAVE_SIDE") {
+            fail();
+            return std::string();
+        }
+        ++p;
+        if (!at("(")) {
+            fail();
+            return std::string();
+        }
+        ++p;
+        Kind kind;
+        const std::string inner = condition(kind);
+        if (!ok || kind != Kind::truth || !at(")")) {
+            fail();
+            return std::string();
+        }
+        ++p;
+        return "(" + inner + ")";
+    }
+
+    // davaveAnd(DAVAVE_SIDE(a), DAVAVE_SIDE(b)): both sides evaluated, as the
+    // general form evaluates them (so an element read on either side that
+    // falls outside its array hands the condition over), joined by & or |.
+    std::string logical(const char *op) {
+        ++p; // (
+        const std::string left = side();
+        if (!ok || !at(",")) {
+            fail();
+            return std::string();
+        }
+        ++p;
+        const std::string right = side();
+        if (!ok || !at(")")) {
+            fail();
+            return std::string();
+        }
+        ++p;
+        return "(" + left + " " + op + " " + right + ")";
     }
 
     // extractrange(a, i, i): one element of a, one subscript written once
@@ -352,31 +398,53 @@ bool parseStatement(const std::string &text, const Names &names, Statement &s) {
     return true;
 }
 
-// The statements of a loop body: one statement, or a block of them; false
-// when the body holds anything else than plain statements.
-bool bodyStatements(const txString &body, std::vector<std::string> &out) {
+// The statements of a loop body: one guarded statement, or a block of
+// them, each given with its guard (the general form's text) and without
+// it; false when the body holds anything else.
+bool bodyStatements(const txString &body, std::vector<std::string> &guarded,
+                    std::vector<std::string> &plain) {
     std::string b = body.stripWhiteSpace();
     if (!b.empty() && b.front() == '{') {
         if (b.back() != '}') return false;
         b = b.substr(1, b.size() - 2);
     }
-    if (b.find_first_of("{}\"'[]?:.") != std::string::npos) return false;
-    size_t start = 0;
+    const txString text(b);
+    size_t at = 0;
     for (;;) {
-        const size_t semi = b.find(';', start);
-        const std::string piece =
-            txString(b.substr(start, semi == std::string::npos ? std::string::npos : semi - start))
-                .stripWhiteSpace();
-        if (!piece.empty()) out.push_back(piece);
-        if (semi == std::string::npos) break;
-        start = semi + 1;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size()) return true;
+        txString statement;
+        size_t end;
+        if (!unguardedStatement(text, at, statement, end)) return false;
+        statement = statement.stripWhiteSpace();
+        if (statement.empty() || statement.back() != ';') return false;
+        statement.pop_back();
+        guarded.push_back(text.substr(at, end - at));
+        plain.push_back(statement);
+        at = end;
     }
-    return true;
 }
 
 void replaceAll(std::string &s, const std::string &from, const std::string &to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
+}
+
+// The general loops, as the interpreter runs loops: a start, condition or
+// step that fails prints its text and ends the loop; a body statement that
+// fails prints its text and the pass goes on. A pass ends as a statement
+// does (before the step, or before a while loop's condition).
+std::string startText(const txString &init) {
+    return "davaveTry([&]() { " + init + "; })";
+}
+
+std::string generalLoop(const txString &condition, const txString &step, const std::string &body,
+                        bool isWhile) {
+    const std::string test =
+        "if (!davaveCondition([&]() -> bool { return " + condition + "; })) break;\n";
+    if (isWhile) return "for (;;) {\ndavaveStatementEnd();\n" + test + body + "}\n";
+    return "for (;;) {\n" + test + body + "davaveStatementEnd();\nif (!davaveTry([&]() { " + step +
+           "; })) break;\n}\n";
 }
 
 // The whole native form and the general form behind it. step is empty for
@@ -400,11 +468,13 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     if (!conditionParser.ok || !conditionParser.atEnd() || conditionKind != Kind::truth)
         return general;
 
-    std::vector<std::string> pieces;
-    if (!bodyStatements(body, pieces)) return general;
+    std::vector<std::string> guardedPieces, pieces;
+    if (!bodyStatements(body, guardedPieces, pieces)) return general;
     std::vector<Statement> statements(pieces.size());
-    for (size_t k = 0; k < pieces.size(); ++k)
+    for (size_t k = 0; k < pieces.size(); ++k) {
         if (!parseStatement(pieces[k], names, statements[k])) return general;
+        statements[k].source = guardedPieces[k];
+    }
     Statement step;
     // The step cannot hand over to the general form halfway (it has no
     // statement of its own to resume at): no element reads, no /=.
@@ -559,32 +629,32 @@ txString loopText(const txString &init, const txString &conditionText, const txS
 
     // The general form, entered at the statement the native form reached.
     std::string text = "{\n";
-    if (!init.empty()) text += init + ";\n";
+    if (!init.empty()) text += "if (" + startText(init) + ") {\n";
     text += "const int " + K + "r = " + outer + ";\n";
     for (size_t k = 0; k < statements.size(); ++k)
         text += "if (" + K + "r == " + std::to_string(k) + ") goto " + K + "s" + std::to_string(k) +
                 ";\n";
     text += "if (" + K + "r == " + std::to_string(passEnd) + ") goto " + K + "send;\n";
     text += "if (" + K + "r != -2)\n";
-    if (isWhile)
-        text += "while(" + std::string(loopPassEnd) + conditionText + ") {\n";
-    else
-        text += "for(;" + conditionText + ";" + loopPassEnd + stepText + ") {\n";
+    std::string inside;
     for (size_t k = 0; k < statements.size(); ++k)
-        text += K + "s" + std::to_string(k) + ": " + statements[k].source + ";\n";
-    text += K + "send:;\n}\n}\n";
-    return text;
+        inside += K + "s" + std::to_string(k) + ": " + statements[k].source + "\n";
+    inside += K + "send:;\n";
+    text += generalLoop(conditionText, stepText, inside, isWhile);
+    if (!init.empty()) text += "}\n";
+    return text + "}\n";
 }
 
 } // namespace
 
 txString forLoopText(const txString &init, const txString &condition, const txString &step,
                      const txString &body) {
-    const txString general = "for(" + init + ";" + condition + ";" + loopPassEnd + step + ")" + body;
+    const txString general = "if (" + startText(init) + ")\n" +
+                             generalLoop(condition, step, body, false);
     return loopText(init, condition, step, body, false, general);
 }
 
 txString whileLoopText(const txString &condition, const txString &body) {
-    const txString general = "while(" + txString(loopPassEnd) + condition + ")" + body;
-    return loopText(txString(), condition, txString(), body, true, general);
+    return loopText(txString(), condition, txString(), body, true,
+                    generalLoop(condition, txString(), body, true));
 }

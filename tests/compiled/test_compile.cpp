@@ -775,6 +775,17 @@ const DifferentialCase plainNumberLoopCases[] = {
      "function nancount, lim, n {\n  k = 0\n  x = 0.0\n  for (i = 1; i <= n; i++) {\n    x = x "
      "+ lim\n    k++\n  }\n  while (x > lim && k < 10) k++\n  nancount = k\n}\n",
      "print nancount(0.0 / 0.0, 3)\nprint nancount(1, 3)\n"},
+    // A statement that fails prints its text and the routine goes on; a
+    // loop whose start or condition fails ends; an if whose condition fails
+    // takes neither branch.
+    {"FailedStatementsLetTheRoutineGoOn",
+     "procedure errs, a, n {\n  x = 1\n  y = a[9]\n  print \"after\"\n  for (i = 1; i <= n; i++) {\n"
+     "    x = x + a[i]\n    print x\n  }\n  print \"loop done\"\n  k = 0\n  while (a[k + 4] > 0) "
+     "k++\n  print k\n  if (a[7] > 0) { print \"then\" } else { print \"else\" }\n"
+     "  for (i = a[9]; i <= 2; i++) print i\n  for (i = 1; a[i] > 0; i++) print i\n"
+     "  print \"end\"\n}\n"
+     "function inner, a {\n  inner = 5\n  q = a[10]\n  inner = 6\n}\n",
+     "v = [1.0, 2.0, 3.0]\nerrs v, 5\ns = 1\ns = inner(v)\nprint s\n"},
     {"InnerLoopsOfAGeneralLoop",
      "function grid, n {\n  s = 0\n  for i=1, n {\n    print i\n    for (j = 1; j <= i; j++) s = "
      "s + i * j\n  }\n  grid = s\n}\n",

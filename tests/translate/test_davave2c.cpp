@@ -47,7 +47,8 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
 
 // One statement per routine: the text it gives, and whether the generated
 // file must compile against the fixed header (calls of built-ins the
-// library has no entry point for yet cannot).
+// library has no entry point for yet cannot). G is a simple statement as
+// written, guarded: when it fails the routine prints its text and goes on.
 struct StatementCase {
     const char *kind; // "function" or "procedure"
     const char *line;
@@ -55,40 +56,56 @@ struct StatementCase {
     bool compiles;
 };
 
+#define G(text) "\ttry { " text " } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
 const StatementCase statementCases[] = {
-    {"procedure", "y = sin(x) + 1", "\ty=davaveFunction_sin(_c0 = x)+_c1;\n", false},
-    {"procedure", "a[2:5] = 0", "\ta.setrange(_c0, _c1, _c2);\n", true},
-    {"procedure", "print x, 2", "\t{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}",
+    {"procedure", "y = sin(x) + 1", G("y=davaveFunction_sin(_c0 = x)+_c1;"), false},
+    {"procedure", "a[2:5] = 0", G("a.setrange(_c0, _c1, _c2);"), true},
+    {"procedure", "print x, 2", G("{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}"),
      true},
     {"procedure", "for i=1, 10 x = x + sin(i)",
-     "\tfor(i=_c0;i<=_c1;davaveStatementEnd(), i++)x=x+davaveFunction_sin(_c2 = i);\n", false},
-    {"procedure", "z = x^2 # a", "\tz=davaveMatrixProduct(davavePower(x, _c0), a);\n", true},
-    {"function", "return x", "\treturn(x);", true},
-    {"function", "return 5", "\treturn(_c1 = _c0);", true},
+     "\tif (davaveTry([&]() { i=_c0; }))\nfor (;;) {\n"
+     "if (!davaveCondition([&]() -> bool { return i<=_c1; })) break;\n"
+     "try { x=x+davaveFunction_sin(_c2 = i); } catch (const davaveTypeException &_e) { "
+     "davaveReport(_e); }\n"
+     "davaveStatementEnd();\nif (!davaveTry([&]() { i++; })) break;\n}\n",
+     false},
+    {"procedure", "z = x^2 # a", G("z=davaveMatrixProduct(davavePower(x, _c0), a);"), true},
+    {"function", "return x", G("return(x);"), true},
+    {"function", "return 5", G("return(_c1 = _c0);"), true},
     {"function", "return", "\treturn r;", true},
-    {"procedure", "x++", "\tx++;\n", true},
-    {"procedure", "a[3]++", "\ta.addrange(_c0, _c0, 1);\n", true},
-    {"procedure", "b = a[*, 2]", "\tb=extractrange(a, -1, -1, _c0, _c0);\n", true},
-    {"procedure", "v = [1, 2:4]", "\tv=CREATE(2, &(_c0), &createrange(_c1, _c2));\n", true},
-    {"procedure", "w = where(a > 0)", "\tw=davaveFunction_where(a, \">\", _c0);\n", false},
-    {"procedure", "f = 'img.fits'", "\tf=davaveFunction_readfits(\"img.fits\");\n", false},
+    {"procedure", "x++", G("x++;"), true},
+    {"procedure", "a[3]++", G("a.addrange(_c0, _c0, 1);"), true},
+    {"procedure", "b = a[*, 2]", G("b=extractrange(a, -1, -1, _c0, _c0);"), true},
+    {"procedure", "v = [1, 2:4]", G("v=CREATE(2, &(_c0), &createrange(_c1, _c2));"), true},
+    {"procedure", "w = where(a > 0)", G("w=davaveFunction_where(a, \">\", _c0);"), false},
+    {"procedure", "f = 'img.fits'", G("f=davaveFunction_readfits(\"img.fits\");"), false},
     {"procedure", "s = sort(x, /reverse)",
-     "\ts=davaveFunction_sort(_c0 = x, txString(\"reverse\"));\n", true},
-    {"procedure", "show x, /all", "\tshow(x, _c0 = \"all\");", true},
-    {"procedure", "cirrange x", "\tdavaveProcedure_cirrange(x);", true},
+     G("s=davaveFunction_sort(_c0 = x, txString(\"reverse\"));"), true},
+    {"procedure", "show x, /all", G("show(x, _c0 = \"all\");"), true},
+    {"procedure", "cirrange x", G("davaveProcedure_cirrange(x);"), true},
+    // A condition that fails takes neither branch.
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
-     "\tif (x>_c0) {\ny=_c1;\n}\n else {\ny=_c2;\n}\n", true},
-    {"procedure", "while (x < 10) x = x + \"1\"", "\twhile(davaveStatementEnd(), (x<_c0))x=x+_c1;\n",
+     "\t{ const int _if = davaveIf([&]() -> bool { return static_cast<bool>((x>_c0)); });\n"
+     "if (_if == 1) {\n{\ntry { y=_c1; } catch (const davaveTypeException &_e) { "
+     "davaveReport(_e); }\n}\n}\n"
+     "else if (_if == 0) {\n{\ntry { y=_c2; } catch (const davaveTypeException &_e) { "
+     "davaveReport(_e); }\n}\n}\n}\n",
      true},
-    {"procedure", "x += 2 * a", "\tx+=_c0*a;\n", true},
-    {"procedure", "c = (x > 1) ? x : a", "\tc=(x>_c0)?x:a;\n", true},
-    {"procedure", "y = -x[1]", "\ty=-extractrange(x, _c0, _c0);\n", true},
-    {"procedure", "y = 1.5d3 / x", "\ty=_c0/x;\n", true},
-    {"procedure", "s = \"a\\tb\\\"c\"", "\ts=_c0;\n", true},
+    {"procedure", "while (x < 10) x = x + \"1\"",
+     "\tfor (;;) {\ndavaveStatementEnd();\n"
+     "if (!davaveCondition([&]() -> bool { return (x<_c0); })) break;\n"
+     "try { x=x+_c1; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n}\n",
+     true},
+    {"procedure", "x += 2 * a", G("x+=_c0*a;"), true},
+    {"procedure", "c = (x > 1) ? x : a", G("c=(x>_c0)?x:a;"), true},
+    {"procedure", "y = -x[1]", G("y=-extractrange(x, _c0, _c0);"), true},
+    {"procedure", "y = 1.5d3 / x", G("y=_c0/x;"), true},
+    {"procedure", "s = \"a\\tb\\\"c\"", G("s=_c0;"), true},
     {"procedure", ";", "", true},
     // A condition given to a user routine goes into a temporary of its own.
-    {"procedure", "show x > 1, 2", "\tshow(_c1 = (x>_c0), _c3 = _c2);", true},
+    {"procedure", "show x > 1, 2", G("show(_c1 = (x>_c0), _c3 = _c2);"), true},
 };
+#undef G
 
 TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     // A routine called by the cases, and every case as a routine of its own.
@@ -186,10 +203,12 @@ TEST_F(ScriptTranslation, ScannerDetails) {
     EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
               std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
-    EXPECT_NE(text.find("\tb=_c1;\n"), std::string::npos);
+    EXPECT_NE(text.find("\ttry { b=_c1; }"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
-    EXPECT_NE(text.find("\tif ((x)==n) y=_c2;\n"), std::string::npos);
-    EXPECT_NE(text.find("for(;i<=_c4;davaveStatementEnd(), i++) {\n_n1_s0: y=y+i;\n"),
+    EXPECT_NE(text.find("davaveIf([&]() -> bool { return static_cast<bool>(((x)==n)); });\n"
+                        "if (_if == 1) {\ntry { y=_c2; }"),
+              std::string::npos);
+    EXPECT_NE(text.find("_n1_s0: try { y=y+i; }"),
               std::string::npos)
         << text;
 }
@@ -211,7 +230,8 @@ TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     // The next translation starts clean.
     ASSERT_EQ(translateScriptFile("ok.davave"), 0);
     ASSERT_EQ(translatedRoutines.size(), 2u);
-    EXPECT_EQ(statements("good.cpp"), "\tgood=x;\n");
+    EXPECT_EQ(statements("good.cpp"),
+              "\ttry { good=x; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n");
     EXPECT_EQ(translateScriptFile("missing.davave"), -1);
 }
 
@@ -234,7 +254,7 @@ TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
     ASSERT_EQ(translateScriptFile("many.davave"), 0);
     EXPECT_EQ(oneLoop, statements("loopf.cpp"));
     EXPECT_EQ(oneLabels, statements("labels.cpp"));
-    EXPECT_NE(oneLoop.find("for(;i<=n;davaveStatementEnd(), i++) {\n_n1_s0: x=x+i;\n"),
+    EXPECT_NE(oneLoop.find("_n1_s0: try { x=x+i; }"),
               std::string::npos)
         << oneLoop;
     // Each statement knows its line of the file.

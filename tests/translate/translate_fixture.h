@@ -85,11 +85,13 @@ protected:
     // the catch.
     static std::string statements(const std::string &file) {
         const std::string text = withoutFrame(readFile(file));
-        const size_t begin = text.find("try {\n");
+        // The routine's own try, at the start of a line (the fixed header's
+        // are indented).
+        const size_t begin = text.find("\ntry {\n");
         const size_t end = text.find("\n} catch (davaveTypeException e) {");
         if (begin == std::string::npos || end == std::string::npos) return "<no routine>";
         // Each line ends in a line feed of the writer's.
-        std::string body = text.substr(begin + 6, end - begin - 6);
+        std::string body = text.substr(begin + 7, end - begin - 7);
         if (!body.empty()) body.pop_back();
         return body;
     }
