@@ -1182,6 +1182,9 @@ private:
     // (added bytes 0), leaves them unspecified, or makes them all 0.
     enum BlockFill { keepContents, leaveContents, zeroContents };
     bool sizeBlock(txint64 bytes, BlockFill fill);
+    // The shape, type, scaling, extension kind and block of create, the
+    // block's bytes as `fill` says; the header is left alone.
+    bool takeShape(txint64 n1, txint64 n2, txint64 n3, int type, BlockFill fill);
 };
 
 // ---- Quarter turns (free function) -------------------------------------------

@@ -69,7 +69,10 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
         return result.copy(*this);
 
     const txint64 sx = x2 - x1 + 1, sy = y2 - y1 + 1, sz = z2 - z1 + 1;
-    if (!result.create(sx, sy, sz, bitpix)) return false;
+    // The result is shaped as create shapes it, but its block is not cleared
+    // (every element is written below) and it gets no header of its own: it
+    // takes this array's header.
+    if (!result.takeShape(sx, sy, sz, bitpix, leaveContents)) return false;
     result.copyHeader(*this);
     if (isIntegerType()) {
         result.bscale = bscale;
