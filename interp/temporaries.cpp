@@ -435,7 +435,8 @@ bool isReferencedBesides(const void *pointer, const davaveType *self) {
     // The frames first: the values of the running routines are few, and a
     // temporary that a compiled statement keeps is held there.
     if (heldByFrames(pointer, self)) return true;
-    const int32_t count = variableSlotCount();
+    // Rows beyond those ever written hold nothing.
+    const int32_t count = variableRowsReached();
     for (int32_t b = 0; b * variableBlockRows < count; ++b) {
         const conValue *rows = unrecordedVariableRows(b);
         const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
