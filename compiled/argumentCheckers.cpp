@@ -47,6 +47,8 @@ struct RowsByName {
     const builtinEntry *rows = nullptr;
     size_t size = 0;
     std::unordered_map<std::string, int> last;
+    // The row found last (a loop calls the same built-in pass after pass).
+    int recent = -1;
 };
 
 int lastRowNamed(const std::vector<builtinEntry> &registry, RowsByName &index,
@@ -57,10 +59,13 @@ int lastRowNamed(const std::vector<builtinEntry> &registry, RowsByName &index,
             index.last[registry[i].name] = static_cast<int>(i);
         index.rows = registry.data();
         index.size = registry.size();
+        index.recent = -1;
     }
+    if (index.recent >= 0 && registry[static_cast<size_t>(index.recent)].name == name)
+        return index.recent;
     const auto found = index.last.find(name);
     if (found != index.last.end() && registry[static_cast<size_t>(found->second)].name == name)
-        return found->second;
+        return index.recent = found->second;
     // Not known by that name when the index was made: the registry decides.
     return scanForLastRow(registry, name);
 }

@@ -472,6 +472,11 @@ bool Fits::copyLayout(const Fits &source) {
 
 void Fits::copyHeader(const Fits &source) {
     if (&source == this) return;
+    if (!copyHeaderText(source)) return;
+    if (source.hasWcs()) std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+}
+
+bool Fits::copyHeaderText(const Fits &source) {
     if (source.headerText && source.headerLength > 0) {
         // A header of the same length takes the text in place.
         if (!headerText || headerLength != source.headerLength) {
@@ -479,7 +484,7 @@ void Fits::copyHeader(const Fits &source) {
                 static_cast<char *>(std::malloc(static_cast<size_t>(source.headerLength + 1)));
             if (!text) {
                 tx_output("%s\n", "Could not allocate enough memory");
-                return;
+                return false;
             }
             std::free(headerText);
             headerText = text;
@@ -490,5 +495,5 @@ void Fits::copyHeader(const Fits &source) {
     } else {
         newHeader();
     }
-    if (source.hasWcs()) std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+    return true;
 }

@@ -638,8 +638,14 @@ double Fits::getCDELT(int axis) const {
     return increment(findCard(("CD" + n + "_" + n).c_str()), findCard(("CDELT" + n).c_str()));
 }
 
-bool Fits::hasWcs() const {
+bool Fits::hasWcs() const { return (wcsAxisMask() & countedAxesMask()) != 0; }
+
+int Fits::countedAxesMask() const {
     const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 1), 3));
+    return (1 << axes) - 1;
+}
+
+int Fits::wcsAxisMask() const {
     // The four keys of each axis, axis by axis, looked up in one pass over
     // the header (every array cut out of another asks this).
     static const CardKey keys[12] = {
@@ -647,14 +653,15 @@ bool Fits::hasWcs() const {
         CardKey("CRPIX2"), CardKey("CRVAL2"), CardKey("CD2_2"), CardKey("CDELT2"),
         CardKey("CRPIX3"), CardKey("CRVAL3"), CardKey("CD3_3"), CardKey("CDELT3")};
     const char *cards[12] = {};
-    firstCards(*this, keys, 4 * axes, cards);
-    for (int axis = 0; axis < axes; ++axis) {
+    firstCards(*this, keys, 12, cards);
+    int mask = 0;
+    for (int axis = 0; axis < 3; ++axis) {
         const char *const *c = cards + 4 * axis;
         if (cardReal(c[0], 1.0) != 1.0 || cardReal(c[1], 1.0) != 1.0 ||
             increment(c[2], c[3]) != 1.0)
-            return true;
+            mask |= 1 << axis;
     }
-    return false;
+    return mask;
 }
 
 // ---- Structural cards ---------------------------------------------------------------------

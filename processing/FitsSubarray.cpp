@@ -73,7 +73,18 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
     // (every element is written below) and it gets no header of its own: it
     // takes this array's header.
     if (!result.takeShape(sx, sy, sz, bitpix, leaveContents)) return false;
-    result.copyHeader(*this);
+    // copyHeader, with the world-coordinate keys of this header read once
+    // for the projection code and for the result (whose header is then the
+    // same text).
+    const int wcs = wcsAxisMask();
+    bool resultWcs = false;
+    if (result.copyHeaderText(*this)) {
+        if (wcs & countedAxesMask())
+            std::memcpy(result.projectionCode, projectionCode, sizeof projectionCode);
+        resultWcs = (wcs & result.countedAxesMask()) != 0;
+    } else {
+        resultWcs = result.hasWcs();
+    }
     if (isIntegerType()) {
         result.bscale = bscale;
         result.bzero = bzero;
@@ -89,7 +100,7 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
             to += sx * width;
         }
 
-    if (result.hasWcs()) {
+    if (resultWcs) {
         result.setFloatKey("CRPIX1", result.getCRPIX(1) - (x1 - 1));
         result.setFloatKey("CRPIX2", result.getCRPIX(2) - (y1 - 1));
         result.setFloatKey("CRPIX3", result.getCRPIX(3) - (z1 - 1));
