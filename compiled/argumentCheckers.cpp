@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 
 #include "builtinRegistry.h"
 #include "pgplotRouter.h"
@@ -27,7 +28,7 @@ const char *const ordinalMessages[] = {
 
 // The last row of the registry whose name has exactly the bytes of name;
 // -1 when none does.
-int lastRowNamed(const std::vector<builtinEntry> &registry, const txString &name) {
+int scanForLastRow(const std::vector<builtinEntry> &registry, const txString &name) {
     int row = -1;
     for (size_t i = 0; i < registry.size(); ++i) {
         const txString &candidate = registry[i].name;
@@ -36,6 +37,47 @@ int lastRowNamed(const std::vector<builtinEntry> &registry, const txString &name
             row = static_cast<int>(i);
     }
     return row;
+}
+
+// The last row of each name of a registry, for the argument checks that
+// every call of an entry point makes (a scan of the whole registry each
+// time cost more than many a call's work). Built again when the registry
+// was refilled (another block or size); each thread keeps its own.
+struct RowsByName {
+    const builtinEntry *rows = nullptr;
+    size_t size = 0;
+    std::unordered_map<std::string, int> last;
+    // The row found last (a loop calls the same built-in pass after pass).
+    int recent = -1;
+};
+
+int lastRowNamed(const std::vector<builtinEntry> &registry, RowsByName &index,
+                 const txString &name) {
+    if (index.rows != registry.data() || index.size != registry.size()) {
+        index.last.clear();
+        for (size_t i = 0; i < registry.size(); ++i)
+            index.last[registry[i].name] = static_cast<int>(i);
+        index.rows = registry.data();
+        index.size = registry.size();
+        index.recent = -1;
+    }
+    if (index.recent >= 0 && registry[static_cast<size_t>(index.recent)].name == name)
+        return index.recent;
+    const auto found = index.last.find(name);
+    if (found != index.last.end() && registry[static_cast<size_t>(found->second)].name == name)
+        return index.recent = found->second;
+    // Not known by that name when the index was made: the registry decides.
+    return scanForLastRow(registry, name);
+}
+
+int lastFunctionRow(const txString &name) {
+    thread_local RowsByName index;
+    return lastRowNamed(functionRegistry, index, name);
+}
+
+int lastProcedureRow(const txString &name) {
+    thread_local RowsByName index;
+    return lastRowNamed(procedureRegistry, index, name);
 }
 
 // Arguments 1 .. n against the masks of the entry, in order; the first
@@ -60,7 +102,7 @@ void checkFunction(const txString &name, std::initializer_list<const davaveType 
 } // namespace
 
 int procedureIndex(const txString &name) {
-    const int row = lastRowNamed(procedureRegistry, name);
+    const int row = lastProcedureRow(name);
     if (row < 0) throw davaveTypeException("Unknown procedure\n");
     return row;
 }
@@ -68,7 +110,7 @@ int procedureIndex(const txString &name) {
 int functionIndex(txString name) {
     functionIndexSlot = -1;
     if (functionRegistry.empty()) throw davaveTypeException("Unknown function\n");
-    functionIndexSlot = lastRowNamed(functionRegistry, name);
+    functionIndexSlot = lastFunctionRow(name);
     if (functionIndexSlot < 0) throw davaveTypeException("Unknown function\n");
     return functionIndexSlot;
 }

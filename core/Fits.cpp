@@ -401,6 +401,15 @@ bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
 bool Fits::create(txint64 n1, txint64 n2, int type) { return create(n1, n2, 1, type); }
 
 bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
+    // The old contents are not kept: a block of another size goes back to
+    // the pool first, and a fresh mapping needs no clearing.
+    if (!takeShape(n1, n2, n3, type, zeroContents)) return false;
+    newHeader();
+    updateHeader();
+    return true;
+}
+
+bool Fits::takeShape(txint64 n1, txint64 n2, txint64 n3, int type, BlockFill fill) {
     if (n1 < 0) n1 = 0;
     bitpix = type;
     naxis[0] = n3 >= 2 ? 3 : (n2 >= 2 ? 2 : 1);
@@ -411,12 +420,7 @@ bool Fits::create(txint64 n1, txint64 n2, txint64 n3, int type) {
     projectionCode[0] = '\0';
     bscale = 1.0;
     bzero = 0.0;
-    // The old contents are not kept: a block of another size goes back to
-    // the pool first, and a fresh mapping needs no clearing.
-    if (!sizeBlock(0, zeroContents)) return false;
-    newHeader();
-    updateHeader();
-    return true;
+    return sizeBlock(0, fill);
 }
 
 bool Fits::reshape(txint64 n1, txint64 n2) { return reshape(n1, n2, 1); }
@@ -468,19 +472,28 @@ bool Fits::copyLayout(const Fits &source) {
 
 void Fits::copyHeader(const Fits &source) {
     if (&source == this) return;
+    if (!copyHeaderText(source)) return;
+    if (source.hasWcs()) std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+}
+
+bool Fits::copyHeaderText(const Fits &source) {
     if (source.headerText && source.headerLength > 0) {
-        char *text = static_cast<char *>(std::malloc(static_cast<size_t>(source.headerLength + 1)));
-        if (!text) {
-            tx_output("%s\n", "Could not allocate enough memory");
-            return;
+        // A header of the same length takes the text in place.
+        if (!headerText || headerLength != source.headerLength) {
+            char *text =
+                static_cast<char *>(std::malloc(static_cast<size_t>(source.headerLength + 1)));
+            if (!text) {
+                tx_output("%s\n", "Could not allocate enough memory");
+                return false;
+            }
+            std::free(headerText);
+            headerText = text;
+            headerLength = source.headerLength;
         }
-        std::memcpy(text, source.headerText, static_cast<size_t>(source.headerLength));
-        text[source.headerLength] = '\0';
-        std::free(headerText);
-        headerText = text;
-        headerLength = source.headerLength;
+        std::memcpy(headerText, source.headerText, static_cast<size_t>(source.headerLength));
+        headerText[source.headerLength] = '\0';
     } else {
         newHeader();
     }
-    if (source.hasWcs()) std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
+    return true;
 }

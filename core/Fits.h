@@ -1182,6 +1182,18 @@ private:
     // (added bytes 0), leaves them unspecified, or makes them all 0.
     enum BlockFill { keepContents, leaveContents, zeroContents };
     bool sizeBlock(txint64 bytes, BlockFill fill);
+    // The shape, type, scaling, extension kind and block of create, the
+    // block's bytes as `fill` says; the header is left alone.
+    bool takeShape(txint64 n1, txint64 n2, txint64 n3, int type, BlockFill fill);
+    // The header text of copyHeader without the projection code; false
+    // (this header unchanged) only when the memory ran out.
+    bool copyHeaderText(const Fits &source);
+    // Bit a - 1 set for each axis a of 1 .. 3 that has a CRPIX, CDELT or
+    // CRVAL other than 1, whatever the axis count (hasWcs asks for the
+    // axes up to the count).
+    int wcsAxisMask() const;
+    // The bits of wcsAxisMask that hasWcs looks at.
+    int countedAxesMask() const;
 };
 
 // ---- Quarter turns (free function) -------------------------------------------

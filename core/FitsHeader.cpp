@@ -24,6 +24,29 @@ constexpr int kCard = Fits::cardBytes;
 const char kEndCard[] = "END     ";
 const char kNoEndMessage[] = "The FITS header does not contain the END keyword.\n";
 
+// A keyword to look for, measured once, so that a scan of the header does
+// not take the key's length and search it for "=" again on every card.
+// A key longer than a card or holding "=" is carried by no card.
+struct CardKey {
+    const char *key;
+    size_t len;
+    bool usable;
+    explicit CardKey(const char *k)
+        : key(k), len(std::strlen(k)),
+          usable(len <= size_t(kCard) && !std::memchr(k, '=', len)) {}
+    // The card starts with the full key and only blanks stand between it
+    // and an "=" (usable keys only).
+    bool on(const char *card) const {
+        if (len > 0 && card[0] != key[0]) return false;
+        if (std::memcmp(card, key, len) != 0) return false;
+        for (size_t i = len; i < size_t(kCard); ++i) {
+            if (card[i] == '=') return true;
+            if (card[i] != ' ') return false;
+        }
+        return false;
+    }
+};
+
 bool isBlankCard(const char *card) {
     for (int i = 0; i < kCard; ++i)
         if (card[i] != ' ') return false;
@@ -270,17 +293,62 @@ void dropStaleStructureCards(Fits &f, int axes) {
         std::memset(f.headerText, ' ', kCard);
         std::memcpy(f.headerText, "SIMPLE  =                    T", 30);
     }
+    static const CardKey groupsKey("GROUPS"), checksumKey("CHECKSUM"), datasumKey("DATASUM"),
+        pcountKey("PCOUNT"), gcountKey("GCOUNT");
     for (txint64 c = 1; c < end; ++c) {
         char *card = f.headerText + c * kCard;
         const bool stale =
             numberAfter(card, "NAXIS") > axes ||
-            Fits::cardHasKey(card, "GROUPS") || numberAfter(card, "PTYPE") > 0 ||
+            groupsKey.on(card) || numberAfter(card, "PTYPE") > 0 ||
             numberAfter(card, "PSCAL") > 0 || numberAfter(card, "PZERO") > 0 ||
             // checksums of the unit read are no longer right
-            Fits::cardHasKey(card, "CHECKSUM") || Fits::cardHasKey(card, "DATASUM") ||
-            (groups && (Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT")));
+            checksumKey.on(card) || datasumKey.on(card) ||
+            (groups && (pcountKey.on(card) || gcountKey.on(card)));
         if (stale) std::memset(card, ' ', kCard);
     }
+}
+
+// The first card carrying each of the `count` keys (all different;
+// nullptr where none does), as findCard finds it for each key, in one pass
+// over the header.
+void firstCards(const Fits &f, const CardKey *keys, int count, const char **cards) {
+    if (!f.headerText) return;
+    // When every key starts with the same letter, a card starting with
+    // another one carries none of them.
+    char lead = count > 0 && keys[0].len > 0 ? keys[0].key[0] : '\0';
+    for (int k = 1; k < count && lead; ++k)
+        if (keys[k].len == 0 || keys[k].key[0] != lead) lead = '\0';
+    const txint64 n = f.headerLength / kCard;
+    int missing = count;
+    for (txint64 c = 0; c < n && missing > 0; ++c) {
+        const char *card = f.headerText + c * kCard;
+        if (lead && card[0] != lead) continue;
+        for (int k = 0; k < count; ++k)
+            if (!cards[k] && keys[k].on(card)) {
+                cards[k] = card;
+                --missing;
+                // A card carries one keyword only.
+                break;
+            }
+    }
+}
+
+// The real value of a card as getFloatKey reads it (0 when it is not a
+// number), or `absent` without a card.
+double cardReal(const char *card, double absent) {
+    double v = absent;
+    if (card) parseFloat(card, valueStart(card), v);
+    return v;
+}
+
+// An axis's increment from its CDn_n and CDELTn cards: a numeric CDn_n,
+// else CDELTn when present; else 0 after a non-numeric CDn_n, and 1.0
+// without either.
+double increment(const char *cd, const char *cdelt) {
+    double v = 1.0;
+    if (cd && parseFloat(cd, valueStart(cd), v)) return v;
+    if (cdelt) parseFloat(cdelt, valueStart(cdelt), v);
+    return v;
 }
 
 } // namespace
@@ -356,21 +424,16 @@ bool Fits::resizeHeader(txint64 length) {
 }
 
 bool Fits::cardHasKey(const char *card, const char *key) {
-    const size_t len = std::strlen(key);
-    if (len > size_t(kCard) || std::memchr(key, '=', len) || std::memcmp(card, key, len) != 0)
-        return false;
-    for (size_t i = len; i < size_t(kCard); ++i) {
-        if (card[i] == '=') return true;
-        if (card[i] != ' ') return false;
-    }
-    return false;
+    const CardKey k(key);
+    return k.usable && k.on(card);
 }
 
 const char *Fits::findCard(const char *key) const {
-    if (!headerText) return nullptr;
+    const CardKey k(key);
+    if (!headerText || !k.usable) return nullptr;
     const txint64 cards = headerLength / kCard;
     for (txint64 c = 0; c < cards; ++c)
-        if (cardHasKey(headerText + c * kCard, key)) return headerText + c * kCard;
+        if (k.on(headerText + c * kCard)) return headerText + c * kCard;
     return nullptr;
 }
 
@@ -473,11 +536,13 @@ bool Fits::getStringKeys(const char *prefix, txString *values, int n) const {
 
 bool Fits::deleteKey(const char *key) {
     if (!headerText) return false;
+    const CardKey k(key);
+    if (!k.usable) return false;
     bool found = false;
     const txint64 cards = headerLength / kCard;
     for (txint64 c = 0; c < cards; ++c) {
         char *card = headerText + c * kCard;
-        if (cardHasKey(card, key)) {
+        if (k.on(card)) {
             std::memset(card, ' ', kCard);
             found = true;
         }
@@ -561,31 +626,42 @@ bool Fits::setStringKeys(const char *prefix, const txString *values, int n) {
 // ---- World-coordinate keys -----------------------------------------------------------
 
 double Fits::getCRPIX(int axis) const {
-    double v = 1.0;
-    getFloatKey(axisKey("CRPIX", axis).c_str(), v);
-    return v;
+    return cardReal(findCard(axisKey("CRPIX", axis).c_str()), 1.0);
 }
 
 double Fits::getCRVAL(int axis) const {
-    double v = 1.0;
-    getFloatKey(axisKey("CRVAL", axis).c_str(), v);
-    return v;
+    return cardReal(findCard(axisKey("CRVAL", axis).c_str()), 1.0);
 }
 
 double Fits::getCDELT(int axis) const {
-    double v = 1.0;
     const std::string n = axisKey("", axis);
-    if (getFloatKey(("CD" + n + "_" + n).c_str(), v)) return v;
-    // A non-numeric CDn_n has left 0 in v; CDELTn, when present, decides.
-    getFloatKey(("CDELT" + n).c_str(), v);
-    return v;
+    return increment(findCard(("CD" + n + "_" + n).c_str()), findCard(("CDELT" + n).c_str()));
 }
 
-bool Fits::hasWcs() const {
+bool Fits::hasWcs() const { return (wcsAxisMask() & countedAxesMask()) != 0; }
+
+int Fits::countedAxesMask() const {
     const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 1), 3));
-    for (int axis = 1; axis <= axes; ++axis)
-        if (getCRPIX(axis) != 1.0 || getCDELT(axis) != 1.0 || getCRVAL(axis) != 1.0) return true;
-    return false;
+    return (1 << axes) - 1;
+}
+
+int Fits::wcsAxisMask() const {
+    // The four keys of each axis, axis by axis, looked up in one pass over
+    // the header (every array cut out of another asks this).
+    static const CardKey keys[12] = {
+        CardKey("CRPIX1"), CardKey("CRVAL1"), CardKey("CD1_1"), CardKey("CDELT1"),
+        CardKey("CRPIX2"), CardKey("CRVAL2"), CardKey("CD2_2"), CardKey("CDELT2"),
+        CardKey("CRPIX3"), CardKey("CRVAL3"), CardKey("CD3_3"), CardKey("CDELT3")};
+    const char *cards[12] = {};
+    firstCards(*this, keys, 12, cards);
+    int mask = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const char *const *c = cards + 4 * axis;
+        if (cardReal(c[0], 1.0) != 1.0 || cardReal(c[1], 1.0) != 1.0 ||
+            increment(c[2], c[3]) != 1.0)
+            mask |= 1 << axis;
+    }
+    return mask;
 }
 
 // ---- Structural cards ---------------------------------------------------------------------
@@ -623,8 +699,9 @@ bool Fits::updateHeader() {
     std::vector<txint64> order;
     order.reserve(static_cast<size_t>(end));
     auto take = [&](const char *key) {
+        const CardKey k(key);
         for (txint64 c = 0; c < end; ++c)
-            if (!used[size_t(c)] && cardHasKey(headerText + c * kCard, key)) {
+            if (!used[size_t(c)] && k.on(headerText + c * kCard)) {
                 used[size_t(c)] = true;
                 order.push_back(c);
                 return;

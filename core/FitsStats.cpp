@@ -202,14 +202,17 @@ template <typename T> void finiteRangeScalar(const T *d, txint64 n, double &mn, 
     }
 }
 
-template <typename T> void finiteTail(const T *d, txint64 begin, txint64 n, Stats &r) {
+template <bool kRange = true, typename T>
+void finiteTail(const T *d, txint64 begin, txint64 n, Stats &r) {
     for (txint64 i = begin; i < n; ++i) {
         const double v = d[i];
         if (!std::isfinite(v)) continue;
-        r.mn = v < r.mn ? v : r.mn;
-        r.mx = v > r.mx ? v : r.mx;
+        if constexpr (kRange) {
+            r.mn = v < r.mn ? v : r.mn;
+            r.mx = v > r.mx ? v : r.mx;
+            ++r.count;
+        }
         r.sum += v;
-        ++r.count;
     }
 }
 
@@ -218,8 +221,10 @@ constexpr txint64 kCountBlock = txint64(1) << 30;
 
 // With kSum false the sum is not kept (not to be used): the range and
 // count alone take about a third of the time of the pass with the sum.
+// With kRange false only the sum is kept (range and count are not to be
+// used), added up exactly as the full pass adds it.
 #if defined(__SSE2__)
-template <bool kSum = true> Stats finitePass(const float *d, txint64 n) {
+template <bool kSum = true, bool kRange = true> Stats finitePass(const float *d, txint64 n) {
     const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 mn0 = inf, mn1 = inf, mx0 = _mm_sub_ps(_mm_setzero_ps(), inf), mx1 = mx0;
@@ -232,10 +237,12 @@ template <bool kSum = true> Stats finitePass(const float *d, txint64 n) {
             const __m128 a = _mm_loadu_ps(d + i), b = _mm_loadu_ps(d + i + 4);
             const __m128 fa = _mm_cmplt_ps(_mm_and_ps(a, absMask), inf);
             const __m128 fb = _mm_cmplt_ps(_mm_and_ps(b, absMask), inf);
-            mn0 = _mm_min_ps(a, mn0); // the second operand wins over NaN
-            mn1 = _mm_min_ps(b, mn1);
-            mx0 = _mm_max_ps(a, mx0);
-            mx1 = _mm_max_ps(b, mx1);
+            if constexpr (kRange) {
+                mn0 = _mm_min_ps(a, mn0); // the second operand wins over NaN
+                mn1 = _mm_min_ps(b, mn1);
+                mx0 = _mm_max_ps(a, mx0);
+                mx1 = _mm_max_ps(b, mx1);
+            }
             if constexpr (kSum) {
                 const __m128 za = _mm_and_ps(a, fa), zb = _mm_and_ps(b, fb);
                 s0 = _mm_add_pd(s0, _mm_cvtps_pd(za));
@@ -243,8 +250,10 @@ template <bool kSum = true> Stats finitePass(const float *d, txint64 n) {
                 s2 = _mm_add_pd(s2, _mm_cvtps_pd(zb));
                 s3 = _mm_add_pd(s3, _mm_cvtps_pd(_mm_movehl_ps(zb, zb)));
             }
-            c0 = _mm_sub_epi32(c0, _mm_castps_si128(fa));
-            c1 = _mm_sub_epi32(c1, _mm_castps_si128(fb));
+            if constexpr (kRange) {
+                c0 = _mm_sub_epi32(c0, _mm_castps_si128(fa));
+                c1 = _mm_sub_epi32(c1, _mm_castps_si128(fb));
+            }
         }
         alignas(16) int32_t c[8];
         _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
@@ -265,16 +274,18 @@ template <bool kSum = true> Stats finitePass(const float *d, txint64 n) {
             ((sums[0] + sums[1]) + (sums[2] + sums[3])) +
                 ((sums[4] + sums[5]) + (sums[6] + sums[7])),
             count};
-    for (int k = 0; k < 8; ++k) {
-        r.mn = std::min<double>(r.mn, lo[k]);
-        r.mx = std::max<double>(r.mx, hi[k]);
+    if constexpr (kRange) {
+        for (int k = 0; k < 8; ++k) {
+            r.mn = std::min<double>(r.mn, lo[k]);
+            r.mx = std::max<double>(r.mx, hi[k]);
+        }
+        if (r.mn == -kInf || r.mx == kInf) finiteRangeScalar(d, i, r.mn, r.mx);
     }
-    if (r.mn == -kInf || r.mx == kInf) finiteRangeScalar(d, i, r.mn, r.mx);
-    finiteTail(d, i, n, r);
+    finiteTail<kRange>(d, i, n, r);
     return r;
 }
 
-template <bool kSum = true> Stats finitePass(const double *d, txint64 n) {
+template <bool kSum = true, bool kRange = true> Stats finitePass(const double *d, txint64 n) {
     const __m128d inf = _mm_set1_pd(kInf);
     const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     __m128d mn0 = inf, mn1 = inf, mx0 = _mm_sub_pd(_mm_setzero_pd(), inf), mx1 = mx0;
@@ -285,16 +296,18 @@ template <bool kSum = true> Stats finitePass(const double *d, txint64 n) {
         const __m128d a = _mm_loadu_pd(d + i), b = _mm_loadu_pd(d + i + 2);
         const __m128d fa = _mm_cmplt_pd(_mm_and_pd(a, absMask), inf);
         const __m128d fb = _mm_cmplt_pd(_mm_and_pd(b, absMask), inf);
-        mn0 = _mm_min_pd(a, mn0);
-        mn1 = _mm_min_pd(b, mn1);
-        mx0 = _mm_max_pd(a, mx0);
-        mx1 = _mm_max_pd(b, mx1);
+        if constexpr (kRange) {
+            mn0 = _mm_min_pd(a, mn0);
+            mn1 = _mm_min_pd(b, mn1);
+            mx0 = _mm_max_pd(a, mx0);
+            mx1 = _mm_max_pd(b, mx1);
+            c0 = _mm_sub_epi64(c0, _mm_castpd_si128(fa));
+            c1 = _mm_sub_epi64(c1, _mm_castpd_si128(fb));
+        }
         if constexpr (kSum) {
             s0 = _mm_add_pd(s0, _mm_and_pd(a, fa));
             s1 = _mm_add_pd(s1, _mm_and_pd(b, fb));
         }
-        c0 = _mm_sub_epi64(c0, _mm_castpd_si128(fa));
-        c1 = _mm_sub_epi64(c1, _mm_castpd_si128(fb));
     }
     alignas(16) double lo[4], hi[4], sums[4];
     alignas(16) int64_t c[4];
@@ -307,18 +320,21 @@ template <bool kSum = true> Stats finitePass(const double *d, txint64 n) {
     _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
     _mm_store_si128(reinterpret_cast<__m128i *>(c + 2), c1);
     Stats r{kInf, -kInf, (sums[0] + sums[1]) + (sums[2] + sums[3]), c[0] + c[1] + c[2] + c[3]};
-    for (int k = 0; k < 4; ++k) {
-        r.mn = std::min(r.mn, lo[k]);
-        r.mx = std::max(r.mx, hi[k]);
+    if constexpr (kRange) {
+        for (int k = 0; k < 4; ++k) {
+            r.mn = std::min(r.mn, lo[k]);
+            r.mx = std::max(r.mx, hi[k]);
+        }
+        if (r.mn == -kInf || r.mx == kInf) finiteRangeScalar(d, i, r.mn, r.mx);
     }
-    if (r.mn == -kInf || r.mx == kInf) finiteRangeScalar(d, i, r.mn, r.mx);
-    finiteTail(d, i, n, r);
+    finiteTail<kRange>(d, i, n, r);
     return r;
 }
 #else
-template <bool kSum = true, typename T> Stats finitePass(const T *d, txint64 n) {
+template <bool kSum = true, bool kRange = true, typename T>
+Stats finitePass(const T *d, txint64 n) {
     Stats r{kInf, -kInf, 0.0, 0};
-    finiteTail(d, 0, n, r);
+    finiteTail<kRange>(d, 0, n, r);
     return r;
 }
 #endif
@@ -330,6 +346,12 @@ Stats floatStats(const Fits &a) {
                                    : finitePass(a.r8data, a.elementCount);
     if (r.count == 0) r.mn = r.mx = a.valueAt(0);
     return r;
+}
+
+// The sum of floatStats alone (total asks for nothing else).
+double floatSum(const Fits &a) {
+    return a.bitpix == Fits::R4 ? finitePass<true, false>(a.r4data, a.elementCount).sum
+                                : finitePass<true, false>(a.r8data, a.elementCount).sum;
 }
 
 // floatStats for the range and count alone; its sum is not to be used.
@@ -785,8 +807,8 @@ double Fits::getMinIgnoring(double x, bool finiteOnly) const {
 double Fits::getTotal(bool finiteOnly) const {
     if (elementCount == 0) return 0.0;
     if (isFloatType(*this)) {
-        const Stats s = floatStats(*this);
-        return isFinite(s.sum) ? s.sum : 0.0;
+        const double sum = floatSum(*this);
+        return isFinite(sum) ? sum : 0.0;
     }
     return withFallback(
         finiteOnly, [this](bool f) { return sumAll(*this, f); },

@@ -432,14 +432,18 @@ const void *namedPayload(const davaveType &v) {
 
 bool isReferencedBesides(const void *pointer, const davaveType *self) {
     if (!pointer) return false;
-    const int32_t count = variableSlotCount();
+    // The frames first: the values of the running routines are few, and a
+    // temporary that a compiled statement keeps is held there.
+    if (heldByFrames(pointer, self)) return true;
+    // Rows beyond those ever written hold nothing.
+    const int32_t count = variableRowsReached();
     for (int32_t b = 0; b * variableBlockRows < count; ++b) {
         const conValue *rows = unrecordedVariableRows(b);
         const int32_t n = std::min(variableBlockRows, count - b * variableBlockRows);
         for (int32_t r = 0; r < n; ++r)
             if (holdsPointer(rows[r], pointer)) return true;
     }
-    return isProtectedTemporary(pointer) || isHeldOutside(pointer) || heldByFrames(pointer, self);
+    return isProtectedTemporary(pointer) || isHeldOutside(pointer);
 }
 
 // ---- Creation ------------------------------------------------------------

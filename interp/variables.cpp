@@ -32,6 +32,7 @@ int32_t scopeNumber = 0;
 namespace variableTable {
 std::atomic<block *> blocks[maxBlocks];
 std::atomic<int32_t> slotCount{0};
+std::atomic<int32_t> rowsReached{0};
 } // namespace variableTable
 
 namespace {
@@ -74,10 +75,19 @@ void markChanged(VariableBlock &block, int32_t row) {
     }
 }
 
+// Raises the bound of the rows reached for writing to include `index`.
+void noteRowReached(int32_t index) {
+    int32_t reached = variableTable::rowsReached.load(std::memory_order_relaxed);
+    while (reached <= index && !variableTable::rowsReached.compare_exchange_weak(
+                                   reached, index + 1, std::memory_order_acq_rel)) {
+    }
+}
+
 // The row, recorded as changed.
 conValue &changingRow(int32_t index) {
     VariableBlock &block = blockOf(index);
     const int32_t row = index % variableBlockRows;
+    noteRowReached(index);
     markChanged(block, row);
     return block.rows[row];
 }
@@ -317,7 +327,10 @@ void storeVariableHeld(int32_t index, const conValue &value) {
     conValue &slot = block.rows[row];
     // A number over a number changes no pointer the sweep of temporaries
     // keeps track of: the scalar stores of a loop stay off the record.
-    if (holdsPayload(slot) || holdsPayload(value)) markChanged(block, row);
+    if (holdsPayload(slot) || holdsPayload(value)) {
+        noteRowReached(index);
+        markChanged(block, row);
+    }
     slot = value;
 }
 

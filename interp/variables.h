@@ -39,6 +39,8 @@ struct block {
 constexpr int32_t maxBlocks = 1 << 16;
 extern std::atomic<block *> blocks[maxBlocks];
 extern std::atomic<int32_t> slotCount;
+// One past the highest row ever reached for writing a record.
+extern std::atomic<int32_t> rowsReached;
 inline block &blockOf(int32_t index) {
     return *blocks[index / variableBlockRows].load(std::memory_order_relaxed);
 }
@@ -58,6 +60,15 @@ void initVariableTable();
 // Number of rows (free ones included).
 inline int32_t variableSlotCount() {
     return variableTable::slotCount.load(std::memory_order_acquire);
+}
+// A bound of the rows that may hold a payload pointer: every row at or
+// beyond it (below variableSlotCount()) has held none since the process
+// began, since rows get records only through variableRow, variable
+// creation and the stores. For the scans that look for a pointer.
+inline int32_t variableRowsReached() {
+    const int32_t reached = variableTable::rowsReached.load(std::memory_order_acquire);
+    const int32_t count = variableSlotCount();
+    return reached < count ? reached : count;
 }
 // The row and name of an index in [0, variableSlotCount()). The empty name
 // marks a free row. variableRow records the row as changed (its callers may

@@ -69,8 +69,22 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
         return result.copy(*this);
 
     const txint64 sx = x2 - x1 + 1, sy = y2 - y1 + 1, sz = z2 - z1 + 1;
-    if (!result.create(sx, sy, sz, bitpix)) return false;
-    result.copyHeader(*this);
+    // The result is shaped as create shapes it, but its block is not cleared
+    // (every element is written below) and it gets no header of its own: it
+    // takes this array's header.
+    if (!result.takeShape(sx, sy, sz, bitpix, leaveContents)) return false;
+    // copyHeader, with the world-coordinate keys of this header read once
+    // for the projection code and for the result (whose header is then the
+    // same text).
+    const int wcs = wcsAxisMask();
+    bool resultWcs = false;
+    if (result.copyHeaderText(*this)) {
+        if (wcs & countedAxesMask())
+            std::memcpy(result.projectionCode, projectionCode, sizeof projectionCode);
+        resultWcs = (wcs & result.countedAxesMask()) != 0;
+    } else {
+        resultWcs = result.hasWcs();
+    }
     if (isIntegerType()) {
         result.bscale = bscale;
         result.bzero = bzero;
@@ -86,7 +100,7 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
             to += sx * width;
         }
 
-    if (result.hasWcs()) {
+    if (resultWcs) {
         result.setFloatKey("CRPIX1", result.getCRPIX(1) - (x1 - 1));
         result.setFloatKey("CRPIX2", result.getCRPIX(2) - (y1 - 1));
         result.setFloatKey("CRPIX3", result.getCRPIX(3) - (z1 - 1));

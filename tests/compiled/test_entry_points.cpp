@@ -92,6 +92,29 @@ TEST_F(EntryPoints, IndexLookUpsLeaveTheSlot) {
     EXPECT_EQ(functionIndex("listtablecolumns"), 227);
 }
 
+// The rows are found by name without a scan of the registry on every call;
+// a registry that changed since (a row more, refilled) is looked up afresh:
+// the last row of a name counts, a name gone is unknown.
+TEST_F(EntryPoints, IndexLookUpsFollowTheRegistry) {
+    ASSERT_EQ(functionIndex("sin"), 0);
+    ASSERT_EQ(procedureIndex("writefits"), 126);
+    const int32_t masks[builtinMaxArguments] = {};
+    const int functions = static_cast<int>(functionRegistry.size());
+    const int procedures = static_cast<int>(procedureRegistry.size());
+    functionRegistry.emplace_back("sin", 1, 1, masks, 0, nullptr);
+    functionRegistry.emplace_back("newlyadded", 1, 1, masks, 0, nullptr);
+    procedureRegistry.emplace_back("writefits", 1, 1, masks, 0, nullptr);
+    EXPECT_EQ(functionIndex("sin"), functions);
+    EXPECT_EQ(functionIndex("newlyadded"), functions + 1);
+    EXPECT_EQ(procedureIndex("writefits"), procedures);
+    registerFunctions();
+    registerProcedures();
+    EXPECT_EQ(functionIndex("sin"), 0);
+    EXPECT_EQ(procedureIndex("writefits"), 126);
+    EXPECT_EQ(thrown([] { functionIndex("newlyadded"); }), "Unknown function\n");
+    EXPECT_EQ(functionIndexSlot, -1);
+}
+
 // ---- writefits -----------------------------------------------------------------------
 
 class WritefitsEntry : public EntryPoints {

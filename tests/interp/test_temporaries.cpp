@@ -2,6 +2,8 @@
 // outside-holder registry.
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "davaveType.h"
 #include "interp_fixture.h"
@@ -215,6 +217,45 @@ TEST_F(Temporaries, WhatCountsAsAHolder) {
     releasePayload(&outside);
     EXPECT_FALSE(isReferenced(&outside));
     EXPECT_FALSE(isReferenced(nullptr));
+}
+
+// The look-up scans only the rows ever written; a row of a later block
+// written in any way (created and stored, written through variableRow,
+// stored without a creation) holds its payload, also while a compiled
+// frame releases its temporaries.
+TEST_F(Temporaries, RowsOfLaterBlocksHoldTheirPayloads) {
+    std::vector<int32_t> rows;
+    for (int i = 0; i < 2 * variableBlockRows + 10; ++i)
+        rows.push_back(createVariable("v" + std::to_string(i)));
+    ASSERT_GT(variableSlotCount(), 2 * variableBlockRows);
+    const std::function<void(int32_t, const conValue &)> writers[] = {
+        [](int32_t row, const conValue &v) { variableRow(row) = v; },
+        [](int32_t row, const conValue &v) { storeVariable(row, v); },
+    };
+    size_t next = rows.size();
+    for (const auto &write : writers) {
+        Fits *f = makeArray(2, 1);
+        write(rows[--next], fitsValue(f));
+        EXPECT_TRUE(isReferenced(f));
+        davaveType local;
+        davaveType *const frameValues[] = {&local};
+        pushCompiledFrame(frameValues, 1);
+        Fits *temporary = newTempFits();
+        write(rows[--next], fitsValue(temporary));
+        const long live = Fits::liveFitsCount.load();
+        releaseFrameTemporaries();
+        popCompiledFrame();
+        EXPECT_EQ(Fits::liveFitsCount.load(), live);
+        EXPECT_TRUE(isReferenced(temporary));
+        collectTemporaries();
+        EXPECT_EQ(Fits::liveFitsCount.load(), live);
+        EXPECT_EQ(f->r4data[1], 1.0f);
+    }
+    // A row beyond those created, stored directly.
+    const int32_t unnamed = variableSlotCount() - 1;
+    Fits *g = makeArray(2, 1);
+    storeVariable(unnamed, fitsValue(g));
+    EXPECT_TRUE(isReferenced(g));
 }
 
 TEST_F(Temporaries, CopyValueUnsharedCopiesOnlyHeldPayloads) {
