@@ -254,7 +254,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     fontSize = settings.textsize;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The MDI area is deleted by the QWidget base, when this class's part is
+    // already gone; hiding its windows then activates none of them, and that
+    // signal must not call updateMenus on what is no longer a MainWindow.
+    disconnect(mdiArea, nullptr, this, nullptr);
+}
 
 QList<MdiChild *> MainWindow::documents() const {
     QList<MdiChild *> list;

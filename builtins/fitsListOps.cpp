@@ -33,10 +33,15 @@ struct mergeShape {
     int bitpix = 0;
     double bscale = 1.0;
     double bzero = 0.0;
+    // The BLANK of integer data: the cube keeps the first input's card, so
+    // an input with another BLANK, or none, would change its values.
+    bool hasBlank = false;
+    txint64 blank = 0;
 
     bool matches(const mergeShape &other) const {
         return n1 == other.n1 && n2 == other.n2 && bitpix == other.bitpix &&
-               bscale == other.bscale && bzero == other.bzero;
+               bscale == other.bscale && bzero == other.bzero &&
+               (bitpix < 0 || (hasBlank == other.hasBlank && (!hasBlank || blank == other.blank)));
     }
 };
 
@@ -71,6 +76,8 @@ bool openInput(Fits &f, const char *name, mergeShape &shape) {
     shape.bitpix = f.fileBitpix;
     shape.bscale = f.bscale;
     shape.bzero = f.bzero;
+    shape.hasBlank = f.fileHasBlank;
+    shape.blank = f.fileBlank;
     return true;
 }
 

@@ -44,7 +44,7 @@ function(zz_tests lib)
     set(main)
   endif()
   set(exe test_${lib})
-  add_executable(${exe} ${srcs})
+  add_executable(${exe} ${srcs} ${ZZ_SANITIZER_SOURCES})
   target_link_libraries(${exe} PRIVATE zz_all ${ZZ_DEPS} GTest::gtest GTest::gmock ${main})
   # Tests that drive the console tool need it built first.
   if(TARGET davave-console)

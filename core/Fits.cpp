@@ -180,8 +180,8 @@ bool isKnownBitpix(int code) {
 
 Fits::Fits()
     : dataBuffer(nullptr), fileHandle(nullptr), gzHandle(nullptr), dataOffset(0), fileBitpix(R4),
-      fileOpen(false), gzipped(false), headerText(nullptr), headerLength(0), hduNumber(-1),
-      columnNumber(-1), dataMapped_(false), mappedBytes_(0) {
+      fileHasBlank(false), fileBlank(0), fileOpen(false), gzipped(false), headerText(nullptr),
+      headerLength(0), hduNumber(-1), columnNumber(-1), dataMapped_(false), mappedBytes_(0) {
     initialize();
     newHeader();
     ++liveFitsCount;
@@ -360,40 +360,88 @@ bool Fits::sizeBlock(txint64 bytes, BlockFill fill) {
 
 // ---- Element types ----------------------------------------------------------------
 
-bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
-    if (newBitpix == bitpix) return true;
-    if (!isKnownBitpix(newBitpix) || !isKnownBitpix(bitpix)) return false;
-    const int oldBitpix = bitpix;
+namespace {
+
+// Converts every element of f to newBitpix; blank integer elements become
+// NaN as `blank` says.
+bool changeType(Fits &f, int newBitpix, double newBscale, double newBzero, const BlankMark &blank) {
+    if (!isKnownBitpix(newBitpix) || !isKnownBitpix(f.bitpix)) return false;
+    const int oldBitpix = f.bitpix;
     const int oldWidth = std::abs(oldBitpix) / 8;
     const int newWidth = std::abs(newBitpix) / 8;
-    const txint64 count = elementCount;
-    bitpix = newBitpix;
+    const txint64 count = f.elementCount;
+    f.bitpix = newBitpix;
     // The block is sized for the elements at hand (the shape's count unless
     // a reader gave the array a byte count of its own).
     const txint64 newBytes = count > 0 ? count * newWidth : 0;
-    if (newWidth > oldWidth && !allocateMemory(newBytes)) return false;
+    if (newWidth > oldWidth && !f.allocateMemory(newBytes)) return false;
+    if (f.dataBuffer && count > 0)
+        convertElements(oldBitpix, newBitpix, f.dataBuffer, count, f.bscale, f.bzero, newBscale,
+                        newBzero, blank);
+    // The blank elements are NaN now; the card no longer applies.
+    if (blank.active) f.deleteKey("BLANK");
+    if (newBitpix > 0) {
+        f.bscale = newBscale;
+        f.bzero = newBzero;
+    } else {
+        f.bscale = 1.0;
+        f.bzero = 0.0;
+    }
+    if (newWidth < oldWidth && !f.allocateMemory(newBytes)) return false;
+    f.bytesPerPixel = static_cast<unsigned short>(newWidth);
+    return true;
+}
+
+// Whether one of the n elements equals the blank value. Whole blocks of a
+// fixed length are tested with an accumulator of the element's own type,
+// a form the compiler vectorises at -O2 (ten times faster on 16-bit planes
+// than a bool accumulator over the whole run), and the search ends at the
+// first block with a blank.
+template <typename T> bool holdsValue(const T *v, txint64 n, txint64 blank) {
+    if (blank < std::numeric_limits<T>::min() || blank > std::numeric_limits<T>::max())
+        return false;
+    const T b = static_cast<T>(blank);
+    constexpr txint64 kBlock = 4096;
+    txint64 start = 0;
+    for (; start + kBlock <= n; start += kBlock) {
+        const T *p = v + start;
+        T hit = 0;
+        for (txint64 i = 0; i < kBlock; ++i) hit |= static_cast<T>(p[i] == b);
+        if (hit) return true;
+    }
+    T hit = 0;
+    for (; start < n; ++start) hit |= static_cast<T>(v[start] == b);
+    return hit != 0;
+}
+
+} // namespace
+
+bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
+    if (newBitpix == bitpix) return true;
     // Blank integer elements (the header's BLANK value) become NaN in a real
-    // or complex array; the card no longer applies then.
+    // or complex array.
     BlankMark blank;
     int blankValue = 0;
-    if (oldBitpix > 0 && newBitpix < 0 && getIntKey("BLANK", blankValue)) {
+    if (bitpix > 0 && newBitpix < 0 && getIntKey("BLANK", blankValue)) {
         blank.active = true;
         blank.value = blankValue;
     }
-    if (dataBuffer && count > 0)
-        convertElements(oldBitpix, newBitpix, dataBuffer, count, bscale, bzero, newBscale, newBzero,
-                        blank);
-    if (blank.active) deleteKey("BLANK");
-    if (newBitpix > 0) {
-        bscale = newBscale;
-        bzero = newBzero;
-    } else {
-        bscale = 1.0;
-        bzero = 0.0;
-    }
-    if (newWidth < oldWidth && !allocateMemory(newBytes)) return false;
-    bytesPerPixel = static_cast<unsigned short>(newWidth);
-    return true;
+    return changeType(*this, newBitpix, newBscale, newBzero, blank);
+}
+
+bool Fits::markBlankElements(txint64 blank) {
+    bool found = false;
+    if (bitpix == I1)
+        found = holdsValue(i1data, elementCount, blank);
+    else if (bitpix == I2)
+        found = holdsValue(i2data, elementCount, blank);
+    else if (bitpix == I4)
+        found = holdsValue(i4data, elementCount, blank);
+    if (!found) return true;
+    BlankMark mark;
+    mark.active = true;
+    mark.value = blank;
+    return changeType(*this, bitpix == I4 ? R8 : R4, 1.0, 0.0, mark);
 }
 
 // ---- Creation and shape ----------------------------------------------------------

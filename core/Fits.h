@@ -65,6 +65,12 @@ public:
     txint64 naxis[4];             // [0] axis count (0..3), [1..3] axis lengths
     unsigned short bytesPerPixel; // |bitpix| / 8
     int fileBitpix;               // BITPIX of the data in the file read last
+    // BLANK of the unit whose header was read last (integer data only), taken
+    // when the header is read: the card is dropped once a read has turned
+    // the blank elements into NaN, and later reads of the same stream (the
+    // next plane) still need the value.
+    bool fileHasBlank;
+    txint64 fileBlank;
     double bscale;                // scaling of integer types, 1 by default
     double bzero;                 // offset of integer types, 0 by default
     bool fileOpen;                // a file was opened for reading by this object
@@ -108,6 +114,12 @@ public:
     // targets store (value - newBzero) / newBscale truncated toward zero.
     // The same type does nothing at all (not even the scaling).
     bool setType(int newBitpix, double newBscale = 1.0, double newBzero = 0.0);
+    // Integer data of which some element stores `blank` (the unit's BLANK)
+    // become the physical values as reals, NaN at those elements: R4 for 8-
+    // and 16-bit data, R8 for 32-bit data, and the BLANK card is dropped.
+    // Arrays without such an element (and real arrays) are left alone. The
+    // readers call it with the BLANK taken when the header was read.
+    bool markBlankElements(txint64 blank);
     // A zero-filled array of the type, with bscale 1, bzero 0, extension
     // kind IMAGE and a fresh header whose structural cards match.
     bool create(txint64 n1, txint64 n2, int type);
@@ -554,7 +566,10 @@ public:
     bool parseHeader();
     // Reads the data at the stream's position into this array (bounds
     // 1-based and inclusive; a pair of zeros is the whole axis) and turns
-    // it into machine order, type and scaling.
+    // it into machine order, type and scaling; image data with elements
+    // storing the unit's BLANK become real with NaN there (markBlankElements).
+    // It reads with the type and scaling parseHeader found: parse the header
+    // again before reading more of the stream after such a read.
     bool readData(int x1 = 0, int x2 = 0, int y1 = 0, int y2 = 0, int z1 = 0, int z2 = 0);
     // The primary array (or a box of it) of a file; axes of length 1 are
     // dropped afterwards, CRPIXn shifted for a box when hasWcs holds.
@@ -564,7 +579,8 @@ public:
     // "<name>, ext #<extension>".
     bool ReadFits(const char *name, int extension, int x1, int x2, int y1, int y2, int z1,
                   int z2);
-    // Plane k (1-based) of the open file's primary cube as a 2-D array.
+    // Plane k (1-based) of the open file's primary cube as a 2-D array, with
+    // the values readData gives (NaN at blank elements).
     bool readPlane(int k);
     // Extensions after the primary HDU; -1 when the file cannot be opened.
     static int countExtensions(const char *name);

@@ -459,15 +459,20 @@ bool Fits::getInt64Key(const char *key, txint64 &value) const {
     int pos = skipBlanks(card, std::max(valueStart(card), 0));
     bool negative = false;
     if (pos < kCard && (card[pos] == '+' || card[pos] == '-')) negative = card[pos++] == '-';
-    constexpr txint64 kMax = std::numeric_limits<txint64>::max();
-    txint64 magnitude = 0;
+    // The magnitude is clamped to the range of the sign: -2^63 (the usual
+    // BLANK of 64-bit data) is read exactly.
+    const uint64_t kMax =
+        static_cast<uint64_t>(std::numeric_limits<txint64>::max()) + (negative ? 1u : 0u);
+    uint64_t magnitude = 0;
     bool digits = false;
     for (; pos < kCard && card[pos] >= '0' && card[pos] <= '9'; ++pos) {
         digits = true;
-        const int d = card[pos] - '0';
+        const unsigned d = static_cast<unsigned>(card[pos] - '0');
         magnitude = magnitude > (kMax - d) / 10 ? kMax : magnitude * 10 + d;
     }
-    value = digits ? (negative ? -magnitude : magnitude) : 0;
+    value = !digits    ? 0
+            : negative ? static_cast<txint64>(0 - magnitude)
+                       : static_cast<txint64>(magnitude);
     return digits;
 }
 

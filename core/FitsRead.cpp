@@ -376,14 +376,8 @@ struct ReadConversion {
     explicit ReadConversion(const Fits &f)
         : code(f.fileBitpix), scale(f.bscale), zero(f.bzero),
           scaleReals((code == Fits::R4 || code == Fits::R8) && (scale != 1.0 || zero != 0.0)),
-          offset(f.needsOffsetCorrection()) {
-        double value = 0.0;
-        if (code == 64 && f.getFloatKey("BLANK", value) && value >= -9223372036854775808.0 &&
-            value < 9223372036854775808.0) {
-            blank = true;
-            blankValue = static_cast<int64_t>(value);
-        }
-    }
+          offset(f.needsOffsetCorrection()), blank(code == 64 && f.fileHasBlank),
+          blankValue(f.fileBlank) {}
 
     // Converts `count` whole elements at p in place.
     void apply(unsigned char *p, txint64 count) const {
@@ -410,8 +404,11 @@ struct ReadConversion {
         }
     }
 
-    // The array's type and scaling once the elements are converted.
-    void finish(Fits &f) const {
+    // The array's type and scaling once the elements are converted; the
+    // undefined elements of integer data (those storing the unit's BLANK)
+    // become NaN, the data then real (FITS 4.0, 4.4.2.5): every reader of
+    // image data, whole or piecewise, gives the same values.
+    bool finish(Fits &f) const {
         if (code == 64) {
             f.bitpix = Fits::R8;
             // The blanks are NaN now; the card no longer applies.
@@ -425,8 +422,17 @@ struct ReadConversion {
             f.bscale = 1.0;
             f.bzero = 32767.0;
         }
+        return code <= 0 || code == 64 || !f.fileHasBlank || f.markBlankElements(f.fileBlank);
     }
 };
+
+// The BLANK of the header just read, kept for the reads of its data. Only
+// image data have undefined elements marked so; a table's bytes are left
+// as they are.
+void takeBlank(Fits &f, bool image) {
+    f.fileBlank = 0;
+    f.fileHasBlank = image && f.getInt64Key("BLANK", f.fileBlank);
+}
 
 // Reads from the stream with skips accumulated and done as one relative
 // seek right before the next read.
@@ -645,32 +651,6 @@ bool takeTableShape(Fits &f) {
     return true;
 }
 
-// Whether one of the n elements equals the blank value.
-template <typename T> bool holdsValue(const T *v, txint64 n, int blank) {
-    bool found = false;
-    for (txint64 i = 0; i < n; ++i) found |= v[i] == blank;
-    return found;
-}
-
-// Integer data with a BLANK card that marks some element undefined (FITS
-// 4.0, 4.4.2.5) become the physical values as reals, NaN at the undefined
-// elements: R4 for 8- and 16-bit data, R8 for 32-bit data, whatever
-// BSCALE and BZERO are. The integer array is kept where no element is
-// blank. (64-bit data are real already, with NaN for BLANK.)
-bool markUndefinedElements(Fits &f) {
-    int blank = 0;
-    if (f.bitpix <= 0 || !f.getIntKey("BLANK", blank)) return true;
-    bool found = false;
-    if (f.bitpix == Fits::I1)
-        found = blank >= 0 && blank <= 255 && holdsValue(f.i1data, f.elementCount, blank);
-    else if (f.bitpix == Fits::I2)
-        found = blank >= -32768 && blank <= 32767 && holdsValue(f.i2data, f.elementCount, blank);
-    else if (f.bitpix == Fits::I4)
-        found = holdsValue(f.i4data, f.elementCount, blank);
-    if (!found) return true;
-    return f.setType(f.bitpix == Fits::I4 ? Fits::R8 : Fits::R4);
-}
-
 // Reads the unit; `parsed` tells whether parsing its header began.
 bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
@@ -737,9 +717,6 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
         std::memset(f.dataBuffer, 0, static_cast<size_t>(f.allocatedBytes));
     } else if (!f.readData(box[0], box[1], box[2], box[3], box[4], box[5])) {
         return false; // readData has closed the file
-    } else if (!table && !markUndefinedElements(f)) {
-        f.closeFile();
-        return false;
     }
     const bool wcs = f.hasWcs();
     for (int a = 0; a < 3; ++a) {
@@ -898,6 +875,7 @@ txint64 Fits::readHeader() {
     }
     int axes = -1;
     if (getIntKey("NAXIS", axes) && axes == 0) extensionKind = ExtPrimary;
+    takeBlank(*this, true);
     dataOffset = length + skipped;
     return dataOffset;
 }
@@ -922,6 +900,7 @@ txint64 Fits::readExtensionHeader(int n, bool quiet) {
     // The first card becomes SIMPLE, so the header reads like a primary one.
     std::memset(headerText, ' ', kCard);
     std::memcpy(headerText, "SIMPLE  =                    T", 30);
+    takeBlank(*this, extensionKind != ExtTable && extensionKind != ExtBinTable);
     dataOffset = length;
     return length;
 }
@@ -1113,7 +1092,10 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         return false;
     }
     if (!converted) conversion.apply(static_cast<unsigned char *>(dataBuffer), count);
-    conversion.finish(*this);
+    if (!conversion.finish(*this)) {
+        closeFile();
+        return false;
+    }
     return true;
 }
 
@@ -1183,7 +1165,10 @@ bool Fits::readPlane(int k) {
         return false;
     }
     conversion.apply(static_cast<unsigned char *>(dataBuffer), n1 * n2);
-    conversion.finish(*this);
+    if (!conversion.finish(*this)) {
+        closeFile();
+        return false;
+    }
     return true;
 }
 

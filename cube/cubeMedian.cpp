@@ -178,7 +178,9 @@ bool fromFile(Fits &result, const char *name, int first, int last, bool allPlane
     tx_output("doing %i rows at a time\n", static_cast<int>(rows));
     const int lastPlane = static_cast<int>(first + planes - 1);
     for (txint64 row0 = 0; row0 < n2; row0 += rows) {
-        if (block.seekFile(dataStart, SEEK_SET) == -1) {
+        // A block with blank elements was made real: the file's type and
+        // scaling are parsed again for the next one.
+        if (block.seekFile(dataStart, SEEK_SET) == -1 || !block.parseHeader()) {
             block.closeFile();
             return false;
         }

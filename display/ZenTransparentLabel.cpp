@@ -192,6 +192,24 @@ void ZenTransparentLabel::fitresultsClicked() {
 }
 
 void ZenTransparentLabel::refresh() {
+    // The first show() makes the panel's window, and the platform may hand
+    // over pending pointer events meanwhile (the offscreen one does), whose
+    // handlers refresh the panel again. Run inside show(), that refresh would
+    // make a second window for the same panel (the first one is lost) and
+    // have its row count overwritten by this one's: it runs after this one.
+    if (refreshing) {
+        refreshAgain = true;
+        return;
+    }
+    refreshing = true;
+    do {
+        refreshAgain = false;
+        refreshOnce();
+    } while (refreshAgain);
+    refreshing = false;
+}
+
+void ZenTransparentLabel::refreshOnce() {
     if (regionX1 == 0 && regionX2 == 0) {
         hide();
         return;

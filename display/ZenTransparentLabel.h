@@ -53,6 +53,9 @@ public:
     QPushButton *addButton = nullptr;
     QPushButton *subtractButton = nullptr;
     int rowCount = -1;
+    // A refresh under way, and one asked for while it ran (see refresh).
+    bool refreshing = false;
+    bool refreshAgain = false;
     bool estimatesPage = true;
     bool resultsAvailable = false;
     double regionX1 = 0, regionX2 = 0, regionY1 = 0, regionY2 = 0;
@@ -66,6 +69,8 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // One pass of refresh.
+    void refreshOnce();
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

@@ -358,6 +358,48 @@ TEST_F(FitsLanguage, CubeMergeStacksFilesOnDisk) {
               "(6, 4, 4) True True");
 }
 
+// The cube keeps the first input's BLANK: inputs with the same BLANK merge
+// (and read back with NaN at the blanks, as astropy reads them), an input
+// with another BLANK or none is refused, since its values would change.
+TEST_F(FitsLanguage, CubeMergeKeepsBlankPixelsBlank) {
+    ASSERT_EQ(python("def w(name, blank, hole):\n"
+                     "    a = np.arange(12, dtype=np.int16).reshape(3, 4) - 5\n"
+                     "    a[hole] = -32768 if blank is None else blank\n"
+                     "    h = fits.PrimaryHDU(a)\n"
+                     "    h.header['BSCALE'] = 0.5\n"
+                     "    h.header['BZERO'] = 10.0\n"
+                     "    if blank is not None: h.header['BLANK'] = blank\n"
+                     "    h.writeto(d + '/' + name)\n"
+                     "w('b1.fits', -32768, (0, 1))\n"
+                     "w('b2.fits', -32768, (2, 3))\n"
+                     "w('nob.fits', None, (1, 1))\n"
+                     "w('b7.fits', 7, (1, 2))\n"
+                     "print('ok')"),
+              "ok");
+    EXPECT_EQ(console("cubemerge \"@/bm.fits\", [\"@/b1.fits\", \"@/b2.fits\"]\n"
+                      "m = readfits(\"@/bm.fits\")\nprint isnan(m[2, 1, 1])\n"
+                      "print isnan(m[4, 3, 2])\nprint m[1, 1, 2]\n"),
+              (Lines{"adding " + path("b1.fits") + " to " + path("bm.fits") + "...",
+                     "adding " + path("b2.fits") + " to " + path("bm.fits") + "...", "1", "1",
+                     "   7.5"}));
+    EXPECT_TRUE(verified("bm.fits"));
+    EXPECT_EQ(python("m = fits.getdata(d + '/bm.fits')\n"
+                     "w = np.stack([fits.getdata(d + '/b1.fits'), fits.getdata(d + '/b2.fits')])\n"
+                     "print(np.array_equal(m, w, equal_nan=True), int(np.isnan(m).sum()))"),
+              "True 2");
+    const Lines refused{"Fits::CubeMerge: The input arrays do not match in size or type."};
+    for (const char *other : {"nob.fits", "b7.fits"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(
+            console(std::string("cubemerge \"@/bx.fits\", [\"@/b1.fits\", \"@/") + other + "\"]\n"),
+            refused);
+        EXPECT_EQ(
+            console(std::string("cubemerge \"@/bx.fits\", [\"@/") + other + "\", \"@/b1.fits\"]\n"),
+            refused);
+    }
+    EXPECT_FALSE(std::ifstream(path("bx.fits")));
+}
+
 TEST_F(FitsLanguage, CubeMergeRefusesAndLeavesFilesAlone) {
     ASSERT_EQ(symlink("img.fits", path("link.fits").c_str()), 0);
     const std::string image = readFile(path("img.fits"));

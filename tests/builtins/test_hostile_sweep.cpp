@@ -51,11 +51,9 @@
 #include "hostile_exclusions.h"
 #include "interpreterMain.h"
 
-// In a sanitizer build: fontconfig, which giza's text rendering starts,
-// keeps its caches until the process ends; LeakSanitizer reports them at
-// exit, and they are no finding of the calls (the PGPLOT routines run in
-// this process).
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// In a sanitizer build the fontconfig caches that giza's text rendering
+// starts are left out of the leak report (cmake/lsan_suppressions.cpp):
+// they are no finding of the calls (the PGPLOT routines run in this process).
 
 namespace {
 

@@ -329,6 +329,9 @@ TEST(AsciiTableFile, Int64Keys) {
     const Case cases[] = {{"4294967295", true, 4294967295LL},
                           {"-12", true, -12},
                           {"99999999999999999999999", true, INT64_MAX},
+                          {"-9223372036854775808", true, INT64_MIN},
+                          {"-9223372036854775807", true, -INT64_MAX},
+                          {"-99999999999999999999999", true, INT64_MIN},
                           {"'x'", false, 0}};
     for (const Case &c : cases) {
         std::string text = card(std::string("NAXIS2  = ") + c.text);

@@ -30,7 +30,11 @@ protected:
             const double v = static_cast<double>((i * 7919) % 65521) - 30000.0;
             switch (type) {
             case Fits::I1: f.i1data[i] = static_cast<uint8_t>(i * 31); break;
-            case Fits::I2: f.i2data[i] = static_cast<int16_t>(v); break;
+            // Through 32 bits: v exceeds the 16-bit range, which a direct
+            // conversion of the double leaves undefined; this one wraps.
+            case Fits::I2:
+                f.i2data[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+                break;
             case Fits::I4: f.i4data[i] = static_cast<int32_t>(v * 1000.0); break;
             case Fits::R4: f.r4data[i] = static_cast<float>(v / 7.0); break;
             case Fits::R8: f.r8data[i] = v / 7.0; break;

@@ -70,8 +70,24 @@ print('ok')
     ASSERT_EQ(out, "ok\n");
 }
 
+// The payloads of a list's elements, nested lists with theirs: a value never
+// owns its payload, and those of the lists built here are the test's.
+void deletePayloads(davaveTypeList *list) {
+    for (davaveType *e : *list) {
+        if (!e) continue;
+        if (e->type == typeFits) {
+            delete e->fvalue;
+        } else if (e->type == typeStrarr) {
+            delete e->arrvalue;
+        } else if (e->type == typeTxArr && e->txarrvalue) {
+            deletePayloads(e->txarrvalue);
+            delete e->txarrvalue;
+        }
+    }
+}
+
 // A list record over C++-built elements, and a top-level buffer of it that
-// the test deletes before the list.
+// the test deletes before the list (and the elements' payloads).
 struct ownList {
     davaveTypeList *list = new davaveTypeList;
     davaveType record;
@@ -79,7 +95,10 @@ struct ownList {
         record.type = typeTxArr;
         record.txarrvalue = list;
     }
-    ~ownList() { delete list; }
+    ~ownList() {
+        deletePayloads(list);
+        delete list;
+    }
     ZenMultiBuffer *buffer(QWidget *parent) {
         return new ZenMultiBuffer(parent, new davaveType(record), 0, QString());
     }
@@ -93,12 +112,15 @@ davaveType *copyOfVariable(const char *name) {
     return e;
 }
 
+// A string array on the heap of its own (not an interpreter temporary, which
+// only a statement's end would release).
 davaveType *stringArray() {
-    txStringList s;
-    s.append("alpha");
-    s.append("beta");
+    auto *s = new txStringList;
+    s->append("alpha");
+    s->append("beta");
     auto *e = new davaveType;
-    *e = s;
+    e->type = typeStrarr;
+    e->arrvalue = s;
     return e;
 }
 

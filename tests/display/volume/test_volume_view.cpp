@@ -86,8 +86,9 @@ void writeBlob(const char *path, double peak) {
     ASSERT_TRUE(f.WriteFITS(path));
 }
 
-QAction *colourMap(const char *name) {
-    auto *a = new QAction(QString::fromLatin1(name), nullptr);
+// The action goes with `owner` (the buffer keeps only a pointer to it).
+QAction *colourMap(const char *name, QObject *owner) {
+    auto *a = new QAction(QString::fromLatin1(name), owner);
     a->setIconText(QString::fromLatin1(name));
     return a;
 }
@@ -126,7 +127,7 @@ void loadBlob(Loaded &l, const char *name = "c") {
     ASSERT_TRUE(l.h.run(QStringLiteral("%1 = readfits(\"{tmp}/vol/blob.fits\")").arg(name)));
     l.b = gui::singleBuffer(l.h, name);
     ASSERT_NE(l.b, nullptr);
-    l.b->setColormap(colourMap("red"));
+    l.b->setColormap(colourMap("red", l.h.window));
     // Every plane and the whole width: the box is the cube.
     l.b->setAxisCenter(32, 3, false);
     l.b->setAxisWidth(32, 3, false);
