@@ -579,9 +579,9 @@ inline void davaveStatementEnd() {
 // ---- Errors of compiled statements
 //
 // As in an interpreted routine, a statement that fails prints its text and
-// the routine goes on with the next statement; a loop whose start,
-// condition or step fails ends, and an if whose condition fails takes
-// neither branch (after the interpreter's second line).
+// the routine goes on with the next statement; a loop whose condition or
+// step fails ends, and an if whose condition fails takes neither branch
+// (after the interpreter's second line).
 //
 // Prints the exception's text on the console.
 void davaveReport(const davaveTypeException &e);

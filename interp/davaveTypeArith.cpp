@@ -535,6 +535,12 @@ davaveType binary(Op op, const davaveType &left, const davaveType &right) {
 davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     const Kind l = kindOf(self);
     if (l == kOther || l == kFile) refuseOperator(op, true);
+    // Two integers keep an exact quotient, as the interpreter's /= does.
+    if (op == opDiv && l == kInt && kindOf(right) == kInt &&
+        davaveTypeGeneral::exactQuotient(self.lvalue, right.lvalue)) {
+        self.lvalue /= right.lvalue;
+        return self;
+    }
     davaveType result = self;
     if (compute(op, result, self, right, &self)) self = result;
     return self;

@@ -525,18 +525,19 @@ bool loopCondition(parseNode *node) {
 }
 
 // A statement whose value is not wanted (a loop body): an assignment of a
-// number expression goes the short way, anything else is evaluated.
-void runStatement(parseNode *node) {
+// number expression goes the short way, anything else is evaluated. False
+// when the statement failed (its text has been printed).
+bool runStatement(parseNode *node) {
     if (node && node->type == typeOpr && node->opr.nops >= 1) {
         const int32_t code = node->opr.oper;
         if (code == '=' && node->opr.nops == 2 &&
             scalarAssignment(identifierIndex(node->opr.op[0]), node->opr.op[1]))
-            return;
+            return true;
         if ((code == INCREMENT || code == DECREMENT) && scalarShortcutAllowed() &&
             stepNumberInPlace(identifierIndex(node->opr.op[0]), code == INCREMENT))
-            return;
+            return true;
     }
-    evaluate(node);
+    return evaluate(node).type != typeUnknown;
 }
 
 // ---- The statements of a loop pass -------------------------------------------------
@@ -627,7 +628,8 @@ struct passStatement {
     bool up;
     passExpression source;
 
-    void run() const {
+    // False when the statement failed.
+    bool run() const {
         switch (what) {
         case kind::assignment: {
             scalarNumber n;
@@ -636,17 +638,17 @@ struct passStatement {
             if (source.value(n) && !namedBuffer1->load(std::memory_order_relaxed) &&
                 loopLockHeld() && storeNumberHeld(*row, n.integer, n.l, n.d)) {
                 notifyVariableChanged(target);
-                return;
+                return true;
             }
             break;
         }
         case kind::step:
-            if (stepNumberInPlace(*row, target, up)) return;
+            if (stepNumberInPlace(*row, target, up)) return true;
             break;
         case kind::general:
             break;
         }
-        runStatement(node);
+        return runStatement(node);
     }
 };
 
@@ -1277,11 +1279,14 @@ conValue &generalLoop(conValue &result, parseNode *node) {
     planStatement(step, operand(node, 2), shortcuts);
     while (condition.holds()) {
         body.run();
-        step.run();
+        // A step that fails would leave the loop where it is for ever: the
+        // loop ends, as it does when its condition fails.
+        const bool stepped = step.run();
         if (endOfPass()) {
             scope.markBroken();
             break;
         }
+        if (!stepped) break;
     }
     return result = makeIntegerValue(0);
 }

@@ -430,9 +430,10 @@ void replaceAll(std::string &s, const std::string &from, const std::string &to) 
         s.replace(at, from.size(), to);
 }
 
-// The general loops, as the interpreter runs loops: a start, condition or
-// step that fails prints its text and ends the loop; a body statement that
-// fails prints its text and the pass goes on. A pass ends as a statement
+// The general loops, as the interpreter runs loops: a start that fails
+// prints its text and the condition decides; a condition or step that fails
+// prints its text and ends the loop; a body statement that fails prints its
+// text and the pass goes on. A pass ends as a statement
 // does (before the step, or before a while loop's condition).
 std::string startText(const txString &init) {
     return "davaveTry([&]() { " + init + "; })";
@@ -629,7 +630,7 @@ txString loopText(const txString &init, const txString &conditionText, const txS
 
     // The general form, entered at the statement the native form reached.
     std::string text = "{\n";
-    if (!init.empty()) text += "if (" + startText(init) + ") {\n";
+    if (!init.empty()) text += startText(init) + ";\n";
     text += "const int " + K + "r = " + outer + ";\n";
     for (size_t k = 0; k < statements.size(); ++k)
         text += "if (" + K + "r == " + std::to_string(k) + ") goto " + K + "s" + std::to_string(k) +
@@ -641,7 +642,6 @@ txString loopText(const txString &init, const txString &conditionText, const txS
         inside += K + "s" + std::to_string(k) + ": " + statements[k].source + "\n";
     inside += K + "send:;\n";
     text += generalLoop(conditionText, stepText, inside, isWhile);
-    if (!init.empty()) text += "}\n";
     return text + "}\n";
 }
 
@@ -649,8 +649,7 @@ txString loopText(const txString &init, const txString &conditionText, const txS
 
 txString forLoopText(const txString &init, const txString &condition, const txString &step,
                      const txString &body) {
-    const txString general = "if (" + startText(init) + ")\n" +
-                             generalLoop(condition, step, body, false);
+    const txString general = startText(init) + ";\n" + generalLoop(condition, step, body, false);
     return loopText(init, condition, step, body, false, general);
 }
 

@@ -786,6 +786,12 @@ const DifferentialCase plainNumberLoopCases[] = {
      "  print \"end\"\n}\n"
      "function inner, a {\n  inner = 5\n  q = a[10]\n  inner = 6\n}\n",
      "v = [1.0, 2.0, 3.0]\nerrs v, 5\ns = 1\ns = inner(v)\nprint s\n"},
+    // A loop whose start fails runs from what its variable held; one whose
+    // step fails ends there.
+    {"FailedStartsAndSteps",
+     "procedure steps, a {\n  i = 2\n  for (i = a[9]; i <= 3; i++) print i\n"
+     "  for (i = 1; i <= 5; i += a[i]) print i\n  print \"end\"\n}\n",
+     "v = [1.0, 2.0, 3.0]\nsteps v\n"},
     {"InnerLoopsOfAGeneralLoop",
      "function grid, n {\n  s = 0\n  for i=1, n {\n    print i\n    for (j = 1; j <= i; j++) s = "
      "s + i * j\n  }\n  grid = s\n}\n",
@@ -856,9 +862,9 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
 
 // Loops over numbers drawn at random (a fixed sequence): integer and real
 // literals at the edges of 32 bits, every operator and compound assignment,
-// conditions with && and !, real steps (real subscripts), element reads up
-// to one past the array's end. The compiled routines print what the
-// interpreted ones print, loop by loop.
+// conditions with && and !, real steps (real subscripts), element reads
+// from both ends in the bodies. The compiled routines print what the interpreted ones
+// print, loop by loop. (Failing statements have rows of their own above.)
 class RandomLoops {
 public:
     explicit RandomLoops(uint32_t seed) : state(seed) {}
@@ -887,27 +893,30 @@ private:
                                                "0.1", "3.25", "1e3", "1e-3", "2.5e1"};
         return pick(literals);
     }
-    std::string operand() {
+    // Elements are read in the body only, where 1 <= i <= n <= 5 (both
+    // sides of && are evaluated, so a condition would read past the end).
+    std::string operand(bool elements) {
         static const char *const names[] = {"x", "y", "z", "i"};
         const uint32_t c = next(10);
         if (c < 4) return literal();
-        if (c < 8) return pick(names);
-        return next(2) ? "a[i]" : "a[i + 1]";
+        if (c < 8 || !elements) return pick(names);
+        return next(2) ? "a[i]" : "a[n - i + 1]";
     }
-    std::string expression(int depth = 0) {
+    std::string expression(bool elements = true, int depth = 0) {
         const uint32_t c = next(10);
-        if (depth > 2 || c < 3) return operand();
-        if (c < 4) return "(-" + expression(depth + 1) + ")";
-        if (c < 5) return "(" + expression(depth + 1) + ")";
+        if (depth > 2 || c < 3) return operand(elements);
+        if (c < 4) return "(-" + expression(elements, depth + 1) + ")";
+        if (c < 5) return "(" + expression(elements, depth + 1) + ")";
         static const char *const ops[] = {"+", "-", "*", "/", "+", "*"};
-        return expression(depth + 1) + pick(ops) + expression(depth + 1);
+        return expression(elements, depth + 1) + pick(ops) + expression(elements, depth + 1);
     }
     std::string condition() {
         static const char *const relations[] = {"<", ">", "<=", ">=", "==", "!="};
         const uint32_t c = next(4);
         const std::string base = "i <= n";
         if (c < 2) return base;
-        const std::string extra = expression() + " " + pick(relations) + " " + expression();
+        const std::string extra =
+            expression(false) + " " + pick(relations) + " " + expression(false);
         return c == 2 ? base + " && " + extra : base + " && !(" + extra + ")";
     }
     std::string loop() {

@@ -63,7 +63,7 @@ const StatementCase statementCases[] = {
     {"procedure", "print x, 2", G("{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}"),
      true},
     {"procedure", "for i=1, 10 x = x + sin(i)",
-     "\tif (davaveTry([&]() { i=_c0; }))\nfor (;;) {\n"
+     "\tdavaveTry([&]() { i=_c0; });\nfor (;;) {\n"
      "if (!davaveCondition([&]() -> bool { return i<=_c1; })) break;\n"
      "try { x=x+davaveFunction_sin(_c2 = i); } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n"
