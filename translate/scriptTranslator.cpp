@@ -89,12 +89,28 @@ int translateScriptFile(const txString &path) {
         if (raw[i] == '\r' || (raw[i] == '\n' && !(i > 0 && raw[i - 1] == '\r'))) ++line;
         lineAt[i + 1] = static_cast<int>(line);
     }
-    // Continuation lines join; "eq" becomes "==" wherever it stands.
+    // Continuation lines join; the word "eq" outside string literals becomes
+    // "==" (not the "eq" inside a name such as freq, nor inside a text).
+    const auto wordCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    char quote = 0;
     for (size_t i = 0; i + 2 < text.size(); ++i) {
-        if (text[i] == '\\' && text[i + 1] == '\n') {
+        const char c = text[i];
+        if (quote) {
+            if (c == '\\' && text[i + 1] != '\n')
+                ++i;
+            else if (c == quote || c == '\n')
+                quote = 0;
+            continue;
+        }
+        if (c == '\\' && text[i + 1] == '\n') {
             text[i] = text[i + 1] = ' ';
             if (text[i + 2] == '\n') text[i + 2] = ' ';
-        } else if (text[i] == 'e' && text[i + 1] == 'q') {
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == 'e' && text[i + 1] == 'q' && (i == 0 || !wordCharacter(text[i - 1])) &&
+                   !wordCharacter(text[i + 2])) {
             text[i] = text[i + 1] = '=';
         }
     }

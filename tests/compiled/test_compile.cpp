@@ -792,6 +792,11 @@ const DifferentialCase plainNumberLoopCases[] = {
      "procedure steps, a {\n  i = 2\n  for (i = a[9]; i <= 3; i++) print i\n"
      "  for (i = 1; i <= 5; i += a[i]) print i\n  print \"end\"\n}\n",
      "v = [1.0, 2.0, 3.0]\nsteps v\n"},
+    // Names and texts holding "eq" keep it.
+    {"EqInNamesAndTexts",
+     "function feq, x {\n  freq = x * 2\n  print \"eq\"\n  sequence = freq + 1\n"
+     "  feq = sequence\n}\n",
+     "print feq(2)\nprint feq(3)\n"},
     {"InnerLoopsOfAGeneralLoop",
      "function grid, n {\n  s = 0\n  for i=1, n {\n    print i\n    for (j = 1; j <= i; j++) s = "
      "s + i * j\n  }\n  grid = s\n}\n",
