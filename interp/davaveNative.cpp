@@ -3,6 +3,7 @@
 
 #include "Fits.h"
 #include "subscripts.h"
+#include "txOutput.h"
 
 namespace davaveNative {
 
@@ -38,6 +39,17 @@ bool viewOf(const davaveType &array, view &v) {
     v.bzero = a.bzero;
     v.shift = indexBase;
     return true;
+}
+
+bool countingStart(davaveType &v, const davaveType &limit) {
+    if (v.type == typeDbl && v.dvalue > -2147483649.0 && v.dvalue < 2147483648.0)
+        v = davaveType(static_cast<int>(v.dvalue));
+    const bool limitOk = limit.type == typeCon || (limit.type == typeDbl &&
+                                                   limit.dvalue > -2147483649.0 &&
+                                                   limit.dvalue < 2147483648.0);
+    if (v.type == typeCon && limitOk) return true;
+    tx_output("IDL type loops must have integer arguments\n");
+    return false;
 }
 
 } // namespace davaveNative

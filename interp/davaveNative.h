@@ -140,6 +140,15 @@ inline double element(const view &, double, bool &bad) {
     return 0.0;
 }
 
+// Counting loops (for v = start, limit) run as the interpreter runs them:
+// a real start is truncated to an integer; a start or a limit that is no
+// integer then gives "IDL type loops must have integer arguments" and no
+// pass (false); the pass with v at the largest integer is the last.
+bool countingStart(davaveType &v, const davaveType &limit);
+inline bool lastCount(Int v) { return v.v == INT32_MAX; }
+inline bool lastCount(double) { return false; }
+inline bool lastCount(const davaveType &v) { return v.type == typeCon && v.lvalue == INT32_MAX; }
+
 // Whether an interrupt asks the running command to stop.
 inline bool interrupted() { return breakFlag.load(std::memory_order_relaxed) != 0; }
 

@@ -139,7 +139,7 @@ statement
                                 { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
     | FOR assignment ',' expression statement {
           const txString v = leadingWord(*$2);
-          $$ = newParserText(forLoopText(*$2, v + "<=" + *$4, v + "++", *$5));
+          $$ = newParserText(countingLoopText(*$2, v, *$4, *$5));
       }
     | assignment ';'            { $$ = newParserText(guardedStatement(*$1 + ";") + "\n"); }
     | FITSFILE '=' expression   {

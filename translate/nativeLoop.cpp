@@ -435,23 +435,42 @@ void replaceAll(std::string &s, const std::string &from, const std::string &to) 
 // prints its text and ends the loop; a body statement that fails prints its
 // text and the pass goes on. A pass ends as a statement
 // does (before the step, or before a while loop's condition).
-std::string startText(const txString &init) {
-    return "davaveTry([&]() { " + init + "; })";
+//
+// A counting loop (for v = start, limit; count names v, limit its limit)
+// starts as the interpreter's does (davaveNative::countingStart: no pass
+// unless start and limit are integers) and ends after the pass with v at
+// the largest integer, where v + 1 would start over at the smallest.
+struct counting {
+    txString variable, limit;
+};
+
+// The start, ended by a line feed; for a counting loop an if that the loop
+// follows.
+std::string startText(const txString &init, const counting *count) {
+    std::string out = "davaveTry([&]() { " + init + "; });\n";
+    if (count)
+        out += "if (davaveCondition([&]() -> bool { return davaveNative::countingStart(" +
+               count->variable + ", " + count->limit + "); }))\n";
+    return out;
 }
 
 std::string generalLoop(const txString &condition, const txString &step, const std::string &body,
-                        bool isWhile) {
+                        bool isWhile, const counting *count) {
     const std::string test =
         "if (!davaveCondition([&]() -> bool { return " + condition + "; })) break;\n";
     if (isWhile) return "for (;;) {\ndavaveStatementEnd();\n" + test + body + "}\n";
-    return "for (;;) {\n" + test + body + "davaveStatementEnd();\nif (!davaveTry([&]() { " + step +
-           "; })) break;\n}\n";
+    const std::string stepped = "if (!davaveTry([&]() { " + step + "; })) break;\n";
+    if (!count) return "for (;;) {\n" + test + body + "davaveStatementEnd();\n" + stepped + "}\n";
+    return "for (;;) {\n" + test + body + "davaveStatementEnd();\n{ const bool _last = " +
+           "davaveNative::lastCount(" + count->variable + ");\n" + stepped +
+           "if (_last) break; }\n}\n";
 }
 
 // The whole native form and the general form behind it. step is empty for
 // a while loop, init is written before both.
 txString loopText(const txString &init, const txString &conditionText, const txString &stepText,
-                  const txString &body, bool isWhile, const txString &general) {
+                  const txString &body, bool isWhile, const counting *count,
+                  const txString &general) {
     // Generated names begin with _n<K>_; a routine with names of that shape
     // keeps the general form.
     for (const txString &n : generator.knownNames)
@@ -606,7 +625,13 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     if (!isWhile) {
         inner += "if (davaveNative::interrupted()) { " + writeBack + "return " +
                  std::to_string(passEnd) + "; }\n";
-        inner += statementCode(step, -1);
+        if (count && native.count(count->variable)) {
+            inner += "{ const bool " + K + "last = davaveNative::lastCount(" +
+                     native[count->variable] + ");\n" + statementCode(step, -1) + "if (" + K +
+                     "last) { " + writeBack + "return -2; } }\n";
+        } else {
+            inner += statementCode(step, -1);
+        }
     }
     inner += "}\n}\n";
 
@@ -630,7 +655,7 @@ txString loopText(const txString &init, const txString &conditionText, const txS
 
     // The general form, entered at the statement the native form reached.
     std::string text = "{\n";
-    if (!init.empty()) text += startText(init) + ";\n";
+    if (!init.empty()) text += startText(init, count) + "{\n";
     text += "const int " + K + "r = " + outer + ";\n";
     for (size_t k = 0; k < statements.size(); ++k)
         text += "if (" + K + "r == " + std::to_string(k) + ") goto " + K + "s" + std::to_string(k) +
@@ -641,7 +666,8 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     for (size_t k = 0; k < statements.size(); ++k)
         inside += K + "s" + std::to_string(k) + ": " + statements[k].source + "\n";
     inside += K + "send:;\n";
-    text += generalLoop(conditionText, stepText, inside, isWhile);
+    text += generalLoop(conditionText, stepText, inside, isWhile, count);
+    if (!init.empty()) text += "}\n";
     return text + "}\n";
 }
 
@@ -649,11 +675,20 @@ txString loopText(const txString &init, const txString &conditionText, const txS
 
 txString forLoopText(const txString &init, const txString &condition, const txString &step,
                      const txString &body) {
-    const txString general = startText(init) + ";\n" + generalLoop(condition, step, body, false);
-    return loopText(init, condition, step, body, false, general);
+    const txString general = startText(init, nullptr) + generalLoop(condition, step, body, false, nullptr);
+    return loopText(init, condition, step, body, false, nullptr, general);
+}
+
+txString countingLoopText(const txString &init, const txString &variable, const txString &limit,
+                          const txString &body) {
+    const counting count{variable, limit};
+    const txString condition = variable + "<=" + limit, step = variable + "++";
+    const txString general =
+        startText(init, &count) + generalLoop(condition, step, body, false, &count);
+    return loopText(init, condition, step, body, false, &count, general);
 }
 
 txString whileLoopText(const txString &condition, const txString &body) {
-    return loopText(txString(), condition, txString(), body, true,
-                    generalLoop(condition, txString(), body, true));
+    return loopText(txString(), condition, txString(), body, true, nullptr,
+                    generalLoop(condition, txString(), body, true, nullptr));
 }

@@ -10,5 +10,9 @@
 // wrote them (without the pass end), and the body statement.
 txString forLoopText(const txString &init, const txString &condition, const txString &step,
                      const txString &body);
+// The C++ text of a counting loop, for variable = start, limit (init is the
+// assignment of the start).
+txString countingLoopText(const txString &init, const txString &variable, const txString &limit,
+                          const txString &body);
 // The C++ text of a while loop.
 txString whileLoopText(const txString &condition, const txString &body);

@@ -797,6 +797,12 @@ const DifferentialCase plainNumberLoopCases[] = {
      "function feq, x {\n  freq = x * 2\n  print \"eq\"\n  sequence = freq + 1\n"
      "  feq = sequence\n}\n",
      "print feq(2)\nprint feq(3)\n"},
+    // A counting loop ends after the pass at the largest integer, and
+    // starts from a real truncated.
+    {"CountingLoopsToTheLargestInteger",
+     "procedure counts, n {\n  k = 0\n  for i = n, 2147483647 {\n    k++\n  }\n  print k\n"
+     "  print i\n  for j = 1.7, 3 {\n    print j\n  }\n}\n",
+     "counts 2147483645\n"},
     {"InnerLoopsOfAGeneralLoop",
      "function grid, n {\n  s = 0\n  for i=1, n {\n    print i\n    for (j = 1; j <= i; j++) s = "
      "s + i * j\n  }\n  grid = s\n}\n",

@@ -63,11 +63,14 @@ const StatementCase statementCases[] = {
     {"procedure", "print x, 2", G("{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}"),
      true},
     {"procedure", "for i=1, 10 x = x + sin(i)",
-     "\tdavaveTry([&]() { i=_c0; });\nfor (;;) {\n"
+     "\tdavaveTry([&]() { i=_c0; });\n"
+     "if (davaveCondition([&]() -> bool { return davaveNative::countingStart(i, _c1); }))\n"
+     "for (;;) {\n"
      "if (!davaveCondition([&]() -> bool { return i<=_c1; })) break;\n"
      "try { x=x+davaveFunction_sin(_c2 = i); } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n"
-     "davaveStatementEnd();\nif (!davaveTry([&]() { i++; })) break;\n}\n",
+     "davaveStatementEnd();\n{ const bool _last = davaveNative::lastCount(i);\n"
+     "if (!davaveTry([&]() { i++; })) break;\nif (_last) break; }\n}\n",
      false},
     {"procedure", "z = x^2 # a", G("z=davaveMatrixProduct(davavePower(x, _c0), a);"), true},
     {"function", "return x", G("return(x);"), true},
