@@ -42,11 +42,8 @@ bool viewOf(const davaveType &array, view &v) {
 }
 
 bool countingStart(davaveType &v, const davaveType &limit) {
-    if (v.type == typeDbl && v.dvalue > -2147483649.0 && v.dvalue < 2147483648.0)
-        v = davaveType(static_cast<int>(v.dvalue));
-    const bool limitOk = limit.type == typeCon || (limit.type == typeDbl &&
-                                                   limit.dvalue > -2147483649.0 &&
-                                                   limit.dvalue < 2147483648.0);
+    if (v.type == typeDbl && fitsInInt32(v.dvalue)) v = davaveType(static_cast<int>(v.dvalue));
+    const bool limitOk = limit.type == typeCon || (limit.type == typeDbl && fitsInInt32(limit.dvalue));
     if (v.type == typeCon && limitOk) return true;
     tx_output("IDL type loops must have integer arguments\n");
     return false;

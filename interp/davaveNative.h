@@ -73,7 +73,7 @@ inline bool operator!=(double a, Int b) { return a != real(b); }
 // an inexact one sets bad (the general form then makes x a real). Any
 // other pair divides as /.
 inline Int quotient(Int a, Int b, bool &bad) {
-    if (davaveTypeGeneral::exactQuotient(a.v, b.v)) return {a.v / b.v};
+    if (exactQuotient(a.v, b.v)) return {a.v / b.v};
     bad = true;
     return a;
 }

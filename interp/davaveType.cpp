@@ -12,17 +12,6 @@
 #include "txString.h"
 #include "txStringList.h"
 
-namespace {
-
-// The 32-bit range as reals: a double d converts to int32_t without
-// undefined behaviour exactly when lowest < d < highest (NaN fails both).
-constexpr double int32RangeLow = -2147483649.0;
-constexpr double int32RangeHigh = 2147483648.0;
-
-bool fitsInInt32(double d) { return d > int32RangeLow && d < int32RangeHigh; }
-
-} // namespace
-
 // ---- Construction and the interpreter's record -------------------------------
 
 davaveType::davaveType(const conValue &value) : davaveType() { fromConValue(value); }

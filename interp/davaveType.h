@@ -251,12 +251,6 @@ inline bool numberResult(char op, davaveType &result, const davaveType &left,
     return true;
 }
 
-// Whether a / b is an integer that 32 bits hold (b not 0, not the one
-// quotient that overflows).
-inline bool exactQuotient(int32_t a, int32_t b) {
-    return b != 0 && !(a == INT32_MIN && b == -1) && a % b == 0;
-}
-
 template <typename T> inline bool holds(relation rel, T a, T b) {
     switch (rel) {
     case less:
@@ -369,7 +363,7 @@ inline davaveType &davaveType::operator/=(const davaveType &right) {
     // Two integers keep an exact quotient, as the interpreter's /= does;
     // any other quotient is a real.
     if (type == typeCon && right.type == typeCon &&
-        davaveTypeGeneral::exactQuotient(lvalue, right.lvalue)) {
+        exactQuotient(lvalue, right.lvalue)) {
         lvalue /= right.lvalue;
         return *this;
     }

@@ -537,7 +537,7 @@ davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     if (l == kOther || l == kFile) refuseOperator(op, true);
     // Two integers keep an exact quotient, as the interpreter's /= does.
     if (op == opDiv && l == kInt && kindOf(right) == kInt &&
-        davaveTypeGeneral::exactQuotient(self.lvalue, right.lvalue)) {
+        exactQuotient(self.lvalue, right.lvalue)) {
         self.lvalue /= right.lvalue;
         return self;
     }

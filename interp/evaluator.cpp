@@ -139,7 +139,7 @@ int32_t identifierIndex(parseNode *node) {
 
 // A real truncated toward zero when it fits in 32 bits.
 bool truncateToInt32(double d, int32_t *out) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return false; // NaN fails too
+    if (!fitsInInt32(d)) return false;
     *out = static_cast<int32_t>(d);
     return true;
 }
@@ -935,7 +935,7 @@ compoundOutcome applyCompound(int32_t code, int32_t index, conValue &l, conValue
         default:
             // The integer quotient only when it is exact and representable;
             // otherwise the real quotient, as "/" gives it (also for 0).
-            if (b != 0 && !(a == INT32_MIN && b == -1) && a % b == 0) {
+            if (exactQuotient(a, b)) {
                 l.lvalue = a / b;
             } else {
                 l.type = typeDbl;

@@ -13,3 +13,13 @@ inline int32_t wrapSub(int32_t a, int32_t b) {
 inline int32_t wrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+
+// Whether a / b is an integer that 32 bits hold (b not 0, not the one
+// quotient that overflows): the integer quotient of /=.
+inline bool exactQuotient(int32_t a, int32_t b) {
+    return b != 0 && !(a == INT32_MIN && b == -1) && a % b == 0;
+}
+
+// Whether a real converts to a 32-bit integer without undefined behaviour
+// (truncated toward zero); NaN does not.
+inline bool fitsInInt32(double d) { return d > -2147483649.0 && d < 2147483648.0; }

@@ -129,9 +129,8 @@ txString frameLines() {
     for (const txString &k : generator.knownNames)
         if (!generator.parameterNames.contains(k) && seen.insert(k).second) add(k);
     for (const txString &c : generator.constantDeclarations) {
-        // "davaveType <name> = <literal>"
-        const size_t start = c.find(' ') + 1, end = c.find(' ', start);
-        add(c.substr(start, end - start));
+        txString name, literal;
+        if (splitConstantDeclaration(c, name, literal)) add(name);
     }
     if (n == 0) return "\tdavaveFrame _frame(nullptr, 0);\n";
     return "\tdavaveType *const _frameValues[] = {" + list +
@@ -322,6 +321,14 @@ parserText constantTemporary(const txString &literal) {
     const txString t = newTemporaryName();
     generator.constantDeclarations.append("davaveType " + t + " = " + literal);
     return newParserText(t);
+}
+
+bool splitConstantDeclaration(const txString &declaration, txString &name, txString &literal) {
+    const size_t start = declaration.find(' ') + 1, end = declaration.find(" = ", start);
+    if (start == 0 || end == std::string::npos) return false;
+    name = declaration.substr(start, end - start);
+    literal = declaration.substr(end + 3);
+    return true;
 }
 
 parserText imaginaryTemporary(const txString &value) {

@@ -154,6 +154,9 @@ txString localTemporary();
 // A new constant temporary initialised with the C++ text of a literal; the
 // value is its name.
 parserText constantTemporary(const txString &literal);
+// The name and the literal of a constant declaration ("davaveType <name> =
+// <literal>"); false for any other text.
+bool splitConstantDeclaration(const txString &declaration, txString &name, txString &literal);
 // A new constant temporary holding the complex number 0 + value i.
 parserText imaginaryTemporary(const txString &value);
 

@@ -117,11 +117,8 @@ bool realLiteral(const std::string &s) {
 Names routineNames() {
     Names names;
     for (const txString &c : generator.constantDeclarations) {
-        // "davaveType <name> = <literal>"
-        const size_t start = c.find(' ') + 1, end = c.find(' ', start);
-        if (start == 0 || end == std::string::npos) continue;
-        const std::string name = c.substr(start, end - start);
-        const std::string literal = c.substr(end + 3);
+        txString name, literal;
+        if (!splitConstantDeclaration(c, name, literal)) continue;
         if (integerLiteral(literal))
             names.constants[name] = {true};
         else if (realLiteral(literal))
