@@ -25,7 +25,8 @@ struct compiledEntry {
     // only the slot of argumentCount is filled.
     void *entryPoints[compiledEntryPointCount] = {};
     // The library's caller of the entry point with argument slots:
-    // void (davaveType *slots, davaveType *result).
+    // void (davaveType *slots, davaveType *result, int count), count being
+    // the number of arguments the call passed.
     void *slotCaller = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // The compile procedure: hands the file name and the first of its options
-// /idl, /c, /reset to the compiled-code library.
+// /idl, /c, /reset to the compiled-code library, and /verbose, which has
+// the translated text and the compiler's command line shown.
 #include "davaveType.h"
 #include "entryPoints.h"
 #include "procedureDispatcher.h"
@@ -10,6 +11,6 @@ bool procedureCompile(procedureArguments &args) {
                             : args.option(1) ? "c"
                             : args.option(2) ? "reset"
                                              : "";
-    davaveProcedure_compile(davaveType(args.value(1)), option);
+    davaveProcedure_compile(davaveType(args.value(1)), option, args.option(3) ? "verbose" : "");
     return true;
 }

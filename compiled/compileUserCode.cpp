@@ -303,12 +303,24 @@ void endInterruptedCommand() {
 // Builds, loads and registers one translated routine. False when a name
 // clash ends the command (its message printed); failures of the build
 // throw.
-bool buildRoutine(const translatedRoutine &routine) {
+// idlFile names the IDL file the routine comes from (empty for other
+// files): a clash then names the file and the routine's line.
+bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString &idlFile) {
     const bool function = routine.kind == 1;
     const int clash = function ? checkCompiledFunctionName(routine.name)
                                : checkCompiledProcedureName(routine.name);
     if (clash != 0) {
-        tx_output(clashMessage(function, clash), routine.name.c_str());
+        const int line = idlFile.empty() ? 0 : idlRoutineLine(routine.name);
+        if (line <= 0) {
+            tx_output(clashMessage(function, clash), routine.name.c_str());
+            return false;
+        }
+        // The message without its line end, then the file and the line.
+        txString message = clashMessage(function, clash);
+        message = message.substr(0, message.size() - 1);
+        const size_t at = message.find("%s");
+        message = message.substr(0, at) + routine.name + message.substr(at + 2);
+        tx_output("%s (IDL file %s, line %d)\n", message.c_str(), idlFile.c_str(), line);
         return false;
     }
     std::vector<compiledEntry> &table = function ? compiledFunctions : compiledProcedures;
@@ -359,7 +371,7 @@ bool buildRoutine(const translatedRoutine &routine) {
     }
     txString command;
     for (const txString &a : argv) command += a + " ";
-    tx_output("%s\n", command.c_str());
+    if (verbose) tx_output("%s\n", command.c_str());
     const txString log = tmp + routine.name + ".log";
     const compilerOutcome outcome = runCompiler(argv, tmp, log);
     if (outcome == compilerOutcome::failed) reportCompilerErrors(routine, log);
@@ -424,7 +436,12 @@ void resetCompiledCode() {
 }
 
 void davaveProcedure_compile(davaveType arg0, txString option1) {
+    davaveProcedure_compile(arg0, option1, "");
+}
+
+void davaveProcedure_compile(davaveType arg0, txString option1, txString option2) {
     checkProcedureArguments("compile", arg0);
+    const bool verbose = option2 == "verbose";
     if (option1 == "reset") {
         resetCompiledCode();
         return;
@@ -451,13 +468,18 @@ void davaveProcedure_compile(davaveType arg0, txString option1) {
 
     try {
         if (option1 == "idl")
-            translateIdlFile(file);
+            translateIdlFile(file, verbose);
         else if (option1 == "c")
             importCppFile(file);
         else
             translateScriptFile(file);
     } catch (const davaveTypeException &) {
-        tx_output(">>> Parsing davave-script failed.\n");
+        if (option1 != "idl")
+            tx_output(">>> Parsing davave-script failed.\n");
+        else if (idlRefusedLine() > 0)
+            tx_output(">>> Parsing IDL file %s failed at line %d.\n", file.c_str(), idlRefusedLine());
+        else
+            tx_output(">>> Parsing IDL file %s failed.\n", file.c_str());
         return;
     } catch (const translationInterrupted &) {
         endInterruptedCommand();
@@ -466,6 +488,6 @@ void davaveProcedure_compile(davaveType arg0, txString option1) {
     while (!translatedRoutines.empty()) {
         const translatedRoutine routine = translatedRoutines.front();
         translatedRoutines.pop_front();
-        if (!buildRoutine(routine)) return;
+        if (!buildRoutine(routine, verbose, option1 == "idl" ? file : txString())) return;
     }
 }

@@ -3,6 +3,7 @@
 // rules, truth values, 0-based indices and "nothing found" results.
 #include "entriesIdl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -207,6 +208,32 @@ txint64 positionOf(double index) { return static_cast<txint64>(std::trunc(index)
 
 [[noreturn]] void outOfRange() {
     refuse("Attempt to subscript an array with an index that is out of range.");
+}
+
+// The position of an element of an index array, clipped to the array as
+// IDL clips index arrays: below the first element the first, past the end
+// the last.
+txint64 clippedPosition(double index, const Fits &f) {
+    const txint64 at = positionOf(index);
+    if (at < 0 || f.elementCount < 1) return 0;
+    return at >= f.elementCount ? f.elementCount - 1 : at;
+}
+
+// The bounds of a subscript of v with one pair (low, high) per axis, a
+// whole axis -1, -1: the pairs beyond v's axes are dropped when each
+// names the only element of such an axis (0, 0:0 or *), as IDL allows;
+// any other index there is out of range.
+std::vector<davaveType> ownAxes(const davaveType &v, std::vector<davaveType> bounds) {
+    const size_t axes = isArray(v) ? static_cast<size_t>(std::max<txint64>(v.fvalue->naxis[0], 1)) : 0;
+    while (bounds.size() / 2 > std::max<size_t>(axes, 1)) {
+        const davaveType &lo = bounds[bounds.size() - 2], &hi = bounds.back();
+        if (!lo.isReal() || !hi.isReal()) refuse("subscript: Wrong argument type.");
+        const bool whole = lo.toDouble() == -1 && hi.toDouble() == -1;
+        if (!whole && (positionOf(lo.toDouble()) != 0 || positionOf(hi.toDouble()) != 0))
+            outOfRange();
+        bounds.resize(bounds.size() - 2);
+    }
+    return bounds;
 }
 
 // Stores the value at a 0-based storage position of the array.
@@ -422,40 +449,98 @@ davaveType davaveFunction_idltruth(davaveType a) {
     return davaveType(truthOf(o.at(0), o.integer) ? 1 : 0);
 }
 
-davaveType davaveFunction_idlconcat(davaveType a) {
-    if (isString(a) || a.type == typeStrarr) {
-        davaveType r;
-        r.initappend(&a);
-        return r;
-    }
-    return davaveFunction_idlconcat(a, davaveType());
+namespace {
+
+// The lengths of the first three axes of a number (1 x 1 x 1) or an
+// array (a vector of n is n x 1 x 1), and its axis count.
+struct extent {
+    txint64 n[3] = {1, 1, 1};
+    int axes = 0;
+};
+
+extent extentOf(const operand &o) {
+    extent e;
+    if (!o.array) return e;
+    e.n[0] = o.array->naxis[1];
+    e.n[1] = o.array->axisLength(2);
+    e.n[2] = o.array->axisLength(3);
+    e.axes = o.array->naxis[0];
+    return e;
 }
 
-davaveType davaveFunction_idlconcat(davaveType a, davaveType b) {
-    const bool textA = isString(a) || a.type == typeStrarr,
-               textB = isString(b) || b.type == typeStrarr;
-    if (textA || textB) {
-        if (!(textA && textB)) refuse("Unable to join strings and numbers in a bracketed list.");
+bool isText(const davaveType &v) { return isString(v) || v.type == typeStrarr; }
+
+// [a, b] (axis 0) or [[a], [b]] (axis 1) of IDL: the two are joined along
+// the axis; their other axes must agree. Two numbers or vectors give a
+// vector. The result is I4 when both are integers, else R8.
+davaveType joined(const davaveType &a, const davaveType &b, int axis) {
+    if (isText(a) || isText(b)) {
+        if (!(isText(a) && isText(b))) refuse("Unable to join strings and numbers in a bracketed list.");
         davaveType r;
         r.initappend(&a);
         r.append(&b);
         return r;
     }
-    const operand x = operandOf(a, "[]");
-    const bool second = b.type != typeUnknown;
-    const operand y = second ? operandOf(b, "[]") : operand();
-    const txint64 n = x.count + (second ? y.count : 0);
-    const bool integer = x.integer && (!second || y.integer);
-    Fits *out = newArrayLike(nullptr, n, integer ? Fits::I4 : Fits::R8);
-    for (txint64 i = 0; i < n; ++i) {
-        const double v = i < x.count ? x.at(i) : y.at(i - x.count);
-        if (integer)
-            out->i4data[i] = static_cast<int32_t>(v);
-        else
-            out->r8data[i] = v;
+    const operand x = operandOf(a, "[]"), y = operandOf(b, "[]");
+    const extent ex = extentOf(x), ey = extentOf(y);
+    for (int k = 0; k < 3; ++k)
+        if (k != axis && ex.n[k] != ey.n[k])
+            refuse("Unable to concatenate variables because the dimensions do not agree.");
+    extent out = ex;
+    out.n[axis] = ex.n[axis] + ey.n[axis];
+    const bool integer = x.integer && y.integer;
+    const int type = integer ? Fits::I4 : Fits::R8;
+    Fits *f = newTempFits();
+    const bool vector = out.n[1] == 1 && out.n[2] == 1;
+    const bool made = vector ? f->create(out.n[0], 1, type)
+                             : f->create(out.n[0], out.n[1], out.n[2], type);
+    if (!made) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
     }
-    return arrayValue(out);
+    // Storage order: axis 0 fastest. An element of the result comes from
+    // the first operand below its length along the axis, else from the
+    // second.
+    txint64 i = 0;
+    for (txint64 z = 0; z < out.n[2]; ++z)
+        for (txint64 yy = 0; yy < out.n[1]; ++yy)
+            for (txint64 xx = 0; xx < out.n[0]; ++xx, ++i) {
+                txint64 c[3] = {xx, yy, z};
+                const bool first = c[axis] < ex.n[axis];
+                if (!first) c[axis] -= ex.n[axis];
+                const extent &e = first ? ex : ey;
+                const txint64 at = c[0] + e.n[0] * (c[1] + e.n[1] * c[2]);
+                const double v = first ? x.at(at) : y.at(at);
+                if (integer)
+                    f->i4data[i] = static_cast<int32_t>(v);
+                else
+                    f->r8data[i] = v;
+            }
+    return arrayValue(f);
 }
+
+} // namespace
+
+davaveType davaveFunction_idlconcat(davaveType a) {
+    if (isText(a)) {
+        davaveType r;
+        r.initappend(&a);
+        return r;
+    }
+    // One item keeps its shape; a number becomes a vector of one element.
+    const operand x = operandOf(a, "[]");
+    if (x.array) return davaveFunction_idlcopy(a);
+    Fits *f = newArrayLike(nullptr, 1, x.integer ? Fits::I4 : Fits::R8);
+    if (x.integer)
+        f->i4data[0] = static_cast<int32_t>(x.number);
+    else
+        f->r8data[0] = x.number;
+    return arrayValue(f);
+}
+
+davaveType davaveFunction_idlconcat(davaveType a, davaveType b) { return joined(a, b, 0); }
+
+davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b) { return joined(a, b, 1); }
 
 davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     if (index.isReal()) {
@@ -477,7 +562,6 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
         // A number is an array of one element.
         Fits *out = newArrayLike(&list, n, v.type == typeCon ? Fits::I4 : Fits::R8);
         for (txint64 i = 0; i < n; ++i) {
-            if (positionOf(list.valueAt(i)) != 0) outOfRange();
             if (v.type == typeCon)
                 out->i4data[i] = v.lvalue;
             else
@@ -490,20 +574,120 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     const int type =
         f.bitpix == Fits::C16 || !isIntegerArray(f) && f.isIntegerType() ? Fits::R8 : f.bitpix;
     Fits *out = newArrayLike(&list, n, type);
-    for (txint64 i = 0; i < n; ++i) {
-        const txint64 at = positionOf(list.valueAt(i));
-        if (at < 0 || at >= f.elementCount) outOfRange();
-        storeAt(*out, i, f.valueAt(at));
-    }
+    for (txint64 i = 0; i < n; ++i) storeAt(*out, i, f.valueAt(clippedPosition(list.valueAt(i), f)));
     return arrayValue(out);
 }
 
+namespace {
+
+// The storage position, under the index base, of the element v[i, j, k]
+// given by numbers; subscripts beyond v's axes must be 0.
+davaveType elementIndex(const davaveType &v, const std::vector<davaveType> &indices) {
+    std::vector<davaveType> pairs;
+    for (const davaveType &d : indices) {
+        if (!d.isReal()) refuse("subscript: Wrong argument type.");
+        pairs.push_back(d);
+        pairs.push_back(d);
+    }
+    const std::vector<davaveType> own = ownAxes(v, pairs);
+    if (!isArray(v)) {
+        if (positionOf(own[0].toDouble()) != 0) outOfRange();
+        return davaveType(static_cast<int>(indexBase));
+    }
+    const Fits &f = *v.fvalue;
+    txint64 at = 0, stride = 1;
+    for (size_t k = 0; k < own.size(); k += 2) {
+        const txint64 n = f.axisLength(static_cast<int>(k / 2 + 1));
+        const txint64 p = positionOf(own[k].toDouble());
+        if (p < 0 || p >= n) outOfRange();
+        at += p * stride;
+        stride *= n;
+    }
+    return davaveType(static_cast<int>(at + indexBase));
+}
+
+} // namespace
+
 davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j) {
-    if (!isArray(v) || !i.isReal() || !j.isReal()) refuse("subscript: Wrong argument type.");
-    const txint64 x = positionOf(i.toDouble()), y = positionOf(j.toDouble());
-    if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
-    return davaveFunction_idlelement(
-        v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)));
+    return davaveFunction_idlelement(v, elementIndex(v, {i, j}));
+}
+
+davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j, davaveType k) {
+    return davaveFunction_idlelement(v, elementIndex(v, {i, j, k}));
+}
+
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
+    return davaveFunction_idlrange(v, x1, x2, davaveType(-1), davaveType(-1));
+}
+
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2) {
+    return davaveFunction_idlrange(v, x1, x2, y1, y2, davaveType(-1), davaveType(-1));
+}
+
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2, davaveType z1, davaveType z2) {
+    const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
+    // A number subscripted by its only element.
+    if (!isArray(v)) {
+        if (positionOf(b[0].toDouble()) != 0 && b[0].toDouble() != -1) outOfRange();
+        return v;
+    }
+    const davaveType part = b.size() == 2   ? extractrange(v, b[0], b[1])
+                            : b.size() == 4 ? extractrange(v, b[0], b[1], b[2], b[3])
+                                            : extractrange(v, b[0], b[1], b[2], b[3], b[4], b[5]);
+    // A range gives an array in IDL, also of one element, shaped by the
+    // counts along the axes (a column of a matrix stays 1 x n).
+    if (part.type == typeCon || part.type == typeDbl) return davaveFunction_idlconcat(part);
+    if (isArray(part)) {
+        txint64 n[3] = {1, 1, 1};
+        for (size_t k = 0; k < b.size(); k += 2) {
+            const bool whole = b[k].toDouble() == -1 && b[k + 1].toDouble() == -1;
+            n[k / 2] = whole ? v.fvalue->axisLength(static_cast<int>(k / 2 + 1))
+                             : positionOf(b[k + 1].toDouble()) - positionOf(b[k].toDouble()) + 1;
+        }
+        if (n[0] * n[1] * n[2] == part.fvalue->elementCount &&
+            (part.fvalue->naxis[1] != n[0] || part.fvalue->axisLength(2) != n[1]))
+            part.fvalue->reshape(n[0], n[1], n[2]);
+    }
+    return part;
+}
+
+namespace {
+
+// setrange counts its bounds from 1 whatever the index base.
+davaveType fromOne(const davaveType &bound, const davaveType &other) {
+    if (bound.isReal() && other.isReal() && bound.toDouble() == -1 && other.toDouble() == -1)
+        return bound;
+    if (!bound.isReal()) refuse("subscript: Wrong argument type.");
+    return davaveType(static_cast<int>(positionOf(bound.toDouble()) + 1));
+}
+
+} // namespace
+
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType value) {
+    davaveProcedure_idlsetrange(v, x1, x2, davaveType(-1), davaveType(-1), value);
+}
+
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
+                                 davaveType y2, davaveType value) {
+    davaveProcedure_idlsetrange(v, x1, x2, y1, y2, davaveType(-1), davaveType(-1), value);
+}
+
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
+                                 davaveType y2, davaveType z1, davaveType z2, davaveType value) {
+    const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
+    std::vector<davaveType> one;
+    for (size_t k = 0; k < b.size(); k += 2) {
+        one.push_back(fromOne(b[k], b[k + 1]));
+        one.push_back(fromOne(b[k + 1], b[k]));
+    }
+    if (one.size() == 2)
+        v.setrange(one[0], one[1], value);
+    else if (one.size() == 4)
+        v.setrange(one[0], one[1], one[2], one[3], value);
+    else
+        v.setrange(one[0], one[1], one[2], one[3], one[4], one[5], value);
 }
 
 davaveType davaveFunction_idlcopy(davaveType a) {
@@ -528,9 +712,8 @@ davaveType davaveFunction_idlcopy(davaveType a) {
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
-        const bool zero = index.isReal() ? positionOf(index.toDouble()) == 0
-                                         : isArray(index) && index.fvalue->elementCount == 1 &&
-                                               positionOf(index.fvalue->valueAt(0)) == 0;
+        // An index array is clipped to that one element.
+        const bool zero = index.isReal() ? positionOf(index.toDouble()) == 0 : isArray(index);
         if (!zero) outOfRange();
         const operand o = operandOf(value, "subscript");
         const double x = o.at(0);
@@ -554,15 +737,16 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
     if (o.array && o.count < list.elementCount)
         refuse("Array subscript must have the same size as the source expression.");
     for (txint64 i = 0; i < list.elementCount; ++i)
-        storeAt(f, positionOf(list.valueAt(i)), o.array ? o.at(i) : o.number);
+        storeAt(f, clippedPosition(list.valueAt(i), f), o.array ? o.at(i) : o.number);
 }
 
 void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType value) {
-    if (!isArray(v) || !i.isReal() || !j.isReal()) refuse("subscript: Wrong argument type.");
-    const txint64 x = positionOf(i.toDouble()), y = positionOf(j.toDouble());
-    if (x < 0 || y < 0 || x >= v.fvalue->naxis[1] || y >= v.fvalue->axisLength(2)) outOfRange();
-    davaveProcedure_idlsetelement(
-        v, davaveType(static_cast<int>(x + y * v.fvalue->naxis[1] + indexBase)), value);
+    davaveProcedure_idlsetelement(v, elementIndex(v, {i, j}), value);
+}
+
+void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType k,
+                                   davaveType value) {
+    davaveProcedure_idlsetelement(v, elementIndex(v, {i, j, k}), value);
 }
 
 davaveType davaveFunction_idltotal(davaveType a) {

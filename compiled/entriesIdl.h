@@ -49,25 +49,50 @@ davaveType davaveFunction_idlnot(davaveType a);
 davaveType davaveFunction_idltruth(davaveType a);
 
 // v[i] of IDL: a number i is the element at i (truncated), an array i the
-// elements it lists, in its order. A number v takes the index 0. Indices
-// outside v throw.
+// elements it lists, in its order, each clipped to v (below the first
+// element the first, past the end the last) as IDL clips index arrays. A
+// number v takes the index 0. A number index outside v throws.
 davaveType davaveFunction_idlelement(davaveType v, davaveType index);
 davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j);
+// v[i, j] and v[i, j, k] given by numbers: subscripts beyond v's axes must
+// be 0, as IDL allows; an index outside v throws.
+davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j, davaveType k);
+// v[x1:x2, y1:y2, z1:z2] of IDL, each pair counted from the index base, a
+// whole axis -1, -1: subscripts beyond v's axes must each name the only
+// element of such an axis (0, 0:0 or *) and are dropped, as IDL allows
+// (v[0, *] of a vector is its first element).
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2);
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2);
+davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2, davaveType z1, davaveType z2);
+// The same part of v set to value.
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType value);
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
+                                 davaveType y2, davaveType value);
+void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
+                                 davaveType y2, davaveType z1, davaveType z2, davaveType value);
 // The value of a variable as a new value: IDL's assignment b = a copies
 // (an array or a string gets a payload of its own).
 davaveType davaveFunction_idlcopy(davaveType a);
 // v[i] = value, v[i, j] = value: a number index stores value there (an
 // array value is stored element by element from that position on, as IDL
 // does); an index array stores a number at every listed position, or an
-// array element by element. The value is converted to v's element type.
+// array element by element, its positions clipped to v as when reading.
+// The value is converted to v's element type.
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value);
 void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType value);
+void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType k,
+                                   davaveType value);
 
-// A bracketed list of IDL: numbers and vectors joined into one vector (I4
-// when all are integers, else R8); strings and string arrays into a
-// string array. One operand gives a vector of its elements.
+// A bracketed list of IDL: [a, b] joins numbers, vectors and arrays along
+// the first axis, [[a], [b]] (concatrows) along the second; the other axes
+// must agree (a vector of n counts as n x 1). The result is I4 when all
+// are integers, else R8; strings and string arrays join into a string
+// array. One operand gives a new array of its elements in its shape.
 davaveType davaveFunction_idlconcat(davaveType a);
 davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
+davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b);
 
 // total, min and max of IDL: the sum (a real) and the extremes of the
 // elements of a number or an array; min and max of integers stay

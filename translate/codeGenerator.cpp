@@ -99,17 +99,25 @@ const translatedRoutine *routineNamed(const txString &name) {
 
 // The caller of the routine with argument slots: compiled code runs with
 // the platform's own calling convention, so the interpreter hands the slots
-// to this function, which passes each one to the routine (a by-reference
-// parameter gets the slot itself).
+// and the count of arguments the call passed to this function, which
+// passes each slot to the routine (a by-reference parameter gets the slot
+// itself). A routine translated from IDL also takes the count (its
+// N_params); its parameters beyond the count are fresh undefined values.
 txString slotCaller(const translatedRoutine &r) {
+    const bool counted = r.declaration.find("int _np = ") != std::string::npos;
     txString text = "\n// the call with argument slots\n";
-    text += "extern \"C\" void " + slotCallerName(r.name) + "(davaveType *s, davaveType *r) {\n\t";
+    text += "extern \"C\" void " + slotCallerName(r.name) + "(davaveType *s, davaveType *r, int n) {\n\t";
+    if (counted && r.nargs > 0) text += "davaveType u[" + txString::number(r.nargs) + "];\n\t";
+    if (!counted) text += "(void)n;\n\t";
     text += r.kind == 1 ? "*r = " : "(void)r;\n\t";
     text += r.name + "(";
     for (int k = 0; k < r.nargs; ++k) {
         if (k > 0) text += ", ";
-        text += "s[" + txString::number(k) + "]";
+        const txString slot = "s[" + txString::number(k) + "]";
+        const txString k1 = txString::number(k);
+        text += counted ? txString("(n > " + k1 + " ? " + slot + " : u[" + k1 + "])") : slot;
     }
+    if (counted) text += txString(r.nargs > 0 ? ", " : "") + "n";
     text += ");\n}\n";
     return text;
 }

@@ -66,18 +66,19 @@ parserText compared(parserText a, const char *op, parserText b) {
 %token PLUSEQ 279 MINUSEQ 280 MULEQ 281 DIVEQ 282 INCR 283 DECR 284
 %token LT 285 GT 286 ANDAND 287 OROR 288
 
-// IDL's order, loosest first: ?:, then && ||, ~, and or, the comparisons,
-// + - and the > < operators, * / mod #, unary minus, ^, subscripts.
+// IDL's order, loosest first: ?:, then && ||, and or, the comparisons,
+// + - and the > < operators, * / mod #, unary minus and ~, ^, subscripts.
+// ~ takes the operand next to it as IDL does (~a and ~b is (~a) and (~b)),
+// not the loose level IDL's table of operators gives it.
 %nonassoc LOWER_THAN_ELSE
 %nonassoc ELSE
 %right '?' ':'
 %left ANDAND OROR
-%right '~'
 %left AND OR
 %left EQ NE LT LE GT GE
 %left '+' '-' '<' '>'
 %left '*' '/' '%' '#'
-%right UMINUS
+%right UMINUS '~'
 %left '^'
 %left '['
 
@@ -200,6 +201,7 @@ new_variable
 proc_call
     : proc_head                 { $$ = $1; }
     | proc_head expression      { $$ = text({$1, argumentMark, $2}); }
+    | proc_head new_variable    { $$ = text({$1, argumentMark, $2}); }
     | proc_call ',' expression  { $$ = text({$1, argumentMark, $3}); }
     | proc_call ',' new_variable { $$ = text({$1, argumentMark, $3}); }
     | proc_call ',' simple_assignment { idlRefuse("keyword arguments are not translated"); }
@@ -214,7 +216,7 @@ expression
     | VARIABLE                  { $$ = $1; }
     | '-' expression %prec UMINUS { $$ = text({"davaveFunction_idlnegate(", $2, ")"}); }
     | '+' expression %prec UMINUS { $$ = $2; }
-    | '~' expression            { $$ = text({"davaveFunction_idlnot(", $2, ")"}); }
+    | '~' expression %prec UMINUS { $$ = text({"davaveFunction_idlnot(", $2, ")"}); }
     | expression '+' expression { $$ = text({"davaveFunction_idladd(", $1, ", ", $3, ")"}); }
     | expression '-' expression { $$ = text({"davaveFunction_idlsubtract(", $1, ", ", $3, ")"}); }
     | expression '*' expression { $$ = text({"davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }

@@ -14,6 +14,7 @@
 #include "compiledEntry.h"
 #include "davaveType.h"
 #include "idl2c.h"
+#include "idlTranslator.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -275,7 +276,14 @@ void idlCheckName(const txString &name, bool routine) {
         idlRefuse(("the name " + name + " is not translated (it is a word of C++)").c_str());
 }
 
+namespace {
+int refusedLine = 0;
+}
+
+int idlRefusedLine() { return refusedLine; }
+
 void idlRefuseAt(int line, const txString &message) {
+    refusedLine = line;
     idl2cEndEchoLine();
     tx_output("line %d: %s\n", line, message.c_str());
     throw davaveTypeException(message.c_str());
@@ -365,10 +373,9 @@ txString idlProcedureCall(const txString &call) {
 
 namespace {
 
-// The bounds of the range operations for the items, each truncated as IDL
-// truncates an index, followed by the shift (extractrange counts under the
-// index base, setrange from 1); a whole axis is -1, -1.
-txString rangeBounds(const std::vector<subscriptItem> &items, const char *shift) {
+// The bounds of the range entry points for the items, each truncated as
+// IDL truncates an index; a whole axis is -1, -1.
+txString rangeBounds(const std::vector<subscriptItem> &items) {
     txString bounds;
     for (const subscriptItem &item : items) {
         if (!bounds.empty()) bounds += ", ";
@@ -393,8 +400,7 @@ txString rangeBounds(const std::vector<subscriptItem> &items, const char *shift)
                 }
             }
         }
-        bounds += "davaveFunction_idlfix(" + lo + ")" + shift + ", davaveFunction_idlfix(" + hi +
-                  ")" + shift;
+        bounds += "davaveFunction_idlfix(" + lo + "), davaveFunction_idlfix(" + hi + ")";
     }
     return bounds;
 }
@@ -419,17 +425,28 @@ std::vector<subscriptItem> subscriptItems(const txString &value, const txString 
     return items;
 }
 
+// Whether every subscript names one element (v[i], v[i, j], v[i, j, k]).
+bool allSingle(const std::vector<subscriptItem> &items) {
+    for (const subscriptItem &item : items)
+        if (item.kind != '%') return false;
+    return true;
+}
+
+txString joinedItems(const std::vector<subscriptItem> &items) {
+    txString out;
+    for (const subscriptItem &item : items) out += (out.empty() ? "" : ", ") + item.text;
+    return out;
+}
+
 } // namespace
 
 txString idlSubscriptRead(const txString &value, const txString &marked) {
     const std::vector<subscriptItem> items = subscriptItems(value, marked);
     if (items.size() == 1 && items[0].kind == '%')
         return "davaveFunction_idlelement(" + value + ", " + items[0].text + ")";
-    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
-        return "davaveFunction_idlelement(" + value + ", " + items[0].text + ", " + items[1].text +
-               ")";
     if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
-    return "extractrange(" + value + ", " + rangeBounds(items, "") + ")";
+    if (allSingle(items)) return "davaveFunction_idlelement(" + value + ", " + joinedItems(items) + ")";
+    return "davaveFunction_idlrange(" + value + ", " + rangeBounds(items) + ")";
 }
 
 txString idlSubscriptStore(const txString &variable, const txString &marked,
@@ -438,28 +455,34 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
     if (items.size() == 1 && items[0].kind == '%')
         return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " + value +
                ")";
-    if (items.size() == 2 && items[0].kind == '%' && items[1].kind == '%')
-        return "davaveProcedure_idlsetelement(" + variable + ", " + items[0].text + ", " +
-               items[1].text + ", " + value + ")";
     if (items.size() > 3) idlRefuse("more than three subscripts are not translated");
-    // setrange takes 1-based bounds whatever the index base, and IDL
-    // counts from 0.
-    return variable + ".setrange(" + rangeBounds(items, "+1") + ", " + value + ")";
+    if (allSingle(items))
+        return "davaveProcedure_idlsetelement(" + variable + ", " + joinedItems(items) + ", " +
+               value + ")";
+    return "davaveProcedure_idlsetrange(" + variable + ", " + rangeBounds(items) + ", " + value +
+           ")";
 }
 
 txString idlConstructor(const txString &marked) {
+    // A bracketed list is marked by a comment at its front: "/*[*/" for a
+    // list, "/*[[*/" for a list of lists.
+    static const txString list = "/*[*/", lists = "/*[[*/";
     const std::vector<subscriptItem> items = itemsOf(marked);
     bool rows = !items.empty(), strings = false;
     for (const subscriptItem &item : items) {
         if (item.kind != '%') idlRefuse("a range or * in a bracketed list is not translated");
-        if (item.text.compare(0, 5, "/*[*/") != 0) rows = false;
+        if (item.text.compare(0, lists.size(), lists) == 0)
+            idlRefuse("bracketed lists nested three deep are not translated");
+        if (item.text.compare(0, list.size(), list) != 0) rows = false;
         if (stringConstants.count(item.text)) strings = true;
     }
-    // A list of lists is an array of rows; strings are a string array.
-    if (rows || strings) return "/*[*/" + buildCreateCall(marked);
+    // A list of strings is a string array, built row by row.
+    if (strings) return list + buildCreateCall(marked);
+    // IDL joins the items of a list along the first axis, and the lists
+    // of a list of lists along the second.
+    const char *const join = rows ? "davaveFunction_idlconcatrows(" : "davaveFunction_idlconcat(";
     txString out = items[0].text;
-    if (items.size() == 1) return "/*[*/davaveFunction_idlconcat(" + out + ")";
-    for (size_t i = 1; i < items.size(); ++i)
-        out = "davaveFunction_idlconcat(" + out + ", " + items[i].text + ")";
-    return "/*[*/" + out;
+    if (items.size() == 1) return (rows ? lists : list) + "davaveFunction_idlconcat(" + out + ")";
+    for (size_t i = 1; i < items.size(); ++i) out = join + out + ", " + items[i].text + ")";
+    return (rows ? lists : list) + out;
 }

@@ -218,9 +218,19 @@ void dropRoutinesFrom(size_t first) {
     }
 }
 
+// The header lines of the routines of the file last translated.
+std::vector<std::pair<txString, int>> headerLines;
+
 } // namespace
 
-int translateIdlFile(const txString &path) {
+int idlRoutineLine(const txString &name) {
+    for (const auto &h : headerLines)
+        if (h.first == name) return h.second;
+    return 0;
+}
+
+int translateIdlFile(const txString &path, bool echo) {
+    headerLines.clear();
     txString raw;
     if (!readSourceText(path, raw)) {
         tx_output(">>> Could not open script-file for reading\n");
@@ -251,6 +261,7 @@ int translateIdlFile(const txString &path) {
         sourceLines.push_back(lines[i]);
         txString name;
         const int kind = routineHeaderOf(code, name);
+        if (kind != 0) headerLines.emplace_back(name, static_cast<int>(i + 1));
         if (kind == 1) functions.push_back(name);
         if (kind == 2) procedures.push_back(name);
         if (kind != 0 && code.find('=') != std::string::npos) {
@@ -269,9 +280,12 @@ int translateIdlFile(const txString &path) {
     idlSetSource(sourceLines, functions, procedures);
 
     // The cleaned text, before and after the translation, on the standard
-    // output: what the scanner read, for whoever debugs a translation.
-    std::printf("idl2c ==> %s\n", cleaned.c_str());
-    std::fflush(stdout);
+    // output when asked for: what the scanner read, for whoever debugs a
+    // translation.
+    if (echo) {
+        std::printf("idl2c ==> %s\n", cleaned.c_str());
+        std::fflush(stdout);
+    }
     idl2cResetScanner();
     clearRoutineState();
     const size_t before = translatedRoutines.size();
@@ -293,7 +307,9 @@ int translateIdlFile(const txString &path) {
     idl2cReleaseInput();
     releaseParserTexts();
     idl2cEndEchoLine();
-    std::printf("idl2c ==> %s\n", cleaned.c_str());
-    std::fflush(stdout);
+    if (echo) {
+        std::printf("idl2c ==> %s\n", cleaned.c_str());
+        std::fflush(stdout);
+    }
     return 0;
 }

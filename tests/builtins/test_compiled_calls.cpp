@@ -10,15 +10,15 @@ namespace {
 int calls = 0;
 
 // Stand-ins of a library's slot callers.
-void addSlots(davaveType *s, davaveType *r) {
+void addSlots(davaveType *s, davaveType *r, int) {
     ++calls;
     *r = s[0] + s[1];
     s[1] = davaveType(7); // a by-reference parameter changes its slot
 }
-void countCall(davaveType *, davaveType *) { ++calls; }
+void countCall(davaveType *, davaveType *, int) { ++calls; }
 
 compiledEntry &fakeEntry(std::vector<compiledEntry> &table, const char *name, int count,
-                         void (*caller)(davaveType *, davaveType *)) {
+                         void (*caller)(davaveType *, davaveType *, int)) {
     compiledEntry e;
     e.name = name;
     e.argumentCount = count;

@@ -86,7 +86,8 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
                           "  v = v + n  /* through the reference */\n"
                           "  if (n > 1) { v = v + twice(50) }\n"
                           "}\n");
-    const std::vector<std::string> lines = run("compile \"f.davave\"\n"
+    // /verbose shows the compiler's command line.
+    const std::vector<std::string> lines = run("compile \"f.davave\", /verbose\n"
                                                "y = twice(21)\n"
                                                "print y\n"
                                                "a = 1\n"
@@ -239,7 +240,7 @@ TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
     writeFile("m.davave",
               "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n");
     const std::vector<std::string> lines =
-        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+        run("compile \"m.davave\", /verbose\nprint \"--after--\"\nz = usesmissing(1)\n");
     ASSERT_GE(lines.size(), 4u) << joined(lines);
     EXPECT_EQ(lines[0].rfind("g++ ", 0), 0u) << joined(lines);
     EXPECT_EQ(
@@ -329,7 +330,7 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     ASSERT_TRUE(console.waitFor("126 pgplot procedures registered."));
     console.send("print 1");
     ASSERT_TRUE(console.waitFor("1"));
-    console.send("compile \"big.davave\"");
+    console.send("compile \"big.davave\", /verbose");
     ASSERT_TRUE(console.waitFor("g++ "));
     const std::string directory = buildDirectoryOf(console.matched());
     struct stat st {};
@@ -507,7 +508,7 @@ TEST_F(CompileConsole, NoCompilerAfterTheSourceCannotBeWritten) {
     writeFile("two.davave", "function two, x {\n  two = 2\n}\n");
     ConsoleProcess console(dir_);
     ASSERT_GT(console.pid(), 0);
-    console.send("compile \"one.davave\"");
+    console.send("compile \"one.davave\", /verbose");
     ASSERT_TRUE(console.waitFor("g++ "));
     const std::string directory = buildDirectoryOf(console.matched());
     ASSERT_TRUE(console.waitFor("Compiled function one"));

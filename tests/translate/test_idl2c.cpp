@@ -112,18 +112,19 @@ const IdlCase idlCases[] = {
      "i<=_c2 : i>=_c2; "
      "davaveStatementEnd(), i+=_c3)x=davaveFunction_idladd(x, i);\n",
      true},
-    // setrange counts from 1 whatever the index base: IDL's bounds
-    // (truncated as IDL truncates them) move up by one.
+    // Ranges go to the IDL range entry points, their bounds truncated as
+    // IDL truncates them; a whole axis is -1, -1.
     {"pro", "a[1:2, 3] = 0",
-     "\ta.setrange(davaveFunction_idlfix(_c0)+1, davaveFunction_idlfix(_c1)+1, "
-     "davaveFunction_idlfix(_c2)+1, davaveFunction_idlfix(_c2)+1, _c3);\n",
+     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c1), "
+     "davaveFunction_idlfix(_c2), davaveFunction_idlfix(_c2), _c3);\n",
      true},
     {"pro", "a[*, f2(b, c)] = x",
-     "\ta.setrange(-1, -1, davaveFunction_idlfix(f2(b, c, 2))+1, davaveFunction_idlfix(f2(b, c, "
-     "2))+1, x);\n",
+     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(f2(b, c, 2)), "
+     "davaveFunction_idlfix(f2(b, c, 2)), x);\n",
      true},
     {"pro", "b = a[*, 2]",
-     "\tb=extractrange(a, -1, -1, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c0));\n",
+     "\tb=davaveFunction_idlrange(a, -1, -1, davaveFunction_idlfix(_c0), "
+     "davaveFunction_idlfix(_c0));\n",
      true},
     // One subscript counts from 0 and takes an index array as well.
     {"pro", "b = a[2]", "\tb=davaveFunction_idlelement(a, _c0);\n", true},
@@ -153,8 +154,8 @@ const IdlCase idlCases[] = {
      "_c0), _c1));\n",
      true},
     {"pro", "a[2, *] *= x",
-     "\ta.setrange(davaveFunction_idlfix(_c0)+1, davaveFunction_idlfix(_c0)+1, -1, -1, "
-     "davaveFunction_idlmultiply(extractrange(a, davaveFunction_idlfix(_c0), "
+     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c0), "
+     "-1, -1, davaveFunction_idlmultiply(davaveFunction_idlrange(a, davaveFunction_idlfix(_c0), "
      "davaveFunction_idlfix(_c0), -1, -1), x));\n",
      true},
     {"pro", "y = x mod 3", "\ty=davaveFunction_idlmod(x, _c0);\n", true},
@@ -165,13 +166,13 @@ const IdlCase idlCases[] = {
      "\ty=davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idlmath(\"alog10\", x), "
      "davaveFunction_idlmath(\"sqrt\", a)), davaveFunction_idlatan2(x, a));\n",
      true},
-    // A list of numbers and vectors is one vector; a list of lists
-    // and a list of strings are built row by row.
+    // A list joins its items along the first axis, a list of lists
+    // along the second; a list of strings is built row by row.
     {"pro", "v = [1, 2.5, a]",
      "\tv=/*[*/davaveFunction_idlconcat(davaveFunction_idlconcat(_c0, _c1), a);\n", true},
     {"pro", "v = [[1, 2], [3, 4]]",
-     "\tv=/*[*/CREATE(2, &(/*[*/davaveFunction_idlconcat(_c0, _c1)), "
-     "&(/*[*/davaveFunction_idlconcat(_c2, _c3)));\n",
+     "\tv=/*[[*/davaveFunction_idlconcatrows(/*[*/davaveFunction_idlconcat(_c0, _c1), "
+     "/*[*/davaveFunction_idlconcat(_c2, _c3));\n",
      true},
     {"pro", "v = ['a', 'b']", "\tv=/*[*/CREATE(2, &(_c0), &(_c1));\n", true},
     {"pro", "while (x lt 10) do x = x + 1",
@@ -217,7 +218,14 @@ const IdlCase idlCases[] = {
      "davaveFunction_idladd(_c0, _c1), _c2), _c3), _c4), _c5);\n",
      true},
     {"pro", ";", "", true},
-    {"pro", "On_error, 2\ncompile_opt idl2", "", true},
+    {"pro", "On_error, 2\ncompile_opt idl2", "", true},    {"pro", "v = [[a]]", "\tv=/*[[*/davaveFunction_idlconcat(/*[*/davaveFunction_idlconcat(a));\n",
+     true},
+    // An undefined name passed first to a procedure is an output argument.
+    {"pro", "show, t, x", "\tshow(t, x, 2);", true},
+    // ~ takes the operand next to it.
+    {"pro", "c = ~a and ~b",
+     "\tc=davaveFunction_idland(davaveFunction_idlnot(a), davaveFunction_idlnot(b));\n", true},
+    {"pro", "c = ~a + 1", "\tc=davaveFunction_idladd(davaveFunction_idlnot(a), _c0);\n", true},
 };
 
 TEST_F(IdlTranslation, StatementsGiveTheirCode) {
@@ -280,6 +288,7 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
         {"y = a # b", "the # operator is not translated"},
         {"y = total(a, /double)", "keyword arguments are not translated"},
         {"y = a[1, 2, 3, b]", "more than three subscripts are not translated"},
+        {"y = [[[1]], [[2]]]", "bracketed lists nested three deep are not translated"},
         {"y = nosuch(a)", "no built-in function nosuch"},
         {"y = !values.f_nan", "structures are not translated"},
         {"y = !c", "the system variable !c is not translated"},

@@ -59,19 +59,20 @@ TEST_F(IdlConsole, MessagesWithoutBuilding) {
     for (const std::string &line : after(r, "--start--"))
         if (line.rfind(">>>", 0) == 0 || line.rfind("line ", 0) == 0 || line.rfind("--", 0) == 0)
             messages.push_back(line);
+    // The clash and the refusal name the file and the line; the last line
+    // names IDL.
     const std::vector<std::string> expected = {
         ">>> File nothere.pro doesn't exist!",
         "--1--",
-        ">>> \"sin\" exists already as builtin function!",
+        ">>> \"sin\" exists already as builtin function! (IDL file clash.pro, line 1)",
         "--2--",
         "line 2: \"y = z + 1\" is not translated",
-        ">>> Parsing davave-script failed.",
+        ">>> Parsing IDL file bad.pro failed at line 2.",
         "--3--",
     };
     EXPECT_EQ(messages, expected) << r.output;
-    // The cleaned program text is shown as the scanner reads it.
-    EXPECT_TRUE(has(r, "idl2c ==> function sin, x;")) << r.output;
-    EXPECT_TRUE(has(r, "  sin = x;")) << r.output;
+    // The cleaned program text is not shown unless asked for.
+    for (const std::string &line : r.lines) EXPECT_EQ(line.find("idl2c ==> "), std::string::npos);
     EXPECT_EQ(access((dir_ + "/broken.cpp").c_str(), F_OK), -1);
 }
 
@@ -152,6 +153,44 @@ TEST_F(IdlConsole, CompiledRoutinesRunAsBuiltins) {
         "   828", // 8 * 100 + 2 * (2 + 3 + 4 + 5)
     };
     EXPECT_EQ(results, expected) << joined(results) << r.output;
+}
+
+} // namespace
+
+namespace {
+
+// A compile that succeeds says only what it compiled; /verbose adds the
+// cleaned text the translation read and the compiler's command line.
+TEST_F(IdlConsole, SuccessPrintsOnlyWhatWasCompiledUnlessVerbose) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("q.pro", "function quiet, x\n  return, x + 1\nend\n");
+    writeFile("q.davave", "function dquiet, x {\n  dquiet = x + 1\n}\n");
+    const ConsoleRun r = run("compile \"q.pro\", /idl\n"
+                             "compile \"q.davave\"\n"
+                             "print \"--verbose--\"\n"
+                             "compile \"q.pro\", /idl, /verbose\n"
+                             "print \"--end--\"\n");
+    std::vector<std::string> quiet, verbose;
+    bool inVerbose = false;
+    for (const std::string &line : after(r, "--start--")) {
+        if (line == "--verbose--") {
+            inVerbose = true;
+            continue;
+        }
+        if (line == "--end--") break;
+        (inVerbose ? verbose : quiet).push_back(line);
+    }
+    EXPECT_EQ(quiet, (std::vector<std::string>{"Compiled function quiet", "Compiled function dquiet"}))
+        << r.output;
+    ASSERT_FALSE(verbose.empty()) << r.output;
+    EXPECT_EQ(verbose.front(), "idl2c ==> function quiet, x;") << r.output;
+    EXPECT_TRUE(has(r, "Compiled function quiet")) << r.output;
+    bool command = false;
+    for (const std::string &line : verbose)
+        if (line.rfind("g++ -shared ", 0) == 0 && line.find(" quiet.cpp ") != std::string::npos)
+            command = true;
+    EXPECT_TRUE(command) << joined(verbose);
+    EXPECT_EQ(verbose.back(), "Compiled function quiet") << joined(verbose);
 }
 
 } // namespace

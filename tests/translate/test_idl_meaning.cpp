@@ -239,6 +239,169 @@ TEST_F(IdlMeaning, RoutinesGiveIdlValues) {
     }
 }
 
+// Routines whose values depend on IDL's treatment of arrays and
+// arguments: trailing subscripts of one element, joining by brackets,
+// output arguments, clipped index arrays, optional parameters, and ~.
+const char *const arraysProgram =
+    // v[0, *] of a vector is its first element (IDL accepts subscripts of
+    // the only element of axes beyond the array's own).
+    "function trail, v\n"
+    "  w = v[0, *]\n"
+    "  s = size(w)\n"
+    "  return, s[0]*1000 + s[1]*100 + w[0]\n"
+    "end\n"
+    "function trailall, v\n"
+    "  return, total(v[*, 0]) + 100*v[2, 0, 0]\n"
+    "end\n"
+    "function trailset, v\n"
+    "  w = v\n"
+    "  w[1, *] = 5\n"
+    "  return, total(w)\n"
+    "end\n"
+    "function trail2d, k\n"
+    "  a = [[1, 2], [3, 4], [5, 6]]\n"
+    "  return, a[1, k, 0]\n"
+    "end\n"
+    // [b, c] joins along the first axis, [[b], [c]] along the second.
+    "function mat23\n"
+    "  return, [[1, 2], [3, 4], [5, 6]]\n"
+    "end\n"
+    "function columns\n"
+    "  a = mat23()\n"
+    "  b = a[0, *]\n"
+    "  c = a[1, *]\n"
+    "  return, [b, c]\n"
+    "end\n"
+    "function stacked, v\n"
+    "  return, [[v], [v]]\n"
+    "end\n"
+    "function widened\n"
+    "  a = mat23()\n"
+    "  return, [a, a]\n"
+    "end\n"
+    // An undefined variable as the first argument is an output argument.
+    "pro setit, t\n"
+    "  t = 5\n"
+    "end\n"
+    "function fromout\n"
+    "  setit, t\n"
+    "  return, t\n"
+    "end\n"
+    // Index arrays clip to the array.
+    "function clipset, n\n"
+    "  a = fltarr(n)\n"
+    "  i = [1, 2, 3]\n"
+    "  a[i] = 9.0\n"
+    "  return, a\n"
+    "end\n"
+    "function clipread, a\n"
+    "  return, a[[-1, 1, 7]]\n"
+    "end\n"
+    // Missing trailing parameters are undefined; N_params counts what was
+    // passed.
+    "function opt3, a, b, c\n"
+    "  if n_params() lt 2 then b = 10\n"
+    "  if n_params() lt 3 then c = 100\n"
+    "  return, a + b + c + n_params()*1000\n"
+    "end\n"
+    "function opt3of1, a\n"
+    "  return, opt3(a)\n"
+    "end\n"
+    "function opt3of2, a, b\n"
+    "  return, opt3(a, b)\n"
+    "end\n"
+    "function undef2, a, b\n"
+    "  return, n_elements(b)*10 + n_params()\n"
+    "end\n"
+    // ~ takes the operand next to it.
+    "function notand, a, b\n"
+    "  return, ~a and ~b\n"
+    "end\n"
+    "function notplus, a\n"
+    "  return, ~a + 1\n"
+    "end\n"
+    "function noteq, a, b\n"
+    "  return, ~a eq b\n"
+    "end\n"
+    "function elem, a, k\n"
+    "  return, a[k]\n"
+    "end\n"
+    "function dims, a\n"
+    "  return, size(a)\n"
+    "end\n";
+
+const valueRow arrayRows[] = {
+    {"print, trail([7,8,9]), trailall([7,8,9]), trailset([7,8,9]), trail2d(2)",
+     {"trail([7,8,9])", "trailall([7,8,9])", "trailset([7,8,9])", "trail2d(2)"},
+     {1107, 924, 21, 6}},
+    // print, size(columns()), columns()
+    {"print, size(columns()), columns()",
+     {"elem(dims(columns()), 0)", "elem(dims(columns()), 1)", "elem(dims(columns()), 2)",
+      "elem(columns(), 0)", "elem(columns(), 1)", "elem(columns(), 2)", "elem(columns(), 3)",
+      "elem(columns(), 4)", "elem(columns(), 5)"},
+     {2, 2, 3, 1, 2, 3, 4, 5, 6}},
+    {"print, size(stacked([1,2,3])), stacked([1,2,3])",
+     {"elem(dims(stacked([1,2,3])), 0)", "elem(dims(stacked([1,2,3])), 1)",
+      "elem(dims(stacked([1,2,3])), 2)", "elem(stacked([1,2,3]), 3)",
+      "elem(stacked([1,2,3]), 5)"},
+     {2, 3, 2, 1, 3}},
+    {"print, size(widened()), widened()",
+     {"elem(dims(widened()), 0)", "elem(dims(widened()), 1)", "elem(dims(widened()), 2)",
+      "elem(widened(), 2)", "elem(widened(), 3)", "elem(widened(), 4)", "elem(widened(), 11)"},
+     {2, 4, 3, 1, 2, 3, 6}},
+    {"print, fromout()", {"fromout()"}, {5}},
+    {"print, clipset(2), clipset(5), clipread([4.5, 5.5, 6.5])",
+     {"elem(clipset(2), 0)", "elem(clipset(2), 1)", "total(clipset(5))", "elem(clipset(5), 4)",
+      "elem(clipread([4.5, 5.5, 6.5]), 0)", "elem(clipread([4.5, 5.5, 6.5]), 1)",
+      "elem(clipread([4.5, 5.5, 6.5]), 2)"},
+     {0, 9, 27, 0, 4.5, 5.5, 6.5}},
+    // Called from IDL code and at the console with fewer arguments.
+    {"print, opt3of1(1), opt3of2(1, 2), opt3(1, 2, 3), opt3(1), opt3(1, 2), undef2(4)",
+     {"opt3of1(1)", "opt3of2(1, 2)", "opt3(1, 2, 3)", "opt3(1)", "opt3(1, 2)", "undef2(4)"},
+     {1111, 2103, 3006, 1111, 2103, 1}},
+    {"print, notand(0, 1), notand(1, 1), notand(0, 0), notand(1, 0), notplus(1), notplus(0), "
+     "noteq(0, 5), noteq(0, 0), noteq(3, 0)",
+     {"notand(0, 1)", "notand(1, 1)", "notand(0, 0)", "notand(1, 0)", "notplus(1)", "notplus(0)",
+      "noteq(0, 5)", "noteq(0, 0)", "noteq(3, 0)"},
+     {0, 0, 1, 0, 1, 2, 0, 0, 1}},
+};
+
+void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
+    int k = 0;
+    for (size_t n = 0; n < count; ++n) {
+        const valueRow &row = rows[n];
+        std::vector<double> got;
+        std::string text;
+        for (size_t c = 0; c < row.calls.size(); ++c) {
+            const std::vector<double> v = numbersAfter(r, k++, text);
+            got.insert(got.end(), v.begin(), v.end());
+        }
+        ASSERT_EQ(got.size(), row.expected.size()) << row.gdl << "\n" << text << r.output;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], row.expected[i], 1e-10 * std::fabs(row.expected[i]) + 1e-12)
+                << row.gdl << " value " << i << "\n"
+                << text;
+    }
+}
+
+std::string callScript(const valueRow *rows, size_t count) {
+    std::string script;
+    int k = 0;
+    for (size_t n = 0; n < count; ++n)
+        for (const char *call : rows[n].calls)
+            script += "print \"--" + std::to_string(k++) + "--\"\nprint " + call + "\n";
+    return script + "print \"--end--\"\n";
+}
+
+TEST_F(IdlMeaning, ArraysAndArgumentsGiveIdlValues) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("arrays.pro", arraysProgram);
+    const size_t count = sizeof arrayRows / sizeof arrayRows[0];
+    const ConsoleRun r =
+        run("compile \"arrays.pro\", /idl\n" + callScript(arrayRows, count));
+    expectRows(r, arrayRows, count);
+}
+
 // A file with a construct outside the subset: one line naming the line
 // and the construct, the parse failure, and no routine of the file, also
 // none defined above the refused line.
@@ -307,8 +470,12 @@ TEST_F(IdlMeaning, RefusedFilesNameTheLineAndRegisterNothing) {
                 line.rfind("Compiled", 0) == 0)
                 messages.push_back(line);
         }
-        const std::vector<std::string> expected = {refusals[i].line,
-                                                   ">>> Parsing davave-script failed."};
+        // The last line names IDL, the file and the line.
+        const std::string line = refusals[i].line;
+        const std::string number = line.substr(5, line.find(':') - 5);
+        const std::vector<std::string> expected = {
+            line, ">>> Parsing IDL file r" + std::to_string(i) + ".pro failed at line " + number +
+                      "."};
         EXPECT_EQ(messages, expected) << refusals[i].program << r.output;
     }
     // The routine above a refused line was not registered.
