@@ -189,9 +189,9 @@ TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     writeFile("a1.davave", "function inc, x {\n  inc = x + 1\n}\n");
     writeFile("a2.davave", "function inc, x {\n  inc = x + 2\n}\n");
-    const std::vector<std::string> lines = run("compile \"a1.davave\"\n"
+    const std::vector<std::string> lines = run("compile \"a1.davave\", /verbose\n"
                                                "print inc(1)\n"
-                                               "compile \"a2.davave\"\n"
+                                               "compile \"a2.davave\", /verbose\n"
                                                "print inc(1)\n");
     ASSERT_EQ(lines.size(), 8u) << joined(lines);
     // Both commands name no earlier library.

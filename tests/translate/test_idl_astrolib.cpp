@@ -40,8 +40,24 @@ struct astroRoutine {
 
 // An IDL helper compiled with the routines: element k of an array,
 // counted from 0 whatever the console's index base.
-const char *const helperProgram = "function elem, a, k\n  return, a[k]\nend\n"
-                                  "function f2m1, f\n  return, flux2mag(f)\nend\n";
+const char *const helperProgram =
+    "function elem, a, k\n  return, a[k]\nend\n"
+    "function f2m1, f\n  return, flux2mag(f)\nend\n"
+    // Coordinates of two points at once: a 3 x 2 array in, a 3 x 2 out.
+    "function g2gd2\n  return, geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]])\nend\n"
+    "function g2gdsz\n  s = size(geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]]))\n"
+    "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
+    "function gd2g2\n  return, geodetic2geo([[60d,-20d,3d],[-89d,5d,0d]])\nend\n";
+
+// The choice of a planet by name, which the edits of the coordinate
+// routines take out (Earth stays).
+#define PLANET_BLOCK                                                                              \
+    " if N_elements(PLANET) GT 0  then begin\n        if size(planet,/tname) EQ 'STRING' then "  \
+    "begin \n        choose_planet=['mercury','venus','earth','mars','jupiter','saturn', $\n"      \
+    "                       'uranus','neptune','pluto']\n        index=where(choose_planet eq "    \
+    "strlowcase(planet))\n        index=index[0]  ; make it a scalar\n        if index eq -1 "    \
+    "then index = 2   ; default is Earth\n        endif else index = planet-1\n endif else "       \
+    "index=2 "
 
 const astroRoutine routines[] = {
     // jdcnv, 2000, 1, 1, 12, j1 & jdcnv, 1978, 7, 21, 3.5d, j2 & jdcnv, 2026, 12, 17, 7.75d, j3
@@ -172,6 +188,83 @@ const astroRoutine routines[] = {
      {2.53927669723723604E+01, 4.90550604383259525E+01, -1.61322559692246500E+02,
       -1.44421695468873974E+01},
      1e-6},
+    // Vectors and arrays of coordinates: v[0, *] of a 3-vector, and the
+    // three rows joined by [a, b, c] back into a 3 x n array.
+    // print, format='(3(E25.17))', geo2geodetic([45d,10d,0.5d])
+    // print, format='(6(E25.17))', geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]])
+    // print, size(geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]]))
+    {"geo2geodetic",
+     {{",PLANET=planet, $\n        EQUATORIAL_RADIUS=equatorial_radius, POLAR_RADIUS=polar_radius",
+       ""},
+      {"size(gcoord,/DIMEN)", "n_elements(gcoord)"},
+      {PLANET_BLOCK, " index=2 "},
+      {"IF KEYWORD_SET(EQUATORIAL_RADIUS) THEN Re=DOUBLE(equatorial_radius[0])", ""},
+      {"IF KEYWORD_SET(POLAR_RADIUS) THEN Rp=DOUBLE(polar_radius[0])", ""}},
+     {"m = geo2geodetic([45.0, 10.0, 0.5])", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = g2gd2()", "r4 = elem(m, 0)", "r5 = elem(m, 1)", "r6 = elem(m, 2)",
+      "r7 = elem(m, 3)", "r8 = elem(m, 4)", "r9 = elem(m, 5)", "r10 = g2gdsz()"},
+     {4.51920875931365700E+01, 1.00000000000000000E+01, 1.12193697857323844E+01,
+      4.51920875931365700E+01, 1.00000000000000000E+01, 1.12193697857323844E+01,
+      -3.01642023067013518E+01, 2.00000000000000000E+02, 1.05366038142720654E+02, 232},
+     1e-10},
+    // print, format='(3(E25.17))', geodetic2geo([45d,10d,0.5d])
+    // print, format='(6(E25.17))', geodetic2geo([[60d,-20d,3d],[-89d,5d,0d]])
+    {"geodetic2geo",
+     {{",PLANET=planet,     $\n        EQUATORIAL_RADIUS=equatorial_radius, POLAR_RADIUS=polar_radius",
+       ""},
+      {"size(ecoord,/DIMEN)", "n_elements(ecoord)"},
+      {PLANET_BLOCK, " index=2 "},
+      {"IF KEYWORD_SET(EQUATORIAL_RADIUS) THEN Re=DOUBLE(equatorial_radius[0])", ""},
+      {"IF KEYWORD_SET(POLAR_RADIUS) THEN Rp=DOUBLE(polar_radius[0])", ""}},
+     {"m = geodetic2geo([45.0, 10.0, 0.5])", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = gd2g2()", "r4 = elem(m, 0)", "r5 = elem(m, 1)", "r6 = elem(m, 2)",
+      "r7 = elem(m, 3)", "r8 = elem(m, 4)", "r9 = elem(m, 5)"},
+     {4.48075890604988061E+01, 1.00000000000000000E+01, -1.01476147584089631E+01,
+      5.98331523645744028E+01, -2.00000000000000000E+01, -1.30050230192528034E+01,
+      -8.89932617861671105E+01, 5.00000000000000000E+00, -2.13784315057246204E+01},
+     1e-10},
+    // Called with three arguments, the routine puts the result into flux;
+    // with four into funred. Its constants are floats in IDL.
+    // w = [1500d, 5000d, 8000d] & f = [1d, 2d, 3d] & calz_unred, w, f, 0.1d
+    // f2 = [1d, 2d, 3d] & calz_unred, w, f2, 0.2d, fu
+    // print, format='(3(E25.17))', f, fu, f2
+    {"calz_unred",
+     {{", R_V = R_V", ""},
+      {"if N_elements(R_V) EQ 0 then R_V = 4.05", "R_V = 4.05"},
+      {"message,/INF, $", "print, $"},
+      {"poly(x[w2], [-2.156, 1.509d0, -0.198d0, 0.011d0])",
+       "(-2.156 + x[w2]*(1.509d0 + x[w2]*(-0.198d0 + x[w2]*0.011d0)))"}},
+     {"w = [1500.0, 5000.0, 8000.0]", "f = [1.0, 2.0, 3.0]", "calz_unred, w, f, 0.1",
+      "r1 = elem(f, 0)", "r2 = elem(f, 1)", "r3 = elem(f, 2)", "f2 = [1.0, 2.0, 3.0]", "fu = 0",
+      "calz_unred, w, f2, 0.2, fu", "r4 = elem(fu, 0)", "r5 = elem(fu, 1)", "r6 = elem(fu, 2)",
+      "r7 = elem(f2, 0)", "r8 = elem(f2, 1)", "r9 = elem(f2, 2)"},
+     {2.59033701664449545E+00, 3.01880385702553555E+00, 3.80083259039940957E+00,
+      6.70984585979870474E+00, 4.55658836359612440E+00, 4.81544279341409531E+00, 1, 2, 3},
+     1e-6},
+    // The weights become a seventh parameter, left out by the calls; the
+    // first call leaves out sigb as well.
+    // x = [1d,2,3,4,5,6] & y = [2.25d, 3.75, 6.25, 7.75, 10.5, 12.25]
+    // sixlin, x, y, a, siga, b & print, format='(6(E25.17))', a, siga, b
+    // sixlin, x, y, a, siga, b, sigb & print, format='(6(E25.17))', sigb
+    {"sixlin",
+     {{",weight=weight", ",weight"}, {"replicate(1.0,rn)", "(dblarr(rn) + 1.0)"}},
+     {"x = [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]", "y = [2.25, 3.75, 6.25, 7.75, 10.5, 12.25]", "a = 0",
+      "sa = 0", "b = 0", "sixlin, x, y, a, sa, b", "r1 = elem(a, 0)", "r2 = elem(a, 1)",
+      "r3 = elem(a, 2)", "r4 = elem(a, 3)", "r5 = elem(a, 4)", "r6 = elem(a, 5)",
+      "r7 = elem(sa, 0)", "r8 = elem(sa, 1)", "r9 = elem(sa, 2)", "r10 = elem(sa, 3)",
+      "r11 = elem(sa, 4)", "r12 = elem(sa, 5)", "r13 = elem(b, 0)", "r14 = elem(b, 1)",
+      "r15 = elem(b, 2)", "r16 = elem(b, 3)", "r17 = elem(b, 4)", "r18 = elem(b, 5)", "sb = 0",
+      "sixlin, x, y, a, sa, b, sb", "r19 = elem(sb, 0)", "r20 = elem(sb, 1)", "r21 = elem(sb, 2)",
+      "r22 = elem(sb, 3)", "r23 = elem(sb, 4)", "r24 = elem(sb, 5)"},
+     {-4.99999999999989342E-02, -9.14634146341466447E-02, -7.06834046798325843E-02,
+      -8.35234794930146407E-02, -7.07018420721130525E-02, -7.07317073170727895E-02,
+      2.26470503352840469E-01,  2.39650481903133566E-01,  2.32824482016640188E-01,
+      2.37292126208790172E-01,  2.32835035151628539E-01,  2.32851443706797778E-01,
+      2.04999999999999982E+00,  2.06184668989547060E+00,  2.05590954419423788E+00,
+      2.05957813699800418E+00,  2.05591481202060367E+00,  2.05592334494773521E+00,
+      5.24112466509832828E-02,  5.41854377641903667E-02,  5.31991717856279966E-02,
+      5.38819796799801035E-02,  5.36062695080318022E-02,  5.32030903059469776E-02},
+     1e-10},
 };
 
 std::string readText(const std::string &path) {
