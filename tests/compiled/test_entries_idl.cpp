@@ -175,4 +175,67 @@ TEST_F(IdlEntries, SubscriptsCountFromZeroAndLeaveOtherValuesAlone) {
     EXPECT_EQ(valuesOf(root)[0], std::sqrt(2.0));
 }
 
+// Subscripts beyond an array's axes, joins by brackets and clipped index
+// arrays, with the shapes GDL gives (size in the comments: axis count,
+// then the lengths).
+TEST_F(IdlEntries, TrailingAxesJoinsAndClippedIndexArrays) {
+    const davaveType v = array({7, 8, 9});
+    const davaveType m = array({1, 2, 3, 4, 5, 6}, 3); // [[1,2],[3,4],[5,6]]
+    const davaveType whole(-1), zero(0), one(1), two(2);
+    auto shape = [](const davaveType &a) {
+        std::vector<double> s;
+        if (a.type != typeFits || !a.fvalue) return s;
+        for (int k = 1; k <= a.fvalue->naxis[0]; ++k) s.push_back(double(a.fvalue->naxis[k]));
+        return s;
+    };
+    struct row {
+        const char *gdl;
+        davaveType value;
+        std::vector<double> dims, values;
+    };
+    const row rows[] = {
+        // size(v[1,*]): 1 1; 8
+        {"v[1,*]", davaveFunction_idlrange(v, one, one, whole, whole), {1}, {8}},
+        // size(m[*,1,0]): 1 2; 3 4
+        {"m[*,1,0]", davaveFunction_idlrange(m, whole, whole, one, one, zero, zero), {2}, {3, 4}},
+        // size(m[1,*]): 2 1 3; 2 4 6
+        {"m[1,*]", davaveFunction_idlrange(m, one, one, whole, whole), {1, 3}, {2, 4, 6}},
+        // m[1,2,0]: 6
+        {"m[1,2,0]", davaveFunction_idlelement(m, one, two, zero), {}, {}},
+        // v[[-5, 10, 1]]: 7 9 8
+        {"v[[-5,10,1]]", davaveFunction_idlelement(v, davaveFunction_idlfix(array({-5, 10, 1}))),
+         {3}, {7, 9, 8}},
+        // size([v, v]): 1 6; size([[v],[v]]): 2 3 2
+        {"[v, v]", davaveFunction_idlconcat(v, v), {6}, {7, 8, 9, 7, 8, 9}},
+        {"[[v],[v]]", davaveFunction_idlconcatrows(v, v), {3, 2}, {7, 8, 9, 7, 8, 9}},
+        // size([m, m]): 2 4 3; size([[m],[m]]): 2 2 6
+        {"[m, m]", davaveFunction_idlconcat(m, m), {4, 3}, {1, 2, 1, 2, 3, 4, 3, 4, 5, 6, 5, 6}},
+        {"[[m],[m]]", davaveFunction_idlconcatrows(m, m), {2, 6},
+         {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}},
+        // [m] keeps its shape; [5] is a vector of one element
+        {"[m]", davaveFunction_idlconcat(m), {2, 3}, {1, 2, 3, 4, 5, 6}},
+        {"[5]", davaveFunction_idlconcat(davaveType(5)), {1}, {5}},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(shape(r.value), r.dims) << r.gdl;
+        if (!r.values.empty()) EXPECT_EQ(valuesOf(r.value), r.values) << r.gdl;
+    }
+    EXPECT_EQ(davaveFunction_idlelement(m, one, two, zero).dvalue, 6);
+    // w = v & w[[-2, 7]] = 0: 0 8 0
+    davaveType w = davaveFunction_idlcopy(v);
+    davaveProcedure_idlsetelement(w, davaveFunction_idlfix(array({-2, 7})), davaveType(0));
+    EXPECT_EQ(valuesOf(w), (std::vector<double>{0, 8, 0}));
+    // w[1, *] = 5 on a vector: 0 5 0
+    davaveProcedure_idlsetrange(w, one, one, whole, whole, davaveType(5));
+    EXPECT_EQ(valuesOf(w), (std::vector<double>{0, 5, 0}));
+    // v[0,1], v[5] and [v, m] are errors in GDL as in IDL.
+    const std::string outside = "Attempt to subscript an array with an index that is out of range.\n";
+    EXPECT_EQ(thrown([&] { davaveFunction_idlelement(v, zero, one); }), outside);
+    EXPECT_EQ(thrown([&] { davaveFunction_idlrange(v, zero, zero, one, one); }), outside);
+    EXPECT_EQ(thrown([&] { davaveFunction_idlelement(v, davaveType(5)); }), outside);
+    EXPECT_EQ(thrown([&] { davaveFunction_idlconcat(v, m); }),
+              "Unable to concatenate variables because the dimensions do not agree.\n");
+    EXPECT_EQ(valuesOf(v), (std::vector<double>{7, 8, 9}));
+}
+
 } // namespace
