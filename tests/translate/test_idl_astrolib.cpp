@@ -47,7 +47,9 @@ const char *const helperProgram =
     "function g2gd2\n  return, geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]])\nend\n"
     "function g2gdsz\n  s = size(geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]]))\n"
     "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
-    "function gd2g2\n  return, geodetic2geo([[60d,-20d,3d],[-89d,5d,0d]])\nend\n";
+    "function gd2g2\n  return, geodetic2geo([[60d,-20d,3d],[-89d,5d,0d]])\nend\n"
+    "function hrv2\n"
+    "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -265,6 +267,23 @@ const astroRoutine routines[] = {
       5.24112466509832828E-02,  5.41854377641903667E-02,  5.31991717856279966E-02,
       5.38819796799801035E-02,  5.36062695080318022E-02,  5.32030903059469776E-02},
      1e-10},
+    // ~keyword_set(omega) and ~keyword_set(e): a circular orbit only when
+    // neither is given; with five arguments e and omega are undefined.
+    // The REPEAT loop becomes the WHILE loop it stands for.
+    // print, format='(E25.17)', helio_rv(2450000.5d, 2449000d, 30d, 10d, 50d)
+    // print, format='(E25.17)', helio_rv(2450000.5d, 2449000d, 30d, 10d, 50d, 0.3d, 45d)
+    // print, format='(2(E25.17))', helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d,
+    //        0.6d, 120d)
+    {"helio_rv",
+     {{" repeat begin", " E0 = E1 + 1d\n while max(abs(E1-E0)) ge 1D-8 do begin"},
+      {" endrep until max(abs(E1-E0)) lt 1D-8", " endwhile"}},
+     {"r1 = helio_rv(2450000.5, 2449000.0, 30.0, 10.0, 50.0)",
+      "r2 = helio_rv(2450000.5, 2449000.0, 30.0, 10.0, 50.0, 0.3, 45.0)", "m = hrv2()",
+      "r3 = elem(m, 0)", "r4 = elem(m, 1)"},
+     {-1.93892626146240126E+01, -2.80685895840260713E+01, 5.68556076833102075E+00,
+      3.32155646480123110E+01},
+     // !dtor is a float in IDL, a double here.
+     1e-6},
 };
 
 std::string readText(const std::string &path) {
