@@ -1,8 +1,9 @@
 // Every file of the IDL astronomy library (Debian's gdl-astrolib) fed as
 // it is to compile /idl, one after another in one console: no crash, no
-// hang, no compiler text without the line that names what failed, and the
-// console still answers afterwards. Slow (the compiler runs for every
-// routine that translates): the suite carries the label "large".
+// hang, no compiler text without the line that names what failed, no
+// command line or translated text, and the console still answers
+// afterwards. Slow (the compiler runs for every routine that translates):
+// the suite carries the label "large".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +87,10 @@ void LargeIdlAstrolib::compileAll(const std::vector<std::string> &files) {
             if (line.rfind("line ", 0) == 0) ++refused, named = true;
             if (line.rfind("Compiled ", 0) == 0) ++compiled;
             if (line.rfind(">>>", 0) == 0) named = true;
+            // Without /verbose neither the compiler's command line nor the
+            // translated text is shown.
+            EXPECT_NE(line.rfind("g++ ", 0), 0u) << files[i] << ": " << line;
+            EXPECT_NE(line.rfind("idl2c ==> ", 0), 0u) << files[i] << ": " << line;
             // Compiler text comes after a line that says what failed.
             if (line.find(": error: ") != std::string::npos) {
                 EXPECT_TRUE(named) << files[i] << ": " << line;
