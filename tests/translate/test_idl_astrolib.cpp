@@ -48,6 +48,8 @@ const char *const helperProgram =
     "function g2gdsz\n  s = size(geo2geodetic([[45d,10d,0.5d],[-30d,200d,100d]]))\n"
     "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
     "function gd2g2\n  return, geodetic2geo([[60d,-20d,3d],[-89d,5d,0d]])\nend\n"
+    "function e2g2\n"
+    "  return, eci2geo([[6500d, 1200d, 300d],[-4000d, -5000d, 2500d]], 2452343.5d)\nend\n"
     "function hrv2\n"
     "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n";
 
@@ -283,6 +285,27 @@ const astroRoutine routines[] = {
      {-1.93892626146240126E+01, -2.80685895840260713E+01, 5.68556076833102075E+00,
       3.32155646480123110E+01},
      // !dtor is a float in IDL, a double here.
+     1e-6},
+    // Called with four of its seven arguments (a Julian date), through
+    // jdcnv compiled above it otherwise.
+    // ct2lst, l1, -70d, 0, 2451545.25d & ct2lst, l2, 150.5d, 0, 2460000.75d
+    // print, format='(2(E25.17))', l1, l2
+    {"ct2lst",
+     {},
+     {"ct2lst, r1, -70.0, 0, 2451545.25", "ct2lst, r2, 150.5, 0, 2460000.75"},
+     {2.00471353474381644E+01, 2.35655711116851307E+00},
+     1e-10},
+    // Rows of a 3-vector and of a 3 x 2 array, an index array from where,
+    // and the rows joined again; Re is a float in IDL.
+    // print, format='(3(E25.17))', eci2geo([6500d, 1200d, 300d], 2452343.5d)
+    // print, format='(6(E25.17))', eci2geo([[6500d, 1200d, 300d],[-4000d, -5000d, 2500d]],
+    //        2452343.5d)
+    {"eci2geo",
+     {},
+     {"m = eci2geo([6500.0, 1200.0, 300.0], 2452343.5)", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = e2g2()", "r4 = elem(m, 3)", "r5 = elem(m, 4)", "r6 = elem(m, 5)"},
+     {2.59869265981243514E+00, 2.02959868555004050E+02, 2.38508468838057524E+02,
+      2.13273840834653825E+01, 6.38401512079848317E+01, 4.95726335402509903E+02},
      1e-6},
 };
 
