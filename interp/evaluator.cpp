@@ -1530,12 +1530,16 @@ conValue &returnStatement(conValue &result) {
 // variable. A body that never gave the function's own name a value leaves
 // the result without one: the call fails, and says so under the name the
 // user gave the function. (A result whose assignment failed has had its
-// message already, and its variable is gone.)
+// message already, and its variable is gone.) Each call starts without a
+// result: what an earlier call of the function in the statement, or an
+// earlier pass of a loop, left does not count.
 conValue &functionResult(conValue &result, parseNode *node) {
+    const int32_t source = identifierIndex(operand(node, 2));
+    for (const int32_t row : {identifierIndex(operand(node, 1)), source})
+        if (row >= 0 && !variableName(row).empty()) storeRow(row, conValue{});
     executeNode(result, operand(node, 0));
     executeNode(result, operand(node, 1));
     if (!isFailed(result)) return result;
-    const int32_t source = identifierIndex(operand(node, 2));
     if (source >= 0 && isFailed(peekVariableRow(source)) && !variableName(source).empty())
         tx_output("%s: the function gave no result\n",
                   userVariableName(variableName(source)).c_str());

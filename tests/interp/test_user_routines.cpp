@@ -340,10 +340,13 @@ TEST(UserRoutines, AFunctionWithoutAResultSaysSo) {
                                     "function half, x {\n  if (x > 0) half = x / 2\n}\n"
                                     "procedure p, d {\n  r = nores(1)\n  print \"p goes on\"\n}\n"
                                     "print nores(2)\nt = 1\nt = half(-1) + 1\nprint t\n"
-                                    "print half(4)\np 0\n");
-    EXPECT_EQ(lines, (Lines{"nores: the function gave no result",
-                            "half: the function gave no result", "1", "2",
-                            "nores: the function gave no result", "p goes on"}));
+                                    "print half(4)\np 0\nprint half(4) + half(-1)\n"
+                                    "for i = 1, 2 print half(2 - i)\n");
+    EXPECT_EQ(
+        lines,
+        (Lines{"nores: the function gave no result", "half: the function gave no result", "1", "2",
+               "nores: the function gave no result", "p goes on",
+               "half: the function gave no result", "0.5", "half: the function gave no result"}));
 }
 
 // A message about a routine's own variable names it as the user wrote it.
