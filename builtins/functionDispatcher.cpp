@@ -758,7 +758,9 @@ bool formatNumericValue(txString &out, const char *format, const conValue &numbe
     const numericFormatKind kind = scanNumericFormat(format, modifier, conversion);
     if (kind == formatInvalid || kind == formatTooWide) return false;
     if (kind == formatInteger && number.type != typeCon) return false;
-    if (kind == formatReal && number.type != typeDbl) return false;
+    // An integer meets a real conversion as the same value in a real.
+    if (kind == formatReal && number.type != typeDbl && number.type != typeCon) return false;
+    const double real = number.type == typeCon ? static_cast<double>(number.lvalue) : number.dvalue;
     const bool isUnsigned = std::strchr("ouxX", conversion) != nullptr;
 
     char buffer[1024];
@@ -768,7 +770,7 @@ bool formatNumericValue(txString &out, const char *format, const conValue &numbe
         CNumericLocaleScope cLocale;
         const int32_t n = number.lvalue;
         if (kind == formatReal) {
-            written = std::snprintf(buffer, sizeof buffer, format, number.dvalue);
+            written = std::snprintf(buffer, sizeof buffer, format, real);
         } else if (modifier == 'l') {
             written = isUnsigned
                           ? std::snprintf(buffer, sizeof buffer, format,

@@ -43,8 +43,9 @@ numericFormatKind validateNumericFormat(const char *format, char *lengthModifier
 const char *numericFormatRefusal(const char *format);
 
 // Applies a format to one number in the "C" numeric locale: an integer
-// (typeCon) needs an integer conversion and is passed as the type its
-// modifier names, a real (typeDbl) needs a real conversion. Returns false,
+// (typeCon) under an integer conversion is passed as the type its modifier
+// names, under a real conversion as the same value in a real; a real
+// (typeDbl) needs a real conversion. Returns false,
 // out untouched and nothing printed, when the format is refused or the
 // number is of another kind. The text is cut at 1023 characters.
 bool formatNumericValue(txString &out, const char *format, const conValue &number);

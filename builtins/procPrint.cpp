@@ -199,13 +199,8 @@ bool procedurePrint(procedureArguments &args) {
 bool procedurePrintf(procedureArguments &args) {
     const char *format = args.S(1) ? args.S(1)->c_str() : "";
     // The format comes from the user: it must hold exactly the one
-    // conversion that the one number can feed. An integer meets a real
-    // conversion as the same value in a real.
-    conValue number = args.value(2);
-    if (number.type == typeCon && validateNumericFormat(format) == formatReal) {
-        number.dvalue = number.lvalue;
-        number.type = typeDbl;
-    }
+    // conversion that the one number can feed.
+    const conValue number = args.value(2);
     txString text;
     if (!formatNumericValue(text, format, number)) {
         tx_output("printf: %s\n", numericFormatRefusal(format));

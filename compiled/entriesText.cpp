@@ -45,13 +45,8 @@ void entry::own(davaveType &arg) {
 
 bool entry::formatNumber(txString &out, const char *format, const davaveType &X) {
     // The format comes from the user: it must hold the one conversion that
-    // the one number can feed; an integer meets a real conversion as a real.
-    conValue number = X.toConValue();
-    if (number.type == typeCon && validateNumericFormat(format) == formatReal) {
-        number.dvalue = number.lvalue;
-        number.type = typeDbl;
-    }
-    return formatNumericValue(out, format, number);
+    // the one number can feed, as the interpreter's sprintf and printf have it.
+    return formatNumericValue(out, format, X.toConValue());
 }
 
 davaveType davaveFunction_sprintf(davaveType format, davaveType X) {

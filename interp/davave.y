@@ -57,6 +57,14 @@ int guardedLex(davaveTokenValue *value) {
     }
 }
 
+// The value of an expanded function call: its block, its result variable
+// and the variable the block gives the result in.
+parseNode *functionResultNode(parseNode *block, int32_t result) {
+    const int32_t source = resultSourceRow(result);
+    return makeOperator(FUNCTIONRESULT, 3, block, makeIdentifier(result),
+                        source >= 0 ? makeIdentifier(source) : nullptr);
+}
+
 // The empty statement: op(";": null, null).
 parseNode *emptyStatement() { return makeOperator(';', 2, nullptr, nullptr); }
 
@@ -162,6 +170,8 @@ int runStatementParser() {
 %token INCREMENT 295
 %token DECREMENT 296
 %token UMINUS 297
+%token RETURN 298
+%token ROUTINEBODY 299
 
 %type <node> statement statement_list assignment simple_statement expression condition
 %type <node> call_head bracket_opening bracket_list procedure_head procedure_call
@@ -219,6 +229,8 @@ statement
     | error ';'                 { $$ = emptyStatement(); }     /* 17 */
     | error '}'                 { $$ = emptyStatement(); }     /* 18 */
     | EXIT                      { reportOpenBlock(); closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */
+    | RETURN ';'                { $$ = makeOperator(RETURN, 0); }
+    | ROUTINEBODY statement     { $$ = makeOperator(ROUTINEBODY, 1, $2); }
     ;
 
 statement_list
@@ -316,7 +328,7 @@ expression
     | expression AND expression { $$ = makeOperator(AND, 2, $1, $3); }  /* 81 */
     | expression OR expression  { $$ = makeOperator(OR, 2, $1, $3); }   /* 82 */
     | '%' statement '%' VARIABLE
-                                { $$ = makeOperator(';', 2, $2, makeIdentifier($4)); } /* 83 */
+                                { $$ = functionResultNode($2, $4); }     /* 83 */
     ;
 
 condition

@@ -48,5 +48,12 @@ enum davaveToken {
     DIVIDEASSIGN = 294,
     INCREMENT = 295,
     DECREMENT = 296,
-    UMINUS = 297
+    UMINUS = 297,
+    // return, and the body of an expanded user routine, which a return
+    // inside it ends.
+    RETURN = 298,
+    ROUTINEBODY = 299,
+    // The value of an expanded user function call: its statements, then
+    // its result variable, which must have been given a value.
+    FUNCTIONRESULT = 300
 };

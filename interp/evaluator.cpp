@@ -120,6 +120,11 @@ std::function<int()> bufferProvider;
 
 bool isFailed(const conValue &v) { return v.type == typeUnknown; }
 
+// Routine bodies being run, and whether a return in the innermost one is
+// ending it (see routineBody).
+int routineDepth = 0;
+bool returning = false;
+
 conValue evaluate(parseNode *node) {
     conValue v = makeIntegerValue(0);
     executeNode(v, node);
@@ -684,7 +689,7 @@ struct passBody {
     int count;
 
     void run() const {
-        for (int i = 0; i < count; ++i) statements[i].run();
+        for (int i = 0; i < count && !returning; ++i) statements[i].run();
     }
 };
 
@@ -1184,6 +1189,7 @@ conValue &whileLoop(conValue &result, parseNode *node) {
     for (;;) {
         if (!condition.holds()) break;
         body.run();
+        if (returning) break;
         if (endOfPass()) {
             scope.markBroken();
             break;
@@ -1247,6 +1253,7 @@ conValue &countingLoop(conValue &result, parseNode *node) {
     planBody(body, operand(node, 2), scalarShortcutAllowed());
     while (peekVariableRow(index).lvalue <= limit) {
         body.run();
+        if (returning) break;
         bool last = false;
         // The step past the largest integer would start over at the
         // smallest one and never end the loop. Under the write side: the
@@ -1279,6 +1286,7 @@ conValue &generalLoop(conValue &result, parseNode *node) {
     planStatement(step, operand(node, 2), shortcuts);
     while (condition.holds()) {
         body.run();
+        if (returning) break;
         // A step that fails would leave the loop where it is for ever: the
         // loop ends, as it does when its condition fails.
         const bool stepped = step.run();
@@ -1494,6 +1502,50 @@ bool isSequenceNode(const parseNode *node) {
     return node && node->type == typeOpr && node->opr.oper == ';' && node->opr.nops == 2;
 }
 
+// ---- Routine bodies and return -------------------------------------------------------
+// The body of an expanded user function or procedure runs as a routine body.
+// A return inside it sets returning: sequences, loop bodies and loops stop
+// where they stand, up to the routine body, which clears it again; what the
+// expansion does after the body (the index base, the result, the copies of
+// by-reference arguments) still runs.
+
+conValue &routineBody(conValue &result, parseNode *node) {
+    ++routineDepth;
+    executeNode(result, operand(node, 0));
+    --routineDepth;
+    returning = false;
+    return result = makeIntegerValue(0);
+}
+
+conValue &returnStatement(conValue &result) {
+    if (routineDepth == 0) {
+        tx_output("return: not inside a function or procedure\n");
+        return result = makeFailedValue();
+    }
+    returning = true;
+    return result = makeIntegerValue(0);
+}
+
+// The value of a user function call: its statements, then its result
+// variable. A body that never gave the function's own name a value leaves
+// the result without one: the call fails, and says so under the name the
+// user gave the function. (A result whose assignment failed has had its
+// message already, and its variable is gone.) Each call starts without a
+// result: what an earlier call of the function in the statement, or an
+// earlier pass of a loop, left does not count.
+conValue &functionResult(conValue &result, parseNode *node) {
+    const int32_t source = identifierIndex(operand(node, 2));
+    for (const int32_t row : {identifierIndex(operand(node, 1)), source})
+        if (row >= 0 && !variableName(row).empty()) storeRow(row, conValue{});
+    executeNode(result, operand(node, 0));
+    executeNode(result, operand(node, 1));
+    if (!isFailed(result)) return result;
+    if (source >= 0 && isFailed(peekVariableRow(source)) && !variableName(source).empty())
+        tx_output("%s: the function gave no result\n",
+                  userVariableName(variableName(source)).c_str());
+    return result = makeFailedValue();
+}
+
 // The statements of ";"-chains waiting to run, shared by every sequence
 // being run (nested blocks push above the entries of the blocks around
 // them); reused, so a sequence allocates nothing once it has grown.
@@ -1510,10 +1562,14 @@ conValue &statementSequence(conValue &result, parseNode *node) {
         first = first->opr.op[0];
     }
     runStatement(first);
-    while (pendingStatements.size() > base + 1) {
+    while (pendingStatements.size() > base + 1 && !returning) {
         parseNode *next = pendingStatements.back();
         pendingStatements.pop_back();
         runStatement(next);
+    }
+    if (returning) {
+        pendingStatements.resize(base);
+        return result = makeIntegerValue(0);
     }
     parseNode *last = pendingStatements.back();
     pendingStatements.pop_back();
@@ -1525,6 +1581,12 @@ conValue &operatorNode(conValue &result, parseNode *node) {
     switch (code) {
     case ';':
         return statementSequence(result, node);
+    case ROUTINEBODY:
+        return routineBody(result, node);
+    case RETURN:
+        return returnStatement(result);
+    case FUNCTIONRESULT:
+        return functionResult(result, node);
     case '?': {
         const conValue condition = evaluate(operand(node, 0));
         return executeNode(result, operand(node, condition.lvalue != 0 ? 1 : 2));
@@ -1671,6 +1733,8 @@ void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     }
     conValue result = makeIntegerValue(0);
     depthReported = false;
+    routineDepth = 0;
+    returning = false;
     executeNode(result, tree);
     if (result.type == typeUnknown || depthReported) statementFailedFlag.store(1);
     freeNode(tree);

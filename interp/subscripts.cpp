@@ -67,7 +67,8 @@ int32_t targetVariable(parseNode *node) {
     return id->id;
 }
 
-const char *nameOf(int32_t index) { return variableName(index).c_str(); }
+// The variable's name in messages, as the user wrote it.
+txString nameOf(int32_t index) { return userVariableName(variableName(index)); }
 
 // ---- Bounds ---------------------------------------------------------------------
 
@@ -558,7 +559,7 @@ bool assignStringArray(int32_t index, const std::vector<conValue> &bounds, const
     const int32_t lower = bounds[0].lvalue, upper = bounds[1].lvalue;
     if (lower < 1) {
         tx_output("Setting range: Index <= 0 not allowed for string array variable %s\n",
-                  nameOf(index));
+                  nameOf(index).c_str());
         return false;
     }
     if (e.type != typeStr) {
@@ -590,7 +591,8 @@ bool assignString(int32_t index, const std::vector<conValue> &bounds, const conV
     int32_t upper = bounds[1].lvalue;
     if (upper == 0) upper = lower; // a * on an empty string
     if (lower < 1) {
-        tx_output("Setting range: Index <= 0 not allowed for string variable %s\n", nameOf(index));
+        tx_output("Setting range: Index <= 0 not allowed for string variable %s\n",
+                  nameOf(index).c_str());
         return false;
     }
     const txint64 length = static_cast<txint64>(s->size());
@@ -679,12 +681,12 @@ bool assignListMember(int32_t index, const parseNode *range, const std::vector<c
         static_cast<txint64>(bounds[0].lvalue) - static_cast<txint64>(baseShift());
     if (position < 0) {
         tx_output("Setting range: Index < 0 not allowed for Fits List variable %s\n",
-                  nameOf(index));
+                  nameOf(index).c_str());
         return false;
     }
     if (position > static_cast<txint64>(list->size()) - 1) {
         tx_output("Setting range: Index > %i not allowed for Fits List variable %s\n",
-                  static_cast<int>(position), nameOf(index));
+                  static_cast<int>(position), nameOf(index).c_str());
         return false;
     }
     if (e.type != typeFits && e.type != typeStrarr) {

@@ -159,7 +159,12 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
                               std::string(kindTitle(kind)) + " " + name +
                                   ": recursive calls are not supported");
     }
-    txString text = buildExpansion(kind, index, arguments, scopeNumber);
+    // Each open call has locals of its own: a call made while another call
+    // of the same definition is open (in its arguments, or in a routine
+    // called there) takes a scope number of its own.
+    int scope = index + 1;
+    if (scannerExpansionCount(definition) > 0) scope = firstNestedScope + ++expansionCounter;
+    txString text = buildExpansion(kind, index, arguments, scopeNumber, scope);
     if (text.size() > static_cast<size_t>(maxExpansionLength)) {
         tx_output("%s %s is too long - max size is %i bytes\n", kindTitle(kind), name.c_str(),
                   maxExpansionLength);
@@ -267,11 +272,12 @@ txString renameArgument(const txString &text, int callerScope) {
 }
 
 txString buildExpansion(definitionKind kind, int index, const std::vector<txString> &arguments,
-                        int callerScope) {
+                        int callerScope, int scope) {
     const bool isFunction = kind == definitionKind::function;
     const txString &name = namesOf(kind)[static_cast<size_t>(index)];
     const std::vector<txString> parameters = parameterNames(kind, index);
-    const txString local = scopeSuffix(index + 1);
+    if (scope <= 0) scope = index + 1;
+    const txString local = scopeSuffix(scope);
 
     txString text(isFunction ? "%{" : "{");
     text += markerText(0);
@@ -281,22 +287,31 @@ txString buildExpansion(definitionKind kind, int index, const std::vector<txStri
         text += i < arguments.size() ? renameArgument(arguments[i], callerScope) : txString("0");
         text += ';';
     }
-    text += markerText(index + 1);
+    text += markerText(scope);
     text += "indexbasehere = indexbase();fortrannotation;";
+    // The body is a routine body: a return in it ends it here.
+    text += routineBodyMarker;
     text += bodiesOf(kind)[static_cast<size_t>(index)];
     text += "setindexbase(indexbasehere);";
     text += markerText(0);
     txString result;
     if (isFunction) {
+        // The result variable exists before the body is read, so a body
+        // that never assigns it reads as a function without a result (the
+        // evaluator says so), not as a file name.
+        createStatementVariable(name + local);
         result = name + local + std::to_string(++expansionCounter) + "_";
         text += result + "=" + name + local + ";";
     }
     // Arguments that are plain variables of the caller get the parameter's
-    // final value back: they are passed by reference.
+    // final value back: they are passed by reference. The copy is written
+    // in scope 0 under the name the argument has in the caller's scope (a
+    // local of the caller, or a global such as c).
     for (size_t j = 0; j < arguments.size() && j < parameters.size(); ++j) {
-        if (!isPlainName(arguments[j]) || lookupVariable(arguments[j]) < 0) continue;
-        text += arguments[j];
-        if (callerScope > 0) text += scopeSuffix(callerScope);
+        if (!isPlainName(arguments[j])) continue;
+        const int32_t row = lookupVariable(arguments[j]);
+        if (row < 0) continue;
+        text += variableName(row);
         text += "=" + parameters[j] + local + ";";
     }
     text += markerText(callerScope);
@@ -307,6 +322,12 @@ txString buildExpansion(definitionKind kind, int index, const std::vector<txStri
         text += '}';
     }
     return text;
+}
+
+int32_t resultSourceRow(int32_t resultRow) {
+    // NAME_K_C_ without its "C_".
+    const txString source = userVariableName(variableName(resultRow)) + "_";
+    return source.size() > 1 ? findVariableGlobal(source) : -1;
 }
 
 void expandUserFunctionCall(int index) {

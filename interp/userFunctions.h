@@ -15,8 +15,9 @@
 
 #include "txString.h"
 
-// Incremented by each function-call expansion, reset after each top-level
-// statement: it keeps the result variables of several calls apart.
+// Incremented by each function-call expansion and by each expansion that
+// takes a nested scope, reset after each top-level statement: it keeps the
+// result variables and the nested scopes of several calls apart.
 extern int32_t expansionCounter;
 
 // Longest expansion text that is pushed back (characters).
@@ -27,6 +28,12 @@ constexpr int maxExpansionDepth = 64;
 constexpr int maxSameExpansionDepth = 8;
 // The byte that starts a scope marker.
 constexpr char scopeMarker = '\xA7';
+// Put before the body of an expansion: the scanner reads it as the start of
+// a routine body, which a return inside ends.
+constexpr const char *routineBodyMarker = "\xA7:";
+// The scope numbers of calls made while another call of the same definition
+// is open start above every definition's number.
+constexpr int firstNestedScope = 1 << 24;
 
 enum class definitionKind { function, procedure };
 
@@ -64,11 +71,15 @@ std::vector<txString> splitArguments(const txString &text);
 // caller's scope (its locals, the predefined variables as globals, user
 // calls expanded from D); unchanged at D = 0.
 txString renameArgument(const txString &text, int callerScope);
-// The expansion text of stored definition index (K = index + 1) called
-// from scope callerScope with these arguments; a function call increments
-// expansionCounter.
+// The expansion text of stored definition index called from scope
+// callerScope with these arguments, its locals in scope (K = index + 1 when
+// 0); a function call increments expansionCounter and creates its result
+// variable NAME_K_.
 txString buildExpansion(definitionKind kind, int index, const std::vector<txString> &arguments,
-                        int callerScope);
+                        int callerScope, int scope = 0);
+// The row of the variable NAME_K_ that the result variable NAME_K_C_ of a
+// function call (this row) takes its value from; -1 when there is none.
+int32_t resultSourceRow(int32_t resultRow);
 
 // Called by the scanner after "name(" of a user function: reads the
 // arguments up to the matching ")" and pushes the expansion back.

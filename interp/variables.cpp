@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -157,18 +158,21 @@ bool endsWithUnderscore(const txString &name) { return !name.empty() && name.bac
 txString scopedName(const txString &name, int32_t *global) {
     *global = -1;
     if (scopeNumber <= 0 || endsWithUnderscore(name)) return name;
-    const int32_t count = std::min(globalVariableCount, variableSlotCount());
-    for (int32_t i = 0; i < count; ++i) {
-        const txString *n = nameAt(i);
-        if (n && *n == name) {
-            *global = i;
-            return name;
-        }
-    }
     txString local = name;
     local += '_';
     local += txString::number(scopeNumber);
     local += '_';
+    const int32_t count = std::min(globalVariableCount, variableSlotCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *n = nameAt(i);
+        if (n && *n == name) {
+            // A parameter named like a predefined variable is the
+            // routine's own: the expansion made its local before the body.
+            if (findVariableGlobal(local) >= 0) return local;
+            *global = i;
+            return name;
+        }
+    }
     return local;
 }
 
@@ -244,6 +248,16 @@ void takeChangedVariableRows(std::vector<int32_t> &rows) {
             }
         }
     }
+}
+
+txString userVariableName(const txString &name) {
+    // name_K_: the last "_", digits, and the "_" before them.
+    size_t end = name.size();
+    if (end < 4 || name[end - 1] != '_') return name;
+    size_t digits = end - 1;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    if (digits == end - 1 || digits < 2 || name[digits - 1] != '_') return name;
+    return name.substr(0, digits - 1);
 }
 
 const txString &variableName(int32_t index) {

@@ -199,7 +199,7 @@ TEST_F(FunctionStrings, RefusedFormatsFailTheCall) {
         const char *format;
         bool integer;
     };
-    const Case cases[] = {{"%s", false},      {"%d", false},   {"%f", true},      {"%f %f", false},
+    const Case cases[] = {{"%s", false},      {"%d", false},   {"%i", false},     {"%f %f", false},
                           {"%n", true},       {"%*d", true},   {"none", true},    {"%Lf", false},
                           {"%c", true},       {"%p", true},    {"%", true},       {"%lf", false},
                           {"%5.2.1f", false}, {"%hhhd", true}, {"%lld %%", false}};
@@ -210,6 +210,28 @@ TEST_F(FunctionStrings, RefusedFormatsFailTheCall) {
         EXPECT_EQ(lines(console),
                   (Lines{"sprintf: Invalid format", "sprintf: ", "Error processing function."}))
             << c.format;
+    }
+}
+
+// An integer under a real conversion is printed as that number in a real,
+// with every flag, width and precision; the compiled library prints the same.
+TEST_F(FunctionStrings, AnIntegerUnderARealConversionPrintsAsAReal) {
+    struct Case {
+        const char *format;
+        int32_t value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"%.2f", 3, "3.00"},           {"%f", -7, "-7.000000"},
+        {"%e", 3, "3.000000e+00"},     {"%10.1E|", 12, "   1.2E+01|"},
+        {"%g", 7, "7"},                {"%#g", 7, "7.00000"},
+        {"%+08.3f", -2, "-002.000"},   {"%-6.1f|", 5, "5.0   |"},
+        {"% .0f", 2147483647, " 2147483647"}, {"x = %G m", -2147483647 - 1, "x = -2.14748E+09 m"},
+    };
+    for (const Case &c : cases) {
+        CapturedConsole console;
+        EXPECT_EQ(shown(run("sprintf", {str(c.format), num(c.value)})), c.expected) << c.format;
+        EXPECT_TRUE(lines(console).empty()) << c.format;
     }
 }
 

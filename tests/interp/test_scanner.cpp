@@ -62,6 +62,10 @@ const char *tokenName(int code) {
         return "INCREMENT";
     case DECREMENT:
         return "DECREMENT";
+    case RETURN:
+        return "RETURN";
+    case ROUTINEBODY:
+        return "ROUTINEBODY";
     default:
         return nullptr;
     }
@@ -206,7 +210,8 @@ TEST_F(ScannerTest, TokensAndMessages) {
         {{"x = y"}, "VARIABLE:x = FITSFILE:y ;", {"y" + noVar}},
         {{"x == 1"}, "FITSFILE:x EQ INTEGER:1 ;", {"x" + noVar}},
         {{"a=1", "if (3 GT a)"}, "VARIABLE:a = INTEGER:1 ; IF ( INTEGER:3 > VARIABLE:a ) ;", {}},
-        {{"a=1", "if (a GT 3)"},
+        {{"a=1", "if (a GT 3)"}, "VARIABLE:a = INTEGER:1 ; IF ( VARIABLE:a > INTEGER:3 ) ;", {}},
+        {{"a=1", "if (a  GT 3)"},
          "VARIABLE:a = INTEGER:1 ; IF ( INTEGER:3 ) ;",
          {"a: Unknown procedure.", "GT: Unknown procedure."}},
         {{"help sin"}, "HELPTOPIC:sin ;", {}},
@@ -364,13 +369,14 @@ TEST_F(ScannerTest, DebugPrintsTheObjectCounts) {
 TEST_F(ScannerTest, UserFunctionCallIsReadAsItsExpansion) {
     const std::string indexbase = "FUNCTION:" + std::to_string(lookupFunctionId("indexbase"));
     scan({"function f, x { f = x*2; }"});
-    EXPECT_EQ(joined(scan({"y = f(3)"})),
-              "VARIABLE:y = % { VARIABLE:nparams_1_ = INTEGER:1 ; VARIABLE:x_1_ = INTEGER:3 ; "
-              "VARIABLE:indexbasehere_1_ = " +
-                  indexbase +
-                  " ( ) ; PROCEDURE:216 ; { VARIABLE:f_1_ = VARIABLE:x_1_ * INTEGER:2 ; } "
-                  "PROCEDURE:215 ( VARIABLE:indexbasehere_1_ ) ; VARIABLE:f_1_1_ = VARIABLE:f_1_ "
-                  "; } % VARIABLE:f_1_1_ ;");
+    EXPECT_EQ(
+        joined(scan({"y = f(3)"})),
+        "VARIABLE:y = % { VARIABLE:nparams_1_ = INTEGER:1 ; VARIABLE:x_1_ = INTEGER:3 ; "
+        "VARIABLE:indexbasehere_1_ = " +
+            indexbase +
+            " ( ) ; PROCEDURE:216 ; ROUTINEBODY { VARIABLE:f_1_ = VARIABLE:x_1_ * INTEGER:2 ; } "
+            "PROCEDURE:215 ( VARIABLE:indexbasehere_1_ ) ; VARIABLE:f_1_1_ = VARIABLE:f_1_ "
+            "; } % VARIABLE:f_1_1_ ;");
     EXPECT_EQ(scopeNumber, 0);
     EXPECT_EQ(scannerExpansionDepth(), 0);
 }
@@ -382,7 +388,8 @@ TEST_F(ScannerTest, UserProcedureCallsInAllThreeForms) {
         "{ VARIABLE:nparams_1_ = INTEGER:1 ; VARIABLE:v_1_ = VARIABLE:a ; "
         "VARIABLE:indexbasehere_1_ = " +
         indexbase +
-        " ( ) ; PROCEDURE:216 ; { VARIABLE:v_1_ = VARIABLE:v_1_ + INTEGER:1 ; } PROCEDURE:215 ( "
+        " ( ) ; PROCEDURE:216 ; ROUTINEBODY { VARIABLE:v_1_ = VARIABLE:v_1_ + INTEGER:1 ; } "
+        "PROCEDURE:215 ( "
         "VARIABLE:indexbasehere_1_ ) ; VARIABLE:a = VARIABLE:v_1_ ; } ;";
     EXPECT_EQ(joined(scan({"inc a"})), expansion);
     EXPECT_EQ(joined(scan({"inc, a"})), expansion);

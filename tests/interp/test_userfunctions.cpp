@@ -77,7 +77,7 @@ TEST_F(UserFunctionTest, ExpansionTextOfAFunctionCall) {
     EXPECT_EQ(buildExpansion(definitionKind::function, 0, {"3"}, 0),
               "%{\xA7"
               "0;nparams_1_=1;x_1_=3;\xA7"
-              "1;indexbasehere = indexbase();fortrannotation;{ f = x*2; }"
+              "1;indexbasehere = indexbase();fortrannotation;\xA7:{ f = x*2; }"
               "setindexbase(indexbasehere);\xA7"
               "0;f_1_1_=f_1_;\xA7"
               "0;}%f_1_1_");
@@ -98,7 +98,7 @@ TEST_F(UserFunctionTest, ProcedureExpansionCopiesVariablesBack) {
                     "0;;b_2_=\xA7"
                     "2;3*v\xA7"
                     "0;;c_2_=0;\xA7"
-                    "2;indexbasehere = indexbase();fortrannotation;{ a = b; }"
+                    "2;indexbasehere = indexbase();fortrannotation;\xA7:{ a = b; }"
                     "setindexbase(indexbasehere);\xA7"
                     "0;v_2_=a_2_;\xA7"
                     "2;}");
