@@ -92,10 +92,15 @@ void ZenMag::paintEvent(QPaintEvent *) {
     {
         QPainter p(&shown);
         p.setBrush(Qt::NoBrush);
+        // The centre pixel's block of the enlarged region, framed white
+        // inside black: in a 150-pixel magnifier the outlines lie on rows
+        // and columns 72 .. 78 and 71 .. 79; a smaller one scales them.
+        const int x1 = 12 * width() / 25, x2 = 13 * width() / 25;
+        const int y1 = 12 * height() / 25, y2 = 13 * height() / 25;
         p.setPen(QColor(255, 255, 255));
-        p.drawRect(QRect(72, 72, 6, 6)); // outline on rows and columns 72 .. 78
+        p.drawRect(QRect(x1, y1, x2 - x1, y2 - y1));
         p.setPen(QColor(0, 0, 0));
-        p.drawRect(QRect(71, 71, 8, 8)); // 71 .. 79
+        p.drawRect(QRect(x1 - 1, y1 - 1, x2 - x1 + 2, y2 - y1 + 2));
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, shown);
