@@ -533,6 +533,17 @@ hdu = fits.PrimaryHDU((x * 64 + y).astype(np.float32)))")}});
     EXPECT_EQ(im.pixel(10, 75), outside);
     EXPECT_EQ(im.pixel(100, 120), outside);
 
+    // A half-size magnifier (a low window) frames its centre pixel too.
+    m->resize(75, 75);
+    im = picture(m);
+    EXPECT_EQ(im.pixel(36, 36), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(39, 39), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(35, 35), qRgb(0, 0, 0));
+    EXPECT_EQ(im.pixel(40, 40), qRgb(0, 0, 0));
+    EXPECT_EQ(im.pixel(37, 37), corner);
+    EXPECT_EQ(im.pixel(5, 37), outside);
+    m->resize(150, 150);
+
     // A wholly outside region is all background.
     m->setCenter(500, 500);
     const QImage far = m->region();
