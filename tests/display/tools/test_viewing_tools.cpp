@@ -542,6 +542,12 @@ hdu = fits.PrimaryHDU((x * 64 + y).astype(np.float32)))")}});
     EXPECT_EQ(im.pixel(40, 40), qRgb(0, 0, 0));
     EXPECT_EQ(im.pixel(37, 37), corner);
     EXPECT_EQ(im.pixel(5, 37), outside);
+    // A full-size one (152 pixels in its frame) keeps the fixed frame.
+    m->resize(152, 152);
+    im = picture(m);
+    EXPECT_EQ(im.pixel(72, 72), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(78, 78), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(79, 79), qRgb(0, 0, 0));
     m->resize(150, 150);
 
     // A wholly outside region is all background.
