@@ -40,6 +40,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "guiServices.h"
+#include "helpPages.h"
 #include "interpreterMain.h"
 #include "qtdavave.h"
 #include "scriptEditor.h"
@@ -629,8 +630,6 @@ bool displayableType(nodeEnum type) {
 
 } // namespace
 
-const char *const onlineHelpAddress = "https://zizuziv.invalid/doc/";
-
 void ZenMainWindow::davaveVar(int index) {
     if (shutdownBegun.load()) return;
     debugOutput("---------- davaveVar() ----------\n");
@@ -762,26 +761,11 @@ void ZenMainWindow::restoreWaitCursor() {
 
 void ZenMainWindow::davaveHelp(const QString &topic) {
     if (shutdownBegun.load()) return;
-    QString page = topic;
-    if (topic.isEmpty())
-        page = QStringLiteral("index.html");
-    else if (topic == QLatin1String("functions"))
-        page = QStringLiteral("functions.html");
-    else if (topic == QLatin1String("procedures"))
-        page = QStringLiteral("procedures.html");
-    if (settings.helppath.size() < 3) {
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(onlineHelpAddress) + page));
-        return;
-    }
-    if (!settings.helppath.endsWith(QLatin1Char('/'))) settings.helppath += QLatin1Char('/');
-    const QString d = settings.helppath;
-    if (d.startsWith(QLatin1String("http"))) {
-        QDesktopServices::openUrl(QUrl(d + page));
-    } else if (QFile::exists(d + page)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(d + page));
-    } else {
-        tx_output("no help available for %s\n", topic.toLocal8Bit().constData());
-    }
+    const helpPageLookup page = lookUpHelpPage(topic);
+    if (!page.address.isEmpty())
+        QDesktopServices::openUrl(page.address);
+    else
+        tx_output("%s\n", page.missing.toLocal8Bit().constData());
 }
 
 void ZenMainWindow::helpTriggered(QAction *action) {

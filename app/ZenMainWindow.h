@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include "helpPages.h"
+
 class QAction;
 class QActionGroup;
 class QDragEnterEvent;
@@ -215,10 +217,6 @@ private:
     int spectrumShareHeight = -1;
     QElapsedTimer commandClock;
 };
-
-// The documentation address used when "helppath" is shorter than 3
-// characters; ends in "/".
-extern const char *const onlineHelpAddress;
 
 // The one main window, null before it is built and after it is gone.
 extern ZenMainWindow *zenMainWindow;

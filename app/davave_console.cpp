@@ -11,6 +11,7 @@
 #include <string>
 
 #include "davave_thread.h"
+#include "helpPages.h"
 #include "interpreterMain.h"
 #include "txOutput.h"
 
@@ -40,6 +41,18 @@ int main(int argc, char **argv) {
     });
 
     davave_thread &thread = davave_thread::instance();
+    // Help requests are answered on the interpreter thread (this thread
+    // runs no event loop): with the page's address, which a console cannot
+    // open, or with the line that says there is none.
+    settleHelpPath();
+    QObject::connect(
+        &thread, &davave_thread::davaveHelp, &thread,
+        [](const QString &topic) {
+            const helpPageLookup page = lookUpHelpPage(topic);
+            const QString line = page.address.isEmpty() ? page.missing : page.address.toString();
+            tx_output("%s\n", line.toLocal8Bit().constData());
+        },
+        Qt::DirectConnection);
     thread.setEntry([] { interpreterMain(); });
     thread.start();
 

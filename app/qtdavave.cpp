@@ -217,11 +217,10 @@ qtdavave::qtdavave(QWidget *parent) : QWidget(parent) {
     connect(input, &qtdavaveInput::tabPressed, this, &qtdavave::fileNameCompletion);
     connect(input, &qtdavaveInput::pasteRequested, this, &qtdavave::paste);
     connect(output, &davaveOutput::pasteRequested, this, &qtdavave::paste);
-    connect(&davave_thread::instance(), SIGNAL(davaveText(QString)), this,
-            SLOT(davaveText(QString)));
-    // On the interpreter thread, as each text is sent: which queue line it
-    // belongs to is known only there.
-    connect(&davave_thread::instance(), &davave_thread::davaveText, this, &qtdavave::noteFailedRead,
+    // Taken on the thread that prints: which queue line a text belongs to
+    // is known only there, so a failed read's box detail is made there and
+    // travels with the text itself.
+    connect(&davave_thread::instance(), &davave_thread::davaveText, this, &qtdavave::receiveText,
             Qt::DirectConnection);
 
     // 8. The close button.
@@ -429,10 +428,22 @@ void qtdavave::dropEvent(QDropEvent *event) {
     if (!text.isEmpty()) runPastedText(text);
 }
 
-void qtdavave::noteFailedRead(const QString &text) {
-    // Only the interpreter's texts: the echo of a typed line comes from
-    // the GUI thread.
-    if (QThread::currentThread() != &davave_thread::instance()) return;
+void qtdavave::receiveText(const QString &text) {
+    // GUI code that prints sees its text in the console at once.
+    if (QThread::currentThread() == thread()) {
+        showText(text, QString());
+        return;
+    }
+    // Another thread's text is shown by the GUI thread, in the order
+    // printed, together with the box text of the read that failed in it.
+    const QString box = failedReadNote(text);
+    QMetaObject::invokeMethod(
+        this, [this, text, box] { showText(text, box); }, Qt::QueuedConnection);
+}
+
+QString qtdavave::failedReadNote(const QString &text) {
+    // Only the interpreter's texts name a queue line.
+    if (QThread::currentThread() != &davave_thread::instance()) return QString();
     // The console texts of one queue line since it was taken: a failed
     // read prints its reason first and then the line "readfits: ".
     const int taken = commandsTaken();
@@ -443,34 +454,30 @@ void qtdavave::noteFailedRead(const QString &text) {
     }
     if (!mentionsFailedRead(text)) {
         if (readNotesText.size() < 20) readNotesText.append(text.trimmed());
-        return;
+        return QString();
     }
     QString line;
     {
         QMutexLocker lock(&commandQueueMutex());
         if (taken > 0 && taken <= commandQueue().size()) line = commandQueue().at(taken - 1);
     }
-    failedRead note{readFileNamed(line, readNotesFailures++),
-                    readNotesText.join(QLatin1Char('\n'))};
+    const QString file = readFileNamed(line, readNotesFailures++);
+    const QString reason = readNotesText.join(QLatin1Char('\n'));
     readNotesText.clear();
-    QMutexLocker lock(&failedReadsMutex);
-    failedReads.append(note);
+    return failedReadMessage(file, reason);
 }
 
-QString qtdavave::failedReadMessage() {
-    failedRead note;
-    {
-        QMutexLocker lock(&failedReadsMutex);
-        if (!failedReads.isEmpty()) note = failedReads.takeFirst();
-    }
+QString qtdavave::failedReadMessage(const QString &file, const QString &reason) {
     QString text = QStringLiteral("Could not read file");
-    if (!note.file.isEmpty()) text += QLatin1Char(' ') + note.file;
-    if (!note.reason.isEmpty()) text += QStringLiteral(":\n") + note.reason;
+    if (!file.isEmpty()) text += QLatin1Char(' ') + file;
+    if (!reason.isEmpty()) text += QStringLiteral(":\n") + reason;
     return text;
 }
 
-void qtdavave::davaveText(const QString &text) {
-    pending.append(text);
+void qtdavave::davaveText(const QString &text) { showText(text, QString()); }
+
+void qtdavave::showText(const QString &text, const QString &box) {
+    pending.append({text, box});
     if (warningOpen) return; // held back until the box is closed
     if (!shutdownBegun.load() && mentionsFailedRead(text)) {
         showHeldWarnings();
@@ -491,19 +498,23 @@ void qtdavave::showHeldWarnings() {
         int at = -1;
         if (!shutdownBegun.load()) {
             for (int i = 0; i < pending.size() && at < 0; ++i)
-                if (mentionsFailedRead(pending.at(i))) at = i;
+                if (mentionsFailedRead(pending.at(i).text)) at = i;
         }
         if (at < 0) {
             flushOutput();
             return;
         }
-        const QStringList shown = pending.mid(0, at + 1);
+        QStringList shown;
+        for (int i = 0; i <= at; ++i) shown.append(pending.at(i).text);
+        // The box names the file and gives the reason of this very text's
+        // failed read; a text from the GUI thread has none.
+        const QString box = pending.at(at).box.isEmpty() ? failedReadMessage(QString(), QString())
+                                                          : pending.at(at).box;
         pending = pending.mid(at + 1);
         appendTexts(shown);
         scrollToEnd();
         warningOpen = true;
-        // The box names the file and gives the reason the console shows.
-        QMessageBox::warning(this, QStringLiteral("Zizuziv"), failedReadMessage(), QMessageBox::Ok);
+        QMessageBox::warning(this, QStringLiteral("Zizuziv"), box, QMessageBox::Ok);
         warningOpen = false;
     }
 }
@@ -512,7 +523,8 @@ void qtdavave::flushOutput() {
     flushPosted = false;
     if (warningOpen || pending.isEmpty()) return;
     QStringList texts;
-    texts.swap(pending);
+    for (const pendingText &p : pending) texts.append(p.text);
+    pending.clear();
     appendTexts(texts);
     scrollToEnd();
 }

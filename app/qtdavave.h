@@ -133,22 +133,21 @@ private:
     void scrollToEnd();
     void placePromptAndInput();
     void showHeldWarnings();
-    // Runs on the interpreter thread for every console text: for a text
-    // that reports a failed read it records the file named in the queue
-    // line being run and the texts that line printed before (the reason).
-    void noteFailedRead(const QString &text);
-    // The warning box's text for the oldest recorded failed read:
+    // Runs on the printing thread for every console text; hands the text
+    // (with its box text, for one of the interpreter's) to showText on the
+    // GUI thread.
+    void receiveText(const QString &text);
+    // On the interpreter thread: for a text that reports a failed read, the
+    // box text naming the file of the queue line being run and the texts
+    // that line printed before (the reason); empty for any other text.
+    QString failedReadNote(const QString &text);
     // "Could not read file", the file's name and the reason.
-    QString failedReadMessage();
+    static QString failedReadMessage(const QString &file, const QString &reason);
+    // Shows one text; one that reports a failed read opens the warning box
+    // with the box text it came with.
+    void showText(const QString &text, const QString &box);
 
-    struct failedRead {
-        QString file, reason;
-    };
-    // Written by noteFailedRead on the interpreter thread, read on the GUI
-    // thread, in the order of the texts.
-    QMutex failedReadsMutex;
-    QList<failedRead> failedReads;
-    // noteFailedRead's own state (interpreter thread only): the queue line
+    // failedReadNote's own state (interpreter thread only): the queue line
     // count it belongs to, that line's texts so far and its failures.
     int readNotesLine = -1;
     QStringList readNotesText;
@@ -163,8 +162,12 @@ private:
     QString fontFamily;
     int fontSize = 0;
 
-    // Texts received but not yet appended, in order of arrival.
-    QStringList pending;
+    // Texts received but not yet appended, in order of arrival, each with
+    // the box text of the failed read it reports (if any).
+    struct pendingText {
+        QString text, box;
+    };
+    QList<pendingText> pending;
     bool flushPosted = false;
     bool warningOpen = false;
 };

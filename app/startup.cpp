@@ -13,6 +13,7 @@
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
 #include "davave_thread.h"
+#include "helpPages.h"
 #include "pgplotWindows.h"
 #include "qtdavave.h"
 
@@ -66,8 +67,7 @@ ZenMainWindow *createMainWindow(const QStringList &arguments, QSplashScreen *spl
     // 3. The queue mutex exists from here on.
     commandQueueMutex();
     // 4.-5. The documentation location follows the executable.
-    executablePath = QCoreApplication::applicationFilePath();
-    if (settings.helppath == QLatin1String("/")) settings.helppath = defaultHelpPath();
+    settleHelpPath();
     // 6. The splash message.
     if (splash && !arguments.isEmpty())
         splash->showMessage(QStringLiteral("Loading ") + arguments.first() + QStringLiteral("..."),

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+
 #include "ZenSingleBuffer.h"
 #include "ZenViewingTools.h"
 
@@ -92,10 +94,17 @@ void ZenMag::paintEvent(QPaintEvent *) {
     {
         QPainter p(&shown);
         p.setBrush(Qt::NoBrush);
+        // The centre pixel's block of the enlarged region, framed white
+        // inside black: in a magnifier of 150 pixels or more the outlines
+        // lie on rows and columns 72 .. 78 and 71 .. 79; a smaller one
+        // (in a low window) scales them.
+        const int sw = std::min(width(), 150), sh = std::min(height(), 150);
+        const int x1 = 12 * sw / 25, x2 = 13 * sw / 25;
+        const int y1 = 12 * sh / 25, y2 = 13 * sh / 25;
         p.setPen(QColor(255, 255, 255));
-        p.drawRect(QRect(72, 72, 6, 6)); // outline on rows and columns 72 .. 78
+        p.drawRect(QRect(x1, y1, x2 - x1, y2 - y1));
         p.setPen(QColor(0, 0, 0));
-        p.drawRect(QRect(71, 71, 8, 8)); // 71 .. 79
+        p.drawRect(QRect(x1 - 1, y1 - 1, x2 - x1 + 2, y2 - y1 + 2));
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, shown);

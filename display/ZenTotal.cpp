@@ -1,6 +1,7 @@
 #include "ZenTotal.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 
@@ -122,6 +123,12 @@ void ZenTotal::paintEvent(QPaintEvent *) {
     // background and on any image.
     const int percent = static_cast<int>(std::floor(100 * scale + 0.5));
     const QString label = QString::asprintf("%ix%i  %i%%", image.width(), image.height(), percent);
+    // A small overview (a low window) takes a smaller font, so that the
+    // label stays whole.
+    QFont font = p.font();
+    while (QFontMetrics(font).horizontalAdvance(label) + 4 > W && font.pointSizeF() > 5)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    p.setFont(font);
     const QRect text =
         p.boundingRect(QRect(0, 0, W - 1, H - 1), Qt::AlignTop | Qt::AlignHCenter, label);
     p.fillRect(text.adjusted(-2, 0, 2, 0), QColor(0, 0, 0, 160));

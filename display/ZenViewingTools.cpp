@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -143,23 +144,53 @@ ZenViewingTools::ZenViewingTools(QWidget *window, int w, Qt::WindowFlags flags)
     worldLabel = label(QRect(QPoint(0, 20), QPoint(w - 1, 39)));
     closeButton->raise();
 
-    auto frame = [&](int top, int bottom) {
+    auto frame = [&]() {
         auto *f = new QFrame(this);
         f->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        f->setGeometry(QRect(QPoint(0, top), QPoint(w - 1, bottom)));
         return f;
     };
-    magnifierFrame = frame(40, w + 39);
-    overviewFrame = frame(w + 40, 2 * w + 39);
-    cutsFrame = frame(2 * w + 40, 2 * w + 119);
+    magnifierFrame = frame();
+    overviewFrame = frame();
+    cutsFrame = frame();
     magnifier = new ZenMag(magnifierFrame, this);
-    magnifier->setGeometry(magnifierFrame->contentsRect());
     overview = new ZenTotal(overviewFrame, this);
-    overview->setGeometry(overviewFrame->contentsRect());
     cutsPlot = new ZenCutsPlot(cutsFrame, this);
-    cutsPlot->setGeometry(cutsFrame->contentsRect());
+    fitToHeight(2 * w + 120);
+}
 
-    resize(w, 2 * w + 120);
+void ZenViewingTools::fitToHeight(int available) {
+    // The readout and the cuts plot keep their heights; the magnifier and
+    // the overview are squares as wide as the panel while the readout and
+    // both of them fit, and shrink otherwise: one above the other, or side
+    // by side when that gives the larger squares (a low column, as beside
+    // a cube with its spectrum panel).
+    const int w = width(), readout = 40, cutsHeight = 80, smallest = 40;
+    int side = w;
+    bool besides = false;
+    if (available < readout + 2 * w) {
+        const int stacked = (available - readout) / 2;
+        const int beside = std::min(w / 2, available - readout);
+        besides = beside > stacked;
+        side = std::max(smallest, besides ? beside : stacked);
+    }
+    QRect mag, over;
+    if (besides) {
+        mag = QRect(0, readout, side, side);
+        over = QRect(w - side, readout, side, side);
+    } else {
+        const int left = (w - side) / 2;
+        mag = QRect(left, readout, side, side);
+        over = QRect(left, readout + side, side, side);
+    }
+    const QRect cuts(0, over.bottom() + 1, w, cutsHeight);
+    auto place = [](QFrame *f, QWidget *view, const QRect &r) {
+        if (f->geometry() != r) f->setGeometry(r);
+        if (view->geometry() != f->contentsRect()) view->setGeometry(f->contentsRect());
+    };
+    place(magnifierFrame, magnifier, mag);
+    place(overviewFrame, overview, over);
+    place(cutsFrame, cutsPlot, cuts);
+    if (size() != QSize(w, cuts.bottom() + 1)) resize(w, cuts.bottom() + 1);
 }
 
 ZenSingleBuffer *ZenViewingTools::currentDataBuffer() {
@@ -249,11 +280,12 @@ void ZenViewingTools::showCutsPlot(bool on) { cutsFrame->setVisible(on); }
 
 namespace {
 
-// Keeps the scroll area as wide as the panel, plus the vertical scroll bar
-// while the panel is higher than the area.
+// Fits the panel to the scroll area's height and keeps the area as wide as
+// the panel, plus the vertical scroll bar while the panel is higher than
+// the area.
 class scrollHolderWidth : public QObject {
 public:
-    scrollHolderWidth(QScrollArea *a, QWidget *p) : QObject(a), area(a), panel(p) {}
+    scrollHolderWidth(QScrollArea *a, ZenViewingTools *p) : QObject(a), area(a), panel(p) {}
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
             event->type() == QEvent::LayoutRequest)
@@ -261,13 +293,14 @@ public:
         return false;
     }
     void fit() {
+        panel->fitToHeight(area->height());
         const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const bool scrolls = area->height() < panel->height();
         area->setFixedWidth(panel->width() + (scrolls ? bar : 0));
     }
 private:
     QScrollArea *area;
-    QWidget *panel;
+    ZenViewingTools *panel;
 };
 
 } // namespace

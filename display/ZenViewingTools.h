@@ -21,6 +21,11 @@ class ZenViewingTools : public QWidget {
 public:
     // A panel of the fixed width w and the height 2w + 120.
     ZenViewingTools(QWidget *mainWindow, int width, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Lays the panel out for a column of the given height: the readout,
+    // the magnifier and the overview (w x w squares where the three fit,
+    // smaller ones otherwise) above the cuts plot; the panel takes the
+    // height its parts need.
+    void fitToHeight(int available);
 
     // Shows the readout for the 1-based data pixel (x, y) of the current
     // data buffer and moves the cuts plot there. The caller holds the read
@@ -33,7 +38,8 @@ public:
     void showCutsPlot(bool on);
     // Puts the panel into a scroll area (a child of parent) that shows it
     // whole when there is room and lets it scroll vertically when the
-    // window is lower than the panel; the area is as wide as the panel
+    // window is lower than the panel (which first fits itself to the
+    // area's height); the area is as wide as the panel
     // plus the scroll bar while that is needed. The area is shown and
     // hidden with the panel.
     QScrollArea *placeInScrollArea(QWidget *parent);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,4 +116,27 @@ TEST(ConsoleTool, EndsWhenTheInputEndsInsideABodyOrComment) {
         EXPECT_EQ(run.status, 0) << c.script;
         EXPECT_EQ(afterStartup(run), c.expected) << c.script << run.output;
     }
+}
+
+TEST(ConsoleTool, HelpSaysWhereThePagesGoOrGivesTheirAddress) {
+    // A home of its own whose settings name the documentation location.
+    const std::string home = zz::newTestDir("home");
+    const std::string docs = home + "/docs";
+    ASSERT_EQ(system(("mkdir -p " + home + "/.config/Zizuziv " + docs).c_str()), 0);
+    {
+        std::ofstream conf(home + "/.config/Zizuziv/zizuziv.conf");
+        conf << "[gui]\nhelppath=" << docs << "\n";
+    }
+    const std::string env = "timeout 120 env -u DAVAVE HOME=" + home + " XDG_CONFIG_HOME=" + home +
+                            "/.config";
+    const std::string intro = "no help pages installed: they go into " + docs +
+                              "/ (Documentation location of Options -> Preferences)";
+    ConsoleRun run = runConsole("help\nhelp procedures\n", env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(afterStartup(run), (Lines{intro, "no help available for procedures"})) << run.output;
+
+    // Installed pages: the console names the page it would open.
+    std::ofstream(docs + "/index.html") << "<html></html>\n";
+    run = runConsole("help\n", env);
+    EXPECT_EQ(afterStartup(run), (Lines{"file://" + docs + "/index.html"})) << run.output;
 }

@@ -12,13 +12,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ZenCubeSpectrum.h"
 #include "ZenMag.h"
 #include "ZenScroller.h"
 #include "ZenSingleBuffer.h"
@@ -280,4 +284,66 @@ TEST(DefaultSize, TheBoxOfAFileThatCannotBeReadNamesItAndTheReason) {
     ASSERT_TRUE(h.waitIdle());
     ASSERT_TRUE(gui::waitFor([&] { return !text.isEmpty(); }));
     EXPECT_EQ(text, "Could not read file " + notFits + ":\n" + reasons[0]);
+}
+
+// Whether the widget lies wholly inside the window and inside the part of
+// the tools' scroll area that shows.
+void expectShownWhole(gui::windowHarness &h, QWidget *w, const char *what) {
+    SCOPED_TRACE(what);
+    QScrollArea *area = h.window->viewingTools->scrollHolder;
+    const QRect inWindow(w->mapTo(h.window, QPoint(0, 0)), w->size());
+    const QRect shown(area->viewport()->mapTo(h.window, QPoint(0, 0)), area->viewport()->size());
+    EXPECT_TRUE(h.window->rect().contains(inWindow)) << inWindow.y() << " + " << inWindow.height();
+    EXPECT_TRUE(shown.contains(inWindow))
+        << inWindow.y() << " + " << inWindow.height() << " in " << shown.y() << " + "
+        << shown.height();
+}
+
+TEST(DefaultSize, TheToolsShowReadoutMagnifierAndWholeOverviewForImagesAndCubes) {
+    ON_X();
+    gui::expectSeconds(40);
+    gui::windowHarness h;
+    ASSERT_EQ(h.window->size(), QSize(800, 500));
+    ZenViewingTools *tools = h.window->viewingTools;
+    QScrollArea *area = tools->scrollHolder;
+    struct Case {
+        const char *what, *line;
+        bool cube;
+    };
+    const Case cases[] = {{"image", "img = fits(400, 300)", false},
+                          {"cube", "cube = fits(200, 200, 40)", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        h.window->resize(800, 500);
+        ASSERT_TRUE(h.run(c.line));
+        ASSERT_TRUE(gui::waitFor([&] {
+            return h.window->size() == QSize(800, 500) && tools->isVisible() &&
+                   h.window->cubeSpectrum->isVisible() == c.cube;
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+        const std::vector<std::pair<QWidget *, const char *>> parts = {
+            {tools->positionLabel, "position"}, {tools->valueLabel, "value"},
+            {tools->worldLabel, "world"},       {tools->magnifierFrame, "magnifier"},
+            {tools->overviewFrame, "overview"}};
+        for (const auto &part : parts) expectShownWhole(h, part.first, part.second);
+        // Squares that still show something.
+        EXPECT_EQ(tools->overviewFrame->width(), tools->overviewFrame->height());
+        EXPECT_GE(tools->overviewFrame->width(), 70);
+        EXPECT_EQ(tools->magnifierFrame->size(), tools->overviewFrame->size());
+        // What the overview paints reaches the screen whole.
+        tools->overview->repaint();
+        const QRect onScreenRect(tools->overview->mapToGlobal(QPoint(0, 0)),
+                                 tools->overview->size());
+        const QImage paint = painted(tools->overview);
+        EXPECT_EQ(gui::screenOnceItShows(onScreenRect, paint), paint);
+
+        // In a large window the panel has its full size.
+        h.window->resize(1600, 1000);
+        ASSERT_TRUE(gui::waitFor([&] { return area->height() >= 2 * 154 + 40; }));
+        QApplication::processEvents();
+        EXPECT_EQ(tools->magnifierFrame->geometry(), QRect(0, 40, 154, 154));
+        EXPECT_EQ(tools->overviewFrame->geometry(), QRect(0, 194, 154, 154));
+        EXPECT_EQ(tools->cutsFrame->geometry(), QRect(0, 348, 154, 80));
+    }
 }

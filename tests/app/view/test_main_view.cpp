@@ -272,6 +272,12 @@ TEST(MainView, HelpOpensPagesThroughTheDesktop) {
     ASSERT_TRUE(h.waitIdle());
     EXPECT_EQ(h.consoleLines().last(), "no help available for procedures");
     EXPECT_EQ(files.urls.size(), 1);
+    // Without an introduction page the line says where the pages go.
+    menuEntry(w, "&Help", "&Introduction")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    EXPECT_EQ(h.consoleLines().last(), "no help pages installed: they go into " + docs.path() +
+                                           "/ (Documentation location of Options -> Preferences)");
+    EXPECT_EQ(files.urls.size(), 1);
 
     shutdownBegun.store(true);
     w->davaveHelp("functions");

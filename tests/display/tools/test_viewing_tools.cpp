@@ -7,10 +7,13 @@
 #include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -118,6 +121,15 @@ TEST(ViewingTools, PanelLayoutFontAndCloseButton) {
     gui::windowHarness h({}, false);
     ZenViewingTools *t = panel(h);
     ASSERT_NE(t, nullptr);
+    // A window high enough for the whole panel lays it out at full size.
+    h.window->resize(1600, 1000);
+    ASSERT_TRUE(gui::waitFor([&] { return t->scrollHolder->height() >= 2 * 154 + 120; }));
+    QApplication::processEvents();
+    EXPECT_EQ(t->magnifierFrame->geometry(), QRect(QPoint(0, 40), QPoint(153, 193)));
+    EXPECT_EQ(t->overviewFrame->geometry(), QRect(QPoint(0, 194), QPoint(153, 347)));
+    EXPECT_EQ(t->overview->geometry(), t->overviewFrame->contentsRect());
+    EXPECT_EQ(t->height(), 428);
+    EXPECT_FALSE(t->scrollHolder->verticalScrollBar()->isVisible());
     EXPECT_EQ(t->width(), 154);
     EXPECT_EQ(t->minimumWidth(), 154);
     EXPECT_EQ(t->maximumWidth(), 154);
@@ -521,6 +533,23 @@ hdu = fits.PrimaryHDU((x * 64 + y).astype(np.float32)))")}});
     EXPECT_EQ(im.pixel(10, 75), outside);
     EXPECT_EQ(im.pixel(100, 120), outside);
 
+    // A half-size magnifier (a low window) frames its centre pixel too.
+    m->resize(75, 75);
+    im = picture(m);
+    EXPECT_EQ(im.pixel(36, 36), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(39, 39), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(35, 35), qRgb(0, 0, 0));
+    EXPECT_EQ(im.pixel(40, 40), qRgb(0, 0, 0));
+    EXPECT_EQ(im.pixel(37, 37), corner);
+    EXPECT_EQ(im.pixel(5, 37), outside);
+    // A full-size one (152 pixels in its frame) keeps the fixed frame.
+    m->resize(152, 152);
+    im = picture(m);
+    EXPECT_EQ(im.pixel(72, 72), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(78, 78), qRgb(255, 255, 255));
+    EXPECT_EQ(im.pixel(79, 79), qRgb(0, 0, 0));
+    m->resize(150, 150);
+
     // A wholly outside region is all background.
     m->setCenter(500, 500);
     const QImage far = m->region();
@@ -712,4 +741,43 @@ TEST(ViewingTools, EnteringThePanelHandsTheKeyboardBack) {
     EXPECT_TRUE(t->magnifier->clearFlag);
     EXPECT_TRUE(t->overview->clearFlag);
     EXPECT_TRUE(t->cutsPlot->clearFlag);
+}
+
+TEST(ViewingTools, ALowColumnShrinksTheMagnifierAndTheOverview) {
+    gui::application();
+    ZenViewingTools t(nullptr, 154);
+    struct Case {
+        int available;
+        QRect magnifier, overview; // frames
+    };
+    const Case cases[] = {
+        // Room for the readout and two full squares: the full layout.
+        {1000, QRect(0, 40, 154, 154), QRect(0, 194, 154, 154)},
+        {348, QRect(0, 40, 154, 154), QRect(0, 194, 154, 154)},
+        // Lower: smaller squares one above the other, centred.
+        {347, QRect(0, 40, 153, 153), QRect(0, 193, 153, 153)},
+        {283, QRect(16, 40, 121, 121), QRect(16, 161, 121, 121)},
+        {194, QRect(38, 40, 77, 77), QRect(38, 117, 77, 77)},
+        // Lower still: side by side gives the larger squares.
+        {193, QRect(0, 40, 77, 77), QRect(77, 40, 77, 77)},
+        {130, QRect(0, 40, 77, 77), QRect(77, 40, 77, 77)},
+        {100, QRect(0, 40, 60, 60), QRect(94, 40, 60, 60)},
+        // Never below 40 pixels.
+        {50, QRect(0, 40, 40, 40), QRect(114, 40, 40, 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.available);
+        t.fitToHeight(c.available);
+        EXPECT_EQ(t.magnifierFrame->geometry(), c.magnifier);
+        EXPECT_EQ(t.overviewFrame->geometry(), c.overview);
+        EXPECT_EQ(t.magnifier->geometry(), t.magnifierFrame->contentsRect());
+        EXPECT_EQ(t.overview->geometry(), t.overviewFrame->contentsRect());
+        // The cuts plot follows below, the panel ends with it.
+        const int below = std::max(c.magnifier.bottom(), c.overview.bottom()) + 1;
+        EXPECT_EQ(t.cutsFrame->geometry(), QRect(0, below, 154, 80));
+        EXPECT_EQ(t.height(), below + 80);
+        EXPECT_EQ(t.width(), 154);
+        // The readout, the magnifier and the overview fit the column.
+        if (c.available >= 80) EXPECT_LE(below, c.available);
+    }
 }
