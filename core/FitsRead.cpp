@@ -1046,9 +1046,13 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         return false;
     }
     const ReadConversion conversion(*this);
+    // An array holding a block of the unwidened size (the read before found
+    // no blank element, as the next rows of a file without blanks will
+    // not) reads into it again.
+    txint64 blockBytes = conversion.blockBytes(*this, count, bytes);
+    if (dataBuffer && allocatedBytes == bytes) blockBytes = bytes;
     // Every byte of the block is read: its old contents need not be kept.
-    if (!fileHolds(*this, end) ||
-        !allocateUninitialized(conversion.blockBytes(*this, count, bytes))) {
+    if (!fileHolds(*this, end) || !allocateUninitialized(blockBytes)) {
         closeFile();
         return false;
     }
@@ -1175,14 +1179,6 @@ bool Fits::readPlane(int k) {
         return false;
     }
     const ReadConversion conversion(*this);
-    const txint64 planeBytes = conversion.blockBytes(*this, n1 * n2, plane);
-    if (planeBytes != plane) {
-        if (!allocateUninitialized(planeBytes)) {
-            closeFile();
-            return false;
-        }
-        elementCount = n1 * n2;
-    }
     const txint64 got = readBytes(dataBuffer, plane);
     if (got != plane) {
         tx_output("Could only read %li elements.", static_cast<long>(got / b));
