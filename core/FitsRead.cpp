@@ -1046,13 +1046,13 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         return false;
     }
     const ReadConversion conversion(*this);
-    // An array holding a block of the unwidened size (the read before found
-    // no blank element, as the next rows of a file without blanks will
-    // not) reads into it again.
-    txint64 blockBytes = conversion.blockBytes(*this, count, bytes);
-    if (dataBuffer && allocatedBytes == bytes) blockBytes = bytes;
+    // An array that holds a block of exactly the unwidened size (its read
+    // before found no blank element) reads into it again: the next rows of
+    // such a file most likely hold none either.
+    txint64 blockSize = conversion.blockBytes(*this, count, bytes);
+    if (dataBuffer && allocatedBytes == bytes) blockSize = bytes;
     // Every byte of the block is read: its old contents need not be kept.
-    if (!fileHolds(*this, end) || !allocateUninitialized(blockBytes)) {
+    if (!fileHolds(*this, end) || !allocateUninitialized(blockSize)) {
         closeFile();
         return false;
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Fits.h"
-#include "blockPool.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
 
@@ -54,35 +53,22 @@ bool Fits::realForward(int rank, const int *lengths, int flags) {
     // A real array has a conjugate-symmetric transform: the real-to-complex
     // transform computes the half of it along the first axis (last/2 + 1
     // values per line) in place, in the complex array's own block, and the
-    // other half is then filled in from it. The block is taken from the
-    // pool rather than grown from the real one, which would map fresh
-    // pages.
+    // other half is then filled in from it. The block is a new one of the
+    // storage (from the pool when one of its size waits there) rather than
+    // the real one grown, which would map fresh pages.
     const txint64 n = elementCount;
     const txint64 last = lengths[rank - 1];
     const txint64 half = last / 2 + 1;
     const txint64 lines = n / last;
-    const txint64 bytes = n * static_cast<txint64>(sizeof(txComplex));
-    const bool pooled = bytes >= blockPool::kPoolGranule;
-    const txint64 mapLen = pooled ? blockPool::roundedLength(bytes) : 0;
-    void *block = pooled ? blockPool::take(mapLen) : std::malloc(static_cast<size_t>(bytes));
-    if (!block) {
-        tx_output("%s\n", "Could not allocate enough memory");
-        return false;
-    }
-    auto dropBlock = [&] {
-        if (pooled)
-            blockPool::give(block, mapLen);
-        else
-            std::free(block);
-    };
+    Fits spectrum;
+    spectrum.bitpix = C16;
+    for (int k = 0; k < 4; ++k) spectrum.naxis[k] = naxis[k];
+    if (!spectrum.allocateUninitialized()) return false;
     const fftw2::BorrowedRealPlan plan(rank, lengths, fftw2::forward, flags);
-    if (!plan.valid()) {
-        dropBlock();
-        return false;
-    }
+    if (!plan.valid()) return false;
     // The padded layout of the in-place transform: each line of `last`
     // reals takes 2 * half doubles.
-    double *out = static_cast<double *>(block);
+    double *out = spectrum.r8data;
     const txint64 stride = 2 * half;
     for (txint64 l = 0; l < lines; ++l) {
         double *to = out + l * stride;
@@ -117,11 +103,17 @@ bool Fits::realForward(int rank, const int *lengths, int flags) {
         }
     }
 
+    // The block changes hands.
     releaseData();
-    dataBuffer = block;
-    dataMapped_ = pooled;
-    mappedBytes_ = mapLen;
-    allocatedBytes = bytes;
+    dataBuffer = spectrum.dataBuffer;
+    dataMapped_ = spectrum.dataMapped_;
+    mappedBytes_ = spectrum.mappedBytes_;
+    allocatedBytes = spectrum.allocatedBytes;
+    spectrum.dataBuffer = nullptr;
+    spectrum.dataMapped_ = false;
+    spectrum.mappedBytes_ = 0;
+    spectrum.allocatedBytes = 0;
+    spectrum.setDataPointers();
     bitpix = C16;
     bytesPerPixel = static_cast<unsigned short>(sizeof(txComplex));
     bscale = 1.0;
