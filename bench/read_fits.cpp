@@ -10,6 +10,10 @@
 // Usage: read_fits [runs] [directory]; read_fits --peak <file> is the
 // process the peak is measured in.
 //
+// read_fits --scaled [runs] [directory]: readfits of a 4096 x 4096 BITPIX
+// 16 image with BSCALE, BZERO and blank elements against astropy's
+// fits.getdata (target <= 0.7 x).
+//
 // read_fits --gzip [runs] [directory]: only readfits of the gzip copy of the
 // 4096 x 4096 R4 image as the language runs it (each read a new array, the
 // one before dropped) against a raw gzread of the same file into one reused
@@ -142,6 +146,57 @@ bool rawGzread(const std::string &path, std::vector<char> &buffer, txint64 expec
 
 void report(const char *what, double ours, double peer, const char *peerName, double target);
 
+// A 4096 x 4096 BITPIX 16 image with BSCALE 0.01, BZERO 1000 and BLANK
+// -32768, one element in a hundred blank.
+bool writeScaledFile(const std::string &path, txint64 n) {
+    if (std::ifstream(path)) return true;
+    Fits f;
+    if (!f.create(n, n, Fits::I2)) return false;
+    uint32_t state = 12345;
+    for (txint64 i = 0; i < f.elementCount; ++i) {
+        state = state * 1664525u + 1013904223u;
+        f.i2data[i] = (state >> 8) % 100 == 0 ? int16_t(-32768) : int16_t((state >> 12) % 40000 - 20000);
+    }
+    f.bscale = 0.01;
+    f.bzero = 1000.0;
+    f.updateHeader();
+    f.setIntKey("BLANK", -32768);
+    return f.WriteFITS(path.c_str());
+}
+
+// readfits of the scaled 16-bit image with blanks as the language runs it
+// (each read a new array, the one before dropped) against astropy's
+// fits.getdata, in rounds that take turns (target <= 0.7 x).
+int scaledMain(int runs, const std::string &dir) {
+    const txint64 n = 4096;
+    const std::string path = dir + "/zz_bench_read_scaled16.fits";
+    if (!writeScaledFile(path, n)) {
+        std::fprintf(stderr, "could not write the file\n");
+        return 1;
+    }
+    Fits *held = nullptr;
+    auto ours = [&] {
+        Fits *next = new Fits;
+        const bool ok = next->ReadFits(path.c_str()) && next->elementCount == n * n &&
+                        next->bitpix == Fits::R4;
+        delete held;
+        held = next;
+        return ok;
+    };
+    ours();
+    std::vector<double> a, b;
+    for (int round = 0; round < 3; ++round) {
+        a.push_back(timeRuns(runs, ours));
+        b.push_back(astropySeconds(path, runs));
+    }
+    delete held;
+    std::printf("readfits of a 4096^2 BITPIX 16 image, BSCALE 0.01, BZERO 1000, 1%% BLANK, "
+                "3 rounds of %d runs each in turn, medians\n",
+                runs);
+    report("scaled 16-bit 4096^2", median(a), median(b), "astropy", 0.7);
+    return 0;
+}
+
 int gzipMain(int runs, const std::string &dir) {
     const std::string image = dir + "/zz_bench_read_image.fits";
     const std::string gz = dir + "/zz_bench_read_image_gz.fits";
@@ -196,6 +251,9 @@ int main(int argc, char **argv) {
                     static_cast<long long>(f.allocatedBytes));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--scaled") == 0)
+        return scaledMain(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9,
+                          argc > 3 ? argv[3] : "/tmp");
     if (argc > 1 && std::strcmp(argv[1], "--gzip") == 0)
         return gzipMain(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9,
                         argc > 3 ? argv[3] : "/tmp");

@@ -77,22 +77,23 @@ struct BlankMark {
     int64_t value = 0;
 };
 
-template <typename Src> inline bool isBlank(const Src &v, const BlankMark &blank) {
-    if constexpr (std::is_integral_v<Src>)
-        return blank.active && static_cast<int64_t>(v) == blank.value;
-    else
-        return false;
-}
-
 template <typename Src, typename Dst>
 void convertChunk(const Src *in, Dst *out, txint64 n, double oldS, double oldZ, double newS,
                   double newZ, const BlankMark &blank) {
-    if (blank.active) {
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        for (txint64 i = 0; i < n; ++i)
-            storeTo(out[i], isBlank(in[i], blank) ? nan : physicalOf(in[i], oldS, oldZ), newS,
-                    newZ);
-        return;
+    if constexpr (std::is_integral_v<Src>) {
+        // A blank value outside the source type's range marks no element.
+        if (blank.active && blank.value >= std::numeric_limits<Src>::min() &&
+            blank.value <= std::numeric_limits<Src>::max()) {
+            // The value of every element is computed and the blank ones
+            // then replaced by a select, a form the compiler vectorises.
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const Src marked = static_cast<Src>(blank.value);
+            for (txint64 i = 0; i < n; ++i) {
+                const double v = physicalOf(in[i], oldS, oldZ);
+                storeTo(out[i], in[i] == marked ? nan : v, newS, newZ);
+            }
+            return;
+        }
     }
     for (txint64 i = 0; i < n; ++i) storeTo(out[i], physicalOf(in[i], oldS, oldZ), newS, newZ);
 }

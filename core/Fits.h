@@ -1198,6 +1198,10 @@ private:
     // (added bytes 0), leaves them unspecified, or makes them all 0.
     enum BlockFill { keepContents, leaveContents, zeroContents };
     bool sizeBlock(txint64 bytes, BlockFill fill);
+    // The forward transform of real data (R4 or R8) through the real-to-
+    // complex transform into a new C16 block; false when the block or the
+    // plan cannot be had (the array then unchanged).
+    bool realForward(int rank, const int *lengths, int flags);
     // The shape, type, scaling, extension kind and block of create, the
     // block's bytes as `fill` says; the header is left alone.
     bool takeShape(txint64 n1, txint64 n2, txint64 n3, int type, BlockFill fill);

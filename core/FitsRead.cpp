@@ -422,7 +422,23 @@ struct ReadConversion {
             f.bscale = 1.0;
             f.bzero = 32767.0;
         }
-        return code <= 0 || code == 64 || !f.fileHasBlank || f.markBlankElements(f.fileBlank);
+        if (code <= 0 || code == 64 || !f.fileHasBlank) return true;
+        if (!f.markBlankElements(f.fileBlank)) return false;
+        // No element was blank: the data stay integers, and the room set
+        // aside for the widened elements goes.
+        const txint64 used = f.elementCount * (std::abs(f.bitpix) / 8);
+        return !f.isIntegerType() || used <= 0 || f.allocatedBytes <= used ||
+               f.allocateMemory(used);
+    }
+
+    // Bytes of the block for `count` elements read: 8- and 16-bit data with
+    // a BLANK become R4 when an element is blank, which they do in place in
+    // a block sized for that at once, so that the array neither grows into
+    // fresh pages nor leaves a block of a size no other read asks for.
+    txint64 blockBytes(const Fits &f, txint64 count, txint64 bytes) const {
+        if ((code != Fits::I1 && code != Fits::I2) || !f.fileHasBlank) return bytes;
+        txint64 widened = 0;
+        return mul64(count, 4, widened) ? widened : bytes;
     }
 };
 
@@ -1029,13 +1045,19 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         closeFile();
         return false;
     }
+    const ReadConversion conversion(*this);
+    // An array that holds a block of exactly the unwidened size (its read
+    // before found no blank element) reads into it again: the next rows of
+    // such a file most likely hold none either.
+    txint64 blockSize = conversion.blockBytes(*this, count, bytes);
+    if (dataBuffer && allocatedBytes == bytes) blockSize = bytes;
     // Every byte of the block is read: its old contents need not be kept.
-    if (!fileHolds(*this, end) || !allocateUninitialized(bytes)) {
+    if (!fileHolds(*this, end) || !allocateUninitialized(blockSize)) {
         closeFile();
         return false;
     }
+    elementCount = count;
     unsigned char *out = static_cast<unsigned char *>(dataBuffer);
-    const ReadConversion conversion(*this);
     ConvertingReader whole(*this, conversion, out, static_cast<int>(b));
     bool ok = true;
     bool converted = true;

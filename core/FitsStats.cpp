@@ -971,6 +971,123 @@ template <typename Keep> Sum squaredDeviations(const Fits &a, double m, bool fin
     return r;
 }
 
+// Sum of (v - m)^2 over the finite elements of float data, and their
+// count, in independent lanes.
+#if defined(__SSE2__)
+Sum finiteDeviations(const float *d, txint64 n, double m) {
+    const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128d mean = _mm_set1_pd(m);
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    __m128i c0 = _mm_setzero_si128();
+    txint64 i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(d + i);
+        const __m128 fa = _mm_cmplt_ps(_mm_and_ps(a, absMask), inf);
+        // Non-finite elements count as the mean itself: no deviation.
+        const __m128d lo = _mm_cvtps_pd(a), hi = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128 flo = _mm_unpacklo_ps(fa, fa), fhi = _mm_unpackhi_ps(fa, fa);
+        const __m128d dlo = _mm_and_pd(_mm_sub_pd(lo, mean), _mm_castps_pd(flo));
+        const __m128d dhi = _mm_and_pd(_mm_sub_pd(hi, mean), _mm_castps_pd(fhi));
+        if (i & 4) {
+            s2 = _mm_add_pd(s2, _mm_mul_pd(dlo, dlo));
+            s3 = _mm_add_pd(s3, _mm_mul_pd(dhi, dhi));
+        } else {
+            s0 = _mm_add_pd(s0, _mm_mul_pd(dlo, dlo));
+            s1 = _mm_add_pd(s1, _mm_mul_pd(dhi, dhi));
+        }
+        c0 = _mm_sub_epi32(c0, _mm_castps_si128(fa));
+    }
+    alignas(16) double sums[8];
+    alignas(16) int32_t c[4];
+    _mm_store_pd(sums, s0);
+    _mm_store_pd(sums + 2, s1);
+    _mm_store_pd(sums + 4, s2);
+    _mm_store_pd(sums + 6, s3);
+    _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
+    Sum r{((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7])),
+          txint64(c[0]) + c[1] + c[2] + c[3]};
+    for (; i < n; ++i) {
+        const double v = d[i];
+        if (!std::isfinite(v)) continue;
+        r.sum += (v - m) * (v - m);
+        ++r.count;
+    }
+    return r;
+}
+
+Sum finiteDeviations(const double *d, txint64 n, double m) {
+    const __m128d inf = _mm_set1_pd(kInf);
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d mean = _mm_set1_pd(m);
+    __m128d s0 = _mm_setzero_pd(), s1 = s0;
+    __m128i c0 = _mm_setzero_si128(), c1 = c0;
+    txint64 i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128d a = _mm_loadu_pd(d + i), b = _mm_loadu_pd(d + i + 2);
+        const __m128d fa = _mm_cmplt_pd(_mm_and_pd(a, absMask), inf);
+        const __m128d fb = _mm_cmplt_pd(_mm_and_pd(b, absMask), inf);
+        const __m128d da = _mm_and_pd(_mm_sub_pd(a, mean), fa);
+        const __m128d db = _mm_and_pd(_mm_sub_pd(b, mean), fb);
+        s0 = _mm_add_pd(s0, _mm_mul_pd(da, da));
+        s1 = _mm_add_pd(s1, _mm_mul_pd(db, db));
+        c0 = _mm_sub_epi64(c0, _mm_castpd_si128(fa));
+        c1 = _mm_sub_epi64(c1, _mm_castpd_si128(fb));
+    }
+    alignas(16) double sums[4];
+    alignas(16) int64_t c[4];
+    _mm_store_pd(sums, s0);
+    _mm_store_pd(sums + 2, s1);
+    _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
+    _mm_store_si128(reinterpret_cast<__m128i *>(c + 2), c1);
+    Sum r{(sums[0] + sums[1]) + (sums[2] + sums[3]), c[0] + c[1] + c[2] + c[3]};
+    for (; i < n; ++i) {
+        const double v = d[i];
+        if (!std::isfinite(v)) continue;
+        r.sum += (v - m) * (v - m);
+        ++r.count;
+    }
+    return r;
+}
+#else
+template <typename T> Sum finiteDeviations(const T *d, txint64 n, double m) {
+    Sum r;
+    for (txint64 i = 0; i < n; ++i) {
+        const double v = d[i];
+        if (!std::isfinite(v)) continue;
+        r.sum += (v - m) * (v - m);
+        ++r.count;
+    }
+    return r;
+}
+#endif
+
+// Sum of squared deviations from the mean over the finite elements of
+// float data, and their count, reading the data once: each block small
+// enough to stay in the cache is passed twice (its sum, then the
+// deviations from its own mean), and the blocks are joined by the
+// pairwise update of Chan, Golub and LeVeque. The sum agrees with the
+// deviations from the overall mean to rounding (about 1e-15 relative).
+template <typename T> Sum blockedDeviations(const T *d, txint64 n) {
+    constexpr txint64 kBlock = 32768;
+    double total = 0.0, mean = 0.0;
+    txint64 count = 0;
+    for (txint64 at = 0; at < n; at += kBlock) {
+        const txint64 len = std::min(kBlock, n - at);
+        const Stats s = finitePass<true, true>(d + at, len);
+        if (s.count == 0) continue;
+        const double m = s.sum / static_cast<double>(s.count);
+        const Sum q = finiteDeviations(d + at, len, m);
+        const double na = static_cast<double>(count), nb = static_cast<double>(q.count);
+        const double delta = m - mean;
+        const txint64 joined = count + q.count;
+        total += q.sum + delta * delta * (na * nb / (na + nb));
+        mean += delta * (nb / static_cast<double>(joined));
+        count = joined;
+    }
+    return Sum{total, count};
+}
+
 double varianceFrom(const Sum &s) {
     return s.count >= 2 ? s.sum / static_cast<double>(s.count - 1) : 0.0;
 }
@@ -983,6 +1100,8 @@ double meanDevFrom(const Sum &s) {
 } // namespace
 
 double Fits::getVariance() const {
+    if (bitpix == R4 && elementCount > 0) return varianceFrom(blockedDeviations(r4data, elementCount));
+    if (bitpix == R8 && elementCount > 0) return varianceFrom(blockedDeviations(r8data, elementCount));
     return varianceFrom(squaredDeviations(*this, getMean(), true, All()));
 }
 

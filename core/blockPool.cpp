@@ -62,6 +62,15 @@ struct Pool {
     bool off = false;    // keeps nothing, ever (sanitizer builds, ZZ_BLOCK_POOL=0)
     bool closed = false; // the process is exiting
     Stats counts;
+    // Bytes of the blocks taken and not given back, and the most of them
+    // since the last settle().
+    txint64 outstanding = 0;
+    txint64 peakOutstanding = 0;
+
+    void noteTaken(txint64 length) {
+        outstanding += length;
+        if (outstanding > peakOutstanding) peakOutstanding = outstanding;
+    }
 
     Pool() {
 #ifdef ZZ_POOL_OFF
@@ -129,6 +138,7 @@ void *take(txint64 length, bool *zeroed) {
             p.bytes -= length;
             p.entries.erase(p.entries.begin() + static_cast<std::ptrdiff_t>(i));
             ++p.counts.reused;
+            p.noteTaken(length);
             if (zeroed) *zeroed = false;
             return block;
         }
@@ -138,6 +148,10 @@ void *take(txint64 length, bool *zeroed) {
     if (!block) {
         trim(0);
         block = mapAligned(length);
+    }
+    if (block) {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.noteTaken(length);
     }
     if (zeroed) *zeroed = true;
     return block;
@@ -150,6 +164,7 @@ void give(void *block, txint64 length) {
     bool kept = false;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
+        p.outstanding -= length;
         if (!p.closed && p.maxBlocks > 0 && length <= p.maxBytes) {
             p.evictUntil(
                 [&] {
@@ -167,8 +182,9 @@ void give(void *block, txint64 length) {
     if (!kept) munmap(block, static_cast<size_t>(length));
 }
 
-void *resize(void *block, txint64 oldLength, txint64 newLength) {
-    if (newLength == oldLength) return block;
+namespace {
+
+void *resizeMapping(void *block, txint64 oldLength, txint64 newLength) {
     void *q = mremap(block, static_cast<size_t>(oldLength), static_cast<size_t>(newLength), 0);
     if (q != MAP_FAILED) {
         if (newLength > oldLength) adviseHuge(q, newLength);
@@ -186,6 +202,33 @@ void *resize(void *block, txint64 oldLength, txint64 newLength) {
     }
     adviseHuge(q, newLength);
     return q;
+}
+
+} // namespace
+
+void *resize(void *block, txint64 oldLength, txint64 newLength) {
+    if (newLength == oldLength) return block;
+    void *q = resizeMapping(block, oldLength, newLength);
+    if (q) {
+        Pool &p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.outstanding -= oldLength;
+        p.noteTaken(newLength);
+    }
+    return q;
+}
+
+void settle() {
+    Pool &p = pool();
+    std::vector<Entry> victims;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        const txint64 keep = p.peakOutstanding;
+        p.peakOutstanding = p.outstanding;
+        if (p.entries.empty()) return;
+        p.evictUntil([&] { return p.bytes <= keep; }, victims);
+    }
+    unmapAll(victims);
 }
 
 void trim(txint64 keepBytes) {
@@ -221,6 +264,7 @@ Stats stats() {
     Pool &p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     Stats s = p.counts;
+    s.outstanding = p.outstanding;
     s.blocks = static_cast<int>(p.entries.size());
     s.bytes = p.bytes;
     s.maxBlocks = p.maxBlocks;

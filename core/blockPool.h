@@ -9,9 +9,10 @@
 // through its data that is most of the time. So a freed block is kept for
 // the next request of the same rounded length, within bounds (at most
 // kDefaultPoolBlocks blocks and kDefaultPoolBytes bytes; the oldest leave
-// first). The interpreter empties the pool when it has been idle a moment
-// and before an operation that works within the tmpmem budget; the rest is
-// unmapped at exit.
+// first). After each line of statements the interpreter lets the pool keep
+// no more than the working set of that line; it empties the pool when it
+// has been idle a moment and before an operation that works within the
+// tmpmem budget; the rest is unmapped at exit.
 //
 // A block taken is the caller's alone until it gives it back; the pool
 // never hands one block out twice. All functions may be called from any
@@ -62,6 +63,12 @@ void *resize(void *block, txint64 oldLength, txint64 newLength);
 // Unmaps pooled blocks, the oldest first, until at most keepBytes stay.
 void trim(txint64 keepBytes = 0);
 
+// The end of a statement: the pool keeps no more bytes than were taken
+// and not yet given back at the most during the time since the last call
+// (the working set of that statement), the oldest blocks going first; the
+// count starts again from what is taken now.
+void settle();
+
 // New bounds (0 blocks: the pool keeps nothing); the pool is trimmed to
 // them at once. Returns false and changes nothing while the pool is off.
 bool setBounds(int maxBlocks, txint64 maxBytes);
@@ -72,6 +79,7 @@ struct Stats {
     txint64 peakBytes = 0;   // the most bytes the pool ever held
     txint64 reused = 0;      // takes served from the pool
     txint64 mapped = 0;      // takes served by a fresh mapping
+    txint64 outstanding = 0; // bytes of the blocks taken and not given back
     int maxBlocks = 0;       // the bounds in force
     txint64 maxBytes = 0;
 };

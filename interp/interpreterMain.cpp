@@ -142,6 +142,8 @@ rawLine readRawLine(txString *line, bool forInputLine) {
 // Takes the next line for the scanner (steps of the flags first); false
 // when the input has ended.
 bool takeNextInputLine() {
+    // The line before has run: the pool keeps at most its working set.
+    blockPool::settle();
     reportInterrupt();
     if (statementFailedFlag.load() && !scripts.empty()) {
         tx_output("parse error executing script.\n");

@@ -1,9 +1,12 @@
-// The n-dimensional complex Fourier transform of a whole array, in place on
-// its C16 buffer, and the two correlations built on it or done directly.
+// The n-dimensional Fourier transform of a whole array (real data through
+// the real-to-complex transform into a complex block, complex data in place
+// on their C16 buffer), and the two correlations built on it or done
+// directly.
 // The plans come from the adapter's cache, so repeated transforms of one
 // size plan once.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Fits.h"
@@ -41,10 +44,81 @@ bool Fits::fft() {
         }
         return setType(R4, 1.0, 0.0);
     }
-    if (!setType(C16, 1.0, 0.0)) return false;
-    const fftw2::BorrowedComplexPlan plan(rank, lengths, fftw2::forward, flags);
+    // Integer data become reals first, their blank elements NaN.
+    if (isIntegerType() && !setType(R8, 1.0, 0.0)) return false;
+    return realForward(rank, lengths, flags);
+}
+
+bool Fits::realForward(int rank, const int *lengths, int flags) {
+    // A real array has a conjugate-symmetric transform: the real-to-complex
+    // transform computes the half of it along the first axis (last/2 + 1
+    // values per line) in place, in the complex array's own block, and the
+    // other half is then filled in from it. The block is a new one of the
+    // storage (from the pool when one of its size waits there) rather than
+    // the real one grown, which would map fresh pages.
+    const txint64 n = elementCount;
+    const txint64 last = lengths[rank - 1];
+    const txint64 half = last / 2 + 1;
+    const txint64 lines = n / last;
+    Fits spectrum;
+    spectrum.bitpix = C16;
+    for (int k = 0; k < 4; ++k) spectrum.naxis[k] = naxis[k];
+    if (!spectrum.allocateUninitialized()) return false;
+    const fftw2::BorrowedRealPlan plan(rank, lengths, fftw2::forward, flags);
     if (!plan.valid()) return false;
-    plan.plan().executeInPlace(r8data);
+    // The padded layout of the in-place transform: each line of `last`
+    // reals takes 2 * half doubles.
+    double *out = spectrum.r8data;
+    const txint64 stride = 2 * half;
+    for (txint64 l = 0; l < lines; ++l) {
+        double *to = out + l * stride;
+        if (bitpix == R4) {
+            const float *from = r4data + l * last;
+            for (txint64 i = 0; i < last; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, r8data + l * last, static_cast<size_t>(last) * sizeof(double));
+        }
+    }
+    plan.plan().forwardInPlace(out);
+
+    // Lines to their full length, the last first (a line never moves
+    // below where it is). Complex values are pairs of doubles here.
+    for (txint64 l = lines - 1; l > 0; --l)
+        std::memmove(out + 2 * l * last, out + 2 * l * half,
+                     static_cast<size_t>(half) * 2 * sizeof(double));
+    // X[k][j] = conj(X[-k][last - j]) for the upper values of each line,
+    // k the line's position on the slower axes, negated axis by axis.
+    const txint64 n2 = rank >= 2 ? lengths[rank - 2] : 1;
+    const txint64 n3 = rank >= 3 ? lengths[rank - 3] : 1;
+    for (txint64 z = 0; z < n3; ++z) {
+        const txint64 zm = z == 0 ? 0 : n3 - z;
+        for (txint64 y = 0; y < n2; ++y) {
+            const txint64 ym = y == 0 ? 0 : n2 - y;
+            double *line = out + 2 * (z * n2 + y) * last;
+            const double *mirror = out + 2 * (zm * n2 + ym) * last;
+            for (txint64 j = half; j < last; ++j) {
+                line[2 * j] = mirror[2 * (last - j)];
+                line[2 * j + 1] = -mirror[2 * (last - j) + 1];
+            }
+        }
+    }
+
+    // The block changes hands.
+    releaseData();
+    dataBuffer = spectrum.dataBuffer;
+    dataMapped_ = spectrum.dataMapped_;
+    mappedBytes_ = spectrum.mappedBytes_;
+    allocatedBytes = spectrum.allocatedBytes;
+    spectrum.dataBuffer = nullptr;
+    spectrum.dataMapped_ = false;
+    spectrum.mappedBytes_ = 0;
+    spectrum.allocatedBytes = 0;
+    spectrum.setDataPointers();
+    bitpix = C16;
+    bytesPerPixel = static_cast<unsigned short>(sizeof(txComplex));
+    bscale = 1.0;
+    bzero = 0.0;
+    setDataPointers();
     return true;
 }
 

@@ -252,3 +252,46 @@ TEST(BlockPool, TwoThreadsNeverShareABlock) {
 }
 
 } // namespace
+
+namespace {
+
+// A statement's end lets the pool keep what that statement had taken at
+// the most, no more: blocks released during it wait for the next, and
+// after a statement that took nothing they go.
+TEST(BlockPool, SettleKeepsTheWorkingSetOfTheStatementBefore) {
+    if (!poolOn()) GTEST_SKIP() << "the pool keeps nothing in this build";
+    PoolScope scope;
+    blockPool::settle();
+    const txint64 before = blockPool::stats().outstanding;
+    {
+        // One statement: two arrays of 8 MiB made and dropped.
+        Fits a, b;
+        ASSERT_TRUE(a.create(2 * 1024, 1024, Fits::R4));
+        ASSERT_TRUE(b.create(2 * 1024, 1024, Fits::R4));
+        EXPECT_EQ(blockPool::stats().outstanding, before + 16 * MiB);
+    }
+    EXPECT_EQ(blockPool::stats().outstanding, before);
+    EXPECT_EQ(blockPool::stats().bytes, 16 * MiB);
+    blockPool::settle();
+    EXPECT_EQ(blockPool::stats().bytes, 16 * MiB) << "the next statement finds both";
+    {
+        // A statement of one such array takes one from the pool.
+        Fits c;
+        ASSERT_TRUE(c.create(2 * 1024, 1024, Fits::R4));
+        EXPECT_EQ(blockPool::stats().bytes, 8 * MiB);
+    }
+    blockPool::settle();
+    EXPECT_EQ(blockPool::stats().bytes, 8 * MiB);
+    // A statement that takes nothing: what waits goes back to the system.
+    blockPool::settle();
+    EXPECT_EQ(blockPool::stats().bytes, 0);
+    // Growing and shrinking a block counts its new length.
+    Fits g;
+    ASSERT_TRUE(g.create(1024, 1024, Fits::R4));
+    ASSERT_TRUE(g.allocateMemory(12 * MiB));
+    EXPECT_EQ(blockPool::stats().outstanding, before + 12 * MiB);
+    ASSERT_TRUE(g.allocateMemory(2 * MiB));
+    EXPECT_EQ(blockPool::stats().outstanding, before + 2 * MiB);
+}
+
+} // namespace

@@ -570,6 +570,73 @@ TEST(FitsStats, OrderStatisticsAgreeWithNumpy) {
     rmdir(dir.c_str());
 }
 
+// Variance and standard deviation of R4 and R8 arrays against numpy's
+// np.std(ddof=1) of the finite values in double precision, to 1e-12
+// relative: counts on and off the block and lane lengths, NaN and
+// infinities among the values, a large mean with a small spread, and
+// one finite value in a block of NaN.
+TEST(FitsStats, StandardDeviationAgreesWithNumpy) {
+    const std::string dir = zz::newTestDir("stddev");
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        int type;
+        txint64 n;
+        double mean, spread;
+        int nonFinite; // every nonFinite-th value NaN or infinite (0: none)
+    };
+    const Case cases[] = {
+        {Fits::R4, 3, 1.0, 2.0, 0},           {Fits::R4, 32768, 5.0, 1.0, 0},
+        {Fits::R4, 32771, -2.0, 3.0, 7},      {Fits::R4, 1000003, 1e4, 1e-2, 0},
+        {Fits::R4, 100001, 0.0, 1.0, 2},      {Fits::R8, 5, 1.0, 2.0, 0},
+        {Fits::R8, 65537, 1e3, 1e-3, 0},      {Fits::R8, 1000003, -3.0, 10.0, 13},
+        {Fits::R4, 70000, 1.0, 1.0, 1},
+    };
+    std::mt19937_64 rng(21);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::string program = "import numpy as np\n";
+    std::vector<Fits> arrays;
+    int index = 0;
+    for (const Case &c : cases) {
+        Fits f;
+        ASSERT_TRUE(f.create(c.n, 1, c.type));
+        const double specials[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+        for (txint64 i = 0; i < c.n; ++i) {
+            double v = c.mean + c.spread * normal(rng);
+            if (c.nonFinite && i % c.nonFinite == 0) v = specials[(i / c.nonFinite) % 3];
+            // All values non-finite but one.
+            if (c.nonFinite == 1) v = i == c.n / 2 ? 4.0 : std::nan("");
+            if (c.type == Fits::R4)
+                f.r4data[i] = static_cast<float>(v);
+            else
+                f.r8data[i] = v;
+        }
+        const std::string path = dir + "/values" + std::to_string(index++);
+        FILE *out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        ASSERT_EQ(std::fwrite(f.dataBuffer, f.bytesPerPixel, static_cast<size_t>(c.n), out),
+                  static_cast<size_t>(c.n));
+        std::fclose(out);
+        program += std::string("a = np.fromfile('") + path + "', dtype=" +
+                   (c.type == Fits::R4 ? "np.float32" : "np.float64") +
+                   ").astype(np.float64)\n"
+                   "a = a[np.isfinite(a)]\n"
+                   "print(repr(float(a.var(ddof=1))) if a.size > 1 else '0.0')\n";
+        arrays.push_back(std::move(f));
+    }
+    const std::string printed = runPython(program);
+    std::istringstream lines(printed);
+    for (const Fits &f : arrays) {
+        double variance = 0;
+        ASSERT_TRUE(lines >> variance) << printed;
+        const std::string what = "type " + std::to_string(f.bitpix) + " n=" +
+                                 std::to_string(f.elementCount);
+        EXPECT_NEAR(f.getVariance(), variance, 1e-12 * variance) << what;
+        EXPECT_NEAR(f.getStdDev(), std::sqrt(variance), 1e-12 * std::sqrt(variance)) << what;
+    }
+    for (int k = 0; k < index; ++k) unlink((dir + "/values" + std::to_string(k)).c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(FitsStats, Normalising) {
     Fits constant, c, i2, nan;
     makeArray(constant, Fits::R4, {3, 3, 3});

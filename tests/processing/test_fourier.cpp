@@ -65,6 +65,49 @@ TEST(FitsFft, ImagesAndCubesUseTheirRank) {
     }
 }
 
+// Real data of odd and even lengths on every axis, lines, images and cubes,
+// small and large enough for a pooled block: the whole complex transform,
+// both halves, is numpy's fftn; transformed back it is the data times the
+// element count.
+TEST(FitsFft, RealDataOfOddAndEvenShapesMatchNumpy) {
+    struct Shape {
+        int n1, n2, n3, type;
+    };
+    const Shape shapes[] = {{7, 1, 1, Fits::R4},   {2, 1, 1, Fits::R8},   {5, 3, 1, Fits::R8},
+                            {6, 7, 1, Fits::R4},   {1, 4, 1, Fits::R8},   {9, 4, 3, Fits::R4},
+                            {5, 5, 5, Fits::R8},   {4, 3, 2, Fits::R8},   {515, 301, 1, Fits::R4}};
+    for (const Shape &s : shapes) {
+        SCOPED_TRACE(std::to_string(s.n1) + "x" + std::to_string(s.n2) + "x" + std::to_string(s.n3));
+        Fits f;
+        ASSERT_TRUE(f.create(s.n1, s.n2, s.n3, s.type));
+        fillRandom(f, s.n1 * 100 + s.n2 * 10 + s.n3);
+        Fits original;
+        ASSERT_TRUE(original.copy(f));
+        const int rank = s.n3 > 1 ? 3 : (s.n2 > 1 ? 2 : 1);
+        const std::string shape = rank == 3   ? std::to_string(s.n3) + ", " + std::to_string(s.n2) +
+                                                  ", " + std::to_string(s.n1)
+                                  : rank == 2 ? std::to_string(s.n2) + ", " + std::to_string(s.n1)
+                                              : std::to_string(s.n1);
+        const std::vector<double> want = numpyValues(
+            std::string("a = np.fromfile(IN[0], '") + (s.type == Fits::R4 ? "f4" : "f8") +
+                "').astype('f8').reshape(" + shape + ")\n"
+                "np.ascontiguousarray(np.fft.fftn(a)).view('f8').tofile(OUT)",
+            {rawElements(f)});
+        ASSERT_EQ(want.size(), static_cast<size_t>(2 * f.elementCount));
+        ASSERT_TRUE(f.fft());
+        ASSERT_EQ(f.bitpix, Fits::C16);
+        ASSERT_EQ(f.bytesPerPixel, 16);
+        ASSERT_GE(f.allocatedBytes, 16 * f.elementCount);
+        const double tolerance = 1e-12 * largestModulus(want);
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(f.r8data[i], want[i], tolerance) << i;
+        ASSERT_TRUE(f.fft());
+        ASSERT_EQ(f.bitpix, Fits::R4);
+        const double n = static_cast<double>(f.elementCount);
+        for (txint64 i = 0; i < f.elementCount; ++i)
+            ASSERT_NEAR(f.r4data[i], original.valueAt(i) * n, 1e-5 * n) << i;
+    }
+}
+
 TEST(FitsFft, OnesAndScaledIntegers) {
     Fits ones;
     ASSERT_TRUE(ones.create(8, 1, Fits::R4));
