@@ -29,7 +29,7 @@ const std::string &fixtureDir() {
     static const std::string dir = [] {
         const std::string d = std::string(ZZ_BINARY_DIR) + "/tests/core/fits_fixtures";
         if (!std::ifstream(d + "/stamp")) {
-            const std::string cmd = "/usr/bin/python3 " + std::string(ZZ_SOURCE_DIR) +
+            const std::string cmd = ZZ_PYTHON3 " " + std::string(ZZ_SOURCE_DIR) +
                                     "/tests/core/make_fits_fixtures.py " + d;
             if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not run " << cmd;
         }

@@ -249,7 +249,7 @@ TEST(CollapseNumpy, EveryMemberAndCode) {
                "    for k, v in out.items():\n"
                "        np.asarray(v, dtype=np.float64).tofile('"
             << dir << "/%s_%d.raw' % (k, code))\n";
-        ASSERT_EQ(std::system(("/usr/bin/python3 " + dir + "/ref.py").c_str()), 0);
+        ASSERT_EQ(std::system((ZZ_PYTHON3 " " + dir + "/ref.py").c_str()), 0);
         for (const char *name : names)
             for (int code : codes) {
                 Fits r;

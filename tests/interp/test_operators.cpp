@@ -675,7 +675,7 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fputs(script.c_str(), f);
         std::fclose(f);
-        FILE *p = popen(("/usr/bin/python3 " + py + " " + dir).c_str(), "r");
+        FILE *p = popen((ZZ_PYTHON3 " " + py + " " + dir).c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
         char buf[4096];

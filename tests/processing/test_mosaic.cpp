@@ -64,7 +64,7 @@ protected:
                                "b[40:50, 60:70] = 0\na[10, 60] = 0\nb[10, 10] = 8\n"
                                "fits.writeto('a.fits', a)\nfits.writeto('b.fits', b)\n";
         std::ofstream("make.py") << py;
-        ASSERT_EQ(0, std::system("/usr/bin/python3 make.py"));
+        ASSERT_EQ(0, std::system(ZZ_PYTHON3 " make.py"));
     }
     void TearDown() override {
         ASSERT_EQ(0, chdir("/"));

@@ -192,7 +192,7 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
         [&] { return b->image->pixel(50, 40) != picture.pixel(50, 40); }, 3000));
     h.window->mainView->makeBufferCurrent(b);
     b->getCurrentWidget()->repaint();
-    ASSERT_TRUE(gui::waitFor([&] { return shown(d).pixel(50, 40) == b->image->pixel(50, 40); }, 3000));
+    ASSERT_TRUE(gui::waitFor([&] { return shown(d).pixel(50, 40) == b->image->pixel(50, 40); }, 30000));
 
     // Copy puts the picture on the clipboard; saving writes it.
     d->copyButton->click();

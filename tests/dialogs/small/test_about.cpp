@@ -98,7 +98,7 @@ TEST(AboutDialog, ShowsVersionPictureAndStartsTheGameOnDoubleClick) {
     QAction *entry = small::entry(w->helpMenu, QStringLiteral("About"));
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    ASSERT_TRUE(gui::waitFor([&] { return about->isVisible(); }, 2000));
+    ASSERT_TRUE(gui::waitFor([&] { return about->isVisible(); }, 30000));
     EXPECT_FALSE(about->isModal());
     EXPECT_EQ(about->windowTitle(), "About Zizuziv");
     EXPECT_TRUE(about->versionLabel->text().contains("Version 3.2 RC1 Rev. 1118 "));

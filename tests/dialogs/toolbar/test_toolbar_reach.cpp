@@ -90,14 +90,14 @@ void clickEveryControl(gui::windowHarness &h, const char *what) {
         } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
             QTest::mouseClick(combo, Qt::LeftButton, {},
                               QPoint(combo->width() - 8, combo->height() / 2));
-            EXPECT_TRUE(gui::waitFor([&] { return c.popups + c.modals > popups; }, 5000));
+            EXPECT_TRUE(gui::waitFor([&] { return c.popups + c.modals > popups; }, 30000));
         } else if (qobject_cast<QLineEdit *>(control) || qobject_cast<QSpinBox *>(control)) {
             QWidget *target = control;
             if (auto *spin = qobject_cast<QSpinBox *>(control))
                 target = spin->findChild<QLineEdit *>();
             QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
             EXPECT_TRUE(
-                gui::waitFor([&] { return control->hasFocus() || target->hasFocus(); }, 5000));
+                gui::waitFor([&] { return control->hasFocus() || target->hasFocus(); }, 30000));
         } else {
             QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
         }

@@ -144,7 +144,7 @@ TEST(SpectrumExport, FitsFileCarriesTheAxis) {
     s.panel->saveSpectrumFits(s.h.window->currentDataBuffer);
     EXPECT_EQ(caption, QStringLiteral("Zizuziv - Save spectrum as FITS"));
     EXPECT_EQ(runPython("import subprocess\n"
-                        "r = subprocess.run(['fitsverify', '-q', '{tmp}/cs/spec.fits'], "
+                        "r = subprocess.run(['" ZZ_FITSVERIFY "', '-q', '{tmp}/cs/spec.fits'], "
                         "capture_output=True, text=True)\nprint(r.returncode)\n"),
               "0\n");
     const std::string peer =

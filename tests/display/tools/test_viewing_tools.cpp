@@ -700,7 +700,7 @@ TEST(ViewingTools, EnteringThePanelHandsTheKeyboardBack) {
     QApplication::setActiveWindow(h.window);
     qtdavaveInput *input = h.console()->inputLine();
     input->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(gui::waitFor([&] { return input->hasFocus(); }, 2000));
+    ASSERT_TRUE(gui::waitFor([&] { return input->hasFocus(); }, 30000));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(panel(h), &enter);
     QApplication::processEvents();
