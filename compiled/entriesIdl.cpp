@@ -488,7 +488,7 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     if (!isArray(v)) refuse("subscript: Wrong argument type.");
     const Fits &f = *v.fvalue;
     const int type =
-        f.bitpix == Fits::C16 || !isIntegerArray(f) && f.isIntegerType() ? Fits::R8 : f.bitpix;
+        f.bitpix == Fits::C16 || (!isIntegerArray(f) && f.isIntegerType()) ? Fits::R8 : f.bitpix;
     Fits *out = newArrayLike(&list, n, type);
     for (txint64 i = 0; i < n; ++i) {
         const txint64 at = positionOf(list.valueAt(i));

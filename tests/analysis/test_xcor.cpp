@@ -304,10 +304,11 @@ TEST(Correlmap, InterruptKeepsTheFinishedColumns) {
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 20; ++x) {
             const float v = map.r4data[x + 20 * y];
-            if (x < 5)
+            if (x < 5) {
                 EXPECT_GT(v, 0.5f) << x << " " << y;
-            else
+            } else {
                 EXPECT_EQ(v, 0.0f) << x << " " << y;
+            }
         }
 }
 

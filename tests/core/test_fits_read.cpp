@@ -307,10 +307,11 @@ TEST(FitsReadDamaged, FailedReadsLeaveNoOpenFiles) {
     for (int i = 0; i < 300; ++i) {
         Fits f;
         const char *name = files[i % 10];
-        if (i % 10 == 9)
+        if (i % 10 == 9) {
             EXPECT_FALSE(f.ReadFits(fx(name).c_str(), 1, 200, 0, 0, 0, 0));
-        else
+        } else {
             EXPECT_FALSE(f.ReadFits(fx(name).c_str()));
+        }
         // The extension readers fail on all of these as well.
         EXPECT_FALSE(f.ReadFits(fx(name).c_str(), 1, 0, 0, 0, 0, 0, 0));
     }

@@ -150,11 +150,12 @@ TEST(CollapseLines, EveryAxisAndPair) {
             ASSERT_TRUE(ok) << k.member << " " << code;
             ASSERT_EQ(r.bitpix, Fits::R8);
             ASSERT_EQ(r.elementCount, 1) << k.member << " " << code;
-            if (std::isnan(k.want))
+            if (std::isnan(k.want)) {
                 EXPECT_TRUE(std::isnan(r.r8data[0])) << k.member << " " << code;
-            else
+            } else {
                 EXPECT_NEAR(r.r8data[0], k.want, 1e-12 * std::max(1.0, std::fabs(k.want)))
                     << k.member << " code " << code << " line " << k.line.size();
+            }
         }
     }
 }

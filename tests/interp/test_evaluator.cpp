@@ -62,10 +62,11 @@ void checkVariable(const Expect &e, const std::string &context) {
         EXPECT_EQ(v->lvalue, static_cast<int32_t>(e.number));
         break;
     case typeDbl:
-        if (std::isinf(e.number))
+        if (std::isinf(e.number)) {
             EXPECT_TRUE(std::isinf(v->dvalue) && (v->dvalue > 0) == (e.number > 0));
-        else
+        } else {
             EXPECT_DOUBLE_EQ(v->dvalue, e.number);
+        }
         break;
     case typeStr:
         EXPECT_EQ(*v->svalue, e.text);

@@ -47,8 +47,9 @@ void choose(txCombineItem *item, const QString &name) {
 }
 
 QImage shown(txCombineDialog *d) {
-    const QPixmap *p = d->pictureLabel->pixmap();
-    return p ? p->toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    // A null image while the label has no picture.
+    return d->pictureLabel->pixmap(Qt::ReturnByValue).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(SmallButtons, LabelReportsLeftReleasesAndDoubleClicks) {
     QPixmap pixmap(8, 6);
     pixmap.fill(Qt::red);
     ZenSimplestButton picture(pixmap, nullptr);
-    EXPECT_EQ(picture.pixmap()->size(), QSize(8, 6));
+    EXPECT_EQ(picture.pixmap(Qt::ReturnByValue).size(), QSize(8, 6));
 
     QSignalSpy clicked(&text, &ZenSimplestButton::clicked);
     QSignalSpy doubled(&text, &ZenSimplestButton::doubleClicked);

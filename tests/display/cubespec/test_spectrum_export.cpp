@@ -111,7 +111,9 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
         const QByteArray text = readAll(out);
         ASSERT_EQ(text.size(), 50 * 42);
         for (const QByteArray &line : text.split('\n'))
-            if (!line.isEmpty()) EXPECT_EQ(line.size(), 41);
+            if (!line.isEmpty()) {
+                EXPECT_EQ(line.size(), 41);
+            }
         const std::string check = runPython(
             "import numpy as np\nfrom astropy.io import fits\n"
             "t = np.loadtxt('" + out.toStdString() + "')\n"

@@ -62,7 +62,9 @@ ZenSingleBuffer *load(gui::windowHarness &h, const char *name) {
                       QString::fromStdString(fixturePath(name)) + "\")"));
     ZenSingleBuffer *b = gui::singleBuffer(h, name);
     EXPECT_NE(b, nullptr) << name;
-    if (b) EXPECT_EQ(h.window->currentDataBuffer, b);
+    if (b) {
+        EXPECT_EQ(h.window->currentDataBuffer, b);
+    }
     return b;
 }
 
@@ -139,8 +141,12 @@ TEST(ViewingTools, PanelLayoutFontAndCloseButton) {
     const int n = t->fontSize;
     ASSERT_GE(n, 8);
     ASSERT_LE(n, 20);
-    if (n >= 9) EXPECT_LT(advance(n), 154);
-    if (n < 20) EXPECT_GE(advance(n + 1), 154);
+    if (n >= 9) {
+        EXPECT_LT(advance(n), 154);
+    }
+    if (n < 20) {
+        EXPECT_GE(advance(n + 1), 154);
+    }
     EXPECT_EQ(t->positionLabel->font().pointSize(), n);
     EXPECT_EQ(ZenViewingTools::chooseFontSize(60), 8);
     ZenViewingTools narrow(nullptr, 60);
