@@ -63,8 +63,8 @@ TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     // What the window shows: the viewing-tools column on the left in the
     // light window colour (no buffer yet), the main view right of it, the
     // white console output below.
-    auto r = runWindow(work, "k = 0\nwhile (k >= 0) k++", "20 200 light 500 200 notwhite 450 520 white",
-                       "", "900 600");
+    auto r = runWindow(work, "k = 0\nwhile (k >= 0) k++",
+                       "20 200 light 500 200 notwhite 450 520 white", "", "900 600");
     endedByItsShutdown(work, r);
     EXPECT_EQ(r["window"], "ok") << report(work);
     const std::string store = storeOf(work);
@@ -118,6 +118,6 @@ TEST(EndToEnd, CtrlQEndsTheProgramWhileAPlotCursorIsRead) {
                        "", "2 2 black 320 240 black");
     endedByItsShutdown(work, r);
     EXPECT_EQ(r["plot"], "ok") << report(work);
-    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work + "/plot.xwd' " ZZ_BINARY_DIR
-           "/test-artifacts/pgwindows-e2e-plot.png");
+    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work +
+           "/plot.xwd' " ZZ_BINARY_DIR "/test-artifacts/pgwindows-e2e-plot.png");
 }
