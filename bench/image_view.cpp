@@ -86,10 +86,10 @@ struct Ds9 {
     std::string name;
     bool up = false;
     Ds9(const std::string &title, const std::string &file) : name(title) {
-        if (!run("command -v ds9 >/dev/null && command -v xpaset >/dev/null && command -v xvfb-run >/dev/null"))
+        if (!run("command -v ds9 >/dev/null && command -v xpaset >/dev/null && command -v " ZZ_XVFB_RUN " >/dev/null"))
             return;
         setenv("XPA_METHOD", "local", 1);
-        run("xvfb-run -a -s '-screen 0 1920x1200x24' ds9 -xpa local -title " + name + " -geometry 1600x1000 " +
+        run(ZZ_XVFB_RUN " -a -s '-screen 0 1920x1200x24' ds9 -xpa local -title " + name + " -geometry 1600x1000 " +
             file + " >/dev/null 2>&1 &");
         for (int i = 0; i < 600 && !up; ++i) {
             up = run("xpaget " + name + " version >/dev/null 2>&1");

@@ -28,10 +28,13 @@ import numpy as np
 
 SETTLE = 8.0
 
+# The xwd the build was configured with (ZZ_XWD), else the one on the path.
+XWD = os.environ.get('ZZ_XWD', 'xwd')
+
 
 def grab(display):
     while True:
-        r = subprocess.run(['xwd', '-root', '-silent', '-display', display],
+        r = subprocess.run([XWD, '-root', '-silent', '-display', display],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if r.returncode == 0:
             break

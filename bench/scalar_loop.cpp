@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
     const std::string pin = "taskset -c " + std::to_string(cpu) + " ";
     const std::string console =
         pin + "env -u DAVAVE HOME=/nonexistent-home " ZZ_CONSOLE_PATH " 2>&1";
-    const std::string gdl = pin + "gdl -quiet 2>&1";
+    const std::string gdl = pin + ZZ_GDL " -quiet 2>&1";
 
     const std::string gdlFile = writeTemp("function cnt, n\n"
                                           "  x = 0L\n"

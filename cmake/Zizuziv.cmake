@@ -53,6 +53,8 @@ function(zz_tests lib)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
   target_compile_definitions(${exe} PRIVATE
     ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The Python and the helper programs found at configure time.
+  zz_test_tools(${exe})
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
   # Test code is compiled once and run briefly: -O1 with line tables builds
   # in about half the time of -O2 with full debug information (backtraces
@@ -75,7 +77,7 @@ function(zz_tests lib)
              COMMAND ${CMAKE_SOURCE_DIR}/tests/common/fresh-home
                      ${CMAKE_SOURCE_DIR}/tests/common/expect-one-test-rule $<TARGET_FILE:${exe}>)
     set_tests_properties(${lib}.WholeBinaryRefusesWithTheOneTestRule PROPERTIES
-                         LABELS "${labels}" TIMEOUT 60)
+                         LABELS "${labels}" TIMEOUT 60 ENVIRONMENT "${ZZ_TEST_ENVIRONMENT}")
   endif()
   # Suites whose name starts with "Large" need several GB of memory: they
   # carry the label "large", which the default test run leaves out. The
@@ -89,7 +91,8 @@ function(zz_tests lib)
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_PREFIX "${lib}."
                        TEST_FILTER "${large_suites}" TEST_LIST ${exe}_large
                        PROPERTIES TIMEOUT 1200 DISCOVERY_TIMEOUT 60)
-  set(shared "")
+  # Every test names the configure-time tools in its environment too.
+  set(shared " ENVIRONMENT \"${ZZ_TEST_ENVIRONMENT}\"")
   if(ZZ_LOCKS)
     string(APPEND shared " RESOURCE_LOCK \"${ZZ_LOCKS}\"")
   endif()

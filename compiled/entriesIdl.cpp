@@ -572,7 +572,7 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     if (!isArray(v)) refuse("subscript: Wrong argument type.");
     const Fits &f = *v.fvalue;
     const int type =
-        f.bitpix == Fits::C16 || !isIntegerArray(f) && f.isIntegerType() ? Fits::R8 : f.bitpix;
+        f.bitpix == Fits::C16 || (!isIntegerArray(f) && f.isIntegerType()) ? Fits::R8 : f.bitpix;
     Fits *out = newArrayLike(&list, n, type);
     for (txint64 i = 0; i < n; ++i) storeAt(*out, i, f.valueAt(clippedPosition(list.valueAt(i), f)));
     return arrayValue(out);

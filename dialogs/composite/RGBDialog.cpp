@@ -327,6 +327,6 @@ void RGBDialog::alignImages() {
 }
 
 void RGBDialog::saveColourImage() {
-    const QPixmap *pixmap = resultLabel->pixmap();
-    saveCompositePicture(this, pixmap ? pixmap->toImage() : QImage());
+    // A label without a picture gives a null pixmap, and that a null image.
+    saveCompositePicture(this, resultLabel->pixmap(Qt::ReturnByValue).toImage());
 }

@@ -26,7 +26,9 @@ TEST(FindKernel, Geometry) {
         const findKernel k = makeFindKernel(g.fwhm, 100);
         EXPECT_EQ(k.nbox, g.nbox) << g.fwhm;
         EXPECT_DOUBLE_EQ(k.radsq, g.radsq) << g.fwhm;
-        if (g.maskPixels) EXPECT_EQ(k.maskPixels, g.maskPixels) << g.fwhm;
+        if (g.maskPixels) {
+            EXPECT_EQ(k.maskPixels, g.maskPixels) << g.fwhm;
+        }
         EXPECT_EQ(static_cast<int>(k.neighbours.size()), k.maskPixels - 1);
         double sum = 0.0;
         for (size_t p = 0; p < k.c.size(); ++p) {

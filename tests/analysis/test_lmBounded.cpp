@@ -142,7 +142,9 @@ TEST(LmBounded, StatusTable) {
             EXPECT_EQ(r.iterations, -7) << c.what << ": the result record is untouched";
             EXPECT_EQ(p, c.start) << c.what;
         }
-        if (c.f == nullptr || c.m == 0 || s < -18) EXPECT_EQ(calls, 0) << c.what;
+        if (c.f == nullptr || c.m == 0 || s < -18) {
+            EXPECT_EQ(calls, 0) << c.what;
+        }
         if (c.f == zeros && s == 4) {
             EXPECT_EQ(r.iterations, 1);
             EXPECT_EQ(r.chiSquare, 0.0);
@@ -258,8 +260,12 @@ TEST(LmBounded, LimitsPegAndShortenSteps) {
         } else {
             EXPECT_DOUBLE_EQ(seen[1], 1.0 + h) << side;
         }
-        if (side == 2 || side == 5) EXPECT_DOUBLE_EQ(seen[2], 1.0 - h) << side;
-        if (side != 2 && side != 5) EXPECT_EQ(seen[2], 1.0) << side; // the next parameter's
+        if (side == 2 || side == 5) {
+            EXPECT_DOUBLE_EQ(seen[2], 1.0 - h) << side;
+        }
+        if (side != 2 && side != 5) {
+            EXPECT_EQ(seen[2], 1.0) << side; // the next parameter's
+        }
     }
 }
 

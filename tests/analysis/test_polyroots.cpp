@@ -140,10 +140,11 @@ TEST(Evalgaussfit, ShortAndFitResultVectors) {
         Fits fit;
         fill(fit, c.fit);
         const double v = evalgaussfit_at(c.x, fit);
-        if (std::isnan(c.expected))
+        if (std::isnan(c.expected)) {
             EXPECT_TRUE(std::isnan(v));
-        else
+        } else {
             EXPECT_DOUBLE_EQ(v, c.expected);
+        }
     }
 }
 

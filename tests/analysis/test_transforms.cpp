@@ -34,7 +34,7 @@ std::vector<double> pythonNumbers(const std::string &program, const std::string 
     const std::string d = dir;
     std::ofstream(d + "/p.py") << program;
     std::ofstream(d + "/in.txt") << input;
-    const std::string cmd = "/usr/bin/python3 " + d + "/p.py " + d + "/in.txt 2>&1";
+    const std::string cmd = ZZ_PYTHON3 " " + d + "/p.py " + d + "/in.txt 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf;

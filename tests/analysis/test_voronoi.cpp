@@ -112,7 +112,7 @@ writefits "@/our-bin.fits", b
 )");
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], "Bin-accretion...");
-    const std::string ref = run("/usr/bin/python3 " ZZ_SOURCE_DIR
+    const std::string ref = run(ZZ_PYTHON3 " " ZZ_SOURCE_DIR
                                 "/tests/analysis/voronoi_reference.py " +
                                 directory() + "/g-s.fits " + directory() + "/g-e.fits 20 " +
                                 directory() + "/ref");

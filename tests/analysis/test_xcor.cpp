@@ -304,10 +304,11 @@ TEST(Correlmap, InterruptKeepsTheFinishedColumns) {
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 20; ++x) {
             const float v = map.r4data[x + 20 * y];
-            if (x < 5)
+            if (x < 5) {
                 EXPECT_GT(v, 0.5f) << x << " " << y;
-            else
+            } else {
                 EXPECT_EQ(v, 0.0f) << x << " " << y;
+            }
         }
 }
 
@@ -402,7 +403,7 @@ fits.PrimaryHDU(c, header=h).writeto(d + '/c.fits')
                              "l = longslit(c, 20, 15, 30, 3)\nprint naxis1(l)\nprint naxis2(l)\n"
                              "writefits \"@/l.fits\", l\nx = longslit(c, 20, 15, 30, -2)\n"),
               (Lines{"3", "75", "longslit: width must be at least 1"} + failed("longslit")));
-    EXPECT_EQ(std::system(("fitsverify -e -q " + dir + "/l.fits > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((ZZ_FITSVERIFY " -e -q " + dir + "/l.fits > /dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(runPython("from astropy.io import fits\n"
                         "h = fits.getheader('" + dir + "/l.fits')\n"
                         "print(h['NAXIS'], h['NAXIS1'], h['NAXIS2'], h['CTYPE1'], h['CUNIT1'],"

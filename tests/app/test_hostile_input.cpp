@@ -57,7 +57,7 @@ class HostileInput : public ::testing::Test {
 protected:
     void SetUp() override {
         mkdir(dir.c_str(), 0755);
-        ASSERT_EQ(std::system(("python3 " ZZ_SOURCE_DIR "/tests/app/hostile_files.py " + dir)
+        ASSERT_EQ(std::system((ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/hostile_files.py " + dir)
                                   .c_str()),
                   0);
     }

@@ -45,6 +45,9 @@ from astropy.io import fits
 
 warnings.simplefilter("ignore")
 
+# The fitsverify found when the tests were configured.
+FITSVERIFY = os.environ.get("ZZ_FITSVERIFY", "fitsverify")
+
 console, directory, case = sys.argv[1:4]
 failures = []
 LIMIT_SECONDS = 20
@@ -110,14 +113,14 @@ def segments(lines):
 
 
 def verify(path):
-    out = subprocess.run(["fitsverify", "-q", path], capture_output=True, text=True).stdout
+    out = subprocess.run([FITSVERIFY, "-q", path], capture_output=True, text=True).stdout
     return out.startswith("verification OK"), out.strip()
 
 
 def hdu_complaints(path, hdu):
     """fitsverify's warnings and errors about HDU `hdu` (0 the primary) of
     the file, with card numbers left out."""
-    out = subprocess.run(["fitsverify", path], capture_output=True, text=True,
+    out = subprocess.run([FITSVERIFY, path], capture_output=True, text=True,
                          errors="replace").stdout
     complaints, current = set(), None
     for line in out.splitlines():

@@ -43,7 +43,7 @@ inline std::vector<std::string> plotConsole(const std::string &script,
     return lines;
 }
 
-// What /usr/bin/python3 prints for a script; PIL's Image and numpy are
+// What the tests' Python prints for a script; PIL's Image and numpy are
 // imported, and summary(file) describes a picture:
 //   size mode red-rows red-columns green-box others
 // red: red exceeds green and blue by more than 50; green likewise; others:
@@ -73,7 +73,7 @@ def summary(f):
     print(im.size[0], im.size[1], im.mode, rng(red, 1), redfull, gbox, int(other.sum()))
 )" << script;
     std::string out;
-    FILE *p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
+    FILE *p = popen((ZZ_PYTHON3 " " + path + " 2>&1").c_str(), "r");
     char buffer[512];
     while (p && fgets(buffer, sizeof buffer, p)) out += buffer;
     if (p) pclose(p);

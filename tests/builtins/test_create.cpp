@@ -31,12 +31,12 @@ Lines then(Lines first, const Lines &second) {
     return first;
 }
 
-// What /usr/bin/python3 prints for a script.
+// What the tests' Python prints for a script.
 std::string python(const std::string &script) {
     const std::string path = reduceFixtures::directory() + "/check.py";
     std::ofstream(path) << "import numpy as np\nfrom astropy.io import fits\n" << script;
     std::string out;
-    FILE *p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
+    FILE *p = popen((ZZ_PYTHON3 " " + path + " 2>&1").c_str(), "r");
     char buffer[512];
     while (p && fgets(buffer, sizeof buffer, p)) out += buffer;
     if (p) pclose(p);

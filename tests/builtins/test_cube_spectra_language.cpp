@@ -86,7 +86,7 @@ TEST_F(CubeSpectraLanguage, SpectraOfPixelsAperturesAndMasks) {
 TEST_F(CubeSpectraLanguage, SpectrumHeaderTakesTheThirdAxis) {
     console("writefits \"" + path("s.fits") + "\", 3dspec(q, 3, 3)\nwritefits \"" + path("sn.fits") +
             "\", 3dspec(readfits(\"" + path("qn.fits") + "\"), 2, 2, 1)\n");
-    ASSERT_EQ(std::system(("fitsverify -q " + path("s.fits") + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((ZZ_FITSVERIFY " -q " + path("s.fits") + " >/dev/null").c_str()), 0);
     const std::string out = runPython("from astropy.io import fits\nh = fits.getheader('" + path("s.fits") + R"(')
 print(h['NAXIS'], h['NAXIS1'], h['CTYPE1'], h['CUNIT1'], h['CRVAL1'], h['CDELT1'], h['CRPIX1'])
 print(sorted(k for k in h if k.startswith('CD') and '_' in k), [k for k in ('CTYPE2', 'CTYPE3', 'CRVAL3', 'CROTA2', 'CUNIT2') if k in h])

@@ -136,7 +136,7 @@ protected:
         EXPECT_EQ(out[3], "List with 2 elements") << "the primary HDU and the table";
 
         std::ofstream(dir_ + "/compare.py") << compareColumns;
-        const std::string result = runCommand("/usr/bin/python3 " + dir_ + "/compare.py " + f +
+        const std::string result = runCommand(ZZ_PYTHON3 " " + dir_ + "/compare.py " + f +
                                               " " + dir_ + " 2>&1");
         // The strings: five readers, each the whole column, in astropy's
         // order; the cells keep their blank padding, which Table.read strips.
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(AsciiTableLanguage, AstropyWrittenTableReadsAsAstropyReadsIt) {
     std::ofstream(dir_ + "/make.py") << astropyTable;
-    ASSERT_EQ(runCommand("/usr/bin/python3 " + dir_ + "/make.py " + dir_ + "/astropy.fits 2>&1"), "");
+    ASSERT_EQ(runCommand(ZZ_PYTHON3 " " + dir_ + "/make.py " + dir_ + "/astropy.fits 2>&1"), "");
     readsLikeAstropy("astropy.fits", "1");
 }
 

@@ -97,7 +97,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         writeFile(dir_ + "/make.py", fixtureScript);
-        const std::string out = runCommand("/usr/bin/python3 " + dir_ + "/make.py " + dir_ +
+        const std::string out = runCommand(ZZ_PYTHON3 " " + dir_ + "/make.py " + dir_ +
                                            " 2>&1 && echo fixtures-ok");
         ASSERT_NE(out.find("fixtures-ok"), std::string::npos) << out;
         std::remove((dir_ + "/make.py").c_str());
@@ -137,7 +137,7 @@ protected:
         const std::string file = path("check.py");
         writeFile(file,
                   "import numpy as np\nfrom astropy.io import fits\nd = '" + dir_ + "'\n" + code);
-        std::string out = runCommand("/usr/bin/python3 " + file + " 2>&1");
+        std::string out = runCommand(ZZ_PYTHON3 " " + file + " 2>&1");
         std::remove(file.c_str());
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
@@ -154,7 +154,7 @@ protected:
         return values;
     }
     bool verified(const std::string &name) const {
-        const std::string out = runCommand("fitsverify -q " + path(name) + " 2>&1");
+        const std::string out = runCommand(ZZ_FITSVERIFY " -q " + path(name) + " 2>&1");
         return out.rfind("verification OK", 0) == 0;
     }
 

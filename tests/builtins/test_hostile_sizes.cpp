@@ -165,7 +165,9 @@ TEST_P(HostileSizes, EndWithAResultOrOneLineAndTheSessionGoesOn) {
     constexpr long limit = 500L << 20;
     const long before = childPeakBytes();
     runConsoleCase(GetParam());
-    if (before < limit) EXPECT_LT(childPeakBytes(), limit);
+    if (before < limit) {
+        EXPECT_LT(childPeakBytes(), limit);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), caseName<SizeCase>);

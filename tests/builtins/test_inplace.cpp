@@ -15,7 +15,7 @@
 namespace {
 
 bool fitsverifyAccepts(const std::string &file) {
-    return std::system(("fitsverify -e -q " + file + " > /dev/null 2>&1").c_str()) == 0;
+    return std::system((ZZ_FITSVERIFY " -e -q " + file + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 QStringList linesOf(std::initializer_list<const char *> texts) {

@@ -106,8 +106,9 @@ TEST_F(PgplotGaps, EachRoutineDrawsWhatPgplotDraws) {
         const std::vector<std::string> out = plotConsole(replaceAll(c.script, "@", dir));
         std::string printed;
         for (const std::string &l : out) printed += l + ";";
-        if (std::string(c.name) == "pgsitf") EXPECT_EQ(printed, "2;") << c.name;
-        else EXPECT_EQ(printed, "") << c.name;
+        if (std::string(c.name) == "pgsitf") {
+            EXPECT_EQ(printed, "2;") << c.name;
+        } else EXPECT_EQ(printed, "") << c.name;
         EXPECT_EQ(plotPython("d = '" + dir + "'\n" + helpers + c.check), c.expected) << c.name;
     }
 }

@@ -270,7 +270,9 @@ TEST_F(PgplotWindows, CursorReadsWorldPositions) {
     EXPECT_FLOAT_EQ(reads[1][0], 320.0f);
     // Every read was preceded by a hand-off of the current picture.
     for (size_t i = 0; i < recorder.opcodes.size(); ++i)
-        if (recorder.opcodes[i] == 17) EXPECT_EQ(recorder.opcodes[i - 1], -1);
+        if (recorder.opcodes[i] == 17) {
+            EXPECT_EQ(recorder.opcodes[i - 1], -1);
+        }
 }
 
 // The answer is the pixel of the green dot in the last picture handed off.

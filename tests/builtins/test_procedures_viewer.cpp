@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite() {
         const std::string dir = acceptanceDirectory();
         const std::string command =
-            "/usr/bin/python3 -c \"import numpy as np; from astropy.io import fits; "
+            ZZ_PYTHON3 " -c \"import numpy as np; from astropy.io import fits; "
             "a = np.array([[1, 2, 3], [4, 5, 6]], dtype=np.float32); "
             "fits.PrimaryHDU(a).writeto('" +
             dir +

@@ -58,11 +58,11 @@ fits.HDUList([fits.PrimaryHDU(s),
 fits.PrimaryHDU(np.full(3, np.nan, dtype=np.float32)).writeto(d + '/z.fits')
 fits.PrimaryHDU(np.array([[4.0, 7.0], [2.0, 6.0]])).writeto(d + '/m.fits')
 )";
-        if (std::system(("/usr/bin/python3 " + dir + "/make.py " + dir).c_str()) != 0)
+        if (std::system((ZZ_PYTHON3 " " + dir + "/make.py " + dir).c_str()) != 0)
             return std::string();
         for (const char *name : {"s", "i", "g", "c", "e", "z", "m"}) {
             const std::string cmd =
-                "fitsverify -q " + dir + "/" + name + ".fits | grep -q 'verification OK'";
+                ZZ_FITSVERIFY " -q " + dir + "/" + name + ".fits | grep -q 'verification OK'";
             if (std::system(cmd.c_str()) != 0) return std::string();
         }
         return dir;

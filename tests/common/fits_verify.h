@@ -6,7 +6,7 @@
 
 inline std::string verify(const std::string &path) {
     std::string out;
-    FILE *p = popen(("fitsverify -q '" + path + "' 2>&1").c_str(), "r");
+    FILE *p = popen((ZZ_FITSVERIFY " -q '" + path + "' 2>&1").c_str(), "r");
     if (!p) return "popen failed";
     char buffer[1024];
     size_t n;

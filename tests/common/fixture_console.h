@@ -15,13 +15,13 @@
 
 #include "console_runner.h"
 
-// A new directory <prefix>XXXXXX in the test's private directory in which /usr/bin/python3 has run
+// A new directory <prefix>XXXXXX in the test's private directory in which the tests' Python has run
 // `program` with the directory as its argument; empty when that failed.
 inline std::string makeFixtureDirectory(const std::string &prefix, const std::string &program) {
     const std::string pattern = zz::newTestDir(prefix);
     if (pattern.empty()) return std::string();
     std::ofstream(pattern + "/make.py") << program;
-    if (std::system(("/usr/bin/python3 " + pattern + "/make.py " + pattern).c_str()) != 0)
+    if (std::system((ZZ_PYTHON3 " " + pattern + "/make.py " + pattern).c_str()) != 0)
         return std::string();
     return pattern;
 }
@@ -42,13 +42,13 @@ inline std::vector<std::string> fixtureConsole(const std::string &dir, std::stri
     return out;
 }
 
-// What /usr/bin/python3 printed (standard output and error) running
+// What the tests' Python printed (standard output and error) running
 // `program` with the fixture directory as its argument.
 inline std::string runFixturePython(const std::string &dir, const std::string &program) {
     const std::string path = dir + "/check.py";
     std::ofstream(path) << program;
     std::string out;
-    if (FILE *p = popen(("/usr/bin/python3 " + path + " " + dir + " 2>&1").c_str(), "r")) {
+    if (FILE *p = popen((ZZ_PYTHON3 " " + path + " " + dir + " 2>&1").c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);

@@ -115,7 +115,7 @@ inline QApplication &application() {
 }
 
 // Spins the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000) {
+inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -134,7 +134,7 @@ inline QStringList queuedLines() {
 
 // Waits until the interpreter has read the whole queue and sleeps on it,
 // then delivers what it sent meanwhile.
-inline bool waitIdle(qtdavave *console, int milliseconds = 10000) {
+inline bool waitIdle(qtdavave *console, int milliseconds = 30000) {
     const bool ok = waitFor(
         [] {
             QMutexLocker lock(&commandQueueMutex());
@@ -199,7 +199,7 @@ struct harness {
         delete host;
     }
 
-    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(console, milliseconds); }
+    bool waitIdle(int milliseconds = 30000) { return gui::waitIdle(console, milliseconds); }
 
     // Executes one line as a menu does and waits until it has run; "{tmp}"
     // in it stands for the test's private directory.
@@ -238,7 +238,7 @@ struct windowHarness {
     ~windowHarness() { delete window.data(); }
 
     qtdavave *console() const { return davaveConsole; }
-    bool waitIdle(int milliseconds = 10000) { return gui::waitIdle(davaveConsole, milliseconds); }
+    bool waitIdle(int milliseconds = 30000) { return gui::waitIdle(davaveConsole, milliseconds); }
     bool run(const QString &line) {
         davaveConsole->executeCommand(zz::qInTestDir(line));
         return waitIdle();

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a Python program (numpy, astropy) through /usr/bin/python3 from a
+// Runs a Python program (numpy, astropy) through the tests' Python (ZZ_PYTHON3) from a
 // temporary script file and returns what it printed, standard error included.
 // "{tmp}" in the program stands for the test's private directory.
 #include "test_dir.h"
@@ -18,7 +18,7 @@ inline std::string runPython(const std::string &programText) {
     close(fd);
     std::string out;
     if (written) {
-        FILE *p = popen(("/usr/bin/python3 " + std::string(path) + " 2>&1").c_str(), "r");
+        FILE *p = popen((ZZ_PYTHON3 " " + std::string(path) + " 2>&1").c_str(), "r");
         if (p) {
             char buffer[4096];
             size_t n;
@@ -38,7 +38,7 @@ inline int runPeerScript(const std::string &script, const std::string &caseName,
                          std::string *output) {
     const std::string dir = zz::newTestDir("peer");
     if (dir.empty()) return -1;
-    const std::string cmd = std::string("/usr/bin/python3 " ZZ_SOURCE_DIR "/tests/") + script +
+    const std::string cmd = std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/") + script +
                             " " ZZ_BINARY_DIR "/bin/davave-console " + dir + " " + caseName +
                             " 2>&1";
     int status = -1;

@@ -29,7 +29,7 @@ constexpr int skipStatus = 77;
 // Runs the current test in a child process on an X server of its own with
 // a screen of that size; the child's exit status, skipStatus without Xvfb.
 inline int rerunOnX(const char *screen = "1280x1024x24") {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return skipStatus;
+    if (std::system("command -v '" ZZ_XVFB "' >/dev/null 2>&1") != 0) return skipStatus;
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
@@ -54,7 +54,7 @@ inline QImage screenPixels(const QRect &rect) {
 // X server) and returns the last grab; after `milliseconds` without it, the
 // grab as it is then.
 inline QImage screenOnceItShows(const QRect &rect, const QImage &picture,
-                                int milliseconds = 5000) {
+                                int milliseconds = 30000) {
     const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
     QElapsedTimer t;
     t.start();

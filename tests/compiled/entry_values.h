@@ -47,7 +47,9 @@ inline davaveType array(const std::vector<double> &values, txint64 n2 = 1, int t
     const txint64 n1 = static_cast<txint64>(values.size()) / n2;
     EXPECT_TRUE(v.fvalue->create(n1, n2, Fits::R8));
     for (size_t i = 0; i < values.size(); ++i) v.fvalue->r8data[i] = values[i];
-    if (type != Fits::R8) EXPECT_TRUE(v.fvalue->setType(type));
+    if (type != Fits::R8) {
+        EXPECT_TRUE(v.fvalue->setType(type));
+    }
     return v;
 }
 

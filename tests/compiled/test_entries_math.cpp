@@ -33,12 +33,15 @@ struct Expect {
 
 void expectValue(const davaveType &v, const Expect &e, const std::string &what) {
     ASSERT_EQ(v.type, e.type) << what;
-    if (e.type == typeCon) EXPECT_EQ(v.lvalue, static_cast<int32_t>(e.re)) << what;
+    if (e.type == typeCon) {
+        EXPECT_EQ(v.lvalue, static_cast<int32_t>(e.re)) << what;
+    }
     if (e.type == typeDbl) {
-        if (std::isnan(e.re))
+        if (std::isnan(e.re)) {
             EXPECT_TRUE(std::isnan(v.dvalue)) << what;
-        else
+        } else {
             EXPECT_DOUBLE_EQ(v.dvalue, e.re) << what;
+        }
     }
     if (e.type == typeCom) {
         EXPECT_NEAR(v.cvalue->real(), e.re, 1e-12) << what;
@@ -342,7 +345,9 @@ TEST_F(MathEntries, SharedRoutinesOfTheLibrary) {
         v.lvalue = c.lvalue;
         makeIntegerIfExact(v);
         EXPECT_EQ(v.type, c.type) << c.dvalue;
-        if (c.type == typeCon) EXPECT_EQ(v.dvalue, 0.0);
+        if (c.type == typeCon) {
+            EXPECT_EQ(v.dvalue, 0.0);
+        }
         conValue record = v.toConValue();
         record.type = typeDbl;
         record.dvalue = c.dvalue;

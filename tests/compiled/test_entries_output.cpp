@@ -82,7 +82,9 @@ TEST_F(OutputEntries, ExportTextAsTheBuiltinWritesIt) {
     }
     runConsole(script);
     for (const Case &c : cases)
-        if (c.builtin) EXPECT_EQ(contents(path(c.name) + ".builtin"), c.expected) << c.name;
+        if (c.builtin) {
+            EXPECT_EQ(contents(path(c.name) + ".builtin"), c.expected) << c.name;
+        }
     // The registry admits arrays and string arrays only.
     EXPECT_EQ(thrown([&] { davaveProcedure_export(davaveType(path("n").c_str()), davaveType(5)); }),
               "Second argument is of wrong type\n");

@@ -167,12 +167,12 @@ protected:
         return v;
     }
     std::string astropy(const char *name, const char *expression) const {
-        return run("/usr/bin/python3 -c \"import numpy as np; from astropy.io import fits; "
+        return run(ZZ_PYTHON3 " -c \"import numpy as np; from astropy.io import fits; "
                    "h = fits.open('" +
                    path(name) + "'); print(" + expression + ")\" 2>&1");
     }
     bool verified(const char *name) const {
-        return run("fitsverify -q " + path(name) + " 2>&1").rfind("verification OK", 0) == 0;
+        return run(ZZ_FITSVERIFY " -q " + path(name) + " 2>&1").rfind("verification OK", 0) == 0;
     }
 
     std::string dir_;

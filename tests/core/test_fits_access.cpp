@@ -62,10 +62,11 @@ std::vector<int> indicesOf(const Fits &f) {
 void expectSameValues(const std::vector<double> &got, const std::vector<double> &want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(want[i]))
+        if (std::isnan(want[i])) {
             EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
-        else
+        } else {
             EXPECT_DOUBLE_EQ(got[i], want[i]) << "element " << i;
+        }
     }
 }
 
@@ -236,12 +237,13 @@ TEST(FitsAccess, WholeArrayHelpers) {
         SCOPED_TRACE(c.what);
         Fits f;
         makeArray(f, c.type, c.stored);
-        if (c.op == 0)
+        if (c.op == 0) {
             EXPECT_TRUE(f.clip(c.lo, c.hi));
-        else if (c.op == 1)
+        } else if (c.op == 1) {
             EXPECT_TRUE(f.clip(c.lo, c.hi, c.v));
-        else
+        } else {
             f.reciprocal();
+        }
         EXPECT_EQ(f.bitpix, c.resultType);
         std::vector<double> got;
         for (txint64 i = 0; i < f.elementCount; ++i) {

@@ -122,8 +122,9 @@ void expectValues(const Fits &f, const std::vector<double> &want, const std::str
     const std::vector<double> got = valuesOf(f);
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < want.size(); ++i) {
-        if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << what << " row " << i + 1;
-        else EXPECT_DOUBLE_EQ(got[i], want[i]) << what << " row " << i + 1;
+        if (std::isnan(want[i])) {
+            EXPECT_TRUE(std::isnan(got[i])) << what << " row " << i + 1;
+        } else EXPECT_DOUBLE_EQ(got[i], want[i]) << what << " row " << i + 1;
     }
 }
 
@@ -338,7 +339,9 @@ TEST(AsciiTableFile, Int64Keys) {
         std::memcpy(f.headerText + 80, text.data(), 80);
         txint64 v = -1;
         EXPECT_EQ(f.getInt64Key("NAXIS2", v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -23,7 +23,7 @@ std::string fixtureDir() {
     static const std::string dir = [] {
         const std::string d =
             std::string(::testing::TempDir()) + "/zz_j_bintable_" + std::to_string(getpid());
-        const std::string cmd = "mkdir -p " + d + " && /usr/bin/python3 " + ZZ_SOURCE_DIR +
+        const std::string cmd = "mkdir -p " + d + " && " ZZ_PYTHON3 " " + ZZ_SOURCE_DIR +
                                 "/tests/core/make_bintable_fixtures.py " + d;
         return std::system(cmd.c_str()) == 0 ? d : std::string();
     }();

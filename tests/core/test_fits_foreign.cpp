@@ -111,10 +111,11 @@ TEST(FitsForeign, BlankElementsBecomeNaNWhenTheArrayTurnsReal) {
                 const double v = target == Fits::C16  ? f.cdata[i].real()
                                  : target == Fits::R4 ? f.r4data[i]
                                                       : f.r8data[i];
-                if (i == 2)
+                if (i == 2) {
                     EXPECT_TRUE(std::isnan(v)) << type << " -> " << target;
-                else
+                } else {
                     EXPECT_EQ(v, 1.0 + 2.0 * (10 + i)) << type << " -> " << target;
+                }
             }
             int blank = 0;
             EXPECT_FALSE(f.getIntKey("BLANK", blank)) << "BLANK kept with real data";

@@ -53,11 +53,11 @@ std::string tempPath(const char *name) {
     return std::string(::testing::TempDir()) + "/zz_c_" + std::to_string(getpid()) + "_" + name;
 }
 
-// Runs /usr/bin/python3 on a script; returns its standard output.
+// Runs the tests' Python on a script; returns its standard output.
 std::string runPython(const std::string &script) {
     const std::string path = tempPath("script.py");
     std::ofstream(path) << script;
-    FILE *p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
+    FILE *p = popen((ZZ_PYTHON3 " " + path + " 2>&1").c_str(), "r");
     std::string out;
     char buf[256];
     while (p && fgets(buf, sizeof buf, p)) out += buf;
@@ -443,14 +443,14 @@ TEST(FitsUpdateHeader, StructuralCardsComeFirst) {
     // fitsverify accepts the result.
     const std::string path = tempPath("cube.fits");
     writeZeroFile(f, path);
-    EXPECT_EQ(std::system(("fitsverify -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((ZZ_FITSVERIFY " -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
 
     ASSERT_TRUE(f.reshape(12, 1));
     ASSERT_TRUE(f.updateHeader());
     EXPECT_EQ(headerKeys(f), (std::vector<std::string>{"SIMPLE", "BITPIX", "NAXIS", "NAXIS1",
                                                        "CRPIX1", "OBJECT", "END"}));
     writeZeroFile(f, path);
-    EXPECT_EQ(std::system(("fitsverify -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((ZZ_FITSVERIFY " -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
 
     ASSERT_TRUE(f.setType(Fits::I2, 2, 100));
     ASSERT_TRUE(f.updateHeader());
@@ -467,7 +467,7 @@ TEST(FitsUpdateHeader, StructuralCardsComeFirst) {
     EXPECT_EQ(f.findCard("BSCALE"), nullptr);
     EXPECT_EQ(f.findCard("BZERO"), nullptr);
     writeZeroFile(f, path);
-    EXPECT_EQ(std::system(("fitsverify -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((ZZ_FITSVERIFY " -e -q " + path + " > /dev/null 2>&1").c_str()), 0);
     std::remove(path.c_str());
 }
 

@@ -29,7 +29,7 @@ const std::string &fixtureDir() {
     static const std::string dir = [] {
         const std::string d = std::string(ZZ_BINARY_DIR) + "/tests/core/fits_fixtures";
         if (!std::ifstream(d + "/stamp")) {
-            const std::string cmd = "/usr/bin/python3 " + std::string(ZZ_SOURCE_DIR) +
+            const std::string cmd = ZZ_PYTHON3 " " + std::string(ZZ_SOURCE_DIR) +
                                     "/tests/core/make_fits_fixtures.py " + d;
             if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not run " << cmd;
         }
@@ -307,10 +307,11 @@ TEST(FitsReadDamaged, FailedReadsLeaveNoOpenFiles) {
     for (int i = 0; i < 300; ++i) {
         Fits f;
         const char *name = files[i % 10];
-        if (i % 10 == 9)
+        if (i % 10 == 9) {
             EXPECT_FALSE(f.ReadFits(fx(name).c_str(), 1, 200, 0, 0, 0, 0));
-        else
+        } else {
             EXPECT_FALSE(f.ReadFits(fx(name).c_str()));
+        }
         // The extension readers fail on all of these as well.
         EXPECT_FALSE(f.ReadFits(fx(name).c_str(), 1, 0, 0, 0, 0, 0, 0));
     }

@@ -113,8 +113,9 @@ TEST(FitsBlankPlanes, PlanesGiveAstropysValuesWithNaNAtBlanks) {
                     EXPECT_TRUE(sameValues(f, want, size_t((k - 1) * plane)));
                     const int type = k == 2 ? (c.bitpix == 64 ? Fits::R8 : c.bitpix) : c.realType;
                     EXPECT_EQ(f.bitpix, type);
-                    if (type < 0)
+                    if (type < 0) {
                         EXPECT_EQ(f.findCard("BLANK"), nullptr) << "BLANK kept with reals";
+                    }
                     // The plane read as a box of the file is the same array.
                     if (*suffix) continue;
                     Fits box;

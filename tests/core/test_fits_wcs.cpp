@@ -179,7 +179,7 @@ for line in open(sys.argv[1]):
 out.close()
 )";
     }
-    std::string cmd = "/usr/bin/python3 " + script + " " + in + " " + res;
+    std::string cmd = ZZ_PYTHON3 " " + script + " " + in + " " + res;
     if (std::system(cmd.c_str()) != 0) return false;
     std::ifstream f(res);
     double a, b;

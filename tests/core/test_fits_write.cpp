@@ -41,7 +41,7 @@ std::string runPython(const std::string &script) {
     std::ofstream(path) << "import sys, struct, warnings\nimport numpy as np\n"
                            "from astropy.io import fits\nwarnings.simplefilter('error')\n"
                         << script;
-    const std::string out = runCommand("/usr/bin/python3 " + path);
+    const std::string out = runCommand(ZZ_PYTHON3 " " + path);
     std::remove(path.c_str());
     return out;
 }
@@ -50,7 +50,7 @@ std::string runPython(const std::string &script) {
 // any warning.
 bool fitsverifyOk(const std::string &path, bool errorsOnly) {
     const std::string out =
-        runCommand(std::string("fitsverify ") + (errorsOnly ? "-e " : "") + "-q " + path);
+        runCommand(std::string(ZZ_FITSVERIFY " ") + (errorsOnly ? "-e " : "") + "-q " + path);
     return out.rfind("verification OK", 0) == 0;
 }
 
@@ -235,8 +235,8 @@ TEST(FitsWrite, PrimaryFilesPassFitsverifyAndAstropy) {
                 ASSERT_TRUE(f.WriteFITS(path.c_str())) << base;
                 EXPECT_EQ(f.fileName, path);
                 writeExpected(f, path + ".f8");
-                EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand("fitsverify " + path);
-                EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand("fitsverify " + path);
+                EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand(ZZ_FITSVERIFY " " + path);
+                EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand(ZZ_FITSVERIFY " " + path);
                 expectReadsBack(f, path);
                 const std::string bytes = fileBytes(path);
                 EXPECT_EQ(bytes.size() % 2880, 0u) << base;
@@ -326,7 +326,7 @@ TEST(FitsWrite, HeaderIsSynchronisedBeforeWriting) {
     ASSERT_TRUE(read.WriteFITS(plane.c_str()));
     keys = keywordsOf(fileBytes(plane));
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "NAXIS3"), 0);
-    EXPECT_TRUE(fitsverifyOk(plane, false)) << runCommand("fitsverify " + plane);
+    EXPECT_TRUE(fitsverifyOk(plane, false)) << runCommand(ZZ_FITSVERIFY " " + plane);
     Fits back;
     ASSERT_TRUE(back.ReadFits(plane.c_str()));
     ASSERT_EQ(back.elementCount, 48);
@@ -357,7 +357,7 @@ TEST(FitsWrite, HeaderIsSynchronisedBeforeWriting) {
                                             "NAXIS1", "NAXIS2", "NAXIS3"};
     ASSERT_GE(keys.size(), front.size());
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 6), front);
-    EXPECT_TRUE(fitsverifyOk(ordered, true)) << runCommand("fitsverify " + ordered);
+    EXPECT_TRUE(fitsverifyOk(ordered, true)) << runCommand(ZZ_FITSVERIFY " " + ordered);
 
     for (const std::string &p : {plane, scaled, ordered}) std::remove(p.c_str());
 }
@@ -419,8 +419,8 @@ TEST(FitsWrite, PrimaryFollowedByImageExtensions) {
     writeExpected(a, path + ".0");
     writeExpected(b, path + ".1");
     writeExpected(c, path + ".2");
-    EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand("fitsverify " + path);
-    EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand("fitsverify " + path);
+    EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand(ZZ_FITSVERIFY " " + path);
+    EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand(ZZ_FITSVERIFY " " + path);
     expectReadsBack(a, path);
     expectReadsBack(b, path, 1);
     expectReadsBack(c, path, 2);
@@ -464,8 +464,8 @@ TEST(FitsWrite, ExtensionToNewFileStartsWithMinimalPrimary) {
     EXPECT_EQ(bytes.substr(80, 30), "BITPIX  =                    8");
     EXPECT_EQ(bytes.substr(160, 30), "NAXIS   =                    0");
     EXPECT_EQ(bytes.substr(240, 30), "EXTEND  =                    T");
-    EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand("fitsverify " + path);
-    EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand("fitsverify " + path);
+    EXPECT_TRUE(fitsverifyOk(path, true)) << runCommand(ZZ_FITSVERIFY " " + path);
+    EXPECT_TRUE(fitsverifyOk(path, false)) << runCommand(ZZ_FITSVERIFY " " + path);
     const std::string out = runPython("with fits.open('" + path +
                                       "') as h:\n"
                                       "    p = h[0].header\n"
@@ -504,7 +504,7 @@ TEST(FitsWrite, ExtensionRefusesForeignFilesAndPadsShortOnes) {
     EXPECT_EQ(bytes.size(), 2880u * 4);
     EXPECT_EQ(bytes.substr(2880 + 400, 2880 - 400), std::string(2880 - 400, '\0'));
     EXPECT_EQ(bytes.substr(5760, 20), "XTENSION= 'IMAGE   '");
-    EXPECT_TRUE(fitsverifyOk(cut, true)) << runCommand("fitsverify " + cut);
+    EXPECT_TRUE(fitsverifyOk(cut, true)) << runCommand(ZZ_FITSVERIFY " " + cut);
     for (const std::string &p : {text, empty, cut}) std::remove(p.c_str());
 }
 
@@ -520,13 +520,13 @@ TEST(FitsWrite, CardsOfTheOtherHduKindAreNotWritten) {
     const std::string ext = tempPath("ext_with_extend.fits");
     std::remove(ext.c_str());
     ASSERT_TRUE(f.writeImageExtension(ext.c_str()));
-    EXPECT_TRUE(fitsverifyOk(ext, false)) << runCommand("fitsverify " + ext);
+    EXPECT_TRUE(fitsverifyOk(ext, false)) << runCommand(ZZ_FITSVERIFY " " + ext);
     ASSERT_NE(f.findCard("EXTEND"), nullptr); // the array's header keeps it
 
     const std::string primary = tempPath("primary_after_ext.fits");
     ASSERT_NE(f.findCard("PCOUNT"), nullptr);
     ASSERT_TRUE(f.WriteFITS(primary.c_str()));
-    EXPECT_TRUE(fitsverifyOk(primary, false)) << runCommand("fitsverify " + primary);
+    EXPECT_TRUE(fitsverifyOk(primary, false)) << runCommand(ZZ_FITSVERIFY " " + primary);
     const std::vector<std::string> keys = keywordsOf(fileBytes(primary));
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "PCOUNT"), 0);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "GCOUNT"), 0);

@@ -31,7 +31,7 @@ inline std::string makeFixtures(const char *stem, const char *script) {
     std::string pattern = zz::testPath("") + stem + "XXXXXX";
     if (!mkdtemp(pattern.data())) return std::string();
     std::ofstream(pattern + "/make.py") << script;
-    if (std::system(("/usr/bin/python3 " + pattern + "/make.py " + pattern).c_str()) != 0)
+    if (std::system((ZZ_PYTHON3 " " + pattern + "/make.py " + pattern).c_str()) != 0)
         return std::string();
     return pattern;
 }

@@ -150,11 +150,12 @@ TEST(CollapseLines, EveryAxisAndPair) {
             ASSERT_TRUE(ok) << k.member << " " << code;
             ASSERT_EQ(r.bitpix, Fits::R8);
             ASSERT_EQ(r.elementCount, 1) << k.member << " " << code;
-            if (std::isnan(k.want))
+            if (std::isnan(k.want)) {
                 EXPECT_TRUE(std::isnan(r.r8data[0])) << k.member << " " << code;
-            else
+            } else {
                 EXPECT_NEAR(r.r8data[0], k.want, 1e-12 * std::max(1.0, std::fabs(k.want)))
                     << k.member << " code " << code << " line " << k.line.size();
+            }
         }
     }
 }
@@ -249,7 +250,7 @@ TEST(CollapseNumpy, EveryMemberAndCode) {
                "    for k, v in out.items():\n"
                "        np.asarray(v, dtype=np.float64).tofile('"
             << dir << "/%s_%d.raw' % (k, code))\n";
-        ASSERT_EQ(std::system(("/usr/bin/python3 " + dir + "/ref.py").c_str()), 0);
+        ASSERT_EQ(std::system((ZZ_PYTHON3 " " + dir + "/ref.py").c_str()), 0);
         for (const char *name : names)
             for (int code : codes) {
                 Fits r;

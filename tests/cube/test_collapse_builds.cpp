@@ -172,7 +172,9 @@ TEST(CollapseBuilds, EveryBuildGivesTheSameBitsAndThePlainLoopsValues) {
                     }
                 }
         }
-    if (builds.size() > 1) EXPECT_GT(compared, 0);
+    if (builds.size() > 1) {
+        EXPECT_GT(compared, 0);
+    }
 }
 
 TEST(CollapseBuilds, LinesOfNonFiniteValuesOnly) {

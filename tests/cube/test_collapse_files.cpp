@@ -44,7 +44,7 @@ fits.PrimaryHDU(np.ones((3, 4), dtype=np.float32), header=img).writeto(d + '/img
     EXPECT_EQ(consoleLinesIn(dir, {"c", "img"}, script), Lines{});
     for (const char *code : {"1", "2", "3", "12", "13", "23"}) {
         const std::string file = dir + "/r" + code + ".fits";
-        EXPECT_EQ(std::system(("fitsverify -q " + file + " > /dev/null 2>&1").c_str()), 0) << file;
+        EXPECT_EQ(std::system((ZZ_FITSVERIFY " -q " + file + " > /dev/null 2>&1").c_str()), 0) << file;
     }
     // The expectation: the input's cards, then the sets and the deletions
     // of the code, compared on every world-coordinate keyword.

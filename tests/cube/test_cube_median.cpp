@@ -143,7 +143,7 @@ std::vector<std::vector<float>> numpyResults(const std::string &dir, const Fits 
         py += "np.asarray(" + exprs[k] + ", dtype=np.float32).tofile('" + dir + "/out" +
               std::to_string(k) + ".raw')\n";
     std::ofstream(dir + "/ref.py") << py;
-    EXPECT_EQ(std::system(("/usr/bin/python3 " + dir + "/ref.py").c_str()), 0);
+    EXPECT_EQ(std::system((ZZ_PYTHON3 " " + dir + "/ref.py").c_str()), 0);
     std::vector<std::vector<float>> out;
     for (size_t k = 0; k < exprs.size(); ++k) {
         std::vector<float> r(static_cast<size_t>(cube.naxis[1] * cube.axisLength(2)));

@@ -86,7 +86,7 @@ TEST(Raw3dConsole, WrittenCubesAndFrames) {
     consoleLinesIn(d, {"fr", "vf"},
                    "c = 3dcubin(fr, 96, \"s\", 0.3)\nwritefits \"@/c.fits\", c\n"
                    "writefits \"@/s.fits\", vantrishift(vf, /HK)\n");
-    FILE *p = popen(("fitsverify -q " + d + "/c.fits 2>&1; fitsverify -q " + d + "/s.fits 2>&1").c_str(), "r");
+    FILE *p = popen((ZZ_FITSVERIFY " -q " + d + "/c.fits 2>&1; " ZZ_FITSVERIFY " -q " + d + "/s.fits 2>&1").c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[512];
     std::string verify;

@@ -275,7 +275,9 @@ TEST(SsaStat, SelectedSumsMoveByTheStoredShifts) {
     EXPECT_EQ(lines[1].toStdString(), expected);
     console([&] { ref.ssaFile(file.c_str(), 32, 32, 2, nullptr, nullptr, nullptr, nullptr); });
     for (txint64 i = 0; i < s.elementCount; ++i)
-        if (std::isfinite(s.r4data[i])) ASSERT_NEAR(s.r4data[i], ref.r4data[i], 1e-5) << i;
+        if (std::isfinite(s.r4data[i])) {
+            ASSERT_NEAR(s.r4data[i], ref.r4data[i], 1e-5) << i;
+        }
     // Edited shifts: METHOD 0 truncates, METHOD 1 rounds.
     t.r4data[0] = -2.7f;
     t.r4data[1] = 2.5f;

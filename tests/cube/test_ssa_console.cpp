@@ -83,7 +83,7 @@ std::string python(const std::string &body) {
 // The first line of fitsverify -q on a file.
 std::string fitsverify(const std::string &path) {
     std::string out;
-    if (FILE *p = popen(("fitsverify -q " + path + " 2>&1").c_str(), "r")) {
+    if (FILE *p = popen((ZZ_FITSVERIFY " -q " + path + " 2>&1").c_str(), "r")) {
         char line[512];
         while (fgets(line, sizeof line, p)) out += line;
         pclose(p);

@@ -103,7 +103,7 @@ TEST(Settings, EmptyStoreGivesTheDefaultsAndIsWrittenAtExit) {
         "    for k, v in sorted(c[s].items()): print(k + '=' + v)\n";
     const std::string py = store.root + "/read.py";
     writeFile(py, script);
-    FILE *p = popen(("/usr/bin/python3 " + py + " " + store.file()).c_str(), "r");
+    FILE *p = popen((ZZ_PYTHON3 " " + py + " " + store.file()).c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
     char buf[4096];

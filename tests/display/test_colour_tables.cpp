@@ -181,11 +181,11 @@ TEST_F(ColourTables, UnknownNameGivesTheGreyRamp) {
 
 TEST(ColourTableData, CommittedFileIsTheGeneratorsOutput) {
     const std::string out = runPython(
-        "import filecmp, os, subprocess, tempfile\n"
+        "import filecmp, os, subprocess, sys, tempfile\n"
         "src = '" ZZ_SOURCE_DIR "'\n"
         "fd, out = tempfile.mkstemp(suffix='.cpp')\n"
         "os.close(fd)\n"
-        "subprocess.run(['/usr/bin/python3', src + '/tools/make_colour_tables.py', out], check=True)\n"
+        "subprocess.run([sys.executable, src + '/tools/make_colour_tables.py', out], check=True)\n"
         "print('same' if filecmp.cmp(out, src + '/display/colourTableData.cpp', shallow=False) else 'differs')\n"
         "os.unlink(out)\n");
     EXPECT_EQ(out, "same\n");

@@ -140,7 +140,7 @@ public:
 
     static bool toolsPresent() {
         return onPath("ds9") && onPath("xpaget") && onPath("xpaset") && onPath("xpans") &&
-               onPath("Xvfb") && onPath("xdotool");
+               onPath(ZZ_XVFB) && onPath(ZZ_XDOTOOL);
     }
 
     // Starts the X server, the name server and ds9 and waits until ds9
@@ -233,14 +233,14 @@ public:
         return {x, y};
     }
     void click(int sx, int sy) const {
-        shell("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+        shell(ZZ_XDOTOOL " mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
         sleepMs(150);
     }
     // A key pressed with the pointer over a screen pixel.
     void press(const std::string &key, int sx, int sy) const {
-        shell("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy));
+        shell(ZZ_XDOTOOL " mousemove " + std::to_string(sx) + " " + std::to_string(sy));
         sleepMs(50);
-        shell("xdotool key " + key);
+        shell(ZZ_XDOTOOL " key " + key);
     }
 
     const std::string &dir() const { return dir_; }
@@ -258,14 +258,14 @@ private:
         const std::string cookie = shell("od -An -N16 -tx1 /dev/urandom | tr -d ' \\n'");
         if (cookie.size() != 32) return false;
         int status = -1;
-        shell("xauth -q -f '" + auth + "' add :0 MIT-MAGIC-COOKIE-1 " + cookie, &status);
+        shell(ZZ_XAUTH " -q -f '" + auth + "' add :0 MIT-MAGIC-COOKIE-1 " + cookie, &status);
         if (status != 0) return false;
         setenv("XAUTHORITY", auth.c_str(), 1);
         constexpr int tries = 3;
         for (int attempt = 1; attempt <= tries; ++attempt) {
             int fds[2];
             if (pipe(fds) != 0) return false;
-            xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
+            xvfb_ = spawn({ZZ_XVFB, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
                            "tcp", "-auth", auth},
                           dir_ + "/xvfb.log", fds[1], true);
             close(fds[1]);
@@ -275,9 +275,9 @@ private:
             if (!number.empty()) {
                 display_ = ":" + number;
                 setenv("DISPLAY", display_.c_str(), 1);
-                shell("xauth -q -f '" + auth + "' add " + display_ + " MIT-MAGIC-COOKIE-1 " + cookie,
+                shell(ZZ_XAUTH " -q -f '" + auth + "' add " + display_ + " MIT-MAGIC-COOKIE-1 " + cookie,
                       &status);
-                if (status == 0) shell("timeout -k 2 10 xdpyinfo >/dev/null", &status);
+                if (status == 0) shell("timeout -k 2 10 " ZZ_XDPYINFO " >/dev/null", &status);
                 if (status == 0) return true;
                 failure = "on " + display_ + " did not answer a client within 10 s";
             }

@@ -466,7 +466,7 @@ protected:
                    "    np.savetxt(d + '/' + name + '_data.txt', x.ravel())\n",
                    f);
         std::fclose(f);
-        const std::string cmd = "/usr/bin/python3 " + script + " " + dir_;
+        const std::string cmd = ZZ_PYTHON3 " " + script + " " + dir_;
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     static void TearDownTestSuite() {

@@ -129,7 +129,9 @@ TEST_F(DavaveNumbers, EdgeResults) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.result.type, c.type);
         EXPECT_EQ(c.result.toDouble(), c.value);
-        if (c.type == typeDbl) EXPECT_EQ(std::signbit(c.result.dvalue), std::signbit(c.value));
+        if (c.type == typeDbl) {
+            EXPECT_EQ(std::signbit(c.result.dvalue), std::signbit(c.value));
+        }
     }
     EXPECT_TRUE(std::isnan((davaveType(0) / davaveType(0)).dvalue));
     EXPECT_TRUE(std::isnan((davaveType(inf) - davaveType(inf)).dvalue));

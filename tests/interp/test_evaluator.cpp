@@ -62,10 +62,11 @@ void checkVariable(const Expect &e, const std::string &context) {
         EXPECT_EQ(v->lvalue, static_cast<int32_t>(e.number));
         break;
     case typeDbl:
-        if (std::isinf(e.number))
+        if (std::isinf(e.number)) {
             EXPECT_TRUE(std::isinf(v->dvalue) && (v->dvalue > 0) == (e.number > 0));
-        else
+        } else {
             EXPECT_DOUBLE_EQ(v->dvalue, e.number);
+        }
         break;
     case typeStr:
         EXPECT_EQ(*v->svalue, e.text);
@@ -234,7 +235,7 @@ TEST(Evaluator, ArrayWrittenToFitsFileReadsBackInPeers) {
     runLines({"'" + file + "' = [1, 2, 3]"});
     ASSERT_EQ(access(file.c_str(), F_OK), 0);
 
-    const std::string verify = "fitsverify -q " + file + " 2>&1";
+    const std::string verify = ZZ_FITSVERIFY " -q " + file + " 2>&1";
     FILE *p = popen(verify.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -243,7 +244,7 @@ TEST(Evaluator, ArrayWrittenToFitsFileReadsBackInPeers) {
     pclose(p);
     EXPECT_NE(out.find("verification OK"), std::string::npos) << out;
 
-    const std::string python = "/usr/bin/python3 -c \"from astropy.io import fits; "
+    const std::string python = ZZ_PYTHON3 " -c \"from astropy.io import fits; "
                                "d = fits.getdata('" +
                                file +
                                "'); import sys; "

@@ -121,10 +121,11 @@ void expectValues(const std::vector<double> &got, const std::vector<double> &wan
                   const std::string &what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(want[i]))
+        if (std::isnan(want[i])) {
             EXPECT_TRUE(std::isnan(got[i])) << what << " [" << i << "]";
-        else
+        } else {
             EXPECT_DOUBLE_EQ(got[i], want[i]) << what << " [" << i << "]";
+        }
     }
 }
 
@@ -172,10 +173,11 @@ TEST_F(Operators, NumbersWithNumbers) {
         const std::string what = std::to_string(c.l.type == typeCon ? c.l.lvalue : c.l.dvalue) +
                                  " " + static_cast<char>(c.op);
         ASSERT_EQ(r.type, c.type) << what;
-        if (c.type == typeCon)
+        if (c.type == typeCon) {
             EXPECT_EQ(r.lvalue, static_cast<int32_t>(c.value)) << what;
-        else
+        } else {
             expectValues({r.dvalue}, {c.value}, what);
+        }
     }
 }
 
@@ -414,10 +416,11 @@ TEST_F(Operators, ArrayQuotientDoesNotDependOnWhichIsTemporary) {
             for (txint64 i = 0; i < x.elementCount; ++i) {
                 const double p = x.bitpix == Fits::C16 ? x.r8data[2 * i] : x.valueAt(i);
                 const double q = y.bitpix == Fits::C16 ? y.r8data[2 * i] : y.valueAt(i);
-                if (std::isnan(p))
+                if (std::isnan(p)) {
                     EXPECT_TRUE(std::isnan(q)) << what << " [" << i << "]";
-                else
+                } else {
                     EXPECT_EQ(p, q) << what << " [" << i << "]";
+                }
             }
         }
     // The acceptance pair: both are +inf, 2.
@@ -675,7 +678,7 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fputs(script.c_str(), f);
         std::fclose(f);
-        FILE *p = popen(("/usr/bin/python3 " + py + " " + dir).c_str(), "r");
+        FILE *p = popen((ZZ_PYTHON3 " " + py + " " + dir).c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
         char buf[4096];
@@ -769,10 +772,11 @@ TEST_F(OperatorFiles, SameArraySize) {
         CapturedConsole console;
         const bool agree = sameArraySize(c.a, c.b);
         EXPECT_EQ(agree, c.agree);
-        if (!c.agree)
+        if (!c.agree) {
             EXPECT_NE(text(console).find("The two arrays do not match in size"), std::string::npos);
-        else
+        } else {
             EXPECT_EQ(text(console), "");
+        }
     }
 }
 

@@ -479,7 +479,7 @@ TEST(Subscripts, BoxesStraightFromFilesMatchAstropy) {
     // A 64 x 64 x 16 R4 cube, and astropy's data[4], data[0, 1, 2:10] and
     // data[:, 1, 2] as native floats.
     const std::string python =
-        "/usr/bin/python3 -c \"import numpy as np; from astropy.io import fits; "
+        ZZ_PYTHON3 " -c \"import numpy as np; from astropy.io import fits; "
         "d = np.random.default_rng(7).random((16, 64, 64)).astype('>f4'); "
         "fits.PrimaryHDU(d).writeto('" +
         cube +

@@ -124,7 +124,7 @@ protected:
         fixtureDir = pattern;
         const std::string script = fixtureDir + "/make_fixtures.py";
         std::ofstream(script) << fixtureScript;
-        const std::string command = "/usr/bin/python3 " + script + " " + fixtureDir;
+        const std::string command = ZZ_PYTHON3 " " + script + " " + fixtureDir;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() {

@@ -42,7 +42,7 @@ inline std::vector<double> numpyValues(const std::string &program,
            << "\n";
     }
     std::vector<double> values;
-    if (std::system(("/usr/bin/python3 " + script).c_str()) == 0) {
+    if (std::system((ZZ_PYTHON3 " " + script).c_str()) == 0) {
         std::ifstream f(out, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         values.resize(bytes.size() / sizeof(double));

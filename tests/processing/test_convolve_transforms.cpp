@@ -45,12 +45,13 @@ std::string numpyShape(const Shape &s) {
 }
 
 void makeArray(Fits &f, const Shape &s, int type, unsigned seed) {
-    if (s.rank == 1)
+    if (s.rank == 1) {
         ASSERT_TRUE(f.create(s.n1, 1, type));
-    else if (s.rank == 2)
+    } else if (s.rank == 2) {
         ASSERT_TRUE(f.create(s.n1, s.n2, type));
-    else
+    } else {
         ASSERT_TRUE(f.create(s.n1, s.n2, s.n3, type));
+    }
     fillRandom(f, seed);
 }
 
@@ -126,7 +127,9 @@ TEST(FitsConvolveTransforms, TransformsMatchNumpyWithCachedPlans) {
             for (size_t i = 0; i < 2 * n; ++i) EXPECT_NEAR(f.r8data[i], want[i], bound) << i;
             ASSERT_TRUE(f.fft());
             for (size_t i = 0; i < n; ++i) EXPECT_NEAR(f.r4data[i], back[i], backBound) << i;
-            if (pass == 1) EXPECT_EQ(fftw2::cachedPlansMade(), made) << "the second pass made a plan";
+            if (pass == 1) {
+                EXPECT_EQ(fftw2::cachedPlansMade(), made) << "the second pass made a plan";
+            }
         }
     }
     EXPECT_LE(fftw2::cachedPlanCount(), fftw2::cachedPlanLimit);

@@ -48,7 +48,9 @@ TEST(Deconvolve, WienerPeaksBackOnTheSourceForEvenAndOddSizes) {
             m.getMaxPos(&x, &y);
             EXPECT_EQ(x, 20) << n << " quick " << quick;
             EXPECT_EQ(y, 30) << n << " quick " << quick;
-            if (!quick) EXPECT_NEAR(m.getSum(), s0, 1e-4 * s0);
+            if (!quick) {
+                EXPECT_NEAR(m.getSum(), s0, 1e-4 * s0);
+            }
         }
 }
 

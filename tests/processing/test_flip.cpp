@@ -30,7 +30,7 @@ std::string numpyFlip(const std::string &raw, const char *dtype, int n1, int n2,
     const std::string out = std::string(in) + ".out";
     char cmd[1024];
     std::snprintf(cmd, sizeof cmd,
-                  "/usr/bin/python3 -c \"import numpy as np; "
+                  ZZ_PYTHON3 " -c \"import numpy as np; "
                   "a = np.fromfile('%s', dtype='%s').reshape(%d, %d, %d); "
                   "np.ascontiguousarray(np.flip(a, axis=%d)).tofile('%s')\"",
                   in, dtype, n3, n2, n1, 3 - axis, out.c_str());

@@ -64,13 +64,14 @@ protected:
                                "b[40:50, 60:70] = 0\na[10, 60] = 0\nb[10, 10] = 8\n"
                                "fits.writeto('a.fits', a)\nfits.writeto('b.fits', b)\n";
         std::ofstream("make.py") << py;
-        ASSERT_EQ(0, std::system("/usr/bin/python3 make.py"));
+        ASSERT_EQ(0, std::system(ZZ_PYTHON3 " make.py"));
     }
     void TearDown() override {
         ASSERT_EQ(0, chdir("/"));
         std::system(("rm -rf " + dir).c_str());
     }
-    std::vector<double> peer(const std::string &list) {
+    // numpy's mosaic of the list file list.txt.
+    std::vector<double> peer() {
         return numpyValues(std::string(kPeerMosaic) + "import os\nos.chdir('" + dir +
                            "')\nnp.ascontiguousarray(MOSAIC(open('list.txt').read())).tofile(OUT)\n");
     }
@@ -99,7 +100,7 @@ TEST_F(MosaicTest, AveragesThePlacedImagesAsNumpyDoes) {
         Fits m;
         ASSERT_TRUE(m.mosaic("list.txt")) << c.list;
         ASSERT_EQ(m.naxis[1], c.width) << c.list;
-        const std::vector<double> want = peer(c.list);
+        const std::vector<double> want = peer();
         ASSERT_EQ(static_cast<txint64>(want.size()), m.elementCount) << c.list;
         double worst = 0;
         for (txint64 i = 0; i < m.elementCount; ++i) worst = std::max(worst, std::fabs(m.valueAt(i) - want[i]));

@@ -67,7 +67,9 @@ TEST(FitsEnlarge, MethodsAndKeys) {
                 const double want = inside ? (border && c.method == 1 ? 5 : 10 * ox + oy) : c.fill;
                 EXPECT_EQ(f.valueAt(f.pixelIndex1(x, y, 1)), want) << x << " " << y;
             }
-        if (c.type == Fits::I2) EXPECT_EQ(f.i2data[0], 5 - 32768);
+        if (c.type == Fits::I2) {
+            EXPECT_EQ(f.i2data[0], 5 - 32768);
+        }
         EXPECT_EQ(key(f, "CRPIX1"), 1.0 + c.first - 1);
         EXPECT_EQ(key(f, "CRPIX2"), 2.0 + c.first - 1);
     }

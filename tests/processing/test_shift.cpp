@@ -47,8 +47,9 @@ TEST(FitsShift, LineOfFourTable) {
         ASSERT_TRUE(c.cyclic ? f.wrap(c.d, 0, 0) : f.ishift(c.d, 0, 0));
         EXPECT_EQ(values(f), c.want) << (c.cyclic ? "wrap " : "ishift ") << c.d;
         EXPECT_EQ(key(f, "CRPIX1"), c.crpix) << c.d;
-        if (!c.cyclic && c.d == 4)
+        if (!c.cyclic && c.d == 4) {
             EXPECT_EQ(std::string(f.getHeader(), static_cast<size_t>(f.headerLength)), header);
+        }
     }
     // Without world coordinates no key is written.
     Fits plain = line4(false);

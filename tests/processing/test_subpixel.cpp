@@ -129,10 +129,11 @@ TEST(FitsSubpixelShift, PolynomialShiftIsExactForCubics) {
     for (int y = 1; y <= 10; ++y)
         for (int x = 1; x <= 12; ++x) {
             const double v = f.r8data[f.pixelIndex1(x, y, 1)];
-            if (x == 1 || y == 1 || x >= 11 || y >= 9)
+            if (x == 1 || y == 1 || x >= 11 || y >= 9) {
                 EXPECT_EQ(v, 0.0) << x << " " << y;
-            else
+            } else {
                 EXPECT_NEAR(v, bicubic(x - fx, y - fy), 1e-9) << x << " " << y;
+            }
         }
     CapturedConsole console;
     Fits r4;

@@ -233,7 +233,9 @@ TEST(FitsRotate, ResamplesAndKeepsLengths) {
         for (int x = 1; x <= 64; ++x) {
             const double r = std::hypot(x - 32.5, y - 32.5);
             const float v = flat.r4data[flat.pixelIndex1(x, y, 1)];
-            if (r <= 28) EXPECT_NEAR(v, 3.5, 1e-6) << x << " " << y;
+            if (r <= 28) {
+                EXPECT_NEAR(v, 3.5, 1e-6) << x << " " << y;
+            }
         }
     EXPECT_EQ(flat.r4data[0], 0.0f);
     EXPECT_EQ(flat.r4data[63], 0.0f);

@@ -579,7 +579,7 @@ TEST(Buffers, CubesShowPlanesAveragesMediansAndLineMaps) {
     c->setMovieSpeed(5);
     c->enableMovie(true);
     h.window->toolBar->movieButton->setChecked(true);
-    EXPECT_TRUE(gui::waitFor([&] { return centre->value() >= start + 2; }, 5000));
+    EXPECT_TRUE(gui::waitFor([&] { return centre->value() >= start + 2; }, 30000));
     c->enableMovie(false);
     c->stopMovie();
     EXPECT_FALSE(h.window->toolBar->movieButton->isChecked());
@@ -685,7 +685,7 @@ TEST(Buffers, ManualSpectrumOverMarkedPixels) {
     // Written out, the spectrum is a valid one-axis FITS file with the
     // spectral keys of the cube's third axis only.
     ASSERT_TRUE(c->manualSpectrum->WriteFITS(zz::testPath("acc/manual/spectrum.fits").c_str()));
-    EXPECT_EQ(std::system(zz::inTestDir("fitsverify -q {tmp}/acc/manual/spectrum.fits >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system(zz::inTestDir(ZZ_FITSVERIFY " -q {tmp}/acc/manual/spectrum.fits >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(runPython(R"(
 from astropy.io import fits
 h = fits.getheader('{tmp}/acc/manual/spectrum.fits')

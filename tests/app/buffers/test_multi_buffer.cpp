@@ -346,7 +346,9 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
         EXPECT_DOUBLE_EQ(m->getZoomFactor(), c.zoom) << c.file;
         EXPECT_EQ(h.window->toolBar->zoomCombo->currentText(), "300%") << c.file;
         for (ZenBaseBuffer *b : m->children)
-            if (b->is2D) EXPECT_DOUBLE_EQ(b->getZoomFactor(), c.zoom) << c.file;
+            if (b->is2D) {
+                EXPECT_DOUBLE_EQ(b->getZoomFactor(), c.zoom) << c.file;
+            }
         // In table mode the fit does nothing.
         m->setViewMode(3);
         m->fitZoom(0, 1);
@@ -356,7 +358,9 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
         m->setZoomFactor(2.0);
         EXPECT_DOUBLE_EQ(m->getZoomFactor(), 2.0);
         for (ZenBaseBuffer *b : m->children)
-            if (b->is2D) EXPECT_DOUBLE_EQ(b->getZoomFactor(), 2.0) << c.file;
+            if (b->is2D) {
+                EXPECT_DOUBLE_EQ(b->getZoomFactor(), 2.0) << c.file;
+            }
     }
 }
 

@@ -134,10 +134,11 @@ TEST(ConsoleInput, TabCompletesFileNames) {
         EXPECT_EQ(in->text(), c.after);
         EXPECT_TRUE(in->hasFocus());
         const QStringList added = h.linesFrom(before);
-        if (c.listing.isEmpty())
+        if (c.listing.isEmpty()) {
             EXPECT_TRUE(added.isEmpty()) << added.join('|').toStdString();
-        else
+        } else {
             EXPECT_EQ(added, QStringList{c.listing});
+        }
         QDir::setCurrent(startDir);
     }
 

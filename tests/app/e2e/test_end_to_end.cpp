@@ -18,11 +18,17 @@
 
 namespace {
 
-// key value lines of the run's result file.
+// key value lines of the run's result file. The main window's dump is kept
+// once it shows `windowShows`, the plot window's once it shows `plotShows`
+// (conditions of xwd.py await: "X Y kind" ...), each waited for up to a
+// minute.
 std::map<std::string, std::string> runWindow(const std::string &work, const std::string &startup,
+                                             const std::string &windowShows = "",
+                                             const std::string &plotShows = "",
                                              const std::string &size = "") {
     const std::string cmd = std::string(ZZ_SOURCE_DIR "/tests/app/e2e/run_window.sh ") +
-                            ZZ_BINARY_DIR "/bin/zizuziv '" + work + "' '" + startup + "' " + size;
+                            ZZ_BINARY_DIR "/bin/zizuziv '" + work + "' '" + startup + "' '" +
+                            windowShows + "' '" + plotShows + "' " + size;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::map<std::string, std::string> result;
     std::istringstream in(readFile(work + "/result"));
@@ -34,14 +40,33 @@ std::string storeOf(const std::string &work) {
     return readFile(work + "/config/Zizuziv/zizuziv.conf");
 }
 
+// What the program said on its standard error and what a failed wait of
+// the run waited for.
+std::string report(const std::string &work) {
+    return readFile(work + "/stderr") + readFile(work + "/waits");
+}
+
+// The program ended through its shutdown, which stops the interpreter, and
+// not by giving up on the interpreter after the shutdown limit; the time
+// bound, far above both, only catches a program that does not end.
+void endedByItsShutdown(const std::string &work, std::map<std::string, std::string> &r) {
+    ASSERT_EQ(r["status"], "0") << report(work);
+    EXPECT_EQ(readFile(work + "/stderr").find("did not stop"), std::string::npos) << report(work);
+    EXPECT_LT(std::stoi(r["elapsed"]), 60000);
+}
+
 } // namespace
 
 TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     QTemporaryDir dir;
     const std::string work = dir.path().toStdString();
-    auto r = runWindow(work, "k = 0\nwhile (k >= 0) k++", "900 600");
-    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
-    EXPECT_LT(std::stoi(r["elapsed"]), 2000);
+    // What the window shows: the viewing-tools column on the left in the
+    // light window colour (no buffer yet), the main view right of it, the
+    // white console output below.
+    auto r = runWindow(work, "k = 0\nwhile (k >= 0) k++",
+                       "20 200 light 500 200 notwhite 450 520 white", "", "900 600");
+    endedByItsShutdown(work, r);
+    EXPECT_EQ(r["window"], "ok") << report(work);
     const std::string store = storeOf(work);
     EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
     EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
@@ -49,27 +74,13 @@ TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     executablePath = ZZ_BINARY_DIR "/bin/zizuziv";
     EXPECT_NE(store.find("helppath=" + defaultHelpPath().toStdString() + "\n"), std::string::npos)
         << store;
-
-    // What the window showed: the viewing-tools column on the left in the
-    // light window colour (no buffer yet),
-    // the main view right of it, the white console output below.
-    const std::string px = output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py pixel '" + work +
-                                  "/window.xwd' 20 200 500 200 450 520");
-    std::istringstream in(px);
-    int tools[3], view[3], console[3];
-    in >> tools[0] >> tools[1] >> tools[2] >> view[0] >> view[1] >> view[2] >> console[0] >>
-        console[1] >> console[2];
-    ASSERT_TRUE(in) << px;
-    EXPECT_TRUE(tools[0] == tools[1] && tools[1] == tools[2] && tools[0] >= 200) << px;
-    EXPECT_NE(view[0] + view[1] + view[2], 3 * 255) << px;
-    EXPECT_EQ(console[0] + console[1] + console[2], 3 * 255) << px;
 }
 
 TEST(EndToEnd, AnInterpreterThatNeverStopsStillLetsTheProgramEnd) {
     QTemporaryDir dir;
     const std::string work = dir.path().toStdString();
     auto r = runWindow(work, "sleep 60");
-    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    ASSERT_EQ(r["status"], "0") << report(work);
     // The program gives up on the interpreter after its shutdown limit
     // instead of waiting for the minute-long statement to end; the bound is
     // far from both, so a loaded machine does not change the verdict.
@@ -86,7 +97,7 @@ TEST(EndToEnd, AMaximisedWindowStartsMaximisedAndKeepsItsNormalSize) {
     std::ofstream(work + "/config/Zizuziv/zizuziv.conf")
         << "[gui]\nmaximized=true\nwidth=900\nheight=600\n";
     auto r = runWindow(work, "");
-    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
+    ASSERT_EQ(r["status"], "0") << report(work);
     const std::string state = readFile(work + "/wmstate");
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
@@ -99,20 +110,14 @@ TEST(EndToEnd, AMaximisedWindowStartsMaximisedAndKeepsItsNormalSize) {
 TEST(EndToEnd, CtrlQEndsTheProgramWhileAPlotCursorIsRead) {
     QTemporaryDir dir;
     const std::string work = dir.path().toStdString();
-    auto r = runWindow(work, "pgbeg 0, \"/WINDOWS\", 1, 1\npgenv 0, 10, 0, 10, 0, 0\n"
-                             "x = 0.0\ny = 0.0\nch = \"\"\nk = pgcurs(x, y, ch)");
-    ASSERT_EQ(r["status"], "0") << readFile(work + "/stderr");
-    EXPECT_LT(std::stoi(r["elapsed"]), 2000);
     // The plot window was open and showed its picture: black around the
     // white frame.
-    const std::string px = output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py pixel '" + work +
-                                  "/plot.xwd' 2 2 320 240");
-    std::istringstream in(px);
-    int corner[3], inside[3];
-    in >> corner[0] >> corner[1] >> corner[2] >> inside[0] >> inside[1] >> inside[2];
-    ASSERT_TRUE(in) << px;
-    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << px;
-    EXPECT_EQ(inside[0] + inside[1] + inside[2], 0) << px;
-    output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work + "/plot.xwd' " ZZ_BINARY_DIR
-           "/test-artifacts/pgwindows-e2e-plot.png");
+    auto r = runWindow(work,
+                       "pgbeg 0, \"/WINDOWS\", 1, 1\npgenv 0, 10, 0, 10, 0, 0\n"
+                       "x = 0.0\ny = 0.0\nch = \"\"\nk = pgcurs(x, y, ch)",
+                       "", "2 2 black 320 240 black");
+    endedByItsShutdown(work, r);
+    EXPECT_EQ(r["plot"], "ok") << report(work);
+    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work +
+           "/plot.xwd' " ZZ_BINARY_DIR "/test-artifacts/pgwindows-e2e-plot.png");
 }

@@ -46,17 +46,25 @@ void writeFixtures(const std::string &work) {
 }
 
 // Runs the program under its own X server with the startup lines and
-// returns the plot window's picture as a PNG file in `work`.
+// returns the plot window's picture as a PNG file in `work`. The picture is
+// taken once the lines have run (they end by writing a file) and two dumps
+// in a row are the same (the plot window has no clock in it).
 std::string plotWindow(const std::string &work, const std::string &name,
                        const std::string &startup) {
     const std::string run = work + "/" + name;
+    const std::string drawn = run + "/drawn.fits";
     const std::string cmd = std::string(ZZ_SOURCE_DIR "/tests/app/e2e/run_window.sh ") +
-                            ZZ_BINARY_DIR "/bin/zizuziv '" + run + "' '" + startup + "'";
+                            ZZ_BINARY_DIR "/bin/zizuziv '" + run + "' '" + startup +
+                            "\nwritefits \"" + drawn + "\", fits(1, 1)' '' 'steady after " + drawn +
+                            "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_NE(readFile(run + "/result").find("status 0"), std::string::npos)
-        << readFile(run + "/stderr");
+    const std::string result = readFile(run + "/result");
+    EXPECT_NE(result.find("status 0"), std::string::npos)
+        << readFile(run + "/stderr") << readFile(run + "/waits");
+    EXPECT_NE(result.find("plot ok"), std::string::npos)
+        << readFile(run + "/stderr") << readFile(run + "/waits");
     const std::string png = work + "/" + name + ".png";
-    output("python3 " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + run + "/plot.xwd' '" + png +
+    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + run + "/plot.xwd' '" + png +
            "'");
     return png;
 }

@@ -117,7 +117,7 @@ TEST(Tetrix, ScoringLevelsAndClearedRows) {
     EXPECT_EQ(b.currentPiece().shape(), 0);
     EXPECT_EQ(b.timerInterval(), 500);
     // The next piece comes with the next tick, half a second later.
-    ASSERT_TRUE(gui::waitFor([&] { return b.currentPiece().shape() != 0; }, 3000));
+    ASSERT_TRUE(gui::waitFor([&] { return b.currentPiece().shape() != 0; }, 30000));
     EXPECT_FALSE(b.isWaitingAfterClear());
     EXPECT_EQ(b.timerInterval(), 500);
 

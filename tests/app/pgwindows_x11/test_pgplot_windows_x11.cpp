@@ -171,7 +171,7 @@ TEST(PlotWindowsOnX, ALineFromDavaveAndACursorReadWithRealInput) {
     QApplication::processEvents();
     const int px = int(0.75 * window->width()), py = window->height() - int(0.25 * window->height());
     const std::string id = std::to_string(window->winId());
-    EXPECT_EQ(runWhileSpinning("xdotool mousemove --window " + id + " " + std::to_string(px) + " " +
+    EXPECT_EQ(runWhileSpinning(ZZ_XDOTOOL " mousemove --window " + id + " " + std::to_string(px) + " " +
                                std::to_string(py) + " sleep 0.2 type q"),
               0);
     ASSERT_TRUE(program.waitIdle());

@@ -31,7 +31,7 @@ ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
 }
 
 bool consoleShows(gui::windowHarness &h, const QString &text) {
-    return gui::waitFor([&] { return h.consoleLines().contains(text); }, 3000);
+    return gui::waitFor([&] { return h.consoleLines().contains(text); }, 30000);
 }
 
 

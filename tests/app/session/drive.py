@@ -25,6 +25,12 @@ import numpy as np
 # How long an awaited event may take before the run gives up on it.
 PATIENCE = 60.0
 
+# The X programs the tests were configured with, else those on the search
+# path.
+XDOTOOL = os.environ.get('ZZ_XDOTOOL', 'xdotool')
+XWD = os.environ.get('ZZ_XWD', 'xwd')
+XWININFO = os.environ.get('ZZ_XWININFO', 'xwininfo')
+
 
 def run(*args):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -33,27 +39,27 @@ def run(*args):
 
 def key(*names):
     for n in names:
-        run('xdotool', 'key', '--delay', '30', n)
+        run(XDOTOOL, 'key', '--delay', '30', n)
 
 
 def window(title_regex, patience=PATIENCE):
-    out = run('timeout', str(int(patience)), 'xdotool', 'search', '--sync', '--onlyvisible',
+    out = run('timeout', str(int(patience)), XDOTOOL, 'search', '--sync', '--onlyvisible',
               '--name', title_regex)
     return int(out.split()[0]) if out else None
 
 
 def visible(title_regex):
-    return bool(run('xdotool', 'search', '--onlyvisible', '--name', title_regex))
+    return bool(run(XDOTOOL, 'search', '--onlyvisible', '--name', title_regex))
 
 
 def focus(w):
-    run('timeout', '10', 'xdotool', 'windowfocus', '--sync', str(w))
+    run('timeout', '10', XDOTOOL, 'windowfocus', '--sync', str(w))
 
 
 def dump(w, path):
     """The window's pixels as 0xRRGGBB integers (a 32-bit TrueColor dump)."""
     with open(path, 'wb') as out:
-        subprocess.run(['xwd', '-id', str(w), '-silent'], stdout=out, stderr=subprocess.DEVNULL)
+        subprocess.run([XWD, '-id', str(w), '-silent'], stdout=out, stderr=subprocess.DEVNULL)
     data = open(path, 'rb').read()
     f = struct.unpack('>25I', data[:100])
     width, height, byte_order, bits, line = f[4], f[5], f[7], f[11], f[12]
@@ -183,14 +189,14 @@ def two_colour_runs(img, colours):
 
 def program_windows(p):
     """The program's mapped windows."""
-    out = run('xdotool', 'search', '--onlyvisible', '--pid', str(p.pid))
+    out = run(XDOTOOL, 'search', '--onlyvisible', '--pid', str(p.pid))
     return set(int(x) for x in out.split())
 
 
 def popups(windows):
     """Of the windows those that bypass the window manager: menus."""
     return set(w for w in windows
-               if 'Override Redirect State: yes' in run('xwininfo', '-id', str(w)))
+               if 'Override Redirect State: yes' in run(XWININFO, '-id', str(w)))
 
 
 def main_window(p):
@@ -198,7 +204,7 @@ def main_window(p):
     with Zizuziv (the splash screen has no title)."""
     def found():
         for w in program_windows(p):
-            if run('xdotool', 'getwindowname', str(w)).startswith('Zizuziv'):
+            if run(XDOTOOL, 'getwindowname', str(w)).startswith('Zizuziv'):
                 return w
         return None
     return until(found, 'main window', quit=False)
@@ -207,7 +213,7 @@ def main_window(p):
 def focused(w):
     """Asks for the input focus for w and tells whether w has it."""
     focus(w)
-    return run('xdotool', 'getwindowfocus') == str(w)
+    return run(XDOTOOL, 'getwindowfocus') == str(w)
 
 
 def open_menu(p, w, letter):
@@ -274,7 +280,7 @@ def zoom_in(work, p, path, percent):
     # The title names the file once its buffer is the current one; until
     # then the view shows the empty start buffer.
     name = os.path.basename(path) + ']'
-    until(lambda: name in run('xdotool', 'getwindowname', str(w)), 'file loaded')
+    until(lambda: name in run(XDOTOOL, 'getwindowname', str(w)), 'file loaded')
 
     # The image is on screen once two colours fill a rectangle of the view
     # split by at most one colour change along its middle row and column
@@ -364,7 +370,7 @@ def end(work, binary, how, dirty):
     if not w:
         print('nowindow')
         return
-    run('xdotool', 'windowsize', '--sync', str(w), '900', '600')
+    run(XDOTOOL, 'windowsize', '--sync', str(w), '900', '600')
     focus(w)
     # DAVAVE -> Script Editor... (the fourth entry).
     key('alt+d', 'Down', 'Down', 'Down', 'Return')
@@ -375,7 +381,7 @@ def end(work, binary, how, dirty):
     if dirty:
         focus(e)
         key('ctrl+n')
-        run('xdotool', 'type', '--delay', '20', 'x = 1')
+        run(XDOTOOL, 'type', '--delay', '20', 'x = 1')
 
     def close_main():
         focus(w)
@@ -383,7 +389,7 @@ def end(work, binary, how, dirty):
             # File -> Exit, the last entry.
             key('alt+f', 'Up', 'Return')
         elif how == 'quit':
-            run('xdotool', 'type', '--delay', '20', 'quit')
+            run(XDOTOOL, 'type', '--delay', '20', 'quit')
             key('Return')
         else:
             request_close(w)
@@ -401,7 +407,7 @@ def end(work, binary, how, dirty):
         until(lambda: not visible('^MDI$'), 'question closed')
         print('alive', p.poll() is None and visible('^Zizuziv'))
         focus(w)
-        run('xdotool', 'type', '--delay', '20',
+        run(XDOTOOL, 'type', '--delay', '20',
             'writefits "%s/alive.fits", fits(2, 2)' % work)
         key('Return')
         until(lambda: os.path.exists(work + '/alive.fits'), 'interpreter alive')
@@ -413,7 +419,7 @@ def end(work, binary, how, dirty):
         key('Tab', 'space')
     else:
         close_main()
-    took, status = ended_within(p, 2.0)
+    took, status = ended_within(p, PATIENCE)
     print('status', status)
     print('took %.3f' % took if took is not None else 'took none')
 

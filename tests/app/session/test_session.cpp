@@ -28,8 +28,8 @@ std::string readFile(const std::string &path) {
 std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
     // A virtual X server of its own, which picks a free display itself, so
     // any number of these run at once.
-    const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 /usr/bin/python3 " ZZ_SOURCE_DIR
-                            "/tests/app/session/drive.py " + arguments + " 2>&1";
+    const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 " ZZ_PYTHON3
+                            " " ZZ_SOURCE_DIR "/tests/app/session/drive.py " + arguments + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -122,8 +122,13 @@ TEST_P(SessionEnd, ClosingTheMainWindowEndsTheProgramWithTheEditorOpen) {
         EXPECT_EQ(r["alive"], "True") << all;
         EXPECT_EQ(r.count("interpreter"), 1u) << all;
     }
-    ASSERT_EQ(r["status"], "0") << all << readFile(work + "/stderr");
-    EXPECT_LT(std::stod(r["took"]), 2.0) << all;
+    const std::string stderrText = readFile(work + "/stderr");
+    ASSERT_EQ(r["status"], "0") << all << stderrText;
+    // The program ended by stopping its interpreter, not by giving up on it
+    // after the shutdown limit; the bound, far above both, only catches a
+    // program that does not end.
+    EXPECT_EQ(stderrText.find("did not stop"), std::string::npos) << stderrText;
+    EXPECT_LT(std::stod(r["took"]), 60.0) << all;
     const std::string store = readFile(work + "/config/Zizuziv/zizuziv.conf");
     EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
     EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;

@@ -45,7 +45,7 @@ void writeFixtures() {
     f.create(6, 5, -32);
     f.WriteFITS(zz::testPath("acc/t.fits").c_str());
     const std::string py =
-        "/usr/bin/python3 -c \"from astropy.io import fits; import numpy as np; "
+        ZZ_PYTHON3 " -c \"from astropy.io import fits; import numpy as np; "
         "fits.HDUList([fits.PrimaryHDU(np.zeros((4, 4), np.float32)), "
         "fits.ImageHDU(np.ones((3, 3), np.float32))]).writeto('{tmp}/acc/mef.fits', overwrite=True)\"";
     ASSERT_EQ(std::system(zz::inTestDir(py).c_str()), 0);
@@ -299,9 +299,10 @@ TEST(MainView, SendInterruptStopsALoop) {
     t.start();
     menuEntry(w, "&DAVAVE", "Send Interrupt")->trigger();
     h.console()->executeCommand("print 7");
-    // Well within the bound on an idle machine; the margin is for a loaded one.
-    ASSERT_TRUE(gui::waitFor([&] { return h.consoleLines().contains("7"); }, 10000));
-    EXPECT_LT(t.elapsed(), 3000);
+    // The loop stopped at the interrupt instead of running its hundred
+    // million passes; the bound only catches an interrupt that is not seen.
+    ASSERT_TRUE(gui::waitFor([&] { return h.consoleLines().contains("7"); }, 30000));
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_TRUE(h.consoleLines().contains("Interrupt Encountered"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w->progressBar->value(), w->progressBar->minimum() - 1);

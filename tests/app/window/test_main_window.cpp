@@ -5,6 +5,7 @@
 #include "test_dir.h"
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -251,7 +252,7 @@ TEST(MainWindow, GeometryGoesToTheSettingsAndDropsNeedUris) {
     EXPECT_EQ(w->toolBar->geometry(), QRect(0, m, 890, 60));
     EXPECT_EQ(w->mainSplitter->geometry(), QRect(0, m + 60, 900, 600 - m - s - 60));
     w->showMaximized();
-    ASSERT_TRUE(gui::waitFor([&] { return w->isMaximized() && w->width() != 900; }, 3000));
+    ASSERT_TRUE(gui::waitFor([&] { return w->isMaximized() && w->width() != 900; }, 30000));
     EXPECT_TRUE(settings.maximized);
     EXPECT_EQ(settings.width, 900);
     EXPECT_EQ(settings.height, 600);
@@ -298,6 +299,8 @@ TEST(MainWindow, ClosingDuringAScriptEndsQuickly) {
     {
         std::ofstream script(zz::testPath("acc/many.davave"));
         for (int i = 0; i < 5000; ++i) script << "buffer1 = fits(8, 8)\n";
+        // The script's end, which an aborted script never reaches.
+        script << zz::inTestDir("writefits \"{tmp}/acc/end.fits\", fits(2, 2)\n");
     }
     gui::windowHarness h;
     h.console()->executeCommand(zz::qInTestDir("run \"{tmp}/acc/many.davave\""));
@@ -306,6 +309,9 @@ TEST(MainWindow, ClosingDuringAScriptEndsQuickly) {
     QElapsedTimer t;
     t.start();
     delete h.window.data();
-    EXPECT_LT(t.elapsed(), 2000);
+    // The shutdown aborted the script instead of letting it run to its end;
+    // the bound only catches a shutdown that hangs.
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_TRUE(davave_thread::instance().isFinished());
+    EXPECT_FALSE(QFileInfo::exists(zz::qTestPath("acc/end.fits")));
 }

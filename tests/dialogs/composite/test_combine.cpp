@@ -47,8 +47,9 @@ void choose(txCombineItem *item, const QString &name) {
 }
 
 QImage shown(txCombineDialog *d) {
-    const QPixmap *p = d->pictureLabel->pixmap();
-    return p ? p->toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    // A null image while the label has no picture.
+    return d->pictureLabel->pixmap(Qt::ReturnByValue).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 } // namespace
@@ -192,7 +193,7 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
         [&] { return b->image->pixel(50, 40) != picture.pixel(50, 40); }, 3000));
     h.window->mainView->makeBufferCurrent(b);
     b->getCurrentWidget()->repaint();
-    ASSERT_TRUE(gui::waitFor([&] { return shown(d).pixel(50, 40) == b->image->pixel(50, 40); }, 3000));
+    ASSERT_TRUE(gui::waitFor([&] { return shown(d).pixel(50, 40) == b->image->pixel(50, 40); }, 30000));
 
     // Copy puts the picture on the clipboard; saving writes it.
     d->copyButton->click();

@@ -69,7 +69,9 @@ for a in (lin, lg, sq): print(' '.join(str(x) for x in a.ravel()))
                 // Single-precision arithmetic may land one index lower.
                 const int got = indexAt(d, x, y);
                 if (got != want && !(s > 0 && got == want - 1)) ++off;
-                if (s == 0) EXPECT_EQ(got, want) << x << "," << y;
+                if (s == 0) {
+                    EXPECT_EQ(got, want) << x << "," << y;
+                }
             }
         EXPECT_EQ(off, 0) << "scaling " << s;
     }

@@ -43,8 +43,9 @@ print('ok')
 )";
 
 QImage compositeOf(RGBDialog *d) {
-    const QPixmap *p = d->resultLabel->pixmap();
-    return p ? p->toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    // A null image while the label has no picture.
+    return d->resultLabel->pixmap(Qt::ReturnByValue).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 // Pixels that differ from the expected picture by more than one step in

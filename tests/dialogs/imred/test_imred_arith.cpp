@@ -108,7 +108,9 @@ TEST(ImRedArith, WithANumber) {
         {2, "-0.5", false, "buffer1 *= -0.5"},   {1, "1e1", true, "buffer2 = buffer1 - 1e1"},
     };
     for (const auto &c : cases) {
-        if (c.fresh) ASSERT_TRUE(h.run("free buffer2"));
+        if (c.fresh) {
+            ASSERT_TRUE(h.run("free buffer2"));
+        }
         imred::makeCurrent("buffer1");
         d = imred::openEntry<imRedArithNumber>(h, "Arithmetics (Number)...");
         choose(d->operationCombo, c.op);

@@ -192,7 +192,9 @@ TEST(ImRedGeometry, ResizeAndRebin) {
     EXPECT_EQ(b->zSizeSpin->maximum(), 320000);
     EXPECT_FALSE(b->zSizeSpin->isEnabled());
     for (QLabel *l : b->findChildren<QLabel *>())
-        if (l->text() == "Z axis:") EXPECT_TRUE(l->isEnabled());
+        if (l->text() == "Z axis:") {
+            EXPECT_TRUE(l->isEnabled());
+        }
     imred::retype(b->xSizeSpin, "64");
     imred::retype(b->ySizeSpin, "32");
     imred::ok(b);

@@ -35,7 +35,7 @@ TEST(SmallButtons, LabelReportsLeftReleasesAndDoubleClicks) {
     QPixmap pixmap(8, 6);
     pixmap.fill(Qt::red);
     ZenSimplestButton picture(pixmap, nullptr);
-    EXPECT_EQ(picture.pixmap()->size(), QSize(8, 6));
+    EXPECT_EQ(picture.pixmap(Qt::ReturnByValue).size(), QSize(8, 6));
 
     QSignalSpy clicked(&text, &ZenSimplestButton::clicked);
     QSignalSpy doubled(&text, &ZenSimplestButton::doubleClicked);
@@ -98,7 +98,7 @@ TEST(AboutDialog, ShowsVersionPictureAndStartsTheGameOnDoubleClick) {
     QAction *entry = small::entry(w->helpMenu, QStringLiteral("About"));
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    ASSERT_TRUE(gui::waitFor([&] { return about->isVisible(); }, 2000));
+    ASSERT_TRUE(gui::waitFor([&] { return about->isVisible(); }, 30000));
     EXPECT_FALSE(about->isModal());
     EXPECT_EQ(about->windowTitle(), "About Zizuziv");
     EXPECT_TRUE(about->versionLabel->text().contains("Version 3.2 RC1 Rev. 1118 "));

@@ -93,7 +93,9 @@ TEST(MoreColourmaps, ButtonsAndMenuShareTheCheckedTable) {
     gray->trigger();
     EXPECT_FALSE(halley->isChecked());
     for (QToolButton *t : b)
-        if (t->text() == "gray") EXPECT_TRUE(t->isChecked());
+        if (t->text() == "gray") {
+            EXPECT_TRUE(t->isChecked());
+        }
     QTest::mouseClick(closeOf(d), Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
 }

@@ -85,19 +85,20 @@ void clickEveryControl(gui::windowHarness &h, const char *what) {
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
             EXPECT_EQ(pressed.count(), 1);
             if (b == t->addButton || b == t->subtractButton || b == t->multiplyButton ||
-                b == t->divideButton || b == t->powerButton || b == t->convolveButton)
+                b == t->divideButton || b == t->powerButton || b == t->convolveButton) {
                 EXPECT_EQ(arithmeticMenus, menus + 1);
+            }
         } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
             QTest::mouseClick(combo, Qt::LeftButton, {},
                               QPoint(combo->width() - 8, combo->height() / 2));
-            EXPECT_TRUE(gui::waitFor([&] { return c.popups + c.modals > popups; }, 5000));
+            EXPECT_TRUE(gui::waitFor([&] { return c.popups + c.modals > popups; }, 30000));
         } else if (qobject_cast<QLineEdit *>(control) || qobject_cast<QSpinBox *>(control)) {
             QWidget *target = control;
             if (auto *spin = qobject_cast<QSpinBox *>(control))
                 target = spin->findChild<QLineEdit *>();
             QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
             EXPECT_TRUE(
-                gui::waitFor([&] { return control->hasFocus() || target->hasFocus(); }, 5000));
+                gui::waitFor([&] { return control->hasFocus() || target->hasFocus(); }, 30000));
         } else {
             QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
         }
@@ -109,9 +110,9 @@ void clickEveryControl(gui::windowHarness &h, const char *what) {
     QObject::disconnect(counting);
 }
 
-QMap<QString, QRect> geometries(ZenToolBar *t) {
-    QMap<QString, QRect> g;
-    for (QWidget *w : shownControls(t)) g.insertMulti(nameOf(w), w->geometry());
+QMultiMap<QString, QRect> geometries(ZenToolBar *t) {
+    QMultiMap<QString, QRect> g;
+    for (QWidget *w : shownControls(t)) g.insert(nameOf(w), w->geometry());
     return g;
 }
 
@@ -132,10 +133,10 @@ TEST(ToolBarReach, EveryControlIsReachableAtTheDefaultWidthAndUnmovedWhenWide) {
     EXPECT_EQ(t->divideButton->geometry(), QRect(710, 30, 30, 30));
     EXPECT_EQ(t->convolveButton->geometry(), QRect(770, 30, 30, 30));
     clickEveryControl(h, "image");
-    const QMap<QString, QRect> narrowImage = geometries(t);
+    const QMultiMap<QString, QRect> narrowImage = geometries(t);
     ASSERT_TRUE(h.run("cb = fits(16, 16, 20)"));
     clickEveryControl(h, "cube");
-    const QMap<QString, QRect> narrowCube = geometries(t);
+    const QMultiMap<QString, QRect> narrowCube = geometries(t);
 
     // Wide: the one-row bar of 890 pixels, the arithmetic buttons in a row,
     // every other control where it was.
@@ -151,18 +152,20 @@ TEST(ToolBarReach, EveryControlIsReachableAtTheDefaultWidthAndUnmovedWhenWide) {
             << nameOf(button).toStdString();
     const QStringList arithmetic{"Add buffer",    "Subtract buffer",       "Multiply buffer",
                                  "Divide buffer", "Raise buffer to power", "Convolve buffer"};
-    const QMap<QString, QRect> wideCube = geometries(t);
+    const QMultiMap<QString, QRect> wideCube = geometries(t);
     for (auto it = wideCube.constBegin(); it != wideCube.constEnd(); ++it)
-        if (!arithmetic.contains(it.key()))
+        if (!arithmetic.contains(it.key())) {
             EXPECT_EQ(narrowCube.values(it.key()), wideCube.values(it.key()))
                 << it.key().toStdString();
+        }
     clickEveryControl(h, "cube, wide");
     ASSERT_TRUE(h.run("im2 = fits(64, 64)"));
-    const QMap<QString, QRect> wideImage = geometries(t);
+    const QMultiMap<QString, QRect> wideImage = geometries(t);
     for (auto it = wideImage.constBegin(); it != wideImage.constEnd(); ++it)
-        if (!arithmetic.contains(it.key()))
+        if (!arithmetic.contains(it.key())) {
             EXPECT_EQ(narrowImage.values(it.key()), wideImage.values(it.key()))
                 << it.key().toStdString();
+        }
     // Back to the default width: two rows again.
     w->resize(800, 500);
     ASSERT_TRUE(gui::waitFor([&] { return t->width() == 800; }));

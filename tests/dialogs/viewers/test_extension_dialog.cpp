@@ -136,7 +136,9 @@ TEST(ExtensionDialog, ListsUnitsAndColumnsAndQueuesOneCommandPerChoice) {
     EXPECT_EQ(buttonAt(c, 5, 1)->toolTip(), "1 column, 2 byte integers");
     // A narrow column area: no scroll bar below it; "Read All" is default.
     for (QScrollBar *bar : d.findChildren<QScrollBar *>())
-        if (bar->parent() == &d) EXPECT_FALSE(bar->isVisibleTo(&d));
+        if (bar->parent() == &d) {
+            EXPECT_FALSE(bar->isVisibleTo(&d));
+        }
     EXPECT_TRUE(d.readAllButton->isDefault());
     EXPECT_FALSE(d.cancelButton->isDefault());
     viewers::keepGrab(&d, "extension_dialog");

@@ -111,7 +111,9 @@ TEST(SpectrumExport, AsciiColumnsForEachAxis) {
         const QByteArray text = readAll(out);
         ASSERT_EQ(text.size(), 50 * 42);
         for (const QByteArray &line : text.split('\n'))
-            if (!line.isEmpty()) EXPECT_EQ(line.size(), 41);
+            if (!line.isEmpty()) {
+                EXPECT_EQ(line.size(), 41);
+            }
         const std::string check = runPython(
             "import numpy as np\nfrom astropy.io import fits\n"
             "t = np.loadtxt('" + out.toStdString() + "')\n"
@@ -144,7 +146,7 @@ TEST(SpectrumExport, FitsFileCarriesTheAxis) {
     s.panel->saveSpectrumFits(s.h.window->currentDataBuffer);
     EXPECT_EQ(caption, QStringLiteral("Zizuziv - Save spectrum as FITS"));
     EXPECT_EQ(runPython("import subprocess\n"
-                        "r = subprocess.run(['fitsverify', '-q', '{tmp}/cs/spec.fits'], "
+                        "r = subprocess.run(['" ZZ_FITSVERIFY "', '-q', '{tmp}/cs/spec.fits'], "
                         "capture_output=True, text=True)\nprint(r.returncode)\n"),
               "0\n");
     const std::string peer =

@@ -40,8 +40,9 @@ void expectLaidOut(QWidget *parent, const std::vector<QWidget *> &widgets, bool 
     for (size_t i = 0; i < widgets.size(); ++i) {
         QWidget *a = widgets[i];
         EXPECT_TRUE(parent->rect().contains(a->geometry())) << describe(a).toStdString();
-        if (whole && !qobject_cast<QLineEdit *>(a) && !qobject_cast<QAbstractSpinBox *>(a))
+        if (whole && !qobject_cast<QLineEdit *>(a) && !qobject_cast<QAbstractSpinBox *>(a)) {
             EXPECT_GE(a->width(), a->sizeHint().width()) << describe(a).toStdString();
+        }
         for (size_t j = i + 1; j < widgets.size(); ++j)
             EXPECT_FALSE(a->geometry().intersects(widgets[j]->geometry()))
                 << describe(a).toStdString() << " / " << describe(widgets[j]).toStdString();

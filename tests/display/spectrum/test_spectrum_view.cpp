@@ -264,7 +264,7 @@ from astropy.io import fits
 a = fits.getdata('{tmp}/acc/out/a.fits').astype(np.float64)
 d = fits.getdata('{tmp}/acc/i2.fits').astype(np.float64)
 assert np.array_equal(a, d)
-r = subprocess.run(['fitsverify', '-q', '{tmp}/acc/out/a.fits'], capture_output=True, text=True)
+r = subprocess.run([')" ZZ_FITSVERIFY R"(', '-q', '{tmp}/acc/out/a.fits'], capture_output=True, text=True)
 assert 'verification OK' in r.stdout, r.stdout
 print('ok')
 )"),

@@ -712,11 +712,15 @@ TEST(Table, PaintsAtOnceWhileTheLockIsHeld) {
     ZenTableView *view = t->getTableView();
     ASSERT_GT(inkIn(view->grab().toImage(), view, 3, 5), 0);
 
+    // The writer holds the lock until the paint is done (or half a minute has
+    // passed): a paint that waited for the lock ends only after it.
     std::atomic<int> state{0};
-    std::thread writer([&state] {
+    std::atomic<bool> release{false};
+    std::thread writer([&state, &release] {
         dataLock().lockForWrite();
         state = 1;
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (int i = 0; i < 3000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         dataLock().unlock();
         state = 2;
     });
@@ -727,9 +731,10 @@ TEST(Table, PaintsAtOnceWhileTheLockIsHeld) {
     const QImage busy = view->grab().toImage();
     const qint64 took = timer.elapsed();
     const bool stillHeld = state.load() == 1;
+    release = true;
     writer.join();
     saveArtifact(busy, "table-busy.png");
-    EXPECT_LT(took, 1000);
+    EXPECT_LT(took, 30000);
     ASSERT_TRUE(stillHeld);
     for (int r = 0; r < 4; ++r) EXPECT_EQ(inkIn(busy, view, r, 5), 0) << r;
     EXPECT_EQ(view->model()->rowCount(), 8);

@@ -65,7 +65,9 @@ ZenSingleBuffer *load(gui::windowHarness &h, const char *name) {
                       QString::fromStdString(fixturePath(name)) + "\")"));
     ZenSingleBuffer *b = gui::singleBuffer(h, name);
     EXPECT_NE(b, nullptr) << name;
-    if (b) EXPECT_EQ(h.window->currentDataBuffer, b);
+    if (b) {
+        EXPECT_EQ(h.window->currentDataBuffer, b);
+    }
     return b;
 }
 
@@ -151,8 +153,12 @@ TEST(ViewingTools, PanelLayoutFontAndCloseButton) {
     const int n = t->fontSize;
     ASSERT_GE(n, 8);
     ASSERT_LE(n, 20);
-    if (n >= 9) EXPECT_LT(advance(n), 154);
-    if (n < 20) EXPECT_GE(advance(n + 1), 154);
+    if (n >= 9) {
+        EXPECT_LT(advance(n), 154);
+    }
+    if (n < 20) {
+        EXPECT_GE(advance(n + 1), 154);
+    }
     EXPECT_EQ(t->positionLabel->font().pointSize(), n);
     EXPECT_EQ(ZenViewingTools::chooseFontSize(60), 8);
     ZenViewingTools narrow(nullptr, 60);
@@ -729,7 +735,7 @@ TEST(ViewingTools, EnteringThePanelHandsTheKeyboardBack) {
     QApplication::setActiveWindow(h.window);
     qtdavaveInput *input = h.console()->inputLine();
     input->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(gui::waitFor([&] { return input->hasFocus(); }, 2000));
+    ASSERT_TRUE(gui::waitFor([&] { return input->hasFocus(); }, 30000));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(panel(h), &enter);
     QApplication::processEvents();

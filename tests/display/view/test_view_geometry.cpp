@@ -63,8 +63,12 @@ TEST(ViewGeometry, VisiblePartAndMinimumSize) {
         ASSERT_EQ(v.view->visibleRegion().boundingRect().size(), QSize(300, 300));
         EXPECT_DOUBLE_EQ(c.b->visibleWidth, c.width) << c.zoom;
         EXPECT_DOUBLE_EQ(c.b->visibleHeight, c.height) << c.zoom;
-        if (c.centreX >= 0) EXPECT_DOUBLE_EQ(c.b->imageCenterX, c.centreX);
-        if (c.centreY >= 0) EXPECT_DOUBLE_EQ(c.b->imageCenterY, c.centreY);
+        if (c.centreX >= 0) {
+            EXPECT_DOUBLE_EQ(c.b->imageCenterX, c.centreX);
+        }
+        if (c.centreY >= 0) {
+            EXPECT_DOUBLE_EQ(c.b->imageCenterY, c.centreY);
+        }
         EXPECT_EQ(v.view->minimumSize(), c.minimum);
     }
 }
@@ -176,8 +180,12 @@ TEST(ViewGeometry, OrientationStepsAgreeWithTheRule) {
         int turn, axis;
         bool swapped;
         if (!orientationStep(o, code, turn, axis, swapped)) continue;
-        if (turn) ASSERT_TRUE(rot90(shown, turn));
-        if (axis) ASSERT_TRUE(shown.flip(axis));
+        if (turn) {
+            ASSERT_TRUE(rot90(shown, turn));
+        }
+        if (axis) {
+            ASSERT_TRUE(shown.flip(axis));
+        }
         Fits direct;
         direct.copy(data);
         ASSERT_TRUE(orientDisplayArray(direct, o));
@@ -242,8 +250,12 @@ TEST(ViewGeometry, TurnsAndMirrorsOfTheView) {
             EXPECT_LT(top, bottom); // reversed against the 90 case
             EXPECT_NE(ours, after90);
         }
-        if (r.rotation == 0 && r.fx) EXPECT_GT(left, right);
-        if (r.rotation == 0 && !r.fx) EXPECT_LT(left, right);
+        if (r.rotation == 0 && r.fx) {
+            EXPECT_GT(left, right);
+        }
+        if (r.rotation == 0 && !r.fx) {
+            EXPECT_LT(left, right);
+        }
     }
 }
 

@@ -267,7 +267,10 @@ TEST(ImageView, BusyLockLeavesConversionAndPaintAlone) {
     QElapsedTimer t;
     t.start();
     const QImage g = v.grab();
-    EXPECT_LT(t.elapsed(), 5000);
+    // A paint that waited for the lock would not end: the writer lets it
+    // go only after the paint. The bound, far above a paint's time, only
+    // reports one that is held up.
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_NE(g.pixel(30, 30), g.pixel(70, 30)); // the gradient is painted
     release = true;
     writer.join();

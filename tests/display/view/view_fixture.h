@@ -1,6 +1,8 @@
 #pragma once
 // An image buffer of the real main window shown by an image view of its
 // own, in a scroll area that resizes the view to at least its viewport.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QScrollArea>
 #include <QTest>
@@ -49,7 +51,7 @@ struct host {
         area->setWidget(view);
         area->resize(w, h);
         area->show();
-        QTest::qWaitForWindowExposed(area);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(area, 30000));
         QApplication::processEvents();
     }
     ~host() { delete area; }

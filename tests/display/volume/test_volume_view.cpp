@@ -47,6 +47,8 @@ namespace {
 using gui::onX;
 using gui::skipStatus;
 
+// These tests skip where the X server has no OpenGL.
+#undef ON_X_DISPLAY
 #define ON_X_DISPLAY() ON_X_DISPLAY_OR_SKIP("1024x768x24", "no X server with OpenGL (Xvfb, Mesa)")
 
 // The application with the volume view's surface format, on X; a child

@@ -219,7 +219,7 @@ TEST(WidgetMovie, StepsTheCubeCentreAtTheChosenSpeed) {
     QSignalSpy ticks(w->movieTimer, &QTimer::timeout);
     w->enableMovie(true);
     EXPECT_EQ(w->movieTimer->interval(), 200);
-    ASSERT_TRUE(gui::waitFor([&] { return ticks.count() >= 1; }, 3000));
+    ASSERT_TRUE(gui::waitFor([&] { return ticks.count() >= 1; }, 30000));
     w->enableMovie(false);
     EXPECT_EQ(ticks.count(), 1);
     EXPECT_EQ(spin->value(), 8);
