@@ -121,35 +121,84 @@ void moveCardsTo(Fits &f, txint64 position, const char *const *keys, int nkeys) 
         std::memcpy(f.headerText + txint64(c) * kCard, cards[c].data(), kCard);
 }
 
+// The cards a written header gains in front of its world-coordinate cards
+// when they describe more axes than NAXIS (a frequency and a Stokes axis
+// kept with a 2-D cut-out, the second axis of a 1-D spectrum): WCSAXES
+// declares those axes, so that the file states what it holds, and each
+// declared axis without a CTYPE gets the empty (linear) type that FITS
+// gives it anyway. Nothing is added when WCSAXES is present or no card goes
+// beyond NAXIS. `position` receives the card the new ones go before.
+std::vector<std::string> declaredWorldAxes(const Fits &f, txint64 first, txint64 end,
+                                           txint64 &position) {
+    std::vector<std::string> added;
+    int axes = 0;
+    f.getIntKey("NAXIS", axes);
+    if (f.findCard("WCSAXES")) return added;
+    int highest = 0;
+    txint64 firstWorld = -1, afterStructure = first;
+    for (txint64 c = first; c < end; ++c) {
+        const char *card = f.headerText + c * kCard;
+        const int axis = c > 0 ? worldCardAxis(card) : 0;
+        if (axis > 0 && firstWorld < 0) firstWorld = c;
+        highest = std::max(highest, axis);
+        // The new cards follow the mandatory cards of the unit.
+        if (Fits::cardHasKey(card, "BITPIX") || std::memcmp(card, "NAXIS", 5) == 0 ||
+            Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT"))
+            afterStructure = c + 1;
+    }
+    if (highest <= axes) return added;
+    position = std::max(firstWorld, afterStructure);
+    char card[kCard + 1];
+    std::snprintf(card, sizeof card, "WCSAXES = %20d / number of world coordinate axes", highest);
+    added.push_back(paddedCard(card));
+    for (int i = 1; i <= highest; ++i) {
+        const std::string key = "CTYPE" + std::to_string(i);
+        if (f.findCard(key.c_str())) continue;
+        std::snprintf(card, sizeof card, "%-8s= ''", key.c_str());
+        added.push_back(paddedCard(card));
+    }
+    return added;
+}
+
 // Writes cards first .. end of the header, with every card that carries
 // one of `dropped` written as a blank card instead. The array's own header
 // is not changed: cards that belong to the other kind of HDU (PCOUNT and
 // GCOUNT of an extension in a primary header, EXTEND of a primary header
 // in an extension) stay in memory but never make the file invalid.
+// World-coordinate cards of axes beyond NAXIS are written as they stand,
+// declared by the cards above (FITS allows keys for more axes than the data
+// have); the written header takes one more block when those cards do not
+// fit in its blank cards after END.
 bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
                        std::initializer_list<const char *> dropped) {
     static const std::string blank(kCard, ' ');
+    constexpr txint64 cardsPerBlock = kBlock / kCard;
     const txint64 cards = f.headerLength / kCard;
-    // World-coordinate cards of axes the array does not have (the fourth
-    // axis of a file whose first cube was read, the collapsed axis of a
-    // collapsed image) make FITS verifiers complain; they are written as
-    // blank cards unless WCSAXES declares those axes.
-    int worldAxes = 0;
-    f.getIntKey("NAXIS", worldAxes);
-    int declared = 0;
-    if (f.getIntKey("WCSAXES", declared)) worldAxes = std::max(worldAxes, declared);
-    txint64 runStart = first;
+    const txint64 end = f.findEndCard();
+    txint64 position = -1;
+    const std::vector<std::string> added =
+        end >= 0 ? declaredWorldAxes(f, first, end, position) : std::vector<std::string>();
+    std::string out;
+    out.reserve(static_cast<size_t>((cards - first) * kCard + kBlock));
     for (txint64 c = first; c < cards; ++c) {
         const char *card = f.headerText + c * kCard;
-        bool drop = c > 0 && worldCardAxis(card) > worldAxes;
+        if (c == position)
+            for (const std::string &a : added) out += a;
+        bool drop = false;
         for (const char *key : dropped) drop = drop || Fits::cardHasKey(card, key);
-        if (!drop) continue;
-        if (!writeAll(stream, f.headerText + runStart * kCard, (c - runStart) * kCard) ||
-            !writeAll(stream, blank.data(), kCard))
-            return false;
-        runStart = c + 1;
+        out.append(drop ? blank.data() : card, kCard);
     }
-    return writeAll(stream, f.headerText + runStart * kCard, (cards - runStart) * kCard);
+    if (!added.empty()) {
+        // The blank cards after END make room, else the header grows to
+        // the next whole block (the first card of an extension, written
+        // apart, counts with the rest).
+        const txint64 spare = std::min<txint64>(cards - 1 - end, txint64(added.size()));
+        out.resize(out.size() - static_cast<size_t>(spare * kCard));
+        const txint64 written = txint64(out.size()) / kCard + first;
+        const txint64 whole = (written + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
+        out.resize(static_cast<size_t>((whole - first) * kCard), ' ');
+    }
+    return writeAll(stream, out.data(), txint64(out.size()));
 }
 
 // ---- BMP -----------------------------------------------------------------------
