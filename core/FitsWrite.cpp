@@ -126,7 +126,7 @@ void moveCardsTo(Fits &f, txint64 position, const char *const *keys, int nkeys) 
 // kept with a 2-D cut-out, the second axis of a 1-D spectrum): WCSAXES
 // declares those axes, so that the file states what it holds, and each
 // declared axis without a CTYPE gets the empty (linear) type that FITS
-// gives it anyway. Nothing is added when WCSAXES is present or no card goes
+// gives it anyway, and CRPIX and CRVAL where they are missing. Nothing is added when WCSAXES is present or no card goes
 // beyond NAXIS. `position` receives the card the new ones go before.
 std::vector<std::string> declaredWorldAxes(const Fits &f, txint64 first, txint64 end,
                                            txint64 &position) {
@@ -152,10 +152,20 @@ std::vector<std::string> declaredWorldAxes(const Fits &f, txint64 first, txint64
     std::snprintf(card, sizeof card, "WCSAXES = %20d / number of world coordinate axes", highest);
     added.push_back(paddedCard(card));
     for (int i = 1; i <= highest; ++i) {
-        const std::string key = "CTYPE" + std::to_string(i);
-        if (f.findCard(key.c_str())) continue;
-        std::snprintf(card, sizeof card, "%-8s= ''", key.c_str());
-        added.push_back(paddedCard(card));
+        const std::string type = "CTYPE" + std::to_string(i);
+        if (!f.findCard(type.c_str())) {
+            std::snprintf(card, sizeof card, "%-8s= ''", type.c_str());
+            added.push_back(paddedCard(card));
+        }
+        // Every declared axis states its reference pixel and value: an
+        // axis of the data with the 1 that this program reads for a missing
+        // key, an axis beyond NAXIS with the 0 that FITS gives it.
+        for (const char *prefix : {"CRPIX", "CRVAL"}) {
+            const std::string key = prefix + std::to_string(i);
+            if (f.findCard(key.c_str())) continue;
+            std::snprintf(card, sizeof card, "%-8s= %20s", key.c_str(), i <= axes ? "1.0" : "0.0");
+            added.push_back(paddedCard(card));
+        }
     }
     return added;
 }

@@ -497,6 +497,8 @@ hd['CDELT1'] = 2.5; hd['CDELT2'] = 2.5)",
     // The pixel of sunpy's AIA test map that read 236.896135 -1196.518595.
     load(h, "aia");
     EXPECT_EQ(readAt(h, 2, 2).world, QStringLiteral("-1203.090\" -1196.485\""));
+    QApplication::processEvents();
+    saveArtifact(picture(panel(h)), QStringLiteral("panel_arcsec.png"));
 }
 
 TEST(ViewingTools, OverviewPictureFrameAndDrag) {
