@@ -39,8 +39,8 @@ fits.PrimaryHDU(np.arange(30, dtype=np.float32).reshape(5, 6), header=h).writeto
 # An IRAF 1-D spectrum: one axis, keys of a second.
 h = fits.Header()
 for k, v in [('CTYPE1', 'LINEAR'), ('CRVAL1', 4000.0), ('CRPIX1', 1.0), ('CDELT1', 2.5),
-             ('CD1_1', 2.5), ('CRPIX2', 1.0), ('CRVAL2', 1.0), ('CDELT2', 1.0), ('CD2_2', 1.0),
-             ('WCSDIM', 2), ('LTM1_1', 1.0)]:
+             ('CD1_1', 2.5), ('CTYPE2', 'LINEAR'), ('CRPIX2', 1.0), ('CRVAL2', 1.0),
+             ('CDELT2', 1.0), ('CD2_2', 1.0), ('WCSDIM', 2), ('LTM1_1', 1.0)]:
     h[k] = v
 fits.PrimaryHDU(np.linspace(1, 2, 50).astype(np.float32), header=h).writeto(d + '/spectrum.fits')
 # One column of every kind that is not read, between readable ones.

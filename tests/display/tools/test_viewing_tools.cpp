@@ -385,7 +385,7 @@ TEST(ViewingTools, ArcsecondAndArcminuteMapsReadInTheirUnitAsAstropy) {
         const char *name;
         const char *header;
         int n1, n2;
-        char unit;       // '"' arcseconds, '\'' arcminutes, 'h' hours and degrees
+        char unit;       // '"' arcseconds, '\'' arcminutes, 'd' degrees, 'h' hours and degrees
         bool halfTurn;   // longitude from -180 to 180 degrees
         bool projected;  // astropy converts it (else the linear values)
     };
@@ -424,6 +424,16 @@ hd['CTYPE1'] = 'RA---TAN'; hd['CTYPE2'] = 'DEC--TAN'; hd['CUNIT1'] = 'arcmin'; h
 hd['CRPIX1'] = 20.0; hd['CRPIX2'] = 25.0; hd['CRVAL1'] = 9000.0; hd['CRVAL2'] = 1200.0
 hd['CD1_1'] = -0.2; hd['CD2_2'] = 0.2; hd['CD1_2'] = 0.01; hd['CD2_1'] = 0.0)",
          40, 50, 'h', false, true},
+        // A wide gnomonic map: its corners lie more than a radian from the
+        // reference point, where the projection still holds.
+        {"widetan",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((300, 300), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'GLON-TAN'; hd['CTYPE2'] = 'GLAT-TAN'
+hd['CRPIX1'] = 150.5; hd['CRPIX2'] = 150.5; hd['CRVAL1'] = 30.0; hd['CRVAL2'] = 20.0
+hd['CDELT1'] = -0.5; hd['CDELT2'] = 0.5)",
+         300, 300, 'd', false, true},
         {"solarx",
          R"(
 hdu = fits.PrimaryHDU(np.zeros((30, 20), dtype=np.float32))
@@ -472,6 +482,13 @@ hd['CDELT1'] = 2.5; hd['CDELT2'] = 2.5)",
                 // Hours and degrees to arcseconds, and astropy's degrees.
                 lon = (hh + mm / 60.0 + ss / 3600.0) * 15 * 3600;
                 lat = (sign == '-' ? -1 : 1) * (dd + dm / 60.0 + ds / 3600.0) * 3600;
+                plon *= 3600;
+                plat *= 3600;
+            } else if (m.unit == 'd') {
+                ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf", &lon, &lat), 2) << where;
+                EXPECT_TRUE(lon >= 0 && lon < 360) << where;
+                lon = (std::remainder(lon - plon, 360.0) + plon) * 3600;
+                lat *= 3600;
                 plon *= 3600;
                 plat *= 3600;
             } else {
