@@ -41,6 +41,9 @@
 #include "txOutput.h"
 #include "txStringList.h"
 
+// The axis a world-coordinate card describes (FitsHeader.cpp), or 0.
+int worldCardAxis(const char *card);
+
 namespace {
 
 constexpr txint64 kBlock = Fits::headerBlockBytes;
@@ -679,6 +682,32 @@ bool takeTableShape(Fits &f) {
     return true;
 }
 
+// The CTYPE, CUNIT, CRPIX, CRVAL and CDELT cards of axes beyond the unit's
+// NAXIS (a 1-D spectrum's second axis), as read: dropping the axes of
+// length 1 deletes such cards of the axes past the new axis count, but
+// these describe no axis the reader drops, so they are put back as read.
+std::vector<std::string> cardsBeyondAxes(const Fits &f) {
+    std::vector<std::string> kept;
+    int axes = 0;
+    if (!f.getIntKey("NAXIS", axes)) return kept;
+    const txint64 end = f.findEndCard();
+    for (txint64 c = 1; c < end; ++c) {
+        const char *card = f.headerText + c * Fits::cardBytes;
+        if (worldCardAxis(card) <= axes) continue;
+        for (const char *prefix : {"CTYPE", "CUNIT", "CRPIX", "CRVAL", "CDELT"})
+            if (std::memcmp(card, prefix, 5) == 0) kept.emplace_back(card, Fits::cardBytes);
+    }
+    return kept;
+}
+
+void restoreCards(Fits &f, const std::vector<std::string> &cards) {
+    for (const std::string &card : cards) {
+        std::string key = card.substr(0, 8);
+        key.erase(key.find_last_not_of(' ') + 1);
+        if (!f.findCard(key.c_str())) f.insertCard(card.c_str());
+    }
+}
+
 // Reads the unit; `parsed` tells whether parsing its header began.
 bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
@@ -758,7 +787,11 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     }
     // A table stays NAXIS1 bytes by NAXIS2 rows, also for rows of one byte
     // or a single row: its columns are found by that shape.
-    if (!table || empty) f.removeDegenerateAxes();
+    if (!table || empty) {
+        const std::vector<std::string> beyond = cardsBeyondAxes(f);
+        f.removeDegenerateAxes();
+        restoreCards(f, beyond);
+    }
     f.closeFile();
     f.fileName = name;
     if (extension > 0) {

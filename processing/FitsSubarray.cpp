@@ -119,21 +119,6 @@ void Fits::removeDegenerateAxes() {
     txString ctype[9], cunit[9];
     getStringKeys("CTYPE", ctype, 9);
     getStringKeys("CUNIT", cunit, 9);
-    // Keys of axes beyond the header's NAXIS (a 1-D spectrum's second axis,
-    // the frequency axis of a 2-D cut-out) describe no axis that is
-    // dropped here: they stay as they are.
-    int described = 9;
-    if (getIntKey("NAXIS", described)) described = std::max(0, std::min(described, 9));
-    else described = 9;
-    bool keptType[9] = {}, keptUnit[9] = {};
-    const txString beyondType[9] = {ctype[0], ctype[1], ctype[2], ctype[3], ctype[4],
-                                    ctype[5], ctype[6], ctype[7], ctype[8]};
-    const txString beyondUnit[9] = {cunit[0], cunit[1], cunit[2], cunit[3], cunit[4],
-                                    cunit[5], cunit[6], cunit[7], cunit[8]};
-    for (int j = described + 1; j <= 9; ++j) {
-        keptType[j - 1] = findCard(axisKey("CTYPE", j).c_str()) != nullptr;
-        keptUnit[j - 1] = findCard(axisKey("CUNIT", j).c_str()) != nullptr;
-    }
     // The axis at position count is never examined: a trailing axis of
     // length 1 is dropped by the axis count below, its keys mostly kept.
     int k = 1;
@@ -147,7 +132,6 @@ void Fits::removeDegenerateAxes() {
     }
     for (int j = count + 1; j <= 3; ++j) {
         naxis[j] = 1;
-        if (j > described) continue;
         for (const char *prefix : {"CUNIT", "CTYPE", "CRPIX", "CRVAL", "CDELT"})
             deleteKey(axisKey(prefix, j).c_str());
     }
@@ -163,10 +147,6 @@ void Fits::removeDegenerateAxes() {
     const int axes = static_cast<int>(naxis[0]);
     setStringKeys("CTYPE", ctype, axes);
     setStringKeys("CUNIT", cunit, axes);
-    for (int j = std::max(described, axes) + 1; j <= 9; ++j) {
-        if (keptType[j - 1]) setStringKey(axisKey("CTYPE", j).c_str(), beyondType[j - 1].c_str());
-        if (keptUnit[j - 1]) setStringKey(axisKey("CUNIT", j).c_str(), beyondUnit[j - 1].c_str());
-    }
 }
 
 bool Fits::extractRange(Fits &result, const Fits &indices) const {
