@@ -118,6 +118,21 @@ void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
                   hdu, file, call.name);
 }
 
+// The line for a column of a table that exists but whose kind (K, X, P,
+// C, M ...) bintablecol does not read: its number, TTYPE and TFORM.
+void reportUnreadColumn(const Fits &table, int column) {
+    int fields = 0, width = 0, repeat = 0;
+    char letter = '\0';
+    if (!table.getIntKey("TFIELDS", fields) || column > fields ||
+        !table.parseTFORM(column, width, repeat, letter) || table.columnValueType(column) != 0)
+        return;
+    txString form, title;
+    table.getStringKey(("TFORM" + std::to_string(column)).c_str(), form);
+    table.getStringKey(("TTYPE" + std::to_string(column)).c_str(), title);
+    tx_output("bintablecol: column %d (%s) of type %s is not read\n", column,
+              title.stripWhiteSpace().c_str(), form.stripWhiteSpace().c_str());
+}
+
 } // namespace
 
 // ---- Pictures -------------------------------------------------------------------
@@ -237,6 +252,7 @@ bool functionBintablecol(builtinFunctionCall &call) {
     Fits *array = newTempFits();
     if (!table->readBinTableColumn(column, *array)) {
         freeTempFits(array);
+        reportUnreadColumn(*table, column);
         return false;
     }
     setArrayResult(call, array);

@@ -180,8 +180,8 @@ bool isKnownBitpix(int code) {
 // ---- Lifecycle ----------------------------------------------------------------
 
 Fits::Fits()
-    : dataBuffer(nullptr), fileHandle(nullptr), gzHandle(nullptr), dataOffset(0), fileBitpix(R4),
-      fileHasBlank(false), fileBlank(0), fileOpen(false), gzipped(false), headerText(nullptr),
+    : dataBuffer(nullptr), fileHandle(nullptr), gzHandle(nullptr), dataOffset(0), streamHdu(0),
+      fileBitpix(R4), fileHasBlank(false), fileBlank(0), fileOpen(false), gzipped(false), headerText(nullptr),
       headerLength(0), hduNumber(-1), columnNumber(-1), dataMapped_(false), mappedBytes_(0) {
     initialize();
     newHeader();

@@ -57,6 +57,8 @@ public:
     FILE *fileHandle;   // plain file being read or written (not owned)
     gzFile gzHandle;    // gzip file being read (not owned)
     txint64 dataOffset; // byte position of the data of the unit read last
+    txString streamName; // name the open stream was opened by (for messages)
+    int streamHdu;       // HDU whose header was read from it last, 0 primary
 
     int bitpix;                   // element type in memory (one of the six codes)
     int extensionKind;            // an ExtensionKind value
@@ -443,7 +445,18 @@ public:
     // of axes 1 and 2 through the getters, CROTA2 (0 when missing), CD1_1,
     // CD2_1, CD1_2, CD2_2 (0 when missing) and projectionCode. Note that the
     // getters give 1.0 for a missing CRPIX or CRVAL. Returns the status.
+    // Two differences from the free function: a celestial projection
+    // (a code other than -CAR) works on the keys converted from the angle
+    // units of CUNIT1 and CUNIT2 to degrees, and gives its results in those
+    // units again, so that arcsecond axes (helioprojective maps) convert
+    // right; and -TAN converts every position its formulas reach, also
+    // beyond one radian from the reference point. Without CD terms, PCi_j
+    // cards with CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
     int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // Degrees per unit of the angle that CUNITn names ("deg", "arcmin",
+    // "arcsec", "mas", "rad"); 1 without the card or with an empty text, 0
+    // for a unit that is no angle.
+    double angleUnitDegrees(int axis) const;
     // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
     int worldToPixel(double lon, double lat, double &x, double &y) const;
 

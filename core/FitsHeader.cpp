@@ -281,8 +281,8 @@ int numberAfter(const char *card, const char *prefix) {
 // random-groups keywords GROUPS, PTYPEn, PSCALn, PZEROn, and the PCOUNT and
 // GCOUNT that came with GROUPS (the array is never random groups), and the
 // CHECKSUM and DATASUM of the unit read. The first card becomes SIMPLE = T.
-// (World-coordinate cards of axes the array lacks stay in memory; the
-// writer leaves them out of the file.)
+// (World-coordinate cards of axes beyond the axis count stay as they are;
+// the writer declares those axes with WCSAXES.)
 void dropStaleStructureCards(Fits &f, int axes) {
     const txint64 end = f.findEndCard();
     const bool groups = f.findCard("GROUPS") != nullptr;

@@ -41,6 +41,9 @@
 #include "txOutput.h"
 #include "txStringList.h"
 
+// The axis a world-coordinate card describes (FitsHeader.cpp), or 0.
+int worldCardAxis(const char *card);
+
 namespace {
 
 constexpr txint64 kBlock = Fits::headerBlockBytes;
@@ -182,8 +185,10 @@ txint64 readPrimaryHeader(Fits &f, txint64 &skipped) {
 // 2880; 0 for NAXIS 0. `axesEmpty` tells whether the axes hold no element.
 // False for a header that cannot describe a size (negative or overflowing
 // values, NAXIS above 999).
-bool hduDataBytes(const Fits &f, txint64 &bytes, bool *axesEmpty = nullptr) {
+bool hduDataBytes(const Fits &f, txint64 &bytes, bool *axesEmpty = nullptr,
+                  txint64 *unpadded = nullptr) {
     bytes = 0;
+    if (unpadded) *unpadded = 0;
     int bitpix = 0, axes = 0, pcount = 0, gcount = 1;
     f.getIntKey("BITPIX", bitpix);
     f.getIntKey("NAXIS", axes);
@@ -208,8 +213,10 @@ bool hduDataBytes(const Fits &f, txint64 &bytes, bool *axesEmpty = nullptr) {
     const txint64 width = (bitpix < 0 ? -txint64(bitpix) : txint64(bitpix)) / 8;
     txint64 total;
     if (!add64(product, pcount, total) || !mul64(total, gcount, total) ||
-        !mul64(total, width, total) || !add64(total, kBlock - 1, total))
+        !mul64(total, width, total))
         return false;
+    if (unpadded) *unpadded = total;
+    if (!add64(total, kBlock - 1, total)) return false;
     bytes = total / kBlock * kBlock;
     return true;
 }
@@ -347,15 +354,39 @@ const char *boundsProblem(int lo, int hi, txint64 length) {
     return nullptr;
 }
 
-// Plain files: false after "Premature end of data" when the file ends
-// before byte `end`. The size of a gzip stream is not known in advance; its
-// reads find out.
-bool fileHolds(Fits &f, txint64 end) {
+// The line for a unit whose data the file holds only in part: the file
+// and HDU, the bytes of data the header promises (without the padding) and
+// the bytes the file holds from the start of the data on.
+void reportShortData(const Fits &f, txint64 held) {
+    txint64 size = 0, promised = 0;
+    hduDataBytes(f, size, nullptr, &promised);
+    tx_output("file %s, HDU %d: the header promises %lld bytes of data, the file holds %lld\n",
+              f.streamName.c_str(), f.streamHdu, static_cast<long long>(promised),
+              static_cast<long long>(std::max<txint64>(held, 0)));
+}
+
+// Bytes a gzip stream holds from the uncompressed position `start` to its
+// end (inflated and counted: only a read that has already come up short
+// asks), or -1 when that cannot be found.
+txint64 gzipBytesFrom(Fits &f, txint64 start) {
+    if (!f.gzipped || !f.gzHandle || gzseek64(f.gzHandle, start, SEEK_SET) != start) return -1;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[1 << 16]);
+    if (!buffer) return -1;
+    txint64 held = 0;
+    int got;
+    while ((got = gzread(f.gzHandle, buffer.get(), 1 << 16)) > 0) held += got;
+    return got < 0 && held == 0 ? -1 : held;
+}
+
+// Plain files: false after the short-data line when the file ends before
+// byte `end`; the data begin at `start`. The size of a gzip stream is not
+// known in advance; its reads find out.
+bool fileHolds(Fits &f, txint64 start, txint64 end) {
     if (f.gzipped || !f.fileHandle) return true;
     struct stat st;
     if (fstat(fileno(f.fileHandle), &st) != 0 || !S_ISREG(st.st_mode)) return true;
     if (static_cast<txint64>(st.st_size) >= end) return true;
-    tx_output("%s\n", kShortData);
+    reportShortData(f, static_cast<txint64>(st.st_size) - start);
     return false;
 }
 
@@ -667,6 +698,32 @@ bool takeTableShape(Fits &f) {
     return true;
 }
 
+// The CTYPE, CUNIT, CRPIX, CRVAL and CDELT cards of axes beyond the unit's
+// NAXIS (a 1-D spectrum's second axis), as read: dropping the axes of
+// length 1 deletes such cards of the axes past the new axis count, but
+// these describe no axis the reader drops, so they are put back as read.
+std::vector<std::string> cardsBeyondAxes(const Fits &f) {
+    std::vector<std::string> kept;
+    int axes = 0;
+    if (!f.getIntKey("NAXIS", axes)) return kept;
+    const txint64 end = f.findEndCard();
+    for (txint64 c = 1; c < end; ++c) {
+        const char *card = f.headerText + c * Fits::cardBytes;
+        if (worldCardAxis(card) <= axes) continue;
+        for (const char *prefix : {"CTYPE", "CUNIT", "CRPIX", "CRVAL", "CDELT"})
+            if (std::memcmp(card, prefix, 5) == 0) kept.emplace_back(card, Fits::cardBytes);
+    }
+    return kept;
+}
+
+void restoreCards(Fits &f, const std::vector<std::string> &cards) {
+    for (const std::string &card : cards) {
+        std::string key = card.substr(0, 8);
+        key.erase(key.find_last_not_of(' ') + 1);
+        if (!f.findCard(key.c_str())) f.insertCard(card.c_str());
+    }
+}
+
 // Reads the unit; `parsed` tells whether parsing its header began.
 bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bool &parsed) {
     if (!f.openFile(name)) return false;
@@ -746,7 +803,11 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
     }
     // A table stays NAXIS1 bytes by NAXIS2 rows, also for rows of one byte
     // or a single row: its columns are found by that shape.
-    if (!table || empty) f.removeDegenerateAxes();
+    if (!table || empty) {
+        const std::vector<std::string> beyond = cardsBeyondAxes(f);
+        f.removeDegenerateAxes();
+        restoreCards(f, beyond);
+    }
     f.closeFile();
     f.fileName = name;
     if (extension > 0) {
@@ -783,6 +844,8 @@ bool Fits::openFile(const char *name) {
         tx_output("%s\n", kCannotOpen);
         return false;
     }
+    streamName = name;
+    streamHdu = 0;
     std::string path(name), why;
     FILE *f = openRegularStream(path.c_str(), why);
     if (!f) {
@@ -889,6 +952,7 @@ txint64 Fits::readHeader() {
         closeFile();
         return -1;
     }
+    streamHdu = 0;
     int axes = -1;
     if (getIntKey("NAXIS", axes) && axes == 0) extensionKind = ExtPrimary;
     takeBlank(*this, true);
@@ -903,6 +967,7 @@ txint64 Fits::readExtensionHeader(int n, bool quiet) {
         closeFile();
         return -1;
     }
+    streamHdu = n;
     extensionKind = ExtPrimary;
     txString kind;
     if (getStringKey("XTENSION", kind)) {
@@ -1052,7 +1117,7 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
     txint64 blockSize = conversion.blockBytes(*this, count, bytes);
     if (dataBuffer && allocatedBytes == bytes) blockSize = bytes;
     // Every byte of the block is read: its old contents need not be kept.
-    if (!fileHolds(*this, end) || !allocateUninitialized(blockSize)) {
+    if (!fileHolds(*this, start, end) || !allocateUninitialized(blockSize)) {
         closeFile();
         return false;
     }
@@ -1109,7 +1174,13 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
         }
     }
     if (!ok) {
-        tx_output("%s\n", kShortData);
+        // A gzip stream that ends early: how much of the data it holds.
+        const txint64 held = gzipBytesFrom(*this, start);
+        txint64 size = 0, promised = 0;
+        if (held >= 0 && hduDataBytes(*this, size, nullptr, &promised) && held < promised)
+            reportShortData(*this, held);
+        else
+            tx_output("%s\n", kShortData);
         closeFile();
         return false;
     }
@@ -1162,9 +1233,7 @@ bool Fits::readPlane(int k) {
         struct stat st;
         if (fstat(fileno(fileHandle), &st) == 0 && S_ISREG(st.st_mode) &&
             static_cast<txint64>(st.st_size) < end) {
-            const txint64 have = std::max<txint64>(0, static_cast<txint64>(st.st_size) - start);
-            tx_output("Could only read %li elements.", static_cast<long>(have / b));
-            tx_output("%s\n", kShortData);
+            reportShortData(*this, static_cast<txint64>(st.st_size) - dataOffset);
             closeFile();
             return false;
         }
@@ -1181,8 +1250,7 @@ bool Fits::readPlane(int k) {
     const ReadConversion conversion(*this);
     const txint64 got = readBytes(dataBuffer, plane);
     if (got != plane) {
-        tx_output("Could only read %li elements.", static_cast<long>(got / b));
-        tx_output("%s\n", kShortData);
+        reportShortData(*this, start - dataOffset + got);
         closeFile();
         return false;
     }

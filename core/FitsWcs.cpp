@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -485,6 +486,18 @@ int pixelToWorldStatus(double x, double y, double crval1, double crval2, double 
     return status;
 }
 
+double Fits::angleUnitDegrees(int axis) const {
+    txString unit;
+    if (!getStringKey(("CUNIT" + std::to_string(axis)).c_str(), unit)) return 1.0;
+    const std::string u = unit.stripWhiteSpace().lower();
+    if (u.empty() || u == "deg" || u == "degree" || u == "degrees") return 1.0;
+    if (u == "arcmin") return 1.0 / 60.0;
+    if (u == "arcsec") return 1.0 / 3600.0;
+    if (u == "mas") return 1.0 / 3600000.0;
+    if (u == "rad") return kRadToDeg;
+    return 0.0;
+}
+
 int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     double rotation = 0.0, cd11 = 0.0, cd21 = 0.0, cd12 = 0.0, cd22 = 0.0;
     if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
@@ -492,8 +505,53 @@ int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     if (!getFloatKey("CD2_1", cd21)) cd21 = 0.0;
     if (!getFloatKey("CD1_2", cd12)) cd12 = 0.0;
     if (!getFloatKey("CD2_2", cd22)) cd22 = 0.0;
-    return ::pixelToWorld(x, y, getCRVAL(1), getCRVAL(2), getCRPIX(1), getCRPIX(2), getCDELT(1),
-                          getCDELT(2), rotation, cd11, cd21, cd12, cd22, projectionCode, lon, lat);
+    double crval1 = getCRVAL(1), crval2 = getCRVAL(2), cdelt1 = getCDELT(1), cdelt2 = getCDELT(2);
+    // A PC matrix scaled by the increments, where there is no CD matrix.
+    if (cd11 == 0.0 && cd21 == 0.0 && cd12 == 0.0 && cd22 == 0.0 &&
+        (findCard("PC1_1") || findCard("PC1_2") || findCard("PC2_1") || findCard("PC2_2"))) {
+        double pc11 = 1.0, pc12 = 0.0, pc21 = 0.0, pc22 = 1.0;
+        getFloatKey("PC1_1", pc11);
+        getFloatKey("PC1_2", pc12);
+        getFloatKey("PC2_1", pc21);
+        getFloatKey("PC2_2", pc22);
+        cd11 = cdelt1 * pc11;
+        cd12 = cdelt1 * pc12;
+        cd21 = cdelt2 * pc21;
+        cd22 = cdelt2 * pc22;
+    }
+    const Projection p = findProjection(projectionCode);
+    const bool projected = p != ProjUnknown && p != ProjCAR;
+    // The projections work in degrees: rows of the matrix, increments and
+    // reference values of an axis in another angle unit are converted.
+    double u1 = projected ? angleUnitDegrees(1) : 1.0, u2 = projected ? angleUnitDegrees(2) : 1.0;
+    if (u1 <= 0.0 || u2 <= 0.0) u1 = u2 = 1.0;
+    crval1 *= u1;
+    cdelt1 *= u1;
+    cd11 *= u1;
+    cd12 *= u1;
+    crval2 *= u2;
+    cdelt2 *= u2;
+    cd21 *= u2;
+    cd22 *= u2;
+    int status = ::pixelToWorld(x, y, crval1, crval2, getCRPIX(1), getCRPIX(2), cdelt1, cdelt2,
+                                rotation, cd11, cd21, cd12, cd22, projectionCode, lon, lat);
+    if (status == 1 && (p == ProjTAN || p == ProjTNX)) {
+        // The gnomonic formulas hold for every finite position; only the
+        // point 90 degrees away has none.
+        double X = lon - crval1, Y = lat - crval2;
+        const double a0 = crval1 * kDegToRad, d0 = crval2 * kDegToRad;
+        double alpha = 0.0, delta = 0.0;
+        if (std::cos(d0) - Y * kDegToRad * std::sin(d0) != 0.0 &&
+            deproject(p, X * kDegToRad, Y * kDegToRad, a0, d0, crval2, cdelt1, cdelt2,
+                      rotation * kDegToRad, kExactAngles, false, alpha, delta)) {
+            lon = wrapLongitude(alpha, a0) * kRadToDeg;
+            lat = delta * kRadToDeg;
+            status = 0;
+        }
+    }
+    lon /= u1;
+    lat /= u2;
+    return status;
 }
 
 int Fits::worldToPixel(double lon, double lat, double &x, double &y) const {

@@ -121,35 +121,103 @@ void moveCardsTo(Fits &f, txint64 position, const char *const *keys, int nkeys) 
         std::memcpy(f.headerText + txint64(c) * kCard, cards[c].data(), kCard);
 }
 
+// Whether a card gives an axis a type or a place in the CD or PC matrix
+// (also of an alternate description): what makes it an axis of the world
+// coordinates, not only a reference value left behind by a cut.
+bool describesAxis(const char *card) {
+    return std::memcmp(card, "CTYPE", 5) == 0 ||
+           (std::memcmp(card, "CD", 2) == 0 && card[2] >= '1' && card[2] <= '9') ||
+           (std::memcmp(card, "PC", 2) == 0 && card[2] >= '1' && card[2] <= '9');
+}
+
+// The world-coordinate cards a header keeps in a written file, up to axis
+// `limit`: every axis up to NAXIS or the declared WCSAXES, and beyond them
+// every axis that a type or matrix card describes (a frequency and a Stokes
+// axis kept with a 2-D cut-out, the second axis of a 1-D spectrum). Cards
+// of other axes beyond NAXIS (reference values that a cut or a collapse
+// left for an axis the array no longer has) are not written. When kept
+// axes go beyond NAXIS and no WCSAXES declares them, `added` receives the
+// cards that do, for the place `position`: WCSAXES, the empty (linear) type
+// that FITS gives an axis without CTYPE, and CRPIX and CRVAL where they are
+// missing (for an axis of the data the 1 that this program reads for a
+// missing key, beyond NAXIS the 0 that FITS gives it).
+int keptWorldAxes(const Fits &f, txint64 first, txint64 end, std::vector<std::string> &added,
+                  txint64 &position) {
+    int axes = 0, declared = 0;
+    f.getIntKey("NAXIS", axes);
+    if (f.getIntKey("WCSAXES", declared)) return std::max(axes, declared);
+    int described = 0;
+    txint64 firstWorld = -1, afterStructure = first;
+    for (txint64 c = first; c < end; ++c) {
+        const char *card = f.headerText + c * kCard;
+        const int axis = c > 0 ? worldCardAxis(card) : 0;
+        if (axis > 0 && firstWorld < 0) firstWorld = c;
+        if (axis > 0 && describesAxis(card)) described = std::max(described, axis);
+        // The new cards follow the mandatory cards of the unit.
+        if (Fits::cardHasKey(card, "BITPIX") || std::memcmp(card, "NAXIS", 5) == 0 ||
+            Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT"))
+            afterStructure = c + 1;
+    }
+    if (described <= axes) return axes;
+    position = std::max(firstWorld, afterStructure);
+    char card[kCard + 1];
+    std::snprintf(card, sizeof card, "WCSAXES = %20d / number of world coordinate axes",
+                  described);
+    added.push_back(paddedCard(card));
+    for (int i = 1; i <= described; ++i) {
+        const std::string type = "CTYPE" + std::to_string(i);
+        if (!f.findCard(type.c_str())) {
+            std::snprintf(card, sizeof card, "%-8s= ''", type.c_str());
+            added.push_back(paddedCard(card));
+        }
+        for (const char *prefix : {"CRPIX", "CRVAL"}) {
+            const std::string key = prefix + std::to_string(i);
+            if (f.findCard(key.c_str())) continue;
+            std::snprintf(card, sizeof card, "%-8s= %20s", key.c_str(), i <= axes ? "1.0" : "0.0");
+            added.push_back(paddedCard(card));
+        }
+    }
+    return described;
+}
+
 // Writes cards first .. end of the header, with every card that carries
 // one of `dropped` written as a blank card instead. The array's own header
 // is not changed: cards that belong to the other kind of HDU (PCOUNT and
 // GCOUNT of an extension in a primary header, EXTEND of a primary header
-// in an extension) stay in memory but never make the file invalid.
+// in an extension) stay in memory but never make the file invalid, and so
+// do world-coordinate cards of axes the file does not keep (above). The
+// written header takes one more block when the declaring cards do not fit
+// in its blank cards after END.
 bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
                        std::initializer_list<const char *> dropped) {
     static const std::string blank(kCard, ' ');
+    constexpr txint64 cardsPerBlock = kBlock / kCard;
     const txint64 cards = f.headerLength / kCard;
-    // World-coordinate cards of axes the array does not have (the fourth
-    // axis of a file whose first cube was read, the collapsed axis of a
-    // collapsed image) make FITS verifiers complain; they are written as
-    // blank cards unless WCSAXES declares those axes.
-    int worldAxes = 0;
-    f.getIntKey("NAXIS", worldAxes);
-    int declared = 0;
-    if (f.getIntKey("WCSAXES", declared)) worldAxes = std::max(worldAxes, declared);
-    txint64 runStart = first;
+    const txint64 end = f.findEndCard();
+    txint64 position = -1;
+    std::vector<std::string> added;
+    const int worldAxes = end >= 0 ? keptWorldAxes(f, first, end, added, position) : 999;
+    std::string out;
+    out.reserve(static_cast<size_t>((cards - first) * kCard + kBlock));
     for (txint64 c = first; c < cards; ++c) {
         const char *card = f.headerText + c * kCard;
+        if (c == position)
+            for (const std::string &a : added) out += a;
         bool drop = c > 0 && worldCardAxis(card) > worldAxes;
         for (const char *key : dropped) drop = drop || Fits::cardHasKey(card, key);
-        if (!drop) continue;
-        if (!writeAll(stream, f.headerText + runStart * kCard, (c - runStart) * kCard) ||
-            !writeAll(stream, blank.data(), kCard))
-            return false;
-        runStart = c + 1;
+        out.append(drop ? blank.data() : card, kCard);
     }
-    return writeAll(stream, f.headerText + runStart * kCard, (cards - runStart) * kCard);
+    if (!added.empty()) {
+        // The blank cards after END make room, else the header grows to
+        // the next whole block (the first card of an extension, written
+        // apart, counts with the rest).
+        const txint64 spare = std::min<txint64>(cards - 1 - end, txint64(added.size()));
+        out.resize(out.size() - static_cast<size_t>(spare * kCard));
+        const txint64 written = txint64(out.size()) / kCard + first;
+        const txint64 whole = (written + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
+        out.resize(static_cast<size_t>((whole - first) * kCard), ' ');
+    }
+    return writeAll(stream, out.data(), txint64(out.size()));
 }
 
 // ---- BMP -----------------------------------------------------------------------

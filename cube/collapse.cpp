@@ -144,6 +144,13 @@ void rewriteHeader(Fits &result, const Fits &in, int code) {
     // later one.
     for (size_t k = 0; k < p.moveCount; ++k) {
         const cardMove &m = p.moves[k];
+        // An axis the input lacks (the third of an image) has no keys to
+        // move: the card they would fill describes no axis of the result,
+        // and a written file would declare an axis that is not there.
+        if (m.from > in.naxis[0]) {
+            result.deleteKey(m.to);
+            continue;
+        }
         switch (m.kind) {
         case 'p':
             result.setFloatKey(m.to, in.getCRPIX(m.from));

@@ -105,6 +105,53 @@ bool equatorial(const Fits &f) {
     return f.getStringKey("CTYPE1", ctype) && ctype.compare(0, 2, "RA") == 0;
 }
 
+// Whether the first axis is a solar longitude that runs from -180 to 180
+// degrees: helioprojective (HPLN) and Stonyhurst heliographic (HGLN).
+bool halfTurnLongitude(const Fits &f) {
+    txString ctype;
+    return f.getStringKey("CTYPE1", ctype) &&
+           (ctype.compare(0, 4, "HPLN") == 0 || ctype.compare(0, 4, "HGLN") == 0);
+}
+
+// One world value in an angle unit other than the degree, with the digits
+// that resolve a thousandth of an arcsecond and the unit's sign or name.
+QString angleText(double value, double degreesPerUnit, const txString &unit) {
+    int digits = 0;
+    for (double resolution = degreesPerUnit * 3600.0 * 1000.0; resolution > 1.0 && digits < 12;
+         resolution /= 10.0)
+        ++digits;
+    const txString u = unit.stripWhiteSpace();
+    const char *label = u == "arcsec" ? "\"" : u == "arcmin" ? "'" : nullptr;
+    if (label) return printed("%.*f%s", digits, value, label);
+    return printed("%.*f %s", digits, value, u.c_str());
+}
+
+// The world text of the pixel whose world values pixelToWorld gave (in the
+// units of CUNIT1 and CUNIT2) with `status`.
+QString worldText(const Fits &f, int status, double w1, double w2) {
+    const double u1 = f.angleUnitDegrees(1), u2 = f.angleUnitDegrees(2);
+    // Angles in arcseconds, arcminutes ... are shown in that unit.
+    const bool otherAngles = u1 > 0 && u2 > 0 && (u1 != 1.0 || u2 != 1.0);
+    txString unit1, unit2;
+    f.getStringKey("CUNIT1", unit1);
+    f.getStringKey("CUNIT2", unit2);
+    const bool celestial = f.projectionCode[0] == '-';
+    if (!celestial) {
+        // A linear system: the values as they are, never wrapped.
+        if (otherAngles)
+            return angleText(w1, u1, unit1) + QLatin1Char(' ') + angleText(w2, u2, unit2);
+        return printed("%f %f", w1, w2);
+    }
+    // A position outside its projection has no sky coordinates.
+    if (status != 0) return QString();
+    if (equatorial(f) && u1 > 0 && u2 > 0) return equatorialText(w1 * u1, w2 * u2);
+    if (halfTurnLongitude(f) && u1 > 0) w1 = std::remainder(w1 * u1, 360.0) / u1;
+    if (otherAngles)
+        return angleText(w1, u1, unit1) + QLatin1Char(' ') + angleText(w2, u2, unit2);
+    if (halfTurnLongitude(f)) return printed("%.6f %+.6f", w1, w2);
+    return degreesText(w1, w2);
+}
+
 } // namespace
 
 int ZenViewingTools::chooseFontSize(int width) {
@@ -251,11 +298,8 @@ void ZenViewingTools::updatePositionInfo(int x, int y) {
         }
         if (f->hasWcs()) {
             double w1 = 0, w2 = 0;
-            f->pixelToWorld(x, y, w1, w2); // the values are shown whatever the status
-            if (f->projectionCode[0] != '-')
-                world = printed("%f %f", w1, w2);
-            else
-                world = equatorial(*f) ? equatorialText(w1, w2) : degreesText(w1, w2);
+            const int status = f->pixelToWorld(x, y, w1, w2);
+            world = worldText(*f, status, w1, w2);
         }
     }
     positionLabel->setText(position);

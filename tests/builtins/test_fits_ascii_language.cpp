@@ -274,7 +274,12 @@ TEST_F(AsciiTableLanguage, RowsBeyondTheFileAreRefusedAtOnce) {
                 dir_, "f = \"" + file + "\"\nx = " + call + "\nprint 1+1\n");
             const std::string what = std::string(ascii ? "TABLE " : "BINTABLE ") + call;
             EXPECT_EQ(run.status, 0) << what << "\n" << run.output;
-            EXPECT_NE(run.output.find("Premature end of data\n"), std::string::npos)
+            // The line names the file, the HDU and how much of the rows
+            // the file holds: none.
+            EXPECT_NE(run.output.find("file " + file + ", HDU 1: the header promises "),
+                      std::string::npos)
+                << what << "\n" << run.output;
+            EXPECT_NE(run.output.find(" bytes of data, the file holds 0\n"), std::string::npos)
                 << what << "\n" << run.output;
             EXPECT_NE(run.output.find(name + ": \nError processing function.\n2\n"),
                       std::string::npos)

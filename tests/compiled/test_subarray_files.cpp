@@ -72,6 +72,14 @@ for name, src, cut, axes in cases:
     ref = WCS(src.header)
     ref = ref.sub(axes) if axes else ref.slice(cut)
     got = WCS(out.header)
+    frequency = True
+    if name == 'plane':
+        # The plane keeps the cube's frequency axis as a third world axis
+        # of one pixel, at the frequency of the plane cut.
+        frequency = got.naxis == 3 and np.isclose(
+            got.all_pix2world([[0.0, 0.0, 0.0]], 0)[0][2],
+            WCS(src.header).all_pix2world([[0.0, 0.0, 3.0]], 0)[0][2], rtol=0, atol=1e-3)
+        got = got.sub([1, 2])
     n = out.data.shape[-1]
     same = {'data': np.array_equal(out.data, src.data[cut]),
             'axes': got.naxis == ref.naxis and out.header['NAXIS'] == out.data.ndim,
@@ -80,7 +88,8 @@ for name, src, cut, axes in cases:
             'keys': all(out.header.get(k) == src.header[k]
                         for k in ('BUNIT', 'OBJECT', 'EXPTIME') if k in src.header),
             'history': list(out.header.get('HISTORY', [])) ==
-                       list(src.header.get('HISTORY', []))}
+                       list(src.header.get('HISTORY', [])),
+            'frequency': frequency}
     print(name, ' '.join(k for k, v in same.items() if not v) or 'ok')
 )PY";
 

@@ -306,7 +306,13 @@ TEST(AsciiTableFile, RowsBeyondTheFileAreRefusedBeforeAllocating) {
         Fits t;
         CapturedConsole console;
         EXPECT_FALSE(t.ReadFits(path.c_str(), 1, 0, 0, 0, 0, 0, 0)) << c.xtension;
-        EXPECT_EQ(console.texts(), QStringList{"Premature end of data"}) << c.xtension;
+        // One line: the file, the HDU, the rows' bytes and none held.
+        ASSERT_EQ(console.texts().size(), 1) << c.xtension;
+        const QString line = console.texts().front();
+        EXPECT_TRUE(line.startsWith(QString::fromStdString("file " + path +
+                                                           ", HDU 1: the header promises ")) &&
+                    line.endsWith(QStringLiteral(" bytes of data, the file holds 0")))
+            << line.toStdString();
         // The header's row count is read in 64 bits, not cut to 2^31 - 1.
         Fits header;
         ASSERT_TRUE(header.openFile(path.c_str()));

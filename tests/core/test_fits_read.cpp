@@ -263,11 +263,14 @@ TEST(FitsReadDamaged, EachGivesItsMessageAndFalse) {
         {"missing.fits", "Could not open file for reading"},
         {"no_simple.fits", "Specified file is not in valid fits format!"},
         {"cut_header.fits", "Premature end of fits header!"},
-        {"cut_data.fits", "Premature end of data"},
-        {"cut_data_gz.fits", "Premature end of data"},
+        // The data the header promises and what the file holds of them.
+        {"cut_data.fits", ", HDU 0: the header promises 40000 bytes of data, the file holds 1000"},
+        {"cut_data_gz.fits",
+         ", HDU 0: the header promises 40000 bytes of data, the file holds 1000"},
         {"bitpix12.fits", "Unsupported BITPIX value 12"},
         {"naxis1_negative.fits", "Invalid NAXIS1 value -5"},
-        {"huge_claim.fits", "Premature end of data"},
+        {"huge_claim.fits", ", HDU 0: the header promises 80000000000 bytes of data, the file "
+                            "holds 1048320"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
@@ -294,7 +297,8 @@ TEST(FitsReadDamaged, AHugeClaimIsRefusedBeforeAllocating) {
         EXPECT_FALSE(f.readPlane(1));
     }
     EXPECT_LT(peakResidentKb() - before, 50 * 1024);
-    EXPECT_TRUE(saw(console, "Could only read 131040 elements."));
+    EXPECT_TRUE(saw(console, "huge_claim.fits, HDU 0: the header promises 80000000000 bytes of "
+                             "data, the file holds 1048320"));
 }
 
 TEST(FitsReadDamaged, FailedReadsLeaveNoOpenFiles) {
@@ -499,7 +503,7 @@ TEST(FitsReadHdu, LargePlainFilesAreReadInParallelPieces) {
     events.clear();
     Fits cut;
     EXPECT_FALSE(cut.ReadFits(image.c_str()));
-    EXPECT_TRUE(saw(console, "Premature end of data"));
+    EXPECT_TRUE(saw(console, ", HDU 0: the header promises "));
     EXPECT_TRUE(events.empty());
     QObject::disconnect(&davave_thread::instance(), &davave_thread::davaveProgress, nullptr,
                         nullptr);

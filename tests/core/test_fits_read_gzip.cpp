@@ -137,7 +137,11 @@ TEST_F(GzipLargeRead, TruncatedStreamReportsShortData) {
     Fits g;
     EXPECT_FALSE(g.ReadFits(gz.c_str()));
     const QString text = console.texts().join("");
-    EXPECT_TRUE(text.contains("Premature end of data")) << text.toStdString();
+    // The stream is inflated to its end to say how much of the data it holds.
+    EXPECT_TRUE(text.contains(QString::fromStdString("file " + gz + ", HDU 0: the header promises "
+                                                     "4000000 bytes of data, the file holds "
+                                                     "3400320")))
+        << text.toStdString();
     EXPECT_EQ(g.gzHandle, nullptr);
 }
 

@@ -449,6 +449,49 @@ TEST(FitsWrite, PrimaryFollowedByImageExtensions) {
     for (const char *s : {"", ".0", ".1", ".2"}) std::remove((path + s).c_str());
 }
 
+// World cards of axes beyond NAXIS are written as the array holds them,
+// with WCSAXES and the CTYPE, CRPIX and CRVAL cards the declaration needs
+// in front: the header takes them in its blank cards after END or grows by
+// a block when END is the block's last card, in a primary HDU and in an
+// extension alike.
+TEST(FitsWrite, WorldCardsBeyondNaxisAreDeclaredAtEveryHeaderFill) {
+    std::string program = "import re\nbad = []\n";
+    std::vector<std::string> files;
+    for (int fill = 20; fill <= 34; ++fill) {
+        Fits a;
+        ASSERT_TRUE(a.create(5, 4, Fits::R4));
+        fillPattern(a);
+        ASSERT_TRUE(a.setStringKey("CTYPE1", "RA---TAN"));
+        ASSERT_TRUE(a.setStringKey("CTYPE2", "DEC--TAN"));
+        ASSERT_TRUE(a.setFloatKey("CRVAL3", 1.4e9));
+        ASSERT_TRUE(a.setFloatKey("CDELT3", 2.0e7));
+        ASSERT_TRUE(a.setStringKey("CTYPE4", "STOKES"));
+        for (int k = 0; k < fill; ++k)
+            ASSERT_TRUE(a.insertCard(("COMMENT filler " + std::to_string(k)).c_str()));
+        const std::string primary = tempPath("beyond_p" + std::to_string(fill) + ".fits");
+        const std::string extension = tempPath("beyond_e" + std::to_string(fill) + ".fits");
+        std::remove(extension.c_str());
+        ASSERT_TRUE(a.WriteFITS(primary.c_str()));
+        ASSERT_TRUE(a.writeImageExtension(extension.c_str()));
+        // The declaration is the file's; the array's own header has none.
+        EXPECT_EQ(a.findCard("WCSAXES"), nullptr);
+        for (const std::string &file : {primary, extension}) {
+            EXPECT_TRUE(fitsverifyOk(file, false)) << fill << runCommand("fitsverify " + file);
+            files.push_back(file);
+            program += "with fits.open('" + file + "') as hl:\n"
+                       "    hd, shape = hl[-1].header, hl[-1].data.shape\n"
+                       "got = [hd.get(k) for k in ('WCSAXES', 'CTYPE1', 'CTYPE3', "
+                       "'CRVAL3', 'CDELT3', 'CTYPE4', 'CRPIX4', 'CRVAL4')]\n"
+                       "if got != [4, 'RA---TAN', '', 1.4e9, 2.0e7, 'STOKES', 0.0, 0.0] or "
+                       "shape != (4, 5) or "
+                       "len([c for c in hd['COMMENT'] if c.startswith('filler')]) != " +
+                       std::to_string(fill) + ":\n    bad.append(('" + file + "', got))\n";
+        }
+    }
+    EXPECT_EQ(runPython(program + "print(bad)\n"), "[]\n");
+    for (const std::string &file : files) std::remove(file.c_str());
+}
+
 TEST(FitsWrite, ExtensionToNewFileStartsWithMinimalPrimary) {
     const std::string path = tempPath("new_ext.fits");
     std::remove(path.c_str());

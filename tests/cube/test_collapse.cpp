@@ -322,14 +322,18 @@ TEST(CollapseHeaders, CardsFollowTheRemainingAxes) {
     EXPECT_EQ(text(r, "CTYPE1"), "WAVE");
     EXPECT_EQ(number(r, "CDELT1"), 1.5);
     EXPECT_TRUE(std::isnan(number(r, "CRPIX2")));
-    // An image without third-axis cards, code 1: the cards of value 1 and
-    // empty texts.
+    // An image, code 1: its second axis becomes the first; the image has
+    // no third axis to fill the second, so the second has no cards.
     Fits image;
     ASSERT_TRUE(image.create(4, 3, Fits::R4));
+    image.setFloatKey("CRPIX2", 7.0);
+    image.setStringKey("CTYPE2", "LINEAR");
     ASSERT_TRUE(collapse_avg(r, image, 1));
-    EXPECT_EQ(number(r, "CRPIX2"), 1.0);
-    EXPECT_EQ(number(r, "CDELT2"), 1.0);
-    EXPECT_EQ(text(r, "CTYPE2"), "");
+    EXPECT_EQ(number(r, "CRPIX1"), 7.0);
+    EXPECT_EQ(text(r, "CTYPE1"), "LINEAR");
+    for (const char *key : {"CRPIX2", "CRVAL2", "CDELT2"}) EXPECT_TRUE(std::isnan(number(r, key))) << key;
+    EXPECT_EQ(text(r, "CTYPE2"), "<none>");
+    EXPECT_EQ(text(r, "CUNIT2"), "<none>");
     // The first axis's CD1_1 stays for code 2.
     image.setFloatKey("CD1_1", 0.5);
     ASSERT_TRUE(collapse_avg(r, image, 2));

@@ -42,8 +42,8 @@ fits.PrimaryHDU(np.ones((3, 4), dtype=np.float32), header=img).writeto(d + '/img
         script += std::string("r = collapse(c, ") + code + ")\nwritefits \"@/r" + code + ".fits\", r\n";
     script += "r = avg(img, /x)\nwritefits \"@/i1.fits\", r\nr = total(img, /y)\nwritefits \"@/i2.fits\", r\n";
     EXPECT_EQ(consoleLinesIn(dir, {"c", "img"}, script), Lines{});
-    for (const char *code : {"1", "2", "3", "12", "13", "23"}) {
-        const std::string file = dir + "/r" + code + ".fits";
+    for (const char *code : {"1", "2", "3", "12", "13", "23", "i1", "i2"}) {
+        const std::string file = dir + (code[0] == 'i' ? "/" : "/r") + code + ".fits";
         EXPECT_EQ(std::system((ZZ_FITSVERIFY " -q " + file + " > /dev/null 2>&1").c_str()), 0) << file;
     }
     // The expectation: the input's cards, then the sets and the deletions
@@ -85,10 +85,10 @@ for code in (1, 2, 3, 12, 13, 23):
         bad.append('code %d: BITPIX %s, scaling or OBJECT' % (code, h['BITPIX']))
     if fits.getdata(d + '/r%d.fits' % code).shape != shape[code]:
         bad.append('code %d: shape' % code)
-# The collapsed axis of an image has no cards in the written 1-D file:
-# world coordinates of an axis the array lacks are invalid there.
+# The collapsed axis of an image has no cards in the written 1-D file: the
+# image has no third axis to fill the result's second.
 i1 = fits.getheader(d + '/i1.fits')
-if any(k in i1 for k in ('CRPIX2', 'CRVAL2', 'CDELT2', 'CTYPE2', 'CUNIT2')):
+if any(k in i1 for k in ('CRPIX2', 'CRVAL2', 'CDELT2', 'CTYPE2', 'CUNIT2', 'WCSAXES')):
     bad.append('image code 1: %s' % i1)
 if fits.getheader(d + '/i2.fits').get('CD1_1') != 0.5:
     bad.append('image code 2 lost CD1_1')

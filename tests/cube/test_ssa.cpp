@@ -202,7 +202,10 @@ TEST(Ssa, TruncatedFileFailsAfterTheFramesBefore) {
     EXPECT_FALSE(ok);
     ASSERT_GE(t.size(), 4);
     EXPECT_TRUE(t[2].startsWith("Reading image no.     3"));
-    EXPECT_TRUE(t[3].startsWith("Could only read"));
+    EXPECT_EQ(t[3].toStdString(), "file " + file + ", HDU 0: the header promises " +
+                                      std::to_string(32 * 32 * 4 * 10) +
+                                      " bytes of data, the file holds " +
+                                      std::to_string(32 * 32 * 4 * 3 + 100));
 }
 
 // ---- Statistics and selected sums --------------------------------------------------

@@ -131,7 +131,9 @@ TEST(SsaConsole, CubeFileAndCubeInMemory) {
     const Lines want = readingLines(frShifts) + Lines{"32", "32", "   100", "     0", "34"} +
                        readingLines(frShifts) + Lines{"     0"} +
                        readingLines({{2, 2}, {-1, 2}}) +
-                       Lines{"Could only read 25 elements.", "Premature end of data"} +
+                       Lines{"file " + at("cut.fits") + ", HDU 0: the header promises " +
+                             std::to_string(64 * 64 * 4 * 5) +
+                             " bytes of data, the file holds " + std::to_string(64 * 64 * 4 * 2 + 100)} +
                        failed("ssa");
     EXPECT_EQ(got, want);
     EXPECT_EQ(fitsverify(at("s.fits")), "verification OK");

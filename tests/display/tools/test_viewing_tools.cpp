@@ -391,6 +391,151 @@ hd['CDELT1'] = -0.001; hd['CDELT2'] = 0.001)"});
         << text.toStdString();
 }
 
+// Maps whose angles are in arcseconds or arcminutes read in that unit,
+// labelled, never wrapped as if they were degrees: helioprojective maps
+// (sunpy's AIA test map, a PC-matrix map of the whole disc), a galactic map
+// in arcminutes, a linear system in arcseconds; an equatorial map in
+// arcminutes still reads in hours and degrees. Every value equals astropy's
+// pixel_to_world at the corners and the centre within 0.01".
+TEST(ViewingTools, ArcsecondAndArcminuteMapsReadInTheirUnitAsAstropy) {
+    gui::windowHarness h;
+    struct Map {
+        const char *name;
+        const char *header;
+        int n1, n2;
+        char unit;       // '"' arcseconds, '\'' arcminutes, 'd' degrees, 'h' hours and degrees
+        bool halfTurn;   // longitude from -180 to 180 degrees
+        bool projected;  // astropy converts it (else the linear values)
+    };
+    const std::vector<Map> maps = {
+        {"aia",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((128, 128), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'HPLN-TAN'; hd['CTYPE2'] = 'HPLT-TAN'; hd['CUNIT1'] = 'arcsec'; hd['CUNIT2'] = 'arcsec'
+hd['CRPIX1'] = 64.5; hd['CRPIX2'] = 64.5; hd['CRVAL1'] = -4.532172209851069; hd['CRVAL2'] = 2.865574805180813
+hd['CDELT1'] = 19.183648; hd['CDELT2'] = 19.183648; hd['CROTA2'] = 0.019413)",
+         128, 128, '"', true, true},
+        {"disc",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((300, 400), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'HPLN-TAN'; hd['CTYPE2'] = 'HPLT-TAN'; hd['CUNIT1'] = 'arcsec'; hd['CUNIT2'] = 'arcsec'
+hd['CRPIX1'] = 200.5; hd['CRPIX2'] = 150.5; hd['CRVAL1'] = 0.0; hd['CRVAL2'] = 0.0
+hd['CDELT1'] = 6.0; hd['CDELT2'] = 6.0
+c, s = np.cos(np.radians(2.5)), np.sin(np.radians(2.5))
+hd['PC1_1'] = c; hd['PC1_2'] = -s; hd['PC2_1'] = s; hd['PC2_2'] = c)",
+         400, 300, '"', true, true},
+        {"galarcmin",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((60, 80), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'GLON-TAN'; hd['CTYPE2'] = 'GLAT-TAN'; hd['CUNIT1'] = 'arcmin'; hd['CUNIT2'] = 'arcmin'
+hd['CRPIX1'] = 40.0; hd['CRPIX2'] = 30.0; hd['CRVAL1'] = 6.0; hd['CRVAL2'] = -30.0
+hd['CDELT1'] = -0.5; hd['CDELT2'] = 0.5)",
+         80, 60, '\'', false, true},
+        {"raarcmin",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((50, 40), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'RA---TAN'; hd['CTYPE2'] = 'DEC--TAN'; hd['CUNIT1'] = 'arcmin'; hd['CUNIT2'] = 'arcmin'
+hd['CRPIX1'] = 20.0; hd['CRPIX2'] = 25.0; hd['CRVAL1'] = 9000.0; hd['CRVAL2'] = 1200.0
+hd['CD1_1'] = -0.2; hd['CD2_2'] = 0.2; hd['CD1_2'] = 0.01; hd['CD2_1'] = 0.0)",
+         40, 50, 'h', false, true},
+        // A wide gnomonic map: its corners lie more than a radian from the
+        // reference point, where the projection still holds.
+        {"widetan",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((300, 300), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'GLON-TAN'; hd['CTYPE2'] = 'GLAT-TAN'
+hd['CRPIX1'] = 150.5; hd['CRPIX2'] = 150.5; hd['CRVAL1'] = 30.0; hd['CRVAL2'] = 20.0
+hd['CDELT1'] = -0.5; hd['CDELT2'] = 0.5)",
+         300, 300, 'd', false, true},
+        {"solarx",
+         R"(
+hdu = fits.PrimaryHDU(np.zeros((30, 20), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'SOLARX'; hd['CTYPE2'] = 'SOLARY'; hd['CUNIT1'] = 'arcsec'; hd['CUNIT2'] = 'arcsec'
+hd['CRPIX1'] = 10.0; hd['CRPIX2'] = 15.0; hd['CRVAL1'] = -850.0; hd['CRVAL2'] = 400.0
+hd['CDELT1'] = 2.5; hd['CDELT2'] = 2.5)",
+         20, 30, '"', false, false},
+    };
+    std::vector<std::pair<const char *, std::string>> files;
+    for (const Map &m : maps) files.push_back({m.name, m.header});
+    writeFixtures(files);
+
+    // astropy's world values in degrees (the file's units for the linear
+    // system) of every pixel asked for, 1-based.
+    std::string program = "import warnings\nwarnings.simplefilter('ignore')\n"
+                          "from astropy.wcs import WCS\nfrom astropy.io import fits\n";
+    auto pixels = [](const Map &m) {
+        return std::vector<std::pair<int, int>>{
+            {1, 1}, {m.n1, 1}, {1, m.n2}, {m.n1, m.n2}, {(m.n1 + 1) / 2, (m.n2 + 1) / 2}, {2, 2}};
+    };
+    for (const Map &m : maps)
+        for (auto [x, y] : pixels(m))
+            program += "w = WCS(fits.getheader('" + fixturePath(m.name) + "'))\n" +
+                       "v = w.pixel_to_world_values(" + std::to_string(x - 1) + ", " +
+                       std::to_string(y - 1) + ")\nprint(repr(float(v[0])), repr(float(v[1])))\n";
+    std::istringstream peer(runPython(program));
+
+    for (const Map &m : maps) {
+        load(h, m.name);
+        for (auto [x, y] : pixels(m)) {
+            double plon = 0, plat = 0;
+            ASSERT_TRUE(peer >> plon >> plat) << m.name;
+            const std::string text = readAt(h, x, y).world.toStdString();
+            const std::string where = std::string(m.name) + " (" + std::to_string(x) + ", " +
+                                      std::to_string(y) + "): " + text;
+            double lon = 0, lat = 0;
+            if (m.unit == 'h') {
+                int hh, mm, dd, dm;
+                double ss, ds;
+                char sign;
+                ASSERT_EQ(std::sscanf(text.c_str(), "%d:%d:%lf %c%d:%d:%lf", &hh, &mm, &ss, &sign,
+                                      &dd, &dm, &ds),
+                          7)
+                    << where;
+                // Hours and degrees to arcseconds, and astropy's degrees.
+                lon = (hh + mm / 60.0 + ss / 3600.0) * 15 * 3600;
+                lat = (sign == '-' ? -1 : 1) * (dd + dm / 60.0 + ds / 3600.0) * 3600;
+                plon *= 3600;
+                plat *= 3600;
+            } else if (m.unit == 'd') {
+                ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf", &lon, &lat), 2) << where;
+                EXPECT_TRUE(lon >= 0 && lon < 360) << where;
+                lon = (std::remainder(lon - plon, 360.0) + plon) * 3600;
+                lat *= 3600;
+                plon *= 3600;
+                plat *= 3600;
+            } else {
+                const std::string format = std::string("%lf") + m.unit + " %lf" + m.unit;
+                char rest = 0;
+                ASSERT_EQ(std::sscanf(text.c_str(), (format + "%c").c_str(), &lon, &lat, &rest), 2)
+                    << where;
+                const double toArcsec = m.unit == '"' ? 1.0 : 60.0;
+                lon *= toArcsec;
+                lat *= toArcsec;
+                if (m.projected) {
+                    if (m.halfTurn) plon = std::remainder(plon, 360.0);
+                    plon *= 3600;
+                    plat *= 3600;
+                    if (m.halfTurn) EXPECT_LE(std::fabs(lon), 180 * 3600.0) << where;
+                    else EXPECT_TRUE(lon >= 0 && lon < 360 * 3600.0) << where;
+                }
+            }
+            EXPECT_NEAR(lon, plon, 0.01) << where;
+            EXPECT_NEAR(lat, plat, 0.01) << where;
+        }
+    }
+    // The pixel of sunpy's AIA test map that read 236.896135 -1196.518595.
+    load(h, "aia");
+    EXPECT_EQ(readAt(h, 2, 2).world, QStringLiteral("-1203.090\" -1196.485\""));
+    QApplication::processEvents();
+    saveArtifact(picture(panel(h)), QStringLiteral("panel_arcsec.png"));
+}
+
 TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     gui::windowHarness h;
     writeFixtures({
