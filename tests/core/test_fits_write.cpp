@@ -476,7 +476,7 @@ TEST(FitsWrite, WorldCardsBeyondNaxisAreDeclaredAtEveryHeaderFill) {
         // The declaration is the file's; the array's own header has none.
         EXPECT_EQ(a.findCard("WCSAXES"), nullptr);
         for (const std::string &file : {primary, extension}) {
-            EXPECT_TRUE(fitsverifyOk(file, false)) << fill << runCommand("fitsverify " + file);
+            EXPECT_TRUE(fitsverifyOk(file, false)) << fill << runCommand(ZZ_FITSVERIFY " " + file);
             files.push_back(file);
             program += "with fits.open('" + file + "') as hl:\n"
                        "    hd, shape = hl[-1].header, hl[-1].data.shape\n"
