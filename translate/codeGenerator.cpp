@@ -13,6 +13,7 @@
 #include "davaveType.h"
 #include "interpreterMain.h"
 #include "txOutput.h"
+#include "variables.h"
 
 std::deque<translatedRoutine> translatedRoutines;
 codeGeneratorState generator;
@@ -53,6 +54,7 @@ void addTranslatedRoutine(int kind, int nargs, const txString &name, const txStr
     r.nargs = nargs;
     r.name = name;
     r.declaration = declaration;
+    r.idl = generator.idlFlag;
     r.sourceFile = generator.sourceFile;
     translatedRoutines.push_back(r);
 }
@@ -200,6 +202,12 @@ bool isKnownName(const txString &name) {
     return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
 }
 
+bool isPredefinedVariable(const txString &name) {
+    for (int32_t row = 0; row < globalVariableCount && row < variableSlotCount(); ++row)
+        if (variableName(row) == name) return true;
+    return false;
+}
+
 txString rangeArguments(const txString &text) {
     txString out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -332,7 +340,9 @@ bool splitConstantDeclaration(const txString &declaration, txString &name, txStr
 }
 
 parserText imaginaryTemporary(const txString &value) {
-    return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(" + value + "))");
+    // An integer-form literal (2i) is a real part as much as 2.5i is.
+    return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(static_cast<double>(" +
+                             value + ")))");
 }
 
 txString cppStringLiteral(const char *s) {
@@ -424,6 +434,10 @@ void writeCppFile(const txString &name, const txString &body) {
         text += "// The constants!\n";
         for (const txString &c : generator.constantDeclarations) text += c + ";\n";
         text += frameLines();
+        // The count of arguments the call passed, taken before anything else
+        // runs (an interpreted routine has it as nparams).
+        if (record && generator.knownNames.contains("nparams"))
+            text += "\tnparams = davaveArgumentCount(" + txString::number(record->nargs) + ");\n";
         if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
         text += "try {\n";
         // Each statement at routine level ends as the interpreter's do:
