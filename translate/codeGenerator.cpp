@@ -340,9 +340,7 @@ bool splitConstantDeclaration(const txString &declaration, txString &name, txStr
 }
 
 parserText imaginaryTemporary(const txString &value) {
-    // An integer-form literal (2i) is a real part as much as 2.5i is.
-    return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(static_cast<double>(" +
-                             value + ")))");
+    return constantTemporary("davaveFunction_complex(davaveType(0.0), davaveType(" + value + "))");
 }
 
 txString cppStringLiteral(const char *s) {
@@ -436,7 +434,7 @@ void writeCppFile(const txString &name, const txString &body) {
         text += frameLines();
         // The count of arguments the call passed, taken before anything else
         // runs (an interpreted routine has it as nparams).
-        if (record && generator.knownNames.contains("nparams"))
+        if (record && !generator.idlFlag && generator.knownNames.contains("nparams"))
             text += "\tnparams = davaveArgumentCount(" + txString::number(record->nargs) + ");\n";
         if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
         text += "try {\n";

@@ -9,12 +9,14 @@ namespace {
 
 int calls = 0;
 int passed = -1; // the count the last routine took on entry
+int secondType = -1; // the type the second slot had on entry
 
 // Stand-ins of a library's slot callers.
 void addSlots(davaveType *s, davaveType *r) {
     ++calls;
     passed = davaveArgumentCount(2);
-    *r = s[0] + s[1];
+    secondType = s[1].type;
+    *r = s[1].type == typeUnknown ? s[0] : s[0] + s[1];
     s[1] = davaveType(7); // a by-reference parameter changes its slot
 }
 void countCall(davaveType *, davaveType *) {
@@ -60,6 +62,7 @@ TEST_F(CompiledCalls, NameSelectsTheEntryAndTheCountIsTheRoutines) {
     const davaveType one = callCompiledFunction("add", 1, slots);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(passed, 1);
+    EXPECT_EQ(secondType, typeCon);
     EXPECT_EQ(one.lvalue, 4);
     // A routine called from nowhere that sets a count has its own count.
     EXPECT_EQ(davaveArgumentCount(3), 3);
@@ -90,6 +93,7 @@ TEST_F(CompiledCalls, NameSelectsTheEntryAndTheCountIsTheRoutines) {
     slots[1] = davaveType(9);
     callCompiledFunction("idladd", 1, slots);
     EXPECT_EQ(passed, 1);
+    EXPECT_EQ(secondType, typeUnknown);
     EXPECT_EQ(calls, 5);
 }
 

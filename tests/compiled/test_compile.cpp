@@ -143,10 +143,12 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
         "Compiled procedure addone",
         "Executing selfmade function # 0",
         "42",
-        "Executing selfmade procedure # 0", // calls twice directly
+        "Executing selfmade procedure # 0", // calls twice through the dispatcher
         "103",
-        // Compiled for one argument: two call nothing.
+        // Compiled for one argument: two are refused as the interpreter
+        // refuses them.
         "Executing selfmade function # 0",
+        "twice: Too many arguments - must be at most 1: x",
         "reset",
         "twice: Unknown function",
     };
@@ -264,21 +266,19 @@ TEST_F(CompileConsole, CompiledRoutinesRestoreTheCallersIndexBase) {
         << joined(failed);
 }
 
-// A routine that the C++ compiler refuses: one line names the routine and
-// the line of the user's file where the first error is, the compiler's own
-// text follows; nothing is registered.
-TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
+// A routine that the C++ compiler refuses (hand-written C++ here: a Davave
+// script's routines either compile or stop before the compiler): one line
+// names the routine, the compiler's own text follows; nothing is
+// registered.
+TEST_F(CompileConsole, CompilerErrorsNameTheRoutine) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    writeFile("m.davave",
-              "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n");
+    writeFile("m.cpp", "extern \"C\" davaveType usesmissing(davaveType x) {\n"
+                       "  return nosuchroutine(x);\n}\n");
     const std::vector<std::string> lines =
-        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+        run("compile \"m.cpp\", /c\nprint \"--after--\"\nz = usesmissing(1)\n");
     ASSERT_GE(lines.size(), 4u) << joined(lines);
     EXPECT_EQ(lines[0].rfind("g++ ", 0), 0u) << joined(lines);
-    EXPECT_EQ(
-        lines[1],
-        ">>> Failed compiling usesmissing: the C++ compiler's first error is at line 4 of m.davave")
-        << joined(lines);
+    EXPECT_EQ(lines[1].rfind(">>> Failed compiling usesmissing", 0), 0u) << joined(lines);
     const auto after = std::find(lines.begin(), lines.end(), "--after--");
     ASSERT_NE(after, lines.end()) << joined(lines);
     const std::string text = joined(std::vector<std::string>(lines.begin() + 2, after));
@@ -286,6 +286,30 @@ TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
     EXPECT_NE(text.find("nosuchroutine"), std::string::npos) << text;
     ASSERT_NE(after + 1, lines.end()) << joined(lines);
     EXPECT_EQ(after[1], "usesmissing: Unknown function") << joined(lines);
+}
+
+// A Davave routine calling a routine that does not exist says so when the
+// call runs, as the interpreter says it; a C++ word as a variable name or
+// exit stops the routine before the compiler.
+TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("m.davave",
+              "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n"
+              "function word, x {\n  class = x\n  word = class\n}\n"
+              "procedure leave, x {\n  print x\n  exit\n}\n");
+    const std::vector<std::string> lines =
+        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+    std::vector<std::string> kept;
+    for (const std::string &l : lines)
+        if (l.rfind("g++ ", 0) != 0 && l.rfind("Executing selfmade", 0) != 0) kept.push_back(l);
+    const std::vector<std::string> expected = {
+        "m.davave, line 7: word: the variable name class is not translated",
+        "m.davave, line 12: leave: exit is not translated",
+        "Compiled function usesmissing",
+        "--after--",
+        "nosuchroutine: Unknown function",
+    };
+    EXPECT_EQ(kept, expected) << joined(lines);
 }
 
 // A process as /proc shows it.
