@@ -915,6 +915,14 @@ const DifferentialCase callAndControlCases[] = {
      "function minus2, x, y {\n  m2 = x - -4\n  minus2 = m2 * 100 + (x - -(y))\n}\n",
      "print either(0, 0)\nprint either(0, 2)\nprint either(1.5, 0)\nprint found1(0)\n"
      "print found1(3)\nprint found1(2.5)\nhalf 3, 4\nprint area(2)\nprint minus2(1, 2)\n"},
+    // Fractions and rounding beyond 32 bits, integer-form imaginary
+    // literals, and a condition of the wrong kind said once.
+    {"LargeRealsImaginariesAndWrongConditions",
+     "function fr, x {\n  fr = frac(x)\n}\nfunction rd, x {\n  rd = round(x)\n}\n"
+     "function im, x, k {\n  im = x * 1i + 2i * k\n}\n"
+     "function cond1, s {\n  r = 0\n  if (s) { r = 1 }\n  cond1 = r\n}\n",
+     "print fr(3000000000.25)\nprint fr(-2147483658.0)\nprint rd(3000000000.75)\nprint rd(2.5)\n"
+     "print im(3, 3)\nprint cond1(\"abc\")\nprint cond1(2)\n"},
 };
 
 // The case by its name in test messages.
