@@ -335,6 +335,16 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
              const davaveType *owner) {
     const Kind l = kindOf(left), r = kindOf(right);
     if (l == kOther) refuseOperator(op, false);
+    if ((l == kCom && r == kMat) || (l == kMat && r == kCom)) {
+        // A complex number with an array, either way round: the
+        // interpreter's operator, which gives a new complex array (its
+        // refusal prints its own message).
+        conValue a = left.toConValue(), b = right.toConValue(), out{};
+        binaryOperator(out, a, opSymbol[op], b);
+        if (out.type == typeUnknown) refuse("");
+        result = davaveType(out);
+        return true;
+    }
     if (!supported(op, l, r)) refuse(refusalText(op, l, r));
 
     switch (l) {

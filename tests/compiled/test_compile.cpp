@@ -923,6 +923,13 @@ const DifferentialCase callAndControlCases[] = {
      "function cond1, s {\n  r = 0\n  if (s) { r = 1 }\n  cond1 = r\n}\n",
      "print fr(3000000000.25)\nprint fr(-2147483658.0)\nprint rd(3000000000.75)\nprint rd(2.5)\n"
      "print im(3, 3)\nprint cond1(\"abc\")\nprint cond1(2)\n"},
+    // A complex number with an array, either way round.
+    {"ComplexNumbersWithArrays",
+     "function cm, a {\n  b = a * complex(0.0, 2.0)\n  c = complex(0.0, 2.0) * a\n"
+     "  d = a + complex(0.0, 2.0)\n  e = complex(1.0, 1.0) - a\n  f = complex(0.0, 2.0) / a\n"
+     "  cm = total(imag(b)) * 1000 + total(imag(c)) * 100 + total(real(d)) + "
+     "total(real(e)) + total(imag(f))\n}\n",
+     "a = [1.0, 2.0, 4.0]\nprint cm(a)\nprint a, /values\n"},
 };
 
 // The case by its name in test messages.
