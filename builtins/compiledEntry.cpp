@@ -1,5 +1,9 @@
 #include "compiledEntry.h"
 
+#include <cctype>
+#include <initializer_list>
+#include <vector>
+
 #include "davaveType.h"
 #include "temporaries.h"
 
@@ -10,43 +14,101 @@ namespace {
 
 using slotCallerFunction = void (*)(davaveType *, davaveType *, int);
 
-// The record of that name compiled for count arguments, or for more when
-// its routine counts the arguments passed (a routine translated from IDL,
-// whose missing trailing parameters are undefined); null when there is
-// none or count is beyond the twenty slots.
+// The count of the call that is about to enter a routine translated from a
+// Davave script, which takes it as nparams; -1 when none is. A routine
+// translated from IDL gets the count from its slot caller instead.
+int pendingArgumentCount = -1;
+
+// The record of that name; null when there is none or count is beyond the
+// twenty slots.
 const compiledEntry *findEntry(const std::vector<compiledEntry> &table, const txString &name,
                                int count) {
     if (count < 0 || count >= compiledEntryPointCount) return nullptr;
     for (const compiledEntry &e : table)
-        if (e.name == name)
-            return e.argumentCount == count ||
-                           (count < e.argumentCount &&
-                            e.declaration.find("int _np = ") != std::string::npos)
-                       ? &e
-                       : nullptr;
+        if (e.name == name) return &e;
     return nullptr;
 }
 
-void callEntry(const compiledEntry &e, davaveType *args, int count, davaveType *result) {
+// The parameter names of a declaration "type name(davaveType &a, davaveType
+// &b)" joined by blanks, as the interpreter lists a routine's parameters.
+txString parameterList(const txString &declaration) {
+    txString out;
+    const size_t open = declaration.find('('), close = declaration.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close <= open) return out;
+    const txString inside = declaration.substr(open + 1, close - open - 1);
+    size_t start = 0;
+    while (start <= inside.size()) {
+        size_t end = inside.find(',', start);
+        if (end == std::string::npos) end = inside.size();
+        size_t last = end;
+        while (last > start && !(std::isalnum(static_cast<unsigned char>(inside[last - 1])) ||
+                                 inside[last - 1] == '_'))
+            --last;
+        size_t first = last;
+        while (first > start && (std::isalnum(static_cast<unsigned char>(inside[first - 1])) ||
+                                 inside[first - 1] == '_'))
+            --first;
+        if (last > first) out += (out.empty() ? "" : " ") + inside.substr(first, last - first);
+        start = end + 1;
+    }
+    return out;
+}
+
+void callEntry(const compiledEntry &e, int count, davaveType *args, davaveType *result) {
+    if (count > e.argumentCount) {
+        const txString message = e.name + ": Too many arguments - must be at most " +
+                                 txString::number(static_cast<long>(e.argumentCount)) + ": " +
+                                 parameterList(e.declaration) + "\n";
+        throw tooManyArguments(message.c_str());
+    }
     if (!e.moduleHandle || !e.entryPoints[e.argumentCount] || !e.slotCaller) {
         const txString message = ">>> " + e.name + ": its compiled library is not loaded.\n";
         throw davaveTypeException(message.c_str());
     }
+    // The parameters the call leaves out, as the interpreter sets them.
+    for (int k = count; k < e.argumentCount; ++k) args[k] = e.idl ? davaveType() : davaveType(0);
     try {
+        // The routine takes the count as its first act, before anything it
+        // does could start another call.
+        pendingArgumentCount = count;
         reinterpret_cast<slotCallerFunction>(e.slotCaller)(args, result, count);
     } catch (const davaveInterrupted &) {
+        pendingArgumentCount = -1;
         // The routines' frames are gone; the interpreter reports the
         // interrupt when the statement ends.
         *result = davaveType();
     }
+    pendingArgumentCount = -1;
 }
 
+// Slots for a call from compiled code: a copy of each argument, written
+// back after the call, as the interpreter writes back its variables.
+struct slotCopies {
+    explicit slotCopies(std::initializer_list<davaveType *> args) : pointers(args) {
+        for (size_t k = 0; k < pointers.size() && k < static_cast<size_t>(compiledEntryPointCount - 1); ++k)
+            slots[k] = *pointers[k];
+    }
+    void writeBack() {
+        for (size_t k = 0; k < pointers.size() && k < static_cast<size_t>(compiledEntryPointCount - 1); ++k)
+            *pointers[k] = slots[k];
+    }
+    int count() const { return static_cast<int>(pointers.size()); }
+    std::vector<davaveType *> pointers;
+    davaveType slots[compiledEntryPointCount - 1];
+};
+
 } // namespace
+
+int davaveArgumentCount(int declared) {
+    const int n = pendingArgumentCount;
+    pendingArgumentCount = -1;
+    return n < 0 ? declared : n;
+}
 
 davaveType callCompiledFunction(const txString &name, int count, davaveType *args) {
     davaveType result;
     if (const compiledEntry *e = findEntry(compiledFunctions, name, count))
-        callEntry(*e, args, count, &result);
+        callEntry(*e, count, args, &result);
     if (result.type == typeFits && result.fvalue) registerTempFits(result.fvalue);
     return result;
 }
@@ -54,7 +116,42 @@ davaveType callCompiledFunction(const txString &name, int count, davaveType *arg
 void callCompiledProcedure(const txString &name, int count, davaveType *args) {
     davaveType unused;
     if (const compiledEntry *e = findEntry(compiledProcedures, name, count))
-        callEntry(*e, args, count, &unused);
+        callEntry(*e, count, args, &unused);
+}
+
+namespace {
+
+// A call from compiled code of a routine that is no built-in: the same rules
+// as a call from the interpreter; a name that no compiled routine has is
+// reported as the interpreter reports it.
+[[noreturn]] void unknownRoutine(const char *name, bool function) {
+    const txString message = txString(name) + (function ? ": Unknown function\n" : ": Unknown procedure\n");
+    throw davaveTypeException(message.c_str());
+}
+
+bool hasEntry(const std::vector<compiledEntry> &table, const char *name) {
+    for (const compiledEntry &e : table)
+        if (e.name == name) return true;
+    return false;
+}
+
+} // namespace
+
+davaveType davaveCallFunction(const char *name, std::initializer_list<davaveType *> args) {
+    if (!hasEntry(compiledFunctions, name)) unknownRoutine(name, true);
+    slotCopies slots(args);
+    if (slots.count() >= compiledEntryPointCount) unknownRoutine(name, true);
+    davaveType result = callCompiledFunction(name, slots.count(), slots.slots);
+    slots.writeBack();
+    return result;
+}
+
+void davaveCallProcedure(const char *name, std::initializer_list<davaveType *> args) {
+    if (!hasEntry(compiledProcedures, name)) unknownRoutine(name, false);
+    slotCopies slots(args);
+    if (slots.count() >= compiledEntryPointCount) unknownRoutine(name, false);
+    callCompiledProcedure(name, slots.count(), slots.slots);
+    slots.writeBack();
 }
 
 void appendCompiledFunctionForTest(const char *name) {

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "davaveType.h"
 #include "txString.h"
-
-class davaveType;
 
 constexpr int compiledEntryPointCount = 21; // one per argument count 0 .. 20
 
@@ -28,15 +27,29 @@ struct compiledEntry {
     // void (davaveType *slots, davaveType *result, int count), count being
     // the number of arguments the call passed.
     void *slotCaller = nullptr;
+    // Translated from IDL: a parameter the call leaves out is undefined
+    // (IDL's optional trailing parameters), not 0 as in a Davave routine.
+    bool idl = false;
 };
 
 extern std::vector<compiledEntry> compiledFunctions;
 extern std::vector<compiledEntry> compiledProcedures;
 
-// Calls the compiled function of that name compiled for exactly count
-// arguments with args[0] .. args[count - 1]; a by-reference parameter works
-// on its slot. typeUnknown when there is none; an array result becomes an
-// interpreter temporary. Throws davaveTypeException when the entry's
+// A call with more arguments than the routine has parameters: the
+// interpreter's message is all that is said of it.
+struct tooManyArguments : davaveTypeException {
+    using davaveTypeException::davaveTypeException;
+};
+
+// Calls the compiled function of that name with args[0] .. args[count - 1],
+// as an interpreted routine is called: fewer arguments than parameters
+// leave the others 0 (undefined for a routine translated from IDL), and the
+// routine's nparams is the count passed; more arguments than parameters
+// make no call and throw "name: Too many arguments - must be at most N:
+// parameters". args must hold as many slots as the routine has parameters
+// (the dispatchers hand over twenty). A by-reference parameter works on its
+// slot. typeUnknown when there is no such function; an array result becomes
+// an interpreter temporary. Throws davaveTypeException when the entry's
 // library is not loaded (a recompilation failed).
 davaveType callCompiledFunction(const txString &name, int count, davaveType *args);
 // The same for procedures; nothing when there is none.

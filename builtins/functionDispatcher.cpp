@@ -364,6 +364,10 @@ void callCompiledUserFunction(conValue &result, parseNode *call) {
     try {
         value = callCompiledFunction(compiledFunctions[static_cast<size_t>(j)].name, count,
                                      argumentSlots);
+    } catch (const tooManyArguments &e) {
+        tx_output("%s", e.reason());
+        result = makeFailedValue();
+        return;
     } catch (const davaveTypeException &e) {
         tx_output("%s", e.reason());
         printFailureLine(name.c_str());

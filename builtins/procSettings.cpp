@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "davaveType.h"
 #include "davave_thread.h"
 #include "directoryListing.h"
 #include "evaluator.h"
@@ -106,7 +107,7 @@ bool procedureSetenv(procedureArguments &args) {
 }
 
 bool procedureBreak(procedureArguments &) {
-    breakFlag.store(1);
+    breakFlag.store(davaveBreakRequested);
     return true;
 }
 

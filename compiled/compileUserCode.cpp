@@ -397,6 +397,7 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
     record.name = routine.name;
     record.declaration = routine.declaration;
     record.argumentCount = routine.nargs;
+    record.idl = routine.idl;
     record.moduleHandle = handle;
     // A failed look-up leaves the library loaded and the routine unregistered.
     if (!lookUp(record)) fail(">>> Error:\n" + lastLoaderError() + "\n");

@@ -62,7 +62,7 @@ void davaveProcedure_run(davaveType script) {
     pendingLines.insertFront(lines, currentRunDepth + 1);
 }
 
-void davaveProcedure_break() { breakFlag.store(1); }
+void davaveProcedure_break() { breakFlag.store(davaveBreakRequested); }
 
 void davaveProcedure_echo(davaveType on) {
     checkProcedureArguments(txString("echo"), on);

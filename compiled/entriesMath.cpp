@@ -2,6 +2,7 @@
 #include "entriesMath.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <gsl/gsl_sf_erf.h>
@@ -255,14 +256,23 @@ davaveType davaveFunction_int(davaveType arg) {
 }
 
 davaveType davaveFunction_round(davaveType arg) {
+    if (arg.type == typeCon) return arg;
+    // As the interpreter rounds: beyond 32 bits after rounding there is no
+    // integer to give.
+    if (arg.type == typeDbl) {
+        const double v = arg.dvalue;
+        if (!(v > -2147483648.5 && v < 2147483647.5)) return davaveType(static_cast<int>(INT32_MIN));
+        return davaveType(static_cast<int>(nint(v)));
+    }
     if (isNumber(arg)) return davaveType(static_cast<int>(nint(numberOf(arg))));
     wrongType("round");
 }
 
 davaveType davaveFunction_frac(davaveType arg) {
     checkFunctionArguments(txString("frac"), arg);
+    // The fraction of any real, however large its integer part.
     const double x = numberOf(arg);
-    return davaveType(std::fabs(x - truncated(x)));
+    return davaveType(std::fabs(x - std::trunc(x)));
 }
 
 davaveType davaveFunction_abs(davaveType arg) {

@@ -3,14 +3,17 @@
 #include "davaveType.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Fits.h"
+#include "interpreterMain.h"
 #include "subscripts.h"
 #include "temporaries.h"
 #include "txComplex.h"
 #include "txOutput.h"
 #include "txString.h"
 #include "txStringList.h"
+#include "variables.h"
 
 // ---- Construction and the interpreter's record -------------------------------
 
@@ -235,11 +238,35 @@ davaveFrame::~davaveFrame() {
     indexBase = savedIndexBase;
 }
 
+davaveType davavePredefined(const char *name) {
+    const int32_t row = lookupVariable(name);
+    if (row < 0 || row >= globalVariableCount) {
+        const txString message = txString(name) + ": no such variable\n";
+        throw davaveTypeException(message.c_str());
+    }
+    return davaveType(peekVariableRow(row));
+}
+
 void davaveReport(const davaveTypeException &e) { tx_output("%s", e.reason()); }
 
 void davaveReportCondition() { tx_output("Wrong argument for conditional statement\n"); }
 
+namespace {
+const char *const conditionReport = "Wrong argument for conditional statement\n";
+} // namespace
+
+bool davaveIsConditionReport(const davaveTypeException &e) {
+    return std::strcmp(e.reason(), conditionReport) == 0;
+}
+
+bool davaveTruth(const davaveType &value) {
+    if (value.type == typeCon) return value.lvalue != 0;
+    throw davaveTypeException(conditionReport);
+}
+
 void davaveStatementEndSlow() {
-    if (breakFlag.load() != 0) throw davaveInterrupted();
+    const int flag = breakFlag.load();
+    if (operationInterruptFlag.load() != 0 || (flag != 0 && flag != davaveBreakRequested))
+        throw davaveInterrupted();
     releaseFrameTemporaries();
 }

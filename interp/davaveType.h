@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -557,10 +558,16 @@ struct davaveInterrupted {};
 
 // Set when a temporary was registered while compiled code runs.
 extern int davaveReleasePending;
-// The interpreter's request to stop the running command.
+// The interpreter's request to stop the running command: an interrupt sets
+// it to 1, the break procedure to davaveBreakRequested.
 extern std::atomic<int> breakFlag;
+// The break flag's value when the break procedure set it: it ends the loops
+// around it after their pass and no statement, where an interrupt ends the
+// compiled call.
+constexpr int davaveBreakRequested = 2;
 // Frees the temporaries of the innermost routine that nothing holds; throws
-// davaveInterrupted when an interrupt is pending.
+// davaveInterrupted when an interrupt is pending. The break procedure's
+// flag ends no statement: it ends loops at the end of a pass.
 void davaveStatementEndSlow();
 // The end of a statement or of a loop pass in compiled code: what the
 // interpreter's sweep after a statement is. Costs two loads when there is
@@ -569,6 +576,32 @@ inline void davaveStatementEnd() {
     if (davaveReleasePending || breakFlag.load(std::memory_order_relaxed) != 0)
         davaveStatementEndSlow();
 }
+// The end of a loop pass: the statement end, and true when the break flag
+// ends the loop there, as it ends an interpreted loop (and every loop
+// around it) after the pass.
+inline bool davavePassEnd() {
+    davaveStatementEnd();
+    return breakFlag.load(std::memory_order_relaxed) != 0;
+}
+
+// The interpreter's predefined variable of that name (pi, c, e, ...) as it
+// stands now, read by a routine that has no variable of that name.
+davaveType davavePredefined(const char *name);
+
+// ---- Calls of compiled routines
+//
+// The argument count of the call entering the routine, taken by the
+// routine as its first act (nparams); `declared`, the routine's parameter
+// count, when the routine was called without one.
+int davaveArgumentCount(int declared);
+// Calls the compiled function or procedure named name from compiled code,
+// with the values the pointers show, as the interpreter calls it: missing
+// arguments as the routine's language sets them, too many refused with the
+// interpreter's message, and afterwards every argument gets back what the
+// routine left in its parameter. The arguments of a braced list are
+// evaluated left to right.
+davaveType davaveCallFunction(const char *name, std::initializer_list<davaveType *> args);
+void davaveCallProcedure(const char *name, std::initializer_list<davaveType *> args);
 
 // ---- Errors of compiled statements
 //
@@ -581,6 +614,8 @@ inline void davaveStatementEnd() {
 void davaveReport(const davaveTypeException &e);
 // Prints "Wrong argument for conditional statement".
 void davaveReportCondition();
+// Whether the exception's text is that line.
+bool davaveIsConditionReport(const davaveTypeException &e);
 // Runs f; false after the report when it fails.
 template <typename F> inline bool davaveTry(F &&f) {
     try {
@@ -600,10 +635,21 @@ template <typename F> inline bool davaveCondition(F &&f) {
         return false;
     }
 }
+// A value as a condition, as the interpreter takes it: an integer is true
+// when it is not 0; anything else is "Wrong argument for conditional
+// statement".
+bool davaveTruth(const davaveType &value);
+inline bool davaveTruth(bool value) { return value; }
+// A value as a side of && or ||: an integer that is not 0 is true, anything
+// else false (the interpreter says nothing of it there).
+inline bool davaveSideTruth(const davaveType &value) {
+    return value.type == typeCon && value.lvalue != 0;
+}
+inline bool davaveSideTruth(bool value) { return value; }
 // a && b and a || b: both sides are evaluated, the left first, as the
 // interpreter evaluates them; a side that fails is reported and counts as
 // false.
-#define DAVAVE_SIDE(...) [&]() -> bool { return static_cast<bool>(__VA_ARGS__); }
+#define DAVAVE_SIDE(...) [&]() -> bool { return davaveSideTruth(__VA_ARGS__); }
 template <typename F, typename G> inline bool davaveAnd(F &&left, G &&right) {
     const bool l = davaveCondition(left);
     const bool r = davaveCondition(right);
@@ -619,7 +665,8 @@ template <typename F> inline int davaveIf(F &&f) {
     try {
         return f() ? 1 : 0;
     } catch (const davaveTypeException &e) {
-        davaveReport(e);
+        // A condition that is itself of the wrong kind says so once.
+        if (!davaveIsConditionReport(e)) davaveReport(e);
         davaveReportCondition();
         return -1;
     }

@@ -335,6 +335,20 @@ bool compute(Op op, davaveType &result, const davaveType &left, const davaveType
              const davaveType *owner) {
     const Kind l = kindOf(left), r = kindOf(right);
     if (l == kOther) refuseOperator(op, false);
+    if ((l == kCom && r == kMat) || (l == kMat && r == kCom)) {
+        // A complex number with an array, either way round: the
+        // interpreter's operator, which gives a new complex array (its
+        // refusal prints its own message). It works on the array it is
+        // given, so it gets the operand itself only where that may change.
+        davaveType array = l == kMat ? left : right;
+        array.fvalue = workArray(array, l == kMat ? owner : nullptr);
+        conValue a = (l == kMat ? array : left).toConValue();
+        conValue b = (l == kMat ? right : array).toConValue(), out{};
+        binaryOperator(out, a, opSymbol[op], b);
+        if (out.type == typeUnknown) refuse("");
+        result = davaveType(out);
+        return true;
+    }
     if (!supported(op, l, r)) refuse(refusalText(op, l, r));
 
     switch (l) {

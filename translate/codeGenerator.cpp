@@ -13,6 +13,7 @@
 #include "davaveType.h"
 #include "interpreterMain.h"
 #include "txOutput.h"
+#include "variables.h"
 
 std::deque<translatedRoutine> translatedRoutines;
 codeGeneratorState generator;
@@ -53,6 +54,7 @@ void addTranslatedRoutine(int kind, int nargs, const txString &name, const txStr
     r.nargs = nargs;
     r.name = name;
     r.declaration = declaration;
+    r.idl = generator.idlFlag;
     r.sourceFile = generator.sourceFile;
     translatedRoutines.push_back(r);
 }
@@ -206,6 +208,12 @@ txString newTemporaryName() { return "_c" + txString::number(generator.temporary
 
 bool isKnownName(const txString &name) {
     return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
+}
+
+bool isPredefinedVariable(const txString &name) {
+    for (int32_t row = 0; row < globalVariableCount && row < variableSlotCount(); ++row)
+        if (variableName(row) == name) return true;
+    return false;
 }
 
 txString rangeArguments(const txString &text) {
@@ -432,6 +440,10 @@ void writeCppFile(const txString &name, const txString &body) {
         text += "// The constants!\n";
         for (const txString &c : generator.constantDeclarations) text += c + ";\n";
         text += frameLines();
+        // The count of arguments the call passed, taken before anything else
+        // runs (an interpreted routine has it as nparams).
+        if (record && !generator.idlFlag && generator.knownNames.contains("nparams"))
+            text += "\tnparams = davaveArgumentCount(" + txString::number(record->nargs) + ");\n";
         if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
         text += "try {\n";
         // Each statement at routine level ends as the interpreter's do:

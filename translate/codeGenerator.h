@@ -24,6 +24,8 @@ struct translatedRoutine {
     txString name;
     int32_t kind = 0; // 1 a function, 2 a procedure
     txString declaration;
+    // Translated from IDL (parameters a call leaves out are undefined).
+    bool idl = false;
     // Where the routine's statements came from, for compile's messages: the
     // source file, and for each statement written with a known source line
     // the line of the generated file where it starts and that source line.
@@ -95,6 +97,9 @@ txString mapProcedureName(const txString &name);
 // "_c0", "_c1", ...
 txString newTemporaryName();
 bool isKnownName(const txString &name);
+// A variable the interpreter predefines (pi, c, e, ...), global to every
+// routine.
+bool isPredefinedVariable(const txString &name);
 // The subscript text as index pairs of the range operations.
 txString rangeArguments(const txString &subscript);
 // The text of a bracketed list as a CREATE call.
@@ -111,6 +116,9 @@ struct routineHeader {
     txString name;
     txString header;   // the declaration under construction
     bool open = false; // header read, file not yet written
+    // The first construct of the body that cannot be translated, as the line
+    // that says so; the routine then gets no file.
+    txString refusal;
 };
 // End of a routine header: the declaration gets its ")" and is listed and
 // emitted as line 0; the body starts at block depth 1.

@@ -3,7 +3,9 @@
 // of a routine body becomes one C++ statement text, handed to the line
 // emitter of the code generator; literals become constant temporaries and
 // expression arguments of calls temporaries of their own.
+#include <cctype>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "codeGenerator.h"
@@ -21,7 +23,26 @@ namespace {
 parserText text(std::initializer_list<textPart> parts) { return joinedText(parts); }
 parserText constant(const txString &literal) { return constantTemporary(literal); }
 txString quoted(const txString *s) { return cppStringLiteral(s->c_str()); }
-void finishRoutine() { endRoutineBody(davave2cCurrent); }
+// A routine that holds a construct the translator cannot take is not
+// written: compile says which routine, line and construct, and goes on
+// with the others.
+void finishRoutine() {
+    if (davave2cCurrent.refusal.empty()) {
+        endRoutineBody(davave2cCurrent);
+        return;
+    }
+    tx_output("%s\n", davave2cCurrent.refusal.c_str());
+    abandonRoutine(davave2cCurrent);
+}
+
+// Notes the construct at the current line as not translated (the first one
+// of the routine counts).
+void notTranslated(const txString &construct) {
+    if (!davave2cCurrent.open || !davave2cCurrent.refusal.empty()) return;
+    const int line = davave2cScriptLine(davave2c_lloc.first_line);
+    davave2cCurrent.refusal = generator.sourceFile + ", line " + txString::number(static_cast<long>(line)) +
+                              ": " + davave2cCurrent.name + ": " + construct + " is not translated";
+}
 
 // The arguments of a call text "name(a, b, ...", split at the commas that
 // stand outside parentheses, brackets, braces and string literals.
@@ -54,18 +75,121 @@ std::vector<txString> callArguments(const txString &call) {
     return parts;
 }
 
+// Calls of routines that are no built-ins go through the dispatcher of
+// compiled code with a braced list of pointers to their arguments, which
+// evaluates them left to right and gives each its value back after the
+// call, as the interpreter's call does.
+const char *const userFunctionCall = "davaveCallFunction(\"";
+const char *const userProcedureCall = "davaveCallProcedure(\"";
+
+bool startsWith(const txString &text, const char *start) {
+    return text.compare(0, std::char_traits<char>::length(start), start) == 0;
+}
+
+// A routine's own name called inside it: the interpreter refuses recursive
+// calls.
+void refuseRecursion(const txString &name) {
+    if (davave2cCurrent.open && name == davave2cCurrent.name)
+        notTranslated("a recursive call");
+}
+
+// The opening of a call of a function: a built-in's entry point, else the
+// dispatcher.
+txString functionCallOpen(const txString &name) {
+    const txString mapped = mapFunctionName(name);
+    if (mapped != name) return mapped + "(";
+    refuseRecursion(name);
+    return userFunctionCall + name + "\", {";
+}
+
+txString procedureCallOpen(const txString &name) {
+    const txString mapped = mapProcedureName(name);
+    if (mapped != name) return mapped + "(";
+    refuseRecursion(name);
+    return userProcedureCall + name + "\", {";
+}
+
+// A plain variable of the routine: passed as itself, so that what the
+// called code leaves in a by-reference parameter reaches it.
+bool isPlainVariable(const txString &e) {
+    if (e.empty() || !(std::isalpha(static_cast<unsigned char>(e[0])) || e[0] == '_')) return false;
+    for (char c : e)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return isKnownName(e);
+}
+
+// One argument of a call opened by `call`: for a built-in the variable
+// itself or a temporary holding the value; for a user routine a pointer to
+// either.
+parserText callArgument(const txString &call, parserText value) {
+    const bool user = startsWith(call, userFunctionCall) || startsWith(call, userProcedureCall);
+    if (isPlainVariable(*value)) return user ? text({"&", value}) : value;
+    const txString t = localTemporary();
+    return user ? text({"&(", t, " = ", value, ")"}) : text({t, " = ", value});
+}
+
 // A condition given to a procedure: a built-in takes the truth value as it
 // is; a user routine (whose parameters are references) gets it in a
 // temporary of its own.
 parserText conditionArgument(const txString &call, parserText condition) {
     if (call.compare(0, 16, "davaveProcedure_") == 0) return condition;
     const txString t = localTemporary();
+    if (startsWith(call, userProcedureCall)) return text({"&(", t, " = davaveType(", condition, "))"});
     return text({t, " = (", condition, ")"});
+}
+
+// The two operands of an operator, evaluated left to right as the
+// interpreter evaluates them when one calls a user routine (whose effects,
+// such as printing, C++ would order as it likes, or leave out when the
+// other operand fails first): each goes into a temporary first, in a comma
+// expression. `before` and `after` surround
+// the operands in the operation itself.
+parserText orderedOperation(const char *before, parserText left, const char *between,
+                            parserText right, const char *after) {
+    const auto calls = [](parserText t) { return t->find("davaveCall") != std::string::npos; };
+    // A plain name or temporary has no effect and cannot fail.
+    const auto plain = [](parserText t) {
+        for (char c : *t)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+        return true;
+    };
+    if (!(calls(left) && !plain(right)) && !(calls(right) && !plain(left)))
+        return *before ? text({before, left, between, right, after}) : text({left, between, right, after});
+    const txString a = localTemporary(), b = localTemporary();
+    return text({"(", a, " = ", left, ", ", b, " = ", right, ", ", before, a, between, b, after, ")"});
+}
+
+// A name the generated C++ cannot have as a variable.
+bool isCppKeyword(const txString &name) {
+    static const char *const words[] = {
+        "alignas", "alignof", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "case", "catch",
+        "char", "class", "compl", "const", "const_cast", "constexpr", "continue", "decltype",
+        "default", "delete", "do", "double", "dynamic_cast", "enum", "explicit", "export",
+        "extern", "false", "float", "friend", "goto", "inline", "int", "long", "mutable",
+        "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or_eq",
+        "private", "protected", "public", "register", "reinterpret_cast", "short", "signed",
+        "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template",
+        "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
+        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "xor", "xor_eq"};
+    for (const char *w : words)
+        if (name == w) return true;
+    return false;
+}
+
+// An assignment target: a C++ word stops the routine before the compiler
+// would refuse it.
+void checkTarget(const txString &name) {
+    if (isCppKeyword(name)) notTranslated("the variable name " + name);
+}
+
+// The closing of a call: a user routine's braced list ends too.
+const char *callClose(const txString &call) {
+    return startsWith(call, userFunctionCall) || startsWith(call, userProcedureCall) ? "})" : ")";
 }
 
 // An if: a condition that fails takes neither branch, as in the interpreter.
 txString ifText(const txString &condition, const txString &then, const txString *otherwise) {
-    const txString test = "davaveIf([&]() -> bool { return static_cast<bool>(" + condition + "); })";
+    const txString test = "davaveIf([&]() -> bool { return davaveTruth(" + condition + "); })";
     txString out = "{ const int _if = " + test + ";\nif (_if == 1) {\n" + then + "}\n";
     if (otherwise) out += "else if (_if == 0) {\n" + *otherwise + "}\n";
     return out + "}\n";
@@ -76,7 +200,7 @@ txString ifText(const txString &condition, const txString &then, const txString 
 // (string literals) given to each.
 parserText procedureStatement(parserText call) {
     static const txString print = "davaveProcedure_print(";
-    if (call->compare(0, print.size(), print) != 0) return text({call, ");"});
+    if (call->compare(0, print.size(), print) != 0) return text({call, callClose(*call), ";"});
     std::vector<txString> values, options;
     for (const txString &a : callArguments(*call))
         (a.compare(0, 1, "\"") == 0 ? options : values).push_back(a);
@@ -133,7 +257,7 @@ statement
               $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
                                              : text({"return;"});
           else
-              $$ = newParserText(guardedStatement(*$1 + ");") + "\n");
+              $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
@@ -153,7 +277,12 @@ statement
     | IF expression statement %prec LOWER_THAN_ELSE { $$ = newParserText(ifText(*$2, *$3, nullptr)); }
     | IF expression statement ELSE statement { $$ = newParserText(ifText(*$2, *$3, $5)); }
     | '{' statement_list '}'    { $$ = text({"{\n", $2, "}\n"}); }
-    | EXIT                      { $$ = text({"exit"}); }
+    | EXIT                      {
+          // The interpreter leaves the program; compiled code has no such
+          // statement.
+          notTranslated("exit");
+          $$ = text({""});
+      }
     ;
 
 statement_list
@@ -162,9 +291,9 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -186,15 +315,18 @@ assignment
 
 call_open
     : FUNCNAME '(' expression   {
-          const txString t = localTemporary();
-          $$ = text({mapFunctionName(*$1), "(", t, " = ", $3});
+          const txString open = functionCallOpen(*$1);
+          $$ = text({open, callArgument(open, $3)});
       }
-    | call_open ',' expression  {
-          const txString t = localTemporary();
-          $$ = text({$1, ", ", t, " = ", $3});
+    | call_open ',' expression  { $$ = text({$1, ", ", callArgument(*$1, $3)}); }
+    | call_open ',' simple_assignment {
+          if (startsWith(*$1, userFunctionCall)) $$ = text({$1, ", &(", $3, ")"});
+          else $$ = text({$1, ", ", $3});
       }
-    | call_open ',' simple_assignment { $$ = text({$1, ", ", $3}); }
-    | call_open OPTION          { $$ = text({$1, ", txString(\"", $2, "\")"}); }
+    | call_open OPTION          {
+          if (startsWith(*$1, userFunctionCall)) notTranslated("an option of a user routine");
+          $$ = text({$1, ", txString(\"", $2, "\")"});
+      }
     ;
 
 subscript
@@ -218,36 +350,28 @@ range_list
     ;
 
 proc_head
-    : PROCNAME                  { $$ = text({mapProcedureName(*$1), "("}); }
-    | PROCNAME ','              { $$ = text({mapProcedureName(*$1), "("}); }
+    : PROCNAME                  { $$ = newParserText(procedureCallOpen(*$1)); }
+    | PROCNAME ','              { $$ = newParserText(procedureCallOpen(*$1)); }
     | RETURN                    { $$ = text({"return("}); }
     | RETURN ','                { $$ = text({"return("}); }
     ;
 
 proc_call
-    : proc_head VARIABLE        { $$ = text({$1, $2}); }
-    | proc_head expression      {
-          const txString t = localTemporary();
-          $$ = text({$1, t, " = ", $2});
-      }
+    : proc_head VARIABLE        { $$ = text({$1, callArgument(*$1, $2)}); }
+    | proc_head expression      { $$ = text({$1, callArgument(*$1, $2)}); }
     | proc_head condition       { $$ = text({$1, conditionArgument(*$1, $2)}); }
-    | proc_call ',' VARIABLE    { $$ = text({$1, ", ", $3}); }
-    | proc_call ',' expression  {
-          const txString t = localTemporary();
-          $$ = text({$1, ", ", t, " = ", $3});
-      }
+    | proc_call ',' VARIABLE    { $$ = text({$1, ", ", callArgument(*$1, $3)}); }
+    | proc_call ',' expression  { $$ = text({$1, ", ", callArgument(*$1, $3)}); }
     | proc_call ',' condition   { $$ = text({$1, ", ", conditionArgument(*$1, $3)}); }
-    | proc_call ',' simple_assignment { $$ = text({$1, ", ", $3}); }
+    | proc_call ',' simple_assignment {
+          if (startsWith(*$1, userProcedureCall)) $$ = text({$1, ", &(", $3, ")"});
+          else $$ = text({$1, ", ", $3});
+      }
     | proc_call OPTION          {
-          // A built-in takes the option as a text; a user routine takes
-          // every argument as a value of its own (its parameters are
-          // references), so the option's text goes into a temporary.
-          if ($1->compare(0, 16, "davaveProcedure_") == 0) {
-              $$ = text({$1, ", \"", $2, "\""});
-          } else {
-              const txString t = localTemporary();
-              $$ = text({$1, ", ", t, " = \"", $2, "\""});
-          }
+          // A built-in takes the option as a text; the interpreter reads no
+          // option of a user routine.
+          if (startsWith(*$1, userProcedureCall)) notTranslated("an option of a user routine");
+          $$ = text({$1, ", \"", $2, "\""});
       }
     ;
 
@@ -260,33 +384,49 @@ expression
     | FITSFILE                  { $$ = text({"davaveFunction_readfits(", quoted($1), ")"}); }
     | STRING                    { $$ = constant(quoted($1)); }
     | VARIABLE                  { $$ = $1; }
-    | '-' expression %prec UMINUS { $$ = text({"-", $2}); }
-    | expression '+' expression { $$ = text({$1, "+", $3}); }
-    | expression '-' expression { $$ = text({$1, "-", $3}); }
-    | expression '*' expression { $$ = text({$1, "*", $3}); }
-    | expression '/' expression { $$ = text({$1, "/", $3}); }
-    | expression '^' expression { $$ = text({"davavePower(", $1, ", ", $3, ")"}); }
-    | expression '#' expression { $$ = text({"davaveMatrixProduct(", $1, ", ", $3, ")"}); }
-    | expression '%' expression { $$ = text({"davaveModulo(", $1, ", ", $3, ")"}); }
+    | '-' expression %prec UMINUS { $$ = text({$2->compare(0, 1, "-") == 0 ? "- " : "-", $2}); }
+    | expression '+' expression { $$ = orderedOperation("", $1, "+", $3, ""); }
+    | expression '-' expression {
+          // "x - -4" stays two minus signs, not C++'s decrement.
+          $$ = orderedOperation("", $1, $3->compare(0, 1, "-") == 0 ? "- " : "-", $3, "");
+      }
+    | expression '*' expression { $$ = orderedOperation("", $1, "*", $3, ""); }
+    | expression '/' expression { $$ = orderedOperation("", $1, "/", $3, ""); }
+    | expression '^' expression { $$ = orderedOperation("davavePower(", $1, ", ", $3, ")"); }
+    | expression '#' expression { $$ = orderedOperation("davaveMatrixProduct(", $1, ", ", $3, ")"); }
+    | expression '%' expression { $$ = orderedOperation("davaveModulo(", $1, ", ", $3, ")"); }
     | condition '?' expression ':' expression { $$ = text({$1, "?", $3, ":", $5}); }
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
-    | FUNCNAME '(' ')'          { $$ = text({mapFunctionName(*$1), "()"}); }
-    | WHERE '(' condition ')'   { $$ = text({"davaveFunction_where(", splitComparison(*$3), ")"}); }
-    | call_open ')'             { $$ = text({$1, ")"}); }
+    | FUNCNAME '(' ')'          {
+          const txString open = functionCallOpen(*$1);
+          $$ = text({open, callClose(open)});
+      }
+    | WHERE '(' condition ')'   {
+          const txString split = splitComparison(*$3);
+          if (split.empty()) notTranslated("where of a joined condition");
+          $$ = text({"davaveFunction_where(", split, ")"});
+      }
+    | call_open ')'             { $$ = text({$1, callClose(*$1)}); }
     | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
     | subscript                 { $$ = text({buildCreateCall(*$1)}); }
     ;
 
 condition
-    : expression '<' expression { $$ = text({$1, "<", $3}); }
-    | expression '>' expression { $$ = text({$1, ">", $3}); }
-    | expression GE expression  { $$ = text({$1, ">=", $3}); }
-    | expression LE expression  { $$ = text({$1, "<=", $3}); }
-    | expression NE expression  { $$ = text({$1, "!=", $3}); }
-    | expression EQ expression  { $$ = text({$1, "==", $3}); }
+    : expression '<' expression { $$ = orderedOperation("", $1, "<", $3, ""); }
+    | expression '>' expression { $$ = orderedOperation("", $1, ">", $3, ""); }
+    | expression GE expression  { $$ = orderedOperation("", $1, ">=", $3, ""); }
+    | expression LE expression  { $$ = orderedOperation("", $1, "<=", $3, ""); }
+    | expression NE expression  { $$ = orderedOperation("", $1, "!=", $3, ""); }
+    | expression EQ expression  { $$ = orderedOperation("", $1, "==", $3, ""); }
     | '(' condition ')'         { $$ = text({"(", $2, ")"}); }
     | condition AND condition   { $$ = text({"davaveAnd(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
     | condition OR condition    { $$ = text({"davaveOr(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | expression AND expression { $$ = text({"davaveAnd(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | expression OR expression  { $$ = text({"davaveOr(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | condition AND expression  { $$ = text({"davaveAnd(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | condition OR expression   { $$ = text({"davaveOr(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | expression AND condition  { $$ = text({"davaveAnd(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
+    | expression OR condition   { $$ = text({"davaveOr(DAVAVE_SIDE(", $1, "), DAVAVE_SIDE(", $3, "))"}); }
     | '!' condition             { $$ = text({"!", $2}); }
     ;
 

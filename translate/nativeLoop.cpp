@@ -451,16 +451,22 @@ std::string startText(const txString &init, const counting *count) {
     return out;
 }
 
+// Each pass ends as an interpreted pass does: body, step, then the end of
+// the pass, where the break flag (the break procedure, an interrupt) ends
+// the loop; a step that fails ends it too.
 std::string generalLoop(const txString &condition, const txString &step, const std::string &body,
                         bool isWhile, const counting *count) {
     const std::string test =
         "if (!davaveCondition([&]() -> bool { return " + condition + "; })) break;\n";
-    if (isWhile) return "for (;;) {\ndavaveStatementEnd();\n" + test + body + "}\n";
-    const std::string stepped = "if (!davaveTry([&]() { " + step + "; })) break;\n";
-    if (!count) return "for (;;) {\n" + test + body + "davaveStatementEnd();\n" + stepped + "}\n";
-    return "for (;;) {\n" + test + body + "davaveStatementEnd();\n{ const bool _last = " +
-           "davaveNative::lastCount(" + count->variable + ");\n" + stepped +
-           "if (_last) break; }\n}\n";
+    if (isWhile)
+        return "for (;;) {\ndavaveStatementEnd();\n" + test + body + "if (davavePassEnd()) break;\n}\n";
+    const std::string stepped = "const bool _stepped = davaveTry([&]() { " + step + "; });\n";
+    if (!count)
+        return "for (;;) {\n" + test + body + "{ " + stepped +
+               "if (davavePassEnd() || !_stepped) break; }\n}\n";
+    return "for (;;) {\n" + test + body + "{ const bool _last = " + "davaveNative::lastCount(" +
+           count->variable + ");\n" + stepped +
+           "if (davavePassEnd() || !_stepped || _last) break; }\n}\n";
 }
 
 // The whole native form and the general form behind it. step is empty for
@@ -611,7 +617,8 @@ txString loopText(const txString &init, const txString &conditionText, const txS
     }
     inner += "if constexpr (!(" + stable + ")) { return -1; } else {\nfor (;;) {\n";
     // An interrupt ends a while loop before its condition (where the general
-    // form ends its pass) and a for loop after the body, before the step.
+    // form ends its pass, or runs its last pass when break set the flag) and
+    // a for loop after the body, before the step.
     if (isWhile)
         inner += "if (davaveNative::interrupted()) { " + writeBack + "return -1; }\n";
     inner += "{ const bool " + K + "c = " + resolve(condition) + "; ";

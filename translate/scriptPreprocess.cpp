@@ -98,8 +98,27 @@ txString leadingWord(const txString &text) {
 }
 
 txString splitComparison(const txString &text) {
-    const size_t op = text.find_first_of("<=>!");
-    if (op == std::string::npos) return text;
+    // The comparison that stands outside every parenthesis and text: the
+    // "=" of an argument's temporary inside a call is none.
+    size_t op = std::string::npos;
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size() && op == std::string::npos; ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            --depth;
+        } else if (depth == 0 && std::strchr("<=>!", c)) {
+            op = i;
+        }
+    }
+    if (op == std::string::npos) return txString();
     txString out = text.substr(0, op);
     out += ", \"";
     out += text[op];

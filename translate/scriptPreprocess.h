@@ -26,5 +26,7 @@ void translateIdlWords(txString &text);
 txString extractWord(const txString &text);
 // The characters from the start up to the first blank or "=".
 txString leadingWord(const txString &text);
-// "a<b" as the argument text `a, "<", b` (two-character operators kept).
+// "a<b" as the argument text `a, "<", b` (two-character operators kept),
+// split at the comparison outside parentheses and texts; empty when there
+// is none (a condition joined by && or ||).
 txString splitComparison(const txString &text);

@@ -207,9 +207,13 @@ TEST_F(Frame, CompiledProceduresAreCalledWithoutChecks) {
     parseNode *args[] = {variableNode(v), stringNode("x")};
     parseNode *node = makeProcedureCallList(id, 2, args);
     {
+        // More arguments than the routine has parameters (none): the
+        // interpreter's message for a user routine, and no call.
         CapturedConsole console;
-        EXPECT_TRUE(callBuiltinProcedure(node));
-        EXPECT_EQ(consoleLines(console), QStringList({"Executing selfmade procedure # 0"}));
+        EXPECT_FALSE(callBuiltinProcedure(node));
+        EXPECT_EQ(consoleLines(console),
+                  QStringList({"Executing selfmade procedure # 0",
+                               "myproc: Too many arguments - must be at most 0: "}));
     }
     freeNode(node);
     EXPECT_EQ(row(v).type, typeCon);

@@ -98,7 +98,7 @@ TEST_F(Settings, SwitchesOfTheLanguage) {
         {"echo", 7, [] { return echoOffFlag.load(); }, 0},
         {"debug", 3, [] { return debugFlag; }, 3},
         {"debug", 0, [] { return debugFlag; }, 0},
-        {"break", -1000, [] { return breakFlag.load(); }, 1},
+        {"break", -1000, [] { return breakFlag.load(); }, davaveBreakRequested},
     };
     for (const switchCase &c : cases) {
         std::vector<parseNode *> args;

@@ -76,6 +76,39 @@ TEST_F(CompileConsole, MessagesWithoutBuilding) {
     EXPECT_EQ(lines, expected) << joined(lines);
 }
 
+// A construct the translator cannot take stops that routine before any
+// compiler runs for it, in one line naming the file, line, routine and
+// construct; the routines around it are built.
+TEST_F(CompileConsole, UntranslatedConstructsStopOnlyTheirRoutine) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("mixed.davave",
+              "function before, x {\n  before = x + 1\n}\n"
+              "function fact, n {\n  fact = 1\n  if (n > 1) fact = n * fact(n - 1)\n}\n"
+              "function clip, b, lo, hi {\n  w = where(b > lo && b < hi)\n  clip = w\n}\n"
+              "procedure opts, a {\n  before 3, /values\n}\n"
+              "function after, x {\n  after = before(x) * 2\n}\n");
+    const std::vector<std::string> lines = run("compile \"mixed.davave\"\nprint after(4)\n"
+                                               "print fact(3)\n");
+    std::vector<std::string> kept;
+    for (const std::string &l : lines)
+        if (l.rfind("g++ ", 0) != 0 && l.rfind("Executing selfmade", 0) != 0) kept.push_back(l);
+    // The whole file is translated before the first routine is built; a
+    // routine left out is unknown (what the interpreter makes of the rest
+    // of the line follows).
+    const std::vector<std::string> expected = {
+        "mixed.davave, line 6: fact: a recursive call is not translated",
+        "mixed.davave, line 9: clip: where of a joined condition is not translated",
+        "mixed.davave, line 13: opts: an option of a user routine is not translated",
+        "Compiled function before",
+        "Compiled function after",
+        "10",
+        "fact: Unknown function",
+    };
+    ASSERT_GE(kept.size(), expected.size()) << joined(lines);
+    kept.resize(expected.size());
+    EXPECT_EQ(kept, expected) << joined(lines);
+}
+
 TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     writeFile("f.davave", "// doubles its argument\n"
@@ -111,10 +144,12 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
         "Compiled procedure addone",
         "Executing selfmade function # 0",
         "42",
-        "Executing selfmade procedure # 0", // calls twice directly
+        "Executing selfmade procedure # 0", // calls twice through the dispatcher
         "103",
-        // Compiled for one argument: two call nothing.
+        // Compiled for one argument: two are refused as the interpreter
+        // refuses them.
         "Executing selfmade function # 0",
+        "twice: Too many arguments - must be at most 1: x",
         "reset",
         "twice: Unknown function",
     };
@@ -232,21 +267,19 @@ TEST_F(CompileConsole, CompiledRoutinesRestoreTheCallersIndexBase) {
         << joined(failed);
 }
 
-// A routine that the C++ compiler refuses: one line names the routine and
-// the line of the user's file where the first error is, the compiler's own
-// text follows; nothing is registered.
-TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
+// A routine that the C++ compiler refuses (hand-written C++ here: a Davave
+// script's routines either compile or stop before the compiler): one line
+// names the routine, the compiler's own text follows; nothing is
+// registered.
+TEST_F(CompileConsole, CompilerErrorsNameTheRoutine) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
-    writeFile("m.davave",
-              "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n");
+    writeFile("m.cpp", "extern \"C\" davaveType usesmissing(davaveType x) {\n"
+                       "  return nosuchroutine(x);\n}\n");
     const std::vector<std::string> lines =
-        run("compile \"m.davave\", /verbose\nprint \"--after--\"\nz = usesmissing(1)\n");
+        run("compile \"m.cpp\", /c, /verbose\nprint \"--after--\"\nz = usesmissing(1)\n");
     ASSERT_GE(lines.size(), 4u) << joined(lines);
     EXPECT_EQ(lines[0].rfind("g++ ", 0), 0u) << joined(lines);
-    EXPECT_EQ(
-        lines[1],
-        ">>> Failed compiling usesmissing: the C++ compiler's first error is at line 4 of m.davave")
-        << joined(lines);
+    EXPECT_EQ(lines[1].rfind(">>> Failed compiling usesmissing", 0), 0u) << joined(lines);
     const auto after = std::find(lines.begin(), lines.end(), "--after--");
     ASSERT_NE(after, lines.end()) << joined(lines);
     const std::string text = joined(std::vector<std::string>(lines.begin() + 2, after));
@@ -254,6 +287,30 @@ TEST_F(CompileConsole, CompilerErrorsNameTheRoutineAndTheLine) {
     EXPECT_NE(text.find("nosuchroutine"), std::string::npos) << text;
     ASSERT_NE(after + 1, lines.end()) << joined(lines);
     EXPECT_EQ(after[1], "usesmissing: Unknown function") << joined(lines);
+}
+
+// A Davave routine calling a routine that does not exist says so when the
+// call runs, as the interpreter says it; a C++ word as a variable name or
+// exit stops the routine before the compiler.
+TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("m.davave",
+              "function usesmissing, x {\n  y = x + 1\n\n  usesmissing = nosuchroutine(y)\n}\n"
+              "function word, x {\n  class = x\n  word = class\n}\n"
+              "procedure leave, x {\n  print x\n  exit\n}\n");
+    const std::vector<std::string> lines =
+        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+    std::vector<std::string> kept;
+    for (const std::string &l : lines)
+        if (l.rfind("g++ ", 0) != 0 && l.rfind("Executing selfmade", 0) != 0) kept.push_back(l);
+    const std::vector<std::string> expected = {
+        "m.davave, line 7: word: the variable name class is not translated",
+        "m.davave, line 12: leave: exit is not translated",
+        "Compiled function usesmissing",
+        "--after--",
+        "nosuchroutine: Unknown function",
+    };
+    EXPECT_EQ(kept, expected) << joined(lines);
 }
 
 // A process as /proc shows it.
@@ -536,6 +593,9 @@ struct DifferentialCase {
     const char *name;
     const char *routines;
     const char *calls;
+    // The calls pass wrong argument counts on purpose (the interpreter
+    // then speaks of arguments).
+    bool wrongCounts = false;
 };
 
 const DifferentialCase differentialCases[] = {
@@ -810,6 +870,69 @@ const DifferentialCase plainNumberLoopCases[] = {
      "print grid(3)\n"},
 };
 
+// Calls between routines, break, argument counts, conditions on plain
+// values and the words the translator used to refuse.
+const DifferentialCase callAndControlCases[] = {
+    // break ends the loop after its pass; the routine goes on.
+    {"BreakEndsTheLoopOnly",
+     "function firstover, lim {\n  n = 0\n  for (i = 1; i <= 10; i++) {\n    n = n + 1\n"
+     "    if (n * n > lim) break\n    print n\n  }\n  print \"loop left at \" + string(n)\n"
+     "  firstover = n\n}\n"
+     "procedure whilebreak, lim {\n  k = 0\n  while (k < 100) {\n    k++\n    if (k >= lim) break\n"
+     "  }\n  print k\n  for j = 1, 5 {\n    if (j == 2) break\n    print j\n  }\n  print j\n}\n",
+     "r = firstover(3)\nprint r\nwhilebreak 4\nprint \"after\"\n"},
+    // What a function called inside a routine leaves in a parameter reaches
+    // the variable passed.
+    {"OutputsOfCallsInsideRoutines",
+     "function setout, k, out {\n  out = k * 2\n  setout = 1\n}\n"
+     "procedure setproc, k, out {\n  out = k + 1\n}\n"
+     "function useset, k {\n  o = 0\n  v = setout(k, o)\n  p = 0\n  setproc k, p\n"
+     "  useset = o * 1000 + p + v\n}\n",
+     "print useset(10)\no = 0\nv = setout(3, o)\nprint o\n"},
+    // Operands and arguments are evaluated left to right.
+    {"OperandsLeftToRight",
+     "function say, x {\n  print x\n  say = x\n}\n"
+     "function three, k {\n  three = say(1) + say(2) * say(3)\n}\n"
+     "function pair, a, b {\n  pair = a * 10 + b\n}\n"
+     "function args, k {\n  args = pair(say(4), say(5)) - say(6)\n}\n",
+     "print three(0)\nprint args(0)\n"},
+    // Fewer arguments leave the others 0, more are refused; nparams is the
+    // count passed.
+    {"WrongArgumentCounts",
+     "function addxy, x, y {\n  addxy = x + y\n}\nprocedure show2, a, b {\n  print a\n  print b\n}\n"
+     "function withdefault, a, f {\n  if (nparams < 2) f = 2\n  print nparams\n"
+     "  withdefault = a * f\n}\n"
+     "function inner, k {\n  inner = addxy(k) * 10 + withdefault(k)\n}\n",
+     "print addxy(3)\nprint addxy(1, 2)\nshow2 5\nprint withdefault(3)\nprint withdefault(3, 5)\n"
+     "print inner(4)\nshow2 1, 2, 3\nprint \"end\"\n",
+     true},
+    // Conditions on plain values, minus before a negative operand, a
+    // parenthesis first in a procedure's argument, and pi.
+    {"PlainConditionsMinusesAndPi",
+     "function either, x, y {\n  if (x || y) { either = 1 } else { either = 0 }\n}\n"
+     "function found1, found {\n  r = 0\n  if (found) { r = 5 }\n  found1 = r\n}\n"
+     "procedure half, x, y {\n  print (x + y) / 2\n}\n"
+     "function area, r {\n  area = pi * r * r\n}\n"
+     "function minus2, x, y {\n  m2 = x - -4\n  minus2 = m2 * 100 + (x - -(y))\n}\n",
+     "print either(0, 0)\nprint either(0, 2)\nprint either(1.5, 0)\nprint found1(0)\n"
+     "print found1(3)\nprint found1(2.5)\nhalf 3, 4\nprint area(2)\nprint minus2(1, 2)\n"},
+    // Fractions and rounding beyond 32 bits, integer-form imaginary
+    // literals, and a condition of the wrong kind said once.
+    {"LargeRealsImaginariesAndWrongConditions",
+     "function fr, x {\n  fr = frac(x)\n}\nfunction rd, x {\n  rd = round(x)\n}\n"
+     "function im, x, k {\n  im = x * 1i + 2i * k\n}\n"
+     "function cond1, s {\n  r = 0\n  if (s) { r = 1 }\n  cond1 = r\n}\n",
+     "print fr(3000000000.25)\nprint fr(-2147483658.0)\nprint rd(3000000000.75)\nprint rd(2.5)\n"
+     "print im(3, 3)\nprint cond1(\"abc\")\nprint cond1(2)\n"},
+    // A complex number with an array, either way round.
+    {"ComplexNumbersWithArrays",
+     "function cm, a {\n  b = a * complex(0.0, 2.0)\n  c = complex(0.0, 2.0) * a\n"
+     "  d = a + complex(0.0, 2.0)\n  e = complex(1.0, 1.0) - a\n  f = complex(0.0, 2.0) / a\n"
+     "  cm = total(imag(b)) * 1000 + total(imag(c)) * 100 + total(real(d)) + "
+     "total(real(e)) + total(imag(f))\n}\n",
+     "a = [1.0, 2.0, 4.0]\nprint cm(a)\nprint a, /values\n"},
+};
+
 // The case by its name in test messages.
 void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.name; }
 
@@ -864,7 +987,8 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
         EXPECT_EQ(line.find("syntax error"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("Unknown"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("no such variable"), std::string::npos) << interpretedText;
-        EXPECT_EQ(line.find("arguments"), std::string::npos) << interpretedText;
+        if (!c.wrongCounts)
+            EXPECT_EQ(line.find("arguments"), std::string::npos) << interpretedText;
     }
     EXPECT_EQ(compiled, interpreted) << "interpreted:\n"
                                      << joined(interpreted) << "compiled:\n"
@@ -970,7 +1094,152 @@ TEST(CompileRandomLoops, PrintWhatTheInterpreterPrints) {
     }
 }
 
+// Whole routines drawn at random (a fixed sequence per seed): plain
+// numbers and a small array, compound operators, ++ and --, the three loop
+// forms with break, printing, strings built up, and calls of the routines
+// drawn before, some with fewer or more arguments than they take.
+class RandomRoutines {
+public:
+    explicit RandomRoutines(uint32_t seed) : state(seed * 2654435761u + 7u) {}
+
+    std::string routines(int count) {
+        std::string out;
+        readsArray.clear();
+        for (int r = 0; r < count; ++r) {
+            const std::string name = "rr" + std::to_string(r);
+            std::string body;
+            for (uint32_t k = 0, m = 2 + next(3); k < m; ++k) body += statement(r, 1);
+            out += "function " + name + ", n, a {\n  x = " + literal() + "\n  y = " + literal() +
+                   "\n  s = \"" + name + "\"\n" + body + "  print s\n  " + name + " = x\n}\n";
+            readsArray.push_back(body.find("a[") != std::string::npos ||
+                                 body.find(", a)") != std::string::npos);
+        }
+        return out;
+    }
+
+private:
+    uint32_t state;
+    // Whether each routine drawn reads the array (it is then never called
+    // without it: the interpreter goes on evaluating an expression after a
+    // failed element read, where compiled code stops).
+    std::vector<bool> readsArray;
+    uint32_t next(uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+    template <size_t N> const char *pick(const char *const (&from)[N]) { return from[next(N)]; }
+
+    // A call of a routine drawn before, first in its statement's expression;
+    // one that does not read the array now and then without it.
+    std::string call(int routine) {
+        const int callee = static_cast<int>(next(static_cast<uint32_t>(routine)));
+        const std::string name = "rr" + std::to_string(callee);
+        if (!readsArray[static_cast<size_t>(callee)] && next(3) == 0) return name + "(1)";
+        return name + "(" + pick({"1", "2", "0"}) + ", a)";
+    }
+
+    std::string literal() {
+        static const char *const literals[] = {"0", "1", "2", "3", "7", "-4", "0.5", "2.25", "10"};
+        return pick(literals);
+    }
+    std::string operand(int routine) {
+        const uint32_t c = next(12);
+        if (c < 3) return literal();
+        if (c < 8) return pick({"x", "y", "n", "x", "y"});
+        if (c < 10) return std::string("a[") + pick({"1", "2", "3"}) + "]";
+        return "x";
+    }
+    std::string expression(int routine, int depth = 0) {
+        const uint32_t c = next(8);
+        if (depth > 1 || c < 3) return operand(routine);
+        if (c < 4) return "(" + expression(routine, depth + 1) + ")";
+        return expression(routine, depth + 1) + " " + pick({"+", "-", "*", "+"}) + " " +
+               expression(routine, depth + 1);
+    }
+    std::string condition(int routine) {
+        return expression(routine, 1) + " " + pick({"<", ">", "<=", ">=", "==", "!="}) + " " +
+               literal();
+    }
+    std::string statement(int routine, int depth) {
+        const std::string in(2 * static_cast<size_t>(depth), ' ');
+        const uint32_t c = next(depth > 1 ? 8 : 12);
+        switch (c) {
+        case 0:
+            if (routine > 0)
+                return in + pick({"x", "y"}) + " = " + call(routine) +
+                       (next(2) ? " " + std::string(pick({"+", "-", "*"})) + " " + expression(routine) : "") +
+                       "\n";
+            return in + "x = x + 1\n";
+        case 1: return in + pick({"x", "y"}) + " = " + expression(routine) + "\n";
+        case 2: return in + pick({"x", "y"}) + " " + pick({"+=", "-=", "*="}) + " " + expression(routine) + "\n";
+        case 3: return in + pick({"x++", "y--", "y++", "x--"}) + "\n";
+        case 4: return in + "print " + expression(routine) + "\n";
+        case 5: return in + "s = s + \",\" + " + pick({"x", "y", "n"}) + "\n";
+        case 6: return in + "if (" + condition(routine) + ") " + pick({"x = x + 1", "print \"yes\"", "y = 0"}) + "\n";
+        case 7:
+            return in + "if (" + condition(routine) + ") { print x } else { y = y + " + literal() + " }\n";
+        case 8:
+        case 9:
+        case 10:
+        case 11: {
+            // A loop, the counter printed after it.
+            std::string body;
+            for (uint32_t k = 0, m = 1 + next(2); k < m; ++k) body += statement(routine, depth + 1);
+            if (next(3) == 0) body += in + "  if (" + condition(routine) + ") break\n";
+            const uint32_t form = next(3);
+            std::string out;
+            if (form == 0)
+                out = in + "for (i = 1; i <= n; i++) {\n" + body + in + "}\n";
+            else if (form == 1)
+                out = in + "for i = 1, n {\n" + body + in + "}\n";
+            else
+                out = in + "i = 0\n" + in + "while (i < n) {\n" + in + "  i++\n" + body + in + "}\n";
+            return out + in + "print i\n";
+        }
+        }
+        return "";
+    }
+};
+
+// The seeds run: a fixed list, or ZZ_RANDOM_ROUTINE_SEEDS (a count of
+// seeds from 1) for a longer run.
+std::vector<uint32_t> randomRoutineSeeds() {
+    std::vector<uint32_t> seeds = {3, 17, 41, 97};
+    if (const char *n = std::getenv("ZZ_RANDOM_ROUTINE_SEEDS")) {
+        seeds.clear();
+        for (uint32_t k = 1, m = static_cast<uint32_t>(std::strtoul(n, nullptr, 10)); k <= m; ++k)
+            seeds.push_back(k);
+    }
+    return seeds;
+}
+
+TEST(CompileRandomRoutines, PrintWhatTheInterpreterPrints) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const int routines = 8;
+    for (uint32_t seed : randomRoutineSeeds()) {
+        const std::string text = RandomRoutines(seed).routines(routines);
+        std::string calls = "a = [1.5, -2, 3]\n";
+        for (int r = 0; r < routines; ++r)
+            for (int n : {0, 2, 4})
+                calls += "print rr" + std::to_string(r) + "(" + std::to_string(n) + ", a)\n";
+        calls += "print a, /values\n";
+        const DifferentialCase c{"random", text.c_str(), calls.c_str(), true};
+        std::string interpretedText, compiledText;
+        const std::vector<std::string> interpreted = differentialRun(c, "run", &interpretedText);
+        const std::vector<std::string> compiled = differentialRun(c, "compile", &compiledText);
+        ASSERT_GT(interpreted.size(), static_cast<size_t>(routines * 3)) << interpretedText;
+        EXPECT_EQ(compiled, interpreted) << "seed " << seed << "\n" << text << "interpreted:\n"
+                                         << joined(interpreted) << "compiled:\n"
+                                         << joined(compiled) << "console:\n" << compiledText;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
+                         [](const ::testing::TestParamInfo<DifferentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(CallsAndControl, CompileDifferential,
+                         ::testing::ValuesIn(callAndControlCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -204,7 +204,7 @@ TEST_F(ProcedureEntries, EnvironmentAndInterpreterControl) {
     davaveProcedure_echo(davaveType(1));
     EXPECT_EQ(echoOffFlag.load(), 0);
     davaveProcedure_break();
-    EXPECT_EQ(breakFlag.exchange(0), 1);
+    EXPECT_EQ(breakFlag.exchange(0), davaveBreakRequested);
     davaveProcedure_sleep(davaveType(-3));
 
     // An unreadable file leaves no variable behind.

@@ -183,22 +183,30 @@ TEST_F(DavaveArith, ComplexNumbersShareTheirPayload) {
     EXPECT_EQ(f.cvalue->imag(), -0.5);
 }
 
-TEST_F(DavaveArith, ComplexPlusMatrixOnlyPrints) {
+// A complex number with a matrix, either way round, is the interpreter's
+// complex array (a matrix no variable holds is a temporary the operation
+// may use, as for every other operator); the complex number stays.
+TEST_F(DavaveArith, ComplexWithMatrixIsAComplexArray) {
     CapturedConsole console;
     davaveType c = complexValue(2, 3);
-    davaveType m = matrix({1, 2});
-    davaveType r = c + m;
-    EXPECT_EQ(r.type, typeUnknown);
-    EXPECT_EQ(r.cvalue, nullptr);
+    const auto m = [] { return matrix({1, 2}); };
+    // The elements of a complex array as real, imaginary pairs.
+    const auto pairs = [](const davaveType &v) {
+        std::vector<double> out;
+        if (v.type != typeFits || !v.fvalue || v.fvalue->bitpix != Fits::C16) return out;
+        for (txint64 k = 0; k < 2 * v.fvalue->elementCount; ++k) out.push_back(v.fvalue->r8data[k]);
+        return out;
+    };
+    EXPECT_EQ(pairs(c + m()), (std::vector<double>{3, 3, 4, 3}));
+    EXPECT_EQ(pairs(m() * c), (std::vector<double>{2, 3, 4, 6}));
+    EXPECT_EQ(pairs(c - m()), (std::vector<double>{1, 3, 0, 3}));
     davaveType same = c;
-    same += m;
-    EXPECT_EQ(same.type, typeCom);
-    EXPECT_EQ(same.cvalue, c.cvalue);
+    same += m();
+    EXPECT_EQ(pairs(same), (std::vector<double>{3, 3, 4, 3}));
+    EXPECT_EQ(c.type, typeCom);
     EXPECT_EQ(c.cvalue->real(), 2.0);
-    EXPECT_EQ(values(m), (std::vector<double>{1, 2}));
-    EXPECT_EQ(console.texts(), QStringList({"Cannot add a matrix to a complex number",
-                                            "Cannot add a matrix to a complex number"}));
-    EXPECT_EQ(thrown([&] { c - m; }), "Cannot subtract a matrix from a complex number\n");
+    EXPECT_EQ(c.cvalue->imag(), 3.0);
+    EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("\n").toStdString();
 }
 
 TEST_F(DavaveArith, RefusedPairsThrowTheirTextAndChangeNothing) {
@@ -228,7 +236,6 @@ TEST_F(DavaveArith, RefusedPairsThrowTheirTextAndChangeNothing) {
         {C, '+', F, "Cannot add a FITS file to a complex number\n"},
         {C, '+', A, "Cannot add a string array to a complex number\n"},
         {M, '+', S, "Cannot add a string to a matrix\n"},
-        {M, '+', C, "Cannot add a complex number to a matrix\n"},
         {M, '+', A, "Cannot add a string array to a matrix\n"},
         {M, '+', U, "Cannot add this type to a matrix\n"},
         {F, '+', S, "Cannot add a string to a FITS file\n"},
@@ -243,14 +250,12 @@ TEST_F(DavaveArith, RefusedPairsThrowTheirTextAndChangeNothing) {
         {D, '-', S, "Cannot subtract a string from a real number\n"},
         {S, '-', I, "Cannot subtract anything from a string\n"},
         {C, '-', F, "Cannot subtract a FITS file from a complex number\n"},
-        {M, '-', C, "Cannot subtract a complex number from a matrix\n"},
         {F, '-', A, "Cannot subtract a string array from a FITS file\n"},
         {A, '-', A, "Cannot subtract anything from a string array\n"},
         {U, '-', M, "Invalid arguments to operator '-'\n"},
         {I, '*', S, "Cannot multiply a string to an integer number\n"},
         {D, '*', U, "Cannot multiply this type to a real number\n"},
         {S, '*', S, "Cannot multiply anything to a string\n"},
-        {C, '*', M, "Cannot multiply a matrix to a complex number\n"},
         {M, '*', S, "Cannot multiply a string to a matrix\n"},
         {F, '*', U, "Cannot multiply this type to a FITS file\n"},
         {A, '*', I, "Cannot multiply anything to a string array\n"},
@@ -259,9 +264,7 @@ TEST_F(DavaveArith, RefusedPairsThrowTheirTextAndChangeNothing) {
         {I, '/', A, "Cannot divide an integer number by a string array\n"},
         {D, '/', U, "Cannot divide a real number by this type\n"},
         {S, '/', I, "Cannot divide a string by anything\n"},
-        {C, '/', M, "Cannot divide a complex number by a matrix\n"},
         {C, '/', S, "Cannot divide a complex number by a string\n"},
-        {M, '/', C, "Cannot divide a matrix by a complex number\n"},
         {M, '/', A, "Cannot divide a matrix by a string array\n"},
         {F, '/', S, "Cannot divide a FITS file by a string\n"},
         {A, '/', S, "Cannot divide a string array by anything\n"},

@@ -58,7 +58,7 @@ struct StatementCase {
 
 #define G(text) "\ttry { " text " } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
 const StatementCase statementCases[] = {
-    {"procedure", "y = sin(x) + 1", G("y=davaveFunction_sin(_c0 = x)+_c1;"), false},
+    {"procedure", "y = sin(x) + 1", G("y=davaveFunction_sin(x)+_c0;"), false},
     {"procedure", "a[2:5] = 0", G("a.setrange(_c0, _c1, _c2);"), true},
     {"procedure", "print x, 2", G("{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}"),
      true},
@@ -67,10 +67,11 @@ const StatementCase statementCases[] = {
      "if (davaveCondition([&]() -> bool { return davaveNative::countingStart(i, _c1); }))\n"
      "for (;;) {\n"
      "if (!davaveCondition([&]() -> bool { return i<=_c1; })) break;\n"
-     "try { x=x+davaveFunction_sin(_c2 = i); } catch (const davaveTypeException &_e) { "
+     "try { x=x+davaveFunction_sin(i); } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n"
-     "davaveStatementEnd();\n{ const bool _last = davaveNative::lastCount(i);\n"
-     "if (!davaveTry([&]() { i++; })) break;\nif (_last) break; }\n}\n",
+     "{ const bool _last = davaveNative::lastCount(i);\n"
+     "const bool _stepped = davaveTry([&]() { i++; });\n"
+     "if (davavePassEnd() || !_stepped || _last) break; }\n}\n",
      false},
     {"procedure", "z = x^2 # a", G("z=davaveMatrixProduct(davavePower(x, _c0), a);"), true},
     {"function", "return x", G("return(x);"), true},
@@ -83,12 +84,14 @@ const StatementCase statementCases[] = {
     {"procedure", "w = where(a > 0)", G("w=davaveFunction_where(a, \">\", _c0);"), false},
     {"procedure", "f = 'img.fits'", G("f=davaveFunction_readfits(\"img.fits\");"), false},
     {"procedure", "s = sort(x, /reverse)",
-     G("s=davaveFunction_sort(_c0 = x, txString(\"reverse\"));"), true},
-    {"procedure", "show x, /all", G("show(x, _c0 = \"all\");"), true},
+     G("s=davaveFunction_sort(x, txString(\"reverse\"));"), true},
+    // A user routine is called through the dispatcher of compiled code,
+    // a plain variable by its address.
+    {"procedure", "show x, a", G("davaveCallProcedure(\"show\", {&x, &a});"), true},
     {"procedure", "cirrange x", G("davaveProcedure_cirrange(x);"), true},
     // A condition that fails takes neither branch.
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
-     "\t{ const int _if = davaveIf([&]() -> bool { return static_cast<bool>((x>_c0)); });\n"
+     "\t{ const int _if = davaveIf([&]() -> bool { return davaveTruth((x>_c0)); });\n"
      "if (_if == 1) {\n{\ntry { y=_c1; } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n}\n}\n"
      "else if (_if == 0) {\n{\ntry { y=_c2; } catch (const davaveTypeException &_e) { "
@@ -97,7 +100,8 @@ const StatementCase statementCases[] = {
     {"procedure", "while (x < 10) x = x + \"1\"",
      "\tfor (;;) {\ndavaveStatementEnd();\n"
      "if (!davaveCondition([&]() -> bool { return (x<_c0); })) break;\n"
-     "try { x=x+_c1; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n}\n",
+     "try { x=x+_c1; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
+     "if (davavePassEnd()) break;\n}\n",
      true},
     {"procedure", "x += 2 * a", G("x+=_c0*a;"), true},
     {"procedure", "c = (x > 1) ? x : a", G("c=(x>_c0)?x:a;"), true},
@@ -106,7 +110,7 @@ const StatementCase statementCases[] = {
     {"procedure", "s = \"a\\tb\\\"c\"", G("s=_c0;"), true},
     {"procedure", ";", "", true},
     // A condition given to a user routine goes into a temporary of its own.
-    {"procedure", "show x > 1, 2", G("show(_c1 = (x>_c0), _c3 = _c2);"), true},
+    {"procedure", "show x > 1, 2", G("davaveCallProcedure(\"show\", {&(_c1 = davaveType(x>_c0)), &(_c3 = _c2)});"), true},
 };
 #undef G
 
@@ -137,8 +141,8 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     // Literals are constants; the string keeps its escaped characters.
     EXPECT_NE(readFile("p22.cpp").find("davaveType _c0 = 1.5e3;\n"), std::string::npos);
     EXPECT_NE(readFile("p23.cpp").find("davaveType _c0 = \"a\\tb\\\"c\";\n"), std::string::npos);
-    EXPECT_NE(readFile("p0.cpp").find("davaveType _c1 = 1;\n"), std::string::npos);
-    EXPECT_NE(readFile("p0.cpp").find("\tdavaveType nparams, _c0, y;\n"), std::string::npos);
+    EXPECT_NE(readFile("p0.cpp").find("davaveType _c0 = 1;\n"), std::string::npos);
+    EXPECT_NE(readFile("p0.cpp").find("\tdavaveType nparams, y;\n"), std::string::npos);
 
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
     EXPECT_EQ(compileErrors(compilable), "");
@@ -208,7 +212,7 @@ TEST_F(ScriptTranslation, ScannerDetails) {
     // The open literal loses the line's ";" and the statement still ends.
     EXPECT_NE(text.find("\ttry { b=_c1; }"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
-    EXPECT_NE(text.find("davaveIf([&]() -> bool { return static_cast<bool>(((x)==n)); });\n"
+    EXPECT_NE(text.find("davaveIf([&]() -> bool { return davaveTruth(((x)==n)); });\n"
                         "if (_if == 1) {\ntry { y=_c2; }"),
               std::string::npos);
     EXPECT_NE(text.find("_n1_s0: try { y=y+i; }"),

@@ -73,12 +73,14 @@ TEST_F(Generator, WritesCollectedRoutine) {
                                         "\treturn twice;\n"
                                         "}\n");
     // The frame lists the parameters, the locals and the constants, after
-    // the constants; every statement at routine level ends with the
+    // the constants; nparams takes the count of arguments the call passed;
+    // every statement at routine level ends with the
     // statement end (the other tests see the text without both).
     const std::string whole = readFile("twice.cpp");
     EXPECT_NE(whole.find("davaveType _c0 = 2;\n"
                          "\tdavaveType *const _frameValues[] = {&x, &twice, &nparams, &_c0};\n"
                          "\tdavaveFrame _frame(_frameValues, 4);\n"
+                         "\tnparams = davaveArgumentCount(1);\n"
                          "try {\n"
                          "\ttwice=_c0*x;\n\n\tdavaveStatementEnd();\n"
                          "\n} catch"),

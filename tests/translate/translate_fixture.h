@@ -66,7 +66,8 @@ protected:
             const std::string line = text.substr(at, end - at);
             const bool frame = line.find("davaveType *const _frameValues[] = {") == 1 ||
                                line.rfind("\tdavaveFrame _frame(", 0) == 0 ||
-                               line == "\tdavaveStatementEnd();\n";
+                               line == "\tdavaveStatementEnd();\n" ||
+                               line.rfind("\tnparams = davaveArgumentCount(", 0) == 0;
             if (!frame) out += line;
             at = end;
         }
