@@ -346,9 +346,10 @@ bool functionRound(builtinFunctionCall &call) {
         return true;
     }
     const double v = x.dvalue;
-    // Beyond 32 bits after rounding there is no integer to give.
+    // Beyond 32 bits after rounding there is no integer to give: the
+    // rounded value stays a real (halves away from zero, as nint does).
     if (!(v > -2147483648.5 && v < 2147483647.5))
-        setIntegerResult(call, INT32_MIN);
+        setRealResult(call, std::round(v));
     else
         setIntegerResult(call, nint(v));
     return true;

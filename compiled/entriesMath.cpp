@@ -258,10 +258,10 @@ davaveType davaveFunction_int(davaveType arg) {
 davaveType davaveFunction_round(davaveType arg) {
     if (arg.type == typeCon) return arg;
     // As the interpreter rounds: beyond 32 bits after rounding there is no
-    // integer to give.
+    // integer to give, and the rounded value stays a real.
     if (arg.type == typeDbl) {
         const double v = arg.dvalue;
-        if (!(v > -2147483648.5 && v < 2147483647.5)) return davaveType(static_cast<int>(INT32_MIN));
+        if (!(v > -2147483648.5 && v < 2147483647.5)) return davaveType(std::round(v));
         return davaveType(static_cast<int>(nint(v)));
     }
     if (isNumber(arg)) return davaveType(static_cast<int>(nint(numberOf(arg))));

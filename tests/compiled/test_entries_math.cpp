@@ -82,6 +82,7 @@ TEST_F(MathEntries, NumbersByTypeAndOption) {
         {"int -3.9", davaveFunction_int(davaveType(-3.9)), {typeCon, -3, 0}},
         {"round 2.5", davaveFunction_round(davaveType(2.5)), {typeCon, 3, 0}},
         {"round -2.5", davaveFunction_round(davaveType(-2.5)), {typeCon, -3, 0}},
+        {"round 3e9", davaveFunction_round(davaveType(3000000000.75)), {typeDbl, 3000000001.0, 0}},
         {"frac -2.75", davaveFunction_frac(davaveType(-2.75)), {typeDbl, 0.75, 0}},
         {"sign 0", davaveFunction_sign(davaveType(0)), {typeCon, 1, 0}},
         {"sign -0.5", davaveFunction_sign(davaveType(-0.5)), {typeCon, -1, 0}},
