@@ -125,19 +125,30 @@ txString readCallArguments() {
 }
 
 // The text of a procedure call's arguments: up to the next ";" outside
-// quoted literals, which is consumed.
-txString readProcedureArguments() {
+// quoted literals, which is consumed, or up to a "}" that closes a block
+// around the call; *closesBlock tells which.
+txString readProcedureArguments(bool *closesBlock) {
     txString text;
     quoteTracker quotes;
+    int braces = 0;
+    *closesBlock = false;
     for (int c; (c = scannerReadChar()) >= 0;) {
         const char ch = static_cast<char>(c);
-        if (quotes.outside(ch) && ch == ';') break;
+        if (quotes.outside(ch)) {
+            if (ch == ';') break;
+            if (ch == '{') ++braces;
+            if (ch == '}' && braces-- == 0) {
+                *closesBlock = true;
+                break;
+            }
+        }
         text += ch;
     }
     return text;
 }
 
-void expandCall(definitionKind kind, int index, const txString &argumentText) {
+// False when the call is dropped.
+bool expandCall(definitionKind kind, int index, const txString &argumentText) {
     const txString name = namesOf(kind)[static_cast<size_t>(index)];
     const std::vector<txString> arguments = splitArguments(argumentText);
     const std::vector<txString> parameters = parameterNames(kind, index);
@@ -145,7 +156,9 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
         tx_output("%s: Too many arguments - must be at most %i: %s\n", name.c_str(),
                   static_cast<int>(parameters.size()),
                   parametersOf(kind)[static_cast<size_t>(index)].c_str());
-        return;
+        // A dropped procedure call leaves an empty statement in its place.
+        if (kind == definitionKind::procedure) scannerPushText(";", false);
+        return false;
     }
     // Expansion happens while the text is scanned, whatever conditions
     // surround the call, so a recursive definition would expand for ever.
@@ -164,10 +177,11 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
         tx_output("%s %s is too long - max size is %i bytes\n", kindTitle(kind), name.c_str(),
                   maxExpansionLength);
         if (kind == definitionKind::procedure) scannerPushText(";", false);
-        return;
+        return false;
     }
     if (kind == definitionKind::procedure) text += ';';
     scannerPushText(text, true, definition);
+    return true;
 }
 
 } // namespace
@@ -309,11 +323,18 @@ txString buildExpansion(definitionKind kind, int index, const std::vector<txStri
     return text;
 }
 
-void expandUserFunctionCall(int index) {
-    expandCall(definitionKind::function, index, readCallArguments());
+bool expandUserFunctionCall(int index) {
+    return expandCall(definitionKind::function, index, readCallArguments());
 }
 
 void expandUserProcedure(int index, bool parenthesized) {
-    expandCall(definitionKind::procedure, index,
-               parenthesized ? readCallArguments() : readProcedureArguments());
+    if (parenthesized) {
+        expandCall(definitionKind::procedure, index, readCallArguments());
+        return;
+    }
+    bool closesBlock = false;
+    const txString arguments = readProcedureArguments(&closesBlock);
+    // The closing brace is read after whatever the call leaves.
+    if (closesBlock) scannerPushText("}", false);
+    expandCall(definitionKind::procedure, index, arguments);
 }
