@@ -3,7 +3,9 @@
 // The sweep runs after every top-level statement and after every loop pass,
 // so most sweeps find nothing to free: a loop like `for i=1,1000000 s += i`
 // registers nothing and changes only number rows. After a full sweep every
-// pooled object is held by a row, the protected list or an outside holder.
+// pooled object is held by a row, the protected list or an outside holder,
+// or was made before the sweep level of the loop opened (see
+// openSweepLevel): the statement around the loop may still use it.
 // That stays true until an object is registered, a row drops a payload
 // pointer, the protected list shrinks or a holder goes. A sweep that finds
 // none of these returns after clearing the stale pointers of the rows
@@ -39,9 +41,6 @@ bool registeredSinceSweep = true;
 // Tells the frames of running compiled routines of a new entry of a pool.
 void noteFrameRegistration(int pool, size_t slot, const void *p);
 
-// One pool: entries in registration order, null when free. `firstFree` is a
-// lower bound of the first null slot, so registration stays cheap while it
-// still takes the first free slot.
 // Every registration gets the next number; a sweep level remembers the
 // number at its opening, so the entries made since then are those numbered
 // from there on.
@@ -64,6 +63,9 @@ void noteDeferred(uint64_t number) {
     deferredEntries = true;
 }
 
+// One pool: entries in registration order, null when free. `firstFree` is a
+// lower bound of the first null slot, so registration stays cheap while it
+// still takes the first free slot.
 template <typename T> struct TempPool {
     std::vector<T *> entries;
     std::vector<uint64_t> numbers; // the registration number of each entry
