@@ -106,18 +106,28 @@ txString markerText(int scope) {
 
 // The text of a call's arguments after "name(": up to the ")" that closes
 // the call (parentheses inside quoted literals do not count); the final
-// ")" is dropped.
-txString readCallArguments() {
+// ")" is dropped. A call's text ends with its line: when the line ends
+// first, *closed is false and the text read (the newline included) is
+// pushed back behind a "(", so that the parser reads the rest of the line
+// as after a name and reports its error there, and the next line is read
+// as a line of its own.
+txString readCallArguments(bool *closed) {
     txString text;
     quoteTracker quotes;
     int depth = 0;
+    *closed = false;
     for (int c; (c = scannerReadChar()) >= 0;) {
         const char ch = static_cast<char>(c);
         if (quotes.outside(ch)) {
-            if (ch == '(')
+            if (ch == '(') {
                 ++depth;
-            else if (ch == ')' && depth-- == 0)
+            } else if (ch == ')' && depth-- == 0) {
+                *closed = true;
                 break;
+            } else if (ch == '\n') {
+                scannerPushText("(" + text + "\n", false);
+                break;
+            }
         }
         text += ch;
     }
@@ -324,12 +334,16 @@ txString buildExpansion(definitionKind kind, int index, const std::vector<txStri
 }
 
 bool expandUserFunctionCall(int index) {
-    return expandCall(definitionKind::function, index, readCallArguments());
+    bool closed = false;
+    const txString arguments = readCallArguments(&closed);
+    return closed && expandCall(definitionKind::function, index, arguments);
 }
 
 void expandUserProcedure(int index, bool parenthesized) {
     if (parenthesized) {
-        expandCall(definitionKind::procedure, index, readCallArguments());
+        bool closed = false;
+        const txString arguments = readCallArguments(&closed);
+        if (closed) expandCall(definitionKind::procedure, index, arguments);
         return;
     }
     bool closesBlock = false;

@@ -158,6 +158,11 @@ const ConsoleCase droppedCases[] = {
     {"dropped procedure in a function body", oneParameter,
      "function g3, x { p1 x, x; g3 = 2 }\nb = g3(1)\nprint b",
      {"Stored function g3", P1_MESSAGE, "2"}},
+    // A call ends with its line.
+    {"function call left open at the end of its line", oneParameter, "a = f2(1\nprint a",
+     {"syntax error", "5"}},
+    {"procedure call left open at the end of its line", oneParameter, "p1(m\nprint m",
+     {"syntax error", "3"}},
     // The call that closes a block passes its variable as any call does.
     {"procedure closing a one-line block", oneParameter, "{ p1 m }\nprint m", {"1"}},
 };
