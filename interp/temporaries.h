@@ -102,6 +102,7 @@ inline void collectTemporaries() {
 // one that ends the top-level statement, which runs outside every level).
 void openSweepLevel();
 void closeSweepLevel();
+// The number of open levels (for tests).
 int sweepLevelDepth();
 class sweepLevel {
 public:
