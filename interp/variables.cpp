@@ -247,6 +247,8 @@ void takeChangedVariableRows(std::vector<int32_t> &rows) {
 }
 
 const txString &variableName(int32_t index) {
+    // An index that names no row (a dropped call's stand-in) has no name.
+    if (index < 0 || index >= variableSlotCount()) return emptyName;
     const txString *name = nameAt(index);
     return name ? *name : emptyName;
 }
