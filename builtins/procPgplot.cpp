@@ -183,6 +183,23 @@ bool tickStepFits(const procedureArguments &a, int stepPosition, double from, do
     return false;
 }
 
+// giza's PGAXIS draws NSUB minor ticks in every major interval the step
+// gives (one more than the major ticks), each a line of its own, and never
+// ends at the largest NSUB. With a step of 0 it chooses NSUB itself. At most
+// this many minor ticks along the axis.
+constexpr double mostMinorTicks = 100000.0;
+
+bool minorTicksFit(const procedureArguments &a, int stepPosition, int subPosition, double from,
+                   double to) {
+    const double step = a.R(stepPosition);
+    const double intervals =
+        step == 0.0 ? 0.0 : std::floor(std::fabs(to - from) / std::fabs(step)) + 1.0;
+    if (intervals * std::fabs(a.R(subPosition)) <= mostMinorTicks) return true;
+    tx_output("%s: Argument %i asks for more than %.0f minor ticks\n", a.name(), subPosition,
+              mostMinorTicks);
+    return false;
+}
+
 // PGBOX and PGTBOX: the tick steps XTICK and YTICK over the window.
 bool boxStepsFit(const procedureArguments &a) {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -227,7 +244,8 @@ PGBODY(Pgask) {
     return true;
 }
 PGDRAW(Pgaxis) {
-    if (!tickStepFits(a, 8, a.R(6), a.R(7))) return false;
+    if (!tickStepFits(a, 8, a.R(6), a.R(7)) || !minorTicksFit(a, 8, 9, a.R(6), a.R(7)))
+        return false;
     cpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
             F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
     return true;

@@ -25,7 +25,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -150,6 +149,71 @@ txString readWholeText(const txString &path) {
     return text;
 }
 
+// The full path of a program named without a directory, found on PATH as
+// the shell would; the name itself when it holds a "/" or is not found.
+std::string programPath(const std::string &name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char *path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t colon = dirs.find(':', at);
+        if (colon == std::string::npos) colon = dirs.size();
+        std::string dir = dirs.substr(at, colon - at);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = colon + 1;
+    }
+    return name;
+}
+
+// The compiler's supervisor: the child this process forks, the leader of
+// the compiler's process group. It starts the compiler in the group, waits
+// for it and exits with its status. Asked by the kernel to be told when
+// this process dies (the console killed, say), it kills the whole group at
+// once, itself included, so that no compiler outlives the console. Only
+// async-signal-safe calls run here: the child of a threaded process.
+void killOwnGroup(int) { kill(0, SIGKILL); }
+
+[[noreturn]] void superviseCompiler(pid_t parent, const char *program, char *const *args,
+                                    char *const *env, const char *directory, const char *log) {
+    setpgid(0, 0);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    // The interpreter's own handlers and masks are no business of the
+    // compiler.
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2})
+        sigaction(sig, &action, nullptr);
+    action.sa_handler = killOwnGroup;
+    sigaction(SIGTERM, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have died before the request was made.
+    if (getppid() != parent) killOwnGroup(0);
+    if (chdir(directory) != 0) _exit(126);
+    const int out = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) _exit(126);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (out > 2) close(out);
+    const pid_t compiler = fork();
+    if (compiler < 0) _exit(126);
+    if (compiler == 0) {
+        action.sa_handler = SIG_DFL;
+        sigaction(SIGTERM, &action, nullptr);
+        execve(program, args, env);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(compiler, &status, 0) < 0)
+        if (errno != EINTR) _exit(126);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
 // Runs the compiler with the argument vector in the directory and waits for
 // it, ending it at once when an interrupt arrives. Its output (standard
 // output and errors) goes to the file `log`; its temporaries to a folder of
@@ -159,6 +223,7 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
     std::vector<char *> args;
     for (const txString &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    const std::string program = argv.empty() ? std::string() : programPath(argv[0]);
     const txString temporaries = directory + "compiler-tmp";
     mkdir(temporaries.c_str(), 0700);
     const std::vector<std::string> environment = compilerEnvironment(temporaries);
@@ -166,34 +231,24 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
     for (const std::string &e : environment) env.push_back(const_cast<char *>(e.c_str()));
     env.push_back(nullptr);
 
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
-    // A group of its own: the interrupt ends the driver and every program it
-    // started, and a terminal's Ctrl-C reaches only this process.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
     // Programs of the group whose parent dies first come to this process, so
     // that none is left behind unreaped when the group is killed.
     int wasSubreaper = 0;
     prctl(PR_GET_CHILD_SUBREAPER, &wasSubreaper);
     if (!wasSubreaper) prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // A group of its own: the interrupt ends the supervisor, the driver and
+    // every program it started, and a terminal's Ctrl-C reaches only this
+    // process.
+    const pid_t parent = getpid();
+    const pid_t pid = argv.empty() ? -1 : fork();
+    if (pid == 0)
+        superviseCompiler(parent, program.c_str(), args.data(), env.data(), directory.c_str(),
+                          log.c_str());
     compilerOutcome outcome = compilerOutcome::failed;
-    if (spawned == 0) {
+    if (pid > 0) {
+        // Either side may set the group first; the kill below needs it.
+        setpgid(pid, pid);
         for (;;) {
             int status = 0;
             const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -296,7 +351,10 @@ void endInterruptedCommand() {
     // The handler's message ("Interrupt encountered.") now, not at the
     // next line; the window's action printed its own.
     reportInterrupt();
-    // What the command translated is not built later either.
+    // What the command translated is not built later either, and its
+    // sources go.
+    for (const translatedRoutine &r : translatedRoutines)
+        std::remove((temporaryDirectory() + r.name + ".cpp").c_str());
     translatedRoutines.clear();
 }
 
@@ -385,6 +443,7 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
         return false;
     case compilerOutcome::interrupted:
         std::remove(library.c_str());
+        std::remove((tmp + routine.name + ".cpp").c_str());
         endInterruptedCommand();
         return false;
     }

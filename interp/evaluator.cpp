@@ -25,6 +25,7 @@
 #include "davave_thread.h"
 #include "interpreterMain.h"
 #include "loopLockHold.h"
+#include "memoryBound.h"
 #include "numberCompare.h"
 #include "parseNodes.h"
 #include "subscripts.h"
@@ -1161,7 +1162,8 @@ bool endOfPass() {
 
 // Raises the counter for a loop and, on scope exit, lowers it again and
 // announces the current buffer when the outermost loop (or any loop ended
-// by the break flag) is done.
+// by the break flag) is done. The loop's passes sweep in a level of their
+// own: what the statement around the loop still holds survives them.
 class loopScope {
 public:
     loopScope() { ++loopDepth; }
@@ -1176,6 +1178,7 @@ public:
     void markBroken() { broken_ = true; }
 
 private:
+    sweepLevel sweeps_;
     bool broken_ = false;
 };
 
@@ -1428,6 +1431,11 @@ conValue &numberLiteral(conValue &result, parseNode *list, const conValue &first
             if (!(distance >= 1.0)) continue; // equal ends, or a NaN end
             if (distance > 2147483647.0) throw std::bad_alloc();
             const size_t n = static_cast<size_t>(distance);
+            // The array the span makes is held to the bound of every array
+            // a user's number sizes, before anything is asked for.
+            if (static_cast<double>(values.size() + n) * sizeof(double) >
+                static_cast<double>(resultByteLimit()))
+                throw std::bad_alloc();
             // One growth per span.
             values.reserve(values.size() + n);
             const double step = b > a ? 1.0 : -1.0;

@@ -3,7 +3,9 @@
 // The sweep runs after every top-level statement and after every loop pass,
 // so most sweeps find nothing to free: a loop like `for i=1,1000000 s += i`
 // registers nothing and changes only number rows. After a full sweep every
-// pooled object is held by a row, the protected list or an outside holder.
+// pooled object is held by a row, the protected list or an outside holder,
+// or was made before the sweep level of the loop opened (see
+// openSweepLevel): the statement around the loop may still use it.
 // That stays true until an object is registered, a row drops a payload
 // pointer, the protected list shrinks or a holder goes. A sweep that finds
 // none of these returns after clearing the stale pointers of the rows
@@ -39,11 +41,34 @@ bool registeredSinceSweep = true;
 // Tells the frames of running compiled routines of a new entry of a pool.
 void noteFrameRegistration(int pool, size_t slot, const void *p);
 
+// Every registration gets the next number; a sweep level remembers the
+// number at its opening, so the entries made since then are those numbered
+// from there on.
+uint64_t registrationNumber = 0;
+
+// The openings of the sweep levels, innermost last.
+std::vector<uint64_t> sweepLevels;
+
+// The first registration number a sweep may free: 0 outside every level.
+uint64_t sweepFloor() { return sweepLevels.empty() ? 0 : sweepLevels.back(); }
+
+// Set when a sweep left unheld entries because they were made before its
+// level opened; `deferredNewest` is the highest number among them. A sweep
+// whose floor is at or below it has work to do.
+bool deferredEntries = false;
+uint64_t deferredNewest = 0;
+
+void noteDeferred(uint64_t number) {
+    deferredNewest = deferredEntries ? std::max(deferredNewest, number) : number;
+    deferredEntries = true;
+}
+
 // One pool: entries in registration order, null when free. `firstFree` is a
 // lower bound of the first null slot, so registration stays cheap while it
 // still takes the first free slot.
 template <typename T> struct TempPool {
     std::vector<T *> entries;
+    std::vector<uint64_t> numbers; // the registration number of each entry
     size_t firstFree = 0;
     int kind = -1; // its tempPoolKind
 
@@ -51,9 +76,13 @@ template <typename T> struct TempPool {
         if (!p) return;
         if (unique && std::find(entries.begin(), entries.end(), p) != entries.end()) return;
         while (firstFree < entries.size() && entries[firstFree]) ++firstFree;
-        if (firstFree == entries.size()) entries.resize(entries.size() + poolGrowth, nullptr);
+        if (firstFree == entries.size()) {
+            entries.resize(entries.size() + poolGrowth, nullptr);
+            numbers.resize(entries.size(), 0);
+        }
         const size_t slot = firstFree++;
         entries[slot] = p;
+        numbers[slot] = registrationNumber++;
         registeredSinceSweep = true;
         noteFrameRegistration(kind, slot, p);
         wantSweep();
@@ -81,11 +110,11 @@ template <typename T> struct TempPool {
     }
 };
 
-TempPool<txString> stringPool{{}, 0, poolStrings};
-TempPool<txStringList> stringListPool{{}, 0, poolStringLists};
-TempPool<txComplex> complexPool{{}, 0, poolComplex};
-TempPool<Fits> fitsPool{{}, 0, poolFits};
-TempPool<davaveTypeList> listPool{{}, 0, poolLists};
+TempPool<txString> stringPool{{}, {}, 0, poolStrings};
+TempPool<txStringList> stringListPool{{}, {}, 0, poolStringLists};
+TempPool<txComplex> complexPool{{}, {}, 0, poolComplex};
+TempPool<Fits> fitsPool{{}, {}, 0, poolFits};
+TempPool<davaveTypeList> listPool{{}, {}, 0, poolLists};
 
 // ---- Frames of running compiled routines
 //
@@ -215,6 +244,7 @@ bool needsFullSweep() {
         holderReleasedSinceSweep.exchange(false))
         full = true;
     if (sweptRows.size() != static_cast<size_t>(variableSlotCount())) full = true;
+    if (deferredEntries && sweepFloor() <= deferredNewest) full = true;
     if (!full && !protectedListUnchanged()) full = true;
     if (full) return true; // the full sweep looks at every row anyway
     for (int32_t index : changedRows) {
@@ -261,14 +291,29 @@ std::vector<const void *> referencedSet() {
     return set;
 }
 
-// Frees every pooled object that the set does not hold. An object that sits
-// in several entries is deleted once.
+// Frees every pooled object that the set does not hold and that was
+// registered since the innermost sweep level opened; an older unheld object
+// may still be in use by the statement around that level and stays (in all
+// its entries) for a later sweep. An object that sits in several entries is
+// deleted once.
 template <typename T, typename Deleter>
 void sweepPool(TempPool<T> &pool, const std::vector<const void *> &held, Deleter deleter) {
+    const uint64_t floor = sweepFloor();
+    std::vector<const T *> kept;
+    for (size_t i = 0; i < pool.entries.size(); ++i) {
+        T *p = pool.entries[i];
+        if (!p || pool.numbers[i] >= floor ||
+            std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)))
+            continue;
+        kept.push_back(p);
+        noteDeferred(pool.numbers[i]);
+    }
+    std::sort(kept.begin(), kept.end());
     std::vector<T *> doomed;
     for (size_t i = 0; i < pool.entries.size(); ++i) {
         T *p = pool.entries[i];
-        if (!p || std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)))
+        if (!p || std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)) ||
+            std::binary_search(kept.begin(), kept.end(), static_cast<const T *>(p)))
             continue;
         doomed.push_back(p);
         pool.vacate(i);
@@ -625,20 +670,37 @@ void sweepTemporaries() {
     // The holders are fixed for the whole sweep: freeing never changes rows,
     // the protected list or the registry.
     const std::vector<const void *> held = referencedSet();
+    deferredEntries = false;
     sweepPool(stringPool, held, [](txString *p) { delete p; });
     sweepPool(stringListPool, held, [](txStringList *p) { delete p; });
     sweepPool(complexPool, held, [](txComplex *p) { delete p; });
     sweepPool(fitsPool, held, [](Fits *p) { delete p; });
     // Lists one at a time: deleting a list also takes its nested lists out of
-    // the pool, so the entries are read afresh.
+    // the pool, so the entries are read afresh. Lists are registered once.
+    const uint64_t floor = sweepFloor();
     for (size_t i = 0; i < listPool.entries.size(); ++i) {
         davaveTypeList *p = listPool.entries[i];
         if (!p || std::binary_search(held.begin(), held.end(), static_cast<const void *>(p)))
             continue;
+        if (listPool.numbers[i] < floor) {
+            noteDeferred(listPool.numbers[i]);
+            continue;
+        }
         freeTempList(p);
     }
     registeredSinceSweep = false;
 }
+
+void openSweepLevel() { sweepLevels.push_back(registrationNumber); }
+
+void closeSweepLevel() {
+    if (sweepLevels.empty()) return;
+    sweepLevels.pop_back();
+    // What the closed level left is the next sweep's to free.
+    if (deferredEntries) wantSweep();
+}
+
+int sweepLevelDepth() { return static_cast<int>(sweepLevels.size()); }
 
 bool copyValueUnshared(const conValue &source, conValue &destination) {
     destination.type = source.type;

@@ -91,6 +91,27 @@ inline void collectTemporaries() {
     if (sweepWanted.load(std::memory_order_acquire)) sweepTemporaries();
 }
 
+// Sweep levels. A statement may start a loop while it still holds
+// temporaries of its own: a user function expanded inside an expression
+// runs its loops between the operands the statement has already computed
+// and the ones still to come. A loop opens a level before its first pass
+// and closes it after the last; while a level is open, a sweep frees only
+// objects registered since the innermost level opened, so that the values
+// the surrounding statement holds outlive the loop's sweeps. What a level
+// leaves behind is freed by the first sweep outside it (at the latest the
+// one that ends the top-level statement, which runs outside every level).
+void openSweepLevel();
+void closeSweepLevel();
+// The number of open levels (for tests).
+int sweepLevelDepth();
+class sweepLevel {
+public:
+    sweepLevel() { openSweepLevel(); }
+    ~sweepLevel() { closeSweepLevel(); }
+    sweepLevel(const sweepLevel &) = delete;
+    sweepLevel &operator=(const sweepLevel &) = delete;
+};
+
 // Copies a value so that the copy can be changed in place without touching
 // a variable: a payload that is held (isReferenced) is copied into a new
 // temporary, an unheld one (already a temporary) is shared. A failed array

@@ -106,18 +106,28 @@ txString markerText(int scope) {
 
 // The text of a call's arguments after "name(": up to the ")" that closes
 // the call (parentheses inside quoted literals do not count); the final
-// ")" is dropped.
-txString readCallArguments() {
+// ")" is dropped. A call's text ends with its line: when the line ends
+// first, *closed is false and the text read (the newline included) is
+// pushed back behind a "(", so that the parser reads the rest of the line
+// as after a name and reports its error there, and the next line is read
+// as a line of its own.
+txString readCallArguments(bool *closed) {
     txString text;
     quoteTracker quotes;
     int depth = 0;
+    *closed = false;
     for (int c; (c = scannerReadChar()) >= 0;) {
         const char ch = static_cast<char>(c);
         if (quotes.outside(ch)) {
-            if (ch == '(')
+            if (ch == '(') {
                 ++depth;
-            else if (ch == ')' && depth-- == 0)
+            } else if (ch == ')' && depth-- == 0) {
+                *closed = true;
                 break;
+            } else if (ch == '\n') {
+                scannerPushText("(" + text + "\n", false);
+                break;
+            }
         }
         text += ch;
     }
@@ -125,19 +135,30 @@ txString readCallArguments() {
 }
 
 // The text of a procedure call's arguments: up to the next ";" outside
-// quoted literals, which is consumed.
-txString readProcedureArguments() {
+// quoted literals, which is consumed, or up to a "}" that closes a block
+// around the call; *closesBlock tells which.
+txString readProcedureArguments(bool *closesBlock) {
     txString text;
     quoteTracker quotes;
+    int braces = 0;
+    *closesBlock = false;
     for (int c; (c = scannerReadChar()) >= 0;) {
         const char ch = static_cast<char>(c);
-        if (quotes.outside(ch) && ch == ';') break;
+        if (quotes.outside(ch)) {
+            if (ch == ';') break;
+            if (ch == '{') ++braces;
+            if (ch == '}' && braces-- == 0) {
+                *closesBlock = true;
+                break;
+            }
+        }
         text += ch;
     }
     return text;
 }
 
-void expandCall(definitionKind kind, int index, const txString &argumentText) {
+// False when the call is dropped.
+bool expandCall(definitionKind kind, int index, const txString &argumentText) {
     const txString name = namesOf(kind)[static_cast<size_t>(index)];
     const std::vector<txString> arguments = splitArguments(argumentText);
     const std::vector<txString> parameters = parameterNames(kind, index);
@@ -145,7 +166,9 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
         tx_output("%s: Too many arguments - must be at most %i: %s\n", name.c_str(),
                   static_cast<int>(parameters.size()),
                   parametersOf(kind)[static_cast<size_t>(index)].c_str());
-        return;
+        // A dropped procedure call leaves an empty statement in its place.
+        if (kind == definitionKind::procedure) scannerPushText(";", false);
+        return false;
     }
     // Expansion happens while the text is scanned, whatever conditions
     // surround the call, so a recursive definition would expand for ever.
@@ -169,10 +192,11 @@ void expandCall(definitionKind kind, int index, const txString &argumentText) {
         tx_output("%s %s is too long - max size is %i bytes\n", kindTitle(kind), name.c_str(),
                   maxExpansionLength);
         if (kind == definitionKind::procedure) scannerPushText(";", false);
-        return;
+        return false;
     }
     if (kind == definitionKind::procedure) text += ';';
     scannerPushText(text, true, definition);
+    return true;
 }
 
 } // namespace
@@ -330,11 +354,22 @@ int32_t resultSourceRow(int32_t resultRow) {
     return source.size() > 1 ? findVariableGlobal(source) : -1;
 }
 
-void expandUserFunctionCall(int index) {
-    expandCall(definitionKind::function, index, readCallArguments());
+bool expandUserFunctionCall(int index) {
+    bool closed = false;
+    const txString arguments = readCallArguments(&closed);
+    return closed && expandCall(definitionKind::function, index, arguments);
 }
 
 void expandUserProcedure(int index, bool parenthesized) {
-    expandCall(definitionKind::procedure, index,
-               parenthesized ? readCallArguments() : readProcedureArguments());
+    if (parenthesized) {
+        bool closed = false;
+        const txString arguments = readCallArguments(&closed);
+        if (closed) expandCall(definitionKind::procedure, index, arguments);
+        return;
+    }
+    bool closesBlock = false;
+    const txString arguments = readProcedureArguments(&closesBlock);
+    // The closing brace is read after whatever the call leaves.
+    if (closesBlock) scannerPushText("}", false);
+    expandCall(definitionKind::procedure, index, arguments);
 }

@@ -82,9 +82,17 @@ txString buildExpansion(definitionKind kind, int index, const std::vector<txStri
 int32_t resultSourceRow(int32_t resultRow);
 
 // Called by the scanner after "name(" of a user function: reads the
-// arguments up to the matching ")" and pushes the expansion back.
-void expandUserFunctionCall(int index);
+// arguments up to the matching ")" and pushes the expansion back. False
+// when the call was dropped (too many arguments, too long an expansion):
+// its text is consumed and the scanner gives the parser a value that fails
+// in its place, so the rest of the statement fails as after a failed call.
+// Also false for a call whose line ends before its ")": the rest of the
+// line is read again after a "(" (a syntax error), the next line stays a
+// line of its own.
+bool expandUserFunctionCall(int index);
 // Called by the scanner for a user procedure: reads the arguments up to the
 // next ";" (or, written before "(", up to the matching ")") and pushes the
-// expansion and a ";" back.
+// expansion and a ";" back. A "}" that closes a block the call stands in
+// ends the arguments too and is read again after the call, expanded or
+// dropped.
 void expandUserProcedure(int index, bool parenthesized);

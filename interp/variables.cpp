@@ -261,6 +261,8 @@ txString userVariableName(const txString &name) {
 }
 
 const txString &variableName(int32_t index) {
+    // An index that names no row (a dropped call's stand-in) has no name.
+    if (index < 0 || index >= variableSlotCount()) return emptyName;
     const txString *name = nameAt(index);
     return name ? *name : emptyName;
 }

@@ -2,7 +2,11 @@
 // cells are the control points of one Bezier curve (in the order of a
 // fixed scan), the curve is sampled at fixed parameter steps, and a cell
 // takes the value of the sample nearest to its position.
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "Fits.h"
@@ -75,29 +79,47 @@ void bezierPoint(const BezierPoint *points, int d, double t, double s, BezierPoi
     curvePoint(points, d, t, s, c.data(), out);
 }
 
-float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims) {
+namespace {
+
+// How a block's wanted cell is estimated: the curve through the control
+// points depends on their positions and values, but which sample lies
+// nearest to the wanted cell depends on the positions alone, and that
+// sample's value is a fixed weighted sum of the control values. The plan
+// holds, for one pattern of codes, the cells of the control points in scan
+// order and the weights of the nearest sample (none when no sample is
+// nearer than 1000: the estimate is then 0).
+struct bezierPlan {
+    std::vector<txint64> cells;
+    std::vector<double> weights;
+    txint64 wanted = -1;
+};
+
+bezierPlan planBezier(const int16_t *codes, BezierDims dims) {
+    bezierPlan plan;
     std::vector<BezierPoint> points;
     BezierPoint wanted{};
-    txint64 wantedIndex = -1;
     txint64 index = 0;
     for (int z = 0; z < dims.nz; ++z)
         for (int y = 0; y < dims.ny; ++y)
             for (int x = 0; x < dims.nx; ++x, ++index) {
                 if (codes[index] == 0) {
                     // Beyond the table's 1000 points the block is limited.
-                    if (static_cast<int>(points.size()) < maximumPoints)
-                        points.push_back({double(x), double(y), double(z), values[index]});
+                    if (static_cast<int>(points.size()) < maximumPoints) {
+                        points.push_back({double(x), double(y), double(z), 0.0});
+                        plan.cells.push_back(index);
+                    }
                 } else if (codes[index] == 1) {
                     wanted = {double(x), double(y), double(z), 0.0};
-                    wantedIndex = index;
+                    plan.wanted = index;
                 }
             }
-    // Nothing is wanted: the block stays as it is.
-    if (wantedIndex < 0) return NAN;
+    if (plan.wanted < 0) return plan;
     const int d = static_cast<int>(points.size()) - 1;
     const std::vector<double> c = binomials(d);
     float best = 1000.0f;
-    double estimate = 0.0;
+    bool found = false;
+    float bestT = 0.0f;
+    double bestS = 0.0;
     float t = 0.0f;
     for (int k = 0; k < 100; ++k, t += 0.01f) {
         const double s = std::pow(1.0 - static_cast<double>(t), d);
@@ -107,10 +129,43 @@ float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims) {
         const float dist = distanceTo(sample, wanted);
         if (dist < best) {
             best = dist;
-            estimate = sample.value;
+            found = true;
+            bestT = t;
+            bestS = s;
         }
     }
-    values[wantedIndex] = static_cast<float>(estimate);
+    if (!found) {
+        plan.cells.clear();
+        return plan;
+    }
+    // The weights exactly as curvePoint forms them for the best sample.
+    double ti = 1.0, si = bestS;
+    const double u = 1.0 - bestT;
+    for (int i = 0; i <= d; ++i) {
+        plan.weights.push_back(ti * si * c[static_cast<size_t>(i)]);
+        ti *= bestT;
+        si /= u;
+    }
+    return plan;
+}
+
+// The estimate of a plan for the control values that value(cell) gives,
+// summed in the order curvePoint sums them.
+template <typename Value> double planEstimate(const bezierPlan &plan, Value value) {
+    double estimate = 0.0;
+    for (size_t i = 0; i < plan.cells.size(); ++i)
+        estimate += plan.weights[i] * static_cast<double>(value(plan.cells[i]));
+    return estimate;
+}
+
+} // namespace
+
+float bezierInterpolate(float *values, const int16_t *codes, BezierDims dims) {
+    const bezierPlan plan = planBezier(codes, dims);
+    // Nothing is wanted: the block stays as it is.
+    if (plan.wanted < 0) return NAN;
+    const double estimate = planEstimate(plan, [values](txint64 i) { return values[i]; });
+    values[plan.wanted] = static_cast<float>(estimate);
     return static_cast<float>(estimate);
 }
 
@@ -190,30 +245,47 @@ bool Fits::bezier(Fits &result, int n) const {
     const int c = 2 * n + 1;
     const BezierDims dims{static_cast<uint16_t>(c), static_cast<uint16_t>(c),
                           static_cast<uint16_t>(c)};
-    std::vector<float> cube(static_cast<size_t>(c * c * c));
-    std::vector<int16_t> codes(cube.size());
     if (!result.copy(*this) || !result.setType(R4, 1.0, 0.0)) return false;
     const txint64 n1 = axisLength(1), n2 = axisLength(2), n3 = axisLength(3);
+    // A pixel's cube differs from its neighbours' only by where the array's
+    // edges cut it: the plan of each cut (how far each axis is cut at
+    // either end) is made once.
+    std::map<std::array<int, 6>, bezierPlan> plans;
+    std::vector<int16_t> codes(static_cast<size_t>(c * c * c));
+    auto cut = [n](txint64 at, txint64 length) {
+        return std::array<int, 2>{static_cast<int>(std::max<txint64>(0, n - at)),
+                                  static_cast<int>(std::max<txint64>(0, at + n - (length - 1)))};
+    };
     long counted = 0;
     for (txint64 x = 0; x < n1; ++x)
         for (txint64 y = 0; y < n2; ++y)
             for (txint64 z = 0; z < n3; ++z) {
-                size_t cell = 0;
-                for (int dz = -n; dz <= n; ++dz)
-                    for (int dy = -n; dy <= n; ++dy)
-                        for (int dx = -n; dx <= n; ++dx, ++cell) {
-                            const txint64 xx = x + dx, yy = y + dy, zz = z + dz;
-                            if (xx < 0 || yy < 0 || zz < 0 || xx >= n1 || yy >= n2 || zz >= n3) {
-                                codes[cell] = -1;
-                                cube[cell] = 0.0f;
-                            } else {
-                                codes[cell] = 0;
-                                cube[cell] = static_cast<float>(valueAt(xx + n1 * (yy + n2 * zz)));
+                // A long call: stopped by the interrupt, it fails.
+                if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+                const std::array<int, 2> cx = cut(x, n1), cy = cut(y, n2), cz = cut(z, n3);
+                const std::array<int, 6> key{cx[0], cx[1], cy[0], cy[1], cz[0], cz[1]};
+                auto found = plans.find(key);
+                if (found == plans.end()) {
+                    size_t cell = 0;
+                    for (int dz = -n; dz <= n; ++dz)
+                        for (int dy = -n; dy <= n; ++dy)
+                            for (int dx = -n; dx <= n; ++dx, ++cell) {
+                                const txint64 xx = x + dx, yy = y + dy, zz = z + dz;
+                                codes[cell] = xx < 0 || yy < 0 || zz < 0 || xx >= n1 ||
+                                                      yy >= n2 || zz >= n3
+                                                  ? -1
+                                                  : 0;
                             }
-                        }
-                codes[cube.size() / 2] = 1;
-                result.r4data[x + n1 * (y + n2 * z)] =
-                    bezierInterpolate(cube.data(), codes.data(), dims);
+                    codes[codes.size() / 2] = 1;
+                    found = plans.emplace(key, planBezier(codes.data(), dims)).first;
+                }
+                // A cube cell's value is the array's physical value there,
+                // as a single-precision number.
+                const double estimate = planEstimate(found->second, [&](txint64 cell) {
+                    const txint64 dx = cell % c - n, dy = (cell / c) % c - n, dz = cell / (c * c) - n;
+                    return static_cast<float>(valueAt(x + dx + n1 * (y + dy + n2 * (z + dz))));
+                });
+                result.r4data[x + n1 * (y + n2 * z)] = static_cast<float>(estimate);
                 if (++counted % 1000 == 0) tx_output("%i\n", static_cast<int>(counted));
             }
     return true;

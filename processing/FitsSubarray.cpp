@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Fits.h"
@@ -41,8 +42,16 @@ void moveAxisDown(Fits &f, int l, txString *ctype, txString *cunit) {
     cunit[l - 1] = cunit[l];
 }
 
-// Rounds an index value to the nearest integer, halves away from zero.
-inline txint64 roundIndex(double v) { return static_cast<txint64>(std::round(v)); }
+// Rounds an index value to the nearest integer, halves away from zero. Every
+// double has an answer: NaN gives 0 and values beyond the 64-bit range give
+// its ends, all of them positions outside any array.
+inline txint64 roundIndex(double v) {
+    constexpr double beyond = 9223372036854775808.0; // 2^63
+    if (std::isnan(v)) return 0;
+    if (v >= beyond) return std::numeric_limits<txint64>::max();
+    if (v < -beyond) return std::numeric_limits<txint64>::min();
+    return static_cast<txint64>(std::round(v));
+}
 
 // result[i] = source[index(i)] for the stored elements of type T.
 template <typename T> void gather(const Fits &source, const Fits &indices, Fits &result) {

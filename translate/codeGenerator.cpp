@@ -449,12 +449,18 @@ void writeCppFile(const txString &name, const txString &body) {
         // Each statement at routine level ends as the interpreter's do:
         // what it made and nothing holds is freed.
         std::vector<std::pair<int, int>> sources;
+        // The line the text has reached, counted on as the text grows.
+        int newlines = 0;
+        size_t counted = 0;
         for (size_t i = 1; i < lines.size(); ++i) {
             if (lines[i].size() <= 1) continue;
             const int at = generator.codeLineSources.size() > i ? generator.codeLineSources[i] : 0;
-            if (at > 0)
-                sources.emplace_back(
-                    static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, at);
+            if (at > 0) {
+                newlines += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                        text.end(), '\n'));
+                counted = text.size();
+                sources.emplace_back(newlines + 1, at);
+            }
             text += lines[i] + "\n" + statementEndLine;
         }
         if (translatedRoutine *own = routineNamedForWriting(name)) own->sourceLines = sources;

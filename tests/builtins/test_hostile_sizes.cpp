@@ -52,6 +52,18 @@ const SizeCase sizeCases[] = {
      "pgopen \"/NULL\"\na = [1,2,3]",
      "pghist 2, a, 2, 2, 2147483647, 2",
      {"pghist: Argument 5 must be between 1 and 200"}},
+    {"pgaxis widest minor-tick count",
+     "pgopen \"/NULL\"",
+     "pgaxis \"ts\", 2, 2, 2, 2, 2, 2, 2, 2147483647, 2, 2, 2, 2, 2",
+     {"pgaxis: Argument 9 asks for more than 100000 minor ticks"}},
+    {"pgaxis many minor ticks",
+     "pgopen \"/NULL\"",
+     "pgaxis \"ts\", 0, 0, 1, 1, 0, 10, 1, 1000000, 2, 2, 2, 2, 2",
+     {"pgaxis: Argument 9 asks for more than 100000 minor ticks"}},
+    {"pgaxis a few minor ticks",
+     "pgopen \"/NULL\"",
+     "pgaxis \"ts\", 0, 0, 1, 1, 0, 10, 1, 5, 2, 2, 2, 2, 2\nprint 3",
+     {"3"}},
     {"pgcirc infinite radius",
      "pgopen \"/NULL\"",
      "pgcirc 2, 2, 1e999",
@@ -117,6 +129,18 @@ const SizeCase sizeCases[] = {
      "a = fits(8,8) + 1\na[4,4] = 50\nd = fits(8,8)\nd[4,4] = 1",
      "r = dpixapply(a, d, 2147483647)\nprint r[4,4]",
      {"     1"}},
+
+    // Subscripts and ranges at the ends of the reals and of 32 bits.
+    {"subscript list of the largest real", "a = [1, 2, 3]", "print a[[1.7e308]]",
+     {"Fits::extractRange: indices out of range"}},
+    {"subscript list of the lowest real", "a = [1, 2, 3]", "print a[[-1.7e308]]",
+     {"Fits::extractRange: indices out of range"}},
+    {"subscript list of NaN", "a = [1, 2, 3]", "print a[[1e999 - 1e999]]",
+     {"Fits::extractRange: indices out of range"}},
+    {"range literal to the largest integer", "", "x = [1:2147483647]\nprint 3",
+     {"Could not allocate enough memory", "3"}},
+    {"bezier of ten million pixels", "", "r = bezier(fits(1, 10000000), 2)\nprint nelements(r)",
+     {"1000"}},
 
     // Radii and widths far beyond the image: the loops and buffers hold to
     // the image.
@@ -195,6 +219,7 @@ const LongCase longCases[] = {
      "r = maxentropy(a, b, 2147483647)"},
     {"poly of 90000 coefficients at 90000 points", "a = fits(300,300) + 1", "r = poly(a, a)"},
     {"contour with 90000 levels", "plotdevice = \"/NULL\"\na = fits(300,300) + 1", "contour a, a"},
+    {"bezier of a large cube", "a = fits(10) + 1", "r = bezier(fits(200,200,200), 4)"},
     {"clean many iterations", "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
      "r = clean(a, b, 2147483647, 0.1)"},
 };

@@ -319,6 +319,7 @@ struct processInfo {
     pid_t parent = 0;
     pid_t group = 0;
     std::string name;
+    bool zombie = false; // ended, not yet reaped by its parent
 };
 
 std::vector<processInfo> processes() {
@@ -341,6 +342,7 @@ std::vector<processInfo> processes() {
         if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) continue;
         p.parent = parent;
         p.group = group;
+        p.zombie = state == 'Z';
         all.push_back(p);
     }
     closedir(d);
@@ -364,11 +366,33 @@ pid_t compilerGroupOf(pid_t console) {
     return 0;
 }
 
-int membersOfGroup(pid_t group) {
+// The processes of a group; ended ones still waiting for their parent
+// count unless `running` asks for those that still run.
+int membersOfGroup(pid_t group, bool running = false) {
     int n = 0;
     for (const processInfo &p : processes())
-        if (p.group == group) ++n;
+        if (p.group == group && !(running && p.zombie)) ++n;
     return n;
+}
+
+// The processes whose parent is `parent` and that still run.
+int runningChildrenOf(pid_t parent) {
+    int n = 0;
+    for (const processInfo &p : processes())
+        if (p.parent == parent && !p.zombie) ++n;
+    return n;
+}
+
+// The entries of a directory other than "." and "..".
+std::vector<std::string> entriesOf(const std::string &directory) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(directory.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 // A compile that would keep the compiler busy for many minutes is ended by
@@ -432,6 +456,73 @@ TEST_F(CompileConsole, InterruptEndsTheCompilerAndTheConsoleGoesOn) {
     console.send("y = big(1)");
     EXPECT_TRUE(console.waitFor("big: Unknown function"));
     EXPECT_EQ(console.exitStatus(), 0);
+}
+
+// A console killed while the compiler runs takes the compiler with it: no
+// process of the compiler's group goes on running (ended ones may wait for
+// whoever reaps orphans).
+TEST_F(CompileConsole, AKilledConsoleLeavesNoCompilerRunning) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    std::string sum = "x*1";
+    for (int i = 2; i <= 20000; ++i) sum += " + x*" + std::to_string(i);
+    writeFile("big.davave", "function big, x {\n  big = " + sum + "\n}\n");
+
+    ConsoleProcess console(dir_);
+    ASSERT_GT(console.pid(), 0);
+    console.send("compile \"big.davave\"");
+    ASSERT_TRUE(console.waitFor("g++ "));
+    const pid_t group = compilerGroupOf(console.pid());
+    ASSERT_GT(group, 0) << "the compiler did not start";
+    ASSERT_EQ(kill(console.pid(), SIGKILL), 0);
+    EXPECT_EQ(console.exitStatus(), -1);
+    // Waits for the group to end (a hang, not a timing check: left alone,
+    // the compiler runs for many minutes).
+    for (int i = 0; i < 30000 && membersOfGroup(group, true) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(membersOfGroup(group, true), 0);
+}
+
+// An interrupt in the translation of a long routine ends the command at
+// once: the console answers the next line with its variables as they were,
+// no compiler was started, and what the command wrote is gone from TMPDIR.
+TEST_F(CompileConsole, InterruptInALongTranslationEndsItAndLeavesNothing) {
+    std::string body;
+    for (int i = 1; i <= 200000; ++i) body += "  s = s + x * " + std::to_string(i) + "\n";
+    writeFile("long.davave", "function longone, x {\n  s = 0\n" + body + "  longone = s\n}\n");
+    const char *tmp = std::getenv("TMPDIR");
+    ASSERT_NE(tmp, nullptr) << "runs under tests/common/private-tmp";
+    const std::vector<std::string> before = entriesOf(tmp);
+
+    ConsoleProcess console(dir_);
+    ASSERT_GT(console.pid(), 0);
+    console.send("keep = 12345");
+    // The marker and the compile run as one statement: once the marker is
+    // out, the translation has begun.
+    console.send("{");
+    console.send("print \"--go--\"");
+    console.send("compile \"long.davave\"");
+    console.send("}");
+    console.send("print \"--after--\"");
+    ASSERT_TRUE(console.waitFor("--go--"));
+    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
+    std::vector<std::string> during;
+    ASSERT_TRUE(console.waitFor("--after--", &during)) << "the translation did not end";
+    EXPECT_NE(std::find(during.begin(), during.end(), "Interrupt encountered."), during.end())
+        << joined(during);
+    for (const std::string &line : during) EXPECT_NE(line.rfind("g++ ", 0), 0u) << line;
+    EXPECT_EQ(runningChildrenOf(console.pid()), 0);
+    // What the command made in TMPDIR holds no file.
+    for (const std::string &name : entriesOf(tmp)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            EXPECT_TRUE(entriesOf(std::string(tmp) + "/" + name).empty()) << name;
+        }
+    }
+    console.send("print keep");
+    EXPECT_TRUE(console.waitFor("12345"));
+    console.send("y = longone(1)");
+    EXPECT_TRUE(console.waitFor("longone: Unknown function"));
+    EXPECT_EQ(console.exitStatus(), 0);
+    EXPECT_EQ(entriesOf(tmp), before);
 }
 
 // An interrupt that arrives while a routine is translated ends the command

@@ -414,7 +414,9 @@ TEST_F(ScannerTest, RecursionIsRefusedOnceAndScanningGoesOn) {
 TEST_F(ScannerTest, TooLongExpansionDropsTheCall) {
     scan({"function g, a { s = \"" + std::string(8200, 'x') + "\"; }"});
     console.clear();
-    EXPECT_EQ(joined(scan({"z = g(1)"})), "VARIABLE:z = ;");
+    // The dropped call stands as a variable that names no row: the
+    // statement fails there, as after a failed call.
+    EXPECT_EQ(joined(scan({"z = g(1)"})), "VARIABLE:z = VARIABLE: ;");
     EXPECT_EQ(messages(),
               std::vector<std::string>{"Function g is too long - max size is 8192 bytes"});
 }

@@ -149,6 +149,59 @@ TEST_F(Temporaries, QuietSweepsKeepWhatIsHeld) {
     EXPECT_EQ(*peekVariableRow(s).svalue, "kept");
 }
 
+// A loop run inside a statement sweeps within a level: what the statement
+// made before the loop began survives every pass, however many sweeps
+// there are, in every pool and in nested levels; what a pass made and
+// nothing holds goes with the pass; the first sweep outside the levels
+// frees what they kept.
+TEST_F(Temporaries, SweepsWithinALevelKeepWhatWasMadeBeforeIt) {
+    const long start = Fits::liveFitsCount.load();
+    const int32_t strings = tempPoolUsed(poolStrings);
+    // The statement's operands so far: an array, a string (twice in its
+    // pool), a complex number, a string list and a value list.
+    Fits *operand = makeArray(3, 1);
+    txString *text = newTempStringFromChars("left operand");
+    registerTempString(text);
+    txComplex *number = newTempComplex(1, 2);
+    txStringList *names = newTempStringListOfSize(2);
+    davaveTypeList *list = newTempList();
+    EXPECT_EQ(sweepLevelDepth(), 0);
+    {
+        sweepLevel outerLoop;
+        Fits *outerPass = nullptr;
+        for (int pass = 0; pass < 3; ++pass) {
+            // A pass's array: freed by the sweep at the end of the pass.
+            outerPass = makeArray(2, 2);
+            EXPECT_EQ(Fits::liveFitsCount.load(), start + 2);
+            {
+                sweepLevel innerLoop;
+                EXPECT_EQ(sweepLevelDepth(), 2);
+                for (int inner = 0; inner < 3; ++inner) {
+                    newTempStringFromChars("inner pass");
+                    collectTemporaries();
+                    // The outer pass's array is older than this level.
+                    EXPECT_EQ(outerPass->r4data[3], 3.0f);
+                }
+            }
+            collectTemporaries();
+        }
+        EXPECT_EQ(Fits::liveFitsCount.load(), start + 1);
+        EXPECT_EQ(operand->r4data[2], 2.0f);
+        EXPECT_EQ(*text, "left operand");
+        EXPECT_EQ(number->imag(), 2.0);
+        EXPECT_EQ(names->size(), 2u);
+        EXPECT_TRUE(list->empty());
+        EXPECT_EQ(tempPoolUsed(poolStrings), strings + 2);
+    }
+    EXPECT_EQ(sweepLevelDepth(), 0);
+    collectTemporaries();
+    EXPECT_EQ(Fits::liveFitsCount.load(), start);
+    EXPECT_EQ(tempPoolUsed(poolStrings), strings);
+    EXPECT_EQ(tempPoolUsed(poolComplex), 0);
+    EXPECT_EQ(tempPoolUsed(poolStringLists), 0);
+    EXPECT_EQ(tempPoolUsed(poolLists), 0);
+}
+
 TEST_F(Temporaries, PoolsGrowByTenAndReuseTheFirstFreeSlot) {
     std::vector<txComplex *> numbers;
     for (int i = 0; i < 11; ++i) numbers.push_back(newTempComplex(i, 0));

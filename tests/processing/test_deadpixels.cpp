@@ -295,6 +295,72 @@ TEST(Bezier, ImagesFromTheirNeighbourhoods) {
     for (txint64 i = 0; i < result.elementCount; ++i) ASSERT_NEAR(result.r4data[i], 2.0f, 1e-4);
 }
 
+// Every pixel of an image of random values, edges and corners included,
+// is exactly what bezierInterpolate makes of the pixel's own cube (its
+// neighbours in the cube, cells outside the image coded -1, itself wanted),
+// for each half-width and for images, cubes and lines; and of every type.
+TEST(Bezier, EachPixelIsTheEstimateOfItsOwnCube) {
+    CapturedConsole console;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    struct shape {
+        txint64 n1, n2, n3;
+        int n;
+        int bitpix;
+    };
+    for (const shape &s : {shape{9, 7, 1, 1, Fits::R4}, shape{6, 5, 4, 2, Fits::R4},
+                           shape{1, 12, 1, 2, Fits::R8}, shape{5, 4, 3, 4, Fits::I2},
+                           shape{11, 1, 1, 3, Fits::R4}}) {
+        Fits image;
+        ASSERT_TRUE(image.create(s.n1, s.n2, s.n3, s.bitpix));
+        for (txint64 i = 0; i < image.elementCount; ++i)
+            image.setValue(std::round(value(random) * 10) / 10.0, static_cast<int>(i % s.n1 + 1),
+                           static_cast<int>(i / s.n1 % s.n2 + 1),
+                           static_cast<int>(i / s.n1 / s.n2 + 1));
+        Fits result;
+        ASSERT_TRUE(image.bezier(result, s.n));
+        const int c = 2 * s.n + 1;
+        std::vector<float> cube(static_cast<size_t>(c * c * c));
+        std::vector<int16_t> codes(cube.size());
+        for (txint64 x = 0; x < s.n1; ++x)
+            for (txint64 y = 0; y < s.n2; ++y)
+                for (txint64 z = 0; z < s.n3; ++z) {
+                    size_t cell = 0;
+                    for (int dz = -s.n; dz <= s.n; ++dz)
+                        for (int dy = -s.n; dy <= s.n; ++dy)
+                            for (int dx = -s.n; dx <= s.n; ++dx, ++cell) {
+                                const txint64 xx = x + dx, yy = y + dy, zz = z + dz;
+                                const bool inside = xx >= 0 && yy >= 0 && zz >= 0 &&
+                                                    xx < s.n1 && yy < s.n2 && zz < s.n3;
+                                codes[cell] = inside ? 0 : -1;
+                                cube[cell] = inside ? static_cast<float>(image.valueAt(
+                                                          xx + s.n1 * (yy + s.n2 * zz)))
+                                                    : 0.0f;
+                            }
+                    codes[cube.size() / 2] = 1;
+                    const float expected = bezierInterpolate(
+                        cube.data(), codes.data(),
+                        {static_cast<uint16_t>(c), static_cast<uint16_t>(c),
+                         static_cast<uint16_t>(c)});
+                    ASSERT_EQ(result.r4data[x + s.n1 * (y + s.n2 * z)], expected)
+                        << s.n1 << "x" << s.n2 << "x" << s.n3 << " n " << s.n << " at " << x
+                        << "," << y << "," << z;
+                }
+    }
+}
+
+// A set interrupt flag stops the estimate before its first pixel: the call
+// fails and prints nothing.
+TEST(Bezier, TheInterruptStopsIt) {
+    CapturedConsole console;
+    Fits image = flat(40, 40, 1, 1.0f), result;
+    operationInterruptFlag.store(1);
+    const bool done = image.bezier(result, 2);
+    operationInterruptFlag.store(0);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(console.texts().isEmpty()) << console.texts().join("\n").toStdString();
+}
+
 TEST(DeadPixelTable, FixedWidthEntriesRepairInFileOrder) {
     Fits image = gradient(8, 8);
     // Pixel (2, 2) from (1, 1) and (3, 3), as "%4i %4i %1i %4i ..." writes
