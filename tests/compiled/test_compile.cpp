@@ -1078,8 +1078,9 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
         EXPECT_EQ(line.find("syntax error"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("Unknown"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("no such variable"), std::string::npos) << interpretedText;
-        if (!c.wrongCounts)
+        if (!c.wrongCounts) {
             EXPECT_EQ(line.find("arguments"), std::string::npos) << interpretedText;
+        }
     }
     EXPECT_EQ(compiled, interpreted) << "interpreted:\n"
                                      << joined(interpreted) << "compiled:\n"
@@ -1233,7 +1234,7 @@ private:
         static const char *const literals[] = {"0", "1", "2", "3", "7", "-4", "0.5", "2.25", "10"};
         return pick(literals);
     }
-    std::string operand(int routine) {
+    std::string operand(int) {
         const uint32_t c = next(12);
         if (c < 3) return literal();
         if (c < 8) return pick({"x", "y", "n", "x", "y"});

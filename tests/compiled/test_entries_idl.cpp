@@ -218,7 +218,9 @@ TEST_F(IdlEntries, TrailingAxesJoinsAndClippedIndexArrays) {
     };
     for (const row &r : rows) {
         EXPECT_EQ(shape(r.value), r.dims) << r.gdl;
-        if (!r.values.empty()) EXPECT_EQ(valuesOf(r.value), r.values) << r.gdl;
+        if (!r.values.empty()) {
+            EXPECT_EQ(valuesOf(r.value), r.values) << r.gdl;
+        }
     }
     EXPECT_EQ(davaveFunction_idlelement(m, one, two, zero).dvalue, 6);
     // w = v & w[[-2, 7]] = 0: 0 8 0

@@ -126,8 +126,12 @@ TEST(FitsScaledRead, ValuesAndBlankPositionsAreAstropys) {
             EXPECT_EQ(f.bitpix, c.type);
             EXPECT_GE(f.allocatedBytes, f.elementCount * f.bytesPerPixel);
             // No room beyond the elements is kept for integers that stayed.
-            if (f.isIntegerType()) EXPECT_EQ(f.allocatedBytes, f.elementCount * f.bytesPerPixel);
-            if (f.bitpix < 0) EXPECT_EQ(f.findCard("BLANK"), nullptr);
+            if (f.isIntegerType()) {
+                EXPECT_EQ(f.allocatedBytes, f.elementCount * f.bytesPerPixel);
+            }
+            if (f.bitpix < 0) {
+                EXPECT_EQ(f.findCard("BLANK"), nullptr);
+            }
             txint64 wrong = 0, first = -1;
             for (txint64 i = 0; i < f.elementCount; ++i) {
                 const double w = want[static_cast<size_t>(i)];

@@ -929,6 +929,8 @@ TEST(ViewingTools, ALowColumnShrinksTheMagnifierAndTheOverview) {
         EXPECT_EQ(t.height(), below + 80);
         EXPECT_EQ(t.width(), 154);
         // The readout, the magnifier and the overview fit the column.
-        if (c.available >= 80) EXPECT_LE(below, c.available);
+        if (c.available >= 80) {
+            EXPECT_LE(below, c.available);
+        }
     }
 }
