@@ -58,11 +58,13 @@ int guardedLex(davaveTokenValue *value) {
 }
 
 // The value of an expanded function call: its block, its result variable
-// and the variable the block gives the result in.
+// and the variable the block gives the result in. The form typed with a
+// variable of the user's own (no function's result) keeps its plain
+// meaning: the block, then the variable as it stands, which is not cleared.
 parseNode *functionResultNode(parseNode *block, int32_t result) {
     const int32_t source = resultSourceRow(result);
-    return makeOperator(FUNCTIONRESULT, 3, block, makeIdentifier(result),
-                        source >= 0 ? makeIdentifier(source) : nullptr);
+    if (source < 0) return makeOperator(';', 2, block, makeIdentifier(result));
+    return makeOperator(FUNCTIONRESULT, 3, block, makeIdentifier(result), makeIdentifier(source));
 }
 
 // The empty statement: op(";": null, null).

@@ -469,7 +469,7 @@ TEST_F(CompileConsole, AKilledConsoleLeavesNoCompilerRunning) {
 
     ConsoleProcess console(dir_);
     ASSERT_GT(console.pid(), 0);
-    console.send("compile \"big.davave\"");
+    console.send("compile \"big.davave\", /verbose");
     ASSERT_TRUE(console.waitFor("g++ "));
     const pid_t group = compilerGroupOf(console.pid());
     ASSERT_GT(group, 0) << "the compiler did not start";

@@ -349,6 +349,14 @@ TEST(UserRoutines, AFunctionWithoutAResultSaysSo) {
                "half: the function gave no result", "0.5", "half: the function gave no result"}));
 }
 
+// The expansion form typed with a variable of the user's own runs its
+// statement and gives the variable as it stands: it neither clears the
+// variable nor reports a function without a result.
+TEST(UserRoutines, TheTypedExpansionFormKeepsTheUsersVariable) {
+    EXPECT_EQ(afterMarker("m = 3\ny = %{ print 1 }% m\nprint y\nprint m\nx = %{ m = 4 }% m\nprint x\n"),
+              (Lines{"1", "3", "3", "4"}));
+}
+
 // A message about a routine's own variable names it as the user wrote it.
 TEST(UserRoutines, MessagesNameVariablesAsWritten) {
     const Lines lines = afterMarker("procedure p, s {\n  s[0] = \"x\"\n}\n"
