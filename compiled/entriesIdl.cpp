@@ -655,12 +655,12 @@ davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, d
 
 namespace {
 
-// setrange counts its bounds from 1 whatever the index base.
-davaveType fromOne(const davaveType &bound, const davaveType &other) {
+// A bound as setrange reads it: written under the index base.
+davaveType writtenBound(const davaveType &bound, const davaveType &other) {
     if (bound.isReal() && other.isReal() && bound.toDouble() == -1 && other.toDouble() == -1)
         return bound;
     if (!bound.isReal()) refuse("subscript: Wrong argument type.");
-    return davaveType(static_cast<int>(positionOf(bound.toDouble()) + 1));
+    return davaveType(static_cast<int>(positionOf(bound.toDouble()) + indexBase));
 }
 
 } // namespace
@@ -679,8 +679,8 @@ void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, da
     const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
     std::vector<davaveType> one;
     for (size_t k = 0; k < b.size(); k += 2) {
-        one.push_back(fromOne(b[k], b[k + 1]));
-        one.push_back(fromOne(b[k + 1], b[k]));
+        one.push_back(writtenBound(b[k], b[k + 1]));
+        one.push_back(writtenBound(b[k + 1], b[k]));
     }
     if (one.size() == 2)
         v.setrange(one[0], one[1], value);

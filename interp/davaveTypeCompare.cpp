@@ -106,12 +106,16 @@ void ownArray(davaveType &self) {
 }
 
 // The box setter of two and three axes (z1 = z2 = 1 for two); the bounds
-// count from 1 as written.
+// count under the index base, as those of a read do. `*` (-1, -1) is a
+// whole axis, and the z bounds of two axes are the first plane already.
 void setBox(davaveType &self, const davaveType *bounds[6], int pairs, const davaveType &value) {
     if (!isMatrix(self)) refuseSetRange();
     int b[6];
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         if (!assignedBound(*bounds[i], b[i])) refuseSetRange();
+        const bool whole = wholeAxis(*bounds[i & ~1], *bounds[i | 1]);
+        if (!whole && i < 2 * pairs) b[i] = pinToInt32(static_cast<double>(b[i]) + baseShift());
+    }
     if (pairs != self.fvalue->naxis[0]) throw davaveTypeException("Wrong number of axes\n");
     if (!value.isReal() && !isMatrix(value))
         throw davaveTypeException("invalid argument for setting range\n");
@@ -499,13 +503,17 @@ void davaveType::setrange(const davaveType &x1, const davaveType &x2, const dava
         fvalue->setAtIndices(value.toDouble(), *indices);
         return;
     }
-    // Flat 1-based positions as written; `*` is every element.
+    // Flat positions under the index base, as a read counts them; `*` is
+    // every element.
     int32_t i1, i2;
     if (wholeAxis(x1, x2)) {
         i1 = 1;
         i2 = pinToInt32(fvalue->elementCount);
     } else if (!assignedBound(x1, i1) || !assignedBound(x2, i2)) {
         throw davaveTypeException("Wrong arg type to access single elements\n");
+    } else {
+        i1 = pinToInt32(static_cast<double>(i1) + baseShift());
+        i2 = pinToInt32(static_cast<double>(i2) + baseShift());
     }
     // A range that does not fit leaves the array as it was, after the
     // array routine's message, and the routine goes on, as in the

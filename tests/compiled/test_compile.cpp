@@ -972,6 +972,13 @@ const DifferentialCase callAndControlCases[] = {
      "procedure whilebreak, lim {\n  k = 0\n  while (k < 100) {\n    k++\n    if (k >= lim) break\n"
      "  }\n  print k\n  for j = 1, 5 {\n    if (j == 2) break\n    print j\n  }\n  print j\n}\n",
      "r = firstover(3)\nprint r\nwhilebreak 4\nprint \"after\"\n"},
+    // Subscripts of an assignment count under the index base the routine
+    // sets, as those of a read do.
+    {"AssignmentsUnderIndexBaseZero",
+     "procedure zeroset, k {\n  a = [1, 2, 3, 4]\n  b = fits(2, 3)\n  setindexbase 0\n  a[0] = 99\n"
+     "  a[2:3] = k\n  b[1, 2] = 5\n  b[0:1, 0] = 8\n  print a[0], a[1], a[3], b[1, 2]\n"
+     "  setindexbase 1\n  print a[1], a[2], a[3], a[4]\n  print b[1, 1], b[2, 1], b[2, 3], b[1, 3]\n}\n",
+     "zeroset 6\nprint \"after\"\n"},
     // What a function called inside a routine leaves in a parameter reaches
     // the variable passed.
     {"OutputsOfCallsInsideRoutines",

@@ -197,10 +197,10 @@ TEST_F(DavaveRanges, SetRange) {
     vec.setrange(2, 4, three);
     EXPECT_EQ(values(vec), (std::vector<double>{7, 8, 9, 10, 7}));
 
-    // setrange ignores the index base.
+    // setrange counts under the index base, as a read does.
     indexBase = 0;
-    vec.setrange(5, 1);
-    vec.setrange(1.0, 2.0, 0);
+    vec.setrange(4, 1);
+    vec.setrange(0.0, 1.0, 0);
     EXPECT_EQ(values(vec), (std::vector<double>{0, 0, 9, 10, 1}));
     indexBase = 1;
 
