@@ -23,13 +23,6 @@
 #include "Fits.h"
 #include "bench_common.h"
 
-// Processor time of this process (user and system): on a loaded machine
-// the wall clock counts the other programs' turns too.
-static double cpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 #include "collapse.h"
 #include "collapseSums.h"
 
@@ -96,12 +89,12 @@ int main(int argc, char **argv) {
         collapse_avg(r, c, 3); // untimed, as the peers' first calls
         plainLoop(c.r4data, acc.data(), count.data(), plane, n);
         for (int k = 0; k < rounds; ++k) {
-            double t0 = cpuSeconds();
+            double t0 = bench::cpuSeconds();
             collapse_avg(r, c, 3);
-            ours.push_back(cpuSeconds() - t0);
-            t0 = cpuSeconds();
+            ours.push_back(bench::cpuSeconds() - t0);
+            t0 = bench::cpuSeconds();
             plainLoop(c.r4data, acc.data(), count.data(), plane, n);
-            loop.push_back(cpuSeconds() - t0);
+            loop.push_back(bench::cpuSeconds() - t0);
             std::map<std::string, bench::Timing> t;
             const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR + "/avg_axis_numpy.py " +
                                     raw + " " + std::to_string(n) + " 1";

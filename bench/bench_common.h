@@ -2,6 +2,7 @@
 // What the benchmark programs share: the clock, best and median of repeated
 // timings, a field of /proc/self/status, one run of a program on a script
 // and the "name best median" lines a peer script prints.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,14 @@ namespace bench {
 inline double seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of this process (user and system): on a loaded machine
+// the wall clock counts the other programs' turns too.
+inline double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 struct Timing {

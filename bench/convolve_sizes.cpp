@@ -22,14 +22,6 @@
 #include "Fits.h"
 #include "bench_common.h"
 
-// Processor time of this process (user and system): on a loaded machine
-// the wall clock counts the other programs' turns too.
-static double cpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const long n = argc > 2 ? std::atol(argv[2]) : 2048;
@@ -64,9 +56,9 @@ int main(int argc, char **argv) {
     const auto ours = [&](const Fits &kernel) {
         Fits a;
         a.copy(image);
-        const double t0 = cpuSeconds();
+        const double t0 = bench::cpuSeconds();
         a.convolve(kernel);
-        const double dt = cpuSeconds() - t0;
+        const double dt = bench::cpuSeconds() - t0;
         sink = sink + a.r4data[7];
         return dt;
     };

@@ -19,14 +19,6 @@
 #include "Fits.h"
 #include "bench_common.h"
 
-// Processor time of this process (user and system): on a loaded machine
-// the wall clock counts the other programs' turns too.
-static double cpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const long largestSide = argc > 2 ? std::atol(argv[2]) : 4096;
@@ -57,12 +49,12 @@ int main(int argc, char **argv) {
         std::vector<double> oursFft, oursStd, peerFft, peerStd;
         double peerStdValue = 0, peerRe = 0, peerIm = 0;
         for (int r = 0; r < rounds; ++r) {
-            double t0 = cpuSeconds();
+            double t0 = bench::cpuSeconds();
             transform();
-            oursFft.push_back(cpuSeconds() - t0);
-            t0 = cpuSeconds();
+            oursFft.push_back(bench::cpuSeconds() - t0);
+            t0 = bench::cpuSeconds();
             ourStd = a.getStdDev();
-            oursStd.push_back(cpuSeconds() - t0);
+            oursStd.push_back(bench::cpuSeconds() - t0);
             const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
                                     "/fft_stddev_numpy.py " + raw + " " + std::to_string(side) +
                                     " 1";

@@ -18,14 +18,6 @@
 #include "Fits.h"
 #include "bench_common.h"
 
-// Processor time of this process (user and system): on a loaded machine
-// the wall clock counts the other programs' turns too.
-static double cpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const long largestSide = argc > 2 ? std::atol(argv[2]) : 8192;
@@ -48,9 +40,9 @@ int main(int argc, char **argv) {
         std::vector<double> ours, peer;
         double ourValue = a.getMedian(), peerValue = 0; // one untimed call, as on the numpy side
         for (int r = 0; r < rounds; ++r) {
-            const double t0 = cpuSeconds();
+            const double t0 = bench::cpuSeconds();
             ourValue = a.getMedian();
-            ours.push_back(cpuSeconds() - t0);
+            ours.push_back(bench::cpuSeconds() - t0);
             sink = sink + ourValue;
             std::map<std::string, bench::Timing> t;
             const std::string cmd = std::string("/usr/bin/python3 ") + ZZ_BENCH_DIR +
