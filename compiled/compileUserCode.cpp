@@ -332,17 +332,15 @@ int recordCount() {
     return static_cast<int>(compiledFunctions.size() + compiledProcedures.size());
 }
 
-const char *clashMessage(bool function, int code) {
+// What the name that a routine would take already is.
+const char *clashKind(bool function, int code) {
     switch (code) {
     case -1:
-        return function ? ">>> \"%s\" exists already as builtin function!\n"
-                        : ">>> \"%s\" exists already as builtin procedure!\n";
+        return function ? "builtin function" : "builtin procedure";
     case -2:
-        return function ? ">>> \"%s\" exists already as stored function!\n"
-                        : ">>> \"%s\" exists already as stored procedure!\n";
+        return function ? "stored function" : "stored procedure";
     default:
-        return function ? ">>> \"%s\" exists already as compiled procedure!\n"
-                        : ">>> \"%s\" exists already as compiled function!\n";
+        return function ? "compiled procedure" : "compiled function";
     }
 }
 
@@ -368,17 +366,13 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
     const int clash = function ? checkCompiledFunctionName(routine.name)
                                : checkCompiledProcedureName(routine.name);
     if (clash != 0) {
+        const txString message =
+            ">>> \"" + routine.name + "\" exists already as " + clashKind(function, clash) + "!";
         const int line = idlFile.empty() ? 0 : idlRoutineLine(routine.name);
-        if (line <= 0) {
-            tx_output(clashMessage(function, clash), routine.name.c_str());
-            return false;
-        }
-        // The message without its line end, then the file and the line.
-        txString message = clashMessage(function, clash);
-        message = message.substr(0, message.size() - 1);
-        const size_t at = message.find("%s");
-        message = message.substr(0, at) + routine.name + message.substr(at + 2);
-        tx_output("%s (IDL file %s, line %d)\n", message.c_str(), idlFile.c_str(), line);
+        if (line > 0)
+            tx_output("%s (IDL file %s, line %d)\n", message.c_str(), idlFile.c_str(), line);
+        else
+            tx_output("%s\n", message.c_str());
         return false;
     }
     std::vector<compiledEntry> &table = function ? compiledFunctions : compiledProcedures;
