@@ -3,8 +3,11 @@
 #include "userFunctions.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 #include "builtinServices.h"
+#include "davaveNodes.h"
 #include "definitionStore.h"
 #include "interpreterMain.h"
 #include "txOutput.h"
@@ -157,10 +160,52 @@ txString readProcedureArguments(bool *closesBlock) {
     return text;
 }
 
+// Whether a raw argument piece that follows a comma is a "/name" option as
+// the scanner reads one: blanks, the slash, a letter, letters and digits,
+// trailing white space.
+bool isOptionPiece(const txString &piece) {
+    size_t i = 0;
+    while (i < piece.size() && piece[i] == ' ') ++i;
+    if (i + 1 >= piece.size() || piece[i] != '/' ||
+        !std::isalpha(static_cast<unsigned char>(piece[i + 1])))
+        return false;
+    for (i += 2; i < piece.size() && std::isalnum(static_cast<unsigned char>(piece[i])); ++i) {
+    }
+    for (; i < piece.size(); ++i)
+        if (!std::isspace(static_cast<unsigned char>(piece[i]))) return false;
+    return true;
+}
+
+// A user routine takes no options: each "/name" after a comma gets the
+// warning a built-in without options gives, and the call runs without it.
+txString dropOptions(definitionKind kind, int index, const txString &argumentText) {
+    const std::vector<txString> pieces = splitArgumentPieces(argumentText);
+    txString kept;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && isOptionPiece(pieces[i])) {
+            parseNode call{};
+            call.type = kind == definitionKind::function ? typeFnc : typePgplot;
+            call.call.id = ~index;
+            const txString option = pieces[i].stripWhiteSpace().substr(1);
+            char *copy = static_cast<char *>(std::malloc(option.size() + 1));
+            std::memcpy(copy, option.c_str(), option.size() + 1);
+            if (kind == definitionKind::function)
+                builtins().setFunctionOption(&call, copy);
+            else
+                builtins().setProcedureOption(&call, copy);
+            continue;
+        }
+        if (!kept.empty()) kept += ',';
+        kept += pieces[i];
+    }
+    return kept;
+}
+
 // False when the call is dropped.
 bool expandCall(definitionKind kind, int index, const txString &argumentText) {
     const txString name = namesOf(kind)[static_cast<size_t>(index)];
-    const std::vector<txString> arguments = splitArguments(argumentText);
+    const std::vector<txString> arguments =
+        splitArguments(dropOptions(kind, index, argumentText));
     const std::vector<txString> parameters = parameterNames(kind, index);
     if (arguments.size() > parameters.size()) {
         tx_output("%s: Too many arguments - must be at most %i: %s\n", name.c_str(),
@@ -260,27 +305,38 @@ txString openDefinitionTitle() {
            names[static_cast<size_t>(current.index)];
 }
 
-std::vector<txString> splitArguments(const txString &text) {
-    std::vector<txString> parts;
-    txString part;
+std::vector<txString> splitArgumentPieces(const txString &text) {
+    std::vector<txString> pieces;
+    txString piece;
     quoteTracker quotes;
     int depth = 0;
     for (char c : text) {
         if (quotes.outside(c)) {
-            if (std::isspace(static_cast<unsigned char>(c))) continue;
-            if (c == '(' || c == '[')
+            if (c == '(' || c == '[') {
                 ++depth;
-            else if (c == ')' || c == ']')
+            } else if (c == ')' || c == ']') {
                 --depth;
-            else if (c == ',' && depth == 0) {
-                if (!part.empty()) parts.push_back(part);
-                part.clear();
+            } else if (c == ',' && depth == 0) {
+                pieces.push_back(piece);
+                piece.clear();
                 continue;
             }
         }
-        part += c;
+        piece += c;
     }
-    if (!part.empty()) parts.push_back(part);
+    pieces.push_back(piece);
+    return pieces;
+}
+
+std::vector<txString> splitArguments(const txString &text) {
+    std::vector<txString> parts;
+    for (const txString &piece : splitArgumentPieces(text)) {
+        txString part;
+        quoteTracker quotes;
+        for (char c : piece)
+            if (!quotes.outside(c) || !std::isspace(static_cast<unsigned char>(c))) part += c;
+        if (!part.empty()) parts.push_back(part);
+    }
     return parts;
 }
 

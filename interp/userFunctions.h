@@ -65,6 +65,9 @@ txString openDefinitionTitle();
 // brackets and quoted literals, blanks outside literals removed, empty
 // parts dropped.
 std::vector<txString> splitArguments(const txString &text);
+// The same text split at those commas only, each piece as written (empty
+// pieces kept).
+std::vector<txString> splitArgumentPieces(const txString &text);
 // The argument text as the value of a parameter assignment, which the
 // expansion writes in scope 0: for a caller scope D > 0 it stands between
 // the scope markers of D and of 0, so that every name in it is read in the

@@ -368,8 +368,10 @@ proc_call
           else $$ = text({$1, ", ", $3});
       }
     | proc_call OPTION          {
-          // A built-in takes the option as a text; the interpreter reads no
-          // option of a user routine.
+          // A built-in takes the option as a text. The interpreter warns of
+          // an option of a user routine and drops it while it reads the
+          // calling routine, before that routine runs: compiled code cannot
+          // print the warning at that moment.
           if (startsWith(*$1, userProcedureCall)) notTranslated("an option of a user routine");
           $$ = text({$1, ", \"", $2, "\""});
       }

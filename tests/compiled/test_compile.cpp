@@ -1029,6 +1029,13 @@ const DifferentialCase callAndControlCases[] = {
      "  cm = total(imag(b)) * 1000 + total(imag(c)) * 100 + total(real(d)) + "
      "total(real(e)) + total(imag(f))\n}\n",
      "a = [1.0, 2.0, 4.0]\nprint cm(a)\nprint a, /values\n"},
+    // A user routine takes no options: each one is warned of and dropped,
+    // and the call runs with the arguments it has.
+    {"OptionsOfUserRoutinesAreDropped",
+     "procedure opt, k {\n  print \"in opt \" + string(k)\n}\n"
+     "function fopt, k, m {\n  print nparams\n  fopt = k * 2\n}\n",
+     "opt 3, /values\nprint fopt(2, /deg)\nopt 4, /a, /b2\ny = fopt(5, /x) + 1\nprint y\n"
+     "print \"end\"\n"},
 };
 
 // The case by its name in test messages.

@@ -365,3 +365,22 @@ TEST(UserRoutines, MessagesNameVariablesAsWritten) {
     for (const std::string &line : lines) EXPECT_FALSE(showsScopedName(line)) << line;
     EXPECT_NE(lines[0].find("variable s"), std::string::npos) << lines[0];
 }
+
+// A user routine takes no options: a "/name" after a comma is warned of as
+// for a built-in without options and dropped, where the call is read (a
+// call in a routine's body when that routine is called); the call runs with
+// its other arguments. A slash inside an expression or a literal is no
+// option.
+TEST(UserRoutines, OptionsOfUserRoutinesAreWarnedOfAndDropped) {
+    const Lines lines =
+        afterMarker("procedure opt, k {\n  print k\n}\n"
+                    "function two, a, b {\n  two = a + b\n}\n"
+                    "procedure outer, x {\n  print \"outer\"\n  opt x, /here\n}\n"
+                    "opt 3, /values\nprint two(1, /y, 2)\nopt \"a, /b\", /c\nprint two(6, 4 /2)\n"
+                    "outer 7\nprint \"end\"\n");
+    EXPECT_EQ(lines, (Lines{"WARNING - Procedure opt does not support options [/values].", "3",
+                            "WARNING - Function two does not support options [/y].", "3",
+                            "WARNING - Procedure opt does not support options [/c].", "a, /b",
+                            "8", "WARNING - Procedure opt does not support options [/here].",
+                            "outer", "7", "end"}));
+}
