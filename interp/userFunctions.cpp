@@ -416,6 +416,11 @@ bool expandUserFunctionCall(int index) {
     return closed && expandCall(definitionKind::function, index, arguments);
 }
 
+void skipUnknownCallArguments() {
+    bool closed = false;
+    readCallArguments(&closed);
+}
+
 void expandUserProcedure(int index, bool parenthesized) {
     if (parenthesized) {
         bool closed = false;

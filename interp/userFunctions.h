@@ -93,6 +93,11 @@ int32_t resultSourceRow(int32_t resultRow);
 // line is read again after a "(" (a syntax error), the next line stays a
 // line of its own.
 bool expandUserFunctionCall(int index);
+// Called by the scanner after "name(" of a name that is no function: reads
+// the arguments as those of a dropped user function call are read, so that
+// the call fails in its place instead of its arguments being read as a
+// list of their own.
+void skipUnknownCallArguments();
 // Called by the scanner for a user procedure: reads the arguments up to the
 // next ";" (or, written before "(", up to the matching ")") and pushes the
 // expansion and a ";" back. A "}" that closes a block the call stands in

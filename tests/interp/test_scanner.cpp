@@ -227,7 +227,10 @@ TEST_F(ScannerTest, TokensAndMessages) {
         {{"a=1", "a /* one", "two */ + 1"},
          "VARIABLE:a = INTEGER:1 ; VARIABLE:a + INTEGER:1 ;",
          {}},
-        {{"foo(1)"}, "INTEGER:1 ) ;", {"foo: Unknown function"}},
+        // An unknown function's call, arguments and all, is a value that
+        // fails in its place.
+        {{"foo(1)"}, "VARIABLE: ;", {"foo: Unknown function"}},
+        {{"foo(g(1), \")\") + 2"}, "VARIABLE: + INTEGER:2 ;", {"foo: Unknown function"}},
         {{"foo bar"}, "FITSFILE:bar ;", {"foo: Unknown procedure.", "bar" + noVar}},
         {{"$"}, ";", {"$: Unknown character"}},
         {{"\"abc"}, "STRING:abc ;", {"Warning: Unterminated string constant"}},

@@ -384,3 +384,14 @@ TEST(UserRoutines, OptionsOfUserRoutinesAreWarnedOfAndDropped) {
                             "8", "WARNING - Procedure opt does not support options [/here].",
                             "outer", "7", "end"}));
 }
+
+// A call of a function that does not exist fails its statement, as a
+// dropped call does: its arguments are not read as a list of their own
+// (print would print them) and the next statement runs.
+TEST(UserRoutines, AnUnknownFunctionFailsItsStatement) {
+    const Lines lines = afterMarker("a = [1, 2, 3]\nx = 7\nprint percentile(a, 0.5)\n"
+                                    "print total(a), nosuch(a), 3\nx = nosuch(3) + 1\nprint x\n"
+                                    "print \"next\"\n");
+    EXPECT_EQ(lines, (Lines{"percentile: Unknown function", "nosuch: Unknown function",
+                            "nosuch: Unknown function", "7", "next"}));
+}
