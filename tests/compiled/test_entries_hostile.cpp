@@ -125,6 +125,21 @@ TEST_F(HostileEntries, ShortEstimatesAndWideFormatsAreRefused) {
               "printf: Field width or precision above 1023");
 }
 
+// The first console line of each of the lines typed after the prelude at
+// davave-console ("" for a line that prints nothing).
+std::vector<std::string> consoleLinesAfter(const std::string &prelude,
+                                           const std::vector<std::string> &lines) {
+    std::string script = prelude;
+    for (const std::string &line : lines) script += "print \"--\"\n" + line + "\n";
+    script += "print \"--\"\n";
+    const ConsoleRun run = runConsole(script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> first;
+    for (size_t k = 0; k + 1 < run.lines.size(); ++k)
+        if (run.lines[k] == "--") first.push_back(run.lines[k + 1] == "--" ? "" : run.lines[k + 1]);
+    return first;
+}
+
 // Each call of a PGPLOT bound, typed at the console and made through its
 // entry point on a /NULL device, is refused with one and the same text.
 TEST_F(HostileEntries, PgplotBoundsRefuseCompiledCallsAsTheProceduresDo) {
@@ -210,17 +225,11 @@ TEST_F(HostileEntries, PgplotBoundsRefuseCompiledCallsAsTheProceduresDo) {
          },
          "pgrnd: Argument 1 is not a finite number"},
     };
-    std::string script = "hdata = [0.1, 0.5, 0.9]\nhcolours = fits(2,2)+1\nhn = 0\npgopen \"/NULL\"\n";
-    for (const Case &c : cases) {
-        script += "print \"--\"\n" + std::string(c.line) + "\n";
-    }
-    script += "print \"--\"\npgend\n";
-    const ConsoleRun run = runConsole(script);
-    ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<std::string> refusals;
-    for (size_t k = 0; k + 1 < run.lines.size(); ++k)
-        if (run.lines[k] == "--") refusals.push_back(run.lines[k + 1]);
-    ASSERT_GE(refusals.size(), cases.size()) << run.output;
+    std::vector<std::string> lines;
+    for (const Case &c : cases) lines.push_back(c.line);
+    const std::vector<std::string> refusals = consoleLinesAfter(
+        "hdata = [0.1, 0.5, 0.9]\nhcolours = fits(2,2)+1\nhn = 0\npgopen \"/NULL\"\n", lines);
+    ASSERT_EQ(refusals.size(), cases.size());
 
     CapturedConsole console;
     davaveFunction_pgopen(davaveType("/NULL"));
@@ -244,6 +253,48 @@ TEST_F(HostileEntries, PgplotBoundsRefuseCompiledCallsAsTheProceduresDo) {
               }),
               "");
     davaveProcedure_pgend();
+}
+
+// Results whose size comes from the caller's numbers are bound as the
+// built-ins bind them, with the same text: no model image or array of
+// gigabytes is drawn or filled, no list of billions of strings is asked for.
+TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindThem) {
+    struct Case {
+        const char *line;
+        std::function<void()> call;
+    };
+    const davaveType big(65536);
+    const std::vector<Case> cases = {
+        {"x = gauss(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] { davaveFunction_gauss(davaveType(1), davaveType(1), davaveType(2), big, big); }},
+        {"x = rect(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_rect(davaveType(1), davaveType(1), davaveType(2), davaveType(2), big, big);
+         }},
+        {"x = moffat(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_moffat(davaveType(1), davaveType(1), davaveType(2), davaveType(2), big,
+                                   big);
+         }},
+        {"x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_sersic2d(big, big, davaveType(2), davaveType(1), davaveType(1),
+                                     davaveType(0), davaveType(1), davaveType(1));
+         }},
+        {"x = doublearray(65536, 65536, 65536)",
+         [big] { davaveFunction_doublearray(big, big, big); }},
+        {"x = stringarray(2147483647)",
+         [] { davaveFunction_stringarray(davaveType(2147483647)); }},
+    };
+    std::vector<std::string> lines;
+    for (const Case &c : cases) lines.push_back(c.line);
+    const std::vector<std::string> refusals = consoleLinesAfter("", lines);
+    ASSERT_EQ(refusals.size(), cases.size());
+    CapturedConsole console;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
+        EXPECT_EQ(thrown(cases[k].call), refusals[k]) << cases[k].line;
+    }
 }
 
 } // namespace
