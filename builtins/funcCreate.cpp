@@ -89,20 +89,12 @@ bool functionStringarray(builtinFunctionCall &call) {
         return true;
     }
     if (x.type != typeCon) return invalidFunctionArgument(call);
-    // A list larger than the machine's memory is refused before it is
-    // asked for: its empty strings alone would take that much.
-    const double bytes = double(x.lvalue) * double(sizeof(txString));
-    const double physical = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
-    if (x.lvalue > 0 && physical > 0 && bytes > physical) {
+    txStringList *list = newStringListOfSize(x.lvalue);
+    if (!list) {
         tx_output("stringarray: Memory allocation error\n");
         return false;
     }
-    try {
-        setStringListResult(call, newTempStringListOfSize(x.lvalue));
-    } catch (const std::bad_alloc &) {
-        tx_output("stringarray: Memory allocation error\n");
-        return false;
-    }
+    setStringListResult(call, list);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "davaveType.h"
 #include "evaluator.h"
+#include "pgplotBounds.h"
 #include "pgplotRouter.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -80,11 +81,12 @@ bool functionPgrnd(builtinFunctionCall &call) {
     int nsub = 0;
     // giza takes the logarithm and then the integer part: a value that is
     // not finite as a single-precision real has no round number.
-    const float x = static_cast<float>(numberOf(call.args[0]));
-    if (!std::isfinite(x)) {
-        tx_output("%s: Argument 1 is not a finite number\n", call.name);
+    const std::string refusal = pgNumberRefusal(1, true, numberOf(call.args[0]));
+    if (!refusal.empty()) {
+        tx_output("%s: %s\n", call.name, refusal.c_str());
         return false;
     }
+    const float x = static_cast<float>(numberOf(call.args[0]));
     const float r = cpgrnd(x, &nsub);
     storeOutputArgument(call, 1, makeIntegerValue(nsub));
     setRealResult(call, r);

@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
+
+#include <unistd.h>
 
 #include "memoryBound.h"
+#include "temporaries.h"
+#include "txStringList.h"
 
 bool boundedIntegerOf(const char *name, int position, double value, txint64 low, txint64 high,
                       int32_t *out) {
@@ -32,16 +37,22 @@ bool wholeArgumentOf(const char *name, int position, const conValue &value, txin
     return boundedIntegerOf(name, position, v, low, high, out);
 }
 
-bool bytesAllowed(const char *name, const char *what, double bytes) {
-    if (bytes <= static_cast<double>(resultByteLimit()) && bytes < 9.0e18) return true;
+std::string bytesRefusal(const char *what, double bytes) {
+    if (bytes <= static_cast<double>(resultByteLimit()) && bytes < 9.0e18) return {};
     char amount[32];
     formatByteCount(bytes < 9.0e18 ? static_cast<txint64>(bytes) : INT64_MAX, amount,
                     sizeof amount);
-    tx_output("%s: %s needs %s, more than tmpmem or the free memory allows\n", name, what, amount);
+    return std::string(what) + " needs " + amount + ", more than tmpmem or the free memory allows";
+}
+
+bool bytesAllowed(const char *name, const char *what, double bytes) {
+    const std::string refusal = bytesRefusal(what, bytes);
+    if (refusal.empty()) return true;
+    tx_output("%s: %s\n", name, refusal.c_str());
     return false;
 }
 
-bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
+std::string resultSizeRefusal(txint64 n1, txint64 n2, txint64 n3, int bytes) {
     const txint64 lengths[3] = {n1 < 1 ? 1 : n1, n2 < 1 ? 1 : n2, n3 < 1 ? 1 : n3};
     const double wanted = static_cast<double>(lengths[0]) * static_cast<double>(lengths[1]) *
                           static_cast<double>(lengths[2]) * static_cast<double>(bytes);
@@ -53,5 +64,25 @@ bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int
     else
         std::snprintf(size, sizeof size, "size %lld x %lld", static_cast<long long>(lengths[0]),
                       static_cast<long long>(lengths[1]));
-    return bytesAllowed(name, size, wanted);
+    return bytesRefusal(size, wanted);
+}
+
+bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
+    const std::string refusal = resultSizeRefusal(n1, n2, n3, bytes);
+    if (refusal.empty()) return true;
+    tx_output("%s: %s\n", name, refusal.c_str());
+    return false;
+}
+
+txStringList *newStringListOfSize(long count) {
+    // A list larger than the machine's memory is refused before it is asked
+    // for: its empty strings alone would take that much.
+    const double bytes = double(count) * double(sizeof(txString));
+    const double physical = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    if (count > 0 && physical > 0 && bytes > physical) return nullptr;
+    try {
+        return newTempStringListOfSize(count);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }

@@ -5,6 +5,7 @@
 // the built-in and the argument ("pgpnts: Argument 4 is not a finite
 // number"). The compiled-code entry points throw the same text instead.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "davaveNodes.h"
@@ -45,6 +46,18 @@ bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int
 // taken for one result: false, with "<name>: <what> needs 16 GB, more than
 // tmpmem or the free memory allows", beyond resultByteLimit().
 bool bytesAllowed(const char *name, const char *what, double bytes);
+
+// The texts of the two refusals above without the name ("size n1 x n2 needs
+// 16 GB, more than tmpmem or the free memory allows"), empty when the result
+// may be made: the compiled-code entry points throw them.
+std::string resultSizeRefusal(txint64 n1, txint64 n2, txint64 n3, int bytes);
+std::string bytesRefusal(const char *what, double bytes);
+
+// A new temporary list of count empty strings; null when it cannot be had
+// (more than the machine's memory, or the allocation fails): the caller
+// says "<name>: Memory allocation error".
+class txStringList;
+txStringList *newStringListOfSize(long count);
 
 // value truncated toward zero into *out; false, with the line printed,
 // when it cannot be.

@@ -15,6 +15,7 @@
 #include "davaveType.h"
 #include "evaluator.h"
 #include "integerArguments.h"
+#include "pgplotBounds.h"
 #include "pgplotGaps.h"
 #include "pgplotRouter.h"
 #include "temporaries.h"
@@ -156,55 +157,22 @@ bool runCursorRoutine(procedureArguments &a, cursorKind kind) {
     return true;
 }
 
-// giza loops without end or overflows its stack on coordinates, radii and
-// sizes that are not finite: every number handed over by value must be
-// finite as the single-precision real giza takes.
+// A refusal of the shared bounds as the routine's console line; true when
+// there is none.
+bool accepted(const procedureArguments &a, const std::string &refusal) {
+    if (refusal.empty()) return true;
+    tx_output("%s: %s\n", a.name(), refusal.c_str());
+    return false;
+}
+
+// Every number handed over by value within the bound giza needs.
 bool finiteNumbers(const procedureArguments &a) {
     for (int k = 1; k <= a.count; ++k) {
         if (a.isByReference(k)) continue;
         const conValue &v = a.value(k);
-        if (v.type != typeDbl || std::isfinite(static_cast<float>(v.dvalue))) continue;
-        tx_output("%s: Argument %i is not a finite number\n", a.name(), k);
-        return false;
+        if (!accepted(a, pgNumberRefusal(k, v.type == typeDbl, v.dvalue))) return false;
     }
     return true;
-}
-
-// giza draws every major tick the step asks for, each with its label: a
-// step that is a tiny part of the axis (1e-9 of it) never ends. At most
-// this many major ticks along one axis.
-constexpr double mostMajorTicks = 2000.0;
-
-bool tickStepFits(const procedureArguments &a, int stepPosition, double from, double to) {
-    const double step = a.R(stepPosition);
-    if (step == 0.0 || std::fabs(to - from) / std::fabs(step) <= mostMajorTicks) return true;
-    tx_output("%s: Argument %i asks for more than %.0f major ticks\n", a.name(), stepPosition,
-              mostMajorTicks);
-    return false;
-}
-
-// giza's PGAXIS draws NSUB minor ticks in every major interval the step
-// gives (one more than the major ticks), each a line of its own, and never
-// ends at the largest NSUB. With a step of 0 it chooses NSUB itself. At most
-// this many minor ticks along the axis.
-constexpr double mostMinorTicks = 100000.0;
-
-bool minorTicksFit(const procedureArguments &a, int stepPosition, int subPosition, double from,
-                   double to) {
-    const double step = a.R(stepPosition);
-    const double intervals =
-        step == 0.0 ? 0.0 : std::floor(std::fabs(to - from) / std::fabs(step)) + 1.0;
-    if (intervals * std::fabs(a.R(subPosition)) <= mostMinorTicks) return true;
-    tx_output("%s: Argument %i asks for more than %.0f minor ticks\n", a.name(), subPosition,
-              mostMinorTicks);
-    return false;
-}
-
-// PGBOX and PGTBOX: the tick steps XTICK and YTICK over the window.
-bool boxStepsFit(const procedureArguments &a) {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    cpgqwin(&x1, &x2, &y1, &y2);
-    return tickStepFits(a, 2, x1, x2) && tickStepFits(a, 5, y1, y2);
 }
 
 } // namespace
@@ -244,8 +212,7 @@ PGBODY(Pgask) {
     return true;
 }
 PGDRAW(Pgaxis) {
-    if (!tickStepFits(a, 8, a.R(6), a.R(7)) || !minorTicksFit(a, 8, 9, a.R(6), a.R(7)))
-        return false;
+    if (!accepted(a, pgAxisTicksRefusal(8, 9, a.R(8), a.R(9), a.R(6), a.R(7)))) return false;
     cpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
             F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
     return true;
@@ -257,21 +224,12 @@ PGDRAW(Pgbbuf) {
 }
 PGBODY(Pgbeg) { return pgRouterBegin(I(a, 1), S(a, 2), I(a, 3), I(a, 4)) == 1; }
 PGDRAW(Pgbox) {
-    if (!boxStepsFit(a)) return false;
+    if (!accepted(a, pgBoxTicksRefusal(a.R(2), a.R(5)))) return false;
     cpgbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
 PGDRAW(Pgcirc) {
-    // giza's circle takes longer the larger the radius is against the
-    // window (seconds from 1e15 of it on, without end at 1e30).
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    cpgqwin(&x1, &x2, &y1, &y2);
-    const double extent =
-        std::max(std::fabs(static_cast<double>(x2) - x1), std::fabs(static_cast<double>(y2) - y1));
-    if (std::fabs(a.R(3)) > 1e9 * extent) {
-        tx_output("%s: Argument 3 is too large a radius for the window\n", a.name());
-        return false;
-    }
+    if (!accepted(a, pgCircleRefusal(a.R(3)))) return false;
     cpgcirc(F(a, 1), F(a, 2), F(a, 3));
     return true;
 }
@@ -452,7 +410,7 @@ PGDRAW(Pgswin) {
     return true;
 }
 PGDRAW(Pgtbox) {
-    if (!boxStepsFit(a)) return false;
+    if (!accepted(a, pgBoxTicksRefusal(a.R(2), a.R(5)))) return false;
     cpgtbox(S(a, 1), F(a, 2), I(a, 3), S(a, 4), F(a, 5), I(a, 6));
     return true;
 }
@@ -641,15 +599,7 @@ PGDRAW(Pghi2d) {
 PGDRAW(Pghist) {
     const int n = I(a, 1);
     if (!enoughElements(a, {2}, n, "Inconsistent number of array elements")) return false;
-    // giza keeps the bins on its stack (2^31 - 1 of them overflow it) and
-    // takes seconds from 10^5 on: at least 1, at most one a data value (up
-    // to 10000) or PGPLOT's 200, whichever is more.
-    const long bins = I(a, 5);
-    const long mostBins = std::max(200L, std::min(10000L, static_cast<long>(n)));
-    if (bins < 1 || bins > mostBins) {
-        tx_output("%s: Argument 5 must be between 1 and %li\n", a.name(), mostBins);
-        return false;
-    }
+    if (!accepted(a, pgHistogramRefusal(n, I(a, 5)))) return false;
     floatView d(a.A(2));
     if (n > 0 && d.present()) cpghist(n, d.data(), F(a, 3), F(a, 4), I(a, 5), I(a, 6));
     return true;
@@ -690,32 +640,13 @@ PGDRAW(Pgpnts) {
 PGDRAW(Pgpixl) {
     const int idim = I(a, 2), jdim = I(a, 3);
     if (!rangeFits(a, 2)) return false;
-    const long total = static_cast<long>(idim) * jdim;
     floatView v(a.A(1));
-    // The colours the array gives, each taken as an integer; the IDIM x
-    // JDIM array itself is never made (2^31 - 1 x 2 of it would be 17 GB),
-    // only the cells drawn, 0 where the array has no value.
-    std::vector<int> given;
-    if (!integerElementsOf(a.name(), 1, v.data(), v.count(), std::min<long>(v.count(), total),
-                           given))
+    std::vector<int> cells;
+    if (!accepted(a, pgPixelCells(1, v.data(), v.count(), idim, jdim, I(a, 4), I(a, 5), I(a, 6),
+                                  I(a, 7), cells)))
         return false;
-    const long i1 = I(a, 4), i2 = I(a, 5), j1 = I(a, 6), j2 = I(a, 7);
-    const long ni = i2 - i1 + 1, nj = j2 - j1 + 1;
-    const long mostCells = std::max(static_cast<long>(given.size()), 1L << 24);
-    if (ni > mostCells / nj) {
-        tx_output("%s: Index range of %li x %li cells beyond the %li colours given\n", a.name(), ni,
-                  nj, static_cast<long>(given.size()));
-        return false;
-    }
-    std::vector<int> cells(static_cast<size_t>(ni * nj), 0);
-    for (long j = 0; j < nj; ++j)
-        for (long i = 0; i < ni; ++i) {
-            const long at = (j1 - 1 + j) * idim + (i1 - 1 + i);
-            if (at < static_cast<long>(given.size()))
-                cells[static_cast<size_t>(j * ni + i)] = given[static_cast<size_t>(at)];
-        }
-    cpgpixl(cells.data(), static_cast<int>(ni), static_cast<int>(nj), 1, static_cast<int>(ni), 1,
-            static_cast<int>(nj), F(a, 8), F(a, 9), F(a, 10), F(a, 11));
+    const int ni = I(a, 5) - I(a, 4) + 1, nj = I(a, 7) - I(a, 6) + 1;
+    cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, F(a, 8), F(a, 9), F(a, 10), F(a, 11));
     return true;
 }
 PGDRAW(Pgvect) {

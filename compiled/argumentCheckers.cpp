@@ -2,6 +2,8 @@
 // behind them.
 #include "argumentCheckers.h"
 
+#include "integerArguments.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -247,6 +249,12 @@ int32_t integerOfRealArgument(const char *name, int position, double value) {
         throw davaveTypeException(text.c_str());
     }
     return n;
+}
+
+void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
+    const std::string refusal = resultSizeRefusal(n1, n2, n3, bytes);
+    if (refusal.empty()) return;
+    throw davaveTypeException((std::string(name) + ": " + refusal).c_str());
 }
 
 void requirePgplotDevice(const char *name) {

@@ -92,6 +92,12 @@ davaveType newArrayResult();
 // (or "... is out of range").
 int32_t integerOfRealArgument(const char *name, int position, double value);
 
+// A result of n1 x n2 x n3 elements of `bytes` bytes whose size comes from
+// the user's numbers, within the bound the built-ins apply
+// (resultSizeAllowed): otherwise a davaveTypeException "<name>: size n1 x n2
+// needs 16 GB, more than tmpmem or the free memory allows".
+void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
+
 // Every PGPLOT routine that draws, sets or asks the state of a device runs
 // only while one is open (giza itself would draw after saying there is
 // none): otherwise a davaveTypeException "<name>: No PGPLOT device open".

@@ -21,9 +21,24 @@ davaveType newArray() {
 
 davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davaveType &z) {
     checkFunctionArguments(txString(name), x, y, z);
+    const txint64 n1 = x.toInt(), n2 = y.toInt(), n3 = z.toInt();
+    // A size the storage could try to hold must fit the bound of one result
+    // (sizes beyond any address space are refused by the storage).
+    const int width = (type < 0 ? -type : type) / 8;
+    if (n1 >= 1 && n2 >= 1 && n3 >= 1 &&
+        static_cast<double>(n1) * static_cast<double>(n2) * static_cast<double>(n3) * width < 1.15e18)
+        requireResultSize(name, n1, n2, n3, width);
     davaveType result = newArray();
     result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type);
     return result;
+}
+
+// A new array for a model image of naxis1 x naxis2 single-precision reals,
+// within the bound of one result.
+davaveType modelArray(const char *name, const davaveType &naxis1, const davaveType &naxis2) {
+    const txint64 n1 = naxis1.toInt(), n2 = naxis2.toInt();
+    if (n1 >= 1 && n2 >= 1) requireResultSize(name, n1, n2, 1, 4);
+    return newArray();
 }
 
 // A model-image argument: a complex value counts as 0.
@@ -77,7 +92,7 @@ davaveType davaveFunction_gauss(davaveType x) {
 davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, davaveType fwhm2,
                                 davaveType angle, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("gauss"), x, y, fwhm1, fwhm2, angle, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("gauss", naxis1, naxis2);
     result.fvalue->gauss(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(fwhm1),
                          real32(fwhm2), real32(angle));
     return result;
@@ -96,7 +111,7 @@ davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, da
 davaveType davaveFunction_circle(davaveType x, davaveType y, davaveType radius, davaveType naxis1,
                                  davaveType naxis2) {
     checkFunctionArguments(txString("circle"), x, y, radius, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("circle", naxis1, naxis2);
     result.fvalue->circle(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
     return result;
 }
@@ -105,7 +120,7 @@ davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1
                                   davaveType radius2, davaveType angle, davaveType naxis1,
                                   davaveType naxis2) {
     checkFunctionArguments(txString("ellipse"), x, y, radius1, radius2, angle, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("ellipse", naxis1, naxis2);
     result.fvalue->ellipse(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
                            real32(radius2), real32(angle));
     return result;
@@ -124,7 +139,7 @@ davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1
 davaveType davaveFunction_rect(davaveType x, davaveType y, davaveType width, davaveType height,
                                davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("rect"), x, y, width, height, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("rect", naxis1, naxis2);
     result.fvalue->rect(naxis1.toInt(), naxis2.toInt(), x.toInt(), y.toInt(), width.toInt(),
                         height.toInt());
     return result;
@@ -132,7 +147,7 @@ davaveType davaveFunction_rect(davaveType x, davaveType y, davaveType width, dav
 
 davaveType davaveFunction_delta(davaveType x, davaveType y, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("delta"), x, y, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("delta", naxis1, naxis2);
     result.fvalue->delta(naxis1.toInt(), naxis2.toInt(), truncated(x.toDouble() + 0.5),
                          truncated(y.toDouble() + 0.5));
     return result;
@@ -149,7 +164,7 @@ davaveType davaveFunction_delta(davaveType x, davaveType y, davaveType factor, d
 davaveType davaveFunction_cosbell(davaveType x, davaveType y, davaveType radius1,
                                   davaveType radius2, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("cosbell"), x, y, radius1, radius2, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("cosbell", naxis1, naxis2);
     result.fvalue->cosbell(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
                            real32(radius2));
     return result;
@@ -158,7 +173,7 @@ davaveType davaveFunction_cosbell(davaveType x, davaveType y, davaveType radius1
 davaveType davaveFunction_chinhat(davaveType x, davaveType y, davaveType radius, davaveType naxis1,
                                   davaveType naxis2) {
     checkFunctionArguments(txString("chinhat"), x, y, radius, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("chinhat", naxis1, naxis2);
     result.fvalue->chinhat(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
     return result;
 }
@@ -166,7 +181,7 @@ davaveType davaveFunction_chinhat(davaveType x, davaveType y, davaveType radius,
 davaveType davaveFunction_airy(davaveType diameter, davaveType pixelscale, davaveType wavelength,
                                davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("airy"), diameter, pixelscale, wavelength, naxis1, naxis2);
-    davaveType result = newArray();
+    davaveType result = modelArray("airy", naxis1, naxis2);
     result.fvalue->airy(naxis1.toInt(), naxis2.toInt(), real32(diameter), real32(pixelscale),
                         real32(wavelength));
     return result;

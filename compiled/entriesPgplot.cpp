@@ -18,6 +18,8 @@
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "floatBuffer.h"
+#include "pgplotBounds.h"
+#include "pgplotGaps.h"
 #include "pgplotRouter.h"
 #include "txNumeric.h"
 
@@ -28,6 +30,28 @@ constexpr int textCapacity = 256;
 [[noreturn]] void fail(const char *name, const char *text) {
     const std::string message = std::string(name) + ": " + text;
     throw davaveTypeException(message.c_str());
+}
+
+// A refusal of the bounds the language's PGPLOT procedures share, thrown.
+void refuseIf(const char *name, const std::string &refusal) {
+    if (!refusal.empty()) fail(name, refusal.c_str());
+}
+
+void numberFits(const char *name, int position, const davaveType &v) {
+    refuseIf(name, pgNumberRefusal(position, v.type == typeDbl, v.dvalue));
+}
+
+// What a drawing routine asks before anything else, as the procedures do:
+// an open device, and every number handed over by value (the values, in
+// the order of the arguments, from the first) finite for giza.
+template <typename... Values> void drawable(const char *name, const Values &...values) {
+    requirePgplotDevice(name);
+    int position = 0;
+    (numberFits(name, ++position, values), ...);
+}
+void drawableValues(const char *name, const davaveType *values, int count) {
+    requirePgplotDevice(name);
+    for (int k = 0; k < count; ++k) numberFits(name, k + 1, values[k]);
 }
 
 const Fits *arrayOf(const davaveType &v) { return v.type == typeFits ? v.fvalue : nullptr; }
@@ -147,7 +171,7 @@ void davaveProcedure_pgeras() {
 
 void davaveProcedure_pgetxt() {
     requirePgplotDevice("pgetxt");
-    cpgetxt();
+    zzpgetxt();
     pgRouterAfterCall();
 }
 
@@ -200,315 +224,320 @@ void davaveProcedure_pgvstand() {
 
 void davaveProcedure_pgarro(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgarro"), a0, a1, a2, a3);
-    requirePgplotDevice("pgarro");
+    drawable("pgarro", a0, a1, a2, a3);
     cpgarro(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgaxis(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5, davaveType a6, davaveType a7, davaveType a8, davaveType a9, davaveType a10, davaveType a11, davaveType a12, davaveType a13) {
     checkProcedureArguments(txString("pgaxis"), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
-    requirePgplotDevice("pgaxis");
+    drawable("pgaxis", a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
+    refuseIf("pgaxis", pgAxisTicksRefusal(8, 9, a7.toDouble(), a8.toDouble(), a5.toDouble(),
+                                          a6.toDouble()));
     cpgaxis(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toInt(), a9.toFloat(), a10.toFloat(), a11.toFloat(), a12.toFloat(), a13.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgbox(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgbox"), a0, a1, a2, a3, a4, a5);
-    requirePgplotDevice("pgbox");
+    drawable("pgbox", a0, a1, a2, a3, a4, a5);
+    refuseIf("pgbox", pgBoxTicksRefusal(a1.toDouble(), a4.toDouble()));
     cpgbox(a0.toString().c_str(), a1.toFloat(), a2.toInt(), a3.toString().c_str(), a4.toFloat(), a5.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgcirc(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgcirc"), a0, a1, a2);
-    requirePgplotDevice("pgcirc");
+    drawable("pgcirc", a0, a1, a2);
+    refuseIf("pgcirc", pgCircleRefusal(a2.toDouble()));
     cpgcirc(a0.toFloat(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgdraw(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgdraw"), a0, a1);
-    requirePgplotDevice("pgdraw");
+    drawable("pgdraw", a0, a1);
     cpgdraw(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgerr1(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgerr1"), a0, a1, a2, a3, a4);
-    requirePgplotDevice("pgerr1");
+    drawable("pgerr1", a0, a1, a2, a3, a4);
     cpgerr1(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pglab(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pglab"), a0, a1, a2);
-    requirePgplotDevice("pglab");
+    drawable("pglab", a0, a1, a2);
     cpglab(a0.toString().c_str(), a1.toString().c_str(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pglabel(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pglabel"), a0, a1, a2);
-    requirePgplotDevice("pglabel");
+    drawable("pglabel", a0, a1, a2);
     cpglab(a0.toString().c_str(), a1.toString().c_str(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmove(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgmove"), a0, a1);
-    requirePgplotDevice("pgmove");
+    drawable("pgmove", a0, a1);
     cpgmove(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmtxt(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgmtxt"), a0, a1, a2, a3, a4);
-    requirePgplotDevice("pgmtxt");
+    drawable("pgmtxt", a0, a1, a2, a3, a4);
     cpgmtxt(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgmtext(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgmtext"), a0, a1, a2, a3, a4);
-    requirePgplotDevice("pgmtext");
+    drawable("pgmtext", a0, a1, a2, a3, a4);
     cpgmtxt(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpanl(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpanl"), a0, a1);
-    requirePgplotDevice("pgpanl");
+    drawable("pgpanl", a0, a1);
     cpgpanl(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpap(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpap"), a0, a1);
-    requirePgplotDevice("pgpap");
+    drawable("pgpap", a0, a1);
     cpgpap(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpaper(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgpaper"), a0, a1);
-    requirePgplotDevice("pgpaper");
+    drawable("pgpaper", a0, a1);
     cpgpap(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgpt1(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgpt1"), a0, a1, a2);
-    requirePgplotDevice("pgpt1");
+    drawable("pgpt1", a0, a1, a2);
     cpgpt1(a0.toFloat(), a1.toFloat(), a2.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgptxt(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgptxt"), a0, a1, a2, a3, a4);
-    requirePgplotDevice("pgptxt");
+    drawable("pgptxt", a0, a1, a2, a3, a4);
     cpgptxt(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgptext(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
     checkProcedureArguments(txString("pgptext"), a0, a1, a2, a3, a4);
-    requirePgplotDevice("pgptext");
+    drawable("pgptext", a0, a1, a2, a3, a4);
     cpgptxt(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgrect(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgrect"), a0, a1, a2, a3);
-    requirePgplotDevice("pgrect");
+    drawable("pgrect", a0, a1, a2, a3);
     cpgrect(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsah(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgsah"), a0, a1, a2);
-    requirePgplotDevice("pgsah");
+    drawable("pgsah", a0, a1, a2);
     cpgsah(a0.toInt(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscf(davaveType a0) {
     checkProcedureArguments(txString("pgscf"), a0);
-    requirePgplotDevice("pgscf");
+    drawable("pgscf", a0);
     cpgscf(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsch(davaveType a0) {
     checkProcedureArguments(txString("pgsch"), a0);
-    requirePgplotDevice("pgsch");
+    drawable("pgsch", a0);
     cpgsch(a0.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsci(davaveType a0) {
     checkProcedureArguments(txString("pgsci"), a0);
-    requirePgplotDevice("pgsci");
+    drawable("pgsci", a0);
     cpgsci(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscir(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgscir"), a0, a1);
-    requirePgplotDevice("pgscir");
+    drawable("pgscir", a0, a1);
     cpgscir(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsclp(davaveType a0) {
     checkProcedureArguments(txString("pgsclp"), a0);
-    requirePgplotDevice("pgsclp");
+    drawable("pgsclp", a0);
     cpgsclp(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscr(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgscr"), a0, a1, a2, a3);
-    requirePgplotDevice("pgscr");
+    drawable("pgscr", a0, a1, a2, a3);
     cpgscr(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgscrl(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgscrl"), a0, a1);
-    requirePgplotDevice("pgscrl");
-    cpgscrl(a0.toFloat(), a1.toFloat());
+    drawable("pgscrl", a0, a1);
+    zzpgscrl(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsfs(davaveType a0) {
     checkProcedureArguments(txString("pgsfs"), a0);
-    requirePgplotDevice("pgsfs");
+    drawable("pgsfs", a0);
     cpgsfs(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgshls(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgshls"), a0, a1, a2, a3);
-    requirePgplotDevice("pgshls");
+    drawable("pgshls", a0, a1, a2, a3);
     cpgshls(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgshs(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgshs"), a0, a1, a2);
-    requirePgplotDevice("pgshs");
+    drawable("pgshs", a0, a1, a2);
     cpgshs(a0.toFloat(), a1.toFloat(), a2.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsitf(davaveType a0) {
     checkProcedureArguments(txString("pgsitf"), a0);
-    requirePgplotDevice("pgsitf");
-    cpgsitf(a0.toInt());
+    drawable("pgsitf", a0);
+    zzpgsitf(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsls(davaveType a0) {
     checkProcedureArguments(txString("pgsls"), a0);
-    requirePgplotDevice("pgsls");
+    drawable("pgsls", a0);
     cpgsls(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgslw(davaveType a0) {
     checkProcedureArguments(txString("pgslw"), a0);
-    requirePgplotDevice("pgslw");
+    drawable("pgslw", a0);
     cpgslw(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgstbg(davaveType a0) {
     checkProcedureArguments(txString("pgstbg"), a0);
-    requirePgplotDevice("pgstbg");
+    drawable("pgstbg", a0);
     cpgstbg(a0.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsubp(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgsubp"), a0, a1);
-    requirePgplotDevice("pgsubp");
+    drawable("pgsubp", a0, a1);
     cpgsubp(a0.toInt(), a1.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgsvp(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgsvp"), a0, a1, a2, a3);
-    requirePgplotDevice("pgsvp");
+    drawable("pgsvp", a0, a1, a2, a3);
     cpgsvp(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvport(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvport"), a0, a1, a2, a3);
-    requirePgplotDevice("pgvport");
+    drawable("pgvport", a0, a1, a2, a3);
     cpgsvp(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgswin(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgswin"), a0, a1, a2, a3);
-    requirePgplotDevice("pgswin");
+    drawable("pgswin", a0, a1, a2, a3);
     cpgswin(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwindow(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgwindow"), a0, a1, a2, a3);
-    requirePgplotDevice("pgwindow");
+    drawable("pgwindow", a0, a1, a2, a3);
     cpgswin(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtbox(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgtbox"), a0, a1, a2, a3, a4, a5);
-    requirePgplotDevice("pgtbox");
+    drawable("pgtbox", a0, a1, a2, a3, a4, a5);
+    refuseIf("pgtbox", pgBoxTicksRefusal(a1.toDouble(), a4.toDouble()));
     cpgtbox(a0.toString().c_str(), a1.toFloat(), a2.toInt(), a3.toString().c_str(), a4.toFloat(), a5.toInt());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtext(davaveType a0, davaveType a1, davaveType a2) {
     checkProcedureArguments(txString("pgtext"), a0, a1, a2);
-    requirePgplotDevice("pgtext");
+    drawable("pgtext", a0, a1, a2);
     cpgtext(a0.toFloat(), a1.toFloat(), a2.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgtick(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5, davaveType a6, davaveType a7, davaveType a8, davaveType a9) {
     checkProcedureArguments(txString("pgtick"), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-    requirePgplotDevice("pgtick");
+    drawable("pgtick", a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
     cpgtick(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toFloat(), a9.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvsiz(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvsiz"), a0, a1, a2, a3);
-    requirePgplotDevice("pgvsiz");
+    drawable("pgvsiz", a0, a1, a2, a3);
     cpgvsiz(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgvsize(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgvsize"), a0, a1, a2, a3);
-    requirePgplotDevice("pgvsize");
+    drawable("pgvsize", a0, a1, a2, a3);
     cpgvsiz(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwedg(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgwedg"), a0, a1, a2, a3, a4, a5);
-    requirePgplotDevice("pgwedg");
+    drawable("pgwedg", a0, a1, a2, a3, a4, a5);
     cpgwedg(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toString().c_str());
     pgRouterAfterCall();
 }
 
 void davaveProcedure_pgwnad(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgwnad"), a0, a1, a2, a3);
-    requirePgplotDevice("pgwnad");
+    drawable("pgwnad", a0, a1, a2, a3);
     cpgwnad(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
@@ -527,7 +556,7 @@ void davaveProcedure_pgslct(davaveType a0) {
 
 void davaveProcedure_pgenv(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5) {
     checkProcedureArguments(txString("pgenv"), a0, a1, a2, a3, a4, a5);
-    requirePgplotDevice("pgenv");
+    drawable("pgenv", a0, a1, a2, a3, a4, a5);
     pgRouterEnv(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toInt(), a5.toInt());
     pgRouterAfterCall();
 }
@@ -550,9 +579,9 @@ void davaveProcedure_pgopen(davaveType device) {
 }
 void davaveProcedure_pgscrn(davaveType ci, davaveType name) {
     checkProcedureArguments(txString("pgscrn"), ci, name);
-    requirePgplotDevice("pgscrn");
+    drawable("pgscrn", ci, name);
     int ier = 0;
-    cpgscrn(ci.toInt(), name.toString().c_str(), &ier);
+    zzpgscrn(ci.toInt(), name.toString().c_str(), &ier);
     pgRouterAfterCall();
 }
 
@@ -560,7 +589,7 @@ void davaveProcedure_pgscrn(davaveType ci, davaveType name) {
 
 void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
     checkProcedureArguments(txString("pgline"), n, x, y);
-    requirePgplotDevice("pgline");
+    drawable("pgline", n, x, y);
     pointsFit("pgline", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgline(n.toInt(), bx.data(), by.data());
@@ -568,7 +597,7 @@ void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
 }
 void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
     checkProcedureArguments(txString("pgpoly"), n, x, y);
-    requirePgplotDevice("pgpoly");
+    drawable("pgpoly", n, x, y);
     pointsFit("pgpoly", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgpoly(n.toInt(), bx.data(), by.data());
@@ -577,7 +606,7 @@ void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
 static void pointsBody(const char *name, davaveType &n, davaveType &x, davaveType &y,
                        davaveType &symbol) {
     checkProcedureArguments(txString(name), n, x, y, symbol);
-    requirePgplotDevice(name);
+    drawable(name, n, x, y, symbol);
     pointsFit(name, n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok()) cpgpt(n.toInt(), bx.data(), by.data(), symbol.toInt());
@@ -592,21 +621,22 @@ void davaveProcedure_pgpoint(davaveType n, davaveType x, davaveType y, davaveTyp
 void davaveProcedure_pgpnts(davaveType n, davaveType x, davaveType y, davaveType symbol,
                             davaveType ns) {
     checkProcedureArguments(txString("pgpnts"), n, x, y, symbol, ns);
-    requirePgplotDevice("pgpnts");
+    drawable("pgpnts", n, x, y, symbol, ns);
     pointsFit("pgpnts", n, {&x, &y}, "Inconsistent number of points");
     pointsFit("pgpnts", ns, {&symbol}, "Inconsistent number of symbols");
+    if (n.toInt() <= 0) return pgRouterAfterCall();
     std::vector<int> symbols;
     if (!integerBuffer("pgpnts", 4, symbol, ns.toInt(), symbols)) return;
     floatBuffer bx(x), by(y);
     if (bx.ok() && by.ok())
-        cpgpnts(n.toInt(), bx.data(), by.data(), symbols.data(), ns.toInt());
+        zzpgpnts(n.toInt(), bx.data(), by.data(), symbols.data(), ns.toInt());
     pgRouterAfterCall();
 }
 void davaveProcedure_pgbin(davaveType nbin, davaveType x, davaveType data, davaveType center) {
     checkProcedureArguments(txString("pgbin"), nbin, x, data, center);
-    requirePgplotDevice("pgbin");
+    drawable("pgbin", nbin, x, data, center);
     // PGPLOT reads nbin values of both arrays: a larger count is refused.
-    pointsFit("pgbin", nbin, {&x, &data}, "Inconsistent number of array elements");
+    pointsFit("pgbin", nbin, {&x, &data}, "Inconsistent number of points");
     floatBuffer bx(x), bd(data);
     if (bx.ok() && bd.ok()) cpgbin(nbin.toInt(), bx.data(), bd.data(), center.toInt());
     pgRouterAfterCall();
@@ -614,7 +644,7 @@ void davaveProcedure_pgbin(davaveType nbin, davaveType x, davaveType data, davav
 void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveType y,
                             davaveType e, davaveType t) {
     checkProcedureArguments(txString("pgerrb"), dir, n, x, y, e, t);
-    requirePgplotDevice("pgerrb");
+    drawable("pgerrb", dir, n, x, y, e, t);
     pointsFit("pgerrb", n, {&x, &y, &e}, "Inconsistent number of array elements");
     floatBuffer bx(x), by(y), be(e);
     if (bx.ok() && by.ok() && be.ok())
@@ -624,7 +654,7 @@ void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveTy
 void davaveProcedure_pgerrx(davaveType n, davaveType x1, davaveType x2, davaveType y,
                             davaveType t) {
     checkProcedureArguments(txString("pgerrx"), n, x1, x2, y, t);
-    requirePgplotDevice("pgerrx");
+    drawable("pgerrx", n, x1, x2, y, t);
     pointsFit("pgerrx", n, {&x1, &x2, &y}, "Inconsistent number of array elements");
     floatBuffer b1(x1), b2(x2), by(y);
     if (b1.ok() && b2.ok() && by.ok())
@@ -634,7 +664,7 @@ void davaveProcedure_pgerrx(davaveType n, davaveType x1, davaveType x2, davaveTy
 void davaveProcedure_pgerry(davaveType n, davaveType x, davaveType y1, davaveType y2,
                             davaveType t) {
     checkProcedureArguments(txString("pgerry"), n, x, y1, y2, t);
-    requirePgplotDevice("pgerry");
+    drawable("pgerry", n, x, y1, y2, t);
     pointsFit("pgerry", n, {&x, &y1, &y2}, "Inconsistent number of array elements");
     floatBuffer bx(x), b1(y1), b2(y2);
     if (bx.ok() && b1.ok() && b2.ok())
@@ -644,8 +674,9 @@ void davaveProcedure_pgerry(davaveType n, davaveType x, davaveType y1, davaveTyp
 void davaveProcedure_pghist(davaveType n, davaveType data, davaveType datmin, davaveType datmax,
                             davaveType nbin, davaveType flag) {
     checkProcedureArguments(txString("pghist"), n, data, datmin, datmax, nbin, flag);
-    requirePgplotDevice("pghist");
+    drawable("pghist", n, data, datmin, datmax, nbin, flag);
     pointsFit("pghist", n, {&data}, "Inconsistent number of array elements");
+    refuseIf("pghist", pgHistogramRefusal(n.toInt(), nbin.toInt()));
     floatBuffer bd(data);
     if (bd.ok())
         cpghist(n.toInt(), bd.data(), datmin.toFloat(), datmax.toFloat(), nbin.toInt(),
@@ -655,7 +686,7 @@ void davaveProcedure_pghist(davaveType n, davaveType data, davaveType datmin, da
 void davaveProcedure_pgctab(davaveType l, davaveType r, davaveType g, davaveType b,
                             davaveType nc, davaveType contra, davaveType bright) {
     checkProcedureArguments(txString("pgctab"), l, r, g, b, nc, contra, bright);
-    requirePgplotDevice("pgctab");
+    drawable("pgctab", l, r, g, b, nc, contra, bright);
     pointsFit("pgctab", nc, {&l, &r, &g, &b}, "Inconsistent number of color entries");
     floatBuffer bl(l), br(r), bg(g), bb(b);
     if (bl.ok() && br.ok() && bg.ok() && bb.ok())
@@ -675,14 +706,14 @@ static void contourChecks(const char *name, davaveType *v, bool levels) {
 }
 
 static void levelContour(const char *name, davaveType *v, bool blank) {
-    requirePgplotDevice(name);
+    drawableValues(name, v, blank ? 11 : 10);
     contourChecks(name, v, true);
     floatBuffer ba(v[0]), bc(v[7]), bt(v[9]);
     if (ba.ok() && bc.ok() && bt.ok()) {
         const int d[6] = {v[1].toInt(), v[2].toInt(), v[3].toInt(),
                           v[4].toInt(), v[5].toInt(), v[6].toInt()};
         if (blank)
-            cpgconb(ba.data(), d[0], d[1], d[2], d[3], d[4], d[5], bc.data(), v[8].toInt(),
+            zzpgconb(ba.data(), d[0], d[1], d[2], d[3], d[4], d[5], bc.data(), v[8].toInt(),
                     bt.data(), v[10].toFloat());
         else if (std::strcmp(name, "pgcons") == 0)
             cpgcons(ba.data(), d[0], d[1], d[2], d[3], d[4], d[5], bc.data(), v[8].toInt(),
@@ -719,14 +750,14 @@ void davaveProcedure_pgconf(davaveType a, davaveType idim, davaveType jdim, dava
                             davaveType i2, davaveType j1, davaveType j2, davaveType c1,
                             davaveType c2, davaveType tr) {
     checkProcedureArguments(txString("pgconf"), a, idim, jdim, i1, i2, j1, j2, c1, c2, tr);
-    requirePgplotDevice("pgconf");
+    drawable("pgconf", a, idim, jdim, i1, i2, j1, j2, c1, c2, tr);
     davaveType v[] = {a, idim, jdim, i1, i2, j1, j2};
     dimensionsFit("pgconf", a, idim, jdim, "Args 2 and 3 don't match given array");
     rangeFits("pgconf", v + 1);
     transformFits("pgconf", tr);
     floatBuffer ba(a), bt(tr);
     if (ba.ok() && bt.ok())
-        cpgconf(ba.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
+        zzpgconf(ba.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
                 j2.toInt(), c1.toFloat(), c2.toFloat(), bt.data());
     pgRouterAfterCall();
 }
@@ -736,14 +767,14 @@ void davaveProcedure_pgconl(davaveType a, davaveType idim, davaveType jdim, dava
                             davaveType minint) {
     checkProcedureArguments(txString("pgconl"), a, idim, jdim, i1, i2, j1, j2, c, tr, label,
                             intval, minint);
-    requirePgplotDevice("pgconl");
+    drawable("pgconl", a, idim, jdim, i1, i2, j1, j2, c, tr, label, intval, minint);
     davaveType v[] = {a, idim, jdim, i1, i2, j1, j2};
     dimensionsFit("pgconl", a, idim, jdim, "Args 2 and 3 don't match given array");
     rangeFits("pgconl", v + 1);
     transformFits("pgconl", tr);
     floatBuffer ba(a), bt(tr);
     if (ba.ok() && bt.ok())
-        cpgconl(ba.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
+        zzpgconl(ba.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
                 j2.toInt(), c.toFloat(), bt.data(), label.toString().c_str(), intval.toInt(),
                 minint.toInt());
     pgRouterAfterCall();
@@ -752,13 +783,13 @@ void davaveProcedure_pgconl(davaveType a, davaveType idim, davaveType jdim, dava
 static void imageBody(const char *name, davaveType *v, bool gray) {
     checkProcedureArguments(txString(name), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
                             v[9]);
-    requirePgplotDevice(name);
+    drawableValues(name, v, 10);
     dimensionsFit(name, v[0], v[1], v[2], "Dimensions don't match given array");
     rangeFits(name, v + 1);
     transformFits(name, v[9]);
     floatBuffer ba(v[0]), bt(v[9]);
     if (ba.ok() && bt.ok()) {
-        auto routine = gray ? cpggray : cpgimag;
+        auto routine = gray ? zzpggray : zzpgimag;
         routine(ba.data(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toInt(),
                 v[6].toInt(), v[7].toFloat(), v[8].toFloat(), bt.data());
     }
@@ -782,7 +813,7 @@ void davaveProcedure_pghi2d(davaveType data, davaveType nxv, davaveType nyv, dav
                             davaveType ylims) {
     checkProcedureArguments(txString("pghi2d"), data, nxv, nyv, ix1, ix2, iy1, iy2, x, ioff, bias,
                             center, ylims);
-    requirePgplotDevice("pghi2d");
+    drawable("pghi2d", data, nxv, nyv, ix1, ix2, iy1, iy2, x, ioff, bias, center, ylims);
     dimensionsFit("pghi2d", data, nxv, nyv, "Dimensions don't match given array");
     const long span = static_cast<long>(ix2.toInt()) - ix1.toInt();
     if (span <= 0) fail("pghi2d", "IX2 must be greater than IX1");
@@ -791,9 +822,13 @@ void davaveProcedure_pghi2d(davaveType data, davaveType nxv, davaveType nyv, dav
     davaveType v[] = {data, nxv, nyv, ix1, ix2, iy1, iy2};
     rangeFits("pghi2d", v + 1);
     floatBuffer bd(data), bx(x), by(ylims);
-    if (bd.ok() && bx.ok() && by.ok())
-        cpghi2d(bd.data(), nxv.toInt(), nyv.toInt(), ix1.toInt(), ix2.toInt(), iy1.toInt(),
-                iy2.toInt(), bx.data(), ioff.toInt(), bias.toFloat(), center.toInt(), by.data());
+    if (bd.ok() && bx.ok() && by.ok()) {
+        // PGHI2D writes its work array: a private copy, never the caller's.
+        std::vector<float> work(by.data(), by.data() + elementsOf(ylims));
+        zzpghi2d(bd.data(), nxv.toInt(), nyv.toInt(), ix1.toInt(), ix2.toInt(), iy1.toInt(),
+                 iy2.toInt(), bx.data(), ioff.toInt(), bias.toFloat(), center.toInt() != 0,
+                 work.data());
+    }
     pgRouterAfterCall();
 }
 void davaveProcedure_pgvect(davaveType a, davaveType b, davaveType idim, davaveType jdim,
@@ -801,7 +836,7 @@ void davaveProcedure_pgvect(davaveType a, davaveType b, davaveType idim, davaveT
                             davaveType c, davaveType nc, davaveType tr, davaveType blank) {
     checkProcedureArguments(txString("pgvect"), a, b, idim, jdim, i1, i2, j1, j2, c, nc, tr,
                             blank);
-    requirePgplotDevice("pgvect");
+    drawable("pgvect", a, b, idim, jdim, i1, i2, j1, j2, c, nc, tr, blank);
     if (axisLength(a, 1) != axisLength(b, 1) || axisLength(a, 2) != axisLength(b, 2) ||
         idim.toInt() != axisLength(a, 1) || jdim.toInt() != axisLength(a, 2))
         fail("pgvect", "Inconsistent array sizes");
@@ -818,14 +853,17 @@ void davaveProcedure_pgpixl(davaveType ia, davaveType idim, davaveType jdim, dav
                             davaveType i2, davaveType j1, davaveType j2, davaveType x1,
                             davaveType x2, davaveType y1, davaveType y2) {
     checkProcedureArguments(txString("pgpixl"), ia, idim, jdim, i1, i2, j1, j2, x1, x2, y1, y2);
-    requirePgplotDevice("pgpixl");
+    drawable("pgpixl", ia, idim, jdim, i1, i2, j1, j2, x1, x2, y1, y2);
     davaveType v[] = {ia, idim, jdim, i1, i2, j1, j2};
     rangeFits("pgpixl", v + 1);
+    floatBuffer colours(ia);
+    if (!colours.ok()) fail("pgpixl", "Memory allocation error");
     std::vector<int> cells;
-    if (!integerBuffer("pgpixl", 1, ia, static_cast<long>(idim.toInt()) * jdim.toInt(), cells))
-        return;
-    cpgpixl(cells.data(), idim.toInt(), jdim.toInt(), i1.toInt(), i2.toInt(), j1.toInt(),
-            j2.toInt(), x1.toFloat(), x2.toFloat(), y1.toFloat(), y2.toFloat());
+    refuseIf("pgpixl", pgPixelCells(1, colours.data(), elementsOf(ia), idim.toInt(), jdim.toInt(),
+                                    i1.toInt(), i2.toInt(), j1.toInt(), j2.toInt(), cells));
+    const int ni = i2.toInt() - i1.toInt() + 1, nj = j2.toInt() - j1.toInt() + 1;
+    cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, x1.toFloat(), x2.toFloat(), y1.toFloat(),
+            y2.toFloat());
     pgRouterAfterCall();
 }
 
@@ -844,7 +882,7 @@ PGQ_INT1(pgqcf, cpgqcf)
 PGQ_INT1(pgqci, cpgqci)
 PGQ_INT1(pgqclp, cpgqclp)
 PGQ_INT1(pgqfs, cpgqfs)
-PGQ_INT1(pgqitf, cpgqitf)
+PGQ_INT1(pgqitf, zzpgqitf)
 PGQ_INT1(pgqls, cpgqls)
 PGQ_INT1(pgqlw, cpgqlw)
 PGQ_INT1(pgqtbg, cpgqtbg)
@@ -919,7 +957,7 @@ void davaveProcedure_pgqhs(davaveType &angle, davaveType &sepn, davaveType &phas
 void davaveProcedure_pgqcr(davaveType ci, davaveType &cr, davaveType &cg, davaveType &cb) {
     prepared(cr, cg, cb);
     checkProcedureArguments(txString("pgqcr"), ci, cr, cg, cb);
-    requirePgplotDevice("pgqcr");
+    drawable("pgqcr", ci);
     float r = 0, g = 0, b = 0;
     cpgqcr(ci.toInt(), &r, &g, &b);
     cr = static_cast<double>(r);
@@ -929,7 +967,7 @@ void davaveProcedure_pgqcr(davaveType ci, davaveType &cr, davaveType &cg, davave
 void davaveProcedure_pgqcs(davaveType units, davaveType &xch, davaveType &ych) {
     prepared(xch, ych);
     checkProcedureArguments(txString("pgqcs"), units, xch, ych);
-    requirePgplotDevice("pgqcs");
+    drawable("pgqcs", units);
     float a = 0, b = 0;
     cpgqcs(units.toInt(), &a, &b);
     xch = static_cast<double>(a);
@@ -938,9 +976,9 @@ void davaveProcedure_pgqcs(davaveType units, davaveType &xch, davaveType &ych) {
 void davaveProcedure_pglen(davaveType units, davaveType string, davaveType &xl, davaveType &yl) {
     prepared(xl, yl);
     checkProcedureArguments(txString("pglen"), units, string, xl, yl);
-    requirePgplotDevice("pglen");
+    drawable("pglen", units, string);
     float a = 0, b = 0;
-    cpglen(units.toInt(), string.toString().c_str(), &a, &b);
+    zzpglen(units.toInt(), string.toString().c_str(), &a, &b);
     xl = static_cast<double>(a);
     yl = static_cast<double>(b);
 }
@@ -958,7 +996,7 @@ static void viewportQuery(const char *name, void (*routine)(int, float *, float 
                           davaveType &y2) {
     prepared(x1, x2, y1, y2);
     checkProcedureArguments(txString(name), units, x1, x2, y1, y2);
-    requirePgplotDevice(name);
+    drawable(name, units);
     float v[4] = {0, 0, 0, 0};
     routine(units.toInt(), &v[0], &v[1], &v[2], &v[3]);
     x1 = static_cast<double>(v[0]);
@@ -1023,7 +1061,7 @@ void davaveProcedure_pgqtxt(davaveType x, davaveType y, davaveType angle, davave
                             davaveType text, davaveType &xbox, davaveType &ybox) {
     prepared(xbox, ybox);
     checkProcedureArguments(txString("pgqtxt"), x, y, angle, fjust, text, xbox, ybox);
-    requirePgplotDevice("pgqtxt");
+    drawable("pgqtxt", x, y, angle, fjust, text);
     float bx[4] = {0, 0, 0, 0}, by[4] = {0, 0, 0, 0};
     cpgqtxt(x.toFloat(), y.toFloat(), angle.toFloat(), fjust.toFloat(),
             text.toString().c_str(), bx, by);
@@ -1153,6 +1191,9 @@ davaveType davaveFunction_pgband(davaveType mode, davaveType posn, davaveType xr
 davaveType davaveFunction_pgrnd(davaveType x, davaveType &nsub) {
     prepared(nsub);
     checkFunctionArguments(txString("pgrnd"), x, nsub);
+    // giza takes the logarithm and then the integer part: a value that is
+    // not finite as a single-precision real has no round number.
+    refuseIf("pgrnd", pgNumberRefusal(1, true, x.toDouble()));
     int n = 0;
     const float r = cpgrnd(x.toFloat(), &n);
     nsub = n;

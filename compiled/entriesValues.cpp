@@ -7,6 +7,7 @@
 #include "CJulianDay.h"
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "integerArguments.h"
 #include "entryResults.h"
 #include "functionDispatcher.h"
 #include "interpreterMain.h"
@@ -188,7 +189,8 @@ davaveType davaveFunction_stringarray(davaveType X) {
         result.arrvalue = newTempStringList();
         result.arrvalue->append(*X.svalue);
     } else {
-        result.arrvalue = newTempStringListOfSize(X.toInt());
+        result.arrvalue = newStringListOfSize(X.toInt());
+        if (!result.arrvalue) throw davaveTypeException("stringarray: Memory allocation error");
     }
     return result;
 }

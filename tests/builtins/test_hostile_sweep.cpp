@@ -25,6 +25,14 @@
 // the file system, open devices or windows, or wait for input), but for
 // the plotting procedures on the /NULL device.
 //
+// HostileEntrySweep does the same for the entry points of the compiled-code
+// library, called in this process as generated code calls them, with the
+// same kinds of values made afresh for each call, and further an undefined
+// value, an array without elements and the reals +-1e12: each call returns
+// or throws a davaveTypeException with a text (or ends by the interrupt);
+// any other exception is a fault. The built-ins that the exclusions leave
+// out are left out here too, the plotting procedures with them.
+//
 // ZZ_SWEEP_TRACE=1 in the environment prints every call line to stderr
 // before it runs, to find the call that ends the process. ZZ_SWEEP_DUMP=dir
 // writes the lines of each built-in to a file in dir instead of running
@@ -38,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -47,9 +56,16 @@
 #include <unistd.h>
 
 #include "builtinRegistry.h"
+#include "Fits.h"
+#include "davaveType.h"
+#include "entriesPgplot.h"
+#include "entry_sweep.h"
 #include "davave_thread.h"
 #include "hostile_exclusions.h"
 #include "interpreterMain.h"
+#include "temporaries.h"
+#include "txComplex.h"
+#include "txStringList.h"
 
 // In a sanitizer build the fontconfig caches that giza's text rendering
 // starts are left out of the leak report (cmake/lsan_suppressions.cpp):
@@ -365,5 +381,220 @@ INSTANTIATE_TEST_SUITE_P(All, HostileSweep,
                                          sweepSlice{false, 2}, sweepSlice{false, 3},
                                          sweepSlice{false, 4}, sweepSlice{false, 5}),
                          sliceName);
+
+// ---- The entry points of the compiled-code library ---------------------------------
+
+// The values of the entry sweep, made afresh for every call.
+constexpr int entryValueCount = 31;
+
+Fits *newArray(txint64 n1, txint64 n2, txint64 n3, int type, double fill) {
+    Fits *f = newTempFits();
+    if (!(n3 == 1 ? f->create(n1, n2, Fits::R8) : f->create(n1, n2, n3, Fits::R8))) return f;
+    for (txint64 k = 0; k < f->elementCount; ++k) f->r8data[k] = fill;
+    if (type != Fits::R8) f->setType(type);
+    return f;
+}
+
+davaveType arrayOf(Fits *f) {
+    davaveType v;
+    v.type = typeFits;
+    v.fvalue = f;
+    return v;
+}
+
+davaveType entryValue(int k) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    switch (k) {
+    case 0: return davaveType(0);
+    case 1: return davaveType(1);
+    case 2: return davaveType(-1);
+    case 3: return davaveType(2147483647);
+    case 4: return davaveType(-2147483647);
+    case 5: return davaveType(65536);
+    case 6: return davaveType(nan);
+    case 7: return davaveType(inf);
+    case 8: return davaveType(-inf);
+    case 9: return davaveType(1e-310);
+    case 10: return davaveType(1.7e308);
+    case 11: return davaveType(-0.0);
+    case 12: return davaveType(1e12);
+    case 13: return davaveType(-1e12);
+    case 14: return davaveType("%s%n%x");
+    case 15: return davaveType("");
+    case 16: {
+        davaveType v;
+        v.type = typeStrarr;
+        v.arrvalue = newTempStringList();
+        v.arrvalue->append("%s");
+        v.arrvalue->append("%n");
+        return v;
+    }
+    case 17: {
+        davaveType v;
+        v.type = typeCom;
+        v.cvalue = newTempComplex(nan, inf);
+        return v;
+    }
+    case 18: return davaveType();
+    case 19: return arrayOf(newTempFits());
+    case 20: return arrayOf(newArray(1, 1, 1, Fits::R4, 0.0));
+    case 21: {
+        Fits *f = newTempFits();
+        f->create(1, 1, 1, Fits::R4);
+        return arrayOf(f);
+    }
+    case 22: return arrayOf(newArray(2, 2, 2, Fits::R4, 1.0));
+    case 23: return arrayOf(newArray(2, 2, 1, Fits::I1, 0.0));
+    case 24: return arrayOf(newArray(3, 3, 1, Fits::I2, 0.0));
+    case 25: return arrayOf(newArray(2, 2, 1, Fits::C16, 0.0));
+    case 26: {
+        Fits *f = newArray(3, 3, 1, Fits::R8, 1.0);
+        f->r8data[0] = nan;
+        f->r8data[4] = inf;
+        f->r8data[8] = -inf;
+        return arrayOf(f);
+    }
+    case 27: return arrayOf(newArray(300, 300, 1, Fits::R4, 1.0));
+    case 28: return arrayOf(newArray(3, 3, 500, Fits::R4, 1.0));
+    case 29: return arrayOf(newArray(5, 1, 1, Fits::R8, -2.0));
+    default: {
+        davaveType v;
+        v.type = typeFitsFile;
+        v.ffvalue = newTempString();
+        *v.ffvalue = "%s.fits";
+        return v;
+    }
+    }
+}
+
+const char *const entryValueNames[entryValueCount] = {
+    "0",   "1",  "-1",   "2147483647", "-2147483647", "65536",  "NaN",   "inf",
+    "-inf", "1e-310", "1.7e308", "-0.0", "1e12", "-1e12", "\"%s%n%x\"", "\"\"",
+    "[\"%s\", \"%n\"]", "complex(NaN, inf)", "undefined", "empty array", "fits(1,1)",
+    "fits(1,1,1)", "fits(2,2,2)+1", "bytearray(2,2)", "shortarray(3,3)", "complexarray(2,2)",
+    "NaN and infinities", "fits(300,300)+1", "fits(3,3,500)+1", "[-2, -2, -2, -2, -2]",
+    "file \"%s.fits\""};
+
+// The argument lists of n values as indices into the values: every
+// position the same value (one value shared by all), then the values
+// rotated across the positions (a value of its own at each).
+struct entryList {
+    std::vector<int> values;
+    bool shared;
+};
+std::vector<entryList> entryLists(int n) {
+    std::vector<entryList> lists;
+    if (n == 0) return {entryList{{}, true}};
+    for (int v = 0; v < entryValueCount; ++v) lists.push_back({std::vector<int>(n, v), true});
+    if (n > 1)
+        for (int shift = 0; shift < entryValueCount; ++shift) {
+            std::vector<int> values;
+            for (int i = 0; i < n; ++i) values.push_back((i + shift) % entryValueCount);
+            lists.push_back({values, false});
+        }
+    return lists;
+}
+
+std::string entryCallText(const entrySweepCall &e, const entryList &list, const char *option) {
+    std::string text = std::string(e.function ? "davaveFunction_" : "davaveProcedure_") + e.name + "(";
+    for (size_t i = 0; i < list.values.size(); ++i)
+        text += (i ? ", " : "") + std::string(entryValueNames[list.values[i]]);
+    for (int i = 0; i < e.options; ++i)
+        text += std::string(list.values.empty() && i == 0 ? "" : ", ") + "option \"" + option + "\"";
+    return text + ")" + (list.shared && list.values.size() > 1 ? " (one value)" : "");
+}
+
+class HostileEntrySweep : public testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        if (functionRegistry.empty()) registerFunctions();
+        if (procedureRegistry.empty()) registerProcedures();
+    }
+    void SetUp() override {
+        setenv("DAVAVE", "/nonexistent-davave-dir", 1);
+        setenv("HOME", "/nonexistent-home", 1);
+        dir_ = zz::newTestDir("entrysweep");
+        ASSERT_FALSE(dir_.empty());
+        ASSERT_EQ(getcwd(saved_, sizeof saved_), saved_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        collectTemporaries();
+        ASSERT_EQ(chdir(saved_), 0);
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    }
+    std::string dir_;
+    char saved_[4096] = {};
+};
+
+TEST_P(HostileEntrySweep, EveryCallReturnsOrThrowsItsMessage) {
+    const int slice = GetParam();
+    const bool trace = std::getenv("ZZ_SWEEP_TRACE") != nullptr;
+    const bool full = std::getenv("ZZ_SWEEP_FULL") != nullptr;
+    CallWatch watch(callBound());
+    installConsoleSink([trace](const QString &t) {
+        if (trace) std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+    });
+    int calls = 0;
+    std::vector<std::string> faults;
+    const auto began = std::chrono::steady_clock::now();
+    for (int row = slice; row < entrySweepCallCount; row += sliceCount) {
+        const entrySweepCall &e = entrySweepCalls[row];
+        if (isHostileCallExcluded(e.function, e.name)) continue;
+        const bool giza = drawsWithGiza(e.function, e.name);
+        int listNumber = 0;
+        for (const entryList &list : entryLists(e.values)) {
+            if (!full && (listNumber++ + row) % 7 != 0) continue;
+            const char *option = (listNumber % 2) ? "%s%n" : "";
+            std::vector<davaveType> a(static_cast<size_t>(e.values) + 1);
+            for (int i = 0; i < e.values; ++i)
+                a[static_cast<size_t>(i)] =
+                    list.shared && i > 0 ? a[0] : entryValue(list.values[static_cast<size_t>(i)]);
+            std::vector<txString> o(static_cast<size_t>(e.options) + 1, txString(option));
+            if (giza) {
+                davaveProcedure_pgend();
+                davaveFunction_pgopen(davaveType("/NULL"));
+            }
+            const std::string text = entryCallText(e, list, option);
+            if (trace) std::fprintf(stderr, "%s\n", text.c_str());
+            watch.seen(QString::fromStdString("<<" + text + ">>"));
+            ++calls;
+            try {
+                e.call(a.data(), o.data());
+            } catch (const davaveTypeException &x) {
+                const char *reason = x.reason();
+                if (!reason || !*reason) faults.push_back(text + ": an exception without a text");
+            } catch (const davaveInterrupted &) {
+            } catch (const std::exception &x) {
+                faults.push_back(text + ": " + x.what());
+            } catch (...) {
+                faults.push_back(text + ": an exception of another kind");
+            }
+            watch.ended();
+            breakFlag.store(0);
+            operationInterruptFlag.store(0);
+            interruptSeenFlag.store(0);
+            a.clear();
+            wantSweep();
+            collectTemporaries();
+        }
+        if (giza) davaveProcedure_pgend();
+    }
+    installConsoleSink({});
+    for (const std::string &s : watch.slowCalls())
+        std::fprintf(stderr, "interrupted after the bound: %s\n", s.c_str());
+    for (const std::string &f : faults) ADD_FAILURE() << f;
+    EXPECT_GT(calls, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::fprintf(stderr, "%d entry calls in %.1f s\n", calls, seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HostileEntrySweep, testing::Range(0, sliceCount),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return "Entries" + std::to_string(info.param);
+                         });
 
 } // namespace

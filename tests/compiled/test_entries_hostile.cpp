@@ -1,15 +1,18 @@
 // The entry points that compiled code calls refuse what the language's
 // built-ins refuse: PGPLOT and surface-kit routines while no device is
-// open, reals that give no integer, an estimate without a whole line, a
-// format wider than the output.
+// open, the PGPLOT bounds that keep giza from calls without end, reals that
+// give no integer, an estimate without a whole line, a format wider than the
+// output.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
+#include "console_runner.h"
 #include "console_sink.h"
 #include "davaveType.h"
 #include "entryPoints.h"
@@ -120,6 +123,178 @@ TEST_F(HostileEntries, ShortEstimatesAndWideFormatsAreRefused) {
               "sprintf: Field width or precision above 1023");
     EXPECT_EQ(thrown([] { davaveProcedure_printf(davaveType("%.5000f"), davaveType(1.5)); }),
               "printf: Field width or precision above 1023");
+}
+
+// The first console line of each of the lines typed after the prelude at
+// davave-console ("" for a line that prints nothing).
+std::vector<std::string> consoleLinesAfter(const std::string &prelude,
+                                           const std::vector<std::string> &lines) {
+    std::string script = prelude;
+    for (const std::string &line : lines) script += "print \"--\"\n" + line + "\n";
+    script += "print \"--\"\n";
+    const ConsoleRun run = runConsole(script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> first;
+    for (size_t k = 0; k + 1 < run.lines.size(); ++k)
+        if (run.lines[k] == "--") first.push_back(run.lines[k + 1] == "--" ? "" : run.lines[k + 1]);
+    return first;
+}
+
+// Each call of a PGPLOT bound, typed at the console and made through its
+// entry point on a /NULL device, is refused with one and the same text.
+TEST_F(HostileEntries, PgplotBoundsRefuseCompiledCallsAsTheProceduresDo) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    static Fits data, colours;
+    fill(data, {0.1, 0.5, 0.9});
+    fill(colours, {1, 2, 3, 4});
+    struct Case {
+        const char *line;
+        std::function<void()> call;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"pgaxis \"N\", 0, 0, 1, 0, 0, 10, 1, 100000, 0.5, 0.5, 0.5, 1, 0",
+         [] {
+             davaveProcedure_pgaxis(davaveType("N"), davaveType(0), davaveType(0), davaveType(1),
+                                    davaveType(0), davaveType(0), davaveType(10), davaveType(1),
+                                    davaveType(100000), davaveType(0.5), davaveType(0.5),
+                                    davaveType(0.5), davaveType(1), davaveType(0));
+         },
+         "pgaxis: Argument 9 asks for more than 100000 minor ticks"},
+        {"pgaxis \"N\", 0, 0, 1, 0, 0, 1, 1e-9, 2, 0.5, 0.5, 0.5, 1, 0",
+         [] {
+             davaveProcedure_pgaxis(davaveType("N"), davaveType(0), davaveType(0), davaveType(1),
+                                    davaveType(0), davaveType(0), davaveType(1), davaveType(1e-9),
+                                    davaveType(2), davaveType(0.5), davaveType(0.5),
+                                    davaveType(0.5), davaveType(1), davaveType(0));
+         },
+         "pgaxis: Argument 8 asks for more than 2000 major ticks"},
+        {"pgbox \"BCN\", 1e-6, 0, \"BCN\", 0, 0",
+         [] {
+             davaveProcedure_pgbox(davaveType("BCN"), davaveType(1e-6), davaveType(0),
+                                   davaveType("BCN"), davaveType(0), davaveType(0));
+         },
+         "pgbox: Argument 2 asks for more than 2000 major ticks"},
+        {"pgtbox \"BC\", 0, 0, \"BC\", 1e-7, 0",
+         [] {
+             davaveProcedure_pgtbox(davaveType("BC"), davaveType(0), davaveType(0),
+                                    davaveType("BC"), davaveType(1e-7), davaveType(0));
+         },
+         "pgtbox: Argument 5 asks for more than 2000 major ticks"},
+        {"pgcirc 0.5, 0.5, 1e20",
+         [] { davaveProcedure_pgcirc(davaveType(0.5), davaveType(0.5), davaveType(1e20)); },
+         "pgcirc: Argument 3 is too large a radius for the window"},
+        {"pghist 3, hdata, 0, 1, 2147483647, 0",
+         [] {
+             davaveProcedure_pghist(davaveType(3), arrayValue(data), davaveType(0), davaveType(1),
+                                    davaveType(2147483647), davaveType(0));
+         },
+         "pghist: Argument 5 must be between 1 and 200"},
+        {"pghist 3, hdata, 0, 1, 0, 0",
+         [] {
+             davaveProcedure_pghist(davaveType(3), arrayValue(data), davaveType(0), davaveType(1),
+                                    davaveType(0), davaveType(0));
+         },
+         "pghist: Argument 5 must be between 1 and 200"},
+        {"pgpixl hcolours, 100000, 100000, 1, 100000, 1, 100000, 0, 1, 0, 1",
+         [] {
+             davaveProcedure_pgpixl(arrayValue(colours), davaveType(100000), davaveType(100000),
+                                    davaveType(1), davaveType(100000), davaveType(1),
+                                    davaveType(100000), davaveType(0), davaveType(1),
+                                    davaveType(0), davaveType(1));
+         },
+         "pgpixl: Index range of 100000 x 100000 cells beyond the 4 colours given"},
+        {"pgdraw 0, 1e999-1e999",
+         [nan] { davaveProcedure_pgdraw(davaveType(0), davaveType(nan)); },
+         "pgdraw: Argument 2 is not a finite number"},
+        {"pgsch 1e39", [] { davaveProcedure_pgsch(davaveType(1e39)); },
+         "pgsch: Argument 1 is not a finite number"},
+        {"pgconb hcolours, 2, 2, 1, 2, 1, 2, hdata, 1, hcolours, -1e999",
+         [inf] {
+             davaveType v[] = {arrayValue(colours), arrayValue(data)};
+             davaveProcedure_pgconb(v[0], davaveType(2), davaveType(2), davaveType(1),
+                                    davaveType(2), davaveType(1), davaveType(2), v[1],
+                                    davaveType(1), v[0], davaveType(-inf));
+         },
+         "pgconb: Argument 11 is not a finite number"},
+        {"x = pgrnd(1e999, hn)",
+         [inf] {
+             davaveType nsub(0);
+             davaveFunction_pgrnd(davaveType(inf), nsub);
+         },
+         "pgrnd: Argument 1 is not a finite number"},
+    };
+    std::vector<std::string> lines;
+    for (const Case &c : cases) lines.push_back(c.line);
+    const std::vector<std::string> refusals = consoleLinesAfter(
+        "hdata = [0.1, 0.5, 0.9]\nhcolours = fits(2,2)+1\nhn = 0\npgopen \"/NULL\"\n", lines);
+    ASSERT_EQ(refusals.size(), cases.size());
+
+    CapturedConsole console;
+    davaveFunction_pgopen(davaveType("/NULL"));
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(refusals[k], cases[k].message) << cases[k].line;
+        EXPECT_EQ(thrown(cases[k].call), cases[k].message) << cases[k].line;
+    }
+    // Within the bounds the same routines draw.
+    EXPECT_EQ(thrown([] { davaveProcedure_pgcirc(davaveType(0.5), davaveType(0.5), davaveType(1e3)); }),
+              "");
+    EXPECT_EQ(thrown([] {
+                  davaveProcedure_pghist(davaveType(3), arrayValue(data), davaveType(0),
+                                         davaveType(1), davaveType(200), davaveType(0));
+              }),
+              "");
+    EXPECT_EQ(thrown([] {
+                  davaveProcedure_pgpixl(arrayValue(colours), davaveType(2), davaveType(2),
+                                         davaveType(1), davaveType(2), davaveType(1),
+                                         davaveType(2), davaveType(0), davaveType(1),
+                                         davaveType(0), davaveType(1));
+              }),
+              "");
+    davaveProcedure_pgend();
+}
+
+// Results whose size comes from the caller's numbers are bound as the
+// built-ins bind them, with the same text: no model image or array of
+// gigabytes is drawn or filled, no list of billions of strings is asked for.
+TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindThem) {
+    struct Case {
+        const char *line;
+        std::function<void()> call;
+    };
+    const davaveType big(65536);
+    const std::vector<Case> cases = {
+        {"x = gauss(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] { davaveFunction_gauss(davaveType(1), davaveType(1), davaveType(2), big, big); }},
+        {"x = rect(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_rect(davaveType(1), davaveType(1), davaveType(2), davaveType(2), big, big);
+         }},
+        {"x = moffat(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_moffat(davaveType(1), davaveType(1), davaveType(2), davaveType(2), big,
+                                   big);
+         }},
+        {"x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 65536, naxis2 = 65536)",
+         [big] {
+             davaveFunction_sersic2d(big, big, davaveType(2), davaveType(1), davaveType(1),
+                                     davaveType(0), davaveType(1), davaveType(1));
+         }},
+        {"x = doublearray(65536, 65536, 65536)",
+         [big] { davaveFunction_doublearray(big, big, big); }},
+        {"x = stringarray(2147483647)",
+         [] { davaveFunction_stringarray(davaveType(2147483647)); }},
+    };
+    std::vector<std::string> lines;
+    for (const Case &c : cases) lines.push_back(c.line);
+    const std::vector<std::string> refusals = consoleLinesAfter("", lines);
+    ASSERT_EQ(refusals.size(), cases.size());
+    CapturedConsole console;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
+        EXPECT_EQ(thrown(cases[k].call), refusals[k]) << cases[k].line;
+    }
 }
 
 } // namespace
