@@ -4,8 +4,10 @@
 //
 // Left out, so that a run neither changes the machine nor blocks:
 // - the shell escape and every other command run by the C library's
-//   system() (the target defines system() itself, which takes precedence
-//   over the C library's in this executable), and chdir();
+//   system() while an input runs (the target defines system() itself,
+//   which takes precedence over the C library's in this executable; outside
+//   an input it hands the command on, since libFuzzer's -fork and -jobs
+//   modes start their worker processes through it), and chdir();
 // - include files ("@") and FITS file constants ('name'): the characters
 //   are dropped from the input;
 // - every writer of a file in the data library (the FITS, IMAGE-extension,
@@ -19,6 +21,7 @@
 // A watchdog raises the interrupt flags every few milliseconds once an input
 // has run for more than a second (ZZ_FUZZ_DEADLINE_MS milliseconds when
 // set), so endless loops end.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,7 +43,17 @@
 #include "interpreterMain.h"
 #include "txOutput.h"
 
-extern "C" int system(const char *) { return -1; }
+namespace {
+// Set while the interpreter runs an input.
+std::atomic<bool> runningInput{false};
+} // namespace
+
+extern "C" int system(const char *command) {
+    if (runningInput.load()) return -1;
+    using systemFunction = int (*)(const char *);
+    static const auto real = reinterpret_cast<systemFunction>(dlsym(RTLD_NEXT, "system"));
+    return real ? real(command) : -1;
+}
 extern "C" int chdir(const char *) { return -1; }
 
 // The data library's file writers, refused. Calls from the other libraries
@@ -144,9 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     appendCommand(QStringLiteral("exit"));
     closeCommandQueue();
 
+    runningInput.store(true);
     watchdog.begin();
     interpreterMain();
     watchdog.end();
+    runningInput.store(false);
     breakFlag.store(0);
     operationInterruptFlag.store(0);
     return 0;
