@@ -53,7 +53,9 @@ const char *const helperProgram =
     "function e2g2\n"
     "  return, eci2geo([[6500d, 1200d, 300d],[-4000d, -5000d, 2500d]], 2452343.5d)\nend\n"
     "function hrv2\n"
-    "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n";
+    "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n"
+    // Proper motions of three stars, 2 x 3.
+    "function mu3\n  return, [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -480,6 +482,52 @@ const astroRoutine routines[] = {
       2.51627334427784621E-01, -2.98547834514769761E+01, 4.48614938049538665E+01,
       8.91475308851672139E+01},
      1e-10, "precessidl"},
+    // The keyword parameters become positional ones, left out by the calls
+    // that do not give them.
+    // jprecess, 83.633d, 22.0145d, r, d & print, format='(2E25.17)', r, d
+    // jprecess, [10d, 200d, 359.9d], [-30d, 45d, 89d], r, d & print, format='(3E25.17)', r, d
+    {"jprecess",
+     {{", MU_RADEC = mu_radec,  $\n                  PARALLAX = parallax,  RAD_VEL = rad_vel, "
+       "EPOCH = epoch",
+       ", mu_radec, parallax, rad_vel, epoch"},
+      {" + strtrim(N,2) + ' values'", ""},
+      {"'ERROR - MU_RADEC keyword (proper motion) be dimensioned (2,' + $\n"
+       "                 strtrim(N,2) + ')'",
+       "'ERROR'"},
+      {"'ERROR - MU_RADEC keyword (proper motion) must be dimensioned (2,' + $\n"
+       "                strtrim(N,2) + ')'",
+       "'ERROR'"}},
+     {"jprecess, 83.633, 22.0145, r1, r2", "jprecess, [10.0, 200.0, 359.9], [-30.0, 45.0, 89.0], x, y",
+      "r3 = elem(x, 0)", "r4 = elem(x, 1)", "r5 = elem(x, 2)", "r6 = elem(y, 0)",
+      "r7 = elem(y, 1)", "r8 = elem(y, 2)"},
+     {8.43856036803325793E+01, 2.20435527535517259E+01, 1.06120722946767163E+01,
+      2.00544664463193357E+02, 6.27172870794560300E-01, -2.97260316454288187E+01,
+      4.47389116011737329E+01, 8.92783100260017903E+01},
+     1e-10},
+    // bprecess, 83.633d, 22.0145d, r, d & print, format='(2E25.17)', r, d
+    // mu = [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]
+    // bprecess, [10d, 200d, 359.9d], [-30d, 45d, 89d], r, d, mu_radec=mu
+    // print, format='(3E25.17)', r, d & print, format='(6E25.17)', mu
+    // bprecess, 83.633d, 22.0145d, r, d, mu_radec=[0.5d, 0.5], parallax=0.2d, rad_vel=30d,
+    //        epoch=1990d & print, format='(2E25.17)', r, d
+    {"bprecess",
+     {{", MU_RADEC = mu_radec,  $\n                  PARALLAX = parallax,  RAD_VEL = rad_vel, "
+       "EPOCH = epoch",
+       ", mu_radec, parallax, rad_vel, epoch"},
+      {" + strtrim(N,2) +' values'", ""},
+      {"'ERROR - MU_RADEC keyword (proper motion) be dimensioned (2,' + $\n"
+       "                 strtrim(N,2) + ')'",
+       "'ERROR'"}},
+     {"bprecess, 83.633, 22.0145, r1, r2", "m = mu3()",
+      "bprecess, [10.0, 200.0, 359.9], [-30.0, 45.0, 89.0], x, y, m", "r3 = elem(x, 0)",
+      "r4 = elem(x, 2)", "r5 = elem(y, 1)", "r6 = elem(m, 0)", "r7 = elem(m, 1)",
+      "r8 = elem(m, 4)", "r9 = elem(m, 5)",
+      "bprecess, 83.633, 22.0145, r10, r11, [0.5, 0.5], 0.2, 30.0, 1990.0"},
+     {8.28807242311336978E+01, 2.19818197278156759E+01, 9.38652811757958361E+00,
+      3.59349964429933266E+02, 4.52619532102960136E+01, -1.89254306344105117E-01,
+      2.27597206341124042E-01, 7.09128541046368244E-02, 4.34460485814808228E-01,
+      8.28806641870331902E+01, 2.19817442884531857E+01},
+     1e-10},
 };
 
 std::string readText(const std::string &path) {
