@@ -55,7 +55,11 @@ const char *const helperProgram =
     "function hrv2\n"
     "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n"
     // Proper motions of three stars, 2 x 3.
-    "function mu3\n  return, [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]\nend\n";
+    "function mu3\n  return, [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]\nend\n"
+    // gal_uvw given a parallax: the distance is the undefined fourth
+    // parameter.
+    "pro guvw1, u, v, w, d\n"
+    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -528,6 +532,52 @@ const astroRoutine routines[] = {
       2.27597206341124042E-01, 7.09128541046368244E-02, 4.34460485814808228E-01,
       8.28806641870331902E+01, 2.19817442884531857E+01},
      1e-10},
+    // The keywords become positional parameters; the REPEAT loop becomes
+    // the WHILE loop it stands for. The file has CRLF line ends. Its
+    // constants are floats in IDL.
+    // print, format='(E25.17)', co_refract(0.5d), co_refract(30d), co_refract(10d,
+    //        altitude=2000d)
+    // print, format='(2E25.17)', co_refract([5d, 45d], altitude=0d, pressure=800d,
+    //        temperature=260d)
+    // print, format='(E25.17)', co_refract(20d, altitude=0d, pressure=1010d, temperature=283d,
+    //        /to_observed)
+    // print, format='(E25.17)', co_refract(1d, altitude=0d, pressure=1010d, temperature=283d,
+    //        /to_observed, epsilon=0.1d)
+    {"co_refract",
+     {{"function co_refract_forward, a, P=P, T=T", "function co_refract_forward, a, P, T"},
+      {"function co_refract, a, altitude=altitude, pressure=pressure,  $",
+       "function co_refract, a, altitude, pressure, $"},
+      {"            temperature=temperature, To_observed=To_observed, epsilon=epsilon",
+       "            temperature, To_observed, epsilon"},
+      {"if not o then begin", "if ~o then begin"},
+      {"co_refract_forward(a,P=pressure,T=temperature)", "co_refract_forward(a,pressure,temperature)"},
+      {"co_refract_forward(a[i],P=P[i],T=T[i])", "co_refract_forward(a[i],P[i],T[i])"},
+      {"repeat begin", "last = cur + 1d & while (abs(last-cur)*3600. GE epsilon) do begin"},
+      {"co_refract_forward(cur,P=P[i],T=T[i])", "co_refract_forward(cur,P[i],T[i])"},
+      {"endrep until (abs(last-cur)*3600. LT epsilon) || $", "endwhile"},
+      {"~finite(last - cur)", ""},
+      {"return, reform(aout)", "return, aout"}},
+     {"r1 = co_refract(0.5)", "r2 = co_refract(30.0)", "r3 = co_refract(10.0, 2000.0)",
+      "m = co_refract([5.0, 45.0], 0.0, 800.0, 260.0)", "r4 = elem(m, 0)", "r5 = elem(m, 1)",
+      "r6 = co_refract(20.0, 0.0, 1010.0, 283.0, 1)",
+      "r7 = co_refract(1.0, 0.0, 1010.0, 283.0, 1, 0.1)"},
+     {2.58473634730346236E-02, 2.99713781085668778E+01, 9.92766615427337129E+00,
+      4.85923553221765214E+00, 4.49857048730895031E+01, 2.00449498531767745E+01,
+      1.36031994444086290E+00},
+     1e-6},
+    // gal_uvw, u, v, w, ra=296.74489d, dec=24.80822d, pmra=67.43d, pmdec=-48.42d, vrad=-24.4d,
+    //        plx=25.0d & print, format='(3E25.17)', u, v, w
+    // gal_uvw, u, v, w, distance=144d, /lsr, ra=10.5d, dec=-60.25d, pmra=120d, pmdec=35d,
+    //        vrad=12.5d & print, format='(3E25.17)', u, v, w
+    // The matrix and !RADEG are floats in IDL.
+    {"gal_uvw",
+     {{", distance = distance, LSR = lsr, ra=ra,dec=dec, $\r\n     pmra = pmra, pmdec=pmdec, "
+       "vrad = vrad, plx  = plx",
+       ", distance, LSR, ra, dec, pmra, pmdec, vrad, plx"}},
+     {"guvw1, r1, r2, r3", "gal_uvw, r4, r5, r6, 144.0, 1, 10.5, -60.25, 120.0, 35.0, 12.5"},
+     {1.04855244571163890E+01, -2.21267569729197042E+01, -1.56076624621048357E+01,
+      6.72588429962757886E+01, -1.81680545253092944E+01, -2.00149823748715718E+01},
+     1e-6},
 };
 
 std::string readText(const std::string &path) {
