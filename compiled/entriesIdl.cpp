@@ -542,6 +542,41 @@ davaveType davaveFunction_idlconcat(davaveType a, davaveType b) { return joined(
 
 davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b) { return joined(a, b, 1); }
 
+davaveType davaveFunction_idlmatrixproduct(davaveType a, davaveType b) {
+    const operand x = operandOf(a, "#"), y = operandOf(b, "#");
+    const extent ex = extentOf(x), ey = extentOf(y);
+    if (ex.n[2] > 1 || ey.n[2] > 1) refuse("#: Operands of more than two axes.");
+    // The operands as columns x rows.
+    txint64 a0 = ex.n[0], a1 = ex.n[1], b0 = ey.n[0], b1 = ey.n[1];
+    const bool vectorA = ex.axes < 2, vectorB = ey.axes < 2;
+    if (vectorA && !vectorB && b0 == a0) {
+        a1 = a0;
+        a0 = 1;
+    }
+    if (vectorB && (vectorA || a1 != b0)) {
+        b1 = b0;
+        b0 = 1;
+    }
+    if (a1 != b0) refuse("#: Operands of matrix multiply have incompatible dimensions.");
+    const bool integer = x.integer && y.integer;
+    const int type = integer ? Fits::I4 : Fits::R8;
+    Fits *f = newTempFits();
+    if (!(b1 == 1 ? f->create(a0, 1, type) : f->create(a0, b1, type))) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    for (txint64 j = 0; j < b1; ++j)
+        for (txint64 i = 0; i < a0; ++i) {
+            double sum = 0.0;
+            for (txint64 k = 0; k < a1; ++k) sum += x.at(i + a0 * k) * y.at(k + b0 * j);
+            if (integer)
+                f->i4data[i + a0 * j] = static_cast<int32_t>(truncated(sum));
+            else
+                f->r8data[i + a0 * j] = sum;
+        }
+    return arrayValue(f);
+}
+
 davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     if (index.isReal()) {
         const txint64 at = positionOf(index.toDouble());

@@ -94,6 +94,15 @@ davaveType davaveFunction_idlconcat(davaveType a);
 davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
 davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b);
 
+// a # b of IDL: element [i, j] of the product is the sum over k of
+// a[i, k] * b[k, j], so a's second axis meets b's first. A vector (or a
+// number) stands for a column or a row, whichever fits: beside an array
+// a's vector of n is 1 x n when b's first axis is n long, else n x 1, and
+// b's vector of m is m x 1 when a's second axis is m long, else 1 x m; two
+// vectors give their outer product. A result of one column is a vector.
+// I4 when both are integers, else R8.
+davaveType davaveFunction_idlmatrixproduct(davaveType a, davaveType b);
+
 // total, min and max of IDL: the sum (a real) and the extremes of the
 // elements of a number or an array; min and max of integers stay
 // integers.

@@ -222,7 +222,7 @@ expression
     | expression '*' expression { $$ = text({"davaveFunction_idlmultiply(", $1, ", ", $3, ")"}); }
     | expression '/' expression { $$ = text({"davaveFunction_idldivide(", $1, ", ", $3, ")"}); }
     | expression '^' expression { $$ = text({"davaveFunction_idlpower(", $1, ", ", $3, ")"}); }
-    | expression '#' expression { idlRefuse("the # operator is not translated"); }
+    | expression '#' expression { $$ = text({"davaveFunction_idlmatrixproduct(", $1, ", ", $3, ")"}); }
     | expression '%' expression { $$ = text({"davaveFunction_idlmod(", $1, ", ", $3, ")"}); }
     | expression '>' expression { $$ = text({"davaveFunction_idlmax(", $1, ", ", $3, ")"}); }
     | expression '<' expression { $$ = text({"davaveFunction_idlmin(", $1, ", ", $3, ")"}); }

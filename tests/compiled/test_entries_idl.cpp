@@ -240,4 +240,56 @@ TEST_F(IdlEntries, TrailingAxesJoinsAndClippedIndexArrays) {
     EXPECT_EQ(valuesOf(v), (std::vector<double>{7, 8, 9}));
 }
 
+TEST_F(IdlEntries, MatrixProductMeetsSecondAxisWithFirst) {
+    auto shape = [](const davaveType &a) {
+        std::vector<double> s;
+        if (a.type != typeFits || !a.fvalue) return s;
+        for (int k = 1; k <= a.fvalue->naxis[0]; ++k) s.push_back(double(a.fvalue->naxis[k]));
+        return s;
+    };
+    const davaveType a = array({1, 2, 3, 4, 5, 6}, 2);  // [[1d,2,3],[4,5,6]], 3 x 2
+    const davaveType b = array({1, 0, 0, 1, 2, 3}, 3);  // [[1d,0],[0,1],[2,3]], 2 x 3
+    const davaveType r = array({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3);
+    const davaveType v = array({1, 2, 3}), w = array({10, 20});
+    struct row {
+        const char *gdl;
+        davaveType value;
+        std::vector<double> dims, values;
+    };
+    // GDL: help and print of each product.
+    const row rows[] = {
+        {"a # b", davaveFunction_idlmatrixproduct(a, b), {3, 3},
+         {1, 2, 3, 4, 5, 6, 14, 19, 24}},
+        {"b # a", davaveFunction_idlmatrixproduct(b, a), {2, 2}, {7, 11, 16, 23}},
+        // Two vectors: the outer product.
+        {"v # w", davaveFunction_idlmatrixproduct(v, w), {3, 2}, {10, 20, 30, 20, 40, 60}},
+        // A vector after an array is a column, before it a row.
+        {"r # v", davaveFunction_idlmatrixproduct(r, v), {3}, {30, 36, 42}},
+        {"v # r", davaveFunction_idlmatrixproduct(v, r), {1, 3}, {14, 32, 50}},
+        {"a # [1d, 2]", davaveFunction_idlmatrixproduct(a, array({1, 2})), {3}, {9, 12, 15}},
+        {"v # a", davaveFunction_idlmatrixproduct(v, a), {1, 2}, {14, 32}},
+        // A number is a vector of one element.
+        {"2d # 3d", davaveFunction_idlmatrixproduct(davaveType(2.0), davaveType(3.0)), {1}, {6}},
+        {"2 # [1,2,3]", davaveFunction_idlmatrixproduct(davaveType(2), array({1, 2, 3}, 1, Fits::I4)),
+         {1, 3}, {2, 4, 6}},
+    };
+    for (const row &x : rows) {
+        EXPECT_EQ(shape(x.value), x.dims) << x.gdl;
+        EXPECT_EQ(valuesOf(x.value), x.values) << x.gdl;
+    }
+    // [1L,2] # [3L,4,5]: LONG = Array[2, 3]; a double operand gives doubles.
+    const davaveType i = davaveFunction_idlmatrixproduct(array({1, 2}, 1, Fits::I4),
+                                                         array({3, 4, 5}, 1, Fits::I4));
+    ASSERT_EQ(i.type, typeFits);
+    EXPECT_EQ(i.fvalue->bitpix, Fits::I4);
+    EXPECT_EQ(valuesOf(i), (std::vector<double>{3, 6, 4, 8, 5, 10}));
+    EXPECT_EQ(davaveFunction_idlmatrixproduct(r, v).fvalue->bitpix, Fits::R8);
+    // w # a: "Operands of matrix multiply have incompatible dimensions."
+    EXPECT_EQ(thrown([&] { davaveFunction_idlmatrixproduct(w, a); }),
+              "#: Operands of matrix multiply have incompatible dimensions.\n");
+    EXPECT_EQ(thrown([&] { davaveFunction_idlmatrixproduct(davaveType(), v); }),
+              "#: Variable is undefined.\n");
+    EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
 } // namespace

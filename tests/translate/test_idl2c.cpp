@@ -285,7 +285,7 @@ TEST_F(IdlTranslation, RefusalsLeaveNothingListed) {
     const std::vector<std::pair<std::string, std::string>> bodies = {
         {"s = 'it' 's'", "\"s = 'it' 's'\" is not translated"}, // two literals in a row
         {"y = z + 1", "\"y = z + 1\" is not translated"},       // z is no variable
-        {"y = a # b", "the # operator is not translated"},
+        {"y = a ## b", "the ## operator is not translated"},
         {"y = total(a, /double)", "keyword arguments are not translated"},
         {"y = a[1, 2, 3, b]", "more than three subscripts are not translated"},
         {"y = [[[1]], [[2]]]", "bracketed lists nested three deep are not translated"},

@@ -36,6 +36,8 @@ struct astroRoutine {
     // GDL's numbers: every result printed in turn.
     std::vector<double> expected;
     double tolerance;
+    // The routine's name when an edit renames it (a built-in has its name).
+    const char *compiledAs = nullptr;
 };
 
 // An IDL helper compiled with the routines: element k of an array,
@@ -51,7 +53,13 @@ const char *const helperProgram =
     "function e2g2\n"
     "  return, eci2geo([[6500d, 1200d, 300d],[-4000d, -5000d, 2500d]], 2452343.5d)\nend\n"
     "function hrv2\n"
-    "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n";
+    "  return, helio_rv([2450000.5d, 2450010d], 2449000d, 30d, 10d, 50d, 0.6d, 120d)\nend\n"
+    // Proper motions of three stars, 2 x 3.
+    "function mu3\n  return, [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]\nend\n"
+    // gal_uvw given a parallax: the distance is the undefined fourth
+    // parameter.
+    "pro guvw1, u, v, w, d\n"
+    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -307,6 +315,269 @@ const astroRoutine routines[] = {
      {2.59869265981243514E+00, 2.02959868555004050E+02, 2.38508468838057524E+02,
       2.13273840834653825E+01, 6.38401512079848317E+01, 4.95726335402509903E+02},
      1e-6},
+    // hadec2altaz, 30d, 20d, 40d, alt, az & print, format='(2E25.17)', alt, az (and the other)
+    {"hadec2altaz",
+     {{", WS=WS", ""}, {"keyword_set(WS)", "0"}},
+     {"hadec2altaz, 30.0, 20.0, 40.0, r1, r2", "hadec2altaz, -60.0, -10.0, -33.0, r3, r4"},
+     {5.74850799244396384E+01, 2.40938807384755279E+02, 3.05001231342119219E+01,
+      8.18231332252280339E+01},
+     1e-10},
+    // print, format='(E25.17)', mag2flux(11.4d, 21.1d), mag2flux(15.0d): 0.4 and 21.10 are
+    // floats in IDL.
+    {"mag2flux",
+     {{", ABwave = ABwave", ""}, {"keyword_set(ABwave)", "0"}, {"5*alog10(ABwave)", "0"}},
+     {"r1 = mag2flux(11.4, 21.1)", "r2 = mag2flux(15.0)"},
+     {9.99999553954608234E-14, 3.63077747315656761E-15},
+     1e-6},
+    // sunpos, 2451545.0d, ra, dec, lm, ob & print, format='(4E25.17)', ra, dec, lm, ob
+    // sunpos, 2460000.5d, ra, dec & print, format='(2E25.17)', ra, dec
+    {"sunpos",
+     {{", RADIAN = radian", ""}, {"keyword_set(RADIAN)", "0"}},
+     {"sunpos, 2451545.0, r1, r2, r3, r4", "sunpos, 2460000.5, r5, r6"},
+     {2.81276751145061041E+02, -2.30329114406357611E+01, 2.80376987865655451E+02,
+      2.34378141861791853E+01, 3.37880014251873831E+02, -9.27150035563325403E+00},
+     1e-10},
+    // euler, 83.633d, 22.0145d, ao, bo, 1 & print, format='(2E25.17)', ao, bo (and the other
+    // selections); the edits keep the J2000 degrees with five arguments.
+    {"euler",
+     {{", FK4 = FK4, SELECT = select1, RADIAN=radian", ""},
+      {"keyword_set(FK4)", "0"},
+      {" if N_elements(select) EQ 0 then $\n          if N_elements(select1) EQ 1 then select=select1",
+       ""},
+      {"read,'Enter selection: ',select", ""},
+      {"if keyword_set(radian) then begin \n         ao = temporary(ai) - phi[i]",
+       "if 0 then begin \n         ao = ai - phi[i]"},
+      {"bo = temporary(bi)", "bo = bi"},
+      {"ao = temporary(ai)/rad_to_deg", "ao = ai/rad_to_deg"},
+      {"bo = temporary(bi)/rad_to_deg", "bo = bi/rad_to_deg"},
+      {"keyword_set(radian)", "0"},
+      {"~keyword_set(radian)", "1"},
+      {"~keyword_set(radian)", "1"},
+      {"ai = temporary(ao) & bi=temporary(bo)", "ai = ao & bi=bo"}},
+     {"euler, 83.633, 22.0145, r1, r2, 1", "euler, 184.557, -5.784, r3, r4, 2",
+      "euler, 10.0, 20.0, r5, r6, 3", "euler, 200.0, -30.0, r7, r8, 6"},
+     {1.84557410218468277E+02, -5.78442475554046798E+00, 8.36331513227900700E+01,
+      2.20150721066713864E+01, 1.71601302583017592E+01, 1.44118198785611646E+01,
+      6.84685171051711023E+01, -2.51803271308828691E+01},
+     1e-10},
+    // posang, 1, 13.4d, 27.2d, 13.5d, 26.8d, ang & print, format='(E25.17)', ang
+    // posang, 0, 0.1d, 0.2d, 0.3d, -0.4d, ang & print, format='(E25.17)', ang
+    {"posang",
+     {{"scalar = (~isarray(ra1) ) && (~isarray(ra2) )",
+       "scalar = (n_elements(ra1) eq 1) && (n_elements(ra2) eq 1)"},
+      {"CASE u OF\n   0:  BEGIN", "IF u EQ 0 THEN BEGIN"},
+      {"       END\n   1:  BEGIN", "       ENDIF ELSE IF u EQ 1 THEN BEGIN"},
+      {"       END\n   ELSE:  MESSAGE, $\n                'U must be 0 for radians or 1 for hours, "
+       "degrees, arcsec'\nENDCASE",
+       "       ENDIF"},
+      {"print,'Position angle of target 2 about target 1 is ' $\n        + "
+       "string(angle,format=fmt) + units",
+       "print, angle"}},
+     {"posang, 1, 13.4, 27.2, 13.5, 26.8, r1", "posang, 0, 0.1, 0.2, 0.3, -0.4, r2"},
+     {1.06320316650129314E+02, 2.82629184669952771E+00},
+     1e-10},
+    // deredd, 0.1d, 0.4d, 0.2d, 0.9d, 0.5d, by0, m0, c0, ub0 & print, format='(4E25.17)', by0,
+    // m0, c0, ub0 (and the other); its coefficients are floats in IDL.
+    {"deredd",
+     {{", update = update", ""}, {"keyword_set(update)", "0"}},
+     {"deredd, 0.1, 0.4, 0.2, 0.9, 0.5, r1, r2, r3, r4",
+      "deredd, -0.05, 0.3, 0.1, 1.0, 0.2, r5, r6, r7, r8"},
+     {3.00000000000000044E-01, 2.33000001311302191E-01, 8.81000000238418624E-01,
+      3.47000002861022949E-01, 2.99999999999999989E-01, 1.00000000000000006E-01, 1,
+      2.00000000000000011E-01},
+     1e-7},
+    // print, nint(2.5d), nint(-2.5d), nint(3.49d), nint(-0.6d), nint([1.5d, 2.5d, -7.5d, 40000.4d])
+    {"nint",
+     {{", LONG = long", ""},
+      {"xmax = max(x,min=xmin)", "xmax = max(x) & xmin = min(x)"},
+      {"keyword_set(long)", "0"},
+      {"size(x,/TNAME) eq 'STRING'", "0"},
+      {"size(x,/TNAME) eq 'STRING'", "0"}},
+     {"r1 = nint(2.5)", "r2 = nint(-2.5)", "r3 = nint(3.49)", "r4 = nint(-0.6)",
+      "m = nint([1.5, 2.5, -7.5, 40000.4])", "r5 = elem(m, 0)", "r6 = elem(m, 1)",
+      "r7 = elem(m, 2)", "r8 = elem(m, 3)"},
+     {3, -3, 3, -1, 2, 3, -8, 40000},
+     1e-10},
+    // The site becomes two parameters; ct2lst and jdcnv are compiled above.
+    // zenpos, 2451545.25d, ra, dec, latitude=40d, longitude=-70d & print, format='(2E25.17)', ra,
+    // dec
+    {"zenpos",
+     {{", latitude=latitude, longitude=longitude, degrees = degrees", ", lat, lng"},
+      {" COMMON SITE, lat, lng", ""},
+      {" if N_elements(latitude) ne 0 then lat = latitude", ""},
+      {" if N_elements(longitude) ne 0 then lng = longitude", ""},
+      {"if N_elements(lat) eq 0 then read, $\n       'Enter latitude and longitude (in degrees): ',"
+       "lat,lng",
+       ""},
+      {"keyword_set(degrees)", "0"}},
+     {"zenpos, 2451545.25, r1, r2, 40.0, -70.0"},
+     {5.24832776108600019E+00, 6.98131700797731791E-01},
+     1e-10},
+    // The position of the nearest abscissa through where.
+    // polint, [1d,2,3,4], [1d,8,27,64], 2.5d, y, dy & print, format='(2E25.17)', y, dy
+    // polint, [0d,1,3], [2d,-1,5], 1.7d, y, dy & print, format='(2E25.17)', y, dy
+    {"polint",
+     {{"dif = min( abs(x-xa), ns )", "dd = abs(x-xa) & ns = (where(dd eq min(dd)))[0]"}},
+     {"polint, [1.0, 2.0, 3.0, 4.0], [1.0, 8.0, 27.0, 64.0], 2.5, r1, r2",
+      "polint, [0.0, 1.0, 3.0], [2.0, -1.0, 5.0], 1.7, r3, r4"},
+     {1.56250000000000000E+01, 3.75000000000000000E-01, -7.19999999999999973E-01,
+      -1.81999999999999962E+00},
+     1e-10},
+    // print, format='(E25.17)', tsum([1d,2,4,7],[1d,4,2,0.5]) (and the others); a fractional
+    // imin and imax add and take off parts of the end intervals.
+    {"tsum",
+     {{", NAN=NAN", ""}, {"keyword_set(NaN)", "0"}, {"g = where(finite(yy),npts)", "g = 0"}},
+     {"r1 = tsum([1.0, 2.0, 4.0, 7.0], [1.0, 4.0, 2.0, 0.5])",
+      "r2 = tsum([1.0, 2.0, 4.0, 7.0], [1.0, 4.0, 2.0, 0.5], 1, 2)", "r3 = tsum([3.0, 1.0, 2.0])",
+      "r4 = tsum([1.0, 2.0, 4.0, 7.0], [1.0, 4.0, 2.0, 0.5], 0.5, 2.5)"},
+     {1.22500000000000000E+01, 6, 3.5, 1.00625000000000000E+01},
+     1e-10},
+    // Shipped as they are. prob_kuiper, 0.1d, 100d, p & print, format='(E25.17)', p (and the
+    // others); its eps constants are floats in IDL.
+    {"prob_kuiper",
+     {},
+     {"prob_kuiper, 0.1, 100.0, r1", "prob_kuiper, 0.3, 20.0, r2", "prob_kuiper, 0.03, 50.0, r3",
+      "prob_kuiper, 0.25, 40.0, r4"},
+     {7.99630732337276551E-01, 2.66898847774028003E-01, 1, 9.51030488624177439E-02},
+     1e-8},
+    // print, isarray(3), isarray([1,2]), isarray('abc')
+    {"isarray", {}, {"r1 = isarray(3)", "r2 = isarray([1, 2])", "r3 = isarray(\"abc\")"}, {0, 1, 0},
+     1e-10},
+    // The direction cosines rotate by r#x; a vector of positions builds its 3 x n array row by
+    // row instead of through reform and transpose. Renamed: precess is a built-in.
+    // ra = 83.633d & dec = 22.0145d & precess, ra, dec, 2000d, 1950d & print, ra, dec
+    // ra = 41.054063d & dec = 49.22775d & precess, ra, dec, 1950d, 1975d
+    // ra = [10d, 200d, 359.9d] & dec = [-30d, 45d, 89d] & precess, ra, dec, 2000d, 2026.5d
+    // (print, format='(3E25.17)', ra, dec)
+    {"precess",
+     {{"pro precess,", "pro precessidl,"},
+      {", PRINT = print, FK4 = FK4, $\n        RADIAN=radian", ""},
+      {"  endif else if (npar LT 4) then $\n      read,'Enter original and new equinox of "
+       "coordinates: ',equinox1,equinox2",
+       "  endif"},
+      {"message,'ERROR - Input RA and DEC must be vectors or scalars'", "print,'ERROR'"},
+      {"array  = size(ra,/N_dimen) GE 2", "array = 0"},
+      {"if array then dimen = size(ra,/dimen)", ""},
+      {"~keyword_set( RADIAN)", "1"},
+      {" CASE npts of", " if npts EQ 1 then begin"},
+      {"   1:    x = [a*cos", "   x = [a*cos"},
+      {"   else: begin", "   endif else begin"},
+      {"         x = dblarr(npts,3)\n         x[0,0] = reform(a*cos(ra_rad),npts,/over)\n"
+       "         x[0,1] = reform(a*sin(ra_rad),npts,/over)\n"
+       "         x[0,2] = reform(sin(dec_rad),npts,/over)\n         x = transpose(x)\n"
+       "         end\n\n   ENDCASE",
+       "         x = dblarr(3,npts)\n         x[0,*] = a*cos(ra_rad)\n"
+       "         x[1,*] = a*sin(ra_rad)\n         x[2,*] = sin(dec_rad)\n   endif"},
+      {"r = premat(equinox1, equinox2, FK4 = fk4)", "r = premat(equinox1, equinox2)"},
+      {"~keyword_set(RADIAN)", "1"},
+      {"  if array then begin\n       ra = reform(ra, dimen , /over)\n"
+       "       dec = reform(dec, dimen, /over)\n  endif",
+       ""},
+      {"  if keyword_set( PRINT ) then $\n      print, 'Equinox (' + strtrim(equinox2,2) + '): '"
+       ",adstring(ra,dec,1)",
+       ""}},
+     {"r1 = 83.633", "r2 = 22.0145", "precessidl, r1, r2, 2000.0, 1950.0", "r3 = 41.054063",
+      "r4 = 49.22775", "precessidl, r3, r4, 1950.0, 1975.0", "x = [10.0, 200.0, 359.9]",
+      "y = [-30.0, 45.0, 89.0]", "precessidl, x, y, 2000.0, 2026.5", "r5 = elem(x, 0)",
+      "r6 = elem(x, 1)", "r7 = elem(x, 2)", "r8 = elem(y, 0)", "r9 = elem(y, 1)",
+      "r10 = elem(y, 2)"},
+     {8.28807850058972235E+01, 2.19818100848429445E+01, 4.14809737338582210E+01,
+      4.93323858507560189E+01, 1.03245695621479037E+01, 2.00288868753133443E+02,
+      2.51627334427784621E-01, -2.98547834514769761E+01, 4.48614938049538665E+01,
+      8.91475308851672139E+01},
+     1e-10, "precessidl"},
+    // The keyword parameters become positional ones, left out by the calls
+    // that do not give them.
+    // jprecess, 83.633d, 22.0145d, r, d & print, format='(2E25.17)', r, d
+    // jprecess, [10d, 200d, 359.9d], [-30d, 45d, 89d], r, d & print, format='(3E25.17)', r, d
+    {"jprecess",
+     {{", MU_RADEC = mu_radec,  $\n                  PARALLAX = parallax,  RAD_VEL = rad_vel, "
+       "EPOCH = epoch",
+       ", mu_radec, parallax, rad_vel, epoch"},
+      {" + strtrim(N,2) + ' values'", ""},
+      {"'ERROR - MU_RADEC keyword (proper motion) be dimensioned (2,' + $\n"
+       "                 strtrim(N,2) + ')'",
+       "'ERROR'"},
+      {"'ERROR - MU_RADEC keyword (proper motion) must be dimensioned (2,' + $\n"
+       "                strtrim(N,2) + ')'",
+       "'ERROR'"}},
+     {"jprecess, 83.633, 22.0145, r1, r2", "jprecess, [10.0, 200.0, 359.9], [-30.0, 45.0, 89.0], x, y",
+      "r3 = elem(x, 0)", "r4 = elem(x, 1)", "r5 = elem(x, 2)", "r6 = elem(y, 0)",
+      "r7 = elem(y, 1)", "r8 = elem(y, 2)"},
+     {8.43856036803325793E+01, 2.20435527535517259E+01, 1.06120722946767163E+01,
+      2.00544664463193357E+02, 6.27172870794560300E-01, -2.97260316454288187E+01,
+      4.47389116011737329E+01, 8.92783100260017903E+01},
+     1e-10},
+    // bprecess, 83.633d, 22.0145d, r, d & print, format='(2E25.17)', r, d
+    // mu = [[0.1d, -0.2d], [1.5d, 0.3d], [0.0d, 0.0d]]
+    // bprecess, [10d, 200d, 359.9d], [-30d, 45d, 89d], r, d, mu_radec=mu
+    // print, format='(3E25.17)', r, d & print, format='(6E25.17)', mu
+    // bprecess, 83.633d, 22.0145d, r, d, mu_radec=[0.5d, 0.5], parallax=0.2d, rad_vel=30d,
+    //        epoch=1990d & print, format='(2E25.17)', r, d
+    {"bprecess",
+     {{", MU_RADEC = mu_radec,  $\n                  PARALLAX = parallax,  RAD_VEL = rad_vel, "
+       "EPOCH = epoch",
+       ", mu_radec, parallax, rad_vel, epoch"},
+      {" + strtrim(N,2) +' values'", ""},
+      {"'ERROR - MU_RADEC keyword (proper motion) be dimensioned (2,' + $\n"
+       "                 strtrim(N,2) + ')'",
+       "'ERROR'"}},
+     {"bprecess, 83.633, 22.0145, r1, r2", "m = mu3()",
+      "bprecess, [10.0, 200.0, 359.9], [-30.0, 45.0, 89.0], x, y, m", "r3 = elem(x, 0)",
+      "r4 = elem(x, 2)", "r5 = elem(y, 1)", "r6 = elem(m, 0)", "r7 = elem(m, 1)",
+      "r8 = elem(m, 4)", "r9 = elem(m, 5)",
+      "bprecess, 83.633, 22.0145, r10, r11, [0.5, 0.5], 0.2, 30.0, 1990.0"},
+     {8.28807242311336978E+01, 2.19818197278156759E+01, 9.38652811757958361E+00,
+      3.59349964429933266E+02, 4.52619532102960136E+01, -1.89254306344105117E-01,
+      2.27597206341124042E-01, 7.09128541046368244E-02, 4.34460485814808228E-01,
+      8.28806641870331902E+01, 2.19817442884531857E+01},
+     1e-10},
+    // The keywords become positional parameters; the REPEAT loop becomes
+    // the WHILE loop it stands for. The file has CRLF line ends. Its
+    // constants are floats in IDL.
+    // print, format='(E25.17)', co_refract(0.5d), co_refract(30d), co_refract(10d,
+    //        altitude=2000d)
+    // print, format='(2E25.17)', co_refract([5d, 45d], altitude=0d, pressure=800d,
+    //        temperature=260d)
+    // print, format='(E25.17)', co_refract(20d, altitude=0d, pressure=1010d, temperature=283d,
+    //        /to_observed)
+    // print, format='(E25.17)', co_refract(1d, altitude=0d, pressure=1010d, temperature=283d,
+    //        /to_observed, epsilon=0.1d)
+    {"co_refract",
+     {{"function co_refract_forward, a, P=P, T=T", "function co_refract_forward, a, P, T"},
+      {"function co_refract, a, altitude=altitude, pressure=pressure,  $",
+       "function co_refract, a, altitude, pressure, $"},
+      {"            temperature=temperature, To_observed=To_observed, epsilon=epsilon",
+       "            temperature, To_observed, epsilon"},
+      {"if not o then begin", "if ~o then begin"},
+      {"co_refract_forward(a,P=pressure,T=temperature)", "co_refract_forward(a,pressure,temperature)"},
+      {"co_refract_forward(a[i],P=P[i],T=T[i])", "co_refract_forward(a[i],P[i],T[i])"},
+      {"repeat begin", "last = cur + 1d & while (abs(last-cur)*3600. GE epsilon) do begin"},
+      {"co_refract_forward(cur,P=P[i],T=T[i])", "co_refract_forward(cur,P[i],T[i])"},
+      {"endrep until (abs(last-cur)*3600. LT epsilon) || $", "endwhile"},
+      {"~finite(last - cur)", ""},
+      {"return, reform(aout)", "return, aout"}},
+     {"r1 = co_refract(0.5)", "r2 = co_refract(30.0)", "r3 = co_refract(10.0, 2000.0)",
+      "m = co_refract([5.0, 45.0], 0.0, 800.0, 260.0)", "r4 = elem(m, 0)", "r5 = elem(m, 1)",
+      "r6 = co_refract(20.0, 0.0, 1010.0, 283.0, 1)",
+      "r7 = co_refract(1.0, 0.0, 1010.0, 283.0, 1, 0.1)"},
+     {2.58473634730346236E-02, 2.99713781085668778E+01, 9.92766615427337129E+00,
+      4.85923553221765214E+00, 4.49857048730895031E+01, 2.00449498531767745E+01,
+      1.36031994444086290E+00},
+     1e-6},
+    // gal_uvw, u, v, w, ra=296.74489d, dec=24.80822d, pmra=67.43d, pmdec=-48.42d, vrad=-24.4d,
+    //        plx=25.0d & print, format='(3E25.17)', u, v, w
+    // gal_uvw, u, v, w, distance=144d, /lsr, ra=10.5d, dec=-60.25d, pmra=120d, pmdec=35d,
+    //        vrad=12.5d & print, format='(3E25.17)', u, v, w
+    // The matrix and !RADEG are floats in IDL.
+    {"gal_uvw",
+     {{", distance = distance, LSR = lsr, ra=ra,dec=dec, $\r\n     pmra = pmra, pmdec=pmdec, "
+       "vrad = vrad, plx  = plx",
+       ", distance, LSR, ra, dec, pmra, pmdec, vrad, plx"}},
+     {"guvw1, r1, r2, r3", "gal_uvw, r4, r5, r6, 144.0, 1, 10.5, -60.25, 120.0, 35.0, 12.5"},
+     {1.04855244571163890E+01, -2.21267569729197042E+01, -1.56076624621048357E+01,
+      6.72588429962757886E+01, -1.81680545253092944E+01, -2.00149823748715718E+01},
+     1e-6},
 };
 
 std::string readText(const std::string &path) {
@@ -379,7 +650,7 @@ TEST_F(IdlAstrolib, RoutinesGiveGdlNumbers) {
     };
     k = 0;
     for (const astroRoutine &r : routines) {
-        const std::string name = r.name;
+        const std::string name = r.compiledAs ? r.compiledAs : r.name;
         EXPECT_TRUE(run.output.find("Compiled function " + name + "\n") != std::string::npos ||
                     run.output.find("Compiled procedure " + name + "\n") != std::string::npos)
             << name << "\n"
