@@ -349,3 +349,56 @@ TEST(FitsWcs, PixelToWorldStatus) {
             }
         }
 }
+
+// Positions the classic formulas lose: -TAN beyond one radian from the
+// reference point and on the line through the pole where their divisor is
+// 0, and maps centred on the celestial pole (the reference pixel itself,
+// and offsets of 90 degrees in longitude). The free function and the
+// member give the same answer, the exact one (from the direction cosines
+// of the gnomonic, zenithal equidistant and stereographic projections).
+TEST(FitsWcs, FarAndPolarPositions) {
+    const double r = 3.141592653589793 / 180.0;
+    struct Case {
+        const char *what, *code;
+        double crval2, x, y; // pixels of 1 degree, reference pixel (0, 0)
+        double lon, lat;     // expected, degrees (CRVAL1 = 10)
+    };
+    // TAN: a point at distance t along the line of the offset lies at
+    // tan(t) in the plane.
+    const double t60 = std::tan(60 * r) / r, t80 = std::tan(80 * r) / r;
+    const double polarLat = 90.0 - 45.0; // ARC: 45 pixels from the pole
+    const double stg = 2 * std::tan(15 * r) / r; // STG: 30 degrees from the pole
+    const Case cases[] = {
+        {"TAN 60 degrees north", "-TAN", 0, 0, t60, 10, 60},
+        {"TAN 80 degrees west", "-TAN", 0, t80, 0, 90, 0},
+        {"TAN 80 degrees south of 30 north", "-TAN", 30, 0, -t80, 10, -50},
+        {"TAN on the divisor's zero line", "-TAN", 45, 1 / r, 1 / r, 100,
+         std::atan(std::sqrt(2.0)) / r},
+        {"TAN centred on the south pole", "-TAN", -90, 0, 0, 10, -90},
+        {"ARC centred on the pole, reference pixel", "-ARC", -90, 0, 0, 10, -90},
+        {"ARC centred on the pole, 90 degrees of longitude", "-ARC", 90, 45, 0, 100, polarLat},
+        {"STG centred on the pole, reference pixel", "-STG", -90, 0, 0, 10, -90},
+        {"STG centred on the pole, 90 degrees of longitude", "-STG", -90, stg, 0, 100, -60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double lon = 0, lat = 0;
+        ASSERT_EQ(pixelToWorld(c.x, c.y, 10, c.crval2, 0, 0, 1, 1, 0, 0, 0, 0, 0, c.code, lon, lat),
+                  0);
+        EXPECT_NEAR(lat, c.lat, 1e-9);
+        if (std::fabs(c.lat) < 90) {
+            EXPECT_NEAR(lon, c.lon, 1e-9);
+        }
+        Fits f;
+        ASSERT_TRUE(f.create(4, 4, Fits::R4));
+        ASSERT_TRUE(f.setFloatKey("CRVAL1", 10));
+        ASSERT_TRUE(f.setFloatKey("CRVAL2", c.crval2));
+        ASSERT_TRUE(f.setFloatKey("CRPIX1", 0));
+        ASSERT_TRUE(f.setFloatKey("CRPIX2", 0));
+        std::snprintf(f.projectionCode, sizeof f.projectionCode, "%s", c.code);
+        double mlon = 0, mlat = 0;
+        ASSERT_EQ(f.pixelToWorld(c.x, c.y, mlon, mlat), 0);
+        EXPECT_EQ(mlon, lon);
+        EXPECT_EQ(mlat, lat);
+    }
+}
