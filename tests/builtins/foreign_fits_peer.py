@@ -328,7 +328,9 @@ def file_cards(path, hdu):
 def header_key_lines(path, q, units, groups):
     """Every keyword of every unit, read with getfitskey from the unit as
     newbuffer reads it (tables included): texts (CONTINUE texts joined) with
-    /text, numbers (digit-less reals included) as numbers. Returns the
+    /text, numbers (digit-less reals included) as numbers; hierarchical
+    keywords by their whole text, and of a repeated keyword its first card.
+    Returns the
     lines and the expected values by segment name."""
     lines, expected = [], {}
     for i, hdu in enumerate(units):
@@ -336,9 +338,6 @@ def header_key_lines(path, q, units, groups):
             continue
         lines.append('newbuffer "%s", %d' % (q, i))
         buffer = "buffer%d" % (i + 1)  # newbuffer numbers each call
-        counts = {}
-        for card in hdu.header.cards:
-            counts[card.keyword] = counts.get(card.keyword, 0) + 1
         # The reader drops axes of length 1 and with them (or renumbered)
         # the world-coordinate cards of the axes from the first such on,
         # and reads only the first cube.
@@ -347,18 +346,27 @@ def header_key_lines(path, q, units, groups):
         lengths = [h.get("NAXIS%d" % n, 0) for n in range(1, h.get("NAXIS", 0) + 1)]
         kept = 0 if table else next((n for n, v in enumerate(lengths) if v <= 1), min(len(lengths), 3))
         held = file_cards(path, hdu)
-        for card in hdu.header.cards:
+        seen = set()
+        for n, card in enumerate(hdu.header.cards):
             key, value = card.keyword, card.value
             image = card.image  # a continued text: its cards one after the other
-            if any(image[k:k + 80] not in held for k in range(0, len(image), 80)):
+            first = key not in seen  # of repeated keys the first card counts
+            seen.add(key)
+            if not first or any(image[k:k + 80] not in held for k in range(0, len(image), 80)):
                 continue  # a card astropy has changed
             axis = re.match(r"^(CTYPE|CUNIT|CRPIX|CRVAL|CDELT|CROTA|CD\d_|PC\d_)(\d+)$", key)
             if axis and not table and int(axis.group(2)) > kept:
                 continue
-            if (counts[key] != 1 or STRUCTURAL.match(key) or len(key) > 8 or
+            # A hierarchical keyword is asked for by its whole text up to "=".
+            hier = re.match(r"^(HIERARCH +[A-Za-z0-9_ .-]*[A-Za-z0-9_.-]) *= ", image)
+            if hier:
+                if "'" in image[:80] and image[:80].index("'") >= 70:
+                    continue  # a text starting beyond column 70 is no quoted text
+                key = hier.group(1)
+            elif (STRUCTURAL.match(key) or len(key) > 8 or
                     not re.match(r"^[A-Z0-9_-]+$", key) or card.image[8:10] != "= "):
                 continue
-            name = "key%d_%s" % (i, key)
+            name = "key%d_%d_%s" % (i, n, re.sub(r"[^A-Za-z0-9_]", "_", key))
             if isinstance(value, bool):
                 lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
                 expected[name] = "T" if value else "F"

@@ -14,7 +14,8 @@ codes the reference point on the equator), is listed in DIRECTORY/cases.txt:
   CASE <file> <unit> <code> <degrees per unit of axis 1> <... of axis 2> <pixel size in degrees>
   P <x> <y> <longitude> <latitude>      (degrees; "nan nan" off the projection)
 
-Header files are written to DIRECTORY as FITS files with zero data. The
+Header files are written to DIRECTORY as FITS files with zero data (those
+of cylindrical maps also with the reference point on the equator). The
 pixels are a grid over the array and beyond it, and for the zenithal codes
 the pixels of points 30, 60 and 80 degrees from the reference point (the
 core conversion only: SIP and other distortions are left out, as the
@@ -65,9 +66,13 @@ def candidates():
     return sorted(set(files))
 
 
-def header_file(path, k):
+def header_file(path, k, equator=False):
     """The cards of a header file (80-character cards, or one card a line)
-    as a FITS file with zero data; None when it is no image header."""
+    as a FITS file with zero data; None when it is no image header. With
+    `equator` the reference point moves to the equator (CRVAL2 = 0, the
+    native pole at LONPOLE = 0, projection parameters dropped): the
+    cylindrical and pseudo-cylindrical maps of the header files have it at
+    the pole, where the classic formulas do not put it."""
     text = open(path, "rb").read().decode("ascii", "replace")
     if "\n" in text:
         cards = [line.rstrip("\r").ljust(80)[:80] for line in text.split("\n")]
@@ -80,7 +85,14 @@ def header_file(path, k):
     for c in cards:
         if c.startswith("END     ") or c.rstrip() == "END":
             break
+        if equator:
+            if c.startswith(("PV", "LONPOLE ", "LATPOLE ")):
+                continue
+            if c.startswith("CRVAL2  "):
+                c = "CRVAL2  =                  0.0".ljust(80)
         kept.append(c)
+    if equator:
+        kept.append("LONPOLE =                  0.0".ljust(80))
     try:
         h = fits.Header.fromstring("".join(kept + ["END".ljust(80)]))
         n = int(h.get("NAXIS", 0))
@@ -93,7 +105,8 @@ def header_file(path, k):
         return None
     block = "".join(kept + ["END".ljust(80)])
     block = block.ljust((len(block) + 2879) // 2880 * 2880).encode("ascii", "replace")
-    name = os.path.join(out_dir, "header%02d_%s.fits" % (k, os.path.basename(path)[:-4]))
+    name = os.path.join(out_dir, "header%02d_%s%s.fits" % (
+        k, os.path.basename(path)[:-4], "_equator" if equator else ""))
     with open(name, "wb") as f:
         f.write(block)
         f.write(b"\0" * ((size + 2879) // 2880 * 2880))
@@ -178,8 +191,10 @@ def main():
     for path in candidates():
         if path.endswith(".hdr"):
             k += 1
-            made = header_file(path, k)
-            units = [(made, 0)] if made else []
+            made = [header_file(path, k)]
+            if os.path.basename(path)[-7:-4] in CYLINDRICAL:
+                made.append(header_file(path, k, equator=True))
+            units = [(m, 0) for m in made if m]
         else:
             units = []
             try:
