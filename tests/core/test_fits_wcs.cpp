@@ -166,6 +166,7 @@ for line in open(sys.argv[1]):
     h["NAXIS"] = 2
     h["NAXIS1"] = 2048
     h["NAXIS2"] = 2048
+    code = "SFL" if code == "GLS" else code
     h["CTYPE1"] = "RA---" + code
     h["CTYPE2"] = "DEC--" + code
     h["CRVAL1"], h["CRVAL2"], h["CRPIX1"], h["CRPIX2"] = v[0], v[1], v[2], v[3]
@@ -212,6 +213,17 @@ TEST(FitsWcs, AgreesWithAstropy) {
                 add({code, cv[0], cv[1], 1024.5, 1000, 0, 0, 0, -2e-4, 0.5e-4, 0.7e-4, 2.1e-4});
         }
     }
+    // -NCP away from the equator; the cylindrical and pseudo-cylindrical
+    // codes with the reference point on the equator, as their classic
+    // formulas put it (-GLS is astropy's -SFL).
+    for (auto &cv : crvals)
+        if (cv[1] != 0)
+            for (double rot : {0.0, 30.0})
+                add({"-NCP", cv[0], cv[1], 1024.5, 1000, -2.7e-4, 2.7e-4, rot});
+    for (const char *code : {"-CAR", "-SFL", "-GLS", "-MER", "-AIT"})
+        for (double lon0 : {10.0, 359.9})
+            for (double step : {2.7e-4, 1e-2})
+                add({code, lon0, 0, 1024.5, 1000, -step, step, 0});
     std::vector<std::pair<double, double>> ref;
     ASSERT_TRUE(astropyWorld(cases, pts, ref)) << "astropy fixture failed";
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -220,10 +232,15 @@ TEST(FitsWcs, AgreesWithAstropy) {
         ASSERT_EQ(toWorld(w, pts[i].first, pts[i].second, lon, lat), 0);
         double dl = std::fmod(lon - ref[i].first + 540.0, 360.0) - 180.0;
         dl *= std::cos(ref[i].second * 3.141592653589793 / 180.0);
-        EXPECT_LT(std::fabs(dl), 1e-9)
+        // The classic -MER and -AIT take the map's scale from a difference
+        // over one increment: a ten-thousandth of a pixel.
+        const std::string code = w.code;
+        const double tolerance =
+            code == "-MER" || code == "-AIT" ? 1e-4 * std::fabs(w.cdelt2) : 1e-9;
+        EXPECT_LT(std::fabs(dl), tolerance)
             << w.code << " crval " << w.crval1 << "," << w.crval2 << " rot " << w.rot << " cd "
             << w.cd11 << " at " << pts[i].first << "," << pts[i].second;
-        EXPECT_LT(std::fabs(lat - ref[i].second), 1e-9)
+        EXPECT_LT(std::fabs(lat - ref[i].second), tolerance)
             << w.code << " crval " << w.crval1 << "," << w.crval2 << " rot " << w.rot << " cd "
             << w.cd11 << " at " << pts[i].first << "," << pts[i].second;
     }
