@@ -1288,7 +1288,7 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
 // ---- World coordinates (free functions) --------------------------------------
 // Pixel to sky in degrees for the projection codes -CAR -SIN -TAN -TNX -ARC
 // -NCP -GLS -SFL -MER -AIT -STG -COE (first 4 characters compared; other
-// codes are linear). A non-zero cd1_1 selects the CD matrix. Status 0 done,
+// codes are linear). A non-zero CD term selects the CD matrix. Status 0 done,
 // 1 outside the projection (outputs keep the linear result), 2 zero
 // increments (outputs 0). -TAN converts every position of the plane, also
 // beyond one radian from the reference point; only the horizon of the

@@ -285,7 +285,9 @@ int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1
     double dx = x - crpix1, dy = y - crpix2;
     double X, Y;
     double rho = rotation * kDegToRad;
-    if (cd1_1 != 0.0) {
+    // Any non-zero term selects the CD matrix: one turned by 90 degrees has
+    // CD1_1 = CD2_2 = 0, and the increments then are no part of the header.
+    if (cd1_1 != 0.0 || cd2_1 != 0.0 || cd1_2 != 0.0 || cd2_2 != 0.0) {
         X = cd1_1 * dx + cd1_2 * dy;
         Y = cd2_1 * dx + cd2_2 * dy;
     } else {

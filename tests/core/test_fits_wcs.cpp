@@ -124,6 +124,21 @@ TEST(FitsWcs, MemberReadsTheHeader) {
     EXPECT_EQ(lon, elon);
     EXPECT_EQ(lat, elat);
 
+    // A CD matrix turned by 90 degrees (CD1_1 = CD2_2 = 0) maps the
+    // offsets, with no CDELT cards behind it.
+    Fits turned;
+    ASSERT_TRUE(turned.create(100, 100, Fits::R4));
+    for (const auto &kv : std::vector<std::pair<const char *, double>>{
+             {"CRVAL1", 150}, {"CRVAL2", 0}, {"CRPIX1", 50}, {"CRPIX2", 40}, {"CD1_1", 0},
+             {"CD1_2", -1e-3}, {"CD2_1", 1e-3}, {"CD2_2", 0}})
+        ASSERT_TRUE(turned.setFloatKey(kv.first, kv.second));
+    EXPECT_EQ(turned.pixelToWorld(60.0, 40.0, lon, lat), 0);
+    EXPECT_DOUBLE_EQ(lon, 150.0);
+    EXPECT_DOUBLE_EQ(lat, 0.01);
+    EXPECT_EQ(turned.pixelToWorld(50.0, 45.0, lon, lat), 0);
+    EXPECT_DOUBLE_EQ(lon, 150.0 - 0.005);
+    EXPECT_DOUBLE_EQ(lat, 0.0);
+
     // No keys: CRVAL, CRPIX and CDELT are 1, the code empty (linear).
     Fits bare;
     ASSERT_TRUE(bare.create(10, 10, Fits::R4));
@@ -170,7 +185,7 @@ for line in open(sys.argv[1]):
     h["CTYPE1"] = "RA---" + code
     h["CTYPE2"] = "DEC--" + code
     h["CRVAL1"], h["CRVAL2"], h["CRPIX1"], h["CRPIX2"] = v[0], v[1], v[2], v[3]
-    if v[7] != 0.0:
+    if any(t != 0.0 for t in v[7:11]):
         h["CD1_1"], h["CD2_1"], h["CD1_2"], h["CD2_2"] = v[7], v[8], v[9], v[10]
     else:
         h["CDELT1"], h["CDELT2"], h["CROTA2"] = v[4], v[5], v[6]
@@ -209,8 +224,11 @@ TEST(FitsWcs, AgreesWithAstropy) {
         for (auto &cv : crvals) {
             for (double rot : {0.0, 30.0})
                 add({code, cv[0], cv[1], 1024.5, 1000, -step, step, rot});
-            if (!zenithalWide)
+            if (!zenithalWide) {
                 add({code, cv[0], cv[1], 1024.5, 1000, 0, 0, 0, -2e-4, 0.5e-4, 0.7e-4, 2.1e-4});
+                // Turned by 90 degrees: CD1_1 and CD2_2 are 0.
+                add({code, cv[0], cv[1], 1024.5, 1000, 0, 0, 0, 0, 2e-4, 2e-4, 0});
+            }
         }
     }
     // -NCP away from the equator; the cylindrical and pseudo-cylindrical
