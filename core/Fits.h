@@ -445,13 +445,12 @@ public:
     // of axes 1 and 2 through the getters, CROTA2 (0 when missing), CD1_1,
     // CD2_1, CD1_2, CD2_2 (0 when missing) and projectionCode. Note that the
     // getters give 1.0 for a missing CRPIX or CRVAL. Returns the status.
-    // Two differences from the free function: a celestial projection
+    // The difference from the free function: a celestial projection
     // (a code other than -CAR) works on the keys converted from the angle
     // units of CUNIT1 and CUNIT2 to degrees, and gives its results in those
     // units again, so that arcsecond axes (helioprojective maps) convert
-    // right; and -TAN converts every position its formulas reach, also
-    // beyond one radian from the reference point. Without CD terms, PCi_j
-    // cards with CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
+    // right. Without CD terms, PCi_j cards (or the older PC00i00j) with
+    // CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
     int pixelToWorld(double x, double y, double &lon, double &lat) const;
     // Degrees per unit of the angle that CUNITn names ("deg", "arcmin",
     // "arcsec", "mas", "rad"); 1 without the card or with an empty text, 0
@@ -1289,9 +1288,11 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
 // ---- World coordinates (free functions) --------------------------------------
 // Pixel to sky in degrees for the projection codes -CAR -SIN -TAN -TNX -ARC
 // -NCP -GLS -SFL -MER -AIT -STG -COE (first 4 characters compared; other
-// codes are linear). A non-zero cd1_1 selects the CD matrix. Status 0 done,
+// codes are linear). A non-zero CD term selects the CD matrix. Status 0 done,
 // 1 outside the projection (outputs keep the linear result), 2 zero
-// increments (outputs 0).
+// increments (outputs 0). -TAN converts every position of the plane, also
+// beyond one radian from the reference point; only the horizon of the
+// tangent plane (90 degrees away) is outside it.
 int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
                  double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
                  double cd1_2, double cd2_2, const char *code, double &lon, double &lat);

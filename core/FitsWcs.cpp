@@ -114,11 +114,17 @@ AitoffTerms aitoffTerms(double s0, double c0, double d0, double cdelt1, double c
 }
 
 // The sky position of the intermediate coordinates (l, m) in radians.
-// Returns false when the position lies outside the projection. With
-// checkTan false, -TAN skips its two failure tests.
+// Returns false when the position lies outside the projection.
+//
+// -TAN, -ARC and -STG take the longitude offset and the latitude from the
+// two components of the direction that the classic formulas divide or
+// take the arc sine of (cos(delta) sin(dalpha) and cos(delta) cos(dalpha)),
+// with atan2: the same angles, without the loss of every digit that those
+// formulas suffer near the celestial pole (a map centred on the pole, or
+// a longitude offset of 90 degrees), where they answer with a wrong
+// position or none.
 bool deproject(Projection p, double l, double m, double a0, double d0, double crval2, double cdelt1,
-               double cdelt2, double rho, const AngleSet &as, bool checkTan, double &alpha,
-               double &delta) {
+               double cdelt2, double rho, const AngleSet &as, double &alpha, double &delta) {
     double r2 = l * l + m * m;
     double s0 = std::sin(d0), c0 = std::cos(d0);
     switch (p) {
@@ -139,11 +145,11 @@ bool deproject(Projection p, double l, double m, double a0, double d0, double cr
     }
     case ProjTAN:
     case ProjTNX: {
-        if (checkTan && r2 > 1.0) return false;
+        // Every point of the plane, however far from the tangent point, is
+        // the image of a point of the sky.
         double u = c0 - m * s0;
-        if (checkTan && u == 0.0) return false;
         alpha = a0 + std::atan2(l, u);
-        delta = std::atan(std::cos(alpha - a0) * (m * c0 + s0) / u);
+        delta = std::atan2(m * c0 + s0, std::hypot(l, u));
         return true;
     }
     case ProjARC: {
@@ -151,12 +157,11 @@ bool deproject(Projection p, double l, double m, double a0, double d0, double cr
         double theta = std::sqrt(r2);
         double k = theta != 0.0 ? std::sin(theta) / theta : 1.0;
         double z = m * c0 * k + s0 * std::cos(theta);
-        if (z < -1.0 || z > 1.0) return false;
-        delta = std::asin(z);
-        double u = std::cos(theta) - s0 * z;
-        double v = l * k * c0;
+        double u = c0 * std::cos(theta) - m * k * s0;
+        double v = l * k;
         if (u == 0.0 && v == 0.0) return false;
         alpha = a0 + std::atan2(v, u);
+        delta = std::atan2(z, std::hypot(u, v));
         return true;
     }
     case ProjNCP: {
@@ -210,21 +215,15 @@ bool deproject(Projection p, double l, double m, double a0, double d0, double cr
         return true;
     }
     case ProjSTG: {
+        // z is the cosine of the distance from the reference point and
+        // (1 + z) / 2 its sine over the radius 2 tan(distance / 2).
         double z = (4.0 - r2) / (4.0 + r2);
-        if (std::fabs(z) > 1.0) return false;
-        double y = z * s0 + m * c0 * (1.0 + z) / 2.0;
-        if (std::fabs(y) > 1.0) return false;
-        delta = std::asin(y);
-        double cd = std::cos(delta);
-        if (std::fabs(cd) < 0.00001) return false;
-        double q = l * (1.0 + z) / (2.0 * cd);
-        if (std::fabs(q) > 1.0) return false;
-        double a = std::asin(q);
-        double sd = std::sin(delta);
-        double n = 1.0 + sd * s0 + cd * c0 * std::cos(a);
-        if (std::fabs(n) < 0.00001) return false;
-        if (std::fabs(2.0 * (sd * c0 - cd * s0 * std::cos(a)) / n - m) > 0.00001) a = kPiWrap - a;
-        alpha = a0 + a;
+        double h = (1.0 + z) / 2.0;
+        double y = z * s0 + m * c0 * h;
+        double u = z * c0 - m * s0 * h;
+        double v = l * h;
+        alpha = a0 + std::atan2(v, u);
+        delta = std::atan2(y, std::hypot(u, v));
         return true;
     }
     case ProjCOE: {
@@ -286,7 +285,9 @@ int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1
     double dx = x - crpix1, dy = y - crpix2;
     double X, Y;
     double rho = rotation * kDegToRad;
-    if (cd1_1 != 0.0) {
+    // Any non-zero term selects the CD matrix: one turned by 90 degrees has
+    // CD1_1 = CD2_2 = 0, and the increments then are no part of the header.
+    if (cd1_1 != 0.0 || cd2_1 != 0.0 || cd1_2 != 0.0 || cd2_2 != 0.0) {
         X = cd1_1 * dx + cd1_2 * dy;
         Y = cd2_1 * dx + cd2_2 * dy;
     } else {
@@ -306,7 +307,7 @@ int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1
     double a0 = crval1 * kDegToRad, d0 = crval2 * kDegToRad;
     double alpha = 0.0, delta = 0.0;
     if (!deproject(p, X * kDegToRad, Y * kDegToRad, a0, d0, crval2, cdelt1, cdelt2, rho,
-                   kExactAngles, true, alpha, delta))
+                   kExactAngles, alpha, delta))
         return 1;
     alpha = wrapLongitude(alpha, a0);
     lon = alpha * kRadToDeg;
@@ -475,7 +476,7 @@ int pixelToWorldStatus(double x, double y, double crval1, double crval2, double 
     }
     double a0 = crval1 * F, d0 = crval2 * F;
     double alpha = 0.0, delta = 0.0;
-    if (!deproject(p, X * F, Y * F, a0, d0, crval2, cdelt1, cdelt2, rho, kClassicAngles, false,
+    if (!deproject(p, X * F, Y * F, a0, d0, crval2, cdelt1, cdelt2, rho, kClassicAngles,
                    alpha, delta)) {
         status = 501;
         return status;
@@ -506,14 +507,20 @@ int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     if (!getFloatKey("CD1_2", cd12)) cd12 = 0.0;
     if (!getFloatKey("CD2_2", cd22)) cd22 = 0.0;
     double crval1 = getCRVAL(1), crval2 = getCRVAL(2), cdelt1 = getCDELT(1), cdelt2 = getCDELT(2);
-    // A PC matrix scaled by the increments, where there is no CD matrix.
-    if (cd11 == 0.0 && cd21 == 0.0 && cd12 == 0.0 && cd22 == 0.0 &&
-        (findCard("PC1_1") || findCard("PC1_2") || findCard("PC2_1") || findCard("PC2_2"))) {
+    // A PC matrix scaled by the increments, where there is no CD matrix:
+    // the PCi_j cards, or the PC00i00j cards of older writers.
+    const char *const pcNames[2][4] = {{"PC1_1", "PC1_2", "PC2_1", "PC2_2"},
+                                       {"PC001001", "PC001002", "PC002001", "PC002002"}};
+    int form = -1;
+    for (int k = 0; k < 2 && form < 0; ++k)
+        for (const char *name : pcNames[k])
+            if (findCard(name)) form = k;
+    if (cd11 == 0.0 && cd21 == 0.0 && cd12 == 0.0 && cd22 == 0.0 && form >= 0) {
         double pc11 = 1.0, pc12 = 0.0, pc21 = 0.0, pc22 = 1.0;
-        getFloatKey("PC1_1", pc11);
-        getFloatKey("PC1_2", pc12);
-        getFloatKey("PC2_1", pc21);
-        getFloatKey("PC2_2", pc22);
+        getFloatKey(pcNames[form][0], pc11);
+        getFloatKey(pcNames[form][1], pc12);
+        getFloatKey(pcNames[form][2], pc21);
+        getFloatKey(pcNames[form][3], pc22);
         cd11 = cdelt1 * pc11;
         cd12 = cdelt1 * pc12;
         cd21 = cdelt2 * pc21;
@@ -535,20 +542,6 @@ int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     cd22 *= u2;
     int status = ::pixelToWorld(x, y, crval1, crval2, getCRPIX(1), getCRPIX(2), cdelt1, cdelt2,
                                 rotation, cd11, cd21, cd12, cd22, projectionCode, lon, lat);
-    if (status == 1 && (p == ProjTAN || p == ProjTNX)) {
-        // The gnomonic formulas hold for every finite position; only the
-        // point 90 degrees away has none.
-        double X = lon - crval1, Y = lat - crval2;
-        const double a0 = crval1 * kDegToRad, d0 = crval2 * kDegToRad;
-        double alpha = 0.0, delta = 0.0;
-        if (std::cos(d0) - Y * kDegToRad * std::sin(d0) != 0.0 &&
-            deproject(p, X * kDegToRad, Y * kDegToRad, a0, d0, crval2, cdelt1, cdelt2,
-                      rotation * kDegToRad, kExactAngles, false, alpha, delta)) {
-            lon = wrapLongitude(alpha, a0) * kRadToDeg;
-            lat = delta * kRadToDeg;
-            status = 0;
-        }
-    }
     lon /= u1;
     lat /= u2;
     return status;

@@ -6,8 +6,10 @@ Usage: foreign_fits_peer.py CONSOLE DIRECTORY CASE, CASE one of
               installed astropy (and photutils) test data, every Nth file
               from the Kth on ("walk" alone is every file): each HDU
               read with readfits, readfitsextension and readfitsbintable,
-              and each file with readfitsall; what is read equals
-              astropy's data, every array
+              and each file with readfitsall; each image also as a box
+              (bounds beyond its first column, row and plane) that equals
+              astropy's slice, with CRPIX moved as astropy's sliced WCS
+              has it; what is read equals astropy's data, every array
               written back with writefits passes fitsverify and reads back
               equal; what is not read is refused with one line naming why;
   "empty"     headers with an axis of length 0 (100 x 0, 0 x 5, 1000000 x 0,
@@ -223,6 +225,54 @@ def table_column(hdu, j):
     return ("strings" if code.group(2) == "A" else "numbers"), col
 
 
+def cutout_box(h):
+    """Bounds x1, x2, y1, y2 (and z1, z2 for a cube) of a box inside the
+    image that starts beyond its first column, row and plane; None for an
+    image too small or without data."""
+    n = h.get("NAXIS", 0)
+    lengths = [h.get("NAXIS%d" % k, 0) for k in range(1, n + 1)]
+    if n < 2 or dataless(h) or lengths[0] < 4 or lengths[1] < 4:
+        return None
+    box = [2, 2 + lengths[0] // 2, 3, lengths[1] - 1]
+    if n >= 3 and lengths[2] >= 3:
+        box += [2, lengths[2]]
+    return box
+
+
+def check_box(path, label, units, out, i, hdu, box):
+    """The box read equals astropy's slice of the unit (its first cube),
+    and its reference pixels those of astropy's sliced WCS."""
+    what = "%s HDU %d box %s" % (label, i, box)
+    h = hdu.header
+    cut = (slice(box[4] - 1, box[5]) if len(box) > 4 else slice(0, 1),
+           slice(box[2] - 1, box[3]), slice(box[0] - 1, box[1]))
+    def boxed(data, header):
+        cube = first_cube(data, header).reshape(-1, header["NAXIS2"], header["NAXIS1"])
+        return cube[cut]
+    raw = None
+    if "BLANK" in h and h["BITPIX"] > 0:
+        with fits.open(path, do_not_scale_image_data=True) as rawh:
+            raw = (boxed(rawh[i].data, rawh[i].header), h["BLANK"])
+    check_written(what, out("box%d" % i), boxed(hdu.data, h), raw, source=(path, i))
+    if not os.path.exists(out("box%d" % i)) or "CTYPE1" not in h or "CTYPE2" not in h:
+        return
+    # Axes whose CRPIX, CRVAL and increment are all 1 (no world coordinates
+    # for the program, PIXEL axes as some writers put them) keep CRPIX.
+    def trivial(axis):
+        cdelt = h.get("CD%d_%d" % (axis, axis), h.get("CDELT%d" % axis, 1.0))
+        return all(v == 1.0 for v in (h.get("CRPIX%d" % axis, 1.0), h.get("CRVAL%d" % axis, 1.0),
+                                      cdelt))
+    if all(trivial(axis) for axis in range(1, min(h["NAXIS"], 3) + 1)):
+        return
+    written = fits.getheader(out("box%d" % i))
+    for axis, low in ((1, box[0]), (2, box[2])):
+        key = "CRPIX%d" % axis
+        if key in h and isinstance(h[key], (int, float)):
+            expect = h[key] - (low - 1)
+            if not np.isclose(written.get(key, np.nan), expect, rtol=1e-12, atol=1e-9):
+                fail("%s: %s %r, expected %r" % (what, key, written.get(key), expect))
+
+
 def walk_file(path, label):
     try:
         hdul = fits.open(path, disable_image_compression=True, do_not_scale_image_data=False)
@@ -263,6 +313,15 @@ def walk_file(path, label):
             lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
                       'writefits "%s", a%d' % (out("h%d" % i), i)]
             checks.append(("image", i, hdu))
+            box = cutout_box(h)
+            if box:
+                # A box of it, as the cut-out of the viewer reads it.
+                bounds = ", ".join(str(b) for b in box)
+                read = ('readfits("%s", %s)' % (q, bounds) if i == 0 else
+                        'readfitsextension("%s", %d, %s)' % (q, i, bounds))
+                lines += ["@@ box%d" % i, "c%d = 0" % i, "c%d = %s" % (i, read),
+                          'writefits "%s", c%d' % (out("box%d" % i), i)]
+                checks.append(("box", i, (hdu, box)))
         elif xt == "BINTABLE" and h.get("ZIMAGE", False):
             lines += ["@@ h%d" % i, "a%d = 0" % i, "a%d = %s" % (i, read),
                       "@@ t%d" % i, 'b%d = readfitsbintable("%s", %d, 1)' % (i, q, i)]
@@ -328,7 +387,9 @@ def file_cards(path, hdu):
 def header_key_lines(path, q, units, groups):
     """Every keyword of every unit, read with getfitskey from the unit as
     newbuffer reads it (tables included): texts (CONTINUE texts joined) with
-    /text, numbers (digit-less reals included) as numbers. Returns the
+    /text, numbers (digit-less reals included) as numbers; hierarchical
+    keywords by their whole text, and of a repeated keyword its first card.
+    Returns the
     lines and the expected values by segment name."""
     lines, expected = [], {}
     for i, hdu in enumerate(units):
@@ -336,9 +397,6 @@ def header_key_lines(path, q, units, groups):
             continue
         lines.append('newbuffer "%s", %d' % (q, i))
         buffer = "buffer%d" % (i + 1)  # newbuffer numbers each call
-        counts = {}
-        for card in hdu.header.cards:
-            counts[card.keyword] = counts.get(card.keyword, 0) + 1
         # The reader drops axes of length 1 and with them (or renumbered)
         # the world-coordinate cards of the axes from the first such on,
         # and reads only the first cube.
@@ -347,18 +405,27 @@ def header_key_lines(path, q, units, groups):
         lengths = [h.get("NAXIS%d" % n, 0) for n in range(1, h.get("NAXIS", 0) + 1)]
         kept = 0 if table else next((n for n, v in enumerate(lengths) if v <= 1), min(len(lengths), 3))
         held = file_cards(path, hdu)
-        for card in hdu.header.cards:
+        seen = set()
+        for n, card in enumerate(hdu.header.cards):
             key, value = card.keyword, card.value
             image = card.image  # a continued text: its cards one after the other
-            if any(image[k:k + 80] not in held for k in range(0, len(image), 80)):
+            first = key not in seen  # of repeated keys the first card counts
+            seen.add(key)
+            if not first or any(image[k:k + 80] not in held for k in range(0, len(image), 80)):
                 continue  # a card astropy has changed
             axis = re.match(r"^(CTYPE|CUNIT|CRPIX|CRVAL|CDELT|CROTA|CD\d_|PC\d_)(\d+)$", key)
             if axis and not table and int(axis.group(2)) > kept:
                 continue
-            if (counts[key] != 1 or STRUCTURAL.match(key) or len(key) > 8 or
+            # A hierarchical keyword is asked for by its whole text up to "=".
+            hier = re.match(r"^(HIERARCH +[A-Za-z0-9_ .-]*[A-Za-z0-9_.-]) *= ", image)
+            if hier:
+                if "'" in image[:80] and image[:80].index("'") >= 70:
+                    continue  # a text starting beyond column 70 is no quoted text
+                key = hier.group(1)
+            elif (STRUCTURAL.match(key) or len(key) > 8 or
                     not re.match(r"^[A-Z0-9_-]+$", key) or card.image[8:10] != "= "):
                 continue
-            name = "key%d_%s" % (i, key)
+            name = "key%d_%d_%s" % (i, n, re.sub(r"[^A-Za-z0-9_]", "_", key))
             if isinstance(value, bool):
                 lines += ["@@ " + name, 'print "=" + getfitskey(%s, "%s", /text)' % (buffer, key)]
                 expected[name] = "T" if value else "F"
@@ -426,6 +493,8 @@ def check_one(path, label, units, segs, out, kind, i, extra):
             fail("%s: readfitsextension of the table failed: %r" % (what, segs.get("e%d" % i)))
             if isinstance(extra, fits.TableHDU):
                 TABLE_FAILS_HERE.append(what)
+    elif kind == "box":
+        check_box(path, label, units, out, i, *extra)
     elif kind == "image":
         hdu = extra
         if dataless(hdu.header):

@@ -184,6 +184,6 @@ TEST(FitsForeign, RandomGroupsAndTileCompressionAreRefused) {
                   card("GCOUNT  =                    1") + card("TFIELDS =                    1") +
                   card("TFORM1  = '1PB(0)  '") + card("ZIMAGE  =                    T")) +
             std::string(2880, '\0'));
-    EXPECT_FALSE(f.ReadFits(tiles.c_str(), 1));
+    EXPECT_FALSE(f.ReadFits(tiles.c_str(), 1, 0, 0, 0, 0, 0, 0));
     EXPECT_TRUE(f.ReadFits(tiles.c_str())) << "the primary unit itself is plain";
 }

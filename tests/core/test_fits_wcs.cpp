@@ -124,6 +124,21 @@ TEST(FitsWcs, MemberReadsTheHeader) {
     EXPECT_EQ(lon, elon);
     EXPECT_EQ(lat, elat);
 
+    // A CD matrix turned by 90 degrees (CD1_1 = CD2_2 = 0) maps the
+    // offsets, with no CDELT cards behind it.
+    Fits turned;
+    ASSERT_TRUE(turned.create(100, 100, Fits::R4));
+    for (const auto &kv : std::vector<std::pair<const char *, double>>{
+             {"CRVAL1", 150}, {"CRVAL2", 0}, {"CRPIX1", 50}, {"CRPIX2", 40}, {"CD1_1", 0},
+             {"CD1_2", -1e-3}, {"CD2_1", 1e-3}, {"CD2_2", 0}})
+        ASSERT_TRUE(turned.setFloatKey(kv.first, kv.second));
+    EXPECT_EQ(turned.pixelToWorld(60.0, 40.0, lon, lat), 0);
+    EXPECT_DOUBLE_EQ(lon, 150.0);
+    EXPECT_DOUBLE_EQ(lat, 0.01);
+    EXPECT_EQ(turned.pixelToWorld(50.0, 45.0, lon, lat), 0);
+    EXPECT_DOUBLE_EQ(lon, 150.0 - 0.005);
+    EXPECT_DOUBLE_EQ(lat, 0.0);
+
     // No keys: CRVAL, CRPIX and CDELT are 1, the code empty (linear).
     Fits bare;
     ASSERT_TRUE(bare.create(10, 10, Fits::R4));
@@ -166,10 +181,11 @@ for line in open(sys.argv[1]):
     h["NAXIS"] = 2
     h["NAXIS1"] = 2048
     h["NAXIS2"] = 2048
+    code = "SFL" if code == "GLS" else code
     h["CTYPE1"] = "RA---" + code
     h["CTYPE2"] = "DEC--" + code
     h["CRVAL1"], h["CRVAL2"], h["CRPIX1"], h["CRPIX2"] = v[0], v[1], v[2], v[3]
-    if v[7] != 0.0:
+    if any(t != 0.0 for t in v[7:11]):
         h["CD1_1"], h["CD2_1"], h["CD1_2"], h["CD2_2"] = v[7], v[8], v[9], v[10]
     else:
         h["CDELT1"], h["CDELT2"], h["CROTA2"] = v[4], v[5], v[6]
@@ -208,10 +224,24 @@ TEST(FitsWcs, AgreesWithAstropy) {
         for (auto &cv : crvals) {
             for (double rot : {0.0, 30.0})
                 add({code, cv[0], cv[1], 1024.5, 1000, -step, step, rot});
-            if (!zenithalWide)
+            if (!zenithalWide) {
                 add({code, cv[0], cv[1], 1024.5, 1000, 0, 0, 0, -2e-4, 0.5e-4, 0.7e-4, 2.1e-4});
+                // Turned by 90 degrees: CD1_1 and CD2_2 are 0.
+                add({code, cv[0], cv[1], 1024.5, 1000, 0, 0, 0, 0, 2e-4, 2e-4, 0});
+            }
         }
     }
+    // -NCP away from the equator; the cylindrical and pseudo-cylindrical
+    // codes with the reference point on the equator, as their classic
+    // formulas put it (-GLS is astropy's -SFL).
+    for (auto &cv : crvals)
+        if (cv[1] != 0)
+            for (double rot : {0.0, 30.0})
+                add({"-NCP", cv[0], cv[1], 1024.5, 1000, -2.7e-4, 2.7e-4, rot});
+    for (const char *code : {"-CAR", "-SFL", "-GLS", "-MER", "-AIT"})
+        for (double lon0 : {10.0, 359.9})
+            for (double step : {2.7e-4, 1e-2})
+                add({code, lon0, 0, 1024.5, 1000, -step, step, 0});
     std::vector<std::pair<double, double>> ref;
     ASSERT_TRUE(astropyWorld(cases, pts, ref)) << "astropy fixture failed";
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -220,10 +250,15 @@ TEST(FitsWcs, AgreesWithAstropy) {
         ASSERT_EQ(toWorld(w, pts[i].first, pts[i].second, lon, lat), 0);
         double dl = std::fmod(lon - ref[i].first + 540.0, 360.0) - 180.0;
         dl *= std::cos(ref[i].second * 3.141592653589793 / 180.0);
-        EXPECT_LT(std::fabs(dl), 1e-9)
+        // The classic -MER and -AIT take the map's scale from a difference
+        // over one increment: a ten-thousandth of a pixel.
+        const std::string code = w.code;
+        const double tolerance =
+            code == "-MER" || code == "-AIT" ? 1e-4 * std::fabs(w.cdelt2) : 1e-9;
+        EXPECT_LT(std::fabs(dl), tolerance)
             << w.code << " crval " << w.crval1 << "," << w.crval2 << " rot " << w.rot << " cd "
             << w.cd11 << " at " << pts[i].first << "," << pts[i].second;
-        EXPECT_LT(std::fabs(lat - ref[i].second), 1e-9)
+        EXPECT_LT(std::fabs(lat - ref[i].second), tolerance)
             << w.code << " crval " << w.crval1 << "," << w.crval2 << " rot " << w.rot << " cd "
             << w.cd11 << " at " << pts[i].first << "," << pts[i].second;
     }
@@ -348,4 +383,57 @@ TEST(FitsWcs, PixelToWorldStatus) {
                 EXPECT_NEAR(lat, b, 1e-8) << code;
             }
         }
+}
+
+// Positions the classic formulas lose: -TAN beyond one radian from the
+// reference point and on the line through the pole where their divisor is
+// 0, and maps centred on the celestial pole (the reference pixel itself,
+// and offsets of 90 degrees in longitude). The free function and the
+// member give the same answer, the exact one (from the direction cosines
+// of the gnomonic, zenithal equidistant and stereographic projections).
+TEST(FitsWcs, FarAndPolarPositions) {
+    const double r = 3.141592653589793 / 180.0;
+    struct Case {
+        const char *what, *code;
+        double crval2, x, y; // pixels of 1 degree, reference pixel (0, 0)
+        double lon, lat;     // expected, degrees (CRVAL1 = 10)
+    };
+    // TAN: a point at distance t along the line of the offset lies at
+    // tan(t) in the plane.
+    const double t60 = std::tan(60 * r) / r, t80 = std::tan(80 * r) / r;
+    const double polarLat = 90.0 - 45.0; // ARC: 45 pixels from the pole
+    const double stg = 2 * std::tan(15 * r) / r; // STG: 30 degrees from the pole
+    const Case cases[] = {
+        {"TAN 60 degrees north", "-TAN", 0, 0, t60, 10, 60},
+        {"TAN 80 degrees west", "-TAN", 0, t80, 0, 90, 0},
+        {"TAN 80 degrees south of 30 north", "-TAN", 30, 0, -t80, 10, -50},
+        {"TAN on the divisor's zero line", "-TAN", 45, 1 / r, 1 / r, 100,
+         std::atan(std::sqrt(2.0)) / r},
+        {"TAN centred on the south pole", "-TAN", -90, 0, 0, 10, -90},
+        {"ARC centred on the pole, reference pixel", "-ARC", -90, 0, 0, 10, -90},
+        {"ARC centred on the pole, 90 degrees of longitude", "-ARC", 90, 45, 0, 100, polarLat},
+        {"STG centred on the pole, reference pixel", "-STG", -90, 0, 0, 10, -90},
+        {"STG centred on the pole, 90 degrees of longitude", "-STG", -90, stg, 0, 100, -60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double lon = 0, lat = 0;
+        ASSERT_EQ(pixelToWorld(c.x, c.y, 10, c.crval2, 0, 0, 1, 1, 0, 0, 0, 0, 0, c.code, lon, lat),
+                  0);
+        EXPECT_NEAR(lat, c.lat, 1e-9);
+        if (std::fabs(c.lat) < 90) {
+            EXPECT_NEAR(lon, c.lon, 1e-9);
+        }
+        Fits f;
+        ASSERT_TRUE(f.create(4, 4, Fits::R4));
+        ASSERT_TRUE(f.setFloatKey("CRVAL1", 10));
+        ASSERT_TRUE(f.setFloatKey("CRVAL2", c.crval2));
+        ASSERT_TRUE(f.setFloatKey("CRPIX1", 0));
+        ASSERT_TRUE(f.setFloatKey("CRPIX2", 0));
+        std::snprintf(f.projectionCode, sizeof f.projectionCode, "%s", c.code);
+        double mlon = 0, mlat = 0;
+        ASSERT_EQ(f.pixelToWorld(c.x, c.y, mlon, mlat), 0);
+        EXPECT_EQ(mlon, lon);
+        EXPECT_EQ(mlat, lat);
+    }
 }
