@@ -55,8 +55,12 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
 
     limitsBox = new QCheckBox(QStringLiteral("Plot limits from display"), box);
     limitsBox->setChecked(false);
+    // From the label's left edge to the field's right edge, or wider when
+    // the font needs it: the text is never cut off.
     limitsBox->setGeometry(widthLabel->x(), widthLabel->y() + widthLabel->height() + 10,
-                           widthBox->x() + widthBox->width() - widthLabel->x(), widthLabel->height());
+                           std::max(widthBox->x() + widthBox->width() - widthLabel->x(),
+                                    limitsBox->sizeHint().width()),
+                           widthLabel->height());
     box->adjustSize();
 
     closeButton = new QPushButton(QStringLiteral("Close"), this);

@@ -131,7 +131,8 @@ TEST(PlotOptions, ControlsDriveTheCutsPlotAtOnce) {
     EXPECT_EQ(width->pos(), QPoint(20, 30 + style->height() + 5));
     EXPECT_EQ(d->styleBox->geometry(), QRect(style->geometry().right() + 1 + 5, 30, 100, style->height()));
     EXPECT_EQ(d->limitsBox->geometry().left(), 20);
-    EXPECT_EQ(d->limitsBox->geometry().right(), d->widthBox->geometry().right());
+    EXPECT_GE(d->limitsBox->geometry().right(), d->widthBox->geometry().right());
+    EXPECT_GE(d->limitsBox->width(), d->limitsBox->sizeHint().width());
     QWidget *box = d->styleBox->parentWidget();
     EXPECT_EQ(d->closeButton->geometry(),
               QRect(box->x() + box->width() / 2 - 50, box->geometry().bottom() + 1 + 20, 100, 25));
