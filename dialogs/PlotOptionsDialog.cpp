@@ -42,8 +42,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
     styleBox->addItems({QStringLiteral("horizontal"), QStringLiteral("vertical"),
                         QStringLiteral("radial average")});
     styleBox->setCurrentIndex(0);
-    styleBox->setGeometry(styleLabel->x() + styleLabel->width() + 5, styleLabel->y(), 100,
-                          styleLabel->height());
+    // 100 wide, or as wide as its longest entry needs.
+    styleBox->setGeometry(styleLabel->x() + styleLabel->width() + 5, styleLabel->y(),
+                          std::max(100, styleBox->sizeHint().width()), styleLabel->height());
 
     widthBox = new QSpinBox(box);
     widthBox->setSuffix(QStringLiteral(" Pixels"));

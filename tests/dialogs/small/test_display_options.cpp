@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include "ImageDisplay.h"
 #include "PlotOptionsDialog.h"
 #include "ZenCubeSpectrum.h"
@@ -129,7 +131,9 @@ TEST(PlotOptions, ControlsDriveTheCutsPlotAtOnce) {
     EXPECT_EQ(style->pos(), QPoint(20, 30));
     EXPECT_EQ(style->size(), width->size());
     EXPECT_EQ(width->pos(), QPoint(20, 30 + style->height() + 5));
-    EXPECT_EQ(d->styleBox->geometry(), QRect(style->geometry().right() + 1 + 5, 30, 100, style->height()));
+    EXPECT_EQ(d->styleBox->geometry(),
+              QRect(style->geometry().right() + 1 + 5, 30,
+                    std::max(100, d->styleBox->sizeHint().width()), style->height()));
     EXPECT_EQ(d->limitsBox->geometry().left(), 20);
     EXPECT_GE(d->limitsBox->geometry().right(), d->widthBox->geometry().right());
     EXPECT_GE(d->limitsBox->width(), d->limitsBox->sizeHint().width());
