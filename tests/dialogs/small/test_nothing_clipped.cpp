@@ -15,6 +15,10 @@
 #include <set>
 
 #include "gui_harness.h"
+#include "imRedSetWCS.h"
+#include "python_runner.h"
+#include "txFitsExtensionDialog.h"
+#include "txImportDialog.h"
 
 namespace {
 
@@ -87,6 +91,19 @@ TEST(NothingClipped, EveryDialogOfTheMenusShowsItsTextsWhole) {
     const int reductions[] = {0,   1,   2,   3,   4,   5,   6,   10,  11,  12,  13,  14, 15,
                               16,  100, 101, 102, 103, 200, 201, 202, 203, 204, 205};
     for (int which : reductions) w->imredClicked(which);
+    // The header viewer's "Edit WCS", and the dialogs for a file with
+    // extensions and for a text table.
+    imRedSetWCS::createAndShow(w);
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "t = fits.BinTableHDU.from_columns([fits.Column(name='WAVE', format='D',"
+                        " array=np.arange(5.0))])\n"
+                        "fits.HDUList([fits.PrimaryHDU(np.zeros((4, 4))), t,"
+                        " fits.ImageHDU(np.zeros((3, 3, 2)))]).writeto('{tmp}/ext.fits')\n"
+                        "open('{tmp}/table.txt', 'w').write('# a b\\n1 2\\n3 4\\n')\n"
+                        "print('ok')\n"),
+              "ok\n");
+    new txFitsExtensionDialog(w, zz::qTestPath("ext.fits"), true);
+    new txImportDialog(w, zz::qTestPath("table.txt"));
     QApplication::processEvents();
     std::set<QDialog *> seen;
     for (QDialog *d : w->findChildren<QDialog *>()) {
@@ -99,5 +116,5 @@ TEST(NothingClipped, EveryDialogOfTheMenusShowsItsTextsWhole) {
         EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
         d->hide();
     }
-    EXPECT_GE(seen.size(), 30u);
+    EXPECT_GE(seen.size(), 33u);
 }
