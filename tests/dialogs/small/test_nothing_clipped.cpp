@@ -107,7 +107,8 @@ TEST(NothingClipped, EveryDialogOfTheMenusShowsItsTextsWhole) {
     QApplication::processEvents();
     std::set<QDialog *> seen;
     for (QDialog *d : w->findChildren<QDialog *>()) {
-        if (d->isModal() || seen.count(d)) continue;
+        // The extension dialog's own header viewer opens from its rows (below).
+        if (seen.count(d) || d->parentWidget() != w) continue;
         seen.insert(d);
         d->show();
         QApplication::processEvents();
@@ -117,4 +118,34 @@ TEST(NothingClipped, EveryDialogOfTheMenusShowsItsTextsWhole) {
         d->hide();
     }
     EXPECT_GE(seen.size(), 33u);
+}
+
+// The header viewer of the extension dialog, opened with a row's "..."
+// button, shows its text area, search field and "Close" whole.
+TEST(NothingClipped, TheExtensionHeaderViewerOpensWhole) {
+    gui::windowHarness h({}, false);
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "fits.HDUList([fits.PrimaryHDU(np.zeros((4, 4))),"
+                        " fits.ImageHDU(np.zeros((3, 3)))]).writeto('{tmp}/ext.fits')\n"
+                        "print('ok')\n"),
+              "ok\n");
+    txFitsExtensionDialog d(h.window, zz::qTestPath("ext.fits"), true);
+    d.show();
+    QApplication::processEvents();
+    QPushButton *headerButton = nullptr;
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        if (b->text() == "..." && !headerButton) headerButton = b;
+    ASSERT_NE(headerButton, nullptr);
+    QTest::mouseClick(headerButton, Qt::LeftButton);
+    QApplication::processEvents();
+    QDialog *viewer = nullptr;
+    for (QDialog *v : d.findChildren<QDialog *>())
+        if (v->windowTitle() == "Zizuziv - Header Display") viewer = v;
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    EXPECT_GE(viewer->width(), 400);
+    EXPECT_GE(viewer->height(), 200);
+    const QStringList parts = clippedParts(viewer);
+    EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
+    d.reject();
 }
