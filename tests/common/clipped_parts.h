@@ -1,11 +1,13 @@
 #pragma once
 // Whether the texts of a window's labels, buttons, lists and box titles
-// show whole, at the window's present size.
+// show whole, at the window's present size, and its controls lie apart.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextDocument>
@@ -44,8 +46,26 @@ inline int needed(QWidget *w) {
     return w->sizeHint().width();
 }
 
+// The widgets a user reads or works (labels with a text): they must not
+// cover each other.
+inline bool isControl(QWidget *w) {
+    if (auto *l = qobject_cast<QLabel *>(w)) return !l->text().isEmpty();
+    return qobject_cast<QAbstractButton *>(w) ||
+           qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+           qobject_cast<QLineEdit *>(w);
+}
+
+inline QString nameOf(QWidget *w) {
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+           (qobject_cast<QLabel *>(w)             ? qobject_cast<QLabel *>(w)->text()
+            : qobject_cast<QAbstractButton *>(w) ? qobject_cast<QAbstractButton *>(w)->text()
+            : qobject_cast<QGroupBox *>(w)       ? qobject_cast<QGroupBox *>(w)->title()
+                                                 : w->objectName());
+}
+
 // Lists each shown child of the window whose text is cut off or that
-// reaches outside the window (what scroll areas show is left out).
+// reaches outside the window (what scroll areas show is left out), and
+// each pair of controls that overlap.
 inline QStringList clippedParts(QWidget *d) {
     QStringList found;
     const QRect inside = d->rect();
@@ -70,6 +90,17 @@ inline QStringList clippedParts(QWidget *d) {
         else if (auto *g = qobject_cast<QGroupBox *>(w))
             if (!g->title().isEmpty() && g->width() < g->fontMetrics().horizontalAdvance(g->title()))
                 found << what + QStringLiteral(": title cut off");
+    }
+    // Controls of one parent that overlap each other.
+    for (QWidget *w : d->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(d) || w->isWindow() || !isControl(w)) continue;
+        for (QObject *o : w->parentWidget()->children()) {
+            auto *other = qobject_cast<QWidget *>(o);
+            if (!other || other <= w || !other->isVisibleTo(d) || other->isWindow() || !isControl(other))
+                continue;
+            if (w->geometry().intersects(other->geometry()))
+                found << nameOf(w) + QStringLiteral(" overlaps ") + nameOf(other);
+        }
     }
     return found;
 }

@@ -1,6 +1,6 @@
 // Every dialog the menus open, at the size it opens with: no text of a
-// label, button or box title is cut off and no control lies outside its
-// dialog.
+// label, button, list or box title is cut off, no control lies outside its
+// dialog and no two controls cover each other.
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
