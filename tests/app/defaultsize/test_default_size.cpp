@@ -31,6 +31,7 @@
 #include "ZenViewingTools.h"
 #include "ZenWidget2D.h"
 #include "ZenMainView.h"
+#include "scriptEditor.h"
 #include "buffer_lookup.h"
 #include "clipped_parts.h"
 #include "gui_harness.h"
@@ -376,4 +377,12 @@ TEST(DefaultSize, NoTextIsCutOffForAnyKindOfBuffer) {
         const QStringList parts = gui::clippedParts(h.window);
         EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
     }
+    // The script editor as it first opens.
+    QWidget *editor = h.window->scriptEditor;
+    editor->show();
+    ASSERT_TRUE(gui::waitFor([&] { return editor->isVisible(); }));
+    QApplication::processEvents();
+    const QStringList parts = gui::clippedParts(editor);
+    EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
+    editor->hide();
 }
