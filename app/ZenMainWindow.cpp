@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 
 #include "Fits.h"
+#include "ImageDisplay.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "ZenStatusBar.h"
@@ -526,6 +528,14 @@ void ZenMainWindow::applyBufferOptions() {
         if (appearing) QTimer::singleShot(0, this, &ZenMainWindow::giveSpectrumPanelItsShare);
     }
     updateToolbar();
+    // The image display dialog shows the brightness and contrast of the
+    // buffer it acts on, so that a step of its controls starts from what
+    // the image shows (the buffer takes back an equal value unchanged).
+    if (b->getBrightness() >= 0 && b->getBrightness() <= 999 && b->getContrast() >= 0 &&
+        b->getContrast() <= 999) {
+        imageDisplay->brightnessBox->setValue(b->getBrightness());
+        imageDisplay->contrastBox->setValue(b->getContrast());
+    }
     if (QAction *a = b->getColourmapAction()) a->setChecked(true);
     setWindowTitle(o.caption);
     arrangeWidgets();

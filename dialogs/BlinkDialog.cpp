@@ -1,9 +1,12 @@
 #include "BlinkDialog.h"
+#include "fitRowsToText.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <algorithm>
 
 BlinkDialog::BlinkDialog(QWidget *parent) : QDialog(parent) {
     bufferList = new QListWidget(this);
@@ -31,6 +34,13 @@ BlinkDialog::BlinkDialog(QWidget *parent) : QDialog(parent) {
     connect(deselect, &QPushButton::clicked, this, &BlinkDialog::deselectAll);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    // The buttons as wide as their texts need; the right-aligned label
+    // gives up the room they take, so the time step stays where it is.
+    select->resize(std::max(select->width(), textWidthOf(select)), select->height());
+    deselect->setGeometry(std::max(deselect->x(), select->geometry().right() + 11), deselect->y(),
+                          std::max(deselect->width(), textWidthOf(deselect)), deselect->height());
+    const int labelLeft = std::max(label->x(), deselect->geometry().right() + 11);
+    label->setGeometry(labelLeft, label->y(), label->geometry().right() + 1 - labelLeft, label->height());
     adjustSize();
     setFixedSize(size());
 }

@@ -42,8 +42,9 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
     styleBox->addItems({QStringLiteral("horizontal"), QStringLiteral("vertical"),
                         QStringLiteral("radial average")});
     styleBox->setCurrentIndex(0);
-    styleBox->setGeometry(styleLabel->x() + styleLabel->width() + 5, styleLabel->y(), 100,
-                          styleLabel->height());
+    // 100 wide, or as wide as its longest entry needs.
+    styleBox->setGeometry(styleLabel->x() + styleLabel->width() + 5, styleLabel->y(),
+                          std::max(100, styleBox->sizeHint().width()), styleLabel->height());
 
     widthBox = new QSpinBox(box);
     widthBox->setSuffix(QStringLiteral(" Pixels"));
@@ -55,8 +56,12 @@ PlotOptionsDialog::PlotOptionsDialog(QWidget *parent) : QDialog(parent) {
 
     limitsBox = new QCheckBox(QStringLiteral("Plot limits from display"), box);
     limitsBox->setChecked(false);
+    // From the label's left edge to the field's right edge, or wider when
+    // the font needs it: the text is never cut off.
     limitsBox->setGeometry(widthLabel->x(), widthLabel->y() + widthLabel->height() + 10,
-                           widthBox->x() + widthBox->width() - widthLabel->x(), widthLabel->height());
+                           std::max(widthBox->x() + widthBox->width() - widthLabel->x(),
+                                    limitsBox->sizeHint().width()),
+                           widthLabel->height());
     box->adjustSize();
 
     closeButton = new QPushButton(QStringLiteral("Close"), this);

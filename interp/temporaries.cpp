@@ -25,6 +25,7 @@
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "parseNodes.h"
+#include "setFitsVariable.h"
 #include "txComplex.h"
 #include "txString.h"
 #include "txStringList.h"
@@ -666,6 +667,7 @@ void sweepTemporaries() {
     // Taken before the conditions are read: a condition set after this
     // sets the flag again for the next sweep.
     sweepWanted.store(false, std::memory_order_seq_cst);
+    adoptStoredArrays();
     if (!needsFullSweep()) return;
     // The holders are fixed for the whole sweep: freeing never changes rows,
     // the protected list or the registry.

@@ -1,4 +1,5 @@
 #include "RGBDialog.h"
+#include "fitRowsToText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -65,7 +66,19 @@ RGBDialog::RGBDialog(QWidget *parent) : QDialog(parent) {
     // Return in a field applies that field only; no button is the
     // dialog's default.
     for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
-    resize(900, 640);
+    fitToFont();
+}
+
+void RGBDialog::fitToFont() {
+    // At a wider font than the layout was drawn for, the channel rows grow
+    // and the buttons beside them move right by as much.
+    int groupsWidth = 420;
+    for (Channel &ch : channels) groupsWidth = std::max(groupsWidth, fitRowsToText(ch.group) + 10);
+    for (Channel &ch : channels) ch.group->resize(groupsWidth, ch.group->height());
+    for (QPushButton *b : {zoomInButton, zoomOutButton, alignButton, saveButton, closeButton})
+        b->move(b->x() + groupsWidth - 420, b->y());
+    panel->resize(std::max(582, fitRowsToText(panel)), panel->height());
+    resize(std::max(900, panel->x() + panel->width() + 8), 640);
 }
 
 void RGBDialog::buildChannel(int c, const QString &colourName) {

@@ -61,6 +61,7 @@ public slots:
 
 private:
     void buildChannel(int c, const QString &colourName);
+    void fitToFont();
     void load(int c);
     // The channel's limits from its Min and Max fields (no rescaling).
     void takeLimits(int c);

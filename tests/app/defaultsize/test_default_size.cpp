@@ -30,7 +30,10 @@
 #include "ZenView2D.h"
 #include "ZenViewingTools.h"
 #include "ZenWidget2D.h"
+#include "ZenMainView.h"
+#include "scriptEditor.h"
 #include "buffer_lookup.h"
+#include "clipped_parts.h"
 #include "gui_harness.h"
 #include "imRedSmooth.h"
 #include "python_runner.h"
@@ -346,4 +349,40 @@ TEST(DefaultSize, TheToolsShowReadoutMagnifierAndWholeOverviewForImagesAndCubes)
         EXPECT_EQ(tools->overviewFrame->geometry(), QRect(0, 194, 154, 154));
         EXPECT_EQ(tools->cutsFrame->geometry(), QRect(0, 348, 154, 80));
     }
+}
+
+// At the size the window opens with, no text of the tool bar, the panels
+// or the console is cut off and no control lies outside the window, with a
+// spectrum, an image, a cube and a table current in turn.
+TEST(DefaultSize, NoTextIsCutOffForAnyKindOfBuffer) {
+    ON_X();
+    gui::expectSeconds(40);
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "cols = [fits.Column(name='WAVE', format='D', array=np.arange(20.0)),\n"
+                        "        fits.Column(name='FLUX', format='E', array=np.ones(20))]\n"
+                        "fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(cols)])"
+                        ".writeto('{tmp}/table.fits')\n"
+                        "print('ok')\n"),
+              "ok\n");
+    gui::windowHarness h({zz::qTestPath("table.fits[1]")});
+    ASSERT_TRUE(h.run("spec = findgen(200) + 1"));
+    ASSERT_TRUE(h.run("img = fits(400, 300)"));
+    ASSERT_TRUE(h.run("cube = fits(60, 50, 40)"));
+    for (const char *name : {"spec", "img", "cube", "buffer1"}) {
+        SCOPED_TRACE(name);
+        h.window->mainView->makeBufferCurrent(
+            h.window->mainView->getBuffer(gui::variableIndex(name)));
+        ASSERT_TRUE(gui::waitFor([&] { return h.window->size() == QSize(800, 500); }));
+        QApplication::processEvents();
+        const QStringList parts = gui::clippedParts(h.window);
+        EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
+    }
+    // The script editor as it first opens.
+    QWidget *editor = h.window->scriptEditor;
+    editor->show();
+    ASSERT_TRUE(gui::waitFor([&] { return editor->isVisible(); }));
+    QApplication::processEvents();
+    const QStringList parts = gui::clippedParts(editor);
+    EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
+    editor->hide();
 }

@@ -8,10 +8,13 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include "ImageDisplay.h"
 #include "PlotOptionsDialog.h"
 #include "ZenCubeSpectrum.h"
 #include "ZenCutsPlot.h"
+#include "ZenMainView.h"
 #include "ZenSingleBuffer.h"
 #include "ZenViewingTools.h"
 #include "buffer_lookup.h"
@@ -43,8 +46,10 @@ TEST(ImageDisplayDialog, BrightnessContrastAndTheIgnoreValue) {
     small::entry(small::menu(w, QStringLiteral("&Options")), QStringLiteral("Image Display..."))->trigger();
     ASSERT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle(), "Zizuziv - Image Display");
+    // The current buffer's brightness and contrast.
     EXPECT_EQ(d->brightnessSlider->value(), 500);
-    EXPECT_EQ(d->contrastSlider->value(), 99);
+    EXPECT_EQ(d->contrastSlider->value(), 500);
+    EXPECT_EQ(d->contrastBox->value(), 500);
     EXPECT_EQ(d->ignoreBox->text(), "Ignore value of:");
     EXPECT_TRUE(d->ignoreBox->isChecked());
     EXPECT_EQ(d->ignoreValueEdit->text(), "-1e10");
@@ -58,8 +63,8 @@ TEST(ImageDisplayDialog, BrightnessContrastAndTheIgnoreValue) {
     // The slider moves the spin box and the buffer's contrast.
     d->contrastSlider->setFocus();
     QTest::keyClick(d->contrastSlider, Qt::Key_Right);
-    EXPECT_EQ(d->contrastBox->value(), 100);
-    EXPECT_EQ(b->getContrast(), 100);
+    EXPECT_EQ(d->contrastBox->value(), 501);
+    EXPECT_EQ(b->getContrast(), 501);
     // Out of range: the spin boxes keep to 0 to 999.
     typeInto(d->contrastBox, QStringLiteral("1500"));
     EXPECT_LE(d->contrastBox->value(), 999);
@@ -100,6 +105,40 @@ TEST(ImageDisplayDialog, BrightnessContrastAndTheIgnoreValue) {
     EXPECT_DOUBLE_EQ(b->ignoreValue, 0);
 }
 
+// The dialog shows the brightness and contrast of the buffer that is
+// current, and a step of a control starts from that buffer's value.
+TEST(ImageDisplayDialog, FollowsTheCurrentBuffer) {
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    ASSERT_TRUE(h.run("a = fits(8, 8)"));
+    ASSERT_TRUE(h.run("b = fits(8, 8)"));
+    ZenSingleBuffer *a = gui::singleBuffer(h, "a");
+    ZenSingleBuffer *b = gui::singleBuffer(h, "b");
+    ASSERT_TRUE(a && b);
+    ImageDisplay *d = w->imageDisplay;
+    w->mainView->makeBufferCurrent(a);
+    a->setBrightnessContrast(200, 700, false);
+    small::entry(small::menu(w, QStringLiteral("&Options")), QStringLiteral("Image Display..."))->trigger();
+    EXPECT_EQ(d->brightnessBox->value(), 200);
+    EXPECT_EQ(d->contrastSlider->value(), 700);
+    // Another buffer current: its own values, and it keeps them.
+    w->mainView->makeBufferCurrent(b);
+    QApplication::processEvents();
+    EXPECT_EQ(d->brightnessBox->value(), 500);
+    EXPECT_EQ(d->contrastBox->value(), 500);
+    EXPECT_EQ(b->getContrast(), 500);
+    EXPECT_EQ(a->getContrast(), 700);
+    // Back to the first: one step up from 700 changes only that buffer.
+    w->mainView->makeBufferCurrent(a);
+    QApplication::processEvents();
+    EXPECT_EQ(d->contrastBox->value(), 700);
+    d->contrastSlider->setFocus();
+    QTest::keyClick(d->contrastSlider, Qt::Key_Right);
+    EXPECT_EQ(a->getContrast(), 701);
+    EXPECT_EQ(a->getBrightness(), 200);
+    EXPECT_EQ(b->getContrast(), 500);
+}
+
 TEST(PlotOptions, ControlsDriveTheCutsPlotAtOnce) {
     gui::windowHarness h({}, false);
     ZenMainWindow *w = h.window;
@@ -129,9 +168,12 @@ TEST(PlotOptions, ControlsDriveTheCutsPlotAtOnce) {
     EXPECT_EQ(style->pos(), QPoint(20, 30));
     EXPECT_EQ(style->size(), width->size());
     EXPECT_EQ(width->pos(), QPoint(20, 30 + style->height() + 5));
-    EXPECT_EQ(d->styleBox->geometry(), QRect(style->geometry().right() + 1 + 5, 30, 100, style->height()));
+    EXPECT_EQ(d->styleBox->geometry(),
+              QRect(style->geometry().right() + 1 + 5, 30,
+                    std::max(100, d->styleBox->sizeHint().width()), style->height()));
     EXPECT_EQ(d->limitsBox->geometry().left(), 20);
-    EXPECT_EQ(d->limitsBox->geometry().right(), d->widthBox->geometry().right());
+    EXPECT_GE(d->limitsBox->geometry().right(), d->widthBox->geometry().right());
+    EXPECT_GE(d->limitsBox->width(), d->limitsBox->sizeHint().width());
     QWidget *box = d->styleBox->parentWidget();
     EXPECT_EQ(d->closeButton->geometry(),
               QRect(box->x() + box->width() / 2 - 50, box->geometry().bottom() + 1 + 20, 100, 25));

@@ -353,3 +353,41 @@ TEST(SpectrumToBuffer, QueuedLineGivesThePanelSpectrum) {
     ASSERT_EQ(f->elementCount, 50);
     for (int i = 0; i < 50; ++i) EXPECT_NEAR(f->valueAt(i), shownSpectrum.valueAt(i), 1e-6);
 }
+
+// The marked-pixel spectrum stored into a new variable belongs to the
+// interpreter like any other value: reassigning the variable frees it (the
+// sanitizer build reports it as leaked otherwise), and the next store of
+// that name still works.
+TEST(SpectrumToBuffer, TheStoredSpectrumIsFreedWithItsVariable) {
+    ASSERT_TRUE(writeExportCube("own_up", cards(100, 1, 2)));
+    shown s("c", "own_up");
+    ASSERT_TRUE(s.ok);
+    ZenBaseBuffer *b = s.h.window->currentDataBuffer;
+    auto *single = qobject_cast<ZenSingleBuffer *>(b);
+    ASSERT_TRUE(single);
+    for (int round = 0; round < 3; ++round) {
+        single->manualSpectrum->create(50, 1, Fits::R8);
+        for (int z = 1; z <= 50; ++z) single->manualSpectrum->setValue(round + z, z, 1, 1);
+        single->hasManualSpectrum = true;
+        s.panel->copySpectrumToBuffer(b);
+        const QString line = lastQueued(s);
+        ASSERT_TRUE(line.startsWith(QStringLiteral("view "))) << line.toStdString();
+        const QString name = line.mid(5);
+        ASSERT_TRUE(s.h.waitIdle());
+        QApplication::processEvents();
+        {
+            ZenSingleBuffer *made = gui::singleBuffer(s.h, name.toStdString().c_str());
+            ASSERT_TRUE(made) << name.toStdString();
+            DataReadLocker lock(&dataLock());
+            const Fits *f = made->getValue()->fvalue;
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->elementCount, 50);
+            EXPECT_DOUBLE_EQ(f->valueAt(49), round + 50.0);
+        }
+        // Gone with its buffer once the variable holds a number.
+        ASSERT_TRUE(s.h.run((name + QStringLiteral(" = 0")).toStdString().c_str()));
+        ASSERT_TRUE(s.h.run("x = 1"));
+        QApplication::processEvents();
+        EXPECT_EQ(gui::singleBuffer(s.h, name.toStdString().c_str()), nullptr);
+    }
+}
