@@ -12,6 +12,7 @@
 
 #include "Fits.h"
 #include "davaveType.h"
+#include "entriesValues.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "interpreterMain.h"
@@ -174,10 +175,6 @@ bool entryPointResult(builtinFunctionCall &call, const davaveType &value) {
     setValueResult(call, value);
     return true;
 }
-
-// The complex part operations of Fits leave real arrays alone; imag and arg
-// of a real array give what they give for a real number.
-bool realArrayToR8(Fits &array) { return array.bitpix == Fits::R8 || array.setType(Fits::R8); }
 
 } // namespace
 
@@ -475,15 +472,7 @@ bool functionImag(builtinFunctionCall &call) {
     }
     if (x.type == typeFits && x.fvalue) {
         Fits *array = workingArray(call, 0);
-        if (!array) return false;
-        if (array->bitpix == Fits::C16) {
-            if (!array->imagPart()) return false;
-        } else {
-            if (!realArrayToR8(*array)) return false;
-            if (array->elementCount > 0)
-                std::memset(array->r8data, 0,
-                            static_cast<size_t>(array->elementCount) * sizeof(double));
-        }
+        if (!array || !imaginaryPartsInPlace(*array)) return false;
         setArrayResult(call, array);
         return true;
     }
@@ -502,15 +491,7 @@ bool functionArg(builtinFunctionCall &call) {
     }
     if (x.type == typeFits && x.fvalue) {
         Fits *array = workingArray(call, 0);
-        if (!array) return false;
-        if (array->bitpix == Fits::C16) {
-            if (!array->arg()) return false;
-        } else {
-            if (!realArrayToR8(*array)) return false;
-            double *d = array->r8data;
-            const txint64 n = array->elementCount;
-            for (txint64 i = 0; i < n; ++i) d[i] = std::atan2(0.0, d[i]);
-        }
+        if (!array || !phaseAnglesInPlace(*array)) return false;
         setArrayResult(call, array);
         return true;
     }

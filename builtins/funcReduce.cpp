@@ -9,6 +9,7 @@
 
 #include "Fits.h"
 #include "cubeBuiltins.h"
+#include "entriesStats.h"
 #include "evaluator.h"
 #include "functionDispatcher.h"
 #include "temporaries.h"
@@ -71,12 +72,6 @@ double noIgnoring(const Fits &, double) { return 0.0; }
 
 // ---- Sizes -----------------------------------------------------------------------
 
-// An axis query: 0 the axis count, 1..3 an axis length.
-int32_t arrayAxis(const Fits *f, int axis) {
-    if (!f) return 0;
-    if (axis == 0) return static_cast<int32_t>(f->naxis[0]);
-    return axis <= f->naxis[0] ? static_cast<int32_t>(f->naxis[axis]) : 0;
-}
 
 // The NAXIS key (axis 0) or NAXISn key of the primary header (extension
 // <= 0) or of an extension's header of a file; false when the file cannot

@@ -101,11 +101,7 @@ davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option)
 davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option1, txString option2) {
     entry::own(X);
     checkFunctionArguments(txString("boxcar"), X, width);
-    const int method = option1 == "minimum" ? 1 : option1 == "maximum" ? 2 : option1 == "median" ? 3 : 0;
-    // The filter takes the number of the axis it runs along; 0 is the plane
-    // of axes 1 and 2.
-    const int axes = option2 == "x" ? 1 : option2 == "y" ? 2 : option2 == "z" ? 3 : 0;
-    if (Fits *a = arrayOf(X)) a->boxcar(width.toInt(), method, axes);
+    if (Fits *a = arrayOf(X)) boxcarByOptions(*a, width.toInt(), option1, option2);
     return sharing(X);
 }
 

@@ -40,9 +40,10 @@ davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high, da
 // that axis, "z" along axis 3 of a cube (an image is smoothed in both
 // axes), else over both image axes.
 davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option = "");
-// Running box of half-width `width`: option1 "minimum", "maximum",
-// "median", else the average; option2 "x", "y", "z" along that axis, else
-// over both image axes. Integer data become R4.
+// Running box of half-width `width`: "minimum", "maximum", "median", else
+// the average; "x", "y", "z" along that axis, else over both image axes;
+// either word in either option text (a single option comes first). Integer
+// data become R4.
 davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option1 = "",
                                  txString option2 = "");
 // Mirrored along axis 1, 2 or 3; another axis prints its message and

@@ -152,12 +152,20 @@ void davaveProcedure_smooth(davaveType v, davaveType fwhm, txString option) {
     if (Fits *a = target(v)) smoothByOptions(*a, fwhm.toDouble(), mask);
 }
 
+bool boxcarByOptions(Fits &array, int radius, const txString &option1, const txString &option2) {
+    auto methodOf = [](const txString &o) {
+        return o == "minimum" ? 1 : o == "maximum" ? 2 : o == "median" ? 3 : 0;
+    };
+    // The filter takes the axis number itself; 0 is the plane of axes 1 and 2.
+    auto axesOf = [](const txString &o) { return o == "x" ? 1 : o == "y" ? 2 : o == "z" ? 3 : 0; };
+    const int method = methodOf(option1) ? methodOf(option1) : methodOf(option2);
+    const int axes = axesOf(option2) ? axesOf(option2) : axesOf(option1);
+    return array.boxcar(radius, method, axes);
+}
+
 void davaveProcedure_boxcar(davaveType v, davaveType radius, txString option1, txString option2) {
     checkProcedureArguments(txString("boxcar"), v, radius);
-    const int method = option1 == "minimum" ? 1 : option1 == "maximum" ? 2 : option1 == "median" ? 3 : 0;
-    // The filter takes the axis number itself; 0 is the plane of axes 1 and 2.
-    const int axes = option2 == "x" ? 1 : option2 == "y" ? 2 : option2 == "z" ? 3 : 0;
-    if (Fits *a = target(v)) a->boxcar(radius.toInt(), method, axes);
+    if (Fits *a = target(v)) boxcarByOptions(*a, radius.toInt(), option1, option2);
 }
 
 void davaveProcedure_3dmerge(davaveType v, davaveType frame) {

@@ -8,6 +8,8 @@
 #include "davaveType.h"
 #include "txString.h"
 
+class Fits;
+
 // Whole shifts: cyclic with "wrap", else zero fill; fractional ones
 // interpolate: "poly3", "fft", else linear. With z, a fractional shift
 // takes the integer of z as the method code.
@@ -37,8 +39,11 @@ void davaveProcedure_clip(davaveType v, davaveType low, davaveType high, davaveT
 // Gaussian smoothing: "z" along axis 3 of a cube, "x" or "y" along that
 // axis, else over both image axes.
 void davaveProcedure_smooth(davaveType v, davaveType fwhm, txString option = "");
-// Box filter: option1 "minimum", "maximum", "median", else the average;
-// option2 "x", "y", "z" along that axis, else over both image axes.
+// Box filter: "minimum", "maximum", "median", else the average; "x", "y",
+// "z" along that axis, else over both image axes. Either word may stand in
+// either option text: generated code hands a single option over first,
+// whichever it is.
+bool boxcarByOptions(Fits &array, int radius, const txString &option1, const txString &option2);
 void davaveProcedure_boxcar(davaveType v, davaveType radius, txString option1 = "",
                             txString option2 = "");
 void davaveProcedure_3dmerge(davaveType v, davaveType frame);

@@ -65,10 +65,10 @@ davaveType statistic(const char *name, davaveType &X, davaveType &ignore,
     return davaveType(some(*X.fvalue, ignore.toDouble()));
 }
 
-// The axis queries: the stored field, 0 without an array.
-davaveType axisField(const char *name, davaveType &arg, txint64 (*field)(const Fits &)) {
+// The axis queries: 0 without an array.
+davaveType axisField(const char *name, davaveType &arg, int axis) {
     checkFunctionArguments(txString(name), arg);
-    return davaveType(static_cast<int>(arg.fvalue && arg.type == typeFits ? field(*arg.fvalue) : 0));
+    return davaveType(static_cast<int>(arrayAxis(arg.type == typeFits ? arg.fvalue : nullptr, axis)));
 }
 
 enum class Coordinate { x, y };
@@ -143,17 +143,23 @@ davaveType davaveFunction_meddev(davaveType X) {
     return statistic("meddev", X, [](const Fits &f) { return f.getMedDev(); });
 }
 
+int32_t arrayAxis(const Fits *f, int axis) {
+    if (!f) return 0;
+    if (axis == 0) return static_cast<int32_t>(f->naxis[0]);
+    return axis <= f->naxis[0] ? static_cast<int32_t>(f->naxis[axis]) : 0;
+}
+
 davaveType davaveFunction_naxis(davaveType arg) {
-    return axisField("naxis", arg, [](const Fits &f) { return f.naxis[0]; });
+    return axisField("naxis", arg, 0);
 }
 davaveType davaveFunction_naxis1(davaveType arg) {
-    return axisField("naxis1", arg, [](const Fits &f) { return f.naxis[1]; });
+    return axisField("naxis1", arg, 1);
 }
 davaveType davaveFunction_naxis2(davaveType arg) {
-    return axisField("naxis2", arg, [](const Fits &f) { return f.naxis[2]; });
+    return axisField("naxis2", arg, 2);
 }
 davaveType davaveFunction_naxis3(davaveType arg) {
-    return axisField("naxis3", arg, [](const Fits &f) { return f.naxis[3]; });
+    return axisField("naxis3", arg, 3);
 }
 
 davaveType davaveFunction_xmax(davaveType arg) { return position("xmax", arg, true, Coordinate::x); }

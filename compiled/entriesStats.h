@@ -4,7 +4,16 @@
 // of the two-argument forms is a value that the statistic leaves out (min
 // and max of a number take it as a second operand instead). Positions and
 // centroids are 1-based pixels of the first plane, whatever the index base.
+#include <cstdint>
+
 #include "davaveType.h"
+
+class Fits;
+
+// An axis query of an array: axis 0 the axis count, 1 to 3 that axis's
+// length, 0 for an axis the array does not have and for no array. The
+// interpreter's naxis family shares it.
+int32_t arrayAxis(const Fits *f, int axis);
 
 davaveType davaveFunction_min(davaveType arg);
 davaveType davaveFunction_min(davaveType arg, davaveType arg1);

@@ -2,6 +2,8 @@
 // random numbers.
 #include "entriesValues.h"
 
+#include <cmath>
+
 #include <gsl/gsl_rng.h>
 
 #include "CJulianDay.h"
@@ -26,6 +28,15 @@ davaveType inPlace(const davaveType &arg, bool (Fits::*operation)()) {
     return result;
 }
 
+davaveType inPlace(const davaveType &arg, bool (*operation)(Fits &)) {
+    davaveType result = sharing(arg);
+    operation(*result.fvalue);
+    return result;
+}
+
+// The complex part operations of Fits leave real arrays alone.
+bool realArrayToR8(Fits &array) { return array.bitpix == Fits::R8 || array.setType(Fits::R8); }
+
 davaveType calendarText(const CJulianDay &date) {
     char buffer[255];
     const char *text = date.toString(buffer, sizeof buffer);
@@ -46,6 +57,20 @@ void readFileHeader(Fits &into, const txString &file, int extension) {
 
 } // namespace
 
+bool imaginaryPartsInPlace(Fits &array) {
+    if (array.bitpix == Fits::C16) return array.imagPart();
+    if (!realArrayToR8(array)) return false;
+    for (txint64 i = 0; i < array.elementCount; ++i) array.r8data[i] = 0.0;
+    return true;
+}
+
+bool phaseAnglesInPlace(Fits &array) {
+    if (array.bitpix == Fits::C16) return array.arg();
+    if (!realArrayToR8(array)) return false;
+    for (txint64 i = 0; i < array.elementCount; ++i) array.r8data[i] = std::atan2(0.0, array.r8data[i]);
+    return true;
+}
+
 davaveType davaveFunction_real(davaveType arg) {
     if (arg.type == typeCon) return davaveType(static_cast<int>(arg.lvalue));
     if (arg.type == typeDbl) return davaveType(arg.dvalue);
@@ -58,14 +83,14 @@ davaveType davaveFunction_imag(davaveType arg) {
     if (arg.type == typeCon) return davaveType(0);
     if (arg.type == typeDbl) return davaveType(0.0);
     if (isComplex(arg)) return davaveType(arg.cvalue->imag());
-    if (isArray(arg)) return inPlace(arg, &Fits::imagPart);
+    if (isArray(arg)) return inPlace(arg, &imaginaryPartsInPlace);
     wrongType("imag");
 }
 
 davaveType davaveFunction_arg(davaveType arg) {
     if (isNumber(arg)) return davaveType(complexArg(txComplex(numberOf(arg), 0.0)));
     if (isComplex(arg)) return davaveType(complexArg(*arg.cvalue));
-    if (isArray(arg)) return inPlace(arg, &Fits::arg);
+    if (isArray(arg)) return inPlace(arg, &phaseAnglesInPlace);
     wrongType("arg");
 }
 

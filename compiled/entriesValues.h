@@ -7,6 +7,15 @@
 #include "davaveType.h"
 #include "txString.h"
 
+class Fits;
+
+// The imaginary parts and the phase angles of an array's elements, in place,
+// as 64-bit floats: a complex array by its elements, a real one as real
+// numbers (imaginary parts 0, phases 0 or pi). False when the array cannot
+// be converted. The interpreter's imag and arg share them.
+bool imaginaryPartsInPlace(Fits &array);
+bool phaseAnglesInPlace(Fits &array);
+
 davaveType davaveFunction_real(davaveType arg);
 davaveType davaveFunction_imag(davaveType arg);
 // The phase angle in radians.

@@ -264,9 +264,9 @@ davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, 
 davaveType davaveFunction_3dspec(davaveType X, davaveType Y);
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter);
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
-                                 txString option);
+                                 txString option = "");
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
-                                 davaveType r2, txString option);
+                                 davaveType r2, txString option = "");
 // The mosaic of the list file X names (Fits::mosaic) as a new temporary
 // array; a string array throws "mosaic: Wrong argument type.".
 davaveType davaveFunction_mosaic(davaveType X);

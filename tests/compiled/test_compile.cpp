@@ -22,6 +22,7 @@
 #include "console_runner.h"
 #include "console_scratch.h"
 #include "console_sink.h"
+#include "differential_run.h"
 #include "entriesCompile.h"
 #include "entriesCreate.h"
 #include "interpreterMain.h"
@@ -1050,20 +1051,7 @@ class CompileDifferential : public ::testing::TestWithParam<DifferentialCase> {}
 std::vector<std::string> differentialRun(const DifferentialCase &c, const std::string &first,
                                          std::string *all) {
     const std::string dir = zz::newTestDir("differential");
-    std::ofstream(dir + "/routines.davave") << c.routines;
-    const ConsoleRun r = runConsole(first + " \"routines.davave\"\nprint \"--calls--\"\n" + c.calls,
-                                    "cd '" + dir + "' &&");
-    *all = r.output;
-    std::vector<std::string> out;
-    bool seen = false;
-    for (const std::string &line : r.lines) {
-        if (line == "--calls--") {
-            seen = true;
-            continue;
-        }
-        if (!seen || line.rfind("Executing selfmade ", 0) == 0) continue;
-        out.push_back(line);
-    }
+    std::vector<std::string> out = differentialConsole(dir, c.routines, first, c.calls, all);
     if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
     return out;
 }

@@ -48,7 +48,7 @@ TEST_F(CubeSpectraEntries, SpectraFormsAndDefaults) {
                               .fvalue,
                          direct));
     ASSERT_TRUE(spectrum3d(direct, c, 3, 3, 2, 0, SpectrumAverage));
-    EXPECT_TRUE(sameData(*davaveFunction_3dspec(C, davaveType(3), davaveType(3), davaveType(2), "average").fvalue, direct));
+    EXPECT_TRUE(sameData(*davaveFunction_3dspec(C, davaveType(3), davaveType(3), davaveType(2), txString("average")).fvalue, direct));
     // A weight image of ones: each plane's mean, whatever the option.
     Fits w;
     ASSERT_TRUE(w.create(20, 16, Fits::R4));
