@@ -377,6 +377,17 @@ TEST(DefaultSize, NoTextIsCutOffForAnyKindOfBuffer) {
         const QStringList parts = gui::clippedParts(h.window);
         EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
     }
+    // The four buffers in a 2 x 2 grid, each current in turn.
+    h.window->mainView->setGridMode(4);
+    for (const char *name : {"spec", "img", "cube", "buffer1"}) {
+        SCOPED_TRACE(std::string("grid, ") + name);
+        h.window->mainView->makeBufferCurrent(
+            h.window->mainView->getBuffer(gui::variableIndex(name)));
+        QApplication::processEvents();
+        const QStringList parts = gui::clippedParts(h.window);
+        EXPECT_TRUE(parts.isEmpty()) << parts.join(QStringLiteral("\n")).toStdString();
+    }
+    h.window->mainView->setGridMode(1);
     // The script editor as it first opens.
     QWidget *editor = h.window->scriptEditor;
     editor->show();
