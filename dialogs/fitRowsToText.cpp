@@ -12,7 +12,7 @@
 
 int textWidthOf(QWidget *w) {
     if (auto *l = qobject_cast<QLabel *>(w)) {
-        if (l->text().isEmpty() || l->wordWrap() || l->pixmap()) return 0;
+        if (l->text().isEmpty() || l->wordWrap() || !l->pixmap(Qt::ReturnByValue).isNull()) return 0;
         if (Qt::mightBeRichText(l->text())) return l->sizeHint().width();
         int widest = 0;
         for (const QString &line : l->text().split(QLatin1Char('\n')))

@@ -21,7 +21,7 @@ namespace gui {
 // labels with word wrap, pictures or no text, nor editable lists.
 inline bool needsItsHint(QWidget *w) {
     if (auto *l = qobject_cast<QLabel *>(w))
-        return !l->text().isEmpty() && !l->wordWrap() && !l->pixmap() && !l->movie();
+        return !l->text().isEmpty() && !l->wordWrap() && l->pixmap(Qt::ReturnByValue).isNull() && !l->movie();
     if (auto *b = qobject_cast<QAbstractButton *>(w)) return !b->text().isEmpty();
     if (auto *c = qobject_cast<QComboBox *>(w)) return c->count() > 0 && !c->isEditable();
     return false;
