@@ -159,29 +159,6 @@ parserText orderedOperation(const char *before, parserText left, const char *bet
     return text({"(", a, " = ", left, ", ", b, " = ", right, ", ", before, a, between, b, after, ")"});
 }
 
-// A name the generated C++ cannot have as a variable.
-bool isCppKeyword(const txString &name) {
-    static const char *const words[] = {
-        "alignas", "alignof", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "case", "catch",
-        "char", "class", "compl", "const", "const_cast", "constexpr", "continue", "decltype",
-        "default", "delete", "do", "double", "dynamic_cast", "enum", "explicit", "export",
-        "extern", "false", "float", "friend", "goto", "inline", "int", "long", "mutable",
-        "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or_eq",
-        "private", "protected", "public", "register", "reinterpret_cast", "short", "signed",
-        "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template",
-        "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
-        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "xor", "xor_eq"};
-    for (const char *w : words)
-        if (name == w) return true;
-    return false;
-}
-
-// An assignment target: a C++ word stops the routine before the compiler
-// would refuse it.
-void checkTarget(const txString &name) {
-    if (isCppKeyword(name)) notTranslated("the variable name " + name);
-}
-
 // The closing of a call: a user routine's braced list ends too.
 const char *callClose(const txString &call) {
     return startsWith(call, userFunctionCall) || startsWith(call, userProcedureCall) ? "})" : ")";
@@ -254,7 +231,7 @@ statement
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
-              $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
+              $$ = davave2cCurrent.kind == 1 ? text({"return ", scriptVariableName(davave2cCurrent.name), ";"})
                                              : text({"return;"});
           else
               $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
@@ -291,9 +268,9 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment

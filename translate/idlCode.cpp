@@ -99,26 +99,21 @@ bool isPlainName(const txString &s) {
     return true;
 }
 
-// The declaration of a routine translated from IDL ends in the count of
-// arguments passed, which missing arguments do not count.
-bool takesArgumentCount(const txString &declaration) {
-    return declaration.find("int _np = ") != std::string::npos;
-}
-
 // A routine of the same file translated above the call, or a compiled
-// one: its parameter count and whether it counts the arguments passed.
+// one: its parameter count and whether it counts the arguments passed
+// (every compiled routine takes the count last).
 bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
     for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
         if (it->name == name && it->kind == kind) {
             count = it->nargs;
-            counting = takesArgumentCount(it->declaration);
+            counting = true;
             return true;
         }
     const std::vector<compiledEntry> &table = kind == 1 ? compiledFunctions : compiledProcedures;
     for (const compiledEntry &e : table)
         if (e.name == name) {
             count = e.argumentCount;
-            counting = takesArgumentCount(e.declaration);
+            counting = true;
             return true;
         }
     return false;
@@ -338,7 +333,7 @@ txString idlFunctionCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 1, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ")";
+        return routineSymbolName(name) + "(" + routineArguments(name, parts, count, counting) + ")";
     if (fileFunctions.count(name))
         idlRefuse(
             ("the function " + name + " is called above its definition: not translated").c_str());
@@ -364,7 +359,7 @@ txString idlProcedureCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 2, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ");";
+        return routineSymbolName(name) + "(" + routineArguments(name, parts, count, counting) + ");";
     if (fileProcedures.count(name))
         idlRefuse(
             ("the procedure " + name + " is called above its definition: not translated").c_str());

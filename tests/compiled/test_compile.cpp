@@ -290,8 +290,8 @@ TEST_F(CompileConsole, CompilerErrorsNameTheRoutine) {
 }
 
 // A Davave routine calling a routine that does not exist says so when the
-// call runs, as the interpreter says it; a C++ word as a variable name or
-// exit stops the routine before the compiler.
+// call runs, as the interpreter says it; exit stops the routine before the
+// compiler, and a C++ word as a variable name is a name like any other.
 TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     writeFile("m.davave",
@@ -299,16 +299,17 @@ TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
               "function word, x {\n  class = x\n  word = class\n}\n"
               "procedure leave, x {\n  print x\n  exit\n}\n");
     const std::vector<std::string> lines =
-        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\nprint word(3)\n");
     std::vector<std::string> kept;
     for (const std::string &l : lines)
         if (l.rfind("g++ ", 0) != 0 && l.rfind("Executing selfmade", 0) != 0) kept.push_back(l);
     const std::vector<std::string> expected = {
-        "m.davave, line 7: word: the variable name class is not translated",
         "m.davave, line 12: leave: exit is not translated",
         "Compiled function usesmissing",
+        "Compiled function word",
         "--after--",
         "nosuchroutine: Unknown function",
+        "3",
     };
     EXPECT_EQ(kept, expected) << joined(lines);
 }
