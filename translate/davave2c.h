@@ -28,3 +28,7 @@ void davave2cSetScriptLines(const txString &script, std::vector<int> sourceLineO
 int davave2cScriptLine(int inputLine);
 // The text of a script line, blanks at its ends taken off; empty when unknown.
 txString davave2cScriptText(int line);
+// Notes a construct of the open routine, at a line of the scanner's input,
+// as not translated: the routine gets no file, and compile says which
+// file, line, routine and construct (the first one of the routine counts).
+void davave2cNotTranslated(const txString &construct, int inputLine);

@@ -35,13 +35,9 @@ void finishRoutine() {
     abandonRoutine(davave2cCurrent);
 }
 
-// Notes the construct at the current line as not translated (the first one
-// of the routine counts).
+// Notes the construct at the current line as not translated.
 void notTranslated(const txString &construct) {
-    if (!davave2cCurrent.open || !davave2cCurrent.refusal.empty()) return;
-    const int line = davave2cScriptLine(davave2c_lloc.first_line);
-    davave2cCurrent.refusal = generator.sourceFile + ", line " + txString::number(static_cast<long>(line)) +
-                              ": " + davave2cCurrent.name + ": " + construct + " is not translated";
+    davave2cNotTranslated(construct, davave2c_lloc.first_line);
 }
 
 // The arguments of a call text "name(a, b, ...", split at the commas that
@@ -227,7 +223,12 @@ program
 
 statement
     : ';'                       { $$ = text({""}); }
-    | proc_call                 { $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n"); }
+    | proc_call                 {
+          // The interpreter's return takes no value (return x does not
+          // parse there): the function's name holds its result.
+          if (startsWith(*$1, "return(")) notTranslated("return with a value");
+          $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n");
+      }
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
@@ -410,6 +411,13 @@ condition
     ;
 
 %%
+
+void davave2cNotTranslated(const txString &construct, int inputLine) {
+    if (!davave2cCurrent.open || !davave2cCurrent.refusal.empty()) return;
+    const int line = davave2cScriptLine(inputLine);
+    davave2cCurrent.refusal = generator.sourceFile + ", line " + txString::number(static_cast<long>(line)) +
+                              ": " + davave2cCurrent.name + ": " + construct + " is not translated";
+}
 
 void davave2c_error(const char *message) {
     // The routine, the line of the script and its text, so that the user

@@ -57,7 +57,7 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
 struct StatementCase {
     const char *kind; // "function" or "procedure"
     const char *line;
-    const char *code;
+    const char *code; // null: not translated
     bool compiles;
 };
 
@@ -79,8 +79,9 @@ const StatementCase statementCases[] = {
      "if (davavePassEnd() || !_stepped || _last) break; }\n}\n",
      false},
     {"procedure", "z = x^2 # a", G("dv_z=davaveMatrixProduct(davavePower(dv_x, _c0), dv_a);"), true},
-    {"function", "return x", G("return(dv_x);"), true},
-    {"function", "return 5", G("return(_c1 = _c0);"), true},
+    // The interpreter's return takes no value: the routine is not written.
+    {"function", "return x", nullptr, false},
+    {"function", "return 5", nullptr, false},
     {"function", "return", "\treturn r;", true},
     {"procedure", "x++", G("dv_x++;"), true},
     {"procedure", "a[3]++", G("dv_a.addrange(_c0, _c0, 1);"), true},
@@ -132,12 +133,18 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     // bare return case is checked below by its own name.
     writeFile("cases.davave", script);
     ASSERT_EQ(translateScriptFile("cases.davave"), 0);
-    ASSERT_EQ(translatedRoutines.size(), n + 1);
+    size_t refused = 0;
+    for (const StatementCase &c : statementCases) refused += c.code ? 0 : 1;
+    ASSERT_EQ(translatedRoutines.size(), n + 1 - refused);
 
     std::vector<std::string> compilable = {"show.cpp"};
     for (size_t i = 0; i < n; ++i) {
         const StatementCase &c = statementCases[i];
         const std::string name = std::string(c.kind[0] == 'f' ? "r" : "p") + std::to_string(i);
+        if (!c.code) {
+            EXPECT_EQ(access((name + ".cpp").c_str(), F_OK), -1) << c.line;
+            continue;
+        }
         std::string expected = c.code;
         if (expected == "\treturn r;") expected = "\treturn dv_" + name + ";";
         EXPECT_EQ(statements(name + ".cpp"), expected) << c.line;
@@ -223,6 +230,66 @@ TEST_F(ScriptTranslation, ScannerDetails) {
     EXPECT_NE(text.find("_n1_s0: try { dv_y=dv_y+dv_i; }"),
               std::string::npos)
         << text;
+}
+
+// Routines and variables named like what the C and C++ libraries, the
+// fixed header and the generated code define, or like words of C++, have
+// names of their own in the generated C++: the files compile.
+TEST_F(ScriptTranslation, NamesOfTheLibrariesAndOfCppAreTheRoutinesOwn) {
+    const char *const names[] = {"printf", "exit",  "abort",   "time",    "rand",       "index",
+                                 "remove", "main",  "assert",  "EOF",     "NULL",       "errno",
+                                 "stdin",  "std",   "j1",      "y0",      "gamma",      "max",
+                                 "min",    "class", "new",     "int",     "davaveType", "txString",
+                                 "CREATE", "tx_output", "davaveFrame", "_np", "s", "u"};
+    std::string script;
+    std::vector<std::string> files;
+    for (const char *n : names) {
+        const std::string name(n);
+        if (name[0] == '_') continue; // a routine's name begins with a letter
+        // The name as the routine, as its parameter and as a local of another
+        // (exit is a word of Davave, no variable).
+        script += "function " + name + ", x {\n  " + name + " = x + 1\n}\n";
+        files.push_back(name + ".cpp");
+        if (name == "exit") continue;
+        script += "procedure p_" + name + ", " + name + " {\n  " + name + " = " + name +
+                  " * 2\n  print " + name + "\n}\n";
+        files.push_back("p_" + name + ".cpp");
+    }
+    script += "procedure locals, c, e, pi, i, n {\n";
+    for (const char *n : names)
+        if (std::string(n) != "exit") script += std::string("  ") + n + " = c + e + pi + i + n\n";
+    script += "  print errno + EOF + NULL + class + nparams\n}\n";
+    files.push_back("locals.cpp");
+    writeFile("names.davave", script);
+    ASSERT_EQ(translateScriptFile("names.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), files.size());
+    // The record keeps the routine's own declaration; the C++ has its own.
+    EXPECT_EQ(translatedRoutines[0].declaration, "davaveType printf(davaveType &x)");
+    EXPECT_NE(readFile("printf.cpp").find("extern \"C\" davaveType davaveRoutine__printf(davaveType "
+                                          "&dv_x, int _np) {\n\tdavaveType dv_printf, dv_nparams;"),
+              std::string::npos);
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    EXPECT_EQ(compileErrors(files), "");
+}
+
+// The dispatchers hand at most 20 arguments to a call: a routine of more
+// parameters is not translated, one of 20 is.
+TEST_F(ScriptTranslation, MoreThanTwentyParametersAreNotTranslated) {
+    std::string twenty, twentyOne;
+    for (int k = 1; k <= 21; ++k) (k <= 20 ? twenty : twentyOne) += ", p" + std::to_string(k);
+    twentyOne = twenty + twentyOne;
+    writeFile("many.davave", "procedure twenty" + twenty + " {\n  print p20\n}\n\n"
+                             "procedure toomany" + twentyOne + " {\n  print p21\n}\n"
+                             "function after, x {\n  after = x\n}\n");
+    CapturedConsole console;
+    ASSERT_EQ(translateScriptFile("many.davave"), 0);
+    EXPECT_EQ(console.texts().join("|").toStdString(),
+              "many.davave, line 5: toomany: a routine of more than 20 parameters is not translated");
+    ASSERT_EQ(translatedRoutines.size(), 2u);
+    EXPECT_EQ(translatedRoutines[0].nargs, 20);
+    EXPECT_EQ(translatedRoutines[1].name, "after");
+    EXPECT_EQ(access("toomany.cpp", F_OK), -1);
+    EXPECT_NE(readFile("twenty.cpp").find("davaveRoutine__twenty(s[0], s[1], s[2]"), std::string::npos);
 }
 
 TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
