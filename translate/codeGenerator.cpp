@@ -394,6 +394,15 @@ txString routineSymbolDeclaration(int kind, int nargs, const txString &name) {
 
 txString scriptVariableName(const txString &name) { return "dv_" + name; }
 
+const char *const resultAssignedName = "_assigned";
+
+txString scriptFunctionReturn(const txString &routineName) {
+    const txString result = scriptVariableName(routineName);
+    return "{ if (" + result + ".type == typeUnknown && " + resultAssignedName +
+           ".type == typeUnknown) tx_output(\"%s: the function gave no result\\n\", " +
+           cppStringLiteral(routineName.c_str()) + "); return " + result + "; }";
+}
+
 bool interruptRequested() { return operationInterruptFlag.load() != 0 || breakFlag.load() != 0; }
 
 void checkTranslationInterrupt() {
@@ -499,7 +508,11 @@ void writeCppFile(const txString &name, const txString &body) {
         if (translatedRoutine *own = routineNamedForWriting(name)) own->sourceLines = sources;
         text += "\n} catch (davaveTypeException e) {\n\ttx_output(\"%s\", e.reason());\n}\n";
         if (lines[0].compare(0, 11, "davaveType ") == 0)
-            text += "\treturn " + generator.knownNames[0] + ";\n}\n";
+            text += "\t" +
+                    (record && generator.knownNames.contains(resultAssignedName)
+                         ? scriptFunctionReturn(record->name)
+                         : "return " + generator.knownNames[0] + ";") +
+                    "\n}\n";
         else
             text += "}\n";
     }

@@ -122,6 +122,13 @@ txString routineSymbolDeclaration(int kind, int nargs, const txString &name);
 // so that it cannot meet a macro, a library name, a name of the fixed
 // header or of the generated code, or a word of C++.
 txString scriptVariableName(const txString &name);
+// A local of a function translated from a Davave script that an assignment
+// to the function's result sets (before the value is known: one that fails
+// has said so already).
+extern const char *const resultAssignedName;
+// The return statement of such a function: a function that never assigned
+// its result says so, as the interpreter does, and gives no value.
+txString scriptFunctionReturn(const txString &routineName);
 
 // The routine whose header a translator's scanner read last.
 struct routineHeader {

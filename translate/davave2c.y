@@ -232,7 +232,7 @@ statement
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
-              $$ = davave2cCurrent.kind == 1 ? text({"return ", scriptVariableName(davave2cCurrent.name), ";"})
+              $$ = davave2cCurrent.kind == 1 ? newParserText(scriptFunctionReturn(davave2cCurrent.name))
                                              : text({"return;"});
           else
               $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
@@ -243,7 +243,15 @@ statement
           const txString v = leadingWord(*$2);
           $$ = newParserText(countingLoopText(*$2, v, *$4, *$5));
       }
-    | assignment ';'            { $$ = newParserText(guardedStatement(*$1 + ";") + "\n"); }
+    | assignment ';'            {
+          // An assignment to the function's result notes that the body gave
+          // the result a value (or tried to).
+          const txString result = scriptVariableName(davave2cCurrent.name) + "=";
+          const bool toResult = davave2cCurrent.kind == 1 && $1->compare(0, result.size(), result) == 0 &&
+                                $1->compare(result.size(), 1, "=") != 0;
+          $$ = newParserText(txString(toResult ? txString(resultAssignedName) + "=1; " : "") +
+                             guardedStatement(*$1 + ";") + "\n");
+      }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
           $$ = newParserText(guardedStatement("davaveProcedure_writefits(" + quoted($1) + ", " + t +

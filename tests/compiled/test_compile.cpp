@@ -1083,6 +1083,13 @@ const DifferentialCase nameCases[] = {
      "function twice, x {\n  twice = x * 2\n}\n"
      "function useloop, n {\n  useloop = sumto(n) * 2 + sumto(sumto(2)) + twice(twice(n))\n}\n",
      "print useloop(4)\nprint twice(twice(3))\nprint sumto(sumto(3))\n"},
+    // A function whose body gives its result no value says so.
+    {"FunctionsWithoutAResult",
+     "function nores, n {\n  x = n\n}\nfunction half, n {\n  if (n > 0) half = 1\n}\n"
+     "function early, n {\n  if (n > 0) return\n  early = 5\n}\n"
+     "function accum, n {\n  accum = 0\n  for i = 1, n {\n    accum = accum + i\n  }\n}\n",
+     "print nores(1)\nz = nores(2)\nprint half(1)\nprint half(0)\nprint early(1)\nprint early(0)\n"
+     "print accum(10)\nprint \"end\"\n"},
 };
 
 // The case by its name in test messages.

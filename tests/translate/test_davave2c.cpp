@@ -37,10 +37,11 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     // routine takes the count of arguments passed last.
     const std::string text = readFile("f.cpp");
     EXPECT_NE(text.find("extern \"C\" davaveType davaveRoutine__f(davaveType &dv_a, davaveType "
-                        "&dv_b, int _np) {\n\tdavaveType dv_f, dv_nparams;\n"),
+                        "&dv_b, int _np) {\n\tdavaveType dv_f, dv_nparams, _assigned;\n"),
               std::string::npos);
     EXPECT_NE(text.find("\tdv_nparams = _np;\n"), std::string::npos);
-    EXPECT_NE(text.find("\treturn dv_f;\n}\n"), std::string::npos);
+    EXPECT_NE(text.find("tx_output(\"%s: the function gave no result\\n\", \"f\"); return dv_f; }\n}\n"),
+              std::string::npos);
     // Later files declare the routines of the same source before them.
     EXPECT_NE(readFile("none.cpp")
                   .find("// function or procedure declarations of same file\n"
@@ -146,7 +147,10 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
             continue;
         }
         std::string expected = c.code;
-        if (expected == "\treturn r;") expected = "\treturn dv_" + name + ";";
+        if (expected == "\treturn r;")
+            expected = "\t{ if (dv_" + name + ".type == typeUnknown && _assigned.type == typeUnknown) "
+                       "tx_output(\"%s: the function gave no result\\n\", \"" + name +
+                       "\"); return dv_" + name + "; }";
         EXPECT_EQ(statements(name + ".cpp"), expected) << c.line;
         if (c.compiles) compilable.push_back(name + ".cpp");
     }
@@ -266,7 +270,7 @@ TEST_F(ScriptTranslation, NamesOfTheLibrariesAndOfCppAreTheRoutinesOwn) {
     // The record keeps the routine's own declaration; the C++ has its own.
     EXPECT_EQ(translatedRoutines[0].declaration, "davaveType printf(davaveType &x)");
     EXPECT_NE(readFile("printf.cpp").find("extern \"C\" davaveType davaveRoutine__printf(davaveType "
-                                          "&dv_x, int _np) {\n\tdavaveType dv_printf, dv_nparams;"),
+                                          "&dv_x, int _np) {\n\tdavaveType dv_printf, dv_nparams, _assigned;"),
               std::string::npos);
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
     EXPECT_EQ(compileErrors(files), "");
@@ -310,7 +314,8 @@ TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     ASSERT_EQ(translateScriptFile("ok.davave"), 0);
     ASSERT_EQ(translatedRoutines.size(), 2u);
     EXPECT_EQ(statements("good.cpp"),
-              "\ttry { dv_good=dv_x; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n");
+              "\t_assigned=1; try { dv_good=dv_x; } catch (const davaveTypeException &_e) { "
+              "davaveReport(_e); }\n");
     EXPECT_EQ(translateScriptFile("missing.davave"), -1);
 }
 
