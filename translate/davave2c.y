@@ -432,6 +432,12 @@ void davave2c_error(const char *message) {
     // sees what could not be translated.
     const int line = davave2cScriptLine(davave2c_lloc.first_line);
     const txString text = davave2cScriptText(line);
+    // A statement of a routine: the routine is not translated, the others
+    // are (the interpreter, too, fails only the statement, when it runs).
+    if (davave2cCurrent.open && generator.blockDepth > 0 && txString(message) == "syntax error") {
+        davave2cNotTranslated("the statement \"" + text + "\"", davave2c_lloc.first_line);
+        throw routineSyntaxError();
+    }
     if (davave2cCurrent.open)
         tx_output("%s in %s, line %i: %s\n", message, davave2cCurrent.name.c_str(), line,
                   text.c_str());

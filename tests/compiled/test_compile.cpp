@@ -68,9 +68,8 @@ TEST_F(CompileConsole, MessagesWithoutBuilding) {
     const std::vector<std::string> expected = {
         ">>> File nothere.davave doesn't exist!",
         ">>> \"sin\" exists already as builtin function!",
-        // The routine, the line of the file and its text.
-        "syntax error in p, line 2: y = z + 1",
-        ">>> Parsing davave-script failed.",
+        // The file, the line, the routine and the statement.
+        "bad.davave, line 2: p: the statement \"y = z + 1\" is not translated",
         "done",
     };
     EXPECT_EQ(lines, expected) << joined(lines);

@@ -298,8 +298,11 @@ TEST_F(ScriptTranslation, MoreThanTwentyParametersAreNotTranslated) {
 
 TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     writeFile("ok.davave", "function good, x {\n  good = x\n}\n");
+    // A routine that does not parse is left out; a statement outside the
+    // routines stops the translation.
     writeFile("bad.davave", "function good2, x {\n  good2 = x\n}\n"
-                            "procedure broken, x {\n  y = z + 1\n}\n");
+                            "procedure broken, x {\n  y = z + 1\n}\n"
+                            "x = 1\n");
     try {
         translateScriptFile("bad.davave");
         ADD_FAILURE() << "no exception";
@@ -320,8 +323,8 @@ TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
 }
 
 // A routine written on one line reads as the same routine written on many;
-// text the translator cannot read is reported with the routine, the line of
-// the file and the text, and stops the translation.
+// a statement the translator cannot read leaves its routine out, in one
+// line with the file, the line, the routine and the statement.
 TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
     writeFile("one.davave",
               "function loopf, n { x = 0 ; for (i = 1; i <= n; i++) x = x + i ; loopf = x }\n"
@@ -352,23 +355,28 @@ TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
         const char *text;
         const char *message;
     };
+    // Each such routine is left out in one line; the routine after it is
+    // translated.
     const Bad bad[] = {
-        {"procedure p, x {\n  y = x\n  z = x & y\n}\n", "syntax error in p, line 3: z = x & y"},
+        {"procedure p, x {\n  y = x\n  z = x & y\n}\n",
+         "bad.davave, line 3: p: the statement \"z = x & y\" is not translated"},
         {"function f, x { y = x ; z = y + }\n",
-         "syntax error in f, line 1: function f, x { y = x ; z = y + }"},
+         "bad.davave, line 1: f: the statement \"function f, x { y = x ; z = y + }\" is not translated"},
         {"procedure q, x {\n  y = x\n\n  w = undefined + 1\n}\n",
-         "syntax error in q, line 4: w = undefined + 1"},
+         "bad.davave, line 4: q: the statement \"w = undefined + 1\" is not translated"},
+        {"procedure r, x {\n  if (x > 0) {\n    { y = x & 1 }\n    z = 2\n  }\n  w = 3\n}\n",
+         "bad.davave, line 3: r: the statement \"{ y = x & 1 }\" is not translated"},
     };
     for (const Bad &b : bad) {
-        writeFile("bad.davave", b.text);
+        translatedRoutines.clear();
+        writeFile("bad.davave", std::string(b.text) + "function next, x {\n  next = x\n}\n");
         CapturedConsole console;
-        try {
-            translateScriptFile("bad.davave");
-            ADD_FAILURE() << "no exception: " << b.text;
-        } catch (const davaveTypeException &e) {
-            EXPECT_STREQ(e.reason(), "syntax error");
-        }
+        EXPECT_EQ(translateScriptFile("bad.davave"), 0) << b.text;
         EXPECT_EQ(console.texts().join("|").toStdString(), b.message);
+        ASSERT_EQ(translatedRoutines.size(), 1u) << b.text;
+        EXPECT_EQ(translatedRoutines[0].name, "next");
+        EXPECT_EQ(statements("next.cpp"), "\t_assigned=1; try { dv_next=dv_x; } catch (const "
+                                          "davaveTypeException &_e) { davaveReport(_e); }\n");
     }
 }
 
