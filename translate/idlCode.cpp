@@ -100,20 +100,21 @@ bool isPlainName(const txString &s) {
 }
 
 // A routine of the same file translated above the call, or a compiled
-// one: its parameter count and whether it counts the arguments passed
-// (every compiled routine takes the count last).
+// one: its parameter count and whether it may be called with fewer
+// arguments (a routine translated from IDL; every compiled routine takes
+// the count of arguments passed last).
 bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
     for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
         if (it->name == name && it->kind == kind) {
             count = it->nargs;
-            counting = true;
+            counting = it->idl;
             return true;
         }
     const std::vector<compiledEntry> &table = kind == 1 ? compiledFunctions : compiledProcedures;
     for (const compiledEntry &e : table)
         if (e.name == name) {
             count = e.argumentCount;
-            counting = true;
+            counting = e.idl;
             return true;
         }
     return false;
@@ -142,7 +143,7 @@ txString routineArguments(const txString &name, const std::vector<txString> &par
                        : txString("(" + localTemporary() + " = " + a + ")");
         }
     }
-    if (counting) out += (count > 0 ? ", " : "") + txString::number(given);
+    out += (count > 0 ? ", " : "") + txString::number(given);
     return out;
 }
 
