@@ -1082,6 +1082,12 @@ const DifferentialCase nameCases[] = {
      "function twice, x {\n  twice = x * 2\n}\n"
      "function useloop, n {\n  useloop = sumto(n) * 2 + sumto(sumto(2)) + twice(twice(n))\n}\n",
      "print useloop(4)\nprint twice(twice(3))\nprint sumto(sumto(3))\n"},
+    // A parameter named nparams or as its function, names that differ in
+    // case only, and a name that begins as the generated names do.
+    {"NamesThatCouldMeet",
+     "function np, nparams {\n  np = nparams * 10\n}\nfunction same, same {\n  same = same + 1\n}\n"
+     "function Up, a, A {\n  Up = a * 10 + A\n}\nprocedure pr, dv_x, x {\n  print dv_x + x\n}\n",
+     "print np(4)\nprint np()\nprint same(2)\nprint Up(1, 2)\npr 3, 4\n"},
     // A function whose body gives its result no value says so.
     {"FunctionsWithoutAResult",
      "function nores, n {\n  x = n\n}\nfunction half, n {\n  if (n > 0) half = 1\n}\n"
