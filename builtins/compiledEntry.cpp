@@ -14,11 +14,6 @@ namespace {
 
 using slotCallerFunction = void (*)(davaveType *, davaveType *, int);
 
-// The count of the call that is about to enter a routine translated from a
-// Davave script, which takes it as nparams; -1 when none is. A routine
-// translated from IDL gets the count from its slot caller instead.
-int pendingArgumentCount = -1;
-
 // The record of that name; null when there is none or count is beyond the
 // twenty slots.
 const compiledEntry *findEntry(const std::vector<compiledEntry> &table, const txString &name,
@@ -68,17 +63,14 @@ void callEntry(const compiledEntry &e, int count, davaveType *args, davaveType *
     // The parameters the call leaves out, as the interpreter sets them.
     for (int k = count; k < e.argumentCount; ++k) args[k] = e.idl ? davaveType() : davaveType(0);
     try {
-        // The routine takes the count as its first act, before anything it
-        // does could start another call.
-        pendingArgumentCount = count;
+        // The slot caller hands the routine its slots and the count, which
+        // the routine has as nparams (N_params).
         reinterpret_cast<slotCallerFunction>(e.slotCaller)(args, result, count);
     } catch (const davaveInterrupted &) {
-        pendingArgumentCount = -1;
         // The routines' frames are gone; the interpreter reports the
         // interrupt when the statement ends.
         *result = davaveType();
     }
-    pendingArgumentCount = -1;
 }
 
 // Slots for a call from compiled code: a copy of each argument, written
@@ -98,12 +90,6 @@ struct slotCopies {
 };
 
 } // namespace
-
-int davaveArgumentCount(int declared) {
-    const int n = pendingArgumentCount;
-    pendingArgumentCount = -1;
-    return n < 0 ? declared : n;
-}
 
 davaveType callCompiledFunction(const txString &name, int count, davaveType *args) {
     davaveType result;

@@ -321,7 +321,7 @@ bool lookUp(compiledEntry &e) {
     e.slotCaller = nullptr;
     if (e.argumentCount < 0 || e.argumentCount >= compiledEntryPointCount) return true;
     dlerror();
-    void *entry = dlsym(e.moduleHandle, e.name.c_str());
+    void *entry = dlsym(e.moduleHandle, routineSymbolName(e.name).c_str());
     if (!entry) return false;
     e.entryPoints[e.argumentCount] = entry;
     e.slotCaller = dlsym(e.moduleHandle, slotCallerName(e.name).c_str());

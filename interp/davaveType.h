@@ -590,10 +590,6 @@ davaveType davavePredefined(const char *name);
 
 // ---- Calls of compiled routines
 //
-// The argument count of the call entering the routine, taken by the
-// routine as its first act (nparams); `declared`, the routine's parameter
-// count, when the routine was called without one.
-int davaveArgumentCount(int declared);
 // Calls the compiled function or procedure named name from compiled code,
 // with the values the pointers show, as the interpreter calls it: missing
 // arguments as the routine's language sets them, too many refused with the

@@ -103,25 +103,38 @@ const translatedRoutine *routineNamed(const txString &name) {
 // the platform's own calling convention, so the interpreter hands the slots
 // and the count of arguments the call passed to this function, which
 // passes each slot to the routine (a by-reference parameter gets the slot
-// itself). A routine translated from IDL also takes the count (its
-// N_params); its parameters beyond the count are fresh undefined values.
+// itself) and the count last (nparams, IDL's N_params). The parameters of
+// a routine translated from IDL beyond the count are fresh undefined
+// values.
 txString slotCaller(const translatedRoutine &r) {
-    const bool counted = r.declaration.find("int _np = ") != std::string::npos;
     txString text = "\n// the call with argument slots\n";
     text += "extern \"C\" void " + slotCallerName(r.name) + "(davaveType *s, davaveType *r, int n) {\n\t";
-    if (counted && r.nargs > 0) text += "davaveType u[" + txString::number(r.nargs) + "];\n\t";
-    if (!counted) text += "(void)n;\n\t";
+    if (r.idl && r.nargs > 0) text += "davaveType u[" + txString::number(r.nargs) + "];\n\t";
     text += r.kind == 1 ? "*r = " : "(void)r;\n\t";
-    text += r.name + "(";
+    text += routineSymbolName(r.name) + "(";
     for (int k = 0; k < r.nargs; ++k) {
-        if (k > 0) text += ", ";
         const txString slot = "s[" + txString::number(k) + "]";
         const txString k1 = txString::number(k);
-        text += counted ? txString("(n > " + k1 + " ? " + slot + " : u[" + k1 + "])") : slot;
+        text += r.idl ? txString("(n > " + k1 + " ? " + slot + " : u[" + k1 + "])") : slot;
+        text += ", ";
     }
-    if (counted) text += txString(r.nargs > 0 ? ", " : "") + "n";
-    text += ");\n}\n";
+    text += "n);\n}\n";
     return text;
+}
+
+// A routine imported as hand-written C++ keeps its own name and
+// parameters; under its symbol it takes what every compiled routine takes.
+txString importedRoutineAdapter(const translatedRoutine &r) {
+    txString head = routineSymbolName(r.name) + "(", call = r.name + "(";
+    for (int k = 0; k < r.nargs; ++k) {
+        const txString a = "a" + txString::number(k);
+        head += "davaveType &" + a + ", ";
+        call += txString(k > 0 ? ", " : "") + a;
+    }
+    head += "int)";
+    txString text = "\n// the routine under its symbol\nextern \"C\" ";
+    if (r.kind == 1) return text + "davaveType " + head + " {\n\treturn " + call + ");\n}\n";
+    return text + "void " + head + " {\n\t" + call + ");\n}\n";
 }
 
 // The routine's frame (davaveFrame): the addresses of its parameters,
@@ -256,7 +269,9 @@ txString buildCreateCall(const txString &text) {
 void endRoutineHeader(routineHeader &r) {
     r.header += ")";
     addTranslatedRoutine(r.kind, r.parameterCount, r.name, r.header);
-    emitLine(r.header + " {");
+    txString head = (r.kind == 1 ? "davaveType " : "void ") + routineSymbolName(r.name) + "(";
+    for (const txString &p : generator.parameterNames) head += "davaveType &" + p + ", ";
+    emitLine(head + "int _np) {");
     generator.blockDepth = 1;
     r.header.clear();
 }
@@ -369,6 +384,25 @@ txString cppStringLiteral(const char *s) {
 
 txString slotCallerName(const txString &name) { return "davaveSlots__" + name; }
 
+txString routineSymbolName(const txString &name) { return "davaveRoutine__" + name; }
+
+txString routineSymbolDeclaration(int kind, int nargs, const txString &name) {
+    txString text = (kind == 1 ? "davaveType " : "void ") + routineSymbolName(name) + "(";
+    for (int k = 0; k < nargs; ++k) text += "davaveType &, ";
+    return text + "int)";
+}
+
+txString scriptVariableName(const txString &name) { return "dv_" + name; }
+
+const char *const resultAssignedName = "_assigned";
+
+txString scriptFunctionReturn(const txString &routineName) {
+    const txString result = scriptVariableName(routineName);
+    return "{ if (" + result + ".type == typeUnknown && " + resultAssignedName +
+           ".type == typeUnknown) tx_output(\"%s: the function gave no result\\n\", " +
+           cppStringLiteral(routineName.c_str()) + "); return " + result + "; }";
+}
+
 bool interruptRequested() { return operationInterruptFlag.load() != 0 || breakFlag.load() != 0; }
 
 void checkTranslationInterrupt() {
@@ -416,22 +450,28 @@ void writeCppFile(const txString &name, const txString &body) {
 
     text += "// function declarations\n";
     for (const compiledEntry &e : compiledFunctions)
-        if (e.name != name) text += "extern \"C\" " + e.declaration + " ;\n";
+        if (e.name != name)
+            text += "extern \"C\" " + routineSymbolDeclaration(1, e.argumentCount, e.name) + " ;\n";
     text += "// procedure declarations\n";
     for (const compiledEntry &e : compiledProcedures)
-        if (e.name != name) text += "extern \"C\" " + e.declaration + " ;\n";
+        if (e.name != name)
+            text += "extern \"C\" " + routineSymbolDeclaration(2, e.argumentCount, e.name) + " ;\n";
     text += "// function or procedure declarations of same file\n";
     // The routines translated before this one from the same source; one
     // compiled before is declared above already.
     if (translatedRoutines.size() >= 2)
         for (size_t i = 0; i + 1 < translatedRoutines.size(); ++i)
-            if (!isCompiledName(translatedRoutines[i].name))
-                text += "extern \"C\" " + translatedRoutines[i].declaration + ";\n";
+            if (!isCompiledName(translatedRoutines[i].name)) {
+                const translatedRoutine &r = translatedRoutines[i];
+                text += "extern \"C\" " + routineSymbolDeclaration(r.kind, r.nargs, r.name) + ";\n";
+            }
     text += "// the function itself\n";
 
     const translatedRoutine *record = routineNamed(name);
     if (!body.empty()) {
         text += body + "\n";
+        if (record && record->nargs <= 20 && (record->kind == 1 || record->kind == 2))
+            text += importedRoutineAdapter(*record);
     } else {
         const txStringList &lines = generator.codeLines;
         text += "extern \"C\" " + lines[0] + "\n";
@@ -440,10 +480,12 @@ void writeCppFile(const txString &name, const txString &body) {
         text += "// The constants!\n";
         for (const txString &c : generator.constantDeclarations) text += c + ";\n";
         text += frameLines();
-        // The count of arguments the call passed, taken before anything else
-        // runs (an interpreted routine has it as nparams).
-        if (record && !generator.idlFlag && generator.knownNames.contains("nparams"))
-            text += "\tnparams = davaveArgumentCount(" + txString::number(record->nargs) + ");\n";
+        // The count of arguments the call passed is nparams, as in an
+        // interpreted routine.
+        const txString nparams = scriptVariableName("nparams");
+        if (!generator.idlFlag && generator.knownNames.contains(nparams) &&
+            !generator.parameterNames.contains(nparams))
+            text += "\t" + nparams + " = _np;\n";
         if (generator.idlFlag) text += "\tdavaveProcedure_cnotation();\n";
         text += "try {\n";
         // Each statement at routine level ends as the interpreter's do:
@@ -466,7 +508,11 @@ void writeCppFile(const txString &name, const txString &body) {
         if (translatedRoutine *own = routineNamedForWriting(name)) own->sourceLines = sources;
         text += "\n} catch (davaveTypeException e) {\n\ttx_output(\"%s\", e.reason());\n}\n";
         if (lines[0].compare(0, 11, "davaveType ") == 0)
-            text += "\treturn " + generator.knownNames[0] + ";\n}\n";
+            text += "\t" +
+                    (record && generator.knownNames.contains(resultAssignedName)
+                         ? scriptFunctionReturn(record->name)
+                         : "return " + generator.knownNames[0] + ";") +
+                    "\n}\n";
         else
             text += "}\n";
     }

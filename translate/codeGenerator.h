@@ -106,8 +106,29 @@ txString rangeArguments(const txString &subscript);
 txString buildCreateCall(const txString &subscript);
 
 // The exported symbol, beside the routine, that calls it with argument
-// slots: void (davaveType *slots, davaveType *result).
+// slots: void (davaveType *slots, davaveType *result, int count).
 txString slotCallerName(const txString &name);
+// The exported symbol of a compiled routine, and its name in generated
+// C++: a space of its own, so that no routine name meets a name of the C
+// or C++ library, of the fixed header or a word of C++. Every routine
+// takes its parameters by reference and, last, the count of arguments the
+// call passed.
+txString routineSymbolName(const txString &name);
+// The routine's C++ declaration without parameter names, for the files
+// compiled after it: "davaveType davaveRoutine__f(davaveType &, int)".
+txString routineSymbolDeclaration(int kind, int nargs, const txString &name);
+// A variable of a routine translated from a Davave script (a parameter, a
+// local, the function's result, nparams) in the generated C++: prefixed,
+// so that it cannot meet a macro, a library name, a name of the fixed
+// header or of the generated code, or a word of C++.
+txString scriptVariableName(const txString &name);
+// A local of a function translated from a Davave script that an assignment
+// to the function's result sets (before the value is known: one that fails
+// has said so already).
+extern const char *const resultAssignedName;
+// The return statement of such a function: a function that never assigned
+// its result says so, as the interpreter does, and gives no value.
+txString scriptFunctionReturn(const txString &routineName);
 
 // The routine whose header a translator's scanner read last.
 struct routineHeader {
@@ -120,8 +141,10 @@ struct routineHeader {
     // that says so; the routine then gets no file.
     txString refusal;
 };
-// End of a routine header: the declaration gets its ")" and is listed and
-// emitted as line 0; the body starts at block depth 1.
+// End of a routine header: the declaration gets its ")" and is listed; line
+// 0 is the routine's C++ head under its symbol, with the generator's
+// parameter names and the count of arguments passed (_np); the body starts
+// at block depth 1.
 void endRoutineHeader(routineHeader &routine);
 // End of a routine body: its file is written from the collected lines and
 // the block depth goes back to 0.

@@ -28,3 +28,16 @@ void davave2cSetScriptLines(const txString &script, std::vector<int> sourceLineO
 int davave2cScriptLine(int inputLine);
 // The text of a script line, blanks at its ends taken off; empty when unknown.
 txString davave2cScriptText(int line);
+// Notes a construct of the open routine, at a line of the scanner's input,
+// as not translated: the routine gets no file, and compile says which
+// file, line, routine and construct (the first one of the routine counts).
+void davave2cNotTranslated(const txString &construct, int inputLine);
+
+// Thrown by the parser's error routine for a statement of a routine that
+// does not parse: that routine is not translated (its refusal says which
+// statement), the others are. The driver skips the rest of the routine and
+// parses on.
+struct routineSyntaxError {};
+// Reads the tokens up to the end of the open routine (nothing when the
+// token that failed ended it).
+void davave2cSkipRoutine();

@@ -35,13 +35,9 @@ void finishRoutine() {
     abandonRoutine(davave2cCurrent);
 }
 
-// Notes the construct at the current line as not translated (the first one
-// of the routine counts).
+// Notes the construct at the current line as not translated.
 void notTranslated(const txString &construct) {
-    if (!davave2cCurrent.open || !davave2cCurrent.refusal.empty()) return;
-    const int line = davave2cScriptLine(davave2c_lloc.first_line);
-    davave2cCurrent.refusal = generator.sourceFile + ", line " + txString::number(static_cast<long>(line)) +
-                              ": " + davave2cCurrent.name + ": " + construct + " is not translated";
+    davave2cNotTranslated(construct, davave2c_lloc.first_line);
 }
 
 // The arguments of a call text "name(a, b, ...", split at the commas that
@@ -159,29 +155,6 @@ parserText orderedOperation(const char *before, parserText left, const char *bet
     return text({"(", a, " = ", left, ", ", b, " = ", right, ", ", before, a, between, b, after, ")"});
 }
 
-// A name the generated C++ cannot have as a variable.
-bool isCppKeyword(const txString &name) {
-    static const char *const words[] = {
-        "alignas", "alignof", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "case", "catch",
-        "char", "class", "compl", "const", "const_cast", "constexpr", "continue", "decltype",
-        "default", "delete", "do", "double", "dynamic_cast", "enum", "explicit", "export",
-        "extern", "false", "float", "friend", "goto", "inline", "int", "long", "mutable",
-        "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or_eq",
-        "private", "protected", "public", "register", "reinterpret_cast", "short", "signed",
-        "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template",
-        "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
-        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "xor", "xor_eq"};
-    for (const char *w : words)
-        if (name == w) return true;
-    return false;
-}
-
-// An assignment target: a C++ word stops the routine before the compiler
-// would refuse it.
-void checkTarget(const txString &name) {
-    if (isCppKeyword(name)) notTranslated("the variable name " + name);
-}
-
 // The closing of a call: a user routine's braced list ends too.
 const char *callClose(const txString &call) {
     return startsWith(call, userFunctionCall) || startsWith(call, userProcedureCall) ? "})" : ")";
@@ -250,11 +223,16 @@ program
 
 statement
     : ';'                       { $$ = text({""}); }
-    | proc_call                 { $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n"); }
+    | proc_call                 {
+          // The interpreter's return takes no value (return x does not
+          // parse there): the function's name holds its result.
+          if (startsWith(*$1, "return(")) notTranslated("return with a value");
+          $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n");
+      }
     | proc_head                 {
           // A bare return gives the function's result, or ends a procedure.
           if (*$1 == "return(")
-              $$ = davave2cCurrent.kind == 1 ? text({"return ", davave2cCurrent.name, ";"})
+              $$ = davave2cCurrent.kind == 1 ? newParserText(scriptFunctionReturn(davave2cCurrent.name))
                                              : text({"return;"});
           else
               $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
@@ -265,7 +243,15 @@ statement
           const txString v = leadingWord(*$2);
           $$ = newParserText(countingLoopText(*$2, v, *$4, *$5));
       }
-    | assignment ';'            { $$ = newParserText(guardedStatement(*$1 + ";") + "\n"); }
+    | assignment ';'            {
+          // An assignment to the function's result notes that the body gave
+          // the result a value (or tried to).
+          const txString result = scriptVariableName(davave2cCurrent.name) + "=";
+          const bool toResult = davave2cCurrent.kind == 1 && $1->compare(0, result.size(), result) == 0 &&
+                                $1->compare(result.size(), 1, "=") != 0;
+          $$ = newParserText(txString(toResult ? txString(resultAssignedName) + "=1; " : "") +
+                             guardedStatement(*$1 + ";") + "\n");
+      }
     | FITSFILE '=' expression   {
           const txString t = localTemporary();
           $$ = newParserText(guardedStatement("davaveProcedure_writefits(" + quoted($1) + ", " + t +
@@ -291,9 +277,9 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { checkTarget(*$1); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;
 
 assignment
@@ -434,11 +420,24 @@ condition
 
 %%
 
+void davave2cNotTranslated(const txString &construct, int inputLine) {
+    if (!davave2cCurrent.open || !davave2cCurrent.refusal.empty()) return;
+    const int line = davave2cScriptLine(inputLine);
+    davave2cCurrent.refusal = generator.sourceFile + ", line " + txString::number(static_cast<long>(line)) +
+                              ": " + davave2cCurrent.name + ": " + construct + " is not translated";
+}
+
 void davave2c_error(const char *message) {
     // The routine, the line of the script and its text, so that the user
     // sees what could not be translated.
     const int line = davave2cScriptLine(davave2c_lloc.first_line);
     const txString text = davave2cScriptText(line);
+    // A statement of a routine: the routine is not translated, the others
+    // are (the interpreter, too, fails only the statement, when it runs).
+    if (davave2cCurrent.open && generator.blockDepth > 0 && txString(message) == "syntax error") {
+        davave2cNotTranslated("the statement \"" + text + "\"", davave2c_lloc.first_line);
+        throw routineSyntaxError();
+    }
     if (davave2cCurrent.open)
         tx_output("%s in %s, line %i: %s\n", message, davave2cCurrent.name.c_str(), line,
                   text.c_str());

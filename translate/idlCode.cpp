@@ -99,26 +99,22 @@ bool isPlainName(const txString &s) {
     return true;
 }
 
-// The declaration of a routine translated from IDL ends in the count of
-// arguments passed, which missing arguments do not count.
-bool takesArgumentCount(const txString &declaration) {
-    return declaration.find("int _np = ") != std::string::npos;
-}
-
 // A routine of the same file translated above the call, or a compiled
-// one: its parameter count and whether it counts the arguments passed.
+// one: its parameter count and whether it may be called with fewer
+// arguments (a routine translated from IDL; every compiled routine takes
+// the count of arguments passed last).
 bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
     for (auto it = translatedRoutines.rbegin(); it != translatedRoutines.rend(); ++it)
         if (it->name == name && it->kind == kind) {
             count = it->nargs;
-            counting = takesArgumentCount(it->declaration);
+            counting = it->idl;
             return true;
         }
     const std::vector<compiledEntry> &table = kind == 1 ? compiledFunctions : compiledProcedures;
     for (const compiledEntry &e : table)
         if (e.name == name) {
             count = e.argumentCount;
-            counting = takesArgumentCount(e.declaration);
+            counting = e.idl;
             return true;
         }
     return false;
@@ -147,7 +143,7 @@ txString routineArguments(const txString &name, const std::vector<txString> &par
                        : txString("(" + localTemporary() + " = " + a + ")");
         }
     }
-    if (counting) out += (count > 0 ? ", " : "") + txString::number(given);
+    out += (count > 0 ? ", " : "") + txString::number(given);
     return out;
 }
 
@@ -338,7 +334,7 @@ txString idlFunctionCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 1, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ")";
+        return routineSymbolName(name) + "(" + routineArguments(name, parts, count, counting) + ")";
     if (fileFunctions.count(name))
         idlRefuse(
             ("the function " + name + " is called above its definition: not translated").c_str());
@@ -364,7 +360,7 @@ txString idlProcedureCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 2, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ");";
+        return routineSymbolName(name) + "(" + routineArguments(name, parts, count, counting) + ");";
     if (fileProcedures.count(name))
         idlRefuse(
             ("the procedure " + name + " is called above its definition: not translated").c_str());

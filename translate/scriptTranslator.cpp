@@ -138,7 +138,18 @@ int translateScriptFile(const txString &path) {
     clearRoutineState();
     davave2cSetInput(cleaned.c_str());
     try {
-        davave2c_parse();
+        for (;;) {
+            try {
+                davave2c_parse();
+                break;
+            } catch (const routineSyntaxError &) {
+                // That routine is left out, said in one line; the parse goes
+                // on after it.
+                davave2cSkipRoutine();
+                tx_output("%s\n", davave2cCurrent.refusal.c_str());
+                abandonRoutine(davave2cCurrent);
+            }
+        }
     } catch (...) {
         // A syntax error or an interrupt.
         davave2cReleaseInput();

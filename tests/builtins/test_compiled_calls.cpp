@@ -8,20 +8,20 @@
 namespace {
 
 int calls = 0;
-int passed = -1; // the count the last routine took on entry
+int passed = -1; // the count the last slot caller was handed
 int secondType = -1; // the type the second slot had on entry
 
 // Stand-ins of a library's slot callers.
-void addSlots(davaveType *s, davaveType *r, int) {
+void addSlots(davaveType *s, davaveType *r, int n) {
     ++calls;
-    passed = davaveArgumentCount(2);
+    passed = n;
     secondType = s[1].type;
     *r = s[1].type == typeUnknown ? s[0] : s[0] + s[1];
     s[1] = davaveType(7); // a by-reference parameter changes its slot
 }
-void countCall(davaveType *, davaveType *, int) {
+void countCall(davaveType *, davaveType *, int n) {
     ++calls;
-    passed = davaveArgumentCount(1);
+    passed = n;
 }
 
 compiledEntry &fakeEntry(std::vector<compiledEntry> &table, const char *name, int count,
@@ -64,8 +64,6 @@ TEST_F(CompiledCalls, NameSelectsTheEntryAndTheCountIsTheRoutines) {
     EXPECT_EQ(passed, 1);
     EXPECT_EQ(secondType, typeCon);
     EXPECT_EQ(one.lvalue, 4);
-    // A routine called from nowhere that sets a count has its own count.
-    EXPECT_EQ(davaveArgumentCount(3), 3);
 
     // Too many: the interpreter's message, no call.
     try {

@@ -69,9 +69,8 @@ TEST_F(CompileConsole, MessagesWithoutBuilding) {
     const std::vector<std::string> expected = {
         ">>> File nothere.davave doesn't exist!",
         ">>> \"sin\" exists already as builtin function!",
-        // The routine, the line of the file and its text.
-        "syntax error in p, line 2: y = z + 1",
-        ">>> Parsing davave-script failed.",
+        // The file, the line, the routine and the statement.
+        "bad.davave, line 2: p: the statement \"y = z + 1\" is not translated",
         "done",
     };
     EXPECT_EQ(lines, expected) << joined(lines);
@@ -291,8 +290,8 @@ TEST_F(CompileConsole, CompilerErrorsNameTheRoutine) {
 }
 
 // A Davave routine calling a routine that does not exist says so when the
-// call runs, as the interpreter says it; a C++ word as a variable name or
-// exit stops the routine before the compiler.
+// call runs, as the interpreter says it; exit stops the routine before the
+// compiler, and a C++ word as a variable name is a name like any other.
 TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     writeFile("m.davave",
@@ -300,16 +299,17 @@ TEST_F(CompileConsole, UnknownRoutinesAndCppWords) {
               "function word, x {\n  class = x\n  word = class\n}\n"
               "procedure leave, x {\n  print x\n  exit\n}\n");
     const std::vector<std::string> lines =
-        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\n");
+        run("compile \"m.davave\"\nprint \"--after--\"\nz = usesmissing(1)\nprint word(3)\n");
     std::vector<std::string> kept;
     for (const std::string &l : lines)
         if (l.rfind("g++ ", 0) != 0 && l.rfind("Executing selfmade", 0) != 0) kept.push_back(l);
     const std::vector<std::string> expected = {
-        "m.davave, line 7: word: the variable name class is not translated",
         "m.davave, line 12: leave: exit is not translated",
         "Compiled function usesmissing",
+        "Compiled function word",
         "--after--",
         "nosuchroutine: Unknown function",
+        "3",
     };
     EXPECT_EQ(kept, expected) << joined(lines);
 }
@@ -1039,6 +1039,65 @@ const DifferentialCase callAndControlCases[] = {
      "print \"end\"\n"},
 };
 
+// Names users give: routines and variables named like functions and macros
+// of the C and C++ libraries, like names of the generated code and like
+// words of C++; bare returns in every kind of block; texts with quotes,
+// backslashes and percent signs; deep nesting, a long line and twenty
+// parameters.
+const DifferentialCase nameCases[] = {
+    {"RoutinesNamedAsLibraryFunctions",
+     "function rand, x {\n  rand = x * 2\n}\nfunction time, a {\n  time = rand(a) + 1\n}\n"
+     "function main, index, remove {\n  main = index * 10 + remove + nparams\n}\n"
+     "procedure abort, malloc {\n  malloc = time(malloc) + main(1, 2)\n"
+     "  print \"abort \" + string(malloc)\n}\n",
+     "print rand(3)\nprint time(4)\nprint main(5, 6)\nprint main(7)\nm = 2\nabort m\nprint m\n"},
+    {"VariablesNamedAsLibraryAndHeaderNames",
+     "procedure vars, c, e, pi, i, n, std, x0, errno, stdin, j1, y0, gamma, max, min {\n"
+     "  class = c + e + pi + i + n\n  new = std + x0 + errno + stdin\n"
+     "  davaveType = j1 + y0 + gamma + max + min\n  tx_output = class * 100\n"
+     "  CREATE = new * 10\n  NULL = davaveType\n  stdout = tx_output + CREATE + NULL\n"
+     "  print stdout\n  print nparams\n}\n"
+     "function predef, x {\n  predef = x * pi + c * 0 + e * 0\n}\n",
+     "vars 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14\nvars 1, 2, 3\nprint predef(2)\n"},
+    {"BareReturnInEveryKindOfBlock",
+     "function retfor, n {\n  retfor = -1\n  for i = 1, 10 {\n    retfor = i\n"
+     "    if (i == n) {\n      return\n    }\n  }\n  retfor = 0\n}\n"
+     "function retwhile, n {\n  k = 0\n  while (k < 10) {\n    k++\n    retwhile = k\n"
+     "    if (k >= n) return\n  }\n  retwhile = -5\n}\n"
+     "function retcfor, n {\n  for (j = 0; j < 10; j++) {\n    retcfor = j\n"
+     "    if (j == n) { return }\n  }\n  retcfor = -7\n}\n"
+     "function retif, n {\n  if (n > 0) {\n    retif = 1\n    return\n  } else {\n"
+     "    retif = 2\n    return\n  }\n  retif = 3\n}\n"
+     "procedure pret, n {\n  print \"a\"\n  for i = 1, 3 {\n    print i\n    k = i\n"
+     "    while (k > 1) {\n      print \"w\"\n      if (n > 0) {\n        { return }\n      }\n"
+     "      k = 0\n    }\n  }\n  print \"b\"\n}\n",
+     "print retfor(3)\nprint retfor(20)\nprint retwhile(3)\nprint retwhile(30)\nprint retcfor(4)\n"
+     "print retcfor(40)\nprint retif(1)\nprint retif(-1)\npret 1\npret 0\n"},
+    {"TextsWithQuotesBackslashesAndPercents",
+     "procedure texts, x {\n  print \"quote \\\" inside\"\n  print \"back \\\\ slash\"\n"
+     "  print \"percent %d %s %% \" + string(x)\n  print \"line \\n feed\"\n"
+     "  print \"tab \\t here\"\n  print \"lone \\ back\"\n  print \"it's\"\n}\n",
+     "texts 5\n"},
+    {"LoopsInFunctionsInsideExpressions",
+     "function sumto, n {\n  s = 0\n  for i = 1, n {\n    s = s + i\n  }\n  sumto = s\n}\n"
+     "function twice, x {\n  twice = x * 2\n}\n"
+     "function useloop, n {\n  useloop = sumto(n) * 2 + sumto(sumto(2)) + twice(twice(n))\n}\n",
+     "print useloop(4)\nprint twice(twice(3))\nprint sumto(sumto(3))\n"},
+    // A parameter named nparams or as its function, names that differ in
+    // case only, and a name that begins as the generated names do.
+    {"NamesThatCouldMeet",
+     "function np, nparams {\n  np = nparams * 10\n}\nfunction same, same {\n  same = same + 1\n}\n"
+     "function Up, a, A {\n  Up = a * 10 + A\n}\nprocedure pr, dv_x, x {\n  print dv_x + x\n}\n",
+     "print np(4)\nprint np()\nprint same(2)\nprint Up(1, 2)\npr 3, 4\n"},
+    // A function whose body gives its result no value says so.
+    {"FunctionsWithoutAResult",
+     "function nores, n {\n  x = n\n}\nfunction half, n {\n  if (n > 0) half = 1\n}\n"
+     "function early, n {\n  if (n > 0) return\n  early = 5\n}\n"
+     "function accum, n {\n  accum = 0\n  for i = 1, n {\n    accum = accum + i\n  }\n}\n",
+     "print nores(1)\nz = nores(2)\nprint half(1)\nprint half(0)\nprint early(1)\nprint early(0)\n"
+     "print accum(10)\nprint \"end\"\n"},
+};
+
 // The case by its name in test messages.
 void PrintTo(const DifferentialCase &c, std::ostream *os) { *os << c.name; }
 
@@ -1328,12 +1387,51 @@ TEST(CompileRandomRoutines, PrintWhatTheInterpreterPrints) {
     }
 }
 
+// Routines too big to write out: ifs nested 25 deep, a line of some 4000
+// characters and 20 parameters (as many as a call can pass), called with
+// all of them and with fewer.
+TEST(CompileLargeRoutines, PrintWhatTheInterpreterPrints) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    std::string text = "procedure deepnest, x {\n";
+    for (int k = 0; k < 25; ++k) text += "if (x > " + std::to_string(k) + ") {\n";
+    text += "  print \"deep\"\n";
+    for (int k = 0; k < 25; ++k) text += "}\n";
+    text += "  y = x";
+    for (int k = 1; k < 400; ++k) text += " + x * " + std::to_string(k);
+    text += "\n  print y\n}\n";
+    std::string parameters, sum = "0", all;
+    for (int k = 1; k <= 20; ++k) {
+        parameters += ", p" + std::to_string(k);
+        sum += " + p" + std::to_string(k);
+        all += (k > 1 ? ", " : "") + std::to_string(k * k);
+    }
+    text += "procedure twenty" + parameters + " {\n  s = " + sum + "\n  print s\n  print nparams\n"
+            "  p20 = s\n}\n";
+    const std::string calls = "deepnest 30\ndeepnest 3\ntwenty " + all +
+                              "\ntwenty 1, 2\nq = 0\ntwenty 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+                              "15, 16, 17, 18, 19, q\nprint q\n";
+    const DifferentialCase c{"large", text.c_str(), calls.c_str()};
+    std::string interpretedText, compiledText;
+    const std::vector<std::string> interpreted = differentialRun(c, "run", &interpretedText);
+    const std::vector<std::string> compiled = differentialRun(c, "compile", &compiledText);
+    EXPECT_NE(compiledText.find("Compiled procedure deepnest"), std::string::npos) << compiledText;
+    EXPECT_NE(compiledText.find("Compiled procedure twenty"), std::string::npos) << compiledText;
+    ASSERT_EQ(interpreted.size(), 10u) << interpretedText;
+    EXPECT_EQ(compiled, interpreted) << "interpreted:\n"
+                                     << joined(interpreted) << "compiled:\n"
+                                     << joined(compiled);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);
                          });
 INSTANTIATE_TEST_SUITE_P(CallsAndControl, CompileDifferential,
                          ::testing::ValuesIn(callAndControlCases),
+                         [](const ::testing::TestParamInfo<DifferentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Names, CompileDifferential, ::testing::ValuesIn(nameCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -32,15 +32,21 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
     EXPECT_EQ(translatedRoutines[1].declaration, "void show(davaveType &img)");
     EXPECT_EQ(translatedRoutines[2].declaration, "void none()");
     EXPECT_EQ(translatedRoutines[2].nargs, 0);
-    // The function's own name holds its result; b is a parameter.
+    // The function's own name holds its result; b is a parameter. The
+    // routine and its variables have names of their own in C++, and the
+    // routine takes the count of arguments passed last.
     const std::string text = readFile("f.cpp");
-    EXPECT_NE(text.find("\tdavaveType f, nparams;\n"), std::string::npos);
-    EXPECT_NE(text.find("\treturn f;\n}\n"), std::string::npos);
+    EXPECT_NE(text.find("extern \"C\" davaveType davaveRoutine__f(davaveType &dv_a, davaveType "
+                        "&dv_b, int _np) {\n\tdavaveType dv_f, dv_nparams, _assigned;\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\tdv_nparams = _np;\n"), std::string::npos);
+    EXPECT_NE(text.find("tx_output(\"%s: the function gave no result\\n\", \"f\"); return dv_f; }\n}\n"),
+              std::string::npos);
     // Later files declare the routines of the same source before them.
     EXPECT_NE(readFile("none.cpp")
                   .find("// function or procedure declarations of same file\n"
-                        "extern \"C\" davaveType f(davaveType &a, davaveType &b);\n"
-                        "extern \"C\" void show(davaveType &img);\n"
+                        "extern \"C\" davaveType davaveRoutine__f(davaveType &, davaveType &, int);\n"
+                        "extern \"C\" void davaveRoutine__show(davaveType &, int);\n"
                         "// the function itself\n"),
               std::string::npos);
 }
@@ -52,65 +58,66 @@ TEST_F(ScriptTranslation, HeadersGiveDeclarationsAndNames) {
 struct StatementCase {
     const char *kind; // "function" or "procedure"
     const char *line;
-    const char *code;
+    const char *code; // null: not translated
     bool compiles;
 };
 
 #define G(text) "\ttry { " text " } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
 const StatementCase statementCases[] = {
-    {"procedure", "y = sin(x) + 1", G("y=davaveFunction_sin(x)+_c0;"), false},
-    {"procedure", "a[2:5] = 0", G("a.setrange(_c0, _c1, _c2);"), true},
-    {"procedure", "print x, 2", G("{davaveProcedure_print(x);davaveProcedure_print(_c1 = _c0);}"),
+    {"procedure", "y = sin(x) + 1", G("dv_y=davaveFunction_sin(dv_x)+_c0;"), false},
+    {"procedure", "a[2:5] = 0", G("dv_a.setrange(_c0, _c1, _c2);"), true},
+    {"procedure", "print x, 2", G("{davaveProcedure_print(dv_x);davaveProcedure_print(_c1 = _c0);}"),
      true},
     {"procedure", "for i=1, 10 x = x + sin(i)",
-     "\tdavaveTry([&]() { i=_c0; });\n"
-     "if (davaveCondition([&]() -> bool { return davaveNative::countingStart(i, _c1); }))\n"
+     "\tdavaveTry([&]() { dv_i=_c0; });\n"
+     "if (davaveCondition([&]() -> bool { return davaveNative::countingStart(dv_i, _c1); }))\n"
      "for (;;) {\n"
-     "if (!davaveCondition([&]() -> bool { return i<=_c1; })) break;\n"
-     "try { x=x+davaveFunction_sin(i); } catch (const davaveTypeException &_e) { "
+     "if (!davaveCondition([&]() -> bool { return dv_i<=_c1; })) break;\n"
+     "try { dv_x=dv_x+davaveFunction_sin(dv_i); } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n"
-     "{ const bool _last = davaveNative::lastCount(i);\n"
-     "const bool _stepped = davaveTry([&]() { i++; });\n"
+     "{ const bool _last = davaveNative::lastCount(dv_i);\n"
+     "const bool _stepped = davaveTry([&]() { dv_i++; });\n"
      "if (davavePassEnd() || !_stepped || _last) break; }\n}\n",
      false},
-    {"procedure", "z = x^2 # a", G("z=davaveMatrixProduct(davavePower(x, _c0), a);"), true},
-    {"function", "return x", G("return(x);"), true},
-    {"function", "return 5", G("return(_c1 = _c0);"), true},
+    {"procedure", "z = x^2 # a", G("dv_z=davaveMatrixProduct(davavePower(dv_x, _c0), dv_a);"), true},
+    // The interpreter's return takes no value: the routine is not written.
+    {"function", "return x", nullptr, false},
+    {"function", "return 5", nullptr, false},
     {"function", "return", "\treturn r;", true},
-    {"procedure", "x++", G("x++;"), true},
-    {"procedure", "a[3]++", G("a.addrange(_c0, _c0, 1);"), true},
-    {"procedure", "b = a[*, 2]", G("b=extractrange(a, -1, -1, _c0, _c0);"), true},
-    {"procedure", "v = [1, 2:4]", G("v=CREATE(2, &(_c0), &createrange(_c1, _c2));"), true},
-    {"procedure", "w = where(a > 0)", G("w=davaveFunction_where(a, \">\", _c0);"), false},
-    {"procedure", "f = 'img.fits'", G("f=davaveFunction_readfits(\"img.fits\");"), false},
+    {"procedure", "x++", G("dv_x++;"), true},
+    {"procedure", "a[3]++", G("dv_a.addrange(_c0, _c0, 1);"), true},
+    {"procedure", "b = a[*, 2]", G("dv_b=extractrange(dv_a, -1, -1, _c0, _c0);"), true},
+    {"procedure", "v = [1, 2:4]", G("dv_v=CREATE(2, &(_c0), &createrange(_c1, _c2));"), true},
+    {"procedure", "w = where(a > 0)", G("dv_w=davaveFunction_where(dv_a, \">\", _c0);"), false},
+    {"procedure", "f = 'img.fits'", G("dv_f=davaveFunction_readfits(\"img.fits\");"), false},
     {"procedure", "s = sort(x, /reverse)",
-     G("s=davaveFunction_sort(x, txString(\"reverse\"));"), true},
+     G("dv_s=davaveFunction_sort(dv_x, txString(\"reverse\"));"), true},
     // A user routine is called through the dispatcher of compiled code,
     // a plain variable by its address.
-    {"procedure", "show x, a", G("davaveCallProcedure(\"show\", {&x, &a});"), true},
-    {"procedure", "cirrange x", G("davaveProcedure_cirrange(x);"), true},
+    {"procedure", "show x, a", G("davaveCallProcedure(\"show\", {&dv_x, &dv_a});"), true},
+    {"procedure", "cirrange x", G("davaveProcedure_cirrange(dv_x);"), true},
     // A condition that fails takes neither branch.
     {"procedure", "if (x > 0) { y = 1 } else { y = 2 }",
-     "\t{ const int _if = davaveIf([&]() -> bool { return davaveTruth((x>_c0)); });\n"
-     "if (_if == 1) {\n{\ntry { y=_c1; } catch (const davaveTypeException &_e) { "
+     "\t{ const int _if = davaveIf([&]() -> bool { return davaveTruth((dv_x>_c0)); });\n"
+     "if (_if == 1) {\n{\ntry { dv_y=_c1; } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n}\n}\n"
-     "else if (_if == 0) {\n{\ntry { y=_c2; } catch (const davaveTypeException &_e) { "
+     "else if (_if == 0) {\n{\ntry { dv_y=_c2; } catch (const davaveTypeException &_e) { "
      "davaveReport(_e); }\n}\n}\n}\n",
      true},
     {"procedure", "while (x < 10) x = x + \"1\"",
      "\tfor (;;) {\ndavaveStatementEnd();\n"
-     "if (!davaveCondition([&]() -> bool { return (x<_c0); })) break;\n"
-     "try { x=x+_c1; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
+     "if (!davaveCondition([&]() -> bool { return (dv_x<_c0); })) break;\n"
+     "try { dv_x=dv_x+_c1; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n"
      "if (davavePassEnd()) break;\n}\n",
      true},
-    {"procedure", "x += 2 * a", G("x+=_c0*a;"), true},
-    {"procedure", "c = (x > 1) ? x : a", G("c=(x>_c0)?x:a;"), true},
-    {"procedure", "y = -x[1]", G("y=-extractrange(x, _c0, _c0);"), true},
-    {"procedure", "y = 1.5d3 / x", G("y=_c0/x;"), true},
-    {"procedure", "s = \"a\\tb\\\"c\"", G("s=_c0;"), true},
+    {"procedure", "x += 2 * a", G("dv_x+=_c0*dv_a;"), true},
+    {"procedure", "c = (x > 1) ? x : a", G("dv_c=(dv_x>_c0)?dv_x:dv_a;"), true},
+    {"procedure", "y = -x[1]", G("dv_y=-extractrange(dv_x, _c0, _c0);"), true},
+    {"procedure", "y = 1.5d3 / x", G("dv_y=_c0/dv_x;"), true},
+    {"procedure", "s = \"a\\tb\\\"c\"", G("dv_s=_c0;"), true},
     {"procedure", ";", "", true},
     // A condition given to a user routine goes into a temporary of its own.
-    {"procedure", "show x > 1, 2", G("davaveCallProcedure(\"show\", {&(_c1 = davaveType(x>_c0)), &(_c3 = _c2)});"), true},
+    {"procedure", "show x > 1, 2", G("davaveCallProcedure(\"show\", {&(_c1 = davaveType(dv_x>_c0)), &(_c3 = _c2)});"), true},
 };
 #undef G
 
@@ -127,14 +134,23 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     // bare return case is checked below by its own name.
     writeFile("cases.davave", script);
     ASSERT_EQ(translateScriptFile("cases.davave"), 0);
-    ASSERT_EQ(translatedRoutines.size(), n + 1);
+    size_t refused = 0;
+    for (const StatementCase &c : statementCases) refused += c.code ? 0 : 1;
+    ASSERT_EQ(translatedRoutines.size(), n + 1 - refused);
 
     std::vector<std::string> compilable = {"show.cpp"};
     for (size_t i = 0; i < n; ++i) {
         const StatementCase &c = statementCases[i];
         const std::string name = std::string(c.kind[0] == 'f' ? "r" : "p") + std::to_string(i);
+        if (!c.code) {
+            EXPECT_EQ(access((name + ".cpp").c_str(), F_OK), -1) << c.line;
+            continue;
+        }
         std::string expected = c.code;
-        if (expected == "\treturn r;") expected = "\treturn " + name + ";";
+        if (expected == "\treturn r;")
+            expected = "\t{ if (dv_" + name + ".type == typeUnknown && _assigned.type == typeUnknown) "
+                       "tx_output(\"%s: the function gave no result\\n\", \"" + name +
+                       "\"); return dv_" + name + "; }";
         EXPECT_EQ(statements(name + ".cpp"), expected) << c.line;
         if (c.compiles) compilable.push_back(name + ".cpp");
     }
@@ -142,7 +158,7 @@ TEST_F(ScriptTranslation, StatementsGiveTheirCode) {
     EXPECT_NE(readFile("p22.cpp").find("davaveType _c0 = 1.5e3;\n"), std::string::npos);
     EXPECT_NE(readFile("p23.cpp").find("davaveType _c0 = \"a\\tb\\\"c\";\n"), std::string::npos);
     EXPECT_NE(readFile("p0.cpp").find("davaveType _c0 = 1;\n"), std::string::npos);
-    EXPECT_NE(readFile("p0.cpp").find("\tdavaveType nparams, y;\n"), std::string::npos);
+    EXPECT_NE(readFile("p0.cpp").find("\tdavaveType dv_nparams, dv_y;\n"), std::string::npos);
 
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
     EXPECT_EQ(compileErrors(compilable), "");
@@ -210,20 +226,83 @@ TEST_F(ScriptTranslation, ScannerDetails) {
     EXPECT_NE(text.find("davaveType _c0 = davaveFunction_complex(davaveType(0.0), davaveType(2.5));"),
               std::string::npos);
     // The open literal loses the line's ";" and the statement still ends.
-    EXPECT_NE(text.find("\ttry { b=_c1; }"), std::string::npos);
+    EXPECT_NE(text.find("\ttry { dv_b=_c1; }"), std::string::npos);
     EXPECT_NE(text.find("davaveType _c1 = \"open\";"), std::string::npos);
-    EXPECT_NE(text.find("davaveIf([&]() -> bool { return davaveTruth(((x)==n)); });\n"
-                        "if (_if == 1) {\ntry { y=_c2; }"),
+    EXPECT_NE(text.find("davaveIf([&]() -> bool { return davaveTruth(((dv_x)==dv_n)); });\n"
+                        "if (_if == 1) {\ntry { dv_y=_c2; }"),
               std::string::npos);
-    EXPECT_NE(text.find("_n1_s0: try { y=y+i; }"),
+    EXPECT_NE(text.find("_n1_s0: try { dv_y=dv_y+dv_i; }"),
               std::string::npos)
         << text;
 }
 
+// Routines and variables named like what the C and C++ libraries, the
+// fixed header and the generated code define, or like words of C++, have
+// names of their own in the generated C++: the files compile.
+TEST_F(ScriptTranslation, NamesOfTheLibrariesAndOfCppAreTheRoutinesOwn) {
+    const char *const names[] = {"printf", "exit",  "abort",   "time",    "rand",       "index",
+                                 "remove", "main",  "assert",  "EOF",     "NULL",       "errno",
+                                 "stdin",  "std",   "j1",      "y0",      "gamma",      "max",
+                                 "min",    "class", "new",     "int",     "davaveType", "txString",
+                                 "CREATE", "tx_output", "davaveFrame", "_np", "s", "u"};
+    std::string script;
+    std::vector<std::string> files;
+    for (const char *n : names) {
+        const std::string name(n);
+        if (name[0] == '_') continue; // a routine's name begins with a letter
+        // The name as the routine, as its parameter and as a local of another
+        // (exit is a word of Davave, no variable).
+        script += "function " + name + ", x {\n  " + name + " = x + 1\n}\n";
+        files.push_back(name + ".cpp");
+        if (name == "exit") continue;
+        script += "procedure p_" + name + ", " + name + " {\n  " + name + " = " + name +
+                  " * 2\n  print " + name + "\n}\n";
+        files.push_back("p_" + name + ".cpp");
+    }
+    script += "procedure locals, c, e, pi, i, n {\n";
+    for (const char *n : names)
+        if (std::string(n) != "exit") script += std::string("  ") + n + " = c + e + pi + i + n\n";
+    script += "  print errno + EOF + NULL + class + nparams\n}\n";
+    files.push_back("locals.cpp");
+    writeFile("names.davave", script);
+    ASSERT_EQ(translateScriptFile("names.davave"), 0);
+    ASSERT_EQ(translatedRoutines.size(), files.size());
+    // The record keeps the routine's own declaration; the C++ has its own.
+    EXPECT_EQ(translatedRoutines[0].declaration, "davaveType printf(davaveType &x)");
+    EXPECT_NE(readFile("printf.cpp").find("extern \"C\" davaveType davaveRoutine__printf(davaveType "
+                                          "&dv_x, int _np) {\n\tdavaveType dv_printf, dv_nparams, _assigned;"),
+              std::string::npos);
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    EXPECT_EQ(compileErrors(files), "");
+}
+
+// The dispatchers hand at most 20 arguments to a call: a routine of more
+// parameters is not translated, one of 20 is.
+TEST_F(ScriptTranslation, MoreThanTwentyParametersAreNotTranslated) {
+    std::string twenty, twentyOne;
+    for (int k = 1; k <= 21; ++k) (k <= 20 ? twenty : twentyOne) += ", p" + std::to_string(k);
+    twentyOne = twenty + twentyOne;
+    writeFile("many.davave", "procedure twenty" + twenty + " {\n  print p20\n}\n\n"
+                             "procedure toomany" + twentyOne + " {\n  print p21\n}\n"
+                             "function after, x {\n  after = x\n}\n");
+    CapturedConsole console;
+    ASSERT_EQ(translateScriptFile("many.davave"), 0);
+    EXPECT_EQ(console.texts().join("|").toStdString(),
+              "many.davave, line 5: toomany: a routine of more than 20 parameters is not translated");
+    ASSERT_EQ(translatedRoutines.size(), 2u);
+    EXPECT_EQ(translatedRoutines[0].nargs, 20);
+    EXPECT_EQ(translatedRoutines[1].name, "after");
+    EXPECT_EQ(access("toomany.cpp", F_OK), -1);
+    EXPECT_NE(readFile("twenty.cpp").find("davaveRoutine__twenty(s[0], s[1], s[2]"), std::string::npos);
+}
+
 TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     writeFile("ok.davave", "function good, x {\n  good = x\n}\n");
+    // A routine that does not parse is left out; a statement outside the
+    // routines stops the translation.
     writeFile("bad.davave", "function good2, x {\n  good2 = x\n}\n"
-                            "procedure broken, x {\n  y = z + 1\n}\n");
+                            "procedure broken, x {\n  y = z + 1\n}\n"
+                            "x = 1\n");
     try {
         translateScriptFile("bad.davave");
         ADD_FAILURE() << "no exception";
@@ -238,13 +317,14 @@ TEST_F(ScriptTranslation, SyntaxErrorLeavesNoHalfRoutine) {
     ASSERT_EQ(translateScriptFile("ok.davave"), 0);
     ASSERT_EQ(translatedRoutines.size(), 2u);
     EXPECT_EQ(statements("good.cpp"),
-              "\ttry { good=x; } catch (const davaveTypeException &_e) { davaveReport(_e); }\n");
+              "\t_assigned=1; try { dv_good=dv_x; } catch (const davaveTypeException &_e) { "
+              "davaveReport(_e); }\n");
     EXPECT_EQ(translateScriptFile("missing.davave"), -1);
 }
 
 // A routine written on one line reads as the same routine written on many;
-// text the translator cannot read is reported with the routine, the line of
-// the file and the text, and stops the translation.
+// a statement the translator cannot read leaves its routine out, in one
+// line with the file, the line, the routine and the statement.
 TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
     writeFile("one.davave",
               "function loopf, n { x = 0 ; for (i = 1; i <= n; i++) x = x + i ; loopf = x }\n"
@@ -261,7 +341,7 @@ TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
     ASSERT_EQ(translateScriptFile("many.davave"), 0);
     EXPECT_EQ(oneLoop, statements("loopf.cpp"));
     EXPECT_EQ(oneLabels, statements("labels.cpp"));
-    EXPECT_NE(oneLoop.find("_n1_s0: try { x=x+i; }"),
+    EXPECT_NE(oneLoop.find("_n1_s0: try { dv_x=dv_x+dv_i; }"),
               std::string::npos)
         << oneLoop;
     // Each statement knows its line of the file.
@@ -275,23 +355,28 @@ TEST_F(ScriptTranslation, OneLineRoutinesAndUntranslatableText) {
         const char *text;
         const char *message;
     };
+    // Each such routine is left out in one line; the routine after it is
+    // translated.
     const Bad bad[] = {
-        {"procedure p, x {\n  y = x\n  z = x & y\n}\n", "syntax error in p, line 3: z = x & y"},
+        {"procedure p, x {\n  y = x\n  z = x & y\n}\n",
+         "bad.davave, line 3: p: the statement \"z = x & y\" is not translated"},
         {"function f, x { y = x ; z = y + }\n",
-         "syntax error in f, line 1: function f, x { y = x ; z = y + }"},
+         "bad.davave, line 1: f: the statement \"function f, x { y = x ; z = y + }\" is not translated"},
         {"procedure q, x {\n  y = x\n\n  w = undefined + 1\n}\n",
-         "syntax error in q, line 4: w = undefined + 1"},
+         "bad.davave, line 4: q: the statement \"w = undefined + 1\" is not translated"},
+        {"procedure r, x {\n  if (x > 0) {\n    { y = x & 1 }\n    z = 2\n  }\n  w = 3\n}\n",
+         "bad.davave, line 3: r: the statement \"{ y = x & 1 }\" is not translated"},
     };
     for (const Bad &b : bad) {
-        writeFile("bad.davave", b.text);
+        translatedRoutines.clear();
+        writeFile("bad.davave", std::string(b.text) + "function next, x {\n  next = x\n}\n");
         CapturedConsole console;
-        try {
-            translateScriptFile("bad.davave");
-            ADD_FAILURE() << "no exception: " << b.text;
-        } catch (const davaveTypeException &e) {
-            EXPECT_STREQ(e.reason(), "syntax error");
-        }
+        EXPECT_EQ(translateScriptFile("bad.davave"), 0) << b.text;
         EXPECT_EQ(console.texts().join("|").toStdString(), b.message);
+        ASSERT_EQ(translatedRoutines.size(), 1u) << b.text;
+        EXPECT_EQ(translatedRoutines[0].name, "next");
+        EXPECT_EQ(statements("next.cpp"), "\t_assigned=1; try { dv_next=dv_x; } catch (const "
+                                          "davaveTypeException &_e) { davaveReport(_e); }\n");
     }
 }
 
@@ -324,9 +409,13 @@ TEST_F(ScriptTranslation, ImportsHandWrittenRoutines) {
     // with "extern" starts no routine and is written nowhere.
     EXPECT_NE(readFile("now.cpp").find("return davaveType(1);\n}\n\n"), std::string::npos);
     EXPECT_EQ(readFile("now.cpp").find("externalCount"), std::string::npos);
-    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void show(davaveType a, davaveType b);\n"
-                                         "extern \"C\" davaveType now();\n"
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" void davaveRoutine__show(davaveType &, davaveType &, int);\n"
+                                         "extern \"C\" davaveType davaveRoutine__now(int);\n"
                                          "// the function itself\n"),
+              std::string::npos);
+    // Under its symbol the routine takes what every compiled routine takes.
+    EXPECT_NE(readFile("twice.cpp").find("extern \"C\" davaveType davaveRoutine__twice(davaveType &a0, int) {\n"
+                                         "\treturn twice(a0);\n}\n"),
               std::string::npos);
     EXPECT_EQ(countParameters("()"), 0);
     EXPECT_EQ(countParameters("(a, b, c)"), 3);

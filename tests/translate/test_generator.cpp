@@ -28,23 +28,27 @@ TEST_F(Generator, NamesTemporariesAndSubscripts) {
     EXPECT_FALSE(isKnownName("q"));
 }
 
-// The routine of the worked example, collected by hand as the translator
-// collects it.
+// The routine of the worked example, collected by hand as the Davave
+// translator collects it: its variables under their C++ names.
 TEST_F(Generator, WritesCollectedRoutine) {
     appendCompiledFunctionForTest("older");
-    compiledFunctions.back().declaration = "davaveType older(davaveType a)";
+    compiledFunctions.back().declaration = "davaveType older(davaveType &a)";
+    compiledFunctions.back().argumentCount = 1;
     appendCompiledFunctionForTest("twice"); // being recompiled: not declared
-    compiledFunctions.back().declaration = "davaveType twice(davaveType y)";
-    addTranslatedRoutine(1, 1, "twice", "davaveType twice(davaveType x)");
-    generator.knownNames.append("twice");
-    generator.knownNames.append("nparams");
-    generator.parameterNames.append("x");
-    emitLine("davaveType twice(davaveType x) {");
+    compiledFunctions.back().declaration = "davaveType twice(davaveType &y)";
+    compiledFunctions.back().argumentCount = 1;
+    appendCompiledProcedureForTest("show");
+    compiledProcedures.back().argumentCount = 2;
+    addTranslatedRoutine(1, 1, "twice", "davaveType twice(davaveType &x)");
+    generator.knownNames.append("dv_twice");
+    generator.knownNames.append("dv_nparams");
+    generator.parameterNames.append("dv_x");
+    emitLine("davaveType davaveRoutine__twice(davaveType &dv_x, int _np) {");
     generator.blockDepth = 1;
     generator.constantDeclarations.append("davaveType " + newTemporaryName() + " = 2");
-    generator.knownNames.append("twice"); // the assignment target again
-    generator.knownNames.append("x");     // a parameter is no local
-    emitLine("twice=_c0*x;\n");
+    generator.knownNames.append("dv_twice"); // the assignment target again
+    generator.knownNames.append("dv_x");     // a parameter is no local
+    emitLine("dv_twice=_c0*dv_x;\n");
     emitLine(""); // an empty statement is left out
     writeCppFile("twice", "");
 
@@ -52,25 +56,29 @@ TEST_F(Generator, WritesCollectedRoutine) {
     EXPECT_EQ(text.rfind("#pragma warning (disable: 4786)\n\n#include <map>\n", 0), 0u);
     EXPECT_NE(text.find("class davaveType {"), std::string::npos);
     EXPECT_NE(text.find("void davaveProcedure_writefits("), std::string::npos);
-    EXPECT_NE(text.find("// function declarations\nextern \"C\" davaveType older(davaveType a) ;\n"
+    // Routines compiled before are declared under their symbols.
+    EXPECT_NE(text.find("// function declarations\n"
+                        "extern \"C\" davaveType davaveRoutine__older(davaveType &, int) ;\n"
                         "// procedure declarations\n"
+                        "extern \"C\" void davaveRoutine__show(davaveType &, davaveType &, int) ;\n"
                         "// function or procedure declarations of same file\n"
                         "// the function itself\n"),
               std::string::npos);
     EXPECT_EQ(routinePart("twice.cpp"), "// the function itself\n"
-                                        "extern \"C\" davaveType twice(davaveType x) {\n"
-                                        "\tdavaveType twice, nparams;\n"
+                                        "extern \"C\" davaveType davaveRoutine__twice(davaveType "
+                                        "&dv_x, int _np) {\n"
+                                        "\tdavaveType dv_twice, dv_nparams;\n"
                                         "\n"
                                         "// The constants!\n"
                                         "davaveType _c0 = 2;\n"
                                         "try {\n"
-                                        "\ttwice=_c0*x;\n"
+                                        "\tdv_twice=_c0*dv_x;\n"
                                         "\n"
                                         "\n"
                                         "} catch (davaveTypeException e) {\n"
                                         "\ttx_output(\"%s\", e.reason());\n"
                                         "}\n"
-                                        "\treturn twice;\n"
+                                        "\treturn dv_twice;\n"
                                         "}\n");
     // The frame lists the parameters, the locals and the constants, after
     // the constants; nparams takes the count of arguments the call passed;
@@ -78,14 +86,18 @@ TEST_F(Generator, WritesCollectedRoutine) {
     // statement end (the other tests see the text without both).
     const std::string whole = readFile("twice.cpp");
     EXPECT_NE(whole.find("davaveType _c0 = 2;\n"
-                         "\tdavaveType *const _frameValues[] = {&x, &twice, &nparams, &_c0};\n"
+                         "\tdavaveType *const _frameValues[] = {&dv_x, &dv_twice, &dv_nparams, &_c0};\n"
                          "\tdavaveFrame _frame(_frameValues, 4);\n"
-                         "\tnparams = davaveArgumentCount(1);\n"
+                         "\tdv_nparams = _np;\n"
                          "try {\n"
-                         "\ttwice=_c0*x;\n\n\tdavaveStatementEnd();\n"
+                         "\tdv_twice=_c0*dv_x;\n\n\tdavaveStatementEnd();\n"
                          "\n} catch"),
               std::string::npos)
         << whole.substr(whole.find("// the function itself"));
+    // The slot caller hands the routine its slots and the count.
+    EXPECT_NE(whole.find("extern \"C\" void davaveSlots__twice(davaveType *s, davaveType *r, int n) {\n"
+                         "\t*r = davaveRoutine__twice(s[0], n);\n}\n"),
+              std::string::npos);
     // The per-routine state is cleared, the list of routines is not.
     EXPECT_TRUE(generator.codeLines.empty());
     EXPECT_TRUE(generator.knownNames.empty());
@@ -97,14 +109,14 @@ TEST_F(Generator, ProcedureWithoutConstantsAndNothingToWrite) {
     writeCppFile("none", "");
     EXPECT_EQ(access("none.cpp", F_OK), -1);
 
-    addTranslatedRoutine(2, 1, "show", "void show(davaveType a)");
-    generator.knownNames.append("nparams");
-    generator.parameterNames.append("a");
-    emitLine("void show(davaveType a) {");
+    addTranslatedRoutine(2, 1, "show", "void show(davaveType &a)");
+    generator.knownNames.append("dv_nparams");
+    generator.parameterNames.append("dv_a");
+    emitLine("void davaveRoutine__show(davaveType &dv_a, int _np) {");
     writeCppFile("show", "");
     EXPECT_EQ(routinePart("show.cpp"), "// the function itself\n"
-                                       "extern \"C\" void show(davaveType a) {\n"
-                                       "\tdavaveType nparams;\n\n"
+                                       "extern \"C\" void davaveRoutine__show(davaveType &dv_a, int _np) {\n"
+                                       "\tdavaveType dv_nparams;\n\n"
                                        "// The constants!\n"
                                        "try {\n"
                                        "\n} catch (davaveTypeException e) {\n"

@@ -39,21 +39,22 @@ TEST_F(IdlTranslation, HeadersGiveReferenceParametersAndNames) {
     ASSERT_EQ(translateIdlFile("h.pro"), 0);
     ASSERT_EQ(translatedRoutines.size(), 3u);
     // Names are read without regard to case: the routine is foo, FOO and
-    // Foo are one variable. The count of arguments passed comes last.
+    // Foo are one variable. The routine's C++ head takes the count of
+    // arguments passed last.
     const translatedRoutine &f = translatedRoutines[0];
     EXPECT_EQ(f.kind, 1);
     EXPECT_EQ(f.nargs, 2);
     EXPECT_EQ(f.name, "foo");
-    EXPECT_EQ(f.declaration, "davaveType foo(davaveType &a, davaveType &b, int _np = 2)");
+    EXPECT_EQ(f.declaration, "davaveType foo(davaveType &a, davaveType &b)");
     EXPECT_EQ(translatedRoutines[1].kind, 2);
     EXPECT_EQ(translatedRoutines[1].nargs, 0);
-    EXPECT_EQ(translatedRoutines[1].declaration, "void show(int _np = 0)");
+    EXPECT_EQ(translatedRoutines[1].declaration, "void show()");
     EXPECT_EQ(translatedRoutines[2].name, "twice");
-    EXPECT_EQ(translatedRoutines[2].declaration, "davaveType twice(davaveType &x, int _np = 1)");
+    EXPECT_EQ(translatedRoutines[2].declaration, "davaveType twice(davaveType &x)");
 
     const std::string foo = routinePart("foo.cpp");
     EXPECT_EQ(foo, "// the function itself\n"
-                   "extern \"C\" davaveType foo(davaveType &a, davaveType &b, int _np = 2) {\n"
+                   "extern \"C\" davaveType davaveRoutine__foo(davaveType &a, davaveType &b, int _np) {\n"
                    "\tdavaveType foo, nparams;\n\n"
                    "// The constants!\n"
                    "\tdavaveProcedure_cnotation();\n"
@@ -75,8 +76,8 @@ TEST_F(IdlTranslation, HeadersGiveReferenceParametersAndNames) {
     // Later files declare the routines of the same source before them.
     EXPECT_NE(readFile("twice.cpp")
                   .find("// function or procedure declarations of same file\n"
-                        "extern \"C\" davaveType foo(davaveType &a, davaveType &b, int _np = 2);\n"
-                        "extern \"C\" void show(int _np = 0);\n"
+                        "extern \"C\" davaveType davaveRoutine__foo(davaveType &, davaveType &, int);\n"
+                        "extern \"C\" void davaveRoutine__show(int);\n"
                         "// the function itself\n"),
               std::string::npos);
 }
@@ -119,8 +120,8 @@ const IdlCase idlCases[] = {
      "davaveFunction_idlfix(_c2), davaveFunction_idlfix(_c2), _c3);\n",
      true},
     {"pro", "a[*, f2(b, c)] = x",
-     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(f2(b, c, 2)), "
-     "davaveFunction_idlfix(f2(b, c, 2)), x);\n",
+     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(davaveRoutine__f2(b, c, 2)), "
+     "davaveFunction_idlfix(davaveRoutine__f2(b, c, 2)), x);\n",
      true},
     {"pro", "b = a[*, 2]",
      "\tb=davaveFunction_idlrange(a, -1, -1, davaveFunction_idlfix(_c0), "
@@ -207,11 +208,11 @@ const IdlCase idlCases[] = {
     {"pro", "y = fltarr(3) * !dpi",
      "\ty=davaveFunction_idlmultiply(davaveFunction_idlarray(-32, _c0), _c1);\n", true},
     {"pro", "a = 1 & b = 2", "\ta=_c0;\n\n\tb=_c1;\n", true},
-    {"pro", "show, x, 2*a", "\tshow(x, (_c1 = davaveFunction_idlmultiply(_c0, a)), 2);", true},
+    {"pro", "show, x, 2*a", "\tdavaveRoutine__show(x, (_c1 = davaveFunction_idlmultiply(_c0, a)), 2);", true},
     // Missing arguments are empty values; the count passed comes last.
-    {"pro", "show, x", "\tshow(x, (_c0 = davaveType()), 1);", true},
-    {"pro", "x = f2(x + 1, a)", "\tx=f2((_c1 = davaveFunction_idladd(x, _c0)), a, 2);\n", true},
-    {"pro", "x = f2(x)", "\tx=f2(x, (_c0 = davaveType()), 1);\n", true},
+    {"pro", "show, x", "\tdavaveRoutine__show(x, (_c0 = davaveType()), 1);", true},
+    {"pro", "x = f2(x + 1, a)", "\tx=davaveRoutine__f2((_c1 = davaveFunction_idladd(x, _c0)), a, 2);\n", true},
+    {"pro", "x = f2(x)", "\tx=davaveRoutine__f2(x, (_c0 = davaveType()), 1);\n", true},
     {"pro", "s = 'it''s \"x\"' & t = \"tab\\there\"", "\ts=_c0;\n\n\tt=_c1;\n", true},
     {"pro", "z = 1.5d3 + 3i + 12l + 1.d + 0d + 7b",
      "\tz=davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd("
@@ -221,7 +222,7 @@ const IdlCase idlCases[] = {
     {"pro", "On_error, 2\ncompile_opt idl2", "", true},    {"pro", "v = [[a]]", "\tv=/*[[*/davaveFunction_idlconcat(/*[*/davaveFunction_idlconcat(a));\n",
      true},
     // An undefined name passed first to a procedure is an output argument.
-    {"pro", "show, t, x", "\tshow(t, x, 2);", true},
+    {"pro", "show, t, x", "\tdavaveRoutine__show(t, x, 2);", true},
     // ~ takes the operand next to it.
     {"pro", "c = ~a and ~b",
      "\tc=davaveFunction_idland(davaveFunction_idlnot(a), davaveFunction_idlnot(b));\n", true},
@@ -270,8 +271,8 @@ TEST_F(IdlTranslation, StatementsGiveTheirCode) {
     EXPECT_NE(strings.find("davaveType _c1 = \"tab\\\\there\";\n"), std::string::npos) << strings;
     // The count of arguments passed closes every declaration.
     EXPECT_NE(
-        readFile("p0.cpp").find("extern \"C\" void p0(davaveType &x, davaveType &a, davaveType &b, "
-                                "davaveType &c, davaveType &d, davaveType &n, int _np = 6) {\n"),
+        readFile("p0.cpp").find("extern \"C\" void davaveRoutine__p0(davaveType &x, davaveType &a, davaveType &b, "
+                                "davaveType &c, davaveType &d, davaveType &n, int _np) {\n"),
         std::string::npos);
 
     if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";

@@ -5,6 +5,7 @@
 #include "test_dir.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -67,18 +68,20 @@ protected:
             const bool frame = line.find("davaveType *const _frameValues[] = {") == 1 ||
                                line.rfind("\tdavaveFrame _frame(", 0) == 0 ||
                                line == "\tdavaveStatementEnd();\n" ||
-                               line.rfind("\tnparams = davaveArgumentCount(", 0) == 0;
+                               line == "\tdv_nparams = _np;\n";
             if (!frame) out += line;
             at = end;
         }
         return out;
     }
     // The part of a generated file from "// the function itself" to the end
-    // of the routine (the slot caller that follows is left out).
+    // of the routine (the slot caller that follows, and the symbol of an
+    // imported routine, are left out).
     static std::string routinePart(const std::string &file) {
         const std::string text = withoutFrame(readFile(file));
         const size_t begin = text.find("// the function itself\n");
-        const size_t end = text.find("\n// the call with argument slots");
+        const size_t end = std::min(text.find("\n// the call with argument slots"),
+                                    text.find("\n// the routine under its symbol"));
         if (begin == std::string::npos) return std::string();
         return text.substr(begin, end == std::string::npos ? end : end - begin);
     }
