@@ -43,42 +43,14 @@ bool seededFit(builtinFunctionCall &call, seededEntry entry) {
     return fitResult(call, r, 4, chisq);
 }
 
-// The linear system of a polynomial fit of `terms` coefficients over the
-// elements of `data`: its design matrix and covariance must fit in memory
-// (a degree of 2^31 - 1 would ask for exabytes, and GSL's allocation does
-// not fail lazily enough to be caught afterwards).
-bool linearSystemAllowed(const builtinFunctionCall &call, const davaveType &data, double terms,
-                         int degree) {
-    const double points =
-        data.type == typeFits && data.fvalue ? static_cast<double>(data.fvalue->elementCount) : 1.0;
-    char what[64];
-    std::snprintf(what, sizeof what, "degree %i", degree);
-    return bytesAllowed(call.name, what, 8.0 * terms * (points + terms + 2.0));
-}
-
-// 1-D fits: degree + 1 terms (a negative degree is refused by the fit).
-bool lineDegreeAllowed(const builtinFunctionCall &call, int position) {
-    const int degree = call.values[position].toInt();
-    return degree < 0 || linearSystemAllowed(call, call.values[0], degree + 1.0, degree);
-}
-
-// Surfaces: (d + 1)(d + 2) / 2 terms, a degree below 1 taken as 0.
-bool surfaceDegreeAllowed(const builtinFunctionCall &call) {
-    const int degree = call.values[1].toInt();
-    const double d = degree < 1 ? 0.0 : degree;
-    return linearSystemAllowed(call, call.values[0], (d + 1.0) * (d + 2.0) / 2.0, degree);
-}
-
 } // namespace
 
 bool functionPolyfit(builtinFunctionCall &call) {
-    if (!lineDegreeAllowed(call, 1)) return false;
     davaveType chisq(0.0);
     return fitResult(call, davaveFunction_polyfit(call.values[0], call.values[1], chisq), 2, chisq);
 }
 
 bool functionPolyfitxy(builtinFunctionCall &call) {
-    if (!lineDegreeAllowed(call, 2)) return false;
     davaveType chisq(0.0);
     return fitResult(
         call, davaveFunction_polyfitxy(call.values[0], call.values[1], call.values[2], chisq), 3,
@@ -86,7 +58,6 @@ bool functionPolyfitxy(builtinFunctionCall &call) {
 }
 
 bool functionPolyfitxyerr(builtinFunctionCall &call) {
-    if (!lineDegreeAllowed(call, 2)) return false;
     davaveType chisq(0.0);
     return fitResult(call,
                      davaveFunction_polyfitxyerr(call.values[0], call.values[1], call.values[2],
@@ -95,13 +66,11 @@ bool functionPolyfitxyerr(builtinFunctionCall &call) {
 }
 
 bool functionPolyfit2d(builtinFunctionCall &call) {
-    if (!surfaceDegreeAllowed(call)) return false;
     davaveType image = call.values[0], degree = call.values[1], chisq(0.0);
     return fitResult(call, davaveFunction_polyfit2d(image, degree, chisq), 2, chisq);
 }
 
 bool functionPolyfit2derr(builtinFunctionCall &call) {
-    if (!surfaceDegreeAllowed(call)) return false;
     davaveType image = call.values[0], degree = call.values[1], errors = call.values[2],
                chisq(0.0);
     return fitResult(call, davaveFunction_polyfit2derr(image, degree, errors, chisq), 3, chisq);

@@ -6,10 +6,12 @@
 #include "entryPoints.h"
 
 #include <cstring>
+#include <string>
 
 #include "Fits.h"
 #include "fits1d.h"
 #include "fits2d.h"
+#include "integerArguments.h"
 #include "temporaries.h"
 
 namespace {
@@ -36,12 +38,23 @@ void setChisq(davaveType &chisq, double value) {
 // start, so that the checks see the type it gets.
 void resetChisq(davaveType &chisq) { setChisq(chisq, 0.0); }
 
+// The linear system of a polynomial fit of `terms` coefficients over
+// `points` values: its design matrix and covariance must fit in memory (a
+// degree of 2^31 - 1 would ask for exabytes, and GSL's allocation does not
+// fail lazily enough to be caught afterwards).
+void requireLinearSystem(const char *name, double points, double terms, int degree) {
+    const std::string what = "degree " + std::to_string(degree);
+    const std::string refusal = bytesRefusal(what.c_str(), 8.0 * terms * (points + terms + 2.0));
+    if (!refusal.empty()) throw davaveTypeException((std::string(name) + ": " + refusal).c_str());
+}
+
 // The weighted polynomial fit of y over x with the degree of N; a negative
 // degree is refused.
 davaveType polynomialFit(const char *name, const Fits &x, const Fits &y, const Fits &errors,
                          const davaveType &N, davaveType *chisq) {
     const int degree = N.toInt();
     if (degree < 0) throw davaveTypeException((txString(name) + ": degree must be 0 or more").c_str());
+    requireLinearSystem(name, static_cast<double>(x.elementCount), degree + 1.0, degree);
     Fits *result = newTempFits();
     const double c = polyfit_weighted(*result, x, y, errors, degree);
     if (chisq) setChisq(*chisq, c);
@@ -92,6 +105,10 @@ davaveType polyfitxyerrBody(const davaveType &X, const davaveType &Y, const dava
 davaveType surfaceFit(const char *name, const davaveType &image, const davaveType &degree,
                       const Fits &errors, davaveType &chisq) {
     const Fits &z = arrayOf(image, name);
+    // (d + 1)(d + 2) / 2 terms, a degree below 1 taken as 0.
+    const double d = degree.toInt() < 1 ? 0.0 : degree.toInt();
+    requireLinearSystem(name, static_cast<double>(z.elementCount), (d + 1.0) * (d + 2.0) / 2.0,
+                        degree.toInt());
     const txint64 n1 = z.naxis[1], n2 = z.naxis[2], n = z.elementCount;
     Fits x, y;
     if (!x.create(n, 1, Fits::I4) || !y.create(n, 1, Fits::I4))

@@ -203,8 +203,15 @@ davaveType converted(const davaveType &a, const char *what, int arrayType, bool 
 }
 
 // A 0-based position from an index under the index base; real indices
-// are truncated as IDL truncates them.
-txint64 positionOf(double index) { return static_cast<txint64>(std::trunc(index)) - indexBase; }
+// are truncated as IDL truncates them. An index beyond any array (an
+// infinity, or past 2^62) stands at +-2^62, NaN below the first element:
+// out of range alone, clipped in an index array.
+txint64 positionOf(double index) {
+    constexpr double farthest = 4611686018427387904.0; // 2^62
+    const double t = std::trunc(index);
+    const double at = t == t ? std::max(-farthest, std::min(farthest, t)) : -farthest;
+    return static_cast<txint64>(at) - indexBase;
+}
 
 [[noreturn]] void outOfRange() {
     refuse("Attempt to subscript an array with an index that is out of range.");

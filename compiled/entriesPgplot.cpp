@@ -592,7 +592,7 @@ void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
     drawable("pgline", n, x, y);
     pointsFit("pgline", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
-    if (bx.ok() && by.ok()) cpgline(n.toInt(), bx.data(), by.data());
+    if (n.toInt() > 0 && bx.ok() && by.ok()) cpgline(n.toInt(), bx.data(), by.data());
     pgRouterAfterCall();
 }
 void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
@@ -600,7 +600,7 @@ void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
     drawable("pgpoly", n, x, y);
     pointsFit("pgpoly", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
-    if (bx.ok() && by.ok()) cpgpoly(n.toInt(), bx.data(), by.data());
+    if (n.toInt() > 0 && bx.ok() && by.ok()) cpgpoly(n.toInt(), bx.data(), by.data());
     pgRouterAfterCall();
 }
 static void pointsBody(const char *name, davaveType &n, davaveType &x, davaveType &y,
@@ -609,7 +609,7 @@ static void pointsBody(const char *name, davaveType &n, davaveType &x, davaveTyp
     drawable(name, n, x, y, symbol);
     pointsFit(name, n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
-    if (bx.ok() && by.ok()) cpgpt(n.toInt(), bx.data(), by.data(), symbol.toInt());
+    if (n.toInt() > 0 && bx.ok() && by.ok()) cpgpt(n.toInt(), bx.data(), by.data(), symbol.toInt());
     pgRouterAfterCall();
 }
 void davaveProcedure_pgpt(davaveType n, davaveType x, davaveType y, davaveType symbol) {
@@ -638,7 +638,7 @@ void davaveProcedure_pgbin(davaveType nbin, davaveType x, davaveType data, davav
     // PGPLOT reads nbin values of both arrays: a larger count is refused.
     pointsFit("pgbin", nbin, {&x, &data}, "Inconsistent number of points");
     floatBuffer bx(x), bd(data);
-    if (bx.ok() && bd.ok()) cpgbin(nbin.toInt(), bx.data(), bd.data(), center.toInt());
+    if (nbin.toInt() > 0 && bx.ok() && bd.ok()) cpgbin(nbin.toInt(), bx.data(), bd.data(), center.toInt());
     pgRouterAfterCall();
 }
 void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveType y,
@@ -647,7 +647,7 @@ void davaveProcedure_pgerrb(davaveType dir, davaveType n, davaveType x, davaveTy
     drawable("pgerrb", dir, n, x, y, e, t);
     pointsFit("pgerrb", n, {&x, &y, &e}, "Inconsistent number of array elements");
     floatBuffer bx(x), by(y), be(e);
-    if (bx.ok() && by.ok() && be.ok())
+    if (n.toInt() > 0 && bx.ok() && by.ok() && be.ok())
         cpgerrb(dir.toInt(), n.toInt(), bx.data(), by.data(), be.data(), t.toFloat());
     pgRouterAfterCall();
 }
@@ -657,7 +657,7 @@ void davaveProcedure_pgerrx(davaveType n, davaveType x1, davaveType x2, davaveTy
     drawable("pgerrx", n, x1, x2, y, t);
     pointsFit("pgerrx", n, {&x1, &x2, &y}, "Inconsistent number of array elements");
     floatBuffer b1(x1), b2(x2), by(y);
-    if (b1.ok() && b2.ok() && by.ok())
+    if (n.toInt() > 0 && b1.ok() && b2.ok() && by.ok())
         cpgerrx(n.toInt(), b1.data(), b2.data(), by.data(), t.toFloat());
     pgRouterAfterCall();
 }
@@ -667,7 +667,7 @@ void davaveProcedure_pgerry(davaveType n, davaveType x, davaveType y1, davaveTyp
     drawable("pgerry", n, x, y1, y2, t);
     pointsFit("pgerry", n, {&x, &y1, &y2}, "Inconsistent number of array elements");
     floatBuffer bx(x), b1(y1), b2(y2);
-    if (bx.ok() && b1.ok() && b2.ok())
+    if (n.toInt() > 0 && bx.ok() && b1.ok() && b2.ok())
         cpgerry(n.toInt(), bx.data(), b1.data(), b2.data(), t.toFloat());
     pgRouterAfterCall();
 }
@@ -678,7 +678,7 @@ void davaveProcedure_pghist(davaveType n, davaveType data, davaveType datmin, da
     pointsFit("pghist", n, {&data}, "Inconsistent number of array elements");
     refuseIf("pghist", pgHistogramRefusal(n.toInt(), nbin.toInt()));
     floatBuffer bd(data);
-    if (bd.ok())
+    if (n.toInt() > 0 && bd.ok())
         cpghist(n.toInt(), bd.data(), datmin.toFloat(), datmax.toFloat(), nbin.toInt(),
                 flag.toInt());
     pgRouterAfterCall();
@@ -689,7 +689,7 @@ void davaveProcedure_pgctab(davaveType l, davaveType r, davaveType g, davaveType
     drawable("pgctab", l, r, g, b, nc, contra, bright);
     pointsFit("pgctab", nc, {&l, &r, &g, &b}, "Inconsistent number of color entries");
     floatBuffer bl(l), br(r), bg(g), bb(b);
-    if (bl.ok() && br.ok() && bg.ok() && bb.ok())
+    if (nc.toInt() > 0 && bl.ok() && br.ok() && bg.ok() && bb.ok())
         cpgctab(bl.data(), br.data(), bg.data(), bb.data(), nc.toInt(), contra.toFloat(),
                 bright.toFloat());
     pgRouterAfterCall();

@@ -177,16 +177,31 @@ void setColour(int ic, double r, double g, double b) {
            static_cast<float>(std::clamp(g, 0.0, 1.0)), static_cast<float>(std::clamp(b, 0.0, 1.0)));
 }
 
+// Calls set(ic) for the indices ic1..ic2 in order, leaving out those whose
+// colour a later index of the range sets again: every index outside the
+// device's range lands on 0 or on its last index, so of those only the last
+// below and the last above count (a range of 2^32 indices ends at once).
+template <typename Set> void eachIndex(long long ic1, long long ic2, Set set) {
+    if (ic1 > ic2) return;
+    int lo = 0, hi = 0;
+    cpgqcol(&lo, &hi);
+    const long long top = std::max(hi, 0);
+    if (ic1 <= 0) set(std::min(ic2, 0LL));
+    for (long long ic = std::max(ic1, 1LL); ic <= std::min(ic2, top - 1); ++ic) set(ic);
+    if (ic2 >= 1 && ic2 >= top) set(ic2);
+}
+
 // The ramp ic1..ic2 of one colour, from its shadow to its lit side, with a
 // shine toward white of weight shine and sharpness polish.
-void ramp(vec3 rgb, int ic1, int ic2, double difuse, double shine, double polish) {
-    const int n = std::max(1, ic2 - ic1);
-    for (int ic = ic1; ic <= ic2; ++ic) {
+void ramp(vec3 rgb, long long ic1, long long ic2, double difuse, double shine, double polish) {
+    const double n = static_cast<double>(std::max(1LL, ic2 - ic1));
+    eachIndex(ic1, ic2, [&](long long ic) {
         const double t = static_cast<double>(ic - ic1) / n;
         const double i = (1.0 - difuse) * 0.5 + difuse * t;
         const double w = shine * std::pow(t, std::max(polish, 0.0));
-        setColour(ic, rgb.x * i * (1 - w) + w, rgb.y * i * (1 - w) + w, rgb.z * i * (1 - w) + w);
-    }
+        setColour(static_cast<int>(ic), rgb.x * i * (1 - w) + w, rgb.y * i * (1 - w) + w,
+                  rgb.z * i * (1 - w) + w);
+    });
 }
 
 // Colour at t (0..1) of a table of ncol colours, spaced by t^alfa.
@@ -420,21 +435,25 @@ int colint_(const float *rgb, const int *ic1, const int *ic2, const float *difus
 
 int coltab_(const float *rgb, const int *ncol, const float *alfa, const int *ic1, const int *ic2) {
     if (*ncol < 1) return 1;
-    const int n = std::max(1, *ic2 - *ic1);
-    for (int ic = *ic1; ic <= *ic2; ++ic) {
-        const vec3 c = tableColour(rgb, *ncol, *alfa, static_cast<double>(ic - *ic1) / n);
-        setColour(ic, c.x, c.y, c.z);
-    }
+    const long long first = *ic1, last = *ic2;
+    const double n = static_cast<double>(std::max(1LL, last - first));
+    eachIndex(first, last, [&](long long ic) {
+        const vec3 c = tableColour(rgb, *ncol, *alfa, static_cast<double>(ic - first) / n);
+        setColour(static_cast<int>(ic), c.x, c.y, c.z);
+    });
     return 0;
 }
 
 int colsrf_(const float *rgb, const int *ncol, const float *alfa, const int *ic1, const int *ic2,
             const int *ncband, const float *difuse, const float *shine, const float *polish) {
     if (*ncol < 1) return 1;
-    const int bands = std::max(1, *ncband);
-    const int span = *ic2 - *ic1 + 1;
-    for (int b = 0; b < bands; ++b) {
-        const int lo = *ic1 + b * span / bands, hi = *ic1 + (b + 1) * span / bands - 1;
+    const long long bands = std::max(1, *ncband);
+    const long long span = static_cast<long long>(*ic2) - *ic1 + 1;
+    // No more bands than indices: each further one would be empty.
+    for (long long b = 0; b < bands && b < std::max(span, 1LL); ++b) {
+        const long long lo = *ic1 + static_cast<long long>(static_cast<double>(b) * span / bands);
+        const long long hi =
+            *ic1 + static_cast<long long>(static_cast<double>(b + 1) * span / bands) - 1;
         const vec3 c = tableColour(rgb, *ncol, *alfa, bands > 1 ? static_cast<double>(b) / (bands - 1) : 0.0);
         ramp(c, lo, hi, std::clamp(*difuse, 0.0f, 1.0f), std::clamp(*shine, 0.0f, 1.0f), *polish);
     }

@@ -226,6 +226,9 @@ bool medianKernel(const float *in, float *out, txint64 w, txint64 h, txint64 str
         net = &cachedNetwork(static_cast<int>(n));
     }
     for (txint64 y = 0; y < h; ++y) {
+        // Wide windows over a large image take minutes: the interrupt stops
+        // the filter between rows, and the array stays as it was.
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
         float *o = out + y * stride;
         const bool innerRow = network && y >= ry && y < h - ry;
         if (!innerRow) {

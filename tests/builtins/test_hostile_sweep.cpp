@@ -28,7 +28,8 @@
 // HostileEntrySweep does the same for the entry points of the compiled-code
 // library, called in this process as generated code calls them, with the
 // same kinds of values made afresh for each call, and further an undefined
-// value, an array without elements and the reals +-1e12: each call returns
+// value, an array without elements and the reals +-1e12, also in lists that
+// the registry's argument masks admit at every position: each call returns
 // or throws a davaveTypeException with a text (or ends by the interrupt);
 // any other exception is a fault. The built-ins that the exclusions leave
 // out are left out here too, the plotting procedures with them.
@@ -496,6 +497,41 @@ std::vector<entryList> entryLists(int n) {
     return lists;
 }
 
+// Further lists of n values that the registry row's argument masks admit
+// (when the entry point has a row): position i takes, of the values its
+// mask admits, the one at (shift + 5 i) in turn, so that the type checks
+// pass and the values reach the work.
+void addAdmittedLists(std::vector<entryList> &lists, const builtinEntry *row, int n) {
+    if (!row || n == 0) return;
+    static const std::vector<int> types = [] {
+        std::vector<int> t;
+        for (int v = 0; v < entryValueCount; ++v) t.push_back(entryValue(v).type);
+        return t;
+    }();
+    std::vector<std::vector<int>> admitted(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int32_t mask = i < builtinMaxArguments ? row->masks[i] : 0;
+        for (int v = 0; v < entryValueCount; ++v)
+            if (types[static_cast<size_t>(v)] & mask) admitted[static_cast<size_t>(i)].push_back(v);
+        if (admitted[static_cast<size_t>(i)].empty()) admitted[static_cast<size_t>(i)].push_back(18);
+    }
+    for (int shift = 0; shift < entryValueCount; ++shift) {
+        std::vector<int> values;
+        for (int i = 0; i < n; ++i) {
+            const std::vector<int> &a = admitted[static_cast<size_t>(i)];
+            values.push_back(a[static_cast<size_t>(shift + 5 * i) % a.size()]);
+        }
+        lists.push_back({values, false});
+    }
+}
+
+// The registry row of an entry point's built-in, or null.
+const builtinEntry *rowOf(const entrySweepCall &e) {
+    for (const builtinEntry &row : e.function ? functionRegistry : procedureRegistry)
+        if (row.name == e.name) return &row;
+    return nullptr;
+}
+
 std::string entryCallText(const entrySweepCall &e, const entryList &list, const char *option) {
     std::string text = std::string(e.function ? "davaveFunction_" : "davaveProcedure_") + e.name + "(";
     for (size_t i = 0; i < list.values.size(); ++i)
@@ -545,7 +581,9 @@ TEST_P(HostileEntrySweep, EveryCallReturnsOrThrowsItsMessage) {
         if (isHostileCallExcluded(e.function, e.name)) continue;
         const bool giza = drawsWithGiza(e.function, e.name);
         int listNumber = 0;
-        for (const entryList &list : entryLists(e.values)) {
+        std::vector<entryList> lists = entryLists(e.values);
+        addAdmittedLists(lists, rowOf(e), e.values);
+        for (const entryList &list : lists) {
             if (!full && (listNumber++ + row) % 7 != 0) continue;
             const char *option = (listNumber % 2) ? "%s%n" : "";
             std::vector<davaveType> a(static_cast<size_t>(e.values) + 1);
