@@ -1,6 +1,7 @@
 // Entry points that share their work with the interpreter's bodies: the
 // complex parts of real arrays, the axis lengths an array does not have,
-// and boxcar's options in either position.
+// boxcar's options in either position, and logarithms of negative numbers
+// to a real base. Numbers checked against Python's cmath.
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
@@ -88,6 +89,24 @@ TEST_F(SharedBodies, BoxcarReadsEachOptionInEitherPlace) {
     davaveType p = array(v, 3);
     davaveProcedure_boxcar(p, davaveType(1), "y");
     EXPECT_EQ(valuesOf(p), alongY);
+}
+
+TEST_F(SharedBodies, LogarithmsOfNegativeNumbersToARealBase) {
+    struct Case {
+        const char *what;
+        davaveType value;
+        double re, im;
+    } cases[] = {
+        {"log(-10)", davaveFunction_log(davaveType(-10)), 1.0, 1.3643763538418412},
+        {"log(-2.5)", davaveFunction_log(davaveType(-2.5)), 0.3979400086720376, 1.3643763538418412},
+        {"log(-8, 2)", davaveFunction_log(davaveType(-8), davaveType(2)), 3.0, 4.532360141827194},
+        {"log(-10 + 0i)", davaveFunction_log(complexNumber(-10, 0)), 1.0, 1.3643763538418412},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.value.type, typeCom) << c.what;
+        EXPECT_EQ(c.value.cvalue->real(), c.re) << c.what;
+        EXPECT_EQ(c.value.cvalue->imag(), c.im) << c.what;
+    }
 }
 
 } // namespace
