@@ -267,14 +267,14 @@ bool functionLog(builtinFunctionCall &call) {
     if (isNumber(x)) {
         const double v = numberOf(x);
         if (complexBase || v < 0.0 || (hasBase && realBase < 0.0)) {
-            setComplex(call, complexLog(txComplex(v, 0.0)) / complexLog(baseAsComplex));
+            setComplex(call, complexLogToBase(txComplex(v, 0.0), baseAsComplex));
         } else {
             setRealResult(call, std::log(v) / (hasBase ? std::log(realBase) : ln10));
         }
         return true;
     }
     if (x.type == typeCom && x.cvalue) {
-        setComplex(call, complexLog(*x.cvalue) / complexLog(baseAsComplex));
+        setComplex(call, complexLogToBase(*x.cvalue, baseAsComplex));
         return true;
     }
     if (x.type == typeFits && x.fvalue) {

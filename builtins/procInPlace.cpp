@@ -76,15 +76,12 @@ bool procedureLower(procedureArguments &args) {
 bool procedureNorm(procedureArguments &args) {
     Fits *array = args.A(1);
     if (!array) return true;
-    if (!(args.optionMask & (normTotal | normAverage))) return array->norm();
-    // Divided by the sum or the mean as the division operator of arrays
+    // Divided by the sum or the mean in double precision, as the function
     // divides (integer arrays change their scaling only); a divisor within
     // 1e-30 of 0 leaves the array alone.
-    double divisor = array->getSum();
-    if (!(args.optionMask & normTotal) && array->elementCount > 0)
-        divisor /= static_cast<double>(array->elementCount);
-    if (!(std::fabs(divisor) > 1e-30)) return true;
-    return *array /= divisor;
+    if (args.optionMask & normTotal) return array->normalizeBySum(0);
+    if (args.optionMask & normAverage) return array->normalizeBySum(1);
+    return array->norm();
 }
 
 bool procedureClip(procedureArguments &args) {

@@ -191,11 +191,11 @@ davaveType davaveFunction_log(davaveType arg) {
     entry::own(arg);
     if (isNumber(arg)) {
         const double x = numberOf(arg);
-        if (x < 0.0) return complexValue(complexLog(txComplex(x, 0.0)) / ln10);
+        if (x < 0.0) return complexValue(complexLogToBase(txComplex(x, 0.0), txComplex(10.0, 0.0)));
         return davaveType(std::log(x) / ln10);
     }
     if (isComplex(arg))
-        return complexValue(complexLog(*arg.cvalue) / complexLog(txComplex(10.0, 0.0)));
+        return complexValue(complexLogToBase(*arg.cvalue, txComplex(10.0, 0.0)));
     if (isArray(arg)) {
         davaveType result = sharing(arg);
         result.fvalue->log(10.0);
@@ -213,10 +213,10 @@ davaveType davaveFunction_log(davaveType arg, davaveType base) {
     if (isNumber(arg)) {
         const double x = numberOf(arg);
         if (isComplex(base) || x < 0.0 || b.real() < 0.0)
-            return complexValue(complexLog(txComplex(x, 0.0)) / complexLog(b));
+            return complexValue(complexLogToBase(txComplex(x, 0.0), b));
         return davaveType(std::log(x) / std::log(b.real()));
     }
-    if (isComplex(arg)) return complexValue(complexLog(*arg.cvalue) / complexLog(b));
+    if (isComplex(arg)) return complexValue(complexLogToBase(*arg.cvalue, b));
     if (isArray(arg) && isNumber(base)) {
         davaveType result = sharing(arg);
         result.fvalue->log(b.real());

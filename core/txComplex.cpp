@@ -115,6 +115,11 @@ txComplex complexAsinh(const txComplex &z) { return counted(gsl_complex_arcsinh(
 txComplex complexAtanh(const txComplex &z) { return counted(gsl_complex_arctanh(z.toGsl())); }
 txComplex complexExp(const txComplex &z) { return counted(gsl_complex_exp(z.toGsl())); }
 txComplex complexLog(const txComplex &z) { return counted(gsl_complex_log(z.toGsl())); }
+txComplex complexLogToBase(const txComplex &z, const txComplex &base) {
+    const txComplex lb = complexLog(base);
+    if (lb.imag() == 0.0) return complexLog(z) / lb.real();
+    return complexLog(z) / lb;
+}
 txComplex complexSqrt(const txComplex &z) { return counted(gsl_complex_sqrt(z.toGsl())); }
 
 txComplex complexPow(const txComplex &z, const txComplex &w) {

@@ -113,6 +113,12 @@ txComplex complexAsinh(const txComplex &z);
 txComplex complexAtanh(const txComplex &z);
 txComplex complexExp(const txComplex &z);
 txComplex complexLog(const txComplex &z);
+// The logarithm of z to the base: complexLog(z) / complexLog(base). A
+// logarithm of the base without imaginary part (a positive real base)
+// divides each part by the real, so that log(-10) to the base 10 is
+// exactly 1 + 1.3643763538418412 i; the full complex division would round
+// through the divisor's modulus.
+txComplex complexLogToBase(const txComplex &z, const txComplex &base);
 txComplex complexSqrt(const txComplex &z);
 txComplex complexPow(const txComplex &z, const txComplex &w); // gsl_complex_pow
 txComplex complexPow(const txComplex &z, double x);           // gsl_complex_pow_real

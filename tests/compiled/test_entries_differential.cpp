@@ -40,6 +40,7 @@ const std::map<std::string, std::string> &fixtureTexts() {
         {"vI", "3"},
         {"vJ", "2"},
         {"vR", "2.5"},
+        {"vN", "-2.5"},
         {"vC", "complex(1.5, -2)"},
         {"vS", "\"abc\""},
         {"vT", "[\"b\", \"a\", \"c\"]"},
@@ -110,7 +111,10 @@ std::string defaultValue(int32_t mask, const std::string &firstArray) {
 std::vector<std::string> valuesOf(int32_t mask, bool full) {
     std::vector<std::string> out;
     if (mask & bitInteger) out.push_back("vI");
-    if (mask & bitReal) out.push_back("vR");
+    if (mask & bitReal) {
+        out.push_back("vR");
+        out.push_back("vN");
+    }
     if (mask & bitComplex) out.push_back("vC");
     if (mask & bitString) out.push_back("vS");
     if (mask & bitStrings) out.push_back("vT");
@@ -377,6 +381,10 @@ private:
             const std::string &v = shown[s];
             text += "print " + v + ", /values\n";
             text += "print sprintf(\"%.17g\", " + v + ")\n";
+            if (!site.procedure) {
+                text += "print sprintf(\"%.17g\", real(" + v + "))\n";
+                text += "print sprintf(\"%.17g\", imag(" + v + "))\n";
+            }
             text += "writefits \"r" + n + "_" + std::to_string(s) + ".fits\", " + v + "\n";
         }
         return text;
@@ -406,10 +414,10 @@ const char *const memberFailure =
 const char *const modelImage = "the interpreter's model images read their arguments otherwise";
 
 const KnownDifference knownDifferences[] = {
-    {"naxis", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vC"}},
-    {"naxis1", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vC"}},
-    {"naxis2", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vC"}},
-    {"naxis3", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vC"}},
+    {"naxis", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vN", "vC"}},
+    {"naxis1", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vN", "vC"}},
+    {"naxis2", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vN", "vC"}},
+    {"naxis3", "results", "a number has no axes compiled, one interpreted", {"vI", "vR", "vN", "vC"}},
     {"min", "results", "the entry keeps an integer's type", {"vI"}},
     {"max", "results", "the entry keeps an integer's type", {"vI"}},
     {"real", "results", "the entry keeps an integer's type", {"vI"}},
@@ -417,6 +425,9 @@ const KnownDifference knownDifferences[] = {
     {"atan", "fails compiled only", "the entry refuses an array with a number"},
     {"3dspec", "results", "the weighted form gives each plane's mean"},
     {"getfitskey", "messages", "the entry says nothing of a missing key"},
+    {"string", "results", "the entry leaves a string as it is, with any option", {"vS"}},
+    {"lucy", "messages", "the sums it prints of complex data", {"vA2c"}},
+    {"sersic2d", "fails compiled only", modelImage},
     {"gauss", "results", modelImage},
     {"circle", "results", modelImage},
     {"ellipse", "results", modelImage},
@@ -463,11 +474,11 @@ const KnownDifference knownDifferences[] = {
     {"longslit", "fails interpreted only", memberFailure},
     {"voronoi", "fails interpreted only", memberFailure},
     {"twodcut", "fails interpreted only", memberFailure},
+    {"shrink", "fails interpreted only", memberFailure},
+    {"psf", "fails interpreted only", memberFailure},
 };
 
-bool knownDifference(bool procedure, const std::string &name, const std::string &kind,
-                     const std::string &first) {
-    if (procedure) return false;
+bool knownDifference(const std::string &name, const std::string &kind, const std::string &first) {
     for (const KnownDifference &k : knownDifferences)
         if (name == k.name && kind == k.kind && (k.firsts.empty() || k.firsts.count(first)))
             return true;
@@ -568,7 +579,7 @@ TEST(EntriesDifferential, InterpretedAndCompiledGiveTheSame) {
             }
         }
         if (why.empty()) continue;
-        if (knownDifference(gen.isProcedure(c), gen.name(c), why, gen.first(c))) {
+        if (knownDifference(gen.name(c), why, gen.first(c))) {
             ++known;
             continue;
         }
