@@ -436,6 +436,13 @@ conValue &arrayWithArray(conValue &result, int op, const conValue &l, const conV
         if (!ok) return result;
         return result = r;
     }
+    if (isReferenced(&a)) {
+        // A held left operand: the result is written from both in one pass
+        // instead of copying the left one first and then working the copy.
+        Fits *t = newTempFits();
+        if (t->setFromArrayOp(a, op, b)) return result = makeFitsValue(t);
+        freeTempFits(t);
+    }
     conValue target{};
     if (!copyValueUnshared(l, target)) return result;
     if (!applyArray(*target.fvalue, op, b)) return result;
