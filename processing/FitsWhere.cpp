@@ -76,10 +76,26 @@ template <typename Keep> txint64 listMatching(Fits &out, const Fits &source, Kee
     return count;
 }
 
+// For each pattern of 8 bits, the positions of its set bits in ascending
+// order (the remaining entries are not used).
+struct BitPositions {
+    uint8_t at[256][8];
+    uint8_t count[256];
+    constexpr BitPositions() : at(), count() {
+        for (int bits = 0; bits < 256; ++bits) {
+            int c = 0;
+            for (int j = 0; j < 8; ++j)
+                if (bits & (1 << j)) at[bits][c++] = static_cast<uint8_t>(j);
+            count[bits] = static_cast<uint8_t>(c);
+        }
+    }
+};
+constexpr BitPositions bitPositions;
+
 // listMatching for an unscaled I1 mask (what the comparisons make), eight
 // mask bytes at a time: a word of zeros is skipped, a word without a zero
-// byte gives eight indices in a row, and any other word goes element by
-// element as listMatching goes.
+// byte gives eight indices in a row, and any other word writes the indices
+// of its set bytes from a table by the pattern of those bytes.
 txint64 listNonZeroBytes(Fits &out, const uint8_t *m, txint64 n) {
     constexpr txint64 block = 256;
     txint64 c = 0, i = 0;
@@ -103,10 +119,11 @@ txint64 listNonZeroBytes(Fits &out, const uint8_t *m, txint64 n) {
             k += 8;
             continue;
         }
-        for (int j = 0; j < 8; ++j) {
-            list[k] = static_cast<int32_t>(i + j + 1);
-            k += m[i + j] != 0 ? 1 : 0;
-        }
+        unsigned bits = 0;
+        for (int j = 0; j < 8; ++j) bits |= (m[i + j] != 0 ? 1u : 0u) << j;
+        const uint8_t *at = bitPositions.at[bits];
+        for (int j = 0; j < 8; ++j) list[k + j] = static_cast<int32_t>(i + 1 + at[j]);
+        k += bitPositions.count[bits];
     }
     for (; i < n && k < c; ++i) {
         list[k] = static_cast<int32_t>(i + 1);
