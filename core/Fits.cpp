@@ -497,23 +497,24 @@ bool Fits::copy(const Fits &source) {
     return true;
 }
 
-bool Fits::copyLayout(const Fits &source) {
+bool Fits::copyLayout(const Fits &source, int type) {
     if (&source == this) return true;
+    const bool retyped = (type == R4 || type == R8) && type != source.bitpix;
     fileName = source.fileName;
     hduNumber = source.hduNumber;
     columnNumber = source.columnNumber;
     for (int i = 0; i < 4; ++i) naxis[i] = source.naxis[i];
     elementCount = source.elementCount;
-    bitpix = source.bitpix;
+    bitpix = retyped ? type : source.bitpix;
     extensionKind = source.extensionKind;
-    bytesPerPixel = source.bytesPerPixel;
-    const txint64 sourceBytes = source.elementCount * (std::abs(source.bitpix) / 8);
-    if (!allocateUninitialized(sourceBytes > 0 ? sourceBytes : 0)) return false;
+    bytesPerPixel = retyped ? static_cast<unsigned short>(std::abs(type) / 8) : source.bytesPerPixel;
+    const txint64 bytes = source.elementCount * (std::abs(bitpix) / 8);
+    if (!allocateUninitialized(bytes > 0 ? bytes : 0)) return false;
     std::memcpy(projectionCode, source.projectionCode, sizeof projectionCode);
     projectionCode[sizeof projectionCode - 1] = '\0';
     columnName = source.columnName;
-    bscale = source.bscale;
-    bzero = source.bzero;
+    bscale = retyped ? 1.0 : source.bscale;
+    bzero = retyped ? 0.0 : source.bzero;
     setDataPointers();
     copyHeader(source);
     return true;

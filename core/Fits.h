@@ -134,8 +134,10 @@ public:
     bool copy(const Fits &source);
     // The same without the elements: the array gets the source's shape,
     // type, scaling, names and header, and its elements are left as the
-    // memory holds them (for a caller that writes every one).
-    bool copyLayout(const Fits &source);
+    // memory holds them (for a caller that writes every one). A real
+    // `type` (R4, R8) other than the source's gives that element type with
+    // bscale 1 and bzero 0 instead, as setType(type) would leave a copy.
+    bool copyLayout(const Fits &source, int type = 0);
     // The header of `source`; its projection code too when it has a WCS.
     void copyHeader(const Fits &source);
 
@@ -1050,6 +1052,12 @@ public:
     // followed by op= x, in one pass over the memory for floating-point
     // sources.
     bool setFromScalarOp(const Fits &source, int op, double x);
+    // This array := a op b (op one of + - * /) for a and b of the same
+    // shape, the result of copy(a) followed by op= b, written in one pass.
+    // False, with nothing changed, for the pairs it does not take: complex
+    // elements, an integer a with a BLANK card, shapes that differ, or b
+    // being this array.
+    bool setFromArrayOp(const Fits &a, int op, const Fits &b);
     // With a complex number: the array becomes C16 first (even for 0 + 0i).
     bool operator+=(const txComplex &z);
     bool operator-=(const txComplex &z);

@@ -795,8 +795,42 @@ inline txint64 edgeBin(double v, double f, const double *e, txint64 m) {
 
 // ---- Extremes, totals and averages ----------------------------------------------
 
-double Fits::getMax(bool finiteOnly) const { return extremeOf<true>(*this, finiteOnly, All()); }
-double Fits::getMin(bool finiteOnly) const { return extremeOf<false>(*this, finiteOnly, All()); }
+namespace {
+
+// The element of a real array that the running scan of extremeOf keeps for
+// an extreme of 0: the first element equal to 0, with its sign.
+double firstZero(const Fits &a) {
+    for (txint64 i = 0; i < a.elementCount; ++i) {
+        const double v = a.bitpix == Fits::R4 ? a.r4data[i] : a.r8data[i];
+        if (v == 0.0) return v;
+    }
+    return 0.0;
+}
+
+// extremeOf over all elements, in one vectorised pass for real and integer
+// data. Both of its passes come to the extreme of the finite elements (0
+// when there is none), the first one in storage order among equals, which
+// the range of floatRange or integerRange gives.
+template <bool IsMax> double extremeOfAll(const Fits &a, bool finiteOnly) {
+    if (a.elementCount > 0 && isFloatType(a)) {
+        const Stats r = floatRange(a);
+        if (r.count == 0) return 0.0;
+        const double m = IsMax ? r.mx : r.mn;
+        return m == 0.0 ? firstZero(a) : m;
+    }
+    if (a.elementCount > 0 && a.isIntegerType()) {
+        double lo, hi;
+        integerRange(a, lo, hi);
+        const double m = IsMax ? hi : lo;
+        if (isFinite(m)) return m;
+    }
+    return extremeOf<IsMax>(a, finiteOnly, All());
+}
+
+} // namespace
+
+double Fits::getMax(bool finiteOnly) const { return extremeOfAll<true>(*this, finiteOnly); }
+double Fits::getMin(bool finiteOnly) const { return extremeOfAll<false>(*this, finiteOnly); }
 double Fits::getMaxIgnoring(double x, bool finiteOnly) const {
     return extremeOf<true>(*this, finiteOnly, Differs{x});
 }

@@ -745,11 +745,54 @@ void planCondition(passCondition &c, parseNode *node, bool shortcuts) {
     }
 }
 
+// Whether `source` is x + e for the variable x of the assignment holding a
+// string or a string array.
+bool appendsToTarget(int32_t index, parseNode *source) {
+    if (index < 0 || !source || source->type != typeOpr || source->opr.oper != '+' ||
+        source->opr.nops != 2 || identifierIndex(source->opr.op[0]) != index || !source->opr.op[1])
+        return false;
+    const conValue &held = peekVariableRow(index);
+    return (held.type == typeStr && held.svalue) || (held.type == typeStrarr && held.arrvalue);
+}
+
+// x = x + e with x holding text: e is appended to x's own text in place
+// when x + e appends it, so that text built up in a loop costs its growth,
+// not a copy of the whole per pass. Otherwise value becomes what x + e
+// gives. True when the variable has been changed.
+bool appendToTarget(conValue &value, int32_t index, parseNode *source) {
+    conValue left = peekVariableRow(index);
+    conValue right = evaluate(source->opr.op[1]);
+    if (isFailed(right)) {
+        value = makeFailedValue();
+        return false;
+    }
+    const conValue &now = peekVariableRow(index);
+    if (now.type == left.type && now.svalue == left.svalue && now.arrvalue == left.arrvalue) {
+        bool appended;
+        {
+            DataWriteLocker lock(&dataLock());
+            appended = appendText(variableRow(index), right);
+        }
+        if (appended) return true;
+    }
+    value = makeFailedValue();
+    binaryOperator(value, left, '+', right);
+    return false;
+}
+
 conValue &assign(conValue &result, parseNode *node) {
     const int32_t index = identifierIndex(operand(node, 0));
     parseNode *source = operand(node, 1);
     if (scalarAssignment(index, source)) return result = peekVariableRow(index);
-    conValue value = evaluate(source);
+    conValue value;
+    if (appendsToTarget(index, source)) {
+        if (appendToTarget(value, index, source)) {
+            notifyVariableChanged(index);
+            return result = peekVariableRow(index);
+        }
+    } else {
+        value = evaluate(source);
+    }
     if (index < 0) return result = makeFailedValue();
     if (isFailed(value)) {
         dropNewTarget(index);

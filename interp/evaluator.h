@@ -176,6 +176,11 @@ void setScalarShortcutsEnabled(bool enabled);
 // result (typeUnknown on a refused pair) and returns it. The fallback
 // prints "Invalid operator '%c'\n".
 conValue &binaryOperator(conValue &result, conValue &left, int op, conValue &right);
+// v + r for a string or string array v, made in v's own text: a string or
+// the text of a number appended to a string, a string or the items of a
+// string array appended to a string array. False, nothing changed, for any
+// other pair.
+bool appendText(conValue &v, const conValue &r);
 // ^ on two evaluated operands, neither of them failed (FITS file names not
 // read yet, not promoted). The fallback prints "Invalid operator '^'\n".
 conValue &powerOperator(conValue &result, conValue &left, conValue &right);

@@ -265,6 +265,35 @@ conValue &numberArithmetic(conValue &result, int op, const conValue &l, const co
 
 // ---- Strings and string arrays (+ only) ---------------------------------------------------------
 
+} // namespace
+
+bool appendText(conValue &v, const conValue &r) {
+    const Kind kl = kindOf(v), kr = kindOf(r);
+    if (kl == kStr) {
+        if (kr == kStr) {
+            *v.svalue += *r.svalue; // r may be v's string itself
+            return true;
+        }
+        if (!isNumber(kr)) return false;
+        *v.svalue += numberText(r);
+        return true;
+    }
+    if (kl != kStrarr) return false;
+    if (kr == kStr) {
+        v.arrvalue->append(*r.svalue);
+    } else if (kr != kStrarr) {
+        return false;
+    } else if (v.arrvalue == r.arrvalue) {
+        const txStringList tail(*r.arrvalue);
+        v.arrvalue->append(tail);
+    } else {
+        v.arrvalue->append(*r.arrvalue);
+    }
+    return true;
+}
+
+namespace {
+
 conValue &textSum(conValue &result, const conValue &l, const conValue &r) {
     const Kind kl = kindOf(l), kr = kindOf(r);
     conValue v{};
@@ -280,19 +309,7 @@ conValue &textSum(conValue &result, const conValue &l, const conValue &r) {
         return result = v;
     }
     if (!copyValueUnshared(l, v)) return result;
-    if (kl == kStr) {
-        if (kr == kStr)
-            *v.svalue += *r.svalue;
-        else
-            *v.svalue += numberText(r);
-    } else if (kr == kStr) {
-        v.arrvalue->append(*r.svalue);
-    } else if (v.arrvalue == r.arrvalue) {
-        const txStringList tail(*r.arrvalue);
-        v.arrvalue->append(tail);
-    } else {
-        v.arrvalue->append(*r.arrvalue);
-    }
+    appendText(v, r);
     return result = v;
 }
 
@@ -435,6 +452,13 @@ conValue &arrayWithArray(conValue &result, int op, const conValue &l, const conV
         }
         if (!ok) return result;
         return result = r;
+    }
+    if (isReferenced(&a)) {
+        // A held left operand: the result is written from both in one pass
+        // instead of copying the left one first and then working the copy.
+        Fits *t = newTempFits();
+        if (t->setFromArrayOp(a, op, b)) return result = makeFitsValue(t);
+        freeTempFits(t);
     }
     conValue target{};
     if (!copyValueUnshared(l, target)) return result;

@@ -48,6 +48,17 @@ template <typename D, typename S> inline auto valueOf(S s, double scale, double 
     }
 }
 
+// x op s for a real result element x (float or double) and an element s
+// of other: float arithmetic for two floats, else formed in double and
+// rounded once into D.
+template <typename Op, typename D, typename S>
+inline D combined(D x, S s, double scale, double zero) {
+    if constexpr (std::is_same<D, float>::value && std::is_same<S, float>::value)
+        return Op{}(x, s);
+    else
+        return static_cast<D>(Op{}(static_cast<double>(x), valueOf<D>(s, scale, zero)));
+}
+
 // this[i] = this[i] op other[i] for R4 with R4, the common case, also
 // compiled for AVX2. Other may be this array itself.
 template <typename Op> ZZ_AVX2_CLONES void combineFloats(float *d, const float *s, txint64 n) {
@@ -90,9 +101,7 @@ inline void combineRun(D *d, const S *s, txint64 n, double scale, double zero) {
     } else if constexpr (std::is_same<D, float>::value && std::is_same<S, float>::value) {
         combineFloats<Op>(d, s, n);
     } else {
-        // Formed in double, rounded once into D.
-        for (txint64 i = 0; i < n; ++i)
-            d[i] = static_cast<D>(Op{}(static_cast<double>(d[i]), valueOf<D>(s[i], scale, zero)));
+        for (txint64 i = 0; i < n; ++i) d[i] = combined<Op>(d[i], s[i], scale, zero);
     }
 }
 
@@ -252,3 +261,86 @@ bool Fits::divAlongExtraAxis(const Fits &other) {
     return extraAxisRule<std::divides<>>(*this, other);
 }
 bool Fits::divOverlap(const Fits &other) { return overlapRule<std::divides<>>(*this, other); }
+
+namespace {
+
+// d[i] = a[i] op s[i], where a[i] is taken into D as setType(D) converts it
+// (an integer scaled in double, then rounded once into D), so the result is
+// that of copying a, converting it and combining it with s in place.
+template <typename Op, typename D, typename A, typename S>
+ZZ_AVX2_CLONES void fromPair(D *__restrict d, const A *__restrict a, const S *__restrict s,
+                             txint64 n, double aScale, double aZero, double sScale, double sZero) {
+    for (txint64 i = 0; i < n; ++i) {
+        D x;
+        if constexpr (isIntegerElement<A>)
+            x = static_cast<D>(static_cast<double>(a[i]) * aScale + aZero);
+        else
+            x = static_cast<D>(a[i]);
+        d[i] = combined<Op>(x, s[i], sScale, sZero);
+    }
+}
+
+template <typename Op, typename D, typename A>
+bool fromPairWith(D *d, const A *a, const Fits &first, const Fits &b) {
+    const txint64 n = b.elementCount;
+    const double as = first.bscale, az = first.bzero, s = b.bscale, z = b.bzero;
+    switch (b.bitpix) {
+    case Fits::I1: fromPair<Op>(d, a, b.i1data, n, as, az, s, z); return true;
+    case Fits::I2: fromPair<Op>(d, a, b.i2data, n, as, az, s, z); return true;
+    case Fits::I4: fromPair<Op>(d, a, b.i4data, n, as, az, s, z); return true;
+    case Fits::R4: fromPair<Op>(d, a, b.r4data, n, as, az, s, z); return true;
+    case Fits::R8:
+        if constexpr (std::is_same<D, double>::value) {
+            fromPair<Op>(d, a, b.r8data, n, as, az, s, z);
+            return true;
+        }
+        break;
+    }
+    return false;
+}
+
+template <typename Op, typename D> bool fromPairOf(D *d, const Fits &a, const Fits &b) {
+    switch (a.bitpix) {
+    case Fits::I1: return fromPairWith<Op>(d, a.i1data, a, b);
+    case Fits::I2: return fromPairWith<Op>(d, a.i2data, a, b);
+    case Fits::I4: return fromPairWith<Op>(d, a.i4data, a, b);
+    case Fits::R4: return fromPairWith<Op>(d, a.r4data, a, b);
+    case Fits::R8:
+        if constexpr (std::is_same<D, double>::value) return fromPairWith<Op>(d, a.r8data, a, b);
+        break;
+    }
+    return false;
+}
+
+template <typename Op> bool fromArrays(Fits &t, const Fits &a, const Fits &b) {
+    return t.bitpix == Fits::R4 ? fromPairOf<Op>(t.r4data, a, b) : fromPairOf<Op>(t.r8data, a, b);
+}
+
+// Whether the block holds every element the shape names.
+bool wholeBlock(const Fits &f) {
+    return f.elementCount == 0 ||
+           (f.dataBuffer && f.allocatedBytes >= f.elementCount * f.bytesPerPixel);
+}
+
+} // namespace
+
+bool Fits::setFromArrayOp(const Fits &a, int op, const Fits &b) {
+    if (&a == this || &b == this || a.bitpix == C16 || b.bitpix == C16) return false;
+    if (a.naxis[0] != b.naxis[0] || a.elementCount != b.elementCount) return false;
+    for (int k = 1; k <= a.naxis[0] && k <= 3; ++k)
+        if (a.naxis[k] != b.naxis[k]) return false;
+    if (!wholeBlock(a) || !wholeBlock(b)) return false;
+    int blank = 0;
+    if (a.isIntegerType() && a.getIntKey("BLANK", blank)) return false;
+    // The type settleType gives: an integer a takes b's real type or R4,
+    // then the wider real type of the two.
+    int type = a.isIntegerType() ? (b.bitpix == R8 ? R8 : R4) : a.bitpix;
+    if (b.bitpix == R8) type = R8;
+    if (!copyLayout(a, type)) return false;
+    switch (op) {
+    case '+': return fromArrays<std::plus<>>(*this, a, b);
+    case '-': return fromArrays<std::minus<>>(*this, a, b);
+    case '*': return fromArrays<std::multiplies<>>(*this, a, b);
+    default: return fromArrays<std::divides<>>(*this, a, b);
+    }
+}

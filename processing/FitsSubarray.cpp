@@ -102,12 +102,32 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
     const txint64 n1 = naxis[1], n2 = axisLength(2);
     const char *from = static_cast<const char *>(dataBuffer);
     char *to = static_cast<char *>(result.dataBuffer);
-    for (txint64 k = 0; k < sz; ++k)
-        for (txint64 j = 0; j < sy; ++j) {
-            const txint64 at = (x1 - 1) + n1 * ((y1 - 1 + j) + n2 * (z1 - 1 + k));
-            std::memcpy(to, from + at * width, static_cast<size_t>(sx * width));
-            to += sx * width;
+    if (sx == 1) {
+        // A column or a line along the third axis: one element per row,
+        // gathered by its width rather than with a copy call each.
+        const txint64 start = (x1 - 1) + n1 * ((y1 - 1) + n2 * (z1 - 1));
+        const auto gatherColumn = [&](auto tag) {
+            using T = decltype(tag);
+            const T *src = reinterpret_cast<const T *>(from) + start;
+            T *dst = reinterpret_cast<T *>(to);
+            for (txint64 k = 0; k < sz; ++k, src += n1 * n2)
+                for (txint64 j = 0; j < sy; ++j) *dst++ = src[j * n1];
+        };
+        switch (width) {
+        case 1: gatherColumn(uint8_t{}); break;
+        case 2: gatherColumn(uint16_t{}); break;
+        case 4: gatherColumn(uint32_t{}); break;
+        case 8: gatherColumn(uint64_t{}); break;
+        default: gatherColumn(ComplexPair{}); break;
         }
+    } else {
+        for (txint64 k = 0; k < sz; ++k)
+            for (txint64 j = 0; j < sy; ++j) {
+                const txint64 at = (x1 - 1) + n1 * ((y1 - 1 + j) + n2 * (z1 - 1 + k));
+                std::memcpy(to, from + at * width, static_cast<size_t>(sx * width));
+                to += sx * width;
+            }
+    }
 
     if (resultWcs) {
         result.setFloatKey("CRPIX1", result.getCRPIX(1) - (x1 - 1));

@@ -6,6 +6,7 @@
 // final length, so no list is built long and shrunk afterwards.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,62 @@ template <typename Keep> txint64 listMatching(Fits &out, const Fits &source, Kee
     return count;
 }
 
+// For each pattern of 8 bits, the positions of its set bits in ascending
+// order (the remaining entries are not used).
+struct BitPositions {
+    uint8_t at[256][8];
+    uint8_t count[256];
+    constexpr BitPositions() : at(), count() {
+        for (int bits = 0; bits < 256; ++bits) {
+            int c = 0;
+            for (int j = 0; j < 8; ++j)
+                if (bits & (1 << j)) at[bits][c++] = static_cast<uint8_t>(j);
+            count[bits] = static_cast<uint8_t>(c);
+        }
+    }
+};
+constexpr BitPositions bitPositions;
+
+// listMatching for an unscaled I1 mask (what the comparisons make), eight
+// mask bytes at a time: a word of zeros is skipped, a word without a zero
+// byte gives eight indices in a row, and any other word writes the indices
+// of its set bytes from a table by the pattern of those bytes.
+txint64 listNonZeroBytes(Fits &out, const uint8_t *m, txint64 n) {
+    constexpr txint64 block = 256;
+    txint64 c = 0, i = 0;
+    for (; i + block <= n; i += block) {
+        int inBlock = 0;
+        for (txint64 j = 0; j < block; ++j) inBlock += m[i + j] != 0 ? 1 : 0;
+        c += inBlock;
+    }
+    for (; i < n; ++i) c += m[i] != 0 ? 1 : 0;
+    if (!out.create(c, 1, Fits::I4)) return -1;
+    int32_t *list = out.i4data;
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    txint64 k = 0;
+    // Each word writes at most eight slots from k, all below c.
+    for (i = 0; i + 8 <= n && k + 8 <= c; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, m + i, sizeof w);
+        if (w == 0) continue;
+        if (((w - ones) & ~w & highs) == 0) {
+            for (int j = 0; j < 8; ++j) list[k + j] = static_cast<int32_t>(i + j + 1);
+            k += 8;
+            continue;
+        }
+        unsigned bits = 0;
+        for (int j = 0; j < 8; ++j) bits |= (m[i + j] != 0 ? 1u : 0u) << j;
+        const uint8_t *at = bitPositions.at[bits];
+        for (int j = 0; j < 8; ++j) list[k + j] = static_cast<int32_t>(i + 1 + at[j]);
+        k += bitPositions.count[bits];
+    }
+    for (; i < n && k < c; ++i) {
+        list[k] = static_cast<int32_t>(i + 1);
+        k += m[i] != 0 ? 1 : 0;
+    }
+    return c;
+}
+
 // listMatching into result, built aside when result is the source.
 template <typename Keep> txint64 listInto(Fits &result, const Fits &source, Keep keep) {
     if (&result != &source) return listMatching(result, source, keep);
@@ -129,7 +186,10 @@ bool storeList(Fits &a, const std::vector<int32_t> &v) {
 
 int Fits::where(Fits &result, const Fits &mask) {
     if (!indexable(mask, "where")) return 0;
-    const txint64 count = listInto(result, mask, [](auto v) { return v != 0; });
+    const bool bytes = mask.bitpix == I1 && mask.bscale == 1.0 && mask.bzero == 0.0;
+    const txint64 count = bytes && &result != &mask
+                              ? listNonZeroBytes(result, mask.i1data, mask.elementCount)
+                              : listInto(result, mask, [](auto v) { return v != 0; });
     return count < 0 ? 0 : static_cast<int>(count);
 }
 

@@ -73,6 +73,51 @@ bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == 
 
 } // namespace
 
+// getMax and getMin over all elements give, bit for bit, what the running
+// scan gives that also serves the forms ignoring a value (here a value no
+// element holds): the extreme of the finite elements, 0 when there is none,
+// and among zeros the first one with its sign, for arrays long enough for
+// the vector loops and their tails, with NaN and infinities anywhere.
+TEST(FitsStats, ExtremesEqualTheRunningScan) {
+    std::mt19937 random(7);
+    const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0};
+    const double absent = 123456.75;
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (int type : {Fits::R4, Fits::R8, Fits::I2, Fits::I4}) {
+        for (int trial = 0; trial < 300; ++trial) {
+            const int n = 1 + static_cast<int>(random() % 41);
+            std::vector<double> v(static_cast<size_t>(n));
+            const int mode = trial % 4; // mixed, all special, zeros, plain
+            for (double &x : v) {
+                const unsigned r = random() % 8;
+                if (type < 0 && (mode == 1 || (mode == 0 && r < 3)))
+                    x = specials[random() % 5];
+                else if (mode == 2)
+                    x = (random() % 2) ? 0.0 : -0.0;
+                else
+                    x = static_cast<double>(static_cast<int>(random() % 200) - 100);
+            }
+            Fits f;
+            const double scale = type > 0 && trial % 3 == 0 ? -0.5 : 1.0;
+            makeArray(f, type, v, scale, type > 0 ? 3.0 : 0.0);
+            for (bool finiteOnly : {false, true}) {
+                const double wantMax = f.getMaxIgnoring(absent, finiteOnly);
+                const double wantMin = f.getMinIgnoring(absent, finiteOnly);
+                EXPECT_EQ(bits(f.getMax(finiteOnly)), bits(wantMax))
+                    << "type " << type << " trial " << trial << " max " << f.getMax(finiteOnly)
+                    << " want " << wantMax;
+                EXPECT_EQ(bits(f.getMin(finiteOnly)), bits(wantMin))
+                    << "type " << type << " trial " << trial << " min " << f.getMin(finiteOnly)
+                    << " want " << wantMin;
+            }
+        }
+    }
+}
+
 TEST(FitsStats, Summaries) {
     Fits i2neg, i2scaled, empty, c16;
     makeArray(i2neg, Fits::I2, {1, 3}, -1);

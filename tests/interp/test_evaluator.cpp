@@ -179,6 +179,53 @@ TEST(Evaluator, StringArraysGrowInPlace) {
               (std::vector<txString>{"a", "b", "c", "d"}));
 }
 
+// x = x + e for a variable holding text gives what x + e gives, whatever
+// e is: strings and numbers appended to a string (x itself too), strings
+// and string arrays to a string array, inside loops as well; a copy taken
+// before stays as it was, and a pair + refuses is refused with the
+// variable left alone.
+TEST(Evaluator, TextAddedToItsOwnVariable) {
+    const std::vector<ValueCase> cases = {
+        {{"s = \"ab\"", "s = s + \"cd\"", "s = s + 1", "s = s + 2.5"},
+         {{"s", typeStr, 0, "abcd12.5"}}},
+        {{"s = \"ab\"", "s = s + s"}, {{"s", typeStr, 0, "abab"}}},
+        {{"s = \"\"", "for i=1,5 s = s + i"}, {{"s", typeStr, 0, "12345"}}},
+        {{"s = \"x\"", "t = s", "s = s + \"y\""},
+         {{"s", typeStr, 0, "xy"}, {"t", typeStr, 0, "x"}}},
+        {{"s = \"x\"", "s = s + [1, 2]"}, {{"s", typeStr, 0, "x"}}},
+    };
+    for (const ValueCase &c : cases) {
+        runLines(c.lines);
+        for (const Expect &e : c.expects) checkVariable(e, joined(c.lines));
+    }
+    // A string plus a string array is the array with the string in front.
+    runLines({"s = \"a\"", "s = s + [\"b\", \"c\"]"});
+    const conValue *sv = variable("s");
+    ASSERT_NE(sv, nullptr);
+    ASSERT_EQ(sv->type, typeStrarr);
+    EXPECT_EQ(static_cast<const std::vector<txString> &>(*sv->arrvalue),
+              (std::vector<txString>{"a", "b", "c"}));
+
+    runLines({"t = [\"a\"]", "t = t + \"b\"", "u = t", "t = t + [\"c\", \"d\"]", "t = t + t",
+              "for i=1,2 t = t + \"e\""});
+    const conValue *t = variable("t");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->type, typeStrarr);
+    EXPECT_EQ(static_cast<const std::vector<txString> &>(*t->arrvalue),
+              (std::vector<txString>{"a", "b", "c", "d", "a", "b", "c", "d", "e", "e"}));
+    const conValue *u = variable("u");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(static_cast<const std::vector<txString> &>(*u->arrvalue),
+              (std::vector<txString>{"a", "b"}));
+
+    const QStringList texts = runLines({"t = [\"a\"]", "t = t + 1", "print t"});
+    EXPECT_TRUE(texts.contains("Cannot add an integer number to a string array")) << texts.join("|").toStdString();
+    const conValue *kept = variable("t");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->type, typeStrarr);
+    EXPECT_EQ(kept->arrvalue->size(), 1u);
+}
+
 struct FailureCase {
     std::vector<std::string> lines;
     const char *message;

@@ -292,6 +292,91 @@ TEST(FitsArithScalar, OnePassResultEqualsCopyThenInPlace) {
     }
 }
 
+// The one-pass form a op b of two arrays of one shape gives exactly what a
+// copy of a worked in place with b gives, byte for byte, for every pair of
+// real and integer element types (scaled integers, NaN, infinities, -0 and
+// division by 0 included), with a's header, and leaves both alone.
+TEST(FitsArithArrays, OnePassResultEqualsCopyThenInPlace) {
+    const std::vector<double> reals = {1.5, -0.0, 0.0, -3.25, 1e30, kNaN, kInf, -kInf, 7.0, 0.1};
+    const std::vector<double> integers = {1, -4, 8, 100, 0, 3, -7, 12, 0, 5};
+    const struct {
+        int type;
+        double scale, zero;
+    } types[] = {{Fits::R4, 1, 0}, {Fits::R8, 1, 0}, {Fits::I1, 1, 0},
+                 {Fits::I2, 2, 10}, {Fits::I4, 1, 0}, {Fits::I4, 0.1, -3}};
+    for (const auto &ta : types)
+        for (const auto &tb : types)
+            for (int op : {'+', '-', '*', '/'}) {
+                Fits a, b;
+                const bool realA = ta.type < 0, realB = tb.type < 0;
+                makeArray(a, ta.type, realA ? reals : integers, ta.scale, ta.zero);
+                makeArray(b, tb.type, realB ? std::vector<double>(reals.rbegin(), reals.rend())
+                                            : integers,
+                          tb.scale, tb.zero);
+                ASSERT_TRUE(a.reshape(5, 2));
+                ASSERT_TRUE(b.reshape(5, 2));
+                a.setFloatKey("CRVAL1", 5.0);
+                Fits beforeA, beforeB, expected, got;
+                ASSERT_TRUE(beforeA.copy(a));
+                ASSERT_TRUE(beforeB.copy(b));
+                ASSERT_TRUE(expected.copy(a));
+                switch (op) {
+                case '+': ASSERT_TRUE(expected += b); break;
+                case '-': ASSERT_TRUE(expected -= b); break;
+                case '*': ASSERT_TRUE(expected *= b); break;
+                default: ASSERT_TRUE(expected /= b); break;
+                }
+                const std::string what = std::to_string(ta.type) + " " + char(op) + " " +
+                                         std::to_string(tb.type);
+                ASSERT_TRUE(got.setFromArrayOp(a, op, b)) << what;
+                ASSERT_EQ(got.bitpix, expected.bitpix) << what;
+                ASSERT_EQ(got.bytesPerPixel, expected.bytesPerPixel) << what;
+                ASSERT_EQ(got.naxis[0], 2) << what;
+                ASSERT_EQ(got.naxis[1], 5) << what;
+                ASSERT_EQ(got.elementCount, expected.elementCount) << what;
+                EXPECT_EQ(got.bscale, expected.bscale) << what;
+                EXPECT_EQ(got.bzero, expected.bzero) << what;
+                EXPECT_EQ(std::memcmp(got.dataBuffer, expected.dataBuffer,
+                                      size_t(got.elementCount * got.bytesPerPixel)),
+                          0)
+                    << what;
+                EXPECT_EQ(got.getCRVAL(1), 5.0) << what;
+                EXPECT_EQ(std::memcmp(a.dataBuffer, beforeA.dataBuffer,
+                                      size_t(a.elementCount * a.bytesPerPixel)),
+                          0)
+                    << what;
+                EXPECT_EQ(std::memcmp(b.dataBuffer, beforeB.dataBuffer,
+                                      size_t(b.elementCount * b.bytesPerPixel)),
+                          0)
+                    << what;
+            }
+}
+
+// The pairs the one-pass form leaves to the in-place rules are refused
+// without a change: other shapes, complex elements, blank integers, and
+// an operand that is the result itself.
+TEST(FitsArithArrays, OnePassRefusesWhatItDoesNotTake) {
+    Fits a, b, wide, complexArray, blanked, got;
+    makeArray(a, Fits::R4, {1, 2, 3, 4, 5, 6});
+    makeArray(b, Fits::R4, {6, 5, 4, 3, 2, 1});
+    makeArray(wide, Fits::R4, {1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(wide.reshape(3, 2));
+    makeComplex(complexArray, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+    makeArray(blanked, Fits::I2, {1, 2, 3, 4, 5, 6});
+    blanked.setIntKey("BLANK", 3);
+    ASSERT_TRUE(got.create(2, 2, Fits::R8));
+    EXPECT_FALSE(got.setFromArrayOp(a, '+', wide));
+    EXPECT_FALSE(got.setFromArrayOp(a, '+', complexArray));
+    EXPECT_FALSE(got.setFromArrayOp(complexArray, '*', a));
+    EXPECT_FALSE(got.setFromArrayOp(blanked, '-', a));
+    EXPECT_FALSE(got.setFromArrayOp(got, '+', got));
+    EXPECT_EQ(got.bitpix, Fits::R8);
+    EXPECT_EQ(got.elementCount, 4);
+    // A blank integer on the right is read as its value, as the in-place
+    // rules read it.
+    EXPECT_TRUE(got.setFromArrayOp(a, '+', blanked));
+}
+
 TEST(FitsArithPow, TypesAndBranches) {
     struct Case {
         const char *name;

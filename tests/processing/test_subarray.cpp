@@ -156,6 +156,48 @@ TEST(ExtractSubArray, BoxesKeepValuesAndWorldCoordinates) {
     EXPECT_EQ(untouched.elementCount, 9);
 }
 
+// A box one element wide (a column, a line along the third axis, a column
+// of a plane range) holds the elements of each row in order, for every
+// element width.
+TEST(ExtractSubArray, OneElementWideBoxesOfEveryType) {
+    const struct {
+        int x1, x2, y1, y2, z1, z2;
+        txint64 n1, n2, n3; // the cut's lengths before axes of 1 are dropped
+    } boxes[] = {{3, 3, 1, 6, 1, 1, 1, 6, 1},
+                 {5, 5, 2, 4, 1, 1, 1, 3, 1},
+                 {2, 2, 4, 4, 1, 5, 1, 1, 5},
+                 {1, 1, 2, 5, 2, 4, 1, 4, 3}};
+    for (int type : {Fits::I1, Fits::I2, Fits::I4, Fits::R4, Fits::R8, Fits::C16}) {
+        Fits cube;
+        ASSERT_TRUE(cube.create(5, 6, 5, type));
+        for (txint64 z = 1; z <= 5; ++z)
+            for (txint64 y = 1; y <= 6; ++y)
+                for (txint64 x = 1; x <= 5; ++x) {
+                    const double v = double(x + 10 * y + 60 * z) / (type == Fits::I1 ? 2.0 : 1.0);
+                    if (type == Fits::C16)
+                        cube.cdata[cube.pixelIndex1(x, y, z)] = txComplex(v, -v);
+                    else
+                        cube.setValue(v, int(x), int(y), int(z));
+                }
+        for (const auto &b : boxes) {
+            Fits cut;
+            ASSERT_TRUE(cube.extractSubArray(cut, b.x1, b.x2, b.y1, b.y2, b.z1, b.z2));
+            ASSERT_EQ(cut.elementCount, b.n1 * b.n2 * b.n3);
+            txint64 i = 0;
+            for (txint64 z = b.z1; z <= b.z2; ++z)
+                for (txint64 y = b.y1; y <= b.y2; ++y, ++i) {
+                    const txint64 from = cube.pixelIndex1(b.x1, y, z);
+                    if (type == Fits::C16) {
+                        EXPECT_EQ(cut.cdata[i].real(), cube.cdata[from].real()) << type;
+                        EXPECT_EQ(cut.cdata[i].imag(), cube.cdata[from].imag()) << type;
+                    } else {
+                        EXPECT_EQ(cut.valueAt(i), cube.valueAt(from)) << type << " y " << y;
+                    }
+                }
+        }
+    }
+}
+
 TEST(ExtractSubArray, TheWholeArrayIsAPlainCopy) {
     Fits f;
     positional(f, 5, 1, 4);

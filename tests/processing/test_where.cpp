@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "Fits.h"
@@ -65,6 +66,34 @@ TEST(FitsWhere, ListsNonZeroElementsAscendingNaNIncluded) {
     Fits empty;
     EXPECT_EQ(Fits::where(list, empty), 0);
     EXPECT_EQ(list.elementCount, 0);
+}
+
+// Byte masks of every length and density (words of zeros, of all bytes
+// set, of any byte values, and mixed ones, with tails) list exactly the
+// positions of their nonzero bytes, and a mask with BZERO is read by value.
+TEST(FitsWhere, ByteMasksListTheirNonZeroBytes) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 400; ++trial) {
+        const txint64 n = static_cast<txint64>(random() % 70);
+        const unsigned density = random() % 5; // 0 none ... 4 all
+        Fits mask, list;
+        ASSERT_TRUE(mask.create(n > 0 ? n : 1, 1, Fits::I1));
+        if (n == 0) ASSERT_TRUE(mask.create(0, 1, Fits::I1));
+        std::vector<int32_t> want;
+        for (txint64 i = 0; i < n; ++i) {
+            const bool set = density == 4 || (density > 0 && random() % 4 < density);
+            mask.i1data[i] = set ? static_cast<uint8_t>(1 + random() % 255) : 0;
+            if (set) want.push_back(static_cast<int32_t>(i + 1));
+        }
+        EXPECT_EQ(Fits::where(list, mask), static_cast<int>(want.size())) << trial;
+        EXPECT_EQ(listOf(list), want) << trial;
+    }
+    // Stored bytes all nonzero, values 0 but for two.
+    Fits shifted, list;
+    makeList(shifted, Fits::I1, {0, 1, 0, 0, 0, 0, 0, 0, 0, 2}, 1.0, -1.0);
+    ASSERT_EQ(shifted.i1data[0], 1);
+    EXPECT_EQ(Fits::where(list, shifted), 2);
+    EXPECT_EQ(listOf(list), (std::vector<int32_t>{2, 10}));
 }
 
 TEST(FitsWhere, AMaskFromAComparisonGivesIndicesThatAssignmentTakes) {
