@@ -59,7 +59,11 @@ const char *const helperProgram =
     // gal_uvw given a parallax: the distance is the undefined fourth
     // parameter.
     "pro guvw1, u, v, w, d\n"
-    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n";
+    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n"
+    "function g2m2\n  return, geo2mag([[45d, 10d], [-30d, 200d]])\nend\n"
+    "function g2msz\n  s = size(geo2mag([[45d, 10d], [-30d, 200d]]))\n"
+    "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
+    "function m2g2\n  return, mag2geo([[60d, -20d], [-89d, 5d]])\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -578,6 +582,28 @@ const astroRoutine routines[] = {
      {1.04855244571163890E+01, -2.21267569729197042E+01, -1.56076624621048357E+01,
       6.72588429962757886E+01, -1.81680545253092944E+01, -2.00149823748715718E+01},
      1e-6},
+    // Shipped as they are: rotations by 3 x 3 matrices with #, of one
+    // position and of a 2 x n array of them.
+    // print, format='(2E25.17)', geo2mag([45d, 10d])
+    // print, format='(4E25.17)', geo2mag([[45d, 10d], [-30d, 200d]])
+    // print, size(geo2mag([[45d, 10d], [-30d, 200d]]))
+    {"geo2mag",
+     {},
+     {"m = geo2mag([45.0, 10.0])", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "m = g2m2()",
+      "r3 = elem(m, 0)", "r4 = elem(m, 1)", "r5 = elem(m, 2)", "r6 = elem(m, 3)",
+      "r7 = g2msz()"},
+     {4.55958033611649043E+01, 9.22529782597008818E+01, 4.55958033611649043E+01,
+      9.22529782597008818E+01, -2.91665428607328856E+01, -8.25134731419316836E+01, 222},
+     1e-10},
+    // print, format='(2E25.17)', mag2geo([60d, -20d])
+    // print, format='(4E25.17)', mag2geo([[60d, -20d], [-89d, 5d]])
+    {"mag2geo",
+     {},
+     {"m = mag2geo([60.0, -20.0])", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "m = m2g2()",
+      "r3 = elem(m, 2)", "r4 = elem(m, 3)"},
+     {4.97943938516057045E+01, -8.67717963793044618E+01, -8.02958078634414676E+01,
+      1.08072963185772664E+02},
+     1e-10},
 };
 
 std::string readText(const std::string &path) {
