@@ -125,7 +125,8 @@ bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
 }
 
 // The argument list of a call of a routine translated from IDL or
-// compiled: its parameters are references, so an expression goes through
+// compiled (called by its global name, which the result variable of a
+// function that calls itself would otherwise hide): its parameters are references, so an expression goes through
 // a temporary of its own; missing arguments are fresh empty values, and
 // the count of the arguments passed follows.
 txString routineArguments(const txString &name, const std::vector<txString> &parts, int count,
@@ -338,7 +339,7 @@ txString idlFunctionCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 1, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ")";
+        return "::" + name + "(" + routineArguments(name, parts, count, counting) + ")";
     if (fileFunctions.count(name))
         idlRefuse(
             ("the function " + name + " is called above its definition: not translated").c_str());
@@ -364,7 +365,7 @@ txString idlProcedureCall(const txString &call) {
     int count = 0;
     bool counting = false;
     if (findRoutine(name, 2, count, counting))
-        return name + "(" + routineArguments(name, parts, count, counting) + ");";
+        return "::" + name + "(" + routineArguments(name, parts, count, counting) + ");";
     if (fileProcedures.count(name))
         idlRefuse(
             ("the procedure " + name + " is called above its definition: not translated").c_str());

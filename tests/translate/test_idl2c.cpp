@@ -119,8 +119,8 @@ const IdlCase idlCases[] = {
      "davaveFunction_idlfix(_c2), davaveFunction_idlfix(_c2), _c3);\n",
      true},
     {"pro", "a[*, f2(b, c)] = x",
-     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(f2(b, c, 2)), "
-     "davaveFunction_idlfix(f2(b, c, 2)), x);\n",
+     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(::f2(b, c, 2)), "
+     "davaveFunction_idlfix(::f2(b, c, 2)), x);\n",
      true},
     {"pro", "b = a[*, 2]",
      "\tb=davaveFunction_idlrange(a, -1, -1, davaveFunction_idlfix(_c0), "
@@ -140,7 +140,8 @@ const IdlCase idlCases[] = {
     {"pro", "print, a, b+1",
      "\t{ davaveProcedure_print(a); davaveProcedure_print(davaveFunction_idladd(b, _c0)); }", true},
     {"pro", "print", "\ttx_output(\"\\n\");", true},
-    {"function", "return, x", "\treturn x;", true},
+    // A parameter is returned as a copy (a local variable as it is: last).
+    {"function", "return, x", "\treturn davaveFunction_idlcopy(x);", true},
     {"function", "return", "\treturn r;", true},
     {"pro", "return", "\treturn;", true},
     {"pro", "exit", "\treturn;", true},
@@ -207,11 +208,11 @@ const IdlCase idlCases[] = {
     {"pro", "y = fltarr(3) * !dpi",
      "\ty=davaveFunction_idlmultiply(davaveFunction_idlarray(-32, _c0), _c1);\n", true},
     {"pro", "a = 1 & b = 2", "\ta=_c0;\n\n\tb=_c1;\n", true},
-    {"pro", "show, x, 2*a", "\tshow(x, (_c1 = davaveFunction_idlmultiply(_c0, a)), 2);", true},
+    {"pro", "show, x, 2*a", "\t::show(x, (_c1 = davaveFunction_idlmultiply(_c0, a)), 2);", true},
     // Missing arguments are empty values; the count passed comes last.
-    {"pro", "show, x", "\tshow(x, (_c0 = davaveType()), 1);", true},
-    {"pro", "x = f2(x + 1, a)", "\tx=f2((_c1 = davaveFunction_idladd(x, _c0)), a, 2);\n", true},
-    {"pro", "x = f2(x)", "\tx=f2(x, (_c0 = davaveType()), 1);\n", true},
+    {"pro", "show, x", "\t::show(x, (_c0 = davaveType()), 1);", true},
+    {"pro", "x = f2(x + 1, a)", "\tx=::f2((_c1 = davaveFunction_idladd(x, _c0)), a, 2);\n", true},
+    {"pro", "x = f2(x)", "\tx=::f2(x, (_c0 = davaveType()), 1);\n", true},
     {"pro", "s = 'it''s \"x\"' & t = \"tab\\there\"", "\ts=_c0;\n\n\tt=_c1;\n", true},
     {"pro", "z = 1.5d3 + 3i + 12l + 1.d + 0d + 7b",
      "\tz=davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd(davaveFunction_idladd("
@@ -221,11 +222,12 @@ const IdlCase idlCases[] = {
     {"pro", "On_error, 2\ncompile_opt idl2", "", true},    {"pro", "v = [[a]]", "\tv=/*[[*/davaveFunction_idlconcat(/*[*/davaveFunction_idlconcat(a));\n",
      true},
     // An undefined name passed first to a procedure is an output argument.
-    {"pro", "show, t, x", "\tshow(t, x, 2);", true},
+    {"pro", "show, t, x", "\t::show(t, x, 2);", true},
     // ~ takes the operand next to it.
     {"pro", "c = ~a and ~b",
      "\tc=davaveFunction_idland(davaveFunction_idlnot(a), davaveFunction_idlnot(b));\n", true},
     {"pro", "c = ~a + 1", "\tc=davaveFunction_idladd(davaveFunction_idlnot(a), _c0);\n", true},
+    {"function", "y = 2 & return, y", "\ty=_c0;\n\n\treturn y;", true},
 };
 
 TEST_F(IdlTranslation, StatementsGiveTheirCode) {
