@@ -604,6 +604,32 @@ const astroRoutine routines[] = {
      {4.97943938516057045E+01, -8.67717963793044618E+01, -8.02958078634414676E+01,
       1.08072963185772664E+02},
      1e-10},
+    // The double-precision path, without the common block; the smallest
+    // double stands for machar's, and a local named double is renamed.
+    // print, format='(3E25.17)', gaussian([0d, 1d, 2.5d], [2d, 1d, 0.5d], /double)
+    // print, format='(2E25.17)', gaussian([-1d, 3d], [1.5d, 0.5d, 2d, 0.25d], /double)
+    // m = gaussian([0d, 1d, 2.5d], [2d, 1d, 0.5d, 3d], pd, /double)
+    // print, format='(6E25.17)', pd[[0,2,3,5,8,11]]
+    {"gaussian",
+     {{", DOUBLE=double", ""},
+      {"  common gaussian, sigma", ""},
+      {"  common gaussian, sigma", ""},
+      {"ptype = size(parms,/type)", "ptype = 5"},
+      {"double = keyword_set(DOUBLE)", "dbl = 1"},
+      {"if double then", "if dbl then"},
+      {"minexp = alog((machar(DOUBLE=double)).xmin)", "minexp = alog(2.2250738585072014d-308)"},
+      {"if double then", "if dbl then"},
+      {"replicate(1, npts)", "(intarr(npts) + 1)"}},
+     {"m = gaussian([0.0, 1.0, 2.5], [2.0, 1.0, 0.5])", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = gaussian([-1.0, 3.0], [1.5, 0.5, 2.0, 0.25])", "r4 = elem(m, 0)",
+      "r5 = elem(m, 1)", "m = gaussian([0.0, 1.0, 2.5], [2.0, 1.0, 0.5, 3.0], x)",
+      "r6 = elem(x, 0)", "r7 = elem(x, 2)", "r8 = elem(x, 3)", "r9 = elem(x, 5)",
+      "r10 = elem(x, 8)", "r11 = elem(x, 11)"},
+     {2.70670566473225405E-01, 2.00000000000000000E+00, 2.22179930764846122E-02,
+      1.38225940298351091E+00, 9.36750042657421345E-01, 1.35335283236612702E-01,
+      1.11089965382423061E-02, -1.08268226589290162E+00, 1.33307958458907666E-01,
+      3.99923875376723026E-01, 1},
+     1e-10},
 };
 
 std::string readText(const std::string &path) {
