@@ -630,6 +630,31 @@ const astroRoutine routines[] = {
       1.11089965382423061E-02, -1.08268226589290162E+00, 1.33307958458907666E-01,
       3.99923875376723026E-01, 1},
      1e-10},
+    // The CASE on the vector's length becomes IFs; the prompt and the
+    // printout for one argument go.
+    // juldate, [1978, 7, 21, 15, 30], j & print, format='(E25.17)', j (and the other dates)
+    {"juldate",
+     {{", PROMPT = prompt", ""},
+      {"( ~keyword_set( PROMPT ) )", "1"},
+      {"    rd: read,' Enter Year,Month,Day,Hour, Minute, Seconds (All Numeric): ',opt", ""},
+      {"    date = getopt( opt, 'F' )", ""},
+      {" case N_elements(date) of", " nd = N_elements(date)"},
+      {"    6: ", ""},
+      {"    5: date", "    if nd EQ 5 then date"},
+      {"    4: date", "    if nd EQ 4 then date"},
+      {"    3: date", "    if nd EQ 3 then date"},
+      {"    else: message,", "    if nd LT 3 then message,"},
+      {"  endcase", ""},
+      {"|| keyword_set( PROMPT)", ""},
+      {"    print, FORM='(A,I4,A,I3,A,F9.5)',$ \n       ' Year ',yr,'    Month', fix(date[1] ),'    "
+       "Day', day \n    print, FORM='(A,F15.5)',' Reduced Julian Date:',JD",
+       "    print, jd"}},
+     {"juldate, [1978, 7, 21, 15, 30], r1", "juldate, [2000.0, 1.0, 1.0], r2",
+      "juldate, [2026, 2, 17, 7, 45, 30.5], r3", "juldate, [1582, 10, 4, 12], r4",
+      "juldate, [-44, 3, 15], r5"},
+     {4.37111458333333358E+04, 5.15445000000000000E+04, 6.10888232696759223E+04, -1.00840E+05,
+      -6.94574500000000000E+05},
+     1e-10},
 };
 
 std::string readText(const std::string &path) {
