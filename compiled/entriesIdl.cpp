@@ -565,12 +565,20 @@ davaveType davaveFunction_idlmatrixproduct(davaveType a, davaveType b) {
         freeTempFits(f);
         refuse("Could not allocate enough memory");
     }
+    // Integers wrap in 32 bits, as IDL's long products and sums do.
     for (txint64 j = 0; j < b1; ++j)
         for (txint64 i = 0; i < a0; ++i) {
             double sum = 0.0;
-            for (txint64 k = 0; k < a1; ++k) sum += x.at(i + a0 * k) * y.at(k + b0 * j);
+            int32_t whole = 0;
+            for (txint64 k = 0; k < a1; ++k) {
+                const double u = x.at(i + a0 * k), w = y.at(k + b0 * j);
+                if (integer)
+                    whole = wrapAdd(whole, wrapMul(static_cast<int32_t>(u), static_cast<int32_t>(w)));
+                else
+                    sum += u * w;
+            }
             if (integer)
-                f->i4data[i + a0 * j] = static_cast<int32_t>(truncated(sum));
+                f->i4data[i + a0 * j] = whole;
             else
                 f->r8data[i + a0 * j] = sum;
         }

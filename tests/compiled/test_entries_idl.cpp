@@ -284,6 +284,11 @@ TEST_F(IdlEntries, MatrixProductMeetsSecondAxisWithFirst) {
     EXPECT_EQ(i.fvalue->bitpix, Fits::I4);
     EXPECT_EQ(valuesOf(i), (std::vector<double>{3, 6, 4, 8, 5, 10}));
     EXPECT_EQ(davaveFunction_idlmatrixproduct(r, v).fvalue->bitpix, Fits::R8);
+    // [100000L, 3] # [[50000L], [2]]: LONG = Array[2, 2], 705032704 150000 200000 6 (the
+    // product wraps as IDL's longs wrap)
+    const davaveType big = davaveFunction_idlmatrixproduct(
+        array({100000, 3}, 1, Fits::I4), array({50000, 2}, 2, Fits::I4));
+    EXPECT_EQ(valuesOf(big), (std::vector<double>{705032704, 150000, 200000, 6}));
     // w # a: "Operands of matrix multiply have incompatible dimensions."
     EXPECT_EQ(thrown([&] { davaveFunction_idlmatrixproduct(w, a); }),
               "#: Operands of matrix multiply have incompatible dimensions.\n");
