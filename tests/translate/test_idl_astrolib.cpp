@@ -63,7 +63,8 @@ const char *const helperProgram =
     "function g2m2\n  return, geo2mag([[45d, 10d], [-30d, 200d]])\nend\n"
     "function g2msz\n  s = size(geo2mag([[45d, 10d], [-30d, 200d]]))\n"
     "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
-    "function m2g2\n  return, mag2geo([[60d, -20d], [-89d, 5d]])\nend\n";
+    "function m2g2\n  return, mag2geo([[60d, -20d], [-89d, 5d]])\nend\n"
+    "function g2e2\n  return, geo2eci([[45d, 10d, 0.5d], [-30d, 200d, 100d]], 2452343.5d)\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -655,6 +656,16 @@ const astroRoutine routines[] = {
      {4.37111458333333358E+04, 5.15445000000000000E+04, 6.10888232696759223E+04, -1.00840E+05,
       -6.94574500000000000E+05},
      1e-10},
+    // Shipped as it is; through ct2lst compiled above. Re is a float in IDL.
+    // print, format='(3E25.17)', geo2eci([45d, 10d, 0.5d], 2452343.5d)
+    // print, format='(6E25.17)', geo2eci([[45d, 10d, 0.5d], [-30d, 200d, 100d]], 2452343.5d)
+    {"geo2eci",
+     {},
+     {"m = geo2eci([45.0, 10.0, 0.5], 2452343.5)", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = g2e2()", "r4 = elem(m, 3)", "r5 = elem(m, 4)", "r6 = elem(m, 5)"},
+     {-4.50608488293693790E+03, 1.96736720591058116E+02, 4.51037762382061646E+03,
+      5.56223456511374297E+03, 7.32286076267947919E+02, -3.23906860351562455E+03},
+     1e-6},
 };
 
 std::string readText(const std::string &path) {
