@@ -659,7 +659,38 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j, d
     return davaveFunction_idlelement(v, elementIndex(v, {i, j, k}));
 }
 
+namespace {
+
+// One subscript of an array of more than one axis counts its elements in
+// storage order, as IDL does: the 0-based first and last position of the
+// range (a whole axis -1, -1 is every element).
+void flatBounds(const Fits &f, const davaveType &x1, const davaveType &x2, txint64 &lo,
+                txint64 &hi) {
+    if (!x1.isReal() || !x2.isReal()) refuse("subscript: Wrong argument type.");
+    if (x1.toDouble() == -1 && x2.toDouble() == -1) {
+        lo = 0;
+        hi = f.elementCount - 1;
+        return;
+    }
+    lo = positionOf(x1.toDouble());
+    hi = positionOf(x2.toDouble());
+    if (lo < 0 || hi < lo || hi >= f.elementCount) outOfRange();
+}
+
+bool hasAxes(const davaveType &v) { return isArray(v) && v.fvalue->naxis[0] > 1; }
+
+} // namespace
+
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
+    if (hasAxes(v)) {
+        // The part of the elements in storage order, as a vector.
+        txint64 lo = 0, hi = 0;
+        flatBounds(*v.fvalue, x1, x2, lo, hi);
+        davaveType flat = davaveFunction_idlcopy(v);
+        flat.fvalue->reshape(flat.fvalue->elementCount, 1, 1);
+        return davaveFunction_idlrange(flat, davaveType(static_cast<int>(lo + indexBase)),
+                                       davaveType(static_cast<int>(hi + indexBase)));
+    }
     return davaveFunction_idlrange(v, x1, x2, davaveType(-1), davaveType(-1));
 }
 
@@ -709,6 +740,18 @@ davaveType writtenBound(const davaveType &bound, const davaveType &other) {
 } // namespace
 
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType value) {
+    if (hasAxes(v)) {
+        // The elements in storage order: a number fills the range, an array
+        // of as many elements is stored element by element.
+        Fits &f = *v.fvalue;
+        txint64 lo = 0, hi = 0;
+        flatBounds(f, x1, x2, lo, hi);
+        const operand o = operandOf(value, "subscript");
+        if (o.array && o.count != hi - lo + 1)
+            refuse("Array subscript must have same size as source expression.");
+        for (txint64 p = lo; p <= hi; ++p) storeAt(f, p, o.at(p - lo));
+        return;
+    }
     davaveProcedure_idlsetrange(v, x1, x2, davaveType(-1), davaveType(-1), value);
 }
 

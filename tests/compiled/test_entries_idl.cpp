@@ -297,4 +297,43 @@ TEST_F(IdlEntries, MatrixProductMeetsSecondAxisWithFirst) {
     EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(IdlEntries, OneSubscriptOfAMatrixCountsItsElementsInStorageOrder) {
+    auto shape = [](const davaveType &a) {
+        std::vector<double> s;
+        if (a.type != typeFits || !a.fvalue) return s;
+        for (int k = 1; k <= a.fvalue->naxis[0]; ++k) s.push_back(double(a.fvalue->naxis[k]));
+        return s;
+    };
+    const davaveType whole(-1), two(2), four(4);
+    // a = [[1, 2, 3], [4, 5, 6]], 3 x 2
+    const davaveType a = array({1, 2, 3, 4, 5, 6}, 2, Fits::I4);
+    // size(a[*]): 1 6; a[2:4]: 3 4 5; a[4]: 5
+    const davaveType all = davaveFunction_idlrange(a, whole, whole);
+    EXPECT_EQ(shape(all), (std::vector<double>{6}));
+    EXPECT_EQ(valuesOf(all), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    const davaveType part = davaveFunction_idlrange(a, two, four);
+    EXPECT_EQ(shape(part), (std::vector<double>{3}));
+    EXPECT_EQ(valuesOf(part), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(part.fvalue->bitpix, Fits::I4);
+    EXPECT_EQ(davaveFunction_idlelement(a, four).lvalue, 5);
+    // b = a & b[1:3] = 0: 1 0 0 0 5 6; b[4:5] = [7.9, 8]: 7 8 (stored as integers)
+    davaveType b = davaveFunction_idlcopy(a);
+    davaveProcedure_idlsetrange(b, davaveType(1), davaveType(3), davaveType(0));
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{1, 0, 0, 0, 5, 6}));
+    davaveProcedure_idlsetrange(b, four, davaveType(5), array({7.9, 8}));
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{1, 0, 0, 0, 7, 8}));
+    EXPECT_EQ(shape(b), (std::vector<double>{3, 2}));
+    // b[*] = 2: every element
+    davaveProcedure_idlsetrange(b, whole, whole, two);
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{2, 2, 2, 2, 2, 2}));
+    // a[4:6] and b[0:1] = [1, 2, 3] are errors in GDL as in IDL.
+    EXPECT_EQ(thrown([&] { davaveFunction_idlrange(a, four, davaveType(6)); }),
+              "Attempt to subscript an array with an index that is out of range.\n");
+    EXPECT_EQ(thrown([&] {
+                  davaveProcedure_idlsetrange(b, davaveType(0), davaveType(1), array({1, 2, 3}));
+              }),
+              "Array subscript must have same size as source expression.\n");
+    EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
 } // namespace

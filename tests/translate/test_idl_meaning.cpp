@@ -339,6 +339,25 @@ const char *const arraysProgram =
     "  y[0] = 50\n"
     "  return, v[0]*100 + y[0]\n"
     "end\n"
+    // One subscript of a matrix counts its elements in storage order.
+    "function flat1\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[*]\n"
+    "  s = size(b)\n"
+    "  return, s[0]*100 + s[1]*10 + b[4]\n"
+    "end\n"
+    "function flat2\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[2:4]\n"
+    "  s = size(b)\n"
+    "  return, s[0]*1000 + s[1]*100 + b[0]*10 + b[2]\n"
+    "end\n"
+    "function flat3\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  a[1:3] = 0\n"
+    "  a[4:*] = [7, 8]\n"
+    "  return, a[1, 1]*1000 + total(a)*10 + a[5]\n"
+    "end\n"
     // A function calls itself.
     "function fact, n\n"
     "  if n le 1 then return, 1\n"
@@ -383,6 +402,7 @@ const valueRow arrayRows[] = {
     {"print, changed([1, 2, 3]), changed([1.5])", {"changed([1, 2, 3])", "changed([1.5])"},
      {150, 200}},
     {"print, fact(1), fact(6)", {"fact(1)", "fact(6)"}, {1, 720}},
+    {"print, flat1(), flat2(), flat3()", {"flat1()", "flat2()", "flat3()"}, {165, 1335, 7168}},
 };
 
 void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
