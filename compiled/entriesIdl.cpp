@@ -26,6 +26,8 @@ namespace {
     throw davaveTypeException((message + "\n").c_str());
 }
 
+bool isStringArray(const davaveType &v) { return v.type == typeStrarr && v.arrvalue; }
+
 bool isIntegerArray(const Fits &f) {
     return f.isIntegerType() && f.bscale == 1.0 && f.bzero == 0.0;
 }
@@ -415,6 +417,20 @@ davaveType davaveFunction_idlcompare(davaveType a, const char *op, davaveType b)
     if (code < 0) refuse("comparison: Wrong operator.");
     if (isString(a) && isString(b))
         return davaveType(holds<std::string>(code, *a.svalue, *b.svalue) ? 1 : 0);
+    if ((isStringArray(a) || isString(a)) && (isStringArray(b) || isString(b))) {
+        // Texts element by element: a string array and a string, or two
+        // string arrays as far as the shorter goes.
+        const txint64 na = isString(a) ? -1 : static_cast<txint64>(a.arrvalue->size());
+        const txint64 nb = isString(b) ? -1 : static_cast<txint64>(b.arrvalue->size());
+        const txint64 n = na < 0 ? nb : nb < 0 ? na : std::min(na, nb);
+        auto text = [](const davaveType &v, txint64 i) -> const std::string & {
+            return isString(v) ? *v.svalue : (*v.arrvalue)[static_cast<size_t>(i)];
+        };
+        Fits *out = newArrayLike(nullptr, n, Fits::I4);
+        for (txint64 i = 0; i < n; ++i)
+            out->i4data[i] = holds<std::string>(code, text(a, i), text(b, i)) ? 1 : 0;
+        return arrayValue(out);
+    }
     return elementwise(a, b, "comparison", true,
                        [code](double x, double y) { return holds(code, x, y) ? 1.0 : 0.0; });
 }
@@ -585,7 +601,41 @@ davaveType davaveFunction_idlmatrixproduct(davaveType a, davaveType b) {
     return arrayValue(f);
 }
 
+namespace {
+
+// A new string array of the given items of a string array.
+davaveType stringsAt(const txStringList &items, const std::vector<txint64> &positions) {
+    davaveType r;
+    r.type = typeStrarr;
+    r.arrvalue = newTempStringList();
+    for (txint64 p : positions) r.arrvalue->push_back(items[static_cast<size_t>(p)]);
+    return r;
+}
+
+// v[index] of a string array: a number gives the string at the index, an
+// index array the strings it lists, clipped as for numbers.
+davaveType stringElement(const davaveType &v, const davaveType &index) {
+    const txStringList &items = *v.arrvalue;
+    const txint64 n = static_cast<txint64>(items.size());
+    if (index.isReal()) {
+        const txint64 at = positionOf(index.toDouble());
+        if (at < 0 || at >= n) outOfRange();
+        return stringValue(items[static_cast<size_t>(at)]);
+    }
+    if (!isArray(index) || n < 1) refuse("subscript: Wrong argument type.");
+    std::vector<txint64> positions;
+    const Fits &list = *index.fvalue;
+    for (txint64 i = 0; i < list.elementCount; ++i) {
+        const txint64 at = positionOf(list.valueAt(i));
+        positions.push_back(at < 0 ? 0 : at >= n ? n - 1 : at);
+    }
+    return stringsAt(items, positions);
+}
+
+} // namespace
+
 davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
+    if (isStringArray(v)) return stringElement(v, index);
     if (index.isReal()) {
         const txint64 at = positionOf(index.toDouble());
         if (v.type == typeCon || v.type == typeDbl || isString(v) || isComplex(v)) {
@@ -682,6 +732,18 @@ bool hasAxes(const davaveType &v) { return isArray(v) && v.fvalue->naxis[0] > 1;
 } // namespace
 
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
+    if (isStringArray(v)) {
+        // The strings of the range, as a string array.
+        if (!x1.isReal() || !x2.isReal()) refuse("subscript: Wrong argument type.");
+        const txint64 n = static_cast<txint64>(v.arrvalue->size());
+        const bool whole = x1.toDouble() == -1 && x2.toDouble() == -1;
+        const txint64 lo = whole ? 0 : positionOf(x1.toDouble());
+        const txint64 hi = whole ? n - 1 : positionOf(x2.toDouble());
+        if (lo < 0 || hi < lo || hi >= n) outOfRange();
+        std::vector<txint64> positions;
+        for (txint64 p = lo; p <= hi; ++p) positions.push_back(p);
+        return stringsAt(*v.arrvalue, positions);
+    }
     if (hasAxes(v)) {
         // The part of the elements in storage order, as a vector.
         txint64 lo = 0, hi = 0;
@@ -796,6 +858,34 @@ davaveType davaveFunction_idlcopy(davaveType a) {
 }
 
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
+    if (isStringArray(v)) {
+        // A string, or the strings of a string array one after another,
+        // at the index or at the positions an index array lists (clipped).
+        if (!isString(value) && !isStringArray(value))
+            refuse("subscript: Unable to store a number in a string array.");
+        txStringList &items = *v.arrvalue;
+        const txint64 n = static_cast<txint64>(items.size());
+        auto textAt = [&value](txint64 k) -> const txString & {
+            return isString(value) ? *value.svalue : (*value.arrvalue)[static_cast<size_t>(k)];
+        };
+        const txint64 given = isString(value) ? 1 : static_cast<txint64>(value.arrvalue->size());
+        if (index.isReal()) {
+            const txint64 at = positionOf(index.toDouble());
+            if (at < 0 || at + given > n) outOfRange();
+            for (txint64 k = 0; k < given; ++k) items[static_cast<size_t>(at + k)] = textAt(k);
+            return;
+        }
+        if (!isArray(index) || n < 1) refuse("subscript: Wrong argument type.");
+        const Fits &list = *index.fvalue;
+        if (isStringArray(value) && given != list.elementCount)
+            refuse("Array subscript must have same size as source expression.");
+        for (txint64 i = 0; i < list.elementCount; ++i) {
+            const txint64 at = positionOf(list.valueAt(i));
+            items[static_cast<size_t>(at < 0 ? 0 : at >= n ? n - 1 : at)] =
+                textAt(isString(value) ? 0 : i);
+        }
+        return;
+    }
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
         // An index array is clipped to that one element.

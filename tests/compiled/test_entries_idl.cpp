@@ -336,4 +336,41 @@ TEST_F(IdlEntries, OneSubscriptOfAMatrixCountsItsElementsInStorageOrder) {
     EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(IdlEntries, StringArraysAreSubscriptedComparedAndStored) {
+    auto texts = [](const davaveType &v) {
+        std::vector<std::string> out;
+        if (v.type == typeStrarr && v.arrvalue)
+            for (const txString &t : *v.arrvalue) out.push_back(t);
+        return out;
+    };
+    const davaveType s = strings({"ab", "cd", "ef"});
+    // s[1]: cd; s[[2, 7, -1]]: ef ef ab; s[1:2]: cd ef; s[*]: ab cd ef
+    const davaveType one = davaveFunction_idlelement(s, davaveType(1));
+    ASSERT_EQ(one.type, typeStr);
+    EXPECT_EQ(std::string(*one.svalue), "cd");
+    EXPECT_EQ(texts(davaveFunction_idlelement(s, davaveFunction_idlfix(array({2, 7, -1})))),
+              (std::vector<std::string>{"ef", "ef", "ab"}));
+    EXPECT_EQ(texts(davaveFunction_idlrange(s, davaveType(1), davaveType(2))),
+              (std::vector<std::string>{"cd", "ef"}));
+    EXPECT_EQ(texts(davaveFunction_idlrange(s, davaveType(-1), davaveType(-1))),
+              (std::vector<std::string>{"ab", "cd", "ef"}));
+    // s eq 'cd': 0 1 0; s lt ['b', 'a']: 1 0
+    EXPECT_EQ(valuesOf(davaveFunction_idlcompare(s, "==", davaveType("cd"))),
+              (std::vector<double>{0, 1, 0}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlcompare(s, "<", strings({"b", "a"}))),
+              (std::vector<double>{1, 0}));
+    // t = s & t[2] = 'zz' & t[[0, 9]] = 'q': q cd q; s stays ab cd ef
+    davaveType t = davaveFunction_idlcopy(s);
+    davaveProcedure_idlsetelement(t, davaveType(2), davaveType("zz"));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"ab", "cd", "zz"}));
+    davaveProcedure_idlsetelement(t, davaveFunction_idlfix(array({0, 9})), davaveType("q"));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"q", "cd", "q"}));
+    EXPECT_EQ(texts(s), (std::vector<std::string>{"ab", "cd", "ef"}));
+    // s[3] and t[1] = 5 are errors.
+    EXPECT_EQ(thrown([&] { davaveFunction_idlelement(s, davaveType(3)); }),
+              "Attempt to subscript an array with an index that is out of range.\n");
+    EXPECT_EQ(thrown([&] { davaveProcedure_idlsetelement(t, davaveType(1), davaveType(5)); }),
+              "subscript: Unable to store a number in a string array.\n");
+}
+
 } // namespace

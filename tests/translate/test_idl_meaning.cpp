@@ -358,6 +358,15 @@ const char *const arraysProgram =
     "  a[4:*] = [7, 8]\n"
     "  return, a[1, 1]*1000 + total(a)*10 + a[5]\n"
     "end\n"
+    // String arrays: elements, ranges, where over a comparison, stores.
+    "function strs\n"
+    "  s = ['ab', 'cd', 'ef']\n"
+    "  w = where(s eq 'cd', n)\n"
+    "  t = s[1:2]\n"
+    "  s[2] = 'zz'\n"
+    "  return, (s[1] eq 'cd') + (s[2] + s[0] eq 'zzab')*10 + w[0]*100 + n*1000 + "
+    "n_elements(t)*10000 + (t[1] eq 'ef')*100000\n"
+    "end\n"
     // A function calls itself.
     "function fact, n\n"
     "  if n le 1 then return, 1\n"
@@ -402,6 +411,7 @@ const valueRow arrayRows[] = {
     {"print, changed([1, 2, 3]), changed([1.5])", {"changed([1, 2, 3])", "changed([1.5])"},
      {150, 200}},
     {"print, fact(1), fact(6)", {"fact(1)", "fact(6)"}, {1, 720}},
+    {"print, strs()", {"strs()"}, {121111}},
     {"print, flat1(), flat2(), flat3()", {"flat1()", "flat2()", "flat3()"}, {165, 1335, 7168}},
 };
 
