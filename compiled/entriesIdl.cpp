@@ -1046,7 +1046,12 @@ davaveType davaveFunction_idlkeywordset(davaveType a) {
         return davaveType(a.dvalue != 0.0 ? 1 : 0);
     case typeStr:
         return davaveType(a.svalue && !a.svalue->empty() ? 1 : 0);
+    case typeStrarr:
+        // An array of one element counts as its element.
+        if (a.arrvalue && a.arrvalue->size() == 1) return davaveType(a.arrvalue->front().empty() ? 0 : 1);
+        return davaveType(1);
     default:
+        if (isArray(a) && a.fvalue->elementCount == 1) return davaveType(a.fvalue->valueAt(0) != 0.0 ? 1 : 0);
         return davaveType(1);
     }
 }

@@ -93,7 +93,11 @@ TEST_F(IdlEntries, IntegersStayIntegers) {
         {"total([1,2,3])", davaveFunction_idltotal(davaveFunction_idlfix(array({1, 2, 3}))),
          typeDbl, 6},
         {"n_elements(undefined)", davaveFunction_idlnelements(davaveType()), typeCon, 0},
-        {"keyword_set([0])", davaveFunction_idlkeywordset(array({0})), typeCon, 1},
+        // An array of one element counts as its element; a longer one is set.
+        {"keyword_set([0])", davaveFunction_idlkeywordset(array({0})), typeCon, 0},
+        {"keyword_set([2])", davaveFunction_idlkeywordset(array({2})), typeCon, 1},
+        {"keyword_set([0,0])", davaveFunction_idlkeywordset(array({0, 0})), typeCon, 1},
+        {"keyword_set([''])", davaveFunction_idlkeywordset(strings({""})), typeCon, 0},
         {"keyword_set('')", davaveFunction_idlkeywordset(davaveType("")), typeCon, 0},
     };
     for (const row &r : rows) {
