@@ -26,6 +26,8 @@ namespace {
     throw davaveTypeException((message + "\n").c_str());
 }
 
+bool isStringArray(const davaveType &v) { return v.type == typeStrarr && v.arrvalue; }
+
 bool isIntegerArray(const Fits &f) {
     return f.isIntegerType() && f.bscale == 1.0 && f.bzero == 0.0;
 }
@@ -422,6 +424,20 @@ davaveType davaveFunction_idlcompare(davaveType a, const char *op, davaveType b)
     if (code < 0) refuse("comparison: Wrong operator.");
     if (isString(a) && isString(b))
         return davaveType(holds<std::string>(code, *a.svalue, *b.svalue) ? 1 : 0);
+    if ((isStringArray(a) || isString(a)) && (isStringArray(b) || isString(b))) {
+        // Texts element by element: a string array and a string, or two
+        // string arrays as far as the shorter goes.
+        const txint64 na = isString(a) ? -1 : static_cast<txint64>(a.arrvalue->size());
+        const txint64 nb = isString(b) ? -1 : static_cast<txint64>(b.arrvalue->size());
+        const txint64 n = na < 0 ? nb : nb < 0 ? na : std::min(na, nb);
+        auto text = [](const davaveType &v, txint64 i) -> const std::string & {
+            return isString(v) ? *v.svalue : (*v.arrvalue)[static_cast<size_t>(i)];
+        };
+        Fits *out = newArrayLike(nullptr, n, Fits::I4);
+        for (txint64 i = 0; i < n; ++i)
+            out->i4data[i] = holds<std::string>(code, text(a, i), text(b, i)) ? 1 : 0;
+        return arrayValue(out);
+    }
     return elementwise(a, b, "comparison", true,
                        [code](double x, double y) { return holds(code, x, y) ? 1.0 : 0.0; });
 }
@@ -572,19 +588,61 @@ davaveType davaveFunction_idlmatrixproduct(davaveType a, davaveType b) {
         freeTempFits(f);
         refuse("Could not allocate enough memory");
     }
+    // Integers wrap in 32 bits, as IDL's long products and sums do.
     for (txint64 j = 0; j < b1; ++j)
         for (txint64 i = 0; i < a0; ++i) {
             double sum = 0.0;
-            for (txint64 k = 0; k < a1; ++k) sum += x.at(i + a0 * k) * y.at(k + b0 * j);
+            int32_t whole = 0;
+            for (txint64 k = 0; k < a1; ++k) {
+                const double u = x.at(i + a0 * k), w = y.at(k + b0 * j);
+                if (integer)
+                    whole = wrapAdd(whole, wrapMul(static_cast<int32_t>(u), static_cast<int32_t>(w)));
+                else
+                    sum += u * w;
+            }
             if (integer)
-                f->i4data[i + a0 * j] = static_cast<int32_t>(truncated(sum));
+                f->i4data[i + a0 * j] = whole;
             else
                 f->r8data[i + a0 * j] = sum;
         }
     return arrayValue(f);
 }
 
+namespace {
+
+// A new string array of the given items of a string array.
+davaveType stringsAt(const txStringList &items, const std::vector<txint64> &positions) {
+    davaveType r;
+    r.type = typeStrarr;
+    r.arrvalue = newTempStringList();
+    for (txint64 p : positions) r.arrvalue->push_back(items[static_cast<size_t>(p)]);
+    return r;
+}
+
+// v[index] of a string array: a number gives the string at the index, an
+// index array the strings it lists, clipped as for numbers.
+davaveType stringElement(const davaveType &v, const davaveType &index) {
+    const txStringList &items = *v.arrvalue;
+    const txint64 n = static_cast<txint64>(items.size());
+    if (index.isReal()) {
+        const txint64 at = positionOf(index.toDouble());
+        if (at < 0 || at >= n) outOfRange();
+        return stringValue(items[static_cast<size_t>(at)]);
+    }
+    if (!isArray(index) || n < 1) refuse("subscript: Wrong argument type.");
+    std::vector<txint64> positions;
+    const Fits &list = *index.fvalue;
+    for (txint64 i = 0; i < list.elementCount; ++i) {
+        const txint64 at = positionOf(list.valueAt(i));
+        positions.push_back(at < 0 ? 0 : at >= n ? n - 1 : at);
+    }
+    return stringsAt(items, positions);
+}
+
+} // namespace
+
 davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
+    if (isStringArray(v)) return stringElement(v, index);
     if (index.isReal()) {
         const txint64 at = positionOf(index.toDouble());
         if (v.type == typeCon || v.type == typeDbl || isString(v) || isComplex(v)) {
@@ -658,7 +716,50 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType i, davaveType j, d
     return davaveFunction_idlelement(v, elementIndex(v, {i, j, k}));
 }
 
+namespace {
+
+// One subscript of an array of more than one axis counts its elements in
+// storage order, as IDL does: the 0-based first and last position of the
+// range (a whole axis -1, -1 is every element).
+void flatBounds(const Fits &f, const davaveType &x1, const davaveType &x2, txint64 &lo,
+                txint64 &hi) {
+    if (!x1.isReal() || !x2.isReal()) refuse("subscript: Wrong argument type.");
+    if (x1.toDouble() == -1 && x2.toDouble() == -1) {
+        lo = 0;
+        hi = f.elementCount - 1;
+        return;
+    }
+    lo = positionOf(x1.toDouble());
+    hi = positionOf(x2.toDouble());
+    if (lo < 0 || hi < lo || hi >= f.elementCount) outOfRange();
+}
+
+bool hasAxes(const davaveType &v) { return isArray(v) && v.fvalue->naxis[0] > 1; }
+
+} // namespace
+
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
+    if (isStringArray(v)) {
+        // The strings of the range, as a string array.
+        if (!x1.isReal() || !x2.isReal()) refuse("subscript: Wrong argument type.");
+        const txint64 n = static_cast<txint64>(v.arrvalue->size());
+        const bool whole = x1.toDouble() == -1 && x2.toDouble() == -1;
+        const txint64 lo = whole ? 0 : positionOf(x1.toDouble());
+        const txint64 hi = whole ? n - 1 : positionOf(x2.toDouble());
+        if (lo < 0 || hi < lo || hi >= n) outOfRange();
+        std::vector<txint64> positions;
+        for (txint64 p = lo; p <= hi; ++p) positions.push_back(p);
+        return stringsAt(*v.arrvalue, positions);
+    }
+    if (hasAxes(v)) {
+        // The part of the elements in storage order, as a vector.
+        txint64 lo = 0, hi = 0;
+        flatBounds(*v.fvalue, x1, x2, lo, hi);
+        davaveType flat = davaveFunction_idlcopy(v);
+        flat.fvalue->reshape(flat.fvalue->elementCount, 1, 1);
+        return davaveFunction_idlrange(flat, davaveType(static_cast<int>(lo + indexBase)),
+                                       davaveType(static_cast<int>(hi + indexBase)));
+    }
     return davaveFunction_idlrange(v, x1, x2, davaveType(-1), davaveType(-1));
 }
 
@@ -708,6 +809,18 @@ davaveType writtenBound(const davaveType &bound, const davaveType &other) {
 } // namespace
 
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType value) {
+    if (hasAxes(v)) {
+        // The elements in storage order: a number fills the range, an array
+        // of as many elements is stored element by element.
+        Fits &f = *v.fvalue;
+        txint64 lo = 0, hi = 0;
+        flatBounds(f, x1, x2, lo, hi);
+        const operand o = operandOf(value, "subscript");
+        if (o.array && o.count != hi - lo + 1)
+            refuse("Array subscript must have same size as source expression.");
+        for (txint64 p = lo; p <= hi; ++p) storeAt(f, p, o.at(p - lo));
+        return;
+    }
     davaveProcedure_idlsetrange(v, x1, x2, davaveType(-1), davaveType(-1), value);
 }
 
@@ -752,6 +865,34 @@ davaveType davaveFunction_idlcopy(davaveType a) {
 }
 
 void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType value) {
+    if (isStringArray(v)) {
+        // A string, or the strings of a string array one after another,
+        // at the index or at the positions an index array lists (clipped).
+        if (!isString(value) && !isStringArray(value))
+            refuse("subscript: Unable to store a number in a string array.");
+        txStringList &items = *v.arrvalue;
+        const txint64 n = static_cast<txint64>(items.size());
+        auto textAt = [&value](txint64 k) -> const txString & {
+            return isString(value) ? *value.svalue : (*value.arrvalue)[static_cast<size_t>(k)];
+        };
+        const txint64 given = isString(value) ? 1 : static_cast<txint64>(value.arrvalue->size());
+        if (index.isReal()) {
+            const txint64 at = positionOf(index.toDouble());
+            if (at < 0 || at + given > n) outOfRange();
+            for (txint64 k = 0; k < given; ++k) items[static_cast<size_t>(at + k)] = textAt(k);
+            return;
+        }
+        if (!isArray(index) || n < 1) refuse("subscript: Wrong argument type.");
+        const Fits &list = *index.fvalue;
+        if (isStringArray(value) && given != list.elementCount)
+            refuse("Array subscript must have same size as source expression.");
+        for (txint64 i = 0; i < list.elementCount; ++i) {
+            const txint64 at = positionOf(list.valueAt(i));
+            items[static_cast<size_t>(at < 0 ? 0 : at >= n ? n - 1 : at)] =
+                textAt(isString(value) ? 0 : i);
+        }
+        return;
+    }
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
         // An index array is clipped to that one element.
@@ -912,7 +1053,12 @@ davaveType davaveFunction_idlkeywordset(davaveType a) {
         return davaveType(a.dvalue != 0.0 ? 1 : 0);
     case typeStr:
         return davaveType(a.svalue && !a.svalue->empty() ? 1 : 0);
+    case typeStrarr:
+        // An array of one element counts as its element.
+        if (a.arrvalue && a.arrvalue->size() == 1) return davaveType(a.arrvalue->front().empty() ? 0 : 1);
+        return davaveType(1);
     default:
+        if (isArray(a) && a.fvalue->elementCount == 1) return davaveType(a.fvalue->valueAt(0) != 0.0 ? 1 : 0);
         return davaveType(1);
     }
 }

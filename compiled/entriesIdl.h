@@ -128,8 +128,9 @@ davaveType davaveFunction_idlfix(davaveType a);
 davaveType davaveFunction_idlfloor(davaveType a);
 davaveType davaveFunction_idlceil(davaveType a);
 davaveType davaveFunction_idlround(davaveType a);
-// 1 when a is defined and not 0 (an array, or a string that is not empty),
-// else 0.
+// 1 when a is defined and not 0 (an array of more than one element, or a
+// string that is not empty; an array of one element counts as its
+// element), else 0.
 davaveType davaveFunction_idlkeywordset(davaveType a);
 // The element count of a; 0 for an undefined value.
 davaveType davaveFunction_idlnelements(davaveType a);

@@ -39,6 +39,12 @@ parserText leaveRoutine() {
     return idl2cCurrent.kind == 1 ? text({"return ", idl2cCurrent.name, ";"}) : text({"return;"});
 }
 
+// The value of an expression that a variable receives: a variable's own
+// value is copied (arrays and strings get a payload of their own).
+parserText copied(parserText value) {
+    return isKnownName(*value) ? text({"davaveFunction_idlcopy(", value, ")"}) : value;
+}
+
 // The truth of an IDL value as a C++ condition.
 parserText truth(parserText value) { return text({"davaveFunction_idltruth(", value, ").lvalue"}); }
 
@@ -96,7 +102,11 @@ statement
     | RETURN                    { $$ = leaveRoutine(); }
     | RETURN ',' expression     {
           if (idl2cCurrent.kind != 1) idlRefuse("a procedure returning a value is not translated");
-          $$ = text({"return ", $3, ";"});
+          // A parameter's value is returned as a copy, as IDL returns it: the
+          // caller's result must not share the array of its argument.
+          $$ = generator.parameterNames.contains(*$3)
+                   ? text({"return davaveFunction_idlcopy(", $3, ");"})
+                   : text({"return ", $3, ";"});
       }
     | FOR assignment ',' expression statement {
           // The end is evaluated once, before the first pass; each pass ends
@@ -134,7 +144,7 @@ simple_assignment
           // leaves the other as it is.
           idlCheckName(*$1, false);
           generator.knownNames.append(*$1);
-          $$ = isKnownName(*$3) ? text({$1, "=davaveFunction_idlcopy(", $3, ")"}) : text({$1, "=", $3});
+          $$ = text({$1, "=", copied($3)});
       }
     | VARIABLE '=' simple_assignment { idlCheckName(*$1, false); generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
     ;

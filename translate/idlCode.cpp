@@ -121,8 +121,10 @@ bool findRoutine(const txString &name, int kind, int &count, bool &counting) {
 }
 
 // The argument list of a call of a routine translated from IDL or
-// compiled: its parameters are references, so an expression goes through
-// a temporary of its own; missing arguments are fresh empty values, and
+// compiled (called by its own symbol name, which neither the result
+// variable of a function that calls itself nor a library name can hide):
+// its parameters are references, so an expression goes through a
+// temporary of its own; missing arguments are fresh empty values, and
 // the count of the arguments passed follows.
 txString routineArguments(const txString &name, const std::vector<txString> &parts, int count,
                           bool counting) {

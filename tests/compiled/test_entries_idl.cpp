@@ -93,7 +93,11 @@ TEST_F(IdlEntries, IntegersStayIntegers) {
         {"total([1,2,3])", davaveFunction_idltotal(davaveFunction_idlfix(array({1, 2, 3}))),
          typeDbl, 6},
         {"n_elements(undefined)", davaveFunction_idlnelements(davaveType()), typeCon, 0},
-        {"keyword_set([0])", davaveFunction_idlkeywordset(array({0})), typeCon, 1},
+        // An array of one element counts as its element; a longer one is set.
+        {"keyword_set([0])", davaveFunction_idlkeywordset(array({0})), typeCon, 0},
+        {"keyword_set([2])", davaveFunction_idlkeywordset(array({2})), typeCon, 1},
+        {"keyword_set([0,0])", davaveFunction_idlkeywordset(array({0, 0})), typeCon, 1},
+        {"keyword_set([''])", davaveFunction_idlkeywordset(strings({""})), typeCon, 0},
         {"keyword_set('')", davaveFunction_idlkeywordset(davaveType("")), typeCon, 0},
     };
     for (const row &r : rows) {
@@ -284,12 +288,93 @@ TEST_F(IdlEntries, MatrixProductMeetsSecondAxisWithFirst) {
     EXPECT_EQ(i.fvalue->bitpix, Fits::I4);
     EXPECT_EQ(valuesOf(i), (std::vector<double>{3, 6, 4, 8, 5, 10}));
     EXPECT_EQ(davaveFunction_idlmatrixproduct(r, v).fvalue->bitpix, Fits::R8);
+    // [100000L, 3] # [[50000L], [2]]: LONG = Array[2, 2], 705032704 150000 200000 6 (the
+    // product wraps as IDL's longs wrap)
+    const davaveType big = davaveFunction_idlmatrixproduct(
+        array({100000, 3}, 1, Fits::I4), array({50000, 2}, 2, Fits::I4));
+    EXPECT_EQ(valuesOf(big), (std::vector<double>{705032704, 150000, 200000, 6}));
     // w # a: "Operands of matrix multiply have incompatible dimensions."
     EXPECT_EQ(thrown([&] { davaveFunction_idlmatrixproduct(w, a); }),
               "#: Operands of matrix multiply have incompatible dimensions.\n");
     EXPECT_EQ(thrown([&] { davaveFunction_idlmatrixproduct(davaveType(), v); }),
               "#: Variable is undefined.\n");
     EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(IdlEntries, OneSubscriptOfAMatrixCountsItsElementsInStorageOrder) {
+    auto shape = [](const davaveType &a) {
+        std::vector<double> s;
+        if (a.type != typeFits || !a.fvalue) return s;
+        for (int k = 1; k <= a.fvalue->naxis[0]; ++k) s.push_back(double(a.fvalue->naxis[k]));
+        return s;
+    };
+    const davaveType whole(-1), two(2), four(4);
+    // a = [[1, 2, 3], [4, 5, 6]], 3 x 2
+    const davaveType a = array({1, 2, 3, 4, 5, 6}, 2, Fits::I4);
+    // size(a[*]): 1 6; a[2:4]: 3 4 5; a[4]: 5
+    const davaveType all = davaveFunction_idlrange(a, whole, whole);
+    EXPECT_EQ(shape(all), (std::vector<double>{6}));
+    EXPECT_EQ(valuesOf(all), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    const davaveType part = davaveFunction_idlrange(a, two, four);
+    EXPECT_EQ(shape(part), (std::vector<double>{3}));
+    EXPECT_EQ(valuesOf(part), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(part.fvalue->bitpix, Fits::I4);
+    EXPECT_EQ(davaveFunction_idlelement(a, four).lvalue, 5);
+    // b = a & b[1:3] = 0: 1 0 0 0 5 6; b[4:5] = [7.9, 8]: 7 8 (stored as integers)
+    davaveType b = davaveFunction_idlcopy(a);
+    davaveProcedure_idlsetrange(b, davaveType(1), davaveType(3), davaveType(0));
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{1, 0, 0, 0, 5, 6}));
+    davaveProcedure_idlsetrange(b, four, davaveType(5), array({7.9, 8}));
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{1, 0, 0, 0, 7, 8}));
+    EXPECT_EQ(shape(b), (std::vector<double>{3, 2}));
+    // b[*] = 2: every element
+    davaveProcedure_idlsetrange(b, whole, whole, two);
+    EXPECT_EQ(valuesOf(b), (std::vector<double>{2, 2, 2, 2, 2, 2}));
+    // a[4:6] and b[0:1] = [1, 2, 3] are errors in GDL as in IDL.
+    EXPECT_EQ(thrown([&] { davaveFunction_idlrange(a, four, davaveType(6)); }),
+              "Attempt to subscript an array with an index that is out of range.\n");
+    EXPECT_EQ(thrown([&] {
+                  davaveProcedure_idlsetrange(b, davaveType(0), davaveType(1), array({1, 2, 3}));
+              }),
+              "Array subscript must have same size as source expression.\n");
+    EXPECT_EQ(valuesOf(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(IdlEntries, StringArraysAreSubscriptedComparedAndStored) {
+    auto texts = [](const davaveType &v) {
+        std::vector<std::string> out;
+        if (v.type == typeStrarr && v.arrvalue)
+            for (const txString &t : *v.arrvalue) out.push_back(t);
+        return out;
+    };
+    const davaveType s = strings({"ab", "cd", "ef"});
+    // s[1]: cd; s[[2, 7, -1]]: ef ef ab; s[1:2]: cd ef; s[*]: ab cd ef
+    const davaveType one = davaveFunction_idlelement(s, davaveType(1));
+    ASSERT_EQ(one.type, typeStr);
+    EXPECT_EQ(std::string(*one.svalue), "cd");
+    EXPECT_EQ(texts(davaveFunction_idlelement(s, davaveFunction_idlfix(array({2, 7, -1})))),
+              (std::vector<std::string>{"ef", "ef", "ab"}));
+    EXPECT_EQ(texts(davaveFunction_idlrange(s, davaveType(1), davaveType(2))),
+              (std::vector<std::string>{"cd", "ef"}));
+    EXPECT_EQ(texts(davaveFunction_idlrange(s, davaveType(-1), davaveType(-1))),
+              (std::vector<std::string>{"ab", "cd", "ef"}));
+    // s eq 'cd': 0 1 0; s lt ['b', 'a']: 1 0
+    EXPECT_EQ(valuesOf(davaveFunction_idlcompare(s, "==", davaveType("cd"))),
+              (std::vector<double>{0, 1, 0}));
+    EXPECT_EQ(valuesOf(davaveFunction_idlcompare(s, "<", strings({"b", "a"}))),
+              (std::vector<double>{1, 0}));
+    // t = s & t[2] = 'zz' & t[[0, 9]] = 'q': q cd q; s stays ab cd ef
+    davaveType t = davaveFunction_idlcopy(s);
+    davaveProcedure_idlsetelement(t, davaveType(2), davaveType("zz"));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"ab", "cd", "zz"}));
+    davaveProcedure_idlsetelement(t, davaveFunction_idlfix(array({0, 9})), davaveType("q"));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"q", "cd", "q"}));
+    EXPECT_EQ(texts(s), (std::vector<std::string>{"ab", "cd", "ef"}));
+    // s[3] and t[1] = 5 are errors.
+    EXPECT_EQ(thrown([&] { davaveFunction_idlelement(s, davaveType(3)); }),
+              "Attempt to subscript an array with an index that is out of range.\n");
+    EXPECT_EQ(thrown([&] { davaveProcedure_idlsetelement(t, davaveType(1), davaveType(5)); }),
+              "subscript: Unable to store a number in a string array.\n");
 }
 
 } // namespace

@@ -141,7 +141,8 @@ const IdlCase idlCases[] = {
     {"pro", "print, a, b+1",
      "\t{ davaveProcedure_print(a); davaveProcedure_print(davaveFunction_idladd(b, _c0)); }", true},
     {"pro", "print", "\ttx_output(\"\\n\");", true},
-    {"function", "return, x", "\treturn x;", true},
+    // A parameter is returned as a copy (a local variable as it is: last).
+    {"function", "return, x", "\treturn davaveFunction_idlcopy(x);", true},
     {"function", "return", "\treturn r;", true},
     {"pro", "return", "\treturn;", true},
     {"pro", "exit", "\treturn;", true},
@@ -227,6 +228,7 @@ const IdlCase idlCases[] = {
     {"pro", "c = ~a and ~b",
      "\tc=davaveFunction_idland(davaveFunction_idlnot(a), davaveFunction_idlnot(b));\n", true},
     {"pro", "c = ~a + 1", "\tc=davaveFunction_idladd(davaveFunction_idlnot(a), _c0);\n", true},
+    {"function", "y = 2 & return, y", "\ty=_c0;\n\n\treturn y;", true},
 };
 
 TEST_F(IdlTranslation, StatementsGiveTheirCode) {

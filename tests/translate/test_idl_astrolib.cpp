@@ -59,7 +59,12 @@ const char *const helperProgram =
     // gal_uvw given a parallax: the distance is the undefined fourth
     // parameter.
     "pro guvw1, u, v, w, d\n"
-    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n";
+    "  gal_uvw, u, v, w, d, 0, 296.74489d, 24.80822d, 67.43d, -48.42d, -24.4d, 25.0d\nend\n"
+    "function g2m2\n  return, geo2mag([[45d, 10d], [-30d, 200d]])\nend\n"
+    "function g2msz\n  s = size(geo2mag([[45d, 10d], [-30d, 200d]]))\n"
+    "  return, s[0]*100 + s[1]*10 + s[2]\nend\n"
+    "function m2g2\n  return, mag2geo([[60d, -20d], [-89d, 5d]])\nend\n"
+    "function g2e2\n  return, geo2eci([[45d, 10d, 0.5d], [-30d, 200d, 100d]], 2452343.5d)\nend\n";
 
 // The choice of a planet by name, which the edits of the coordinate
 // routines take out (Earth stays).
@@ -577,6 +582,89 @@ const astroRoutine routines[] = {
      {"guvw1, r1, r2, r3", "gal_uvw, r4, r5, r6, 144.0, 1, 10.5, -60.25, 120.0, 35.0, 12.5"},
      {1.04855244571163890E+01, -2.21267569729197042E+01, -1.56076624621048357E+01,
       6.72588429962757886E+01, -1.81680545253092944E+01, -2.00149823748715718E+01},
+     1e-6},
+    // Shipped as they are: rotations by 3 x 3 matrices with #, of one
+    // position and of a 2 x n array of them.
+    // print, format='(2E25.17)', geo2mag([45d, 10d])
+    // print, format='(4E25.17)', geo2mag([[45d, 10d], [-30d, 200d]])
+    // print, size(geo2mag([[45d, 10d], [-30d, 200d]]))
+    {"geo2mag",
+     {},
+     {"m = geo2mag([45.0, 10.0])", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "m = g2m2()",
+      "r3 = elem(m, 0)", "r4 = elem(m, 1)", "r5 = elem(m, 2)", "r6 = elem(m, 3)",
+      "r7 = g2msz()"},
+     {4.55958033611649043E+01, 9.22529782597008818E+01, 4.55958033611649043E+01,
+      9.22529782597008818E+01, -2.91665428607328856E+01, -8.25134731419316836E+01, 222},
+     1e-10},
+    // print, format='(2E25.17)', mag2geo([60d, -20d])
+    // print, format='(4E25.17)', mag2geo([[60d, -20d], [-89d, 5d]])
+    {"mag2geo",
+     {},
+     {"m = mag2geo([60.0, -20.0])", "r1 = elem(m, 0)", "r2 = elem(m, 1)", "m = m2g2()",
+      "r3 = elem(m, 2)", "r4 = elem(m, 3)"},
+     {4.97943938516057045E+01, -8.67717963793044618E+01, -8.02958078634414676E+01,
+      1.08072963185772664E+02},
+     1e-10},
+    // The double-precision path, without the common block; the smallest
+    // double stands for machar's, and a local named double is renamed.
+    // print, format='(3E25.17)', gaussian([0d, 1d, 2.5d], [2d, 1d, 0.5d], /double)
+    // print, format='(2E25.17)', gaussian([-1d, 3d], [1.5d, 0.5d, 2d, 0.25d], /double)
+    // m = gaussian([0d, 1d, 2.5d], [2d, 1d, 0.5d, 3d], pd, /double)
+    // print, format='(6E25.17)', pd[[0,2,3,5,8,11]]
+    {"gaussian",
+     {{", DOUBLE=double", ""},
+      {"  common gaussian, sigma", ""},
+      {"  common gaussian, sigma", ""},
+      {"ptype = size(parms,/type)", "ptype = 5"},
+      {"double = keyword_set(DOUBLE)", "dbl = 1"},
+      {"if double then", "if dbl then"},
+      {"minexp = alog((machar(DOUBLE=double)).xmin)", "minexp = alog(2.2250738585072014d-308)"},
+      {"if double then", "if dbl then"},
+      {"replicate(1, npts)", "(intarr(npts) + 1)"}},
+     {"m = gaussian([0.0, 1.0, 2.5], [2.0, 1.0, 0.5])", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = gaussian([-1.0, 3.0], [1.5, 0.5, 2.0, 0.25])", "r4 = elem(m, 0)",
+      "r5 = elem(m, 1)", "m = gaussian([0.0, 1.0, 2.5], [2.0, 1.0, 0.5, 3.0], x)",
+      "r6 = elem(x, 0)", "r7 = elem(x, 2)", "r8 = elem(x, 3)", "r9 = elem(x, 5)",
+      "r10 = elem(x, 8)", "r11 = elem(x, 11)"},
+     {2.70670566473225405E-01, 2.00000000000000000E+00, 2.22179930764846122E-02,
+      1.38225940298351091E+00, 9.36750042657421345E-01, 1.35335283236612702E-01,
+      1.11089965382423061E-02, -1.08268226589290162E+00, 1.33307958458907666E-01,
+      3.99923875376723026E-01, 1},
+     1e-10},
+    // The CASE on the vector's length becomes IFs; the prompt and the
+    // printout for one argument go.
+    // juldate, [1978, 7, 21, 15, 30], j & print, format='(E25.17)', j (and the other dates)
+    {"juldate",
+     {{", PROMPT = prompt", ""},
+      {"( ~keyword_set( PROMPT ) )", "1"},
+      {"    rd: read,' Enter Year,Month,Day,Hour, Minute, Seconds (All Numeric): ',opt", ""},
+      {"    date = getopt( opt, 'F' )", ""},
+      {" case N_elements(date) of", " nd = N_elements(date)"},
+      {"    6: ", ""},
+      {"    5: date", "    if nd EQ 5 then date"},
+      {"    4: date", "    if nd EQ 4 then date"},
+      {"    3: date", "    if nd EQ 3 then date"},
+      {"    else: message,", "    if nd LT 3 then message,"},
+      {"  endcase", ""},
+      {"|| keyword_set( PROMPT)", ""},
+      {"    print, FORM='(A,I4,A,I3,A,F9.5)',$ \n       ' Year ',yr,'    Month', fix(date[1] ),'    "
+       "Day', day \n    print, FORM='(A,F15.5)',' Reduced Julian Date:',JD",
+       "    print, jd"}},
+     {"juldate, [1978, 7, 21, 15, 30], r1", "juldate, [2000.0, 1.0, 1.0], r2",
+      "juldate, [2026, 2, 17, 7, 45, 30.5], r3", "juldate, [1582, 10, 4, 12], r4",
+      "juldate, [-44, 3, 15], r5"},
+     {4.37111458333333358E+04, 5.15445000000000000E+04, 6.10888232696759223E+04, -1.00840E+05,
+      -6.94574500000000000E+05},
+     1e-10},
+    // Shipped as it is; through ct2lst compiled above. Re is a float in IDL.
+    // print, format='(3E25.17)', geo2eci([45d, 10d, 0.5d], 2452343.5d)
+    // print, format='(6E25.17)', geo2eci([[45d, 10d, 0.5d], [-30d, 200d, 100d]], 2452343.5d)
+    {"geo2eci",
+     {},
+     {"m = geo2eci([45.0, 10.0, 0.5], 2452343.5)", "r1 = elem(m, 0)", "r2 = elem(m, 1)",
+      "r3 = elem(m, 2)", "m = g2e2()", "r4 = elem(m, 3)", "r5 = elem(m, 4)", "r6 = elem(m, 5)"},
+     {-4.50608488293693790E+03, 1.96736720591058116E+02, 4.51037762382061646E+03,
+      5.56223456511374297E+03, 7.32286076267947919E+02, -3.23906860351562455E+03},
      1e-6},
 };
 

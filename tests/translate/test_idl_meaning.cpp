@@ -328,6 +328,49 @@ const char *const arraysProgram =
     "end\n"
     "function dims, a\n"
     "  return, size(a)\n"
+    "end\n"
+    // A returned variable is a copy: changing the result leaves the
+    // argument as it was, at the console as in IDL code.
+    "function same, x\n"
+    "  return, x\n"
+    "end\n"
+    "function changed, v\n"
+    "  y = same(v)\n"
+    "  y[0] = 50\n"
+    "  return, v[0]*100 + y[0]\n"
+    "end\n"
+    // One subscript of a matrix counts its elements in storage order.
+    "function flat1\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[*]\n"
+    "  s = size(b)\n"
+    "  return, s[0]*100 + s[1]*10 + b[4]\n"
+    "end\n"
+    "function flat2\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[2:4]\n"
+    "  s = size(b)\n"
+    "  return, s[0]*1000 + s[1]*100 + b[0]*10 + b[2]\n"
+    "end\n"
+    "function flat3\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  a[1:3] = 0\n"
+    "  a[4:*] = [7, 8]\n"
+    "  return, a[1, 1]*1000 + total(a)*10 + a[5]\n"
+    "end\n"
+    // String arrays: elements, ranges, where over a comparison, stores.
+    "function strs\n"
+    "  s = ['ab', 'cd', 'ef']\n"
+    "  w = where(s eq 'cd', n)\n"
+    "  t = s[1:2]\n"
+    "  s[2] = 'zz'\n"
+    "  return, (s[1] eq 'cd') + (s[2] + s[0] eq 'zzab')*10 + w[0]*100 + n*1000 + "
+    "n_elements(t)*10000 + (t[1] eq 'ef')*100000\n"
+    "end\n"
+    // A function calls itself.
+    "function fact, n\n"
+    "  if n le 1 then return, 1\n"
+    "  return, n * fact(n - 1)\n"
     "end\n";
 
 const valueRow arrayRows[] = {
@@ -364,6 +407,12 @@ const valueRow arrayRows[] = {
      {"notand(0, 1)", "notand(1, 1)", "notand(0, 0)", "notand(1, 0)", "notplus(1)", "notplus(0)",
       "noteq(0, 5)", "noteq(0, 0)", "noteq(3, 0)"},
      {0, 0, 1, 0, 1, 2, 0, 0, 1}},
+    // y = same(v) & y[0] = 50 at the console, then v[0]
+    {"print, changed([1, 2, 3]), changed([1.5])", {"changed([1, 2, 3])", "changed([1.5])"},
+     {150, 200}},
+    {"print, fact(1), fact(6)", {"fact(1)", "fact(6)"}, {1, 720}},
+    {"print, strs()", {"strs()"}, {121111}},
+    {"print, flat1(), flat2(), flat3()", {"flat1()", "flat2()", "flat3()"}, {165, 1335, 7168}},
 };
 
 void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
@@ -400,6 +449,21 @@ TEST_F(IdlMeaning, ArraysAndArgumentsGiveIdlValues) {
     const ConsoleRun r =
         run("compile \"arrays.pro\", /idl\n" + callScript(arrayRows, count));
     expectRows(r, arrayRows, count);
+    // The console's own variable keeps its value when the result changes.
+    const ConsoleRun c = run("compile \"arrays.pro\", /idl\nv = [4, 5]\ny = same(v)\ny[1] = 9\n"
+                             "print \"--v--\"\nprint v[1]\n");
+    bool after = false;
+    std::string first;
+    for (const std::string &line : c.lines) {
+        if (after && line.rfind("Executing selfmade", 0) != 0) {
+            first = line;
+            break;
+        }
+        if (line == "--v--") after = true;
+    }
+    // v = [4, 5] & y = same(v) & y[0] = 9 & print, v[0]: 4
+    const size_t digit = first.find_first_not_of(' ');
+    EXPECT_EQ(digit == std::string::npos ? "" : first.substr(digit), "4") << c.output;
 }
 
 // A file with a construct outside the subset: one line naming the line
