@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -260,6 +261,8 @@ private:
     std::string routineName(size_t g) const { return "zzdiff" + std::to_string(g); }
 
     bool compiledTakes(bool procedure, const std::string &name, int count, bool option) const {
+        // The translator writes print as one call per value, with the option.
+        if (procedure && name == "print") return true;
         const auto it = overloads_.find((procedure ? "p " : "f ") + name);
         if (it == overloads_.end()) return false;
         bool takes = false;
@@ -531,6 +534,15 @@ TEST(EntriesDifferential, InterpretedAndCompiledGiveTheSame) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     const Generator gen(longRun());
     const std::string routines = gen.routines(), calls = gen.calls();
+    // The calls of the tables that compiled code cannot make, for the
+    // longer run's reader.
+    if (longRun()) {
+        std::string left;
+        for (const std::string &l : gen.leftOut()) left += " " + l;
+        std::cout << "Not callable compiled:" << left << "\n";
+    }
+    // Most of the 230 functions and the chosen procedures are called.
+    ASSERT_GT(gen.callCount(), 1000u);
     const std::string runDir = zz::newTestDir("interpreted"), compileDir = zz::newTestDir("compiled");
     ASSERT_FALSE(runDir.empty());
     ASSERT_FALSE(compileDir.empty());
