@@ -228,6 +228,10 @@ statement
     | IF expression statement ELSE statement
                                 { $$ = makeOperator(IF, 3, $2, $3, $5); } /* 15 */
     | '{' statement_list '}'    { $$ = $2; }                            /* 16 */
+    /* An empty block is an empty statement; read as an error, its "}"
+       went to the error rule and the "{" stayed open for the rest of the
+       session (an empty routine's body). */
+    | '{' '}'                   { $$ = emptyStatement(); }
     | error ';'                 { $$ = emptyStatement(); }     /* 17 */
     | error '}'                 { $$ = emptyStatement(); }     /* 18 */
     | EXIT                      { reportOpenBlock(); closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */

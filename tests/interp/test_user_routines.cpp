@@ -395,3 +395,12 @@ TEST(UserRoutines, AnUnknownFunctionFailsItsStatement) {
     EXPECT_EQ(lines, (Lines{"percentile: Unknown function", "nosuch: Unknown function",
                             "nosuch: Unknown function", "7", "next"}));
 }
+
+// A routine with an empty body runs and the session goes on: the lines
+// after the call run as before.
+TEST(UserRoutines, AnEmptyRoutineLeavesTheSessionAsItWas) {
+    const Lines lines = afterMarker("procedure empty {\n}\nfunction nothing, a {\n}\nempty\n"
+                                    "print 1\ny = nothing(2)\nprint 2\n{}\nif (1) {} else print 3\n"
+                                    "print 4\n");
+    EXPECT_EQ(lines, (Lines{"1", "nothing: the function gave no result", "2", "4"}));
+}
