@@ -765,7 +765,9 @@ davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
 
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
                                    davaveType y2) {
-    return davaveFunction_idlrange(v, x1, x2, y1, y2, davaveType(-1), davaveType(-1));
+    // A third axis left out is its first plane, as IDL takes it.
+    const davaveType first(static_cast<int>(indexBase));
+    return davaveFunction_idlrange(v, x1, x2, y1, y2, first, first);
 }
 
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
@@ -826,7 +828,9 @@ void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, da
 
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
                                  davaveType y2, davaveType value) {
-    davaveProcedure_idlsetrange(v, x1, x2, y1, y2, davaveType(-1), davaveType(-1), value);
+    // A third axis left out is its first plane, as IDL takes it.
+    const davaveType first(static_cast<int>(indexBase));
+    davaveProcedure_idlsetrange(v, x1, x2, y1, y2, first, first, value);
 }
 
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,

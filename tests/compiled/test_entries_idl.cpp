@@ -377,4 +377,29 @@ TEST_F(IdlEntries, StringArraysAreSubscriptedComparedAndStored) {
               "subscript: Unable to store a number in a string array.\n");
 }
 
+TEST_F(IdlEntries, TwoSubscriptsOfACubeTakeItsFirstPlane) {
+    // a = dindgen(2, 3, 4)
+    Fits *f = newTempFits();
+    ASSERT_TRUE(f->create(2, 3, 4, Fits::R8));
+    for (int i = 0; i < 24; ++i) f->r8data[i] = i;
+    davaveType a;
+    a.type = typeFits;
+    a.fvalue = f;
+    const davaveType whole(-1), zero(0), one(1);
+    // size(a[1, *]): 2 1 3; 1 3 5
+    const davaveType column = davaveFunction_idlrange(a, one, one, whole, whole);
+    ASSERT_EQ(column.type, typeFits);
+    EXPECT_EQ(column.fvalue->naxis[0], 2);
+    EXPECT_EQ(valuesOf(column), (std::vector<double>{1, 3, 5}));
+    // a[0:1, 1]: 2 3
+    EXPECT_EQ(valuesOf(davaveFunction_idlrange(a, zero, one, one, one)),
+              (std::vector<double>{2, 3}));
+    // a[0:1, 1] = 1000 & print, total(a): 2271
+    davaveProcedure_idlsetrange(a, zero, one, one, one, davaveType(1000));
+    double sum = 0;
+    for (double v : valuesOf(a)) sum += v;
+    EXPECT_EQ(sum, 2271);
+    EXPECT_EQ(valuesOf(a)[8], 8);
+}
+
 } // namespace
