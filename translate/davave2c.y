@@ -359,7 +359,11 @@ proc_call
           // calling routine, before that routine runs: compiled code cannot
           // print the warning at that moment.
           if (startsWith(*$1, userProcedureCall)) notTranslated("an option of a user routine");
-          $$ = text({$1, ", \"", $2, "\""});
+          // print's option is a value its statement hands to each printed
+          // value; every other entry takes its option as a txString, so an
+          // overload with one more value does not make the call ambiguous.
+          if (startsWith(*$1, "davaveProcedure_print(")) $$ = text({$1, ", \"", $2, "\""});
+          else $$ = text({$1, ", txString(\"", $2, "\")"});
       }
     ;
 

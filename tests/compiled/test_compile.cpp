@@ -1032,6 +1032,11 @@ const DifferentialCase callAndControlCases[] = {
      "a = [1.0, 2.0, 4.0]\nprint cm(a)\nprint a, /values\n"},
     // A user routine takes no options: each one is warned of and dropped,
     // and the call runs with the arguments it has.
+    // A built-in procedure's option where an overload with one more value
+    // exists, and print's options after several values.
+    {"OptionsOfBuiltinProcedures",
+     "procedure sh, v {\n  shift v, 1, 0, /wrap\n  print \"x\", v, /values\n}\n",
+     "a = [1, 2, 3]\nsh a\nprint a, /values\n"},
     {"OptionsOfUserRoutinesAreDropped",
      "procedure opt, k {\n  print \"in opt \" + string(k)\n}\n"
      "function fopt, k, m {\n  print nparams\n  fopt = k * 2\n}\n",
