@@ -76,11 +76,14 @@ struct floatScratch {
 
 // ---- Average --------------------------------------------------------------
 
-ZZ_AVX2_CLONES void
+// False when the interrupt stopped it between rows (the window of a wide
+// radius over a large image takes seconds a row in a sanitizer build).
+ZZ_AVX2_CLONES bool
 averageKernel(const float *__restrict in, float *__restrict out, txint64 w, txint64 h,
               txint64 stride, txint64 rx, txint64 ry, float *__restrict acc) {
     const txint64 kx = std::min(rx, w - 1);
     for (txint64 y = 0; y < h; ++y) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
         const txint64 ylo = std::max<txint64>(0, y - ry), yhi = std::min(h - 1, y + ry);
         for (txint64 x = 0; x < w; ++x) acc[x] = 0.0f;
         for (txint64 yy = ylo; yy <= yhi; ++yy) {
@@ -98,6 +101,7 @@ averageKernel(const float *__restrict in, float *__restrict out, txint64 w, txin
             o[x] = acc[x] / static_cast<float>(cx * cy);
         }
     }
+    return true;
 }
 
 // ---- Minimum and maximum ----------------------------------------------------
@@ -270,8 +274,7 @@ bool filterGrid(const float *in, float *out, txint64 w, txint64 h, txint64 strid
     switch (method) {
     case methodAverage:
         if (!scratch.reserve(w)) return false;
-        averageKernel(in, out, w, h, stride, rx, ry, scratch.data);
-        return true;
+        return averageKernel(in, out, w, h, stride, rx, ry, scratch.data);
     case methodMinimum:
     case methodMaximum:
         if (!scratch.reserve(w * h)) return false;

@@ -285,6 +285,19 @@ TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindT
          [big] { davaveFunction_doublearray(big, big, big); }},
         {"x = stringarray(2147483647)",
          [] { davaveFunction_stringarray(davaveType(2147483647)); }},
+        {"x = polyfit([1, 2, 3], 2147483647)",
+         [] {
+             static Fits y;
+             fill(y, {1, 2, 3});
+             davaveFunction_polyfit(arrayValue(y), davaveType(2147483647));
+         }},
+        {"x = polyfit2d(fits(3, 3), 100000)",
+         [] {
+             static Fits z;
+             z.create(3, 3, Fits::R4);
+             davaveType image = arrayValue(z), degree(100000), chisq(0.0);
+             davaveFunction_polyfit2d(image, degree, chisq);
+         }},
     };
     std::vector<std::string> lines;
     for (const Case &c : cases) lines.push_back(c.line);
@@ -295,6 +308,48 @@ TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindT
         EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
         EXPECT_EQ(thrown(cases[k].call), refusals[k]) << cases[k].line;
     }
+}
+
+// Counts below 1 and colour ranges of 2^32 indices end at once: nothing is
+// drawn for no points (giza ends the process on a negative colour count),
+// and a colour ramp sets only the indices that keep their colour.
+TEST_F(HostileEntries, EmptyCountsAndHugeColourRangesEndAtOnce) {
+    CapturedConsole console;
+    static Fits xs, rgb;
+    fill(xs, {1, 2, 3});
+    fill(rgb, {1, 0.5, 0.25});
+    davaveFunction_pgopen(davaveType("/NULL"));
+    EXPECT_EQ(thrown([] {
+                  davaveProcedure_pgctab(arrayValue(xs), arrayValue(xs), arrayValue(xs),
+                                         arrayValue(xs), davaveType(-2147483647), davaveType(1.0),
+                                         davaveType(0.5));
+              }),
+              "");
+    EXPECT_EQ(thrown([] { davaveProcedure_pgline(davaveType(-5), arrayValue(xs), arrayValue(xs)); }),
+              "");
+    EXPECT_EQ(thrown([] {
+                  davaveProcedure_colint(arrayValue(rgb), davaveType(-2147483647),
+                                         davaveType(2147483647), davaveType(0.5), davaveType(0.5),
+                                         davaveType(1.0));
+              }),
+              "");
+    // Within the device's range the ramp runs as before: index 20 of the
+    // ramp 16..31 is (1 - 0.5) * 0.5 + 0.5 * 4 / 15 of the colour, with no
+    // shine.
+    davaveProcedure_colint(arrayValue(rgb), davaveType(16), davaveType(31), davaveType(0.5),
+                           davaveType(0.0), davaveType(1.0));
+    davaveType r(0.0), g(0.0), b(0.0);
+    davaveProcedure_pgqcr(davaveType(20), r, g, b);
+    const double i = 0.25 + 0.5 * 4.0 / 15.0;
+    EXPECT_NEAR(r.toDouble(), i, 1e-3);
+    EXPECT_NEAR(g.toDouble(), 0.5 * i, 1e-3);
+    EXPECT_NEAR(b.toDouble(), 0.25 * i, 1e-3);
+    EXPECT_EQ(thrown([] {
+                  davaveProcedure_coltab(arrayValue(rgb), davaveType(1), davaveType(1.0),
+                                         davaveType(-2147483647), davaveType(2147483647));
+              }),
+              "");
+    davaveProcedure_pgend();
 }
 
 } // namespace
