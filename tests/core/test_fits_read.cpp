@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "saved_doubles.h"
 #include "console_sink.h"
 #include "davave_thread.h"
 #include "txStringList.h"
@@ -42,10 +43,7 @@ std::string fx(const std::string &name) { return fixtureDir() + "/" + name; }
 
 // astropy's values of a file, as saved by the fixture script.
 std::vector<double> astropyValues(const std::string &name) {
-    std::ifstream in(fx(name + ".f64"), std::ios::binary);
-    std::vector<double> v;
-    double d;
-    while (in.read(reinterpret_cast<char *>(&d), sizeof d)) v.push_back(d);
+    const std::vector<double> v = zz::savedDoubles(fx(name + ".f64"));
     EXPECT_FALSE(v.empty()) << "no values for " << name;
     return v;
 }

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Fits.h"
 #include "python_runner.h"
+#include "saved_doubles.h"
 
 namespace {
 
@@ -61,11 +61,7 @@ const std::string &cubeDir() {
 }
 
 std::vector<double> expected(const std::string &name) {
-    std::ifstream in(name + ".f64", std::ios::binary);
-    std::vector<double> v;
-    double d;
-    while (in.read(reinterpret_cast<char *>(&d), sizeof d)) v.push_back(d);
-    return v;
+    return zz::savedDoubles(name + ".f64");
 }
 
 // Values of the array against want[first ..]: equal, NaN at the same places.

@@ -16,6 +16,7 @@
 #include "Fits.h"
 #include "console_process.h"
 #include "python_runner.h"
+#include "saved_doubles.h"
 
 namespace {
 
@@ -91,11 +92,7 @@ const std::string &imageDir() {
 }
 
 std::vector<double> expected(const std::string &name) {
-    std::ifstream in(name + ".f64", std::ios::binary);
-    std::vector<double> v;
-    double d;
-    while (in.read(reinterpret_cast<char *>(&d), sizeof d)) v.push_back(d);
-    return v;
+    return zz::savedDoubles(name + ".f64");
 }
 
 struct ScaledCase {
