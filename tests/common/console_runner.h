@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,21 @@ inline std::vector<std::string> linesAfterStart(const ConsoleRun &run, bool *see
     for (const std::string &line : run.lines) {
         if (*seen) out.push_back(line);
         if (line == "--start--") *seen = true;
+    }
+    return out;
+}
+
+// The blocks of lines that follow each "== name" line, by name.
+inline std::map<std::string, std::vector<std::string>>
+sectionsOf(const std::vector<std::string> &lines) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::vector<std::string> *current = nullptr;
+    for (const std::string &line : lines) {
+        if (line.rfind("== ", 0) == 0) {
+            current = &out[line.substr(3)];
+        } else if (current) {
+            current->push_back(line);
+        }
     }
     return out;
 }

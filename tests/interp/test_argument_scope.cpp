@@ -41,20 +41,6 @@ Lines afterMarker(const std::string &script) {
     return out;
 }
 
-// The blocks of lines that follow each "== name" line.
-std::map<std::string, Lines> sections(const Lines &lines) {
-    std::map<std::string, Lines> out;
-    Lines *current = nullptr;
-    for (const std::string &line : lines) {
-        if (line.rfind("== ", 0) == 0) {
-            current = &out[line.substr(3)];
-        } else if (current) {
-            current->push_back(line);
-        }
-    }
-    return out;
-}
-
 // The helpers every case calls, defined before the cases run.
 const char *const helpers = "function g, x { g = x + 1; }\n"
                             "function id, v { id = v; }\n"
@@ -146,8 +132,8 @@ TEST(ArgumentScope, CallsInAProcedureReadItsLocals) {
 }
 
 TEST(ArgumentScope, EveryContextPrintsWhatTheConsolePrints) {
-    const std::map<std::string, Lines> plain = sections(afterMarker(scopeScript("")));
-    const std::map<std::string, Lines> shadowed = sections(afterMarker(scopeScript(globalValues)));
+    const std::map<std::string, Lines> plain = sectionsOf(afterMarker(scopeScript("")));
+    const std::map<std::string, Lines> shadowed = sectionsOf(afterMarker(scopeScript(globalValues)));
     for (size_t i = 0; i < statements.size(); ++i) {
         const std::string n = std::to_string(i);
         const std::string &s = statements[i];

@@ -38,20 +38,6 @@ Lines afterMarker(const std::string &script) {
     return out;
 }
 
-// The blocks of lines that follow each "== name" line.
-std::map<std::string, Lines> sections(const Lines &lines) {
-    std::map<std::string, Lines> out;
-    Lines *current = nullptr;
-    for (const std::string &line : lines) {
-        if (line.rfind("== ", 0) == 0) {
-            current = &out[line.substr(3)];
-        } else if (current) {
-            current->push_back(line);
-        }
-    }
-    return out;
-}
-
 // A generated name (x_1_, f_3_2_) anywhere in the text.
 bool showsScopedName(const std::string &text) {
     static const std::regex scoped("[A-Za-z][A-Za-z0-9_]*_[0-9]+_");
@@ -132,7 +118,7 @@ TEST(UserRoutines, TheFirstRoutinesMeanWhatTheySay) {
     script += "print \"== functions\"\ny = outerf(5)\n";
     script += "print \"== globals\"\nprint c\nprint e\nprint pi\n";
     const Lines all = afterMarker(script);
-    const std::map<std::string, Lines> shown = sections(all);
+    const std::map<std::string, Lines> shown = sectionsOf(all);
 
     Lines expected;
     for (const Call &c : calls) expected.insert(expected.end(), c.printed.begin(), c.printed.end());
@@ -163,7 +149,7 @@ TEST(UserRoutines, ParametersNamedLikePredefinedVariablesAreTheRoutinesOwn) {
         script += "deeper 8\n";
         script += "print " + n + "\n";
     }
-    const std::map<std::string, Lines> shown = sections(afterMarker(script));
+    const std::map<std::string, Lines> shown = sectionsOf(afterMarker(script));
     for (const char *name : names) {
         ASSERT_TRUE(shown.count(name)) << name;
         const Lines &lines = shown.at(name);
@@ -210,7 +196,7 @@ TEST(UserRoutines, NestedCallsOfOneFunctionKeepTheirOwnParameters) {
     script += "print \"== console\"\n";
     for (const Case &c : cases) script += std::string("print ") + c.expression + "\n";
     script += "print \"== routines\"\nouter 0\n";
-    const std::map<std::string, Lines> shown = sections(afterMarker(script));
+    const std::map<std::string, Lines> shown = sectionsOf(afterMarker(script));
     Lines expected;
     for (const Case &c : cases) expected.push_back(c.value);
     EXPECT_EQ(shown.at("console"), expected);
@@ -249,7 +235,7 @@ TEST(UserRoutines, ReturnEndsTheRoutine) {
     for (const Case &c : cases) script += std::string(c.statement) + "\n";
     script += "print \"== routines\"\nouter 0\n";
     script += "print \"== top level\"\nreturn\nprint \"next\"\n";
-    const std::map<std::string, Lines> shown = sections(afterMarker(script));
+    const std::map<std::string, Lines> shown = sectionsOf(afterMarker(script));
     Lines expected;
     for (const Case &c : cases) expected.insert(expected.end(), c.printed.begin(), c.printed.end());
     EXPECT_EQ(shown.at("console"), expected);
@@ -306,7 +292,7 @@ TEST(UserRoutines, WordOperatorsAfterNamesAreTheSymbols) {
     }
     script += "procedure around, d {\n" + calls + "}\n";
     script += "print \"== console\"\n" + console + "print \"== routines\"\naround 0\n";
-    const std::map<std::string, Lines> shown = sections(afterMarker(script));
+    const std::map<std::string, Lines> shown = sectionsOf(afterMarker(script));
     const Lines &atConsole = shown.at("console");
     // Each operator and pair gives three blocks of lines in a row: the word,
     // the upper-case word, the symbol.
