@@ -78,7 +78,9 @@ TEST(FitsWhere, ByteMasksListTheirNonZeroBytes) {
         const unsigned density = random() % 5; // 0 none ... 4 all
         Fits mask, list;
         ASSERT_TRUE(mask.create(n > 0 ? n : 1, 1, Fits::I1));
-        if (n == 0) ASSERT_TRUE(mask.create(0, 1, Fits::I1));
+        if (n == 0) {
+            ASSERT_TRUE(mask.create(0, 1, Fits::I1));
+        }
         std::vector<int32_t> want;
         for (txint64 i = 0; i < n; ++i) {
             const bool set = density == 4 || (density > 0 && random() % 4 < density);
