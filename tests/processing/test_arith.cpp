@@ -54,6 +54,11 @@ void makeByCoordinates(Fits &f, int type, txint64 n1, txint64 n2, txint64 n3,
 double re(const Fits &f, txint64 i) { return f.r8data[2 * i]; }
 double im(const Fits &f, txint64 i) { return f.r8data[2 * i + 1]; }
 
+// Whether b's data holds a's bytes (as many as a has).
+bool sameBytes(const Fits &a, const Fits &b) {
+    return std::memcmp(a.dataBuffer, b.dataBuffer, size_t(a.elementCount * a.bytesPerPixel)) == 0;
+}
+
 uint32_t bitsOf(float v) {
     uint32_t b;
     std::memcpy(&b, &v, sizeof b);
@@ -278,14 +283,10 @@ TEST(FitsArithScalar, OnePassResultEqualsCopyThenInPlace) {
                 ASSERT_EQ(got.elementCount, expected.elementCount) << what;
                 EXPECT_EQ(got.bscale, expected.bscale) << what;
                 EXPECT_EQ(got.bzero, expected.bzero) << what;
-                EXPECT_EQ(std::memcmp(got.dataBuffer, expected.dataBuffer,
-                                      size_t(got.elementCount * got.bytesPerPixel)),
-                          0)
+                EXPECT_TRUE(sameBytes(got, expected))
                     << what;
                 EXPECT_EQ(got.getCRVAL(1), 5.0) << what;
-                EXPECT_EQ(std::memcmp(source.dataBuffer, before.dataBuffer,
-                                      size_t(source.elementCount * source.bytesPerPixel)),
-                          0)
+                EXPECT_TRUE(sameBytes(source, before))
                     << what;
             }
         }
@@ -336,18 +337,12 @@ TEST(FitsArithArrays, OnePassResultEqualsCopyThenInPlace) {
                 ASSERT_EQ(got.elementCount, expected.elementCount) << what;
                 EXPECT_EQ(got.bscale, expected.bscale) << what;
                 EXPECT_EQ(got.bzero, expected.bzero) << what;
-                EXPECT_EQ(std::memcmp(got.dataBuffer, expected.dataBuffer,
-                                      size_t(got.elementCount * got.bytesPerPixel)),
-                          0)
+                EXPECT_TRUE(sameBytes(got, expected))
                     << what;
                 EXPECT_EQ(got.getCRVAL(1), 5.0) << what;
-                EXPECT_EQ(std::memcmp(a.dataBuffer, beforeA.dataBuffer,
-                                      size_t(a.elementCount * a.bytesPerPixel)),
-                          0)
+                EXPECT_TRUE(sameBytes(a, beforeA))
                     << what;
-                EXPECT_EQ(std::memcmp(b.dataBuffer, beforeB.dataBuffer,
-                                      size_t(b.elementCount * b.bytesPerPixel)),
-                          0)
+                EXPECT_TRUE(sameBytes(b, beforeB))
                     << what;
             }
 }
