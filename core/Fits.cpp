@@ -239,6 +239,15 @@ void Fits::releaseData() {
     setDataPointers();
 }
 
+void Fits::swapBlock(Fits &other) {
+    std::swap(dataBuffer, other.dataBuffer);
+    std::swap(dataMapped_, other.dataMapped_);
+    std::swap(mappedBytes_, other.mappedBytes_);
+    std::swap(allocatedBytes, other.allocatedBytes);
+    setDataPointers();
+    other.setDataPointers();
+}
+
 // ---- Allocation -----------------------------------------------------------------
 
 bool Fits::allocateMemory(txint64 bytes) { return sizeBlock(bytes, keepContents); }

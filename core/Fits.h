@@ -1214,6 +1214,9 @@ private:
     txint64 mappedBytes_; // length of that mapping (a multiple of 2 MiB)
     // Gives the block back (a mapping to the block pool).
     void releaseData();
+    // Exchanges the blocks of this array and `other`, with how each was
+    // obtained; shapes, types and headers stay.
+    void swapBlock(Fits &other);
     // What sizing the block does with its bytes: keeps the old contents
     // (added bytes 0), leaves them unspecified, or makes them all 0.
     enum BlockFill { keepContents, leaveContents, zeroContents };

@@ -1228,15 +1228,10 @@ bool Fits::readPlane(int k) {
         closeFile();
         return false;
     }
-    if (!gzipped) {
-        // Refused before the plane is allocated when the file is too short.
-        struct stat st;
-        if (fstat(fileno(fileHandle), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<txint64>(st.st_size) < end) {
-            reportShortData(*this, static_cast<txint64>(st.st_size) - dataOffset);
-            closeFile();
-            return false;
-        }
+    // Refused before the plane is allocated when the file is too short.
+    if (!fileHolds(*this, dataOffset, end)) {
+        closeFile();
+        return false;
     }
     if (!reshape(n1, n2)) {
         closeFile();

@@ -1005,6 +1005,18 @@ template <typename Keep> Sum squaredDeviations(const Fits &a, double m, bool fin
     return r;
 }
 
+// `r` with (v - m)^2 added over the finite elements of float data, one by
+// one, and their count.
+template <typename T> Sum addDeviations(const T *d, txint64 n, double m, Sum r) {
+    for (txint64 i = 0; i < n; ++i) {
+        const double v = d[i];
+        if (!std::isfinite(v)) continue;
+        r.sum += (v - m) * (v - m);
+        ++r.count;
+    }
+    return r;
+}
+
 // Sum of (v - m)^2 over the finite elements of float data, and their
 // count, in independent lanes.
 #if defined(__SSE2__)
@@ -1041,13 +1053,7 @@ Sum finiteDeviations(const float *d, txint64 n, double m) {
     _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
     Sum r{((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7])),
           txint64(c[0]) + c[1] + c[2] + c[3]};
-    for (; i < n; ++i) {
-        const double v = d[i];
-        if (!std::isfinite(v)) continue;
-        r.sum += (v - m) * (v - m);
-        ++r.count;
-    }
-    return r;
+    return addDeviations(d + i, n - i, m, r);
 }
 
 Sum finiteDeviations(const double *d, txint64 n, double m) {
@@ -1075,24 +1081,11 @@ Sum finiteDeviations(const double *d, txint64 n, double m) {
     _mm_store_si128(reinterpret_cast<__m128i *>(c), c0);
     _mm_store_si128(reinterpret_cast<__m128i *>(c + 2), c1);
     Sum r{(sums[0] + sums[1]) + (sums[2] + sums[3]), c[0] + c[1] + c[2] + c[3]};
-    for (; i < n; ++i) {
-        const double v = d[i];
-        if (!std::isfinite(v)) continue;
-        r.sum += (v - m) * (v - m);
-        ++r.count;
-    }
-    return r;
+    return addDeviations(d + i, n - i, m, r);
 }
 #else
 template <typename T> Sum finiteDeviations(const T *d, txint64 n, double m) {
-    Sum r;
-    for (txint64 i = 0; i < n; ++i) {
-        const double v = d[i];
-        if (!std::isfinite(v)) continue;
-        r.sum += (v - m) * (v - m);
-        ++r.count;
-    }
-    return r;
+    return addDeviations(d, n, m, Sum{});
 }
 #endif
 

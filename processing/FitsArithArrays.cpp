@@ -173,14 +173,16 @@ template <typename Op> bool combine(Fits &a, const Fits &b, const Runs &r) {
 
 // The result type: an integer this becomes other's floating type or R4;
 // then the lower code of the two (C16 < R8 < R4) wins.
-bool settleType(Fits &a, const Fits &b) {
+int settledType(const Fits &a, const Fits &b) {
     int t = a.bitpix;
     if (a.isIntegerType())
         t = (b.bitpix == Fits::R4 || b.bitpix == Fits::R8 || b.bitpix == Fits::C16) ? b.bitpix
                                                                                     : Fits::R4;
     if (b.bitpix < t) t = b.bitpix;
-    return a.setType(t);
+    return t;
 }
+
+bool settleType(Fits &a, const Fits &b) { return a.setType(settledType(a, b)); }
 
 // Length of a 1-based axis, 1 beyond the axis count.
 inline txint64 lengthOf(const Fits &a, int axis) {
@@ -332,11 +334,7 @@ bool Fits::setFromArrayOp(const Fits &a, int op, const Fits &b) {
     if (!wholeBlock(a) || !wholeBlock(b)) return false;
     int blank = 0;
     if (a.isIntegerType() && a.getIntKey("BLANK", blank)) return false;
-    // The type settleType gives: an integer a takes b's real type or R4,
-    // then the wider real type of the two.
-    int type = a.isIntegerType() ? (b.bitpix == R8 ? R8 : R4) : a.bitpix;
-    if (b.bitpix == R8) type = R8;
-    if (!copyLayout(a, type)) return false;
+    if (!copyLayout(a, settledType(a, b))) return false;
     switch (op) {
     case '+': return fromArrays<std::plus<>>(*this, a, b);
     case '-': return fromArrays<std::minus<>>(*this, a, b);

@@ -87,12 +87,7 @@ bool Fits::resize(txint64 n1, txint64 n2, txint64 n3) {
     }
 
     // This array takes the new block; type, scaling, header and names stay.
-    std::swap(dataBuffer, grown.dataBuffer);
-    std::swap(dataMapped_, grown.dataMapped_);
-    std::swap(mappedBytes_, grown.mappedBytes_);
-    std::swap(allocatedBytes, grown.allocatedBytes);
-    setDataPointers();
-    grown.setDataPointers();
+    swapBlock(grown);
     for (int i = 0; i < 4; ++i) naxis[i] = grown.naxis[i];
     elementCount = grown.elementCount;
     bytesPerPixel = static_cast<unsigned short>(width);

@@ -103,17 +103,8 @@ bool Fits::realForward(int rank, const int *lengths, int flags) {
         }
     }
 
-    // The block changes hands.
-    releaseData();
-    dataBuffer = spectrum.dataBuffer;
-    dataMapped_ = spectrum.dataMapped_;
-    mappedBytes_ = spectrum.mappedBytes_;
-    allocatedBytes = spectrum.allocatedBytes;
-    spectrum.dataBuffer = nullptr;
-    spectrum.dataMapped_ = false;
-    spectrum.mappedBytes_ = 0;
-    spectrum.allocatedBytes = 0;
-    spectrum.setDataPointers();
+    // The blocks change hands; the real one goes with spectrum.
+    swapBlock(spectrum);
     bitpix = C16;
     bytesPerPixel = static_cast<unsigned short>(sizeof(txComplex));
     bscale = 1.0;
