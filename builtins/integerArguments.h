@@ -69,20 +69,31 @@ inline bool integerArgumentOf(const char *name, int position, double value, int3
 }
 
 // count values of the array at argument `position` truncated into out (0
-// for positions past `available` values); false, with the line printed,
-// at the first element that cannot be taken as an integer.
+// for positions past `available` values); the refusal without the name
+// ("Argument 1: element 3 is not a finite number") at the first element
+// that cannot be taken as an integer, else empty.
 template <typename Real>
-bool integerElementsOf(const char *name, int position, const Real *values, long available,
-                       long count, std::vector<int> &out) {
+std::string integerElementsRefusal(int position, const Real *values, long available, long count,
+                                   std::vector<int> &out) {
     out.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
     const long n = available < count ? available : count;
     for (long i = 0; i < n; ++i) {
         int32_t v = 0;
-        if (const char *why = int32FromReal(static_cast<double>(values[i]), &v)) {
-            tx_output("%s: Argument %i: element %li %s\n", name, position, i + 1, why);
-            return false;
-        }
+        if (const char *why = int32FromReal(static_cast<double>(values[i]), &v))
+            return "Argument " + std::to_string(position) + ": element " + std::to_string(i + 1) +
+                   " " + why;
         out[static_cast<size_t>(i)] = v;
     }
-    return true;
+    return {};
+}
+
+// The same; false, with the line printed, at the first element that
+// cannot be taken as an integer.
+template <typename Real>
+bool integerElementsOf(const char *name, int position, const Real *values, long available,
+                       long count, std::vector<int> &out) {
+    const std::string refusal = integerElementsRefusal(position, values, available, count, out);
+    if (refusal.empty()) return true;
+    tx_output("%s: %s\n", name, refusal.c_str());
+    return false;
 }

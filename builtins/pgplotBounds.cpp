@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "integerArguments.h"
 #include "txNumeric.h"
 
 namespace {
@@ -81,14 +82,9 @@ std::string pgPixelCells(int position, const float *values, long available, long
     // The colours the array gives (no more than the idim x jdim array
     // holds), each taken as an integer.
     const long count = values ? std::min(available, idim * jdim) : 0;
-    std::vector<int> given(static_cast<size_t>(std::max(0L, count)), 0);
-    for (long k = 0; k < count; ++k) {
-        int32_t v = 0;
-        if (const char *why = int32FromReal(static_cast<double>(values[k]), &v))
-            return "Argument " + std::to_string(position) + ": element " + std::to_string(k + 1) +
-                   " " + why;
-        given[static_cast<size_t>(k)] = v;
-    }
+    std::vector<int> given;
+    const std::string refusal = integerElementsRefusal(position, values, count, count, given);
+    if (!refusal.empty()) return refusal;
     const long ni = i2 - i1 + 1, nj = j2 - j1 + 1;
     const long mostCells = std::max(static_cast<long>(given.size()), 1L << 24);
     if (ni > mostCells / nj)

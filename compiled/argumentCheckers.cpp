@@ -251,10 +251,12 @@ int32_t integerOfRealArgument(const char *name, int position, double value) {
     return n;
 }
 
+void refuseIf(const char *name, const std::string &refusal) {
+    if (!refusal.empty()) throw davaveTypeException((std::string(name) + ": " + refusal).c_str());
+}
+
 void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
-    const std::string refusal = resultSizeRefusal(n1, n2, n3, bytes);
-    if (refusal.empty()) return;
-    throw davaveTypeException((std::string(name) + ": " + refusal).c_str());
+    refuseIf(name, resultSizeRefusal(n1, n2, n3, bytes));
 }
 
 void requirePgplotDevice(const char *name) {

@@ -7,6 +7,7 @@
 // type codes count, never the values or the number of arguments. The
 // checkers only read the registries, which interpreter start fills.
 #include <cstdint>
+#include <string>
 
 #include "davaveType.h"
 #include "txString.h"
@@ -91,6 +92,11 @@ davaveType newArrayResult();
 // davaveTypeException "<name>: Argument <position> is not a finite number"
 // (or "... is out of range").
 int32_t integerOfRealArgument(const char *name, int position, double value);
+
+// A refusal text of the checks the built-ins share (integerArguments.h,
+// pgplotBounds.h), thrown as the davaveTypeException "<name>: <refusal>";
+// nothing when it is empty.
+void refuseIf(const char *name, const std::string &refusal);
 
 // A result of n1 x n2 x n3 elements of `bytes` bytes whose size comes from
 // the user's numbers, within the bound the built-ins apply

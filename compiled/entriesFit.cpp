@@ -44,8 +44,7 @@ void resetChisq(davaveType &chisq) { setChisq(chisq, 0.0); }
 // fail lazily enough to be caught afterwards).
 void requireLinearSystem(const char *name, double points, double terms, int degree) {
     const std::string what = "degree " + std::to_string(degree);
-    const std::string refusal = bytesRefusal(what.c_str(), 8.0 * terms * (points + terms + 2.0));
-    if (!refusal.empty()) throw davaveTypeException((std::string(name) + ": " + refusal).c_str());
+    refuseIf(name, bytesRefusal(what.c_str(), 8.0 * terms * (points + terms + 2.0)));
 }
 
 // The weighted polynomial fit of y over x with the degree of N; a negative

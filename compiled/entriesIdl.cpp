@@ -221,11 +221,11 @@ txint64 positionOf(double index) {
 
 // The position of an element of an index array, clipped to the array as
 // IDL clips index arrays: below the first element the first, past the end
-// the last.
-txint64 clippedPosition(double index, const Fits &f) {
+// the last (of `count` elements).
+txint64 clippedPosition(double index, txint64 count) {
     const txint64 at = positionOf(index);
-    if (at < 0 || f.elementCount < 1) return 0;
-    return at >= f.elementCount ? f.elementCount - 1 : at;
+    if (at < 0 || count < 1) return 0;
+    return at >= count ? count - 1 : at;
 }
 
 // The bounds of a subscript of v with one pair (low, high) per axis, a
@@ -633,8 +633,7 @@ davaveType stringElement(const davaveType &v, const davaveType &index) {
     std::vector<txint64> positions;
     const Fits &list = *index.fvalue;
     for (txint64 i = 0; i < list.elementCount; ++i) {
-        const txint64 at = positionOf(list.valueAt(i));
-        positions.push_back(at < 0 ? 0 : at >= n ? n - 1 : at);
+        positions.push_back(clippedPosition(list.valueAt(i), n));
     }
     return stringsAt(items, positions);
 }
@@ -674,7 +673,7 @@ davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     const int type =
         f.bitpix == Fits::C16 || (!isIntegerArray(f) && f.isIntegerType()) ? Fits::R8 : f.bitpix;
     Fits *out = newArrayLike(&list, n, type);
-    for (txint64 i = 0; i < n; ++i) storeAt(*out, i, f.valueAt(clippedPosition(list.valueAt(i), f)));
+    for (txint64 i = 0; i < n; ++i) storeAt(*out, i, f.valueAt(clippedPosition(list.valueAt(i), f.elementCount)));
     return arrayValue(out);
 }
 
@@ -890,11 +889,9 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
         const Fits &list = *index.fvalue;
         if (isStringArray(value) && given != list.elementCount)
             refuse("Array subscript must have same size as source expression.");
-        for (txint64 i = 0; i < list.elementCount; ++i) {
-            const txint64 at = positionOf(list.valueAt(i));
-            items[static_cast<size_t>(at < 0 ? 0 : at >= n ? n - 1 : at)] =
+        for (txint64 i = 0; i < list.elementCount; ++i)
+            items[static_cast<size_t>(clippedPosition(list.valueAt(i), n))] =
                 textAt(isString(value) ? 0 : i);
-        }
         return;
     }
     if (v.type == typeCon || v.type == typeDbl) {
@@ -924,7 +921,7 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
     if (o.array && o.count < list.elementCount)
         refuse("Array subscript must have the same size as the source expression.");
     for (txint64 i = 0; i < list.elementCount; ++i)
-        storeAt(f, clippedPosition(list.valueAt(i), f), o.array ? o.at(i) : o.number);
+        storeAt(f, clippedPosition(list.valueAt(i), f.elementCount), o.array ? o.at(i) : o.number);
 }
 
 void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, davaveType value) {

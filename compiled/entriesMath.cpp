@@ -264,7 +264,6 @@ davaveType davaveFunction_round(davaveType arg) {
         if (!(v > -2147483648.5 && v < 2147483647.5)) return davaveType(std::round(v));
         return davaveType(static_cast<int>(nint(v)));
     }
-    if (isNumber(arg)) return davaveType(static_cast<int>(nint(numberOf(arg))));
     wrongType("round");
 }
 

@@ -32,11 +32,6 @@ constexpr int textCapacity = 256;
     throw davaveTypeException(message.c_str());
 }
 
-// A refusal of the bounds the language's PGPLOT procedures share, thrown.
-void refuseIf(const char *name, const std::string &refusal) {
-    if (!refusal.empty()) fail(name, refusal.c_str());
-}
-
 void numberFits(const char *name, int position, const davaveType &v) {
     refuseIf(name, pgNumberRefusal(position, v.type == typeDbl, v.dvalue));
 }
