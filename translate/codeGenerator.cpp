@@ -223,11 +223,7 @@ bool isKnownName(const txString &name) {
     return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
 }
 
-bool isPredefinedVariable(const txString &name) {
-    for (int32_t row = 0; row < globalVariableCount && row < variableSlotCount(); ++row)
-        if (variableName(row) == name) return true;
-    return false;
-}
+bool isPredefinedVariable(const txString &name) { return predefinedVariableRow(name) >= 0; }
 
 txString rangeArguments(const txString &text) {
     txString out;
