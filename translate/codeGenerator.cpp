@@ -1,6 +1,7 @@
 #include "codeGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,13 @@ txString newTemporaryName() { return "_c" + txString::number(generator.temporary
 
 bool isKnownName(const txString &name) {
     return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
+}
+
+bool isPlainName(const txString &s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
 }
 
 bool isPredefinedVariable(const txString &name) { return predefinedVariableRow(name) >= 0; }
