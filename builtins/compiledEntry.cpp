@@ -89,14 +89,19 @@ struct slotCopies {
     davaveType slots[compiledEntryPointCount - 1];
 };
 
+// The call of a function's entry (none: no call); an array result becomes
+// an interpreter temporary.
+davaveType callFunctionEntry(const compiledEntry *e, int count, davaveType *args) {
+    davaveType result;
+    if (e) callEntry(*e, count, args, &result);
+    if (result.type == typeFits && result.fvalue) registerTempFits(result.fvalue);
+    return result;
+}
+
 } // namespace
 
 davaveType callCompiledFunction(const txString &name, int count, davaveType *args) {
-    davaveType result;
-    if (const compiledEntry *e = findEntry(compiledFunctions, name, count))
-        callEntry(*e, count, args, &result);
-    if (result.type == typeFits && result.fvalue) registerTempFits(result.fvalue);
-    return result;
+    return callFunctionEntry(findEntry(compiledFunctions, name, count), count, args);
 }
 
 void callCompiledProcedure(const txString &name, int count, davaveType *args) {
@@ -115,28 +120,23 @@ namespace {
     throw davaveTypeException(message.c_str());
 }
 
-bool hasEntry(const std::vector<compiledEntry> &table, const char *name) {
-    for (const compiledEntry &e : table)
-        if (e.name == name) return true;
-    return false;
-}
-
 } // namespace
 
 davaveType davaveCallFunction(const char *name, std::initializer_list<davaveType *> args) {
-    if (!hasEntry(compiledFunctions, name)) unknownRoutine(name, true);
+    const compiledEntry *e = findEntry(compiledFunctions, name, static_cast<int>(args.size()));
+    if (!e) unknownRoutine(name, true);
     slotCopies slots(args);
-    if (slots.count() >= compiledEntryPointCount) unknownRoutine(name, true);
-    davaveType result = callCompiledFunction(name, slots.count(), slots.slots);
+    davaveType result = callFunctionEntry(e, slots.count(), slots.slots);
     slots.writeBack();
     return result;
 }
 
 void davaveCallProcedure(const char *name, std::initializer_list<davaveType *> args) {
-    if (!hasEntry(compiledProcedures, name)) unknownRoutine(name, false);
+    const compiledEntry *e = findEntry(compiledProcedures, name, static_cast<int>(args.size()));
+    if (!e) unknownRoutine(name, false);
     slotCopies slots(args);
-    if (slots.count() >= compiledEntryPointCount) unknownRoutine(name, false);
-    callCompiledProcedure(name, slots.count(), slots.slots);
+    davaveType unused;
+    callEntry(*e, slots.count(), slots.slots, &unused);
     slots.writeBack();
 }
 

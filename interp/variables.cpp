@@ -162,18 +162,13 @@ txString scopedName(const txString &name, int32_t *global) {
     local += '_';
     local += txString::number(scopeNumber);
     local += '_';
-    const int32_t count = std::min(globalVariableCount, variableSlotCount());
-    for (int32_t i = 0; i < count; ++i) {
-        const txString *n = nameAt(i);
-        if (n && *n == name) {
-            // A parameter named like a predefined variable is the
-            // routine's own: the expansion made its local before the body.
-            if (findVariableGlobal(local) >= 0) return local;
-            *global = i;
-            return name;
-        }
-    }
-    return local;
+    const int32_t row = predefinedVariableRow(name);
+    if (row < 0) return local;
+    // A parameter named like a predefined variable is the routine's own:
+    // the expansion made its local before the body.
+    if (findVariableGlobal(local) >= 0) return local;
+    *global = row;
+    return name;
 }
 
 int32_t createVariableImpl(const txString &name, bool *created) {
@@ -206,6 +201,15 @@ int32_t createVariableImpl(const txString &name, bool *created) {
 }
 
 } // namespace
+
+int32_t predefinedVariableRow(const txString &name) {
+    const int32_t count = std::min(globalVariableCount, variableSlotCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const txString *n = nameAt(i);
+        if (n && *n == name) return i;
+    }
+    return -1;
+}
 
 void initVariableTable() {
     DataWriteLocker lock(&dataLock());

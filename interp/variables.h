@@ -113,6 +113,9 @@ int32_t createVariable(const txString &name);
 // The first row, over all rows, whose name is exactly this one, else -1;
 // no local-name rule.
 int32_t findVariableGlobal(const txString &name);
+// The row of the predefined variable (one of the rows that stay global
+// inside user functions) of exactly this name, else -1.
+int32_t predefinedVariableRow(const txString &name);
 // A variable's name as the user wrote it, for messages: a local's scope
 // suffix "_K_" dropped (x_3_ is x; the result variable f_3_ is f).
 txString userVariableName(const txString &name);

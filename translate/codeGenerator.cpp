@@ -1,6 +1,7 @@
 #include "codeGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -223,11 +224,14 @@ bool isKnownName(const txString &name) {
     return generator.knownNames.contains(name) || generator.parameterNames.contains(name);
 }
 
-bool isPredefinedVariable(const txString &name) {
-    for (int32_t row = 0; row < globalVariableCount && row < variableSlotCount(); ++row)
-        if (variableName(row) == name) return true;
-    return false;
+bool isPlainName(const txString &s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
 }
+
+bool isPredefinedVariable(const txString &name) { return predefinedVariableRow(name) >= 0; }
 
 txString rangeArguments(const txString &text) {
     txString out;

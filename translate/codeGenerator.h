@@ -97,6 +97,9 @@ txString mapProcedureName(const txString &name);
 // "_c0", "_c1", ...
 txString newTemporaryName();
 bool isKnownName(const txString &name);
+// A name as C++ and the translators write one: a letter or "_", then
+// letters, digits and "_".
+bool isPlainName(const txString &text);
 // A variable the interpreter predefines (pi, c, e, ...), global to every
 // routine.
 bool isPredefinedVariable(const txString &name);

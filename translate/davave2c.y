@@ -107,12 +107,7 @@ txString procedureCallOpen(const txString &name) {
 
 // A plain variable of the routine: passed as itself, so that what the
 // called code leaves in a by-reference parameter reaches it.
-bool isPlainVariable(const txString &e) {
-    if (e.empty() || !(std::isalpha(static_cast<unsigned char>(e[0])) || e[0] == '_')) return false;
-    for (char c : e)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return isKnownName(e);
-}
+bool isPlainVariable(const txString &e) { return isPlainName(e) && isKnownName(e); }
 
 // One argument of a call opened by `call`: for a built-in the variable
 // itself or a temporary holding the value; for a user routine a pointer to

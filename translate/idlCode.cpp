@@ -92,13 +92,6 @@ std::vector<txString> splitCall(const txString &call) {
     return parts;
 }
 
-bool isPlainName(const txString &s) {
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
 // A routine of the same file translated above the call, or a compiled
 // one: its parameter count and whether it may be called with fewer
 // arguments (a routine translated from IDL; every compiled routine takes

@@ -40,14 +40,6 @@ void abandonScriptRoutine() {
     davave2cResetScanner();
 }
 
-bool isIdentifier(const txString &name) {
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
-        return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
 } // namespace
 
 bool readSourceText(const txString &path, txString &text) {
@@ -206,7 +198,7 @@ void importCppFile(const txString &path) {
         name = name.stripWhiteSpace();
         // Only a routine with a plain C name is written: the name becomes a
         // file name and the exported symbol.
-        if (kind == 0 || !isIdentifier(name)) continue;
+        if (kind == 0 || !isPlainName(name)) continue;
         addTranslatedRoutine(kind, count, name, declaration);
         txString body;
         for (size_t i = starts[s]; i < starts[s + 1]; ++i) body += lines[i] + "\n";
