@@ -77,6 +77,8 @@ std::vector<txString> callArguments(const txString &call) {
 // call, as the interpreter's call does.
 const char *const userFunctionCall = "davaveCallFunction(\"";
 const char *const userProcedureCall = "davaveCallProcedure(\"";
+// The opening of a print call, which takes its options as plain literals.
+const char *const printCall = "davaveProcedure_print(";
 
 bool startsWith(const txString &text, const char *start) {
     return text.compare(0, std::char_traits<char>::length(start), start) == 0;
@@ -167,8 +169,8 @@ txString ifText(const txString &condition, const txString &then, const txString 
 // as the interpreter's print does, one call per value, with the options
 // (string literals) given to each.
 parserText procedureStatement(parserText call) {
-    static const txString print = "davaveProcedure_print(";
-    if (call->compare(0, print.size(), print) != 0) return text({call, callClose(*call), ";"});
+    const txString print = printCall;
+    if (!startsWith(*call, printCall)) return text({call, callClose(*call), ";"});
     std::vector<txString> values, options;
     for (const txString &a : callArguments(*call))
         (a.compare(0, 1, "\"") == 0 ? options : values).push_back(a);
@@ -357,7 +359,7 @@ proc_call
           // print's option is a value its statement hands to each printed
           // value; every other entry takes its option as a txString, so an
           // overload with one more value does not make the call ambiguous.
-          if (startsWith(*$1, "davaveProcedure_print(")) $$ = text({$1, ", \"", $2, "\""});
+          if (startsWith(*$1, printCall)) $$ = text({$1, ", \"", $2, "\""});
           else $$ = text({$1, ", txString(\"", $2, "\")"});
       }
     ;
