@@ -149,7 +149,7 @@ bool procedureRun(procedureArguments &args) {
         tx_output("Could not open file %s for reading\n", fileName.c_str());
         return false;
     }
-    pendingLines.insertFront(lines, currentRunDepth + 1);
+    pendingLines.insertFront(lines, currentRunDepth + 1, fileName);
     return true;
 }
 

@@ -59,7 +59,7 @@ void davaveProcedure_run(davaveType script) {
     // feed is a statement too).
     if (!readScriptLines(fileName.c_str(), lines))
         throw davaveTypeException(("Could not open file " + fileName + " for reading\n").c_str());
-    pendingLines.insertFront(lines, currentRunDepth + 1);
+    pendingLines.insertFront(lines, currentRunDepth + 1, fileName);
 }
 
 void davaveProcedure_break() { breakFlag.store(davaveBreakRequested); }

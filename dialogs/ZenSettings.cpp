@@ -23,7 +23,9 @@ QString homeFolder() { return QDir::toNativeSeparators(QDir::homePath()); }
 
 ZenSettings::ZenSettings() { load(); }
 
-ZenSettings::~ZenSettings() { save(); }
+ZenSettings::~ZenSettings() {
+    if (saveAtExit) save();
+}
 
 void ZenSettings::load() {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope,

@@ -37,6 +37,9 @@ public:
     QString savepath;         // gui: start folder of save dialogs
     bool linux_start_home = false; // gui: stored and restored only
     bool loadAllExt = false;       // gui: stored and restored only
+    // False in programs that only read the settings (davave-console): the
+    // store is then left as it is at exit.
+    bool saveAtExit = true;
 };
 
 // The full path of the running executable; main sets it.

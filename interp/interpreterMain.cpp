@@ -66,8 +66,16 @@ const char *const startupStatement =
     "startup_=getenv(\"HOME\");if(startup_!=\"\"){if startup_[strlen(startup_)]!=\"/\" "
     "startup_+=\"/\";}startup_+=\"startup.davave\";if fileexists(startup_)==1 run startup_}";
 
+// An open script file, with its name and the number of lines read from it.
+struct scriptFile {
+    FILE *file;
+    std::string name;
+    int linesRead;
+};
+// Where the last line taken from the pending lines came from.
+pendingLineList::origin lastPendingOrigin;
 // Open script files, the current (innermost) one last.
-std::vector<FILE *> scripts;
+std::vector<scriptFile> scripts;
 // Lines of the command queue taken so far.
 int queueReadIndex = 0;
 // The normalized line (with its newline) being handed to the scanner, and
@@ -94,6 +102,18 @@ void createPredefinedVariables() {
     globalVariableCount = 8;
 }
 
+// Whether any open script has a character left to read.
+bool scriptLinesLeft() {
+    for (const scriptFile &script : scripts) {
+        const int c = getc(script.file);
+        if (c != EOF) {
+            ungetc(c, script.file);
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class rawLine { taken, scriptEnded, inputEnded };
 
 // A raw line from the current script or, with none open, from the queue.
@@ -104,11 +124,13 @@ enum class rawLine { taken, scriptEnded, inputEnded };
 rawLine readRawLine(txString *line, bool forInputLine) {
     line->clear();
     if (!scripts.empty()) {
-        FILE *file = scripts.back();
+        scriptFile &script = scripts.back();
+        FILE *file = script.file;
         bool any = false;
         for (int c; (c = getc(file)) != EOF;) {
             any = true;
             if (c == '\n') {
+                script.linesRead++;
                 // Script files are text: a CR before the LF belongs to the line end.
                 if (!line->empty() && line->back() == '\r') line->pop_back();
                 if (!echoOffFlag.load()) tx_print("%s\n", line->c_str());
@@ -116,6 +138,7 @@ rawLine readRawLine(txString *line, bool forInputLine) {
             }
             *line += static_cast<char>(c);
         }
+        if (any) script.linesRead++; // a last line without its newline
         return any ? rawLine::taken : rawLine::scriptEnded;
     }
     QString queued;
@@ -147,6 +170,12 @@ bool takeNextInputLine() {
     reportInterrupt();
     if (statementFailedFlag.load() && !scripts.empty()) {
         tx_output("parse error executing script.\n");
+        // The failing line came from the innermost script: when lines are
+        // left unread, say where the run ended, so that they are not taken
+        // for done.
+        if (scriptLinesLeft())
+            tx_output("script stopped at line %d of %s: the lines after it were not run.\n",
+                      scripts.back().linesRead, scripts.back().name.c_str());
         closeAllScripts();
     }
     if (breakFlag.load()) {
@@ -156,14 +185,21 @@ bool takeNextInputLine() {
         }
         pendingLines.clear();
     } else if (statementFailedFlag.load()) {
+        // A line of a script that run put in front failed: the rest of the
+        // script is dropped; say where, so that it is not taken for done.
+        if (lastPendingOrigin.file && pendingLines.holdsScriptLines())
+            tx_output("script stopped at line %d of %s: the lines after it were not run.\n",
+                      lastPendingOrigin.line, lastPendingOrigin.file->c_str());
         pendingLines.clear();
     }
+    lastPendingOrigin = {};
     breakFlag.store(0);
 
     txString line;
     currentRunDepth = 0;
     if (!pendingLines.empty()) {
         currentRunDepth = pendingLines.firstDepth();
+        lastPendingOrigin = pendingLines.firstOrigin();
         line = pendingLines.first();
         pendingLines.removeFirst();
         while (!line.empty() && line.back() == '\\' && !pendingLines.empty()) {
@@ -347,13 +383,13 @@ bool openScript(const char *fileName) {
         ::close(fd);
         return false;
     }
-    scripts.push_back(file);
+    scripts.push_back({file, fileName, 0});
     return true;
 }
 
 void closeCurrentScript() {
     if (scripts.empty()) return;
-    std::fclose(scripts.back());
+    std::fclose(scripts.back().file);
     scripts.pop_back();
 }
 

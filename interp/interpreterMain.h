@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <vector>
 // Interpreter start, the input lines and the scanner's interface.
 //
 // interpreterMain runs on the interpreter thread: it builds the registries,
@@ -60,40 +62,54 @@ int commandQueueReadIndex();
 // includes. Taking a line from the front costs the same however many wait.
 class pendingLineList {
 public:
+    // Where a line came from: the script file a run read it from and its
+    // line number there (no file for lines queued directly).
+    struct origin {
+        std::shared_ptr<const txString> file;
+        int line = 0;
+    };
+
     bool empty() const { return lines_.empty(); }
     txint64 count() const { return static_cast<txint64>(lines_.size()); }
-    void clear() {
-        lines_.clear();
-        depths_.clear();
-    }
-    void append(const txString &line, int depth = 0) {
-        lines_.push_back(line);
-        depths_.push_back(depth);
-    }
-    // Inserts the lines in front of the waiting ones, in their order.
-    void insertFront(const txStringList &lines, int depth) {
-        lines_.insert(lines_.begin(), lines.begin(), lines.end());
-        depths_.insert(depths_.begin(), lines.size(), depth);
+    void clear() { lines_.clear(); }
+    void append(const txString &line, int depth = 0) { lines_.push_back({line, depth, {}}); }
+    // Inserts the lines in front of the waiting ones, in their order; they
+    // are the lines 1, 2, ... of the script file fileName.
+    void insertFront(const txStringList &lines, int depth, const txString &fileName) {
+        const auto file = std::make_shared<const txString>(fileName);
+        std::vector<entry> front;
+        front.reserve(lines.size());
+        int number = 0;
+        for (const txString &line : lines) front.push_back({line, depth, {file, ++number}});
+        lines_.insert(lines_.begin(), front.begin(), front.end());
     }
     // The list must not be empty.
-    const txString &first() const { return lines_.front(); }
-    int firstDepth() const { return depths_.front(); }
-    void removeFirst() {
-        lines_.pop_front();
-        depths_.pop_front();
+    const txString &first() const { return lines_.front().text; }
+    int firstDepth() const { return lines_.front().depth; }
+    const origin &firstOrigin() const { return lines_.front().from; }
+    // Whether a waiting line was read from a script file.
+    bool holdsScriptLines() const {
+        return std::any_of(lines_.begin(), lines_.end(), [](const entry &e) { return e.from.file != nullptr; });
     }
+    void removeFirst() { lines_.pop_front(); }
     txStringList lines() const {
         txStringList list;
-        list.assign(lines_.begin(), lines_.end());
+        for (const entry &e : lines_) list.push_back(e.text);
         return list;
     }
     bool operator==(const txStringList &other) const {
-        return lines_.size() == other.size() && std::equal(lines_.begin(), lines_.end(), other.begin());
+        return lines_.size() == other.size() &&
+               std::equal(lines_.begin(), lines_.end(), other.begin(),
+                          [](const entry &e, const txString &text) { return e.text == text; });
     }
 
 private:
-    std::deque<txString> lines_;
-    std::deque<int> depths_;
+    struct entry {
+        txString text;
+        int depth;
+        origin from;
+    };
+    std::deque<entry> lines_;
 };
 extern pendingLineList pendingLines;
 
