@@ -13,6 +13,7 @@
 #include "davave_thread.h"
 #include "helpPages.h"
 #include "interpreterMain.h"
+#include "ZenSettings.h"
 #include "txOutput.h"
 
 int main(int argc, char **argv) {
@@ -40,17 +41,29 @@ int main(int argc, char **argv) {
         fflush(stdout);
     });
 
+    // The console reads the desktop program's settings and writes none back.
+    settings.saveAtExit = false;
+
     davave_thread &thread = davave_thread::instance();
     // Help requests are answered on the interpreter thread (this thread
-    // runs no event loop): with the page's address, which a console cannot
-    // open, or with the line that says there is none.
-    settleHelpPath();
+    // runs no event loop): a console has no browser, so a page is printed
+    // as plain text; a page on the web is given by its address. The pages
+    // are looked for where the desktop program beside this one finds them.
+    settleHelpPath(QCoreApplication::applicationDirPath() + QStringLiteral("/zizuziv"));
     QObject::connect(
         &thread, &davave_thread::davaveHelp, &thread,
         [](const QString &topic) {
             const helpPageLookup page = lookUpHelpPage(topic);
-            const QString line = page.address.isEmpty() ? page.missing : page.address.toString();
-            tx_output("%s\n", line.toLocal8Bit().constData());
+            if (page.address.isEmpty()) {
+                tx_output("%s\n", page.missing.toLocal8Bit().constData());
+                return;
+            }
+            const QStringList text = helpPageText(page.address);
+            if (text.isEmpty()) {
+                tx_output("%s\n", page.address.toString().toLocal8Bit().constData());
+                return;
+            }
+            for (const QString &line : text) tx_output("%s\n", line.toUtf8().constData());
         },
         Qt::DirectConnection);
     thread.setEntry([] { interpreterMain(); });

@@ -15,6 +15,8 @@ helpPageLookup lookUpHelpPage(const QString &topic) {
         page = QStringLiteral("functions.html");
     else if (topic == QLatin1String("procedures"))
         page = QStringLiteral("procedures.html");
+    else if (topic == QLatin1String("pgplot"))
+        page = QStringLiteral("pgplot.html");
     helpPageLookup found;
     if (settings.helppath.size() < 3) {
         found.address = QUrl(QString::fromLatin1(onlineHelpAddress) + page);
@@ -36,7 +38,18 @@ helpPageLookup lookUpHelpPage(const QString &topic) {
     return found;
 }
 
-void settleHelpPath() {
-    executablePath = QCoreApplication::applicationFilePath();
+QStringList helpPageText(const QUrl &page) {
+    if (!page.isLocalFile()) return {};
+    QString path = page.toLocalFile();
+    if (path.endsWith(QLatin1String(".html"))) path.chop(5);
+    QFile file(path + QLatin1String(".txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+void settleHelpPath(const QString &programPath) {
+    executablePath = programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
     if (settings.helppath == QLatin1String("/")) settings.helppath = defaultHelpPath();
 }

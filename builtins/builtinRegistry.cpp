@@ -13,13 +13,6 @@ int32_t builtinFunctionCount = 0;
 bool (*builtinCallFilter)(bool, const char *) = nullptr;
 int32_t builtinProcedureCount = 0;
 
-const builtinAlias builtinAliasTable[] = {
-    {"fltarr", "floatarray"},
-    {"intarr", "intarray"},
-    {"dblarr", "doublearray"},
-    {"double", "float"},
-};
-const int32_t builtinAliasCount = 4;
 
 builtinEntry::builtinEntry(const char *entryName, int32_t min, int32_t max, const int32_t *argMasks,
                            int32_t nOptions, const char *const *optionNames)

@@ -52,12 +52,6 @@ constexpr int32_t pgplotProcedureCount = 126;
 void registerFunctions();
 void registerProcedures();
 
-struct builtinAlias {
-    const char *alias;
-    const char *target;
-};
-extern const builtinAlias builtinAliasTable[];
-extern const int32_t builtinAliasCount;
 
 // The function name an alias stands for, else name itself.
 const char *resolveAlias(const char *name);

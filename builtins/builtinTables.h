@@ -26,3 +26,11 @@ using builtinProcedureRow = builtinRow<builtinMaxProcedureOptions>;
 
 extern const builtinFunctionRow builtinFunctionTable[];
 extern const builtinProcedureRow builtinProcedureTable[];
+
+// Other names of built-in functions: an alias is looked up as its target.
+struct builtinAlias {
+    const char *alias;
+    const char *target;
+};
+extern const builtinAlias builtinAliasTable[];
+extern const int32_t builtinAliasCount;

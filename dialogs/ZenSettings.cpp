@@ -11,7 +11,7 @@ QString executablePath;
 ZenSettings settings;
 
 const char *const settingsOrganisation = "Zizuziv";
-const char *const fallbackHelpPath = "/usr/local/share/doc/zizuziv/";
+const char *const fallbackHelpPath = ZZ_INSTALLED_HELP_PATH;
 
 namespace {
 

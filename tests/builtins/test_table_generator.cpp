@@ -22,15 +22,18 @@ protected:
         dir = pattern;
     }
     void TearDown() override {
-        for (const char *f : {"/f.txt", "/p.txt", "/out.cpp"}) unlink((dir + f).c_str());
+        for (const char *f : {"/f.txt", "/p.txt", "/a.txt", "/out.cpp"}) unlink((dir + f).c_str());
         rmdir(dir.c_str());
     }
-    // Runs the generator on the two lists; returns its exit status.
-    int run(const std::string &functions, const std::string &procedures) {
+    // Runs the generator on the three lists; returns its exit status.
+    int run(const std::string &functions, const std::string &procedures,
+            const std::string &aliases = "") {
         std::ofstream(dir + "/f.txt") << functions;
         std::ofstream(dir + "/p.txt") << procedures;
+        std::ofstream(dir + "/a.txt") << aliases;
         const std::string cmd = std::string(ZZ_PYTHON3) + " " + ZZ_TABLE_GENERATOR + " " + dir +
-                                "/f.txt " + dir + "/p.txt " + dir + "/out.cpp 2>/dev/null";
+                                "/f.txt " + dir + "/p.txt " + dir + "/a.txt " + dir +
+                                "/out.cpp 2>/dev/null";
         return std::system(cmd.c_str());
     }
     std::string output() const {
@@ -69,4 +72,15 @@ TEST_F(TableGenerator, RefusesBadLists) {
     };
     for (const auto &[f, p] : bad) EXPECT_NE(run(f, p), 0) << f << p;
     EXPECT_EQ(run("- 0 `a` 1-1: n\n", "- 0 `p` 1-1: n; " + tenOptions + "\n"), 0);
+}
+
+TEST_F(TableGenerator, AliasesAreOtherNames) {
+    const std::string functions = "- 0 `a` 1-1: n\n- 1 `b` 1-1: n\n";
+    ASSERT_EQ(run(functions, goodProcedures, "- `aa` `a`\n- `bb` `b`\n"), 0);
+    const std::string out = output();
+    EXPECT_NE(out.find(R"({"aa", "a"},)"), std::string::npos) << out;
+    EXPECT_NE(out.find("builtinAliasCount = 2;"), std::string::npos) << out;
+    EXPECT_EQ(run(functions, goodProcedures, "- `aa` `c`\n"), 0); // a target left to other code
+    EXPECT_NE(run(functions, goodProcedures, "- `a` `b`\n"), 0);  // a function's own name
+    EXPECT_NE(run(functions, goodProcedures, "- aa a\n"), 0);     // malformed
 }
