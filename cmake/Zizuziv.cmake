@@ -39,7 +39,7 @@ function(zz_tests lib)
   endif()
   set(main GTest::gtest_main)
   if(ZZ_FRESH_HOME)
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/common/gui_harness.h
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/common/gui_harness.h ${CMAKE_SOURCE_DIR}/tests/common/url_catcher.h
          ${CMAKE_SOURCE_DIR}/tests/common/one_test_main.cpp)
     set(main)
   endif()

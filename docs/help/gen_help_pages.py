@@ -229,6 +229,18 @@ def builtin_page(name, row, is_function, source, alias_of=None):
     return "\n".join(h) + "\n", "\n".join(t).rstrip("\n") + "\n"
 
 
+def topic_page(name, source):
+    """The page of a dialog that is not a built-in: its summary and text."""
+    h = page_head(name)
+    h.append("<h1>%s</h1>" % html.escape(name))
+    t = [name, ""]
+    for p in [source["summary"]] + source["paragraphs"]:
+        h.append("<p>%s</p>" % paragraph_html(p))
+        t += [p, ""]
+    h.append("</body></html>")
+    return "\n".join(h) + "\n", "\n".join(t).rstrip("\n") + "\n"
+
+
 def index_page(title, intro, entries):
     """A list page: every name with its summary and a link."""
     h = page_head(title)
@@ -331,6 +343,17 @@ def main():
         write(os.path.join(out_dir, "function_" + alias + ".html"), page_html)
         write(os.path.join(out_dir, "function_" + alias + ".txt"), page_text)
         shown_aliases.append((alias, target))
+
+    # The pages the help buttons of dialogs ask for that are not built-ins:
+    # topics/NAME.txt makes function_NAME.html (no calling forms).
+    topic_dir = os.path.join(source_dir, "topics")
+    for file_name in sorted(os.listdir(topic_dir)) if os.path.isdir(topic_dir) else []:
+        if not file_name.endswith(".txt"):
+            continue
+        name = file_name[:-4]
+        page_html, page_text = topic_page(name, read_source(os.path.join(topic_dir, file_name)))
+        write(os.path.join(out_dir, "function_" + name + ".html"), page_html)
+        write(os.path.join(out_dir, "function_" + name + ".txt"), page_text)
 
     function_entries = [(r["name"], "function_%s.html" % r["name"], summaries[(True, r["name"])]) for r in functions]
     function_entries += [(a, "function_%s.html" % a, "Another name for %s." % t) for a, t in shown_aliases]

@@ -140,3 +140,71 @@ TEST(ConsoleTool, HelpSaysWhereThePagesGoOrGivesTheirAddress) {
     run = runConsole("help\n", env);
     EXPECT_EQ(afterStartup(run), (Lines{"file://" + docs + "/index.html"})) << run.output;
 }
+
+// With no documentation location set, the console finds the pages made
+// beside it and prints them as text; a name that is nothing says so.
+TEST(ConsoleTool, HelpPrintsThePagesAsText) {
+    const std::string home = zz::newTestDir("home");
+    const std::string env = "timeout 120 env -u DAVAVE HOME=" + home + " XDG_CONFIG_HOME=" + home;
+    const struct {
+        const char *command;
+        const char *first;
+        const char *within;
+    } cases[] = {
+        {"help median", "median (function)", "  result = median(arg1[, arg2])"},
+        {"help pgline", "pgline (procedure)", "  pgline arg1, arg2, arg3"},
+        {"help functions", "Davave functions", "  median"},
+        {"help procedures", "Davave procedures", "  writefits"},
+        {"help pgplot", "PGPLOT procedures", "  pgline"},
+        {"help", "Davave", "Scripts"},
+    };
+    for (const auto &c : cases) {
+        const ConsoleRun run = runConsole(std::string(c.command) + "\n", env);
+        const Lines lines = afterStartup(run);
+        ASSERT_FALSE(lines.empty()) << c.command;
+        EXPECT_EQ(lines[0], c.first) << c.command;
+        bool within = false;
+        for (const std::string &line : lines) within = within || line.rfind(c.within, 0) == 0;
+        EXPECT_TRUE(within) << c.command << " lacks " << c.within << "\n" << run.output;
+    }
+    const ConsoleRun run = runConsole("help nosuchname\n", env);
+    EXPECT_EQ(afterStartup(run), Lines{"No help available for nosuchname"});
+}
+
+TEST(ConsoleTool, LeavesTheSettingsFileAsItIs) {
+    const std::string home = zz::newTestDir("home");
+    ASSERT_EQ(system(("mkdir -p " + home + "/Zizuziv").c_str()), 0);
+    const std::string conf = home + "/Zizuziv/zizuziv.conf";
+    // Keys in an order, spacing and with a key of its own that a rewrite
+    // would not keep.
+    const std::string text = "[gui]\nwidth=1234\nhelppath=/nowhere/\n\n[mine]\nkept = yes\n";
+    std::ofstream(conf) << text;
+    const ConsoleRun run =
+        runConsole("print 1\n", "timeout 120 env -u DAVAVE HOME=" + home + " XDG_CONFIG_HOME=" + home);
+    EXPECT_EQ(afterStartup(run), Lines{"1"}) << run.output;
+    std::ifstream in(conf);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, text);
+}
+
+// A script whose third line fails: the run stops there, says so, and the
+// lines after it do not run; a script run from a script stops the outer one
+// too; a script whose last line fails has nothing left to name.
+TEST(ConsoleTool, AScriptThatFailsSaysWhereItStopped) {
+    const std::string dir = zz::newTestDir("scripts");
+    std::ofstream(dir + "/five.davave") << "print 1\nprint 2\nprint nosuch(3)\nprint 4\nprint 5\n";
+    std::ofstream(dir + "/outer.davave") << "print 0\n@five.davave\nprint 6\n";
+    std::ofstream(dir + "/last.davave") << "print 1\nx = readfits(\"none.fits\")\n";
+    const std::string env = "cd " + dir + " && " + environment;
+    const std::string stop = "script stopped at line 3 of five.davave: the lines after it were not run.";
+    ConsoleRun run = runConsole("echo 0\n@five.davave\nprint 7\n", env);
+    EXPECT_EQ(afterStartup(run), (Lines{"1", "2", "nosuch: Unknown function", stop, "7"})) << run.output;
+    run = runConsole("echo 0\nrun \"outer.davave\"\n", env);
+    EXPECT_EQ(afterStartup(run), (Lines{"0", "1", "2", "nosuch: Unknown function", stop})) << run.output;
+    run = runConsole("echo 0\n@last.davave\nprint 7\n", env);
+    const Lines lines = afterStartup(run);
+    ASSERT_FALSE(lines.empty()) << run.output;
+    EXPECT_EQ(lines.front(), "1");
+    EXPECT_EQ(lines.back(), "7");
+    for (const std::string &line : lines) EXPECT_EQ(line.find("script stopped"), std::string::npos) << line;
+}

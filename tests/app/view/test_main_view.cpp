@@ -289,6 +289,46 @@ TEST(MainView, HelpOpensPagesThroughTheDesktop) {
     QDesktopServices::unsetUrlHandler("https");
 }
 
+// With no documentation location set, the program finds the pages the
+// build made beside it: the console's help, the Help menu and a dialog's
+// Help button open them; a name that is nothing says so.
+TEST(MainView, HelpFindsThePagesMadeWithTheProgram) {
+    gui::application();
+    urlCatcher files;
+    QDesktopServices::setUrlHandler("file", &files, "handle");
+    settings.helppath = "/";
+    settleHelpPath(ZZ_BINARY_DIR "/bin/zizuziv");
+    const QString docs = ZZ_BINARY_DIR "/bin/doc/";
+    EXPECT_EQ(settings.helppath, docs);
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    const struct {
+        const char *command;
+        const char *page;
+    } cases[] = {{"help median", "function_median.html"},   {"help pgline", "procedure_pgline.html"},
+                 {"help functions", "functions.html"},       {"help", "index.html"},
+                 {"help pgplot", "pgplot.html"},             {"help double", "function_double.html"}};
+    for (const auto &c : cases) {
+        files.urls.clear();
+        h.console()->executeCommand(c.command);
+        ASSERT_TRUE(h.waitIdle());
+        ASSERT_EQ(files.urls.size(), 1) << c.command;
+        EXPECT_EQ(files.urls[0], QUrl::fromLocalFile(docs + c.page)) << c.command;
+        EXPECT_TRUE(QFile::exists(files.urls[0].toLocalFile())) << c.command;
+    }
+    files.urls.clear();
+    menuEntry(w, "&Help", "&Procedures")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    ASSERT_EQ(files.urls.size(), 1);
+    EXPECT_EQ(files.urls[0], QUrl::fromLocalFile(docs + "procedures.html"));
+
+    h.console()->executeCommand("help nosuchname");
+    ASSERT_TRUE(h.waitIdle());
+    EXPECT_EQ(h.consoleLines().last(), "No help available for nosuchname");
+    EXPECT_EQ(files.urls.size(), 1);
+    QDesktopServices::unsetUrlHandler("file");
+}
+
 TEST(MainView, SendInterruptStopsALoop) {
     gui::windowHarness h;
     ZenMainWindow *w = h.window;

@@ -1,0 +1,201 @@
+// The help pages: one for every built-in, their calling forms equal to what
+// the argument check accepts, every name in the index pages once, and every
+// page's example printing what the page shows.
+#include <gtest/gtest.h>
+#include "test_dir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builtinTables.h"
+#include "console_runner.h"
+
+namespace {
+
+const std::string sourceDir = ZZ_SOURCE_DIR "/docs/help/";
+const std::string pageDir = ZZ_BINARY_DIR "/bin/doc/";
+using Lines = std::vector<std::string>;
+
+std::string readFile(const std::string &path, bool *found = nullptr) {
+    std::ifstream in(path);
+    if (found) *found = static_cast<bool>(in);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Lines splitLines(const std::string &text) {
+    Lines lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+}
+
+struct builtinName {
+    std::string name;
+    bool function;
+    std::string source() const { return sourceDir + (function ? "functions/" : "procedures/") + name + ".txt"; }
+    std::string page() const { return pageDir + (function ? "function_" : "procedure_") + name + ".html"; }
+};
+
+std::vector<builtinName> allBuiltins() {
+    std::vector<builtinName> names;
+    for (const builtinFunctionRow *r = builtinFunctionTable; r->name[0]; r++) names.push_back({r->name, true});
+    for (const builtinProcedureRow *r = builtinProcedureTable; r->name[0]; r++)
+        names.push_back({r->name, false});
+    return names;
+}
+
+// The parts of a page source: the text before "Messages:", the message
+// lines, the example's input lines and its output lines.
+struct pageSource {
+    bool found = false;
+    Lines text, messages, inputs, outputs;
+};
+
+pageSource readSource(const std::string &path) {
+    pageSource p;
+    const Lines lines = splitLines(readFile(path, &p.found));
+    int part = 0;
+    for (const std::string &line : lines) {
+        if (line == "Messages:" && part == 0) {
+            part = 1;
+        } else if (line == "Example:" && part == 1) {
+            part = 2;
+        } else if (part == 0) {
+            if (!line.empty()) p.text.push_back(line);
+        } else if (part == 1) {
+            if (!line.empty()) p.messages.push_back(line);
+        } else if (line.rfind("DAVAVE> ", 0) == 0) {
+            p.inputs.push_back(line.substr(8));
+        } else {
+            p.outputs.push_back(line);
+        }
+    }
+    while (!p.outputs.empty() && p.outputs.back().empty()) p.outputs.pop_back();
+    return p;
+}
+
+// What a console prints for the lines, after its start-up lines.
+Lines consoleOutput(const Lines &inputs) {
+    std::string script;
+    for (const std::string &line : inputs) script += line + "\n";
+    // A folder of its own for each example: the files it writes stay apart.
+    const std::string dir = zz::newTestDir("example");
+    const ConsoleRun run =
+        runConsole(script, "cd " + dir + " && timeout 120 env -u DAVAVE HOME=" + dir + " XDG_CONFIG_HOME=" + dir);
+    Lines out;
+    bool started = false;
+    for (const std::string &line : run.lines) {
+        if (started) out.push_back(line);
+        if (line == "126 pgplot procedures registered.") started = true;
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST(HelpPages, EveryBuiltInHasAWrittenPage) {
+    for (const builtinName &b : allBuiltins()) {
+        const pageSource p = readSource(b.source());
+        ASSERT_TRUE(p.found) << "no page source " << b.source();
+        EXPECT_GE(p.text.size(), 2u) << b.name << ": a summary and a description";
+        EXPECT_FALSE(p.messages.empty()) << b.name << ": no messages";
+        EXPECT_FALSE(p.inputs.empty()) << b.name << ": no example";
+        bool made = false;
+        readFile(b.page(), &made);
+        EXPECT_TRUE(made) << b.page();
+    }
+    // Other names of functions have the page of their function.
+    for (int i = 0; i < builtinAliasCount; i++) {
+        bool target = false;
+        for (const builtinFunctionRow *r = builtinFunctionTable; r->name[0]; r++)
+            target = target || std::string(r->name) == builtinAliasTable[i].target;
+        if (!target) continue;
+        const std::string page = readFile(pageDir + "function_" + builtinAliasTable[i].alias + ".html");
+        EXPECT_NE(page.find(std::string("another name for the function <a href=\"function_") +
+                            builtinAliasTable[i].target + ".html\">"),
+                  std::string::npos)
+            << builtinAliasTable[i].alias;
+    }
+}
+
+// The page's argument table carries the counts, each position's type mask
+// and the options; the calling form names as many arguments.
+template <typename Row> void expectFormsOf(const Row &row, const std::string &page) {
+    const std::string text = readFile(page);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("data-min=\"(\\d+)\" data-max=\"(\\d+)\""))) << page;
+    EXPECT_EQ(std::stoi(m[1]), row.minimum) << page;
+    EXPECT_EQ(std::stoi(m[2]), row.maximum) << page;
+    std::vector<int> masks;
+    const std::regex maskRow("<tr data-mask=\"0x([0-9a-f]+)\">");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), maskRow); it != std::sregex_iterator(); ++it)
+        masks.push_back(std::stoi((*it)[1], nullptr, 16));
+    ASSERT_EQ(masks.size(), static_cast<size_t>(row.maximum)) << page;
+    for (int i = 0; i < row.maximum; i++) EXPECT_EQ(masks[i], row.masks[i]) << page << " argument " << i + 1;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("data-options=\"([^\"]*)\""))) << page;
+    std::string options;
+    for (int i = 0; i < row.optionCount; i++) options += (i ? " " : "") + std::string(row.options[i]);
+    EXPECT_EQ(m[1].str(), options) << page;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<pre class=\"forms\">([^<]*)</pre>"))) << page;
+    const std::string form = m[1];
+    // The required arguments stand before the first bracket, the last one
+    // named is the most the call takes.
+    const std::string required = form.substr(0, form.find('['));
+    int named = 0, last = 0;
+    const std::regex arg("arg(\\d+)");
+    for (auto it = std::sregex_iterator(required.begin(), required.end(), arg); it != std::sregex_iterator(); ++it)
+        named++;
+    for (auto it = std::sregex_iterator(form.begin(), form.end(), arg); it != std::sregex_iterator(); ++it)
+        last = std::stoi((*it)[1]);
+    EXPECT_EQ(named, row.minimum) << form;
+    EXPECT_EQ(last, row.maximum) << form;
+}
+
+TEST(HelpPages, CallingFormsAreWhatTheArgumentCheckAccepts) {
+    for (const builtinFunctionRow *r = builtinFunctionTable; r->name[0]; r++)
+        expectFormsOf(*r, pageDir + "function_" + r->name + ".html");
+    for (const builtinProcedureRow *r = builtinProcedureTable; r->name[0]; r++)
+        expectFormsOf(*r, pageDir + "procedure_" + r->name + ".html");
+}
+
+TEST(HelpPages, TheIndexPagesListEveryBuiltInOnce) {
+    std::map<std::string, int> listed; // page file name -> times linked
+    for (const char *index : {"functions.html", "procedures.html", "pgplot.html"}) {
+        const std::string text = readFile(pageDir + index);
+        const std::regex link("<td><a href=\"([a-z]+_[A-Za-z0-9_]+\\.html)\">");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it)
+            listed[(*it)[1]]++;
+    }
+    for (const builtinName &b : allBuiltins()) {
+        const std::string page = (b.function ? "function_" : "procedure_") + b.name + ".html";
+        EXPECT_EQ(listed[page], 1) << page;
+    }
+    bool found = false;
+    readFile(pageDir + "index.html", &found);
+    EXPECT_TRUE(found);
+}
+
+// The examples, in shards that run side by side.
+constexpr int exampleShards = 8;
+class HelpPageExamples : public ::testing::TestWithParam<int> {};
+
+TEST_P(HelpPageExamples, PrintWhatThePageShows) {
+    const std::vector<builtinName> names = allBuiltins();
+    for (size_t i = GetParam(); i < names.size(); i += exampleShards) {
+        const pageSource p = readSource(names[i].source());
+        if (!p.found || p.inputs.empty()) continue; // the page test reports these
+        EXPECT_EQ(consoleOutput(p.inputs), p.outputs) << "the example of " << names[i].source();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HelpPageExamples, ::testing::Range(0, exampleShards));
