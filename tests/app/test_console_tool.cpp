@@ -201,6 +201,11 @@ TEST(ConsoleTool, AScriptThatFailsSaysWhereItStopped) {
     EXPECT_EQ(afterStartup(run), (Lines{"1", "2", "nosuch: Unknown function", stop, "7"})) << run.output;
     run = runConsole("echo 0\nrun \"outer.davave\"\n", env);
     EXPECT_EQ(afterStartup(run), (Lines{"0", "1", "2", "nosuch: Unknown function", stop})) << run.output;
+    // An include after a statement reads the file itself, line by line.
+    run = runConsole("echo 0\nprint 0 ; @five.davave\nprint 6\n", env);
+    EXPECT_EQ(afterStartup(run), (Lines{"0", "1", "2", "nosuch: Unknown function",
+                                        "parse error executing script.", stop, "6"}))
+        << run.output;
     run = runConsole("echo 0\n@last.davave\nprint 7\n", env);
     const Lines lines = afterStartup(run);
     ASSERT_FALSE(lines.empty()) << run.output;
