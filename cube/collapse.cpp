@@ -256,12 +256,16 @@ template <bool Max> bool extreme(Fits &result, const Fits &in, int code, ignoreV
     if (!prepare(result, in, code, g)) return false;
     double *out = result.r8data;
     std::vector<char> seen(static_cast<size_t>(result.elementCount), 0);
+    // A value equal to the ignore value is skipped wherever it stands in
+    // its line, the first place too; a line left without values keeps the
+    // result's 0, as a line without finite values does.
     forEachCounted(in, g, [&](txint64 r, double v) {
+        if (ignore.skips(v)) return;
         char &s = seen[static_cast<size_t>(r)];
         if (!s) {
             out[r] = v;
             s = 1;
-        } else if ((Max ? v > out[r] : v < out[r]) && !ignore.skips(v)) {
+        } else if (Max ? v > out[r] : v < out[r]) {
             out[r] = v;
         }
     });

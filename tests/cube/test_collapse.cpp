@@ -114,7 +114,8 @@ TEST(CollapseLines, EveryAxisAndPair) {
         {Fits::I2, {1, 2, 3, 4}, "variance", false, 0, 5.0 / 3.0},
         {Fits::I2, {1, 2, 3, 4}, "stddev", false, 0, std::sqrt(5.0 / 3.0)},
         {Fits::I1, {7, 3, 9}, "min", false, 0, 3},
-        {Fits::I1, {0, 5, 0, 7}, "min", true, 0, 0},
+        {Fits::I1, {0, 5, 0, 7}, "min", true, 0, 5}, // an ignored first value too
+        {Fits::I1, {6, 5, 1, 2}, "max", true, 6, 5},
         {Fits::I1, {0, 5, 0, 7}, "avg", true, 0, 6},
         {Fits::I1, {5, 0, 7}, "min", true, 0, 5},
         {Fits::R8, {nan, 2, -inf, 8, nan}, "max", false, 0, 8},
@@ -132,7 +133,7 @@ TEST(CollapseLines, EveryAxisAndPair) {
         {Fits::R8, {5, 1, 4}, "median", false, 0, 4},
         {Fits::R8, {1, 2, 3, 4, 100}, "meddev", false, 0, 1},
         {Fits::I1, {9, 9, 9}, "median", true, 9, 0},
-        {Fits::I1, {9, 9, 9}, "max", true, 9, 9},
+        {Fits::I1, {9, 9, 9}, "max", true, 9, 0}, // nothing left: as a line without values
         {Fits::I1, {9, 9, 9}, "avg", true, 9, nan},
         {Fits::I2, {0, 0, 5}, "total", true, 32768, 32773, 1.0, 32768.0},
         {Fits::R4, {0.1f, 0.1f, 1}, "avg", true, 0.1, (2 * static_cast<double>(0.1f) + 1) / 3},
