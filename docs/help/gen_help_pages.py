@@ -29,6 +29,12 @@ import os
 import re
 import sys
 
+# The lists are read by the same code that makes the registry's tables (no
+# compiled copy of it is left in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "builtins"))
+import gen_builtin_tables as tables  # noqa: E402
+
 TYPE_WORDS = [
     ("n", "integer"),
     ("r", "real"),
@@ -40,37 +46,19 @@ TYPE_WORDS = [
     ("l", "list"),
     ("v", "variable"),
 ]
-TYPE_BITS = {"n": 0x1, "v": 0x2, "r": 0x8, "s": 0x20, "c": 0x40, "a": 0x80, "f": 0x100, "t": 0x800, "l": 0x1000}
-
-ROW = re.compile(
-    r"^- (\d+) `([A-Za-z0-9_]+)` (\d+)-(\d+): ([a-z]+(?: [a-z]+)*)"
-    r"(?:; (/[A-Za-z0-9_]+(?: /[A-Za-z0-9_]+)*))?$"
-)
-ALIAS = re.compile(r"^- `([A-Za-z0-9_]+)` `([A-Za-z0-9_]+)`$")
 
 
-def read_rows(path):
+def read_rows(path, option_room):
     rows = []
-    with open(path, encoding="ascii") as f:
-        for text in f:
-            m = ROW.match(text.rstrip("\n"))
-            if m:
-                words = m.group(5).split(" ")
-                options = [o[1:] for o in m.group(6).split(" ")] if m.group(6) else []
-                rows.append(
-                    {"name": m.group(2), "min": int(m.group(3)), "max": int(m.group(4)), "types": words,
-                     "options": options})
+    for name, low, high, masks, options in tables.read_rows(path, option_room):
+        # Each argument position's type letters, from its mask.
+        words = ["".join(letter for letter, bit in tables.TYPE_BITS.items() if mask & bit) for mask in masks]
+        rows.append({"name": name, "min": low, "max": high, "types": words, "masks": masks, "options": options})
     return rows
 
 
-def read_aliases(path):
-    aliases = []
-    with open(path, encoding="ascii") as f:
-        for text in f:
-            m = ALIAS.match(text.rstrip("\n"))
-            if m:
-                aliases.append((m.group(1), m.group(2)))
-    return aliases
+def read_aliases(path, functions):
+    return tables.read_aliases(path, functions)
 
 
 def read_source(path):
@@ -114,13 +102,6 @@ def type_text(word):
     if not words:
         return "any"
     return words[0] if len(words) == 1 else ", ".join(words[:-1]) + " or " + words[-1]
-
-
-def mask_of(word):
-    value = 0
-    for letter in word:
-        value |= TYPE_BITS.get(letter, 0)
-    return value
 
 
 def argument_types(row):
@@ -195,8 +176,9 @@ def builtin_page(name, row, is_function, source, alias_of=None):
     h.append("<table class=\"arguments\" data-min=\"%d\" data-max=\"%d\">" % (row["min"], row["max"]))
     for i, word in enumerate(types):
         out = " (an output: the call assigns it)" if word == "v" else ""
+        mask = row["masks"][i] if i < len(row["masks"]) else 0
         h.append("<tr data-mask=\"0x%x\"><td>arg%d</td><td>%s%s</td></tr>" % (
-            mask_of(word), i + 1, html.escape(type_text(word)), out))
+            mask, i + 1, html.escape(type_text(word)), out))
         t.append("  arg%d: %s%s" % (i + 1, type_text(word), out))
     h.append("</table>")
     opts = " ".join("/" + o for o in row["options"])
@@ -316,9 +298,9 @@ def main():
     if len(sys.argv) != 6:
         sys.stderr.write(__doc__)
         sys.exit(2)
-    functions = read_rows(sys.argv[1])
-    procedures = read_rows(sys.argv[2])
-    aliases = read_aliases(sys.argv[3])
+    functions = read_rows(sys.argv[1], tables.FUNCTION_OPTIONS)
+    procedures = read_rows(sys.argv[2], tables.PROCEDURE_OPTIONS)
+    aliases = read_aliases(sys.argv[3], [(r["name"],) for r in functions])
     source_dir, out_dir = sys.argv[4], sys.argv[5]
     os.makedirs(out_dir, exist_ok=True)
     write(os.path.join(out_dir, "davave.css"), CSS)
