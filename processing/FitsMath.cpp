@@ -1,24 +1,64 @@
 // Element-wise mathematical functions of Fits arrays, in place.
 //
 // Integer arrays are worked as R4. R8 elements take the C library's
-// function, R4 elements the same function in double rounded to float, C16
-// elements the complex formula or GSL's complex function (principal
-// values). An array whose values leave a function's real domain is made
-// C16 first, so sqrt(-4) is 2i rather than NaN.
+// function; R4 elements go through the vector kernels of mathKernels.h
+// (within one unit in the last place of the function computed in double
+// and rounded), or, on a processor without AVX2, the C library's double
+// function rounded to float; C16 elements take the complex formula or
+// GSL's complex function (principal values). An array whose values leave
+// a function's real domain is made C16 first, so sqrt(-4) is 2i rather
+// than NaN.
 #include <gsl/gsl_complex.h>
 #include <gsl/gsl_complex_math.h>
 
 #include <cmath>
 
 #include "Fits.h"
+#include "mathKernels.h"
 #include "txNumeric.h"
 
 namespace {
+
+using mathKernels::Real;
+
+// An R4 array (integer arrays become R4 first) through a vector kernel,
+// kernel(data, count), when the processor runs them. 1 done, 0 not done
+// (another element type, or no vector unit: the scalar loops follow), -1
+// the conversion failed.
+template <typename Kernel> int onR4(Fits &a, Kernel kernel) {
+    if (a.isIntegerType() && !a.setType(Fits::R4)) return -1;
+    if (a.bitpix != Fits::R4 || !mathKernels::available()) return 0;
+    kernel(a.r4data, a.elementCount);
+    return 1;
+}
+
+// A forward function: its argument in radians or degrees.
+int forwardR4(Fits &a, Real f, bool radians) {
+    return onR4(a, [&](float *d, txint64 n) {
+        if (radians)
+            mathKernels::r4(f, d, d, n);
+        else
+            mathKernels::r4Degrees(f, d, d, n);
+    });
+}
+
+int plainR4(Fits &a, Real f) {
+    return onR4(a, [&](float *d, txint64 n) { mathKernels::r4(f, d, d, n); });
+}
 
 // Degrees to radians for the parts of a complex argument.
 constexpr double kComplexDegree = 0.017453292519943295;
 // Radians to degrees for the results of the inverse functions.
 constexpr double kToDegrees = 57.29577951308232;
+
+// An inverse function: the result turned into degrees when radians is
+// false (in single precision, as the scalar form does).
+int inverseR4(Fits &a, Real f, bool radians) {
+    if (radians) return plainR4(a, f);
+    const int done = onR4(a, [&](float *d, txint64 n) { mathKernels::r4Double(f, d, d, n); });
+    if (done > 0 && !(a *= kToDegrees)) return -1;
+    return done;
+}
 
 inline double degreesToRad(double x) { return x * txPI / 180.0; }
 
@@ -102,6 +142,7 @@ bool outsideUnitRange(const Fits &a) {
 } // namespace
 
 bool Fits::sin(bool radians) {
+    if (const int done = forwardR4(*this, Real::Sin, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::sin(x); },
         [](double a, double b) {
@@ -110,6 +151,7 @@ bool Fits::sin(bool radians) {
 }
 
 bool Fits::cos(bool radians) {
+    if (const int done = forwardR4(*this, Real::Cos, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::cos(x); },
         [](double a, double b) {
@@ -118,6 +160,7 @@ bool Fits::cos(bool radians) {
 }
 
 bool Fits::tan(bool radians) {
+    if (const int done = forwardR4(*this, Real::Tan, radians)) return done > 0;
     return doubledAngleFunction(
         *this, radians, [](double x) { return std::tan(x); },
         [](double a2, double b2) {
@@ -127,6 +170,7 @@ bool Fits::tan(bool radians) {
 }
 
 bool Fits::sinh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Sinh, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::sinh(x); },
         [](double a, double b) {
@@ -135,6 +179,7 @@ bool Fits::sinh(bool radians) {
 }
 
 bool Fits::cosh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Cosh, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::cosh(x); },
         [](double a, double b) {
@@ -143,6 +188,7 @@ bool Fits::cosh(bool radians) {
 }
 
 bool Fits::tanh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Tanh, radians)) return done > 0;
     return doubledAngleFunction(
         *this, radians, [](double x) { return std::tanh(x); },
         [](double a2, double b2) {
@@ -153,17 +199,20 @@ bool Fits::tanh(bool radians) {
 
 bool Fits::asin(bool radians) {
     if (!toComplexIf(*this, outsideUnitRange(*this))) return false;
+    if (const int done = inverseR4(*this, Real::Asin, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::asin(x); }, gsl_complex_arcsin);
 }
 
 bool Fits::acos(bool radians) {
     if (!toComplexIf(*this, outsideUnitRange(*this))) return false;
+    if (const int done = inverseR4(*this, Real::Acos, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::acos(x); }, gsl_complex_arccos);
 }
 
 bool Fits::atan(bool radians) {
+    if (const int done = inverseR4(*this, Real::Atan, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::atan(x); }, gsl_complex_arctan);
 }
@@ -171,6 +220,16 @@ bool Fits::atan(bool radians) {
 bool Fits::atan2(const Fits &other, bool radians) {
     if (isIntegerType() && !setType(R4)) return false;
     const txint64 n = elementCount;
+    // x values stored as floats or doubles for every element: the vector
+    // kernel reads them directly.
+    if (bitpix == R4 && mathKernels::available() && other.elementCount >= n &&
+        (other.bitpix == R4 || other.bitpix == R8)) {
+        if (other.bitpix == R4)
+            mathKernels::r4Atan2(r4data, other.r4data, r4data, n);
+        else
+            mathKernels::r4Atan2(r4data, other.r8data, r4data, n);
+        return radians || (*this *= kToDegrees);
+    }
     switch (bitpix) {
     case R8:
         for (txint64 i = 0; i < n; ++i) r8data[i] = std::atan2(r8data[i], other.valueAt(i));
@@ -193,6 +252,7 @@ bool Fits::atan2(const Fits &other, bool radians) {
 }
 
 bool Fits::asinh(bool radians) {
+    if (const int done = inverseR4(*this, Real::Asinh, radians)) return done > 0;
     return inverseFunction(*this, radians, asinh_log, gsl_complex_arcsinh);
 }
 
@@ -200,6 +260,7 @@ bool Fits::acosh(bool radians) {
     double mn, mx;
     getMinMax(&mn, &mx);
     if (!toComplexIf(*this, mn < 1.0)) return false;
+    if (const int done = inverseR4(*this, Real::Acosh, radians)) return done > 0;
     return inverseFunction(*this, radians, acosh_log, gsl_complex_arccosh);
 }
 
@@ -207,10 +268,12 @@ bool Fits::atanh(bool radians) {
     double mn, mx;
     getMinMax(&mn, &mx);
     if (!toComplexIf(*this, mn <= -1.0 || mx >= 1.0)) return false;
+    if (const int done = inverseR4(*this, Real::Atanh, radians)) return done > 0;
     return inverseFunction(*this, radians, atanh_log, gsl_complex_arctanh);
 }
 
 bool Fits::exp() {
+    if (const int done = plainR4(*this, Real::Exp)) return done > 0;
     return mapElements(
         *this, [](double x) { return std::exp(x); }, gsl_complex_exp);
 }
@@ -221,6 +284,8 @@ bool Fits::log(const double &base) {
     const double lb = std::log(base);
     // The finite minimum keeps an all-NaN array real.
     if (!toComplexIf(*this, getFiniteMin() <= 0.0)) return false;
+    if (const int done = onR4(*this, [lb](float *d, txint64 n) { mathKernels::r4Log(d, d, n, lb); }))
+        return done > 0;
     return mapElements(
         *this, [lb](double x) { return std::log(x) / lb; },
         [lb](gsl_complex z) {
@@ -234,6 +299,7 @@ bool Fits::log(const double &base) {
 
 bool Fits::ln() {
     if (!toComplexIf(*this, getFiniteMin() <= 0.0)) return false;
+    if (const int done = plainR4(*this, Real::Ln)) return done > 0;
     return mapElements(
         *this, [](double x) { return std::log(x); }, gsl_complex_log);
 }
