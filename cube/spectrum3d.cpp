@@ -102,8 +102,12 @@ void memoSpectrumHeader(Fits &result, const Fits &cube) {
     memo.length = result.naxis[1];
 }
 
-double combined(float *values, size_t n, int combine) {
-    if (combine == SpectrumSum || combine == SpectrumAverage) return gsl_stats_float_mean(values, 1, n);
+// A piece of a plane's row: `length` elements from flat offset `start`.
+struct Run {
+    txint64 start, length;
+};
+
+double medianOf(float *values, size_t n) {
     gsl_sort_float(values, 1, n);
     return gsl_stats_float_median_from_sorted_data(values, 1, n);
 }
@@ -149,38 +153,97 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
     // The window clipped to the image; the distance test stays exact.
     const long i0 = std::max<long>(1, x - m), i1 = std::min<long>(n1, static_cast<long>(x) + m);
     const long j0 = std::max<long>(1, y - m), j1 = std::min<long>(n2, static_cast<long>(y) + m);
-    std::vector<float> aperture, sky;
+    // The aperture and the annulus as runs of pixels along rows (offsets
+    // within a plane), found once: every plane then reads whole row
+    // pieces in storage order.
+    std::vector<Run> apertureRuns, skyRuns;
+    size_t apertureCount = 0, skyCount = 0;
     try {
-        // At most the clipped window's pixels: 4 (m + 1)^2 of the widest
-        // radius (2^31 - 1) wraps around size_t to 0.
-        const size_t capacity = static_cast<size_t>(std::max<long>(0, i1 - i0 + 1)) *
-                                static_cast<size_t>(std::max<long>(0, j1 - j0 + 1));
-        aperture.resize(capacity);
-        sky.resize(capacity);
+        for (long j = j0; j <= j1; ++j) {
+            const long dy2 = (j - y) * (j - y);
+            int kind = 0; // of the run under way: 0 none, 1 aperture, 2 annulus
+            Run run{0, 0};
+            auto close = [&] {
+                if (kind == 1) apertureRuns.push_back(run);
+                if (kind == 2) skyRuns.push_back(run);
+            };
+            for (long i = i0; i <= i1; ++i) {
+                const long d2 = (i - x) * (i - x) + dy2;
+                const int k = d2 <= inner ? 1 : annulus && d2 <= outer ? 2 : 0;
+                if (k != kind) {
+                    close();
+                    kind = k;
+                    run = Run{(i - 1) + n1 * (j - 1), 0};
+                }
+                ++run.length;
+                apertureCount += k == 1;
+                skyCount += k == 2;
+            }
+            close();
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }
-    for (txint64 k = 0; k < n3; ++k) {
-        size_t na = 0, ns = 0;
-        const txint64 base = plane * k;
-        for (long i = i0; i <= i1; ++i)
-            for (long j = j0; j <= j1; ++j) {
-                const long d2 = (i - x) * (i - x) + (j - y) * (j - y);
-                const bool inAperture = d2 <= inner;
-                if (!inAperture && !(annulus && d2 <= outer)) continue;
-                const txint64 at = base + (i - 1) + n1 * (j - 1);
-                const double v = direct ? cube.r4data[at] : cube.valueAt(at);
-                if (!std::isfinite(v)) continue;
-                if (inAperture)
-                    aperture[na++] = static_cast<float>(v);
-                else
-                    sky[ns++] = static_cast<float>(v);
+    const bool median = combine != SpectrumSum && combine != SpectrumAverage;
+    if (median) {
+        // The median sorts the finite values of each plane.
+        std::vector<float> aperture, sky;
+        try {
+            aperture.resize(apertureCount);
+            sky.resize(skyCount);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        cube.withValueReader([&](auto read) {
+            auto gather = [&](const std::vector<Run> &runs, txint64 base, float *to) {
+                size_t count = 0;
+                for (const Run &r : runs)
+                    for (txint64 e = base + r.start, end = e + r.length; e < end; ++e) {
+                        const double v = read(e);
+                        if (std::isfinite(v)) to[count++] = static_cast<float>(v);
+                    }
+                return count;
+            };
+            for (txint64 k = 0; k < n3; ++k) {
+                const size_t na = gather(apertureRuns, plane * k, aperture.data());
+                const size_t ns = gather(skyRuns, plane * k, sky.data());
+                float value = 0.0f;
+                if (na > 0) value = static_cast<float>(medianOf(aperture.data(), na));
+                if (ns > 0) value = static_cast<float>(static_cast<double>(value) - medianOf(sky.data(), ns));
+                out[k] = value;
             }
-        float value = 0.0f;
-        if (na > 0) value = static_cast<float>(combined(aperture.data(), na, combine));
-        if (ns > 0) value = static_cast<float>(static_cast<double>(value) - combined(sky.data(), ns, combine));
-        if (combine == SpectrumSum) value *= static_cast<float>(na);
-        out[k] = value;
+        });
+        return true;
     }
+    // Sums and means: the finite values added in double, rounded once.
+    cube.withValueReader([&](auto read) {
+        auto add = [&](const std::vector<Run> &runs, txint64 base, size_t &count) {
+            double sum = 0.0;
+            size_t c = 0;
+            for (const Run &r : runs)
+                for (txint64 e = base + r.start, end = e + r.length; e < end; ++e) {
+                    const double v = read(e);
+                    // NaN and the infinities fail v - v == 0; a value
+                    // counts as the float it is (integer cubes scaled).
+                    const bool finite = v - v == 0.0;
+                    sum += finite ? static_cast<double>(static_cast<float>(v)) : 0.0;
+                    c += finite;
+                }
+            count = c;
+            return sum;
+        };
+        for (txint64 k = 0; k < n3; ++k) {
+            size_t na = 0, ns = 0;
+            const double apertureSum = add(apertureRuns, plane * k, na);
+            const double skySum = add(skyRuns, plane * k, ns);
+            const double skyMean = ns > 0 ? skySum / static_cast<double>(ns) : 0.0;
+            double value;
+            if (combine == SpectrumSum)
+                value = apertureSum - static_cast<double>(na) * skyMean;
+            else
+                value = (na > 0 ? apertureSum / static_cast<double>(na) : 0.0) - skyMean;
+            out[k] = static_cast<float>(value);
+        }
+    });
     return true;
 }

@@ -11,9 +11,11 @@
 #include <gsl/gsl_complex.h>
 #include <gsl/gsl_complex_math.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Fits.h"
+#include "FitsMathFrom.h"
 #include "mathKernels.h"
 #include "txNumeric.h"
 
@@ -335,4 +337,70 @@ bool Fits::abs() {
     }
     return mapElements(
         *this, [](double x) { return std::fabs(x); }, [](gsl_complex z) { return z; });
+}
+
+int arrayMathFrom(Fits &result, const Fits &source, ArrayMath f, bool radians, double lnBase) {
+    if (source.bitpix != Fits::R4 || !mathKernels::available()) return 0;
+    // The domain tests of the members: outside, the member turns its copy
+    // complex.
+    switch (f) {
+    case ArrayMath::Asin:
+    case ArrayMath::Acos:
+        if (outsideUnitRange(source)) return 0;
+        break;
+    case ArrayMath::Acosh:
+    case ArrayMath::Atanh: {
+        double mn, mx;
+        source.getMinMax(&mn, &mx);
+        if (f == ArrayMath::Acosh ? mn < 1.0 : (mn <= -1.0 || mx >= 1.0)) return 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!result.copyLayout(source)) return -1;
+    const float *in = source.r4data;
+    float *out = result.r4data;
+    const txint64 n = source.elementCount;
+    if (f == ArrayMath::Ln || f == ArrayMath::Log || f == ArrayMath::Sqrt) {
+        // The logarithms' and the root's test (the finite minimum at or
+        // below 0, below 0) made piece by piece with the kernel, so the
+        // source is read once; a piece outside leaves the work to the
+        // member, the source untouched.
+        const bool root = f == ArrayMath::Sqrt;
+        constexpr txint64 kPiece = 8192;
+        for (txint64 at = 0; at < n; at += kPiece) {
+            const txint64 len = std::min(kPiece, n - at);
+            const float *p = in + at;
+            if (mathKernels::r4AnyFiniteBelow(p, len, !root)) return 0;
+            if (root)
+                mathKernels::r4Sqrt(p, out + at, len);
+            else if (f == ArrayMath::Log)
+                mathKernels::r4Log(p, out + at, len, lnBase);
+            else
+                mathKernels::r4(Real::Ln, p, out + at, len);
+        }
+        return 1;
+    }
+    static const Real kernel[] = {Real::Sin,  Real::Cos,   Real::Tan,   Real::Sinh,  Real::Cosh, Real::Tanh,
+                                  Real::Asin, Real::Acos,  Real::Atan,  Real::Asinh, Real::Acosh,
+                                  Real::Atanh, Real::Exp, Real::Ln};
+    const Real k = kernel[static_cast<int>(f)];
+    if (f == ArrayMath::Exp) {
+        mathKernels::r4(k, in, out, n);
+        return 1;
+    }
+    if (f <= ArrayMath::Tanh) {
+        if (radians)
+            mathKernels::r4(k, in, out, n);
+        else
+            mathKernels::r4Degrees(k, in, out, n);
+        return 1;
+    }
+    if (radians) {
+        mathKernels::r4(k, in, out, n);
+        return 1;
+    }
+    mathKernels::r4Double(k, in, out, n);
+    return (result *= kToDegrees) ? 1 : -1;
 }

@@ -149,6 +149,24 @@ void r4Pow(const float *in, float *out, txint64 n, float e) {
     floatLanes(in, out, n, [&](__m256 x) { return Sleef_powf8_u10avx2(x, ev); });
 }
 
+void r4Sqrt(const float *in, float *out, txint64 n) {
+    floatLanes(in, out, n, [](__m256 x) { return _mm256_sqrt_ps(x); });
+}
+
+bool r4AnyFiniteBelow(const float *p, txint64 n, bool orZero) {
+    const __m256 zero = _mm256_setzero_ps(), lowest = _mm256_set1_ps(-HUGE_VALF);
+    __m256 any = _mm256_setzero_ps();
+    txint64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(p + i);
+        const __m256 below = orZero ? _mm256_cmp_ps(v, zero, _CMP_LE_OQ) : _mm256_cmp_ps(v, zero, _CMP_LT_OQ);
+        any = _mm256_or_ps(any, _mm256_and_ps(below, _mm256_cmp_ps(v, lowest, _CMP_GT_OQ)));
+    }
+    bool found = _mm256_movemask_ps(any) != 0;
+    for (; i < n; ++i) found = found || ((orZero ? p[i] <= 0.0f : p[i] < 0.0f) && p[i] > -HUGE_VALF);
+    return found;
+}
+
 void r4Atan2(const float *y, const float *x, float *out, txint64 n) {
     txint64 i = 0;
     for (; i + 8 <= n; i += 8)

@@ -50,6 +50,10 @@ void r4Degrees(Real f, const float *in, float *out, txint64 n);
 void r4Log(const float *in, float *out, txint64 n, double lnBase);
 // pow(x, e) for a single-precision exponent.
 void r4Pow(const float *in, float *out, txint64 n, float e);
+// The correctly rounded square root (the processor's).
+void r4Sqrt(const float *in, float *out, txint64 n);
+// Whether a finite element lies below 0 (orZero: at or below 0).
+bool r4AnyFiniteBelow(const float *p, txint64 n, bool orZero);
 // atan2(y, x) with x in double (any x array read as double beforehand is
 // the caller's business: here x is a float or a double block).
 void r4Atan2(const float *y, const float *x, float *out, txint64 n);
