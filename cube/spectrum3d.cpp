@@ -75,31 +75,60 @@ void spectrumHeader(Fits &result, const Fits &cube) {
         result.updateHeader();
 }
 
-// The spectrum header of the last cube header seen, per thread: the panel
-// asks for a spectrum of the same cube at every pointer move, and making
-// the header anew costs more than reading a pixel's values. The header
-// depends only on the cube's header and the spectrum's length.
-void memoSpectrumHeader(Fits &result, const Fits &cube) {
-    struct Memo {
-        std::string cube, spectrum;
-        txint64 length = -1;
-    };
-    thread_local Memo memo;
-    const char *header = cube.getHeader();
-    const size_t length = header && cube.headerLength > 0 ? static_cast<size_t>(cube.headerLength) : 0;
-    if (length > 0 && memo.length == result.naxis[1] && memo.cube.size() == length &&
-        std::memcmp(memo.cube.data(), header, length) == 0 &&
-        result.resizeHeader(static_cast<txint64>(memo.spectrum.size()))) {
-        std::memcpy(const_cast<char *>(result.getHeader()), memo.spectrum.data(), memo.spectrum.size());
-        result.projectionCode[0] = '\0';
-        return;
+// The spectrum of the last cube header seen, per thread, with its header
+// made: the panel asks for a spectrum of the same cube at every pointer
+// move and a script in a loop over positions, and making the header anew
+// costs more than reading a pixel's values. The header depends only on the
+// cube's header and the spectrum's length.
+struct SpectrumMemo {
+    std::string cube;
+    Fits spectrum;
+    bool valid = false;
+
+    bool matches(const Fits &cube, txint64 length) const {
+        const char *header = cube.getHeader();
+        const size_t bytes = header && cube.headerLength > 0 ? static_cast<size_t>(cube.headerLength) : 0;
+        return valid && bytes > 0 && spectrum.naxis[1] == length && this->cube.size() == bytes &&
+               std::memcmp(this->cube.data(), header, bytes) == 0;
+    }
+    void keep(const Fits &cube, const Fits &made) {
+        const char *header = cube.getHeader();
+        valid = header && cube.headerLength > 0 && made.headerLength > 0 && spectrum.copy(made);
+        if (valid) this->cube.assign(header, static_cast<size_t>(cube.headerLength));
+    }
+};
+
+SpectrumMemo &spectrumMemo() {
+    thread_local SpectrumMemo memo;
+    return memo;
+}
+
+// result := a spectrum of n3 zeros with the cube's spectrum header. An
+// R4 vector of that length (the panel's) is kept; otherwise the array is
+// made anew, taking the layout of the remembered spectrum when the cube's
+// header is the one seen last.
+bool zeroSpectrum(Fits &result, const Fits &cube, txint64 n3) {
+    SpectrumMemo &memo = spectrumMemo();
+    const bool known = memo.matches(cube, n3);
+    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        result.bscale = 1.0;
+        result.bzero = 0.0;
+        if (known) {
+            result.copyHeader(memo.spectrum);
+            result.projectionCode[0] = '\0';
+            return true;
+        }
+    } else if (known && n3 > 0) {
+        if (!result.copyLayout(memo.spectrum)) return false;
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        return true;
+    } else if (!result.create(n3, 1, Fits::R4)) {
+        return false;
     }
     spectrumHeader(result, cube);
-    const char *made = result.getHeader();
-    if (length == 0 || !made || result.headerLength <= 0) return;
-    memo.cube.assign(header, length);
-    memo.spectrum.assign(made, static_cast<size_t>(result.headerLength));
-    memo.length = result.naxis[1];
+    memo.keep(cube, result);
+    return true;
 }
 
 // A piece of a plane's row: `length` elements from flat offset `start`.
@@ -116,16 +145,7 @@ double medianOf(float *values, size_t n) {
 
 bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine) {
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
-    // A spectrum array of the right length (the panel's, per pointer move)
-    // is reused; anything else is made anew.
-    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
-        std::fill(result.r4data, result.r4data + n3, 0.0f);
-        result.bscale = 1.0;
-        result.bzero = 0.0;
-    } else if (!result.create(n3, 1, Fits::R4)) {
-        return false;
-    }
-    memoSpectrumHeader(result, cube);
+    if (!zeroSpectrum(result, cube, n3)) return false;
     const txint64 plane = n1 * n2;
     float *out = result.r4data;
     const bool direct = cube.bitpix == Fits::R4;
