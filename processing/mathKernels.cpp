@@ -1,5 +1,6 @@
 // Vector kernels of the element-wise mathematical functions (see
-// mathKernels.h). This file is compiled for AVX2 and FMA; nothing in it
+// mathKernels.h): SLEEF's routines, and sine and cosine of moderate
+// arguments computed here in double. This file is compiled for AVX2 and FMA; nothing in it
 // runs unless available() said yes. Sums and products are never fused
 // (the file is built with -ffp-contract=off), so the formulas round as the
 // C library's scalar forms do before their logarithm.
@@ -73,6 +74,50 @@ inline __m256d atanhLog(__m256d x) {
     return _mm256_mul_pd(_mm256_set1_pd(0.5), Sleef_logd4_u10avx2(q));
 }
 
+// Sine (Cosine: cosine) of four doubles of magnitude at most 2^20: x less
+// the nearest multiple k of pi (for the cosine, of pi times k - 1/2, as
+// cos x = sin(x + pi/2)) in two fused steps with pi split in two doubles,
+// then sin r = r + r^3 P(r^2) on |r| <= pi/2 by its Taylor terms to r^13
+// (the next one, below 7e-10 relative, and the rounding of the double
+// arithmetic stay far inside half a unit of a float), the sign flipped for
+// odd k. The parity comes from the low bit of k added to 1.5 * 2^52.
+template <bool Cosine> inline __m256d reducedSine(__m256d x) {
+    const __m256d invPi = _mm256_set1_pd(0.31830988618379067154);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d t = Cosine ? _mm256_add_pd(_mm256_fmadd_pd(x, invPi, _mm256_set1_pd(0.5)), magic)
+                             : _mm256_fmadd_pd(x, invPi, magic);
+    __m256d k = _mm256_sub_pd(t, magic);
+    if (Cosine) k = _mm256_sub_pd(k, _mm256_set1_pd(0.5));
+    __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(3.141592653589793116), x);
+    r = _mm256_fnmadd_pd(k, _mm256_set1_pd(1.2246467991473532072e-16), r);
+    const __m256d s = _mm256_mul_pd(r, r);
+    __m256d p = _mm256_set1_pd(1.0 / 6227020800.0);
+    p = _mm256_fmadd_pd(p, s, _mm256_set1_pd(-1.0 / 39916800.0));
+    p = _mm256_fmadd_pd(p, s, _mm256_set1_pd(1.0 / 362880.0));
+    p = _mm256_fmadd_pd(p, s, _mm256_set1_pd(-1.0 / 5040.0));
+    p = _mm256_fmadd_pd(p, s, _mm256_set1_pd(1.0 / 120.0));
+    p = _mm256_fmadd_pd(p, s, _mm256_set1_pd(-1.0 / 6.0));
+    const __m256d y = _mm256_fmadd_pd(_mm256_mul_pd(r, s), p, r);
+    const __m256i odd = _mm256_slli_epi64(_mm256_castpd_si256(t), 63);
+    return _mm256_xor_pd(y, _mm256_castsi256_pd(odd));
+}
+
+// Sine or cosine of floats: blocks of eight within 2^20 through
+// reducedSine in double, rounded once; any other block (larger, NaN,
+// infinite) through SLEEF's float routine.
+template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
+    const __m256 limit = _mm256_set1_ps(1048576.0f);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    auto block = [&](__m256 x) {
+        const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), limit, _CMP_NLE_UQ);
+        if (_mm256_movemask_ps(outside)) return Cosine ? Sleef_cosf8_u10avx2(x) : Sleef_sinf8_u10avx2(x);
+        const __m128 lo = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))));
+        const __m128 hi = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+    };
+    floatLanes(in, out, n, block);
+}
+
 // The double routine of a forward function (sinh and cosh always go this
 // way: SLEEF's float forms overflow a little before the true result does).
 template <typename Next> void forwardDouble(Real f, const float *in, float *out, txint64 n, Next arg) {
@@ -96,8 +141,8 @@ bool available() {
 
 void r4(Real f, const float *in, float *out, txint64 n) {
     switch (f) {
-    case Real::Sin: floatLanes(in, out, n, [](__m256 x) { return Sleef_sinf8_u10avx2(x); }); break;
-    case Real::Cos: floatLanes(in, out, n, [](__m256 x) { return Sleef_cosf8_u10avx2(x); }); break;
+    case Real::Sin: sineLanes<false>(in, out, n); break;
+    case Real::Cos: sineLanes<true>(in, out, n); break;
     case Real::Tan: floatLanes(in, out, n, [](__m256 x) { return Sleef_tanf8_u10avx2(x); }); break;
     case Real::Tanh: floatLanes(in, out, n, [](__m256 x) { return Sleef_tanhf8_u10avx2(x); }); break;
     case Real::Asin: floatLanes(in, out, n, [](__m256 x) { return Sleef_asinf8_u10avx2(x); }); break;
