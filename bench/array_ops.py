@@ -67,6 +67,22 @@ CASES = [
     ("median/x3", "3", "r = median(c, /x)", "r = np.median(c, axis=2)"),
     ("stddev/z", "3", "r = stddev(c, /z)", "r = np.std(c, axis=0, dtype=np.float64, ddof=1)"),
     ("collapse", "3", "r = collapse(c, 3)", "r = np.sum(c, axis=0, dtype=np.float64)"),
+    # The maths functions of single-precision images, masks, axis means,
+    # the poly3 shift (up to 2048^2: its cost is per pixel and large) and
+    # cube spectra: a pixel's, and the sum within radius 5 (numpy sums the
+    # pixels' indices, found once).
+    ("sin(a)", "2", "r = sin(a)", "r = np.sin(a)"),
+    ("cos(a)", "2", "r = cos(a)", "r = np.cos(a)"),
+    ("tanh(a)", "2", "r = tanh(a/50)", "r = np.tanh(a/50)"),
+    ("log(a)", "2", "r = log(a)", "r = np.log10(a)"),
+    ("ln(a)", "2", "r = ln(a)", "r = np.log(a)"),
+    ("exp", "2", "r = exp(a/1000 - 1)", "r = np.exp(a/1000 - 1)"),
+    ("a^2.5", "2", "r = a^2.5", "r = a**np.float32(2.5)"),
+    ("where>90", "2", "r = where(a > 90)", "r = np.flatnonzero(a > 90)"),
+    ("avg/y", "2", "r = avg(a, /y)", "r = np.mean(a, axis=0, dtype=np.float64)"),
+    ("poly3", "2", "r = shift(a, 0.3, 0.7, /poly3)", "r = ndimage.shift(a, (0.7, 0.3), order=3)", 2048),
+    ("3dspec", "3", "r = 3dspec(c, 100, 200)", "r = c[:, 199, 99].copy()"),
+    ("3dspec5", "3", "r = 3dspec(c, 100, 200, 5)", "r = c[:, J5, I5].sum(axis=1, dtype=np.float64)"),
 ]
 
 
@@ -151,20 +167,28 @@ def main():
                 else:
                     a, b, s, c = make_inputs(d, 4, n)
                 env = {"a": a, "b": b, "s": s, "c": c}
+                # The pixels within radius 5 of (100, 200), 0-based.
+                yy, xx = np.mgrid[-5:6, -5:6]
+                inside = xx * xx + yy * yy <= 25
+                env["J5"], env["I5"] = 199 + yy[inside], 99 + xx[inside]
                 elements = n ** int(dim)
-                for name, cdim, stmt, pstmt in CASES:
+                for case in CASES:
+                    name, cdim, stmt, pstmt = case[:4]
                     if cdim != dim or (only and name not in only):
+                        continue
+                    if len(case) > 4 and n > case[4]:
                         continue
                     # Enough passes for about 0.5 s of numpy-like work.
                     reps = max(8, min(400, int(4e8 / elements)))
                     if name in ("median", "median/x", "median/y", "sort", "median/z",
-                                "median/x3", "smooth3", "boxcar5", "transpose"):
+                                "median/x3", "smooth3", "boxcar5", "transpose", "poly3"):
                         reps = max(2, reps // 8)
-                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum"):
+                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum",
+                                "3dspec", "3dspec5"):
                         # Cheap whatever the size: enough passes to stand
                         # out of the reading of the inputs.
                         reps = 2000
-                    env2 = {k: (v.copy() if v is not None else None) for k, v in env.items()}
+                    env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
                     print("%-10s %6d %10.3f %10.3f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),

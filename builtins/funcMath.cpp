@@ -11,6 +11,7 @@
 #include <gsl/gsl_sf_gamma.h>
 
 #include "Fits.h"
+#include "FitsMathFrom.h"
 #include "davaveType.h"
 #include "entriesValues.h"
 #include "evaluator.h"
@@ -54,17 +55,37 @@ void setComplex(builtinFunctionCall &call, const txComplex &z) {
     setComplexResult(call, z.real(), z.imag());
 }
 
-bool arrayResult(builtinFunctionCall &call, bool (*operation)(Fits &, bool), bool flag) {
+// A variable's R4 array read once by the vector kernel into a new
+// temporary, as the result: 1 done, 0 not done here (the caller copies the
+// array and works the copy in place), -1 no memory.
+int heldArrayInto(builtinFunctionCall &call, ArrayMath kind, bool radians, double lnBase) {
+    const Fits *source = call.value(0).fvalue;
+    if (!source || !isReferenced(source)) return 0;
+    Fits *into = newTempFits();
+    const int done = arrayMathFrom(*into, *source, kind, radians, lnBase);
+    if (done > 0)
+        setArrayResult(call, into);
+    else
+        freeTempFits(into);
+    return done;
+}
+
+bool inPlaceResult(builtinFunctionCall &call, bool (*operation)(Fits &, bool), bool flag) {
     Fits *array = workingArray(call, 0);
     if (!array || !operation(*array, flag)) return false;
     setArrayResult(call, array);
     return true;
 }
 
+bool arrayResult(builtinFunctionCall &call, bool (*operation)(Fits &, bool), bool flag, ArrayMath kind) {
+    if (const int done = heldArrayInto(call, kind, flag, 0.0)) return done > 0;
+    return inPlaceResult(call, operation, flag);
+}
+
 // ---- sin .. tanh: /deg converts the argument ------------------------------------
 
 template <double (*RealFunction)(double), txComplex (*ComplexFunction)(const txComplex &),
-          bool (Fits::*ArrayFunction)(bool)>
+          bool (Fits::*ArrayFunction)(bool), ArrayMath Kind>
 bool forwardFunction(builtinFunctionCall &call) {
     const bool degrees = inDegrees(call);
     const conValue &x = call.args[0];
@@ -82,7 +103,7 @@ bool forwardFunction(builtinFunctionCall &call) {
     }
     if (x.type == typeFits && x.fvalue)
         return arrayResult(
-            call, [](Fits &a, bool radians) { return (a.*ArrayFunction)(radians); }, !degrees);
+            call, [](Fits &a, bool radians) { return (a.*ArrayFunction)(radians); }, !degrees, Kind);
     return invalidFunctionArgument(call);
 }
 
@@ -102,7 +123,8 @@ void setInverseComplex(builtinFunctionCall &call, const txComplex &z) {
 // InDomain tells whether the real function applies; outside it the complex
 // routine runs on (x, 0).
 template <double (*RealFunction)(double), bool (*InDomain)(double),
-          txComplex (*ComplexFunction)(const txComplex &), bool (Fits::*ArrayFunction)(bool)>
+          txComplex (*ComplexFunction)(const txComplex &), bool (Fits::*ArrayFunction)(bool),
+          ArrayMath Kind>
 bool inverseFunction(builtinFunctionCall &call) {
     const conValue &x = call.args[0];
     if (isNumber(x)) {
@@ -120,7 +142,7 @@ bool inverseFunction(builtinFunctionCall &call) {
     if (x.type == typeFits && x.fvalue)
         return arrayResult(
             call, [](Fits &a, bool radians) { return (a.*ArrayFunction)(radians); },
-            !inDegrees(call));
+            !inDegrees(call), Kind);
     return invalidFunctionArgument(call);
 }
 
@@ -133,8 +155,13 @@ bool atLeastOne(double x) { return x >= 1.0; }
 
 // ---- exp, ln, sqrt: no options -------------------------------------------------------
 
-template <bool (Fits::*ArrayFunction)()> bool arrayFunction(builtinFunctionCall &call) {
+template <bool (Fits::*ArrayFunction)(), ArrayMath Kind> bool arrayFunction(builtinFunctionCall &call) {
     return arrayResult(
+        call, [](Fits &a, bool) { return (a.*ArrayFunction)(); }, true, Kind);
+}
+
+template <bool (Fits::*ArrayFunction)()> bool arrayFunction(builtinFunctionCall &call) {
+    return inPlaceResult(
         call, [](Fits &a, bool) { return (a.*ArrayFunction)(); }, true);
 }
 
@@ -144,7 +171,8 @@ double realSqrt(double x) { return std::sqrt(x); }
 bool notNegative(double x) { return !(x < 0.0); }
 
 template <double (*RealFunction)(double), bool (*InDomain)(double),
-          txComplex (*ComplexFunction)(const txComplex &), bool (Fits::*ArrayFunction)()>
+          txComplex (*ComplexFunction)(const txComplex &), bool (Fits::*ArrayFunction)(),
+          ArrayMath Kind>
 bool plainFunction(builtinFunctionCall &call) {
     const conValue &x = call.args[0];
     if (isNumber(x)) {
@@ -159,7 +187,7 @@ bool plainFunction(builtinFunctionCall &call) {
         setComplex(call, ComplexFunction(*x.cvalue));
         return true;
     }
-    if (x.type == typeFits && x.fvalue) return arrayFunction<ArrayFunction>(call);
+    if (x.type == typeFits && x.fvalue) return arrayFunction<ArrayFunction, Kind>(call);
     return invalidFunctionArgument(call);
 }
 
@@ -181,38 +209,38 @@ bool entryPointResult(builtinFunctionCall &call, const davaveType &value) {
 // ---- Trigonometric and hyperbolic functions -------------------------------------------
 
 bool functionSin(builtinFunctionCall &call) {
-    return forwardFunction<std::sin, complexSin, &Fits::sin>(call);
+    return forwardFunction<std::sin, complexSin, &Fits::sin, ArrayMath::Sin>(call);
 }
 bool functionCos(builtinFunctionCall &call) {
-    return forwardFunction<std::cos, complexCos, &Fits::cos>(call);
+    return forwardFunction<std::cos, complexCos, &Fits::cos, ArrayMath::Cos>(call);
 }
 bool functionTan(builtinFunctionCall &call) {
-    return forwardFunction<std::tan, complexTan, &Fits::tan>(call);
+    return forwardFunction<std::tan, complexTan, &Fits::tan, ArrayMath::Tan>(call);
 }
 bool functionSinh(builtinFunctionCall &call) {
-    return forwardFunction<std::sinh, complexSinh, &Fits::sinh>(call);
+    return forwardFunction<std::sinh, complexSinh, &Fits::sinh, ArrayMath::Sinh>(call);
 }
 bool functionCosh(builtinFunctionCall &call) {
-    return forwardFunction<std::cosh, complexCosh, &Fits::cosh>(call);
+    return forwardFunction<std::cosh, complexCosh, &Fits::cosh, ArrayMath::Cosh>(call);
 }
 bool functionTanh(builtinFunctionCall &call) {
-    return forwardFunction<std::tanh, complexTanh, &Fits::tanh>(call);
+    return forwardFunction<std::tanh, complexTanh, &Fits::tanh, ArrayMath::Tanh>(call);
 }
 
 bool functionAsin(builtinFunctionCall &call) {
-    return inverseFunction<realAsin, withinUnit, complexAsin, &Fits::asin>(call);
+    return inverseFunction<realAsin, withinUnit, complexAsin, &Fits::asin, ArrayMath::Asin>(call);
 }
 bool functionAcos(builtinFunctionCall &call) {
-    return inverseFunction<realAcos, withinUnit, complexAcos, &Fits::acos>(call);
+    return inverseFunction<realAcos, withinUnit, complexAcos, &Fits::acos, ArrayMath::Acos>(call);
 }
 bool functionAsinh(builtinFunctionCall &call) {
-    return inverseFunction<asinh_log, anyReal, complexAsinh, &Fits::asinh>(call);
+    return inverseFunction<asinh_log, anyReal, complexAsinh, &Fits::asinh, ArrayMath::Asinh>(call);
 }
 bool functionAcosh(builtinFunctionCall &call) {
-    return inverseFunction<acosh_log, atLeastOne, complexAcosh, &Fits::acosh>(call);
+    return inverseFunction<acosh_log, atLeastOne, complexAcosh, &Fits::acosh, ArrayMath::Acosh>(call);
 }
 bool functionAtanh(builtinFunctionCall &call) {
-    return inverseFunction<atanh_log, insideUnit, complexAtanh, &Fits::atanh>(call);
+    return inverseFunction<atanh_log, insideUnit, complexAtanh, &Fits::atanh, ArrayMath::Atanh>(call);
 }
 
 bool functionAtan(builtinFunctionCall &call) {
@@ -226,7 +254,7 @@ bool functionAtan(builtinFunctionCall &call) {
             return true;
         }
         return arrayResult(
-            call, [](Fits &a, bool r) { return a.atan(r); }, radians);
+            call, [](Fits &a, bool r) { return a.atan(r); }, radians, ArrayMath::Atan);
     }
     if (x.type == typeCom && x.cvalue) {
         setInverseComplex(call, complexAtan(*x.cvalue));
@@ -245,13 +273,13 @@ bool functionAtan(builtinFunctionCall &call) {
 // ---- Exponential, logarithms, roots ----------------------------------------------------
 
 bool functionExp(builtinFunctionCall &call) {
-    return plainFunction<realExp, anyReal, complexExp, &Fits::exp>(call);
+    return plainFunction<realExp, anyReal, complexExp, &Fits::exp, ArrayMath::Exp>(call);
 }
 bool functionLn(builtinFunctionCall &call) {
-    return plainFunction<realLn, notNegative, complexLog, &Fits::ln>(call);
+    return plainFunction<realLn, notNegative, complexLog, &Fits::ln, ArrayMath::Ln>(call);
 }
 bool functionSqrt(builtinFunctionCall &call) {
-    return plainFunction<realSqrt, notNegative, complexSqrt, &Fits::sqrt>(call);
+    return plainFunction<realSqrt, notNegative, complexSqrt, &Fits::sqrt, ArrayMath::Sqrt>(call);
 }
 
 bool functionLog(builtinFunctionCall &call) {
@@ -279,6 +307,7 @@ bool functionLog(builtinFunctionCall &call) {
     }
     if (x.type == typeFits && x.fvalue) {
         if (complexBase) return invalidFunctionArgument(call);
+        if (const int done = heldArrayInto(call, ArrayMath::Log, true, std::log(realBase))) return done > 0;
         Fits *array = workingArray(call, 0);
         if (!array || !array->log(realBase)) return false;
         setArrayResult(call, array);

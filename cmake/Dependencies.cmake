@@ -14,6 +14,11 @@ set_target_properties(zz::fftw2 PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${FFTW2_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${RFFTW2_LIB};${FFTW2_LIB};m")
 
+# SLEEF: vectorised elementary functions with a 1-ulp bound (the array
+# maths of single-precision data).
+pkg_check_modules(SLEEF REQUIRED IMPORTED_TARGET sleef)
+add_library(zz::sleef ALIAS PkgConfig::SLEEF)
+
 # PGPLOT's C binding, provided by giza.
 find_path(CPGPLOT_INCLUDE_DIR cpgplot.h REQUIRED)
 find_library(CPGPLOT_LIB cpgplot REQUIRED)

@@ -105,6 +105,7 @@ template <int W> struct block {
 };
 
 template <int W, typename T> ZZ_KERNEL void loadBlock(block<W> &b, const T *p, double s, double z) {
+    #pragma GCC unroll 16
     for (int q = 0; q < block<W>::count; ++q) b.v[q] = loadW<W>(p + q * W, s, z);
 }
 
@@ -118,10 +119,12 @@ ZZ_KERNEL bool blockCounts(const block<W> &b, double ignore) {
     L bad = {};
     if (Floating) {
         D t = {};
+        #pragma GCC unroll 16
         for (int q = 0; q < block<W>::count; ++q) t += b.v[q] - b.v[q];
         bad = t != t;
     }
     if (Ignoring)
+        #pragma GCC unroll 16
         for (int q = 0; q < block<W>::count; ++q) bad |= b.v[q] == ignore;
     return !anySet<W>(bad);
 }
@@ -132,6 +135,7 @@ template <int W, bool Floating, bool Ignoring>
 ZZ_KERNEL void maskBlock(block<W> &b, double ignore, int64_t gone[kBlock]) {
     typedef typename lanes<W>::D D;
     typedef typename lanes<W>::L L;
+    #pragma GCC unroll 16
     for (int q = 0; q < block<W>::count; ++q) {
         const D v = b.v[q];
         L m = ~L{};
@@ -149,6 +153,7 @@ ZZ_KERNEL void reduceRun(const T *p, txint64 n, double s, double z, double ignor
                          int64_t &missing) {
     constexpr bool F = isFloating<T>;
     block<W> acc;
+    #pragma GCC unroll 16
     for (int q = 0; q < block<W>::count; ++q) acc.v[q] = typename lanes<W>::D{};
     int64_t miss = 0;
     txint64 i = 0;
@@ -160,6 +165,7 @@ ZZ_KERNEL void reduceRun(const T *p, txint64 n, double s, double z, double ignor
             maskBlock<W, F, Ignoring>(b, ignore, gone);
             for (int k = 0; k < kBlock; ++k) miss += gone[k];
         }
+        #pragma GCC unroll 16
         for (int q = 0; q < block<W>::count; ++q) acc.v[q] += b.v[q];
     }
     double tail = 0.0;
@@ -196,6 +202,7 @@ ZZ_KERNEL void addRun(const T *p, txint64 n, double s, double z, double ignore, 
             if (missing)
                 for (int k = 0; k < kBlock; ++k) missing[i + k] += gone[k];
         }
+        #pragma GCC unroll 16
         for (int q = 0; q < block<W>::count; ++q) {
             D o;
             std::memcpy(&o, out + i + q * W, sizeof o);

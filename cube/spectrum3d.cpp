@@ -75,35 +75,68 @@ void spectrumHeader(Fits &result, const Fits &cube) {
         result.updateHeader();
 }
 
-// The spectrum header of the last cube header seen, per thread: the panel
-// asks for a spectrum of the same cube at every pointer move, and making
-// the header anew costs more than reading a pixel's values. The header
-// depends only on the cube's header and the spectrum's length.
-void memoSpectrumHeader(Fits &result, const Fits &cube) {
-    struct Memo {
-        std::string cube, spectrum;
-        txint64 length = -1;
-    };
-    thread_local Memo memo;
-    const char *header = cube.getHeader();
-    const size_t length = header && cube.headerLength > 0 ? static_cast<size_t>(cube.headerLength) : 0;
-    if (length > 0 && memo.length == result.naxis[1] && memo.cube.size() == length &&
-        std::memcmp(memo.cube.data(), header, length) == 0 &&
-        result.resizeHeader(static_cast<txint64>(memo.spectrum.size()))) {
-        std::memcpy(const_cast<char *>(result.getHeader()), memo.spectrum.data(), memo.spectrum.size());
-        result.projectionCode[0] = '\0';
-        return;
+// The spectrum of the last cube header seen, per thread, with its header
+// made: the panel asks for a spectrum of the same cube at every pointer
+// move and a script in a loop over positions, and making the header anew
+// costs more than reading a pixel's values. The header depends only on the
+// cube's header and the spectrum's length.
+struct SpectrumMemo {
+    std::string cube;
+    Fits spectrum;
+    bool valid = false;
+
+    bool matches(const Fits &cube, txint64 length) const {
+        const char *header = cube.getHeader();
+        const size_t bytes = header && cube.headerLength > 0 ? static_cast<size_t>(cube.headerLength) : 0;
+        return valid && bytes > 0 && spectrum.naxis[1] == length && this->cube.size() == bytes &&
+               std::memcmp(this->cube.data(), header, bytes) == 0;
     }
-    spectrumHeader(result, cube);
-    const char *made = result.getHeader();
-    if (length == 0 || !made || result.headerLength <= 0) return;
-    memo.cube.assign(header, length);
-    memo.spectrum.assign(made, static_cast<size_t>(result.headerLength));
-    memo.length = result.naxis[1];
+    void keep(const Fits &cube, const Fits &made) {
+        const char *header = cube.getHeader();
+        valid = header && cube.headerLength > 0 && made.headerLength > 0 && spectrum.copy(made);
+        if (valid) this->cube.assign(header, static_cast<size_t>(cube.headerLength));
+    }
+};
+
+SpectrumMemo &spectrumMemo() {
+    thread_local SpectrumMemo memo;
+    return memo;
 }
 
-double combined(float *values, size_t n, int combine) {
-    if (combine == SpectrumSum || combine == SpectrumAverage) return gsl_stats_float_mean(values, 1, n);
+// result := a spectrum of n3 zeros with the cube's spectrum header. An
+// R4 vector of that length (the panel's) is kept; otherwise the array is
+// made anew, taking the layout of the remembered spectrum when the cube's
+// header is the one seen last.
+bool zeroSpectrum(Fits &result, const Fits &cube, txint64 n3) {
+    SpectrumMemo &memo = spectrumMemo();
+    const bool known = memo.matches(cube, n3);
+    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        result.bscale = 1.0;
+        result.bzero = 0.0;
+        if (known) {
+            result.copyHeader(memo.spectrum);
+            result.projectionCode[0] = '\0';
+            return true;
+        }
+    } else if (known && n3 > 0) {
+        if (!result.copyLayout(memo.spectrum)) return false;
+        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        return true;
+    } else if (!result.create(n3, 1, Fits::R4)) {
+        return false;
+    }
+    spectrumHeader(result, cube);
+    memo.keep(cube, result);
+    return true;
+}
+
+// A piece of a plane's row: `length` elements from flat offset `start`.
+struct Run {
+    txint64 start, length;
+};
+
+double medianOf(float *values, size_t n) {
     gsl_sort_float(values, 1, n);
     return gsl_stats_float_median_from_sorted_data(values, 1, n);
 }
@@ -112,16 +145,7 @@ double combined(float *values, size_t n, int combine) {
 
 bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine) {
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
-    // A spectrum array of the right length (the panel's, per pointer move)
-    // is reused; anything else is made anew.
-    if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
-        std::fill(result.r4data, result.r4data + n3, 0.0f);
-        result.bscale = 1.0;
-        result.bzero = 0.0;
-    } else if (!result.create(n3, 1, Fits::R4)) {
-        return false;
-    }
-    memoSpectrumHeader(result, cube);
+    if (!zeroSpectrum(result, cube, n3)) return false;
     const txint64 plane = n1 * n2;
     float *out = result.r4data;
     const bool direct = cube.bitpix == Fits::R4;
@@ -149,38 +173,97 @@ bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, in
     // The window clipped to the image; the distance test stays exact.
     const long i0 = std::max<long>(1, x - m), i1 = std::min<long>(n1, static_cast<long>(x) + m);
     const long j0 = std::max<long>(1, y - m), j1 = std::min<long>(n2, static_cast<long>(y) + m);
-    std::vector<float> aperture, sky;
+    // The aperture and the annulus as runs of pixels along rows (offsets
+    // within a plane), found once: every plane then reads whole row
+    // pieces in storage order.
+    std::vector<Run> apertureRuns, skyRuns;
+    size_t apertureCount = 0, skyCount = 0;
     try {
-        // At most the clipped window's pixels: 4 (m + 1)^2 of the widest
-        // radius (2^31 - 1) wraps around size_t to 0.
-        const size_t capacity = static_cast<size_t>(std::max<long>(0, i1 - i0 + 1)) *
-                                static_cast<size_t>(std::max<long>(0, j1 - j0 + 1));
-        aperture.resize(capacity);
-        sky.resize(capacity);
+        for (long j = j0; j <= j1; ++j) {
+            const long dy2 = (j - y) * (j - y);
+            int kind = 0; // of the run under way: 0 none, 1 aperture, 2 annulus
+            Run run{0, 0};
+            auto close = [&] {
+                if (kind == 1) apertureRuns.push_back(run);
+                if (kind == 2) skyRuns.push_back(run);
+            };
+            for (long i = i0; i <= i1; ++i) {
+                const long d2 = (i - x) * (i - x) + dy2;
+                const int k = d2 <= inner ? 1 : annulus && d2 <= outer ? 2 : 0;
+                if (k != kind) {
+                    close();
+                    kind = k;
+                    run = Run{(i - 1) + n1 * (j - 1), 0};
+                }
+                ++run.length;
+                apertureCount += k == 1;
+                skyCount += k == 2;
+            }
+            close();
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }
-    for (txint64 k = 0; k < n3; ++k) {
-        size_t na = 0, ns = 0;
-        const txint64 base = plane * k;
-        for (long i = i0; i <= i1; ++i)
-            for (long j = j0; j <= j1; ++j) {
-                const long d2 = (i - x) * (i - x) + (j - y) * (j - y);
-                const bool inAperture = d2 <= inner;
-                if (!inAperture && !(annulus && d2 <= outer)) continue;
-                const txint64 at = base + (i - 1) + n1 * (j - 1);
-                const double v = direct ? cube.r4data[at] : cube.valueAt(at);
-                if (!std::isfinite(v)) continue;
-                if (inAperture)
-                    aperture[na++] = static_cast<float>(v);
-                else
-                    sky[ns++] = static_cast<float>(v);
+    const bool median = combine != SpectrumSum && combine != SpectrumAverage;
+    if (median) {
+        // The median sorts the finite values of each plane.
+        std::vector<float> aperture, sky;
+        try {
+            aperture.resize(apertureCount);
+            sky.resize(skyCount);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        cube.withValueReader([&](auto read) {
+            auto gather = [&](const std::vector<Run> &runs, txint64 base, float *to) {
+                size_t count = 0;
+                for (const Run &r : runs)
+                    for (txint64 e = base + r.start, end = e + r.length; e < end; ++e) {
+                        const double v = read(e);
+                        if (std::isfinite(v)) to[count++] = static_cast<float>(v);
+                    }
+                return count;
+            };
+            for (txint64 k = 0; k < n3; ++k) {
+                const size_t na = gather(apertureRuns, plane * k, aperture.data());
+                const size_t ns = gather(skyRuns, plane * k, sky.data());
+                float value = 0.0f;
+                if (na > 0) value = static_cast<float>(medianOf(aperture.data(), na));
+                if (ns > 0) value = static_cast<float>(static_cast<double>(value) - medianOf(sky.data(), ns));
+                out[k] = value;
             }
-        float value = 0.0f;
-        if (na > 0) value = static_cast<float>(combined(aperture.data(), na, combine));
-        if (ns > 0) value = static_cast<float>(static_cast<double>(value) - combined(sky.data(), ns, combine));
-        if (combine == SpectrumSum) value *= static_cast<float>(na);
-        out[k] = value;
+        });
+        return true;
     }
+    // Sums and means: the finite values added in double, rounded once.
+    cube.withValueReader([&](auto read) {
+        auto add = [&](const std::vector<Run> &runs, txint64 base, size_t &count) {
+            double sum = 0.0;
+            size_t c = 0;
+            for (const Run &r : runs)
+                for (txint64 e = base + r.start, end = e + r.length; e < end; ++e) {
+                    const double v = read(e);
+                    // NaN and the infinities fail v - v == 0; a value
+                    // counts as the float it is (integer cubes scaled).
+                    const bool finite = v - v == 0.0;
+                    sum += finite ? static_cast<double>(static_cast<float>(v)) : 0.0;
+                    c += finite;
+                }
+            count = c;
+            return sum;
+        };
+        for (txint64 k = 0; k < n3; ++k) {
+            size_t na = 0, ns = 0;
+            const double apertureSum = add(apertureRuns, plane * k, na);
+            const double skySum = add(skyRuns, plane * k, ns);
+            const double skyMean = ns > 0 ? skySum / static_cast<double>(ns) : 0.0;
+            double value;
+            if (combine == SpectrumSum)
+                value = apertureSum - static_cast<double>(na) * skyMean;
+            else
+                value = (na > 0 ? apertureSum / static_cast<double>(na) : 0.0) - skyMean;
+            out[k] = static_cast<float>(value);
+        }
+    });
     return true;
 }

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "Fits.h"
+#include "mathKernels.h"
 #include "txOutput.h"
 
 namespace {
@@ -219,6 +220,9 @@ bool Fits::pow(const double &e) {
         if (bitpix == R8) {
             double *d = r8data;
             for (txint64 i = 0; i < n; ++i) d[i] = std::pow(d[i], e);
+        } else if (bitpix == R4 && mathKernels::available()) {
+            // Within one unit in the last place of the double power rounded.
+            mathKernels::r4Pow(r4data, r4data, n, static_cast<float>(e));
         } else if (bitpix == R4) {
             float *d = r4data;
             const double ef = static_cast<float>(e);

@@ -7,7 +7,9 @@
 // addressed by its own lengths, row by row, a row outside an operand
 // reading as 0.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "Fits.h"
 
@@ -128,6 +130,26 @@ template <typename Cond> bool buildTwoArrays(Fits &out, const Fits &a, const Fit
     return true;
 }
 
+// A float t for which cond(x, t) == cond(double(x), v) for every float x,
+// so that single-precision data compare in their own lanes: for > and <=
+// the largest float not above v, for >= and < the least float not below
+// v (NaN stays NaN: every ordered test false). == and != need v itself to
+// be a float; false otherwise.
+template <typename Cond> bool floatThreshold(double v, float &t) {
+    const float f = static_cast<float>(v);
+    const float down = static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
+    const float up = static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
+    if constexpr (std::is_same_v<Cond, Greater> || std::is_same_v<Cond, LessEqual>) {
+        t = down;
+    } else if constexpr (std::is_same_v<Cond, GreaterEqual> || std::is_same_v<Cond, Less>) {
+        t = up;
+    } else {
+        if (!(static_cast<double>(f) == v)) return false;
+        t = f;
+    }
+    return true;
+}
+
 template <typename Cond> bool buildWithNumber(Fits &out, const Fits &a, double v) {
     const txint64 n1 = std::max<txint64>(1, lengthOf(a, 1));
     const txint64 n2 = std::max<txint64>(1, lengthOf(a, 2));
@@ -136,7 +158,10 @@ template <typename Cond> bool buildWithNumber(Fits &out, const Fits &a, double v
     uint8_t *m = out.i1data;
     const Cond cond{};
     const txint64 n = a.elementCount;
-    if (a.bitpix == Fits::R4) {
+    float t;
+    if (a.bitpix == Fits::R4 && floatThreshold<Cond>(v, t)) {
+        flatMask<Cond>(m, a.r4data, Repeated<float>{t}, n);
+    } else if (a.bitpix == Fits::R4) {
         flatMask<Cond>(m, a.r4data, Repeated<double>{v}, n);
     } else if (a.bitpix == Fits::R8) {
         flatMask<Cond>(m, a.r8data, Repeated<double>{v}, n);

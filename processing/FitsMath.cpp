@@ -1,24 +1,66 @@
 // Element-wise mathematical functions of Fits arrays, in place.
 //
 // Integer arrays are worked as R4. R8 elements take the C library's
-// function, R4 elements the same function in double rounded to float, C16
-// elements the complex formula or GSL's complex function (principal
-// values). An array whose values leave a function's real domain is made
-// C16 first, so sqrt(-4) is 2i rather than NaN.
+// function; R4 elements go through the vector kernels of mathKernels.h
+// (within one unit in the last place of the function computed in double
+// and rounded), or, on a processor without AVX2, the C library's double
+// function rounded to float; C16 elements take the complex formula or
+// GSL's complex function (principal values). An array whose values leave
+// a function's real domain is made C16 first, so sqrt(-4) is 2i rather
+// than NaN.
 #include <gsl/gsl_complex.h>
 #include <gsl/gsl_complex_math.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Fits.h"
+#include "FitsMathFrom.h"
+#include "mathKernels.h"
 #include "txNumeric.h"
 
 namespace {
+
+using mathKernels::Real;
+
+// An R4 array (integer arrays become R4 first) through a vector kernel,
+// kernel(data, count), when the processor runs them. 1 done, 0 not done
+// (another element type, or no vector unit: the scalar loops follow), -1
+// the conversion failed.
+template <typename Kernel> int onR4(Fits &a, Kernel kernel) {
+    if (a.isIntegerType() && !a.setType(Fits::R4)) return -1;
+    if (a.bitpix != Fits::R4 || !mathKernels::available()) return 0;
+    kernel(a.r4data, a.elementCount);
+    return 1;
+}
+
+// A forward function: its argument in radians or degrees.
+int forwardR4(Fits &a, Real f, bool radians) {
+    return onR4(a, [&](float *d, txint64 n) {
+        if (radians)
+            mathKernels::r4(f, d, d, n);
+        else
+            mathKernels::r4Degrees(f, d, d, n);
+    });
+}
+
+int plainR4(Fits &a, Real f) {
+    return onR4(a, [&](float *d, txint64 n) { mathKernels::r4(f, d, d, n); });
+}
 
 // Degrees to radians for the parts of a complex argument.
 constexpr double kComplexDegree = 0.017453292519943295;
 // Radians to degrees for the results of the inverse functions.
 constexpr double kToDegrees = 57.29577951308232;
+
+// An inverse function: the result turned into degrees when radians is
+// false (in single precision, as the scalar form does).
+int inverseR4(Fits &a, Real f, bool radians) {
+    if (radians) return plainR4(a, f);
+    const int done = onR4(a, [&](float *d, txint64 n) { mathKernels::r4Double(f, d, d, n); });
+    if (done > 0 && !(a *= kToDegrees)) return -1;
+    return done;
+}
 
 inline double degreesToRad(double x) { return x * txPI / 180.0; }
 
@@ -102,6 +144,7 @@ bool outsideUnitRange(const Fits &a) {
 } // namespace
 
 bool Fits::sin(bool radians) {
+    if (const int done = forwardR4(*this, Real::Sin, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::sin(x); },
         [](double a, double b) {
@@ -110,6 +153,7 @@ bool Fits::sin(bool radians) {
 }
 
 bool Fits::cos(bool radians) {
+    if (const int done = forwardR4(*this, Real::Cos, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::cos(x); },
         [](double a, double b) {
@@ -118,6 +162,7 @@ bool Fits::cos(bool radians) {
 }
 
 bool Fits::tan(bool radians) {
+    if (const int done = forwardR4(*this, Real::Tan, radians)) return done > 0;
     return doubledAngleFunction(
         *this, radians, [](double x) { return std::tan(x); },
         [](double a2, double b2) {
@@ -127,6 +172,7 @@ bool Fits::tan(bool radians) {
 }
 
 bool Fits::sinh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Sinh, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::sinh(x); },
         [](double a, double b) {
@@ -135,6 +181,7 @@ bool Fits::sinh(bool radians) {
 }
 
 bool Fits::cosh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Cosh, radians)) return done > 0;
     return angleFunction(
         *this, radians, [](double x) { return std::cosh(x); },
         [](double a, double b) {
@@ -143,6 +190,7 @@ bool Fits::cosh(bool radians) {
 }
 
 bool Fits::tanh(bool radians) {
+    if (const int done = forwardR4(*this, Real::Tanh, radians)) return done > 0;
     return doubledAngleFunction(
         *this, radians, [](double x) { return std::tanh(x); },
         [](double a2, double b2) {
@@ -153,17 +201,20 @@ bool Fits::tanh(bool radians) {
 
 bool Fits::asin(bool radians) {
     if (!toComplexIf(*this, outsideUnitRange(*this))) return false;
+    if (const int done = inverseR4(*this, Real::Asin, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::asin(x); }, gsl_complex_arcsin);
 }
 
 bool Fits::acos(bool radians) {
     if (!toComplexIf(*this, outsideUnitRange(*this))) return false;
+    if (const int done = inverseR4(*this, Real::Acos, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::acos(x); }, gsl_complex_arccos);
 }
 
 bool Fits::atan(bool radians) {
+    if (const int done = inverseR4(*this, Real::Atan, radians)) return done > 0;
     return inverseFunction(
         *this, radians, [](double x) { return std::atan(x); }, gsl_complex_arctan);
 }
@@ -171,6 +222,16 @@ bool Fits::atan(bool radians) {
 bool Fits::atan2(const Fits &other, bool radians) {
     if (isIntegerType() && !setType(R4)) return false;
     const txint64 n = elementCount;
+    // x values stored as floats or doubles for every element: the vector
+    // kernel reads them directly.
+    if (bitpix == R4 && mathKernels::available() && other.elementCount >= n &&
+        (other.bitpix == R4 || other.bitpix == R8)) {
+        if (other.bitpix == R4)
+            mathKernels::r4Atan2(r4data, other.r4data, r4data, n);
+        else
+            mathKernels::r4Atan2(r4data, other.r8data, r4data, n);
+        return radians || (*this *= kToDegrees);
+    }
     switch (bitpix) {
     case R8:
         for (txint64 i = 0; i < n; ++i) r8data[i] = std::atan2(r8data[i], other.valueAt(i));
@@ -193,6 +254,7 @@ bool Fits::atan2(const Fits &other, bool radians) {
 }
 
 bool Fits::asinh(bool radians) {
+    if (const int done = inverseR4(*this, Real::Asinh, radians)) return done > 0;
     return inverseFunction(*this, radians, asinh_log, gsl_complex_arcsinh);
 }
 
@@ -200,6 +262,7 @@ bool Fits::acosh(bool radians) {
     double mn, mx;
     getMinMax(&mn, &mx);
     if (!toComplexIf(*this, mn < 1.0)) return false;
+    if (const int done = inverseR4(*this, Real::Acosh, radians)) return done > 0;
     return inverseFunction(*this, radians, acosh_log, gsl_complex_arccosh);
 }
 
@@ -207,10 +270,12 @@ bool Fits::atanh(bool radians) {
     double mn, mx;
     getMinMax(&mn, &mx);
     if (!toComplexIf(*this, mn <= -1.0 || mx >= 1.0)) return false;
+    if (const int done = inverseR4(*this, Real::Atanh, radians)) return done > 0;
     return inverseFunction(*this, radians, atanh_log, gsl_complex_arctanh);
 }
 
 bool Fits::exp() {
+    if (const int done = plainR4(*this, Real::Exp)) return done > 0;
     return mapElements(
         *this, [](double x) { return std::exp(x); }, gsl_complex_exp);
 }
@@ -221,6 +286,8 @@ bool Fits::log(const double &base) {
     const double lb = std::log(base);
     // The finite minimum keeps an all-NaN array real.
     if (!toComplexIf(*this, getFiniteMin() <= 0.0)) return false;
+    if (const int done = onR4(*this, [lb](float *d, txint64 n) { mathKernels::r4Log(d, d, n, lb); }))
+        return done > 0;
     return mapElements(
         *this, [lb](double x) { return std::log(x) / lb; },
         [lb](gsl_complex z) {
@@ -234,6 +301,7 @@ bool Fits::log(const double &base) {
 
 bool Fits::ln() {
     if (!toComplexIf(*this, getFiniteMin() <= 0.0)) return false;
+    if (const int done = plainR4(*this, Real::Ln)) return done > 0;
     return mapElements(
         *this, [](double x) { return std::log(x); }, gsl_complex_log);
 }
@@ -269,4 +337,70 @@ bool Fits::abs() {
     }
     return mapElements(
         *this, [](double x) { return std::fabs(x); }, [](gsl_complex z) { return z; });
+}
+
+int arrayMathFrom(Fits &result, const Fits &source, ArrayMath f, bool radians, double lnBase) {
+    if (source.bitpix != Fits::R4 || !mathKernels::available()) return 0;
+    // The domain tests of the members: outside, the member turns its copy
+    // complex.
+    switch (f) {
+    case ArrayMath::Asin:
+    case ArrayMath::Acos:
+        if (outsideUnitRange(source)) return 0;
+        break;
+    case ArrayMath::Acosh:
+    case ArrayMath::Atanh: {
+        double mn, mx;
+        source.getMinMax(&mn, &mx);
+        if (f == ArrayMath::Acosh ? mn < 1.0 : (mn <= -1.0 || mx >= 1.0)) return 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!result.copyLayout(source)) return -1;
+    const float *in = source.r4data;
+    float *out = result.r4data;
+    const txint64 n = source.elementCount;
+    if (f == ArrayMath::Ln || f == ArrayMath::Log || f == ArrayMath::Sqrt) {
+        // The logarithms' and the root's test (the finite minimum at or
+        // below 0, below 0) made piece by piece with the kernel, so the
+        // source is read once; a piece outside leaves the work to the
+        // member, the source untouched.
+        const bool root = f == ArrayMath::Sqrt;
+        constexpr txint64 kPiece = 8192;
+        for (txint64 at = 0; at < n; at += kPiece) {
+            const txint64 len = std::min(kPiece, n - at);
+            const float *p = in + at;
+            if (mathKernels::r4AnyFiniteBelow(p, len, !root)) return 0;
+            if (root)
+                mathKernels::r4Sqrt(p, out + at, len);
+            else if (f == ArrayMath::Log)
+                mathKernels::r4Log(p, out + at, len, lnBase);
+            else
+                mathKernels::r4(Real::Ln, p, out + at, len);
+        }
+        return 1;
+    }
+    static const Real kernel[] = {Real::Sin,  Real::Cos,   Real::Tan,   Real::Sinh,  Real::Cosh, Real::Tanh,
+                                  Real::Asin, Real::Acos,  Real::Atan,  Real::Asinh, Real::Acosh,
+                                  Real::Atanh, Real::Exp, Real::Ln};
+    const Real k = kernel[static_cast<int>(f)];
+    if (f == ArrayMath::Exp) {
+        mathKernels::r4(k, in, out, n);
+        return 1;
+    }
+    if (f <= ArrayMath::Tanh) {
+        if (radians)
+            mathKernels::r4(k, in, out, n);
+        else
+            mathKernels::r4Degrees(k, in, out, n);
+        return 1;
+    }
+    if (radians) {
+        mathKernels::r4(k, in, out, n);
+        return 1;
+    }
+    mathKernels::r4Double(k, in, out, n);
+    return (result *= kToDegrees) ? 1 : -1;
 }

@@ -55,6 +55,35 @@ bool interpolPoly2d(const double *x1a, const double *x2a, const double ya[][maxW
     return interpolPoly1d(x1a, column, n, x1, y, dy);
 }
 
+// interpolPoly1d for n = 4 (abscissae 0 .. 3) on `count` independent sets
+// of four values v0[e] .. v3[e], each with the same operations in the same
+// order (so the same bits), written out straight for the loop over e.
+void neville4(const double *v0, const double *v1, const double *v2, const double *v3, txint64 count,
+              double x, double *out) {
+    double ho[4], hp[4][4], den[4][4];
+    for (int i = 0; i < 4; ++i) ho[i] = static_cast<double>(i) - x;
+    for (int m = 1; m < 4; ++m)
+        for (int i = 0; i + m < 4; ++i) {
+            hp[m][i] = static_cast<double>(i + m) - x;
+            den[m][i] = ho[i] - hp[m][i];
+        }
+    for (txint64 e = 0; e < count; ++e) {
+        double c0 = v0[e], c1 = v1[e], c2 = v2[e], c3 = v3[e];
+        double d0 = c0, d1 = c1, d2 = c2;
+        double y = c0, w;
+        w = (c1 - d0) / den[1][0], d0 = hp[1][0] * w, c0 = ho[0] * w;
+        w = (c2 - d1) / den[1][1], d1 = hp[1][1] * w, c1 = ho[1] * w;
+        w = (c3 - d2) / den[1][2], d2 = hp[1][2] * w, c2 = ho[2] * w;
+        y += c0;
+        w = (c1 - d0) / den[2][0], d0 = hp[2][0] * w, c0 = ho[0] * w;
+        w = (c2 - d1) / den[2][1], d1 = hp[2][1] * w, c1 = ho[1] * w;
+        y += c0;
+        w = (c1 - d0) / den[3][0], c0 = ho[0] * w;
+        y += c0;
+        out[e] = y;
+    }
+}
+
 // True when the n x n window around the 0-based (x, y) leaves the image.
 bool kernelOutside(int parity, txint64 n1, txint64 n2, int half, txint64 x, txint64 y) {
     if (parity == 1) return x < half || y < half || x >= n1 - half || y >= n2 - half;
@@ -180,6 +209,31 @@ bool polyshift(Fits &f, double fx, double fy, int n) {
     for (int i = 0; i < n; ++i) abscissae[i] = i;
     const int o = parity == 0 ? 1 : 0;
     const double x1 = half - o - fx, x2 = half - o - fy;
+    if (n == 4) {
+        // Each output pixel interpolates four columns of its window along y,
+        // then those four values along x. A column's value along y is the
+        // same for the four pixels whose windows hold it: made once per row
+        // for every column, then combined along x.
+        std::vector<double> columns(static_cast<size_t>(n1));
+        for (txint64 z = 0; z < planes; ++z) {
+            const double *s = source.r8data + z * n1 * n2;
+            double *out = f.r8data + z * n1 * n2;
+            for (txint64 y = 0; y < n2; ++y) {
+                double *row = out + n1 * y;
+                if (y < 1 || y >= n2 - 2 || n1 < 4) {
+                    std::fill(row, row + n1, 0.0);
+                    continue;
+                }
+                const double *r = s + n1 * (y - 1);
+                neville4(r, r + n1, r + 2 * n1, r + 3 * n1, n1, x2, columns.data());
+                const double *c = columns.data();
+                row[0] = 0.0;
+                neville4(c, c + 1, c + 2, c + 3, n1 - 3, x1, row + 1);
+                row[n1 - 2] = row[n1 - 1] = 0.0;
+            }
+        }
+        return true;
+    }
     double table[maxWindow][maxWindow];
     for (txint64 z = 0; z < planes; ++z) {
         const double *s = source.r8data + z * n1 * n2;

@@ -4,6 +4,8 @@
 // Index lists are one-axis I4 arrays of 1-based flat indices in storage
 // order. The list builders count first and then create the list at its
 // final length, so no list is built long and shrunk afterwards.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -77,25 +79,27 @@ template <typename Keep> txint64 listMatching(Fits &out, const Fits &source, Kee
 }
 
 // For each pattern of 8 bits, the positions of its set bits in ascending
-// order (the remaining entries are not used).
+// order as 32-bit offsets (the remaining entries are not used), and their
+// count.
 struct BitPositions {
-    uint8_t at[256][8];
+    alignas(16) int32_t at[256][8];
     uint8_t count[256];
     constexpr BitPositions() : at(), count() {
         for (int bits = 0; bits < 256; ++bits) {
             int c = 0;
             for (int j = 0; j < 8; ++j)
-                if (bits & (1 << j)) at[bits][c++] = static_cast<uint8_t>(j);
+                if (bits & (1 << j)) at[bits][c++] = j;
             count[bits] = static_cast<uint8_t>(c);
         }
     }
 };
 constexpr BitPositions bitPositions;
 
-// listMatching for an unscaled I1 mask (what the comparisons make), eight
-// mask bytes at a time: a word of zeros is skipped, a word without a zero
-// byte gives eight indices in a row, and any other word writes the indices
-// of its set bytes from a table by the pattern of those bytes.
+// listMatching for an unscaled I1 mask (what the comparisons make), sixteen
+// mask bytes at a time without a branch on the data: the bytes' non-zero
+// pattern picks, per eight bytes, the offsets of the set ones from a table;
+// all eight slots are written from k (their base index added) and k moves
+// on by the count, so the list fills in order.
 txint64 listNonZeroBytes(Fits &out, const uint8_t *m, txint64 n) {
     constexpr txint64 block = 256;
     txint64 c = 0, i = 0;
@@ -107,23 +111,20 @@ txint64 listNonZeroBytes(Fits &out, const uint8_t *m, txint64 n) {
     for (; i < n; ++i) c += m[i] != 0 ? 1 : 0;
     if (!out.create(c, 1, Fits::I4)) return -1;
     int32_t *list = out.i4data;
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     txint64 k = 0;
-    // Each word writes at most eight slots from k, all below c.
-    for (i = 0; i + 8 <= n && k + 8 <= c; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, m + i, sizeof w);
-        if (w == 0) continue;
-        if (((w - ones) & ~w & highs) == 0) {
-            for (int j = 0; j < 8; ++j) list[k + j] = static_cast<int32_t>(i + j + 1);
-            k += 8;
-            continue;
+    const __m128i zero = _mm_setzero_si128();
+    // Each group of sixteen writes at most sixteen slots from k, all below c.
+    for (i = 0; i + 16 <= n && k + 16 <= c; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m + i));
+        const unsigned set = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xffffu;
+        for (int half = 0; half < 2; ++half) {
+            const unsigned bits = (set >> (8 * half)) & 0xffu;
+            const __m128i base = _mm_set1_epi32(static_cast<int32_t>(i + 1 + 8 * half));
+            const __m128i *at = reinterpret_cast<const __m128i *>(bitPositions.at[bits]);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(list + k), _mm_add_epi32(_mm_load_si128(at), base));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(list + k + 4), _mm_add_epi32(_mm_load_si128(at + 1), base));
+            k += bitPositions.count[bits];
         }
-        unsigned bits = 0;
-        for (int j = 0; j < 8; ++j) bits |= (m[i + j] != 0 ? 1u : 0u) << j;
-        const uint8_t *at = bitPositions.at[bits];
-        for (int j = 0; j < 8; ++j) list[k + j] = static_cast<int32_t>(i + 1 + at[j]);
-        k += bitPositions.count[bits];
     }
     for (; i < n && k < c; ++i) {
         list[k] = static_cast<int32_t>(i + 1);

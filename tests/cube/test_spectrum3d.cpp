@@ -145,4 +145,71 @@ TEST(Spectrum3d, ReusedSpectrumFollowsEachCubesHeader) {
     }
 }
 
+// Apertures of every radius 0 to 20, with and without an annulus, at the
+// corners, on the edges, inside and beyond the image: the sum and the mean
+// are numpy's over the same finite pixels (in double) rounded once to a
+// float; the single-pixel spectra equal the pixels.
+const char *const edgePeer = R"(
+import numpy as np
+N1, N2, N3 = 30, 25, 4
+k, j, i = np.mgrid[1:N3 + 1, 1:N2 + 1, 1:N1 + 1].astype(np.float64)
+c = (((i * 7 + j * 13 + k * 29) % 97) * 0.37 - 11.0).astype(np.float32)
+c[((i * 3 + j + k) % 11) == 0] = np.nan
+c[1, 4, 6] = np.inf
+c = c.astype(np.float64)
+jj, ii = np.mgrid[1:N2 + 1, 1:N1 + 1]
+for x, y in [(1, 1), (30, 25), (1, 25), (30, 1), (15, 1), (1, 12), (30, 13), (16, 25), (15, 12), (0, 0), (31, 26)]:
+    for r1 in range(21):
+        for r2 in (0, r1 + 2):
+            d2 = (ii - x) ** 2 + (jj - y) ** 2
+            ap = d2 <= r1 * r1
+            sky = (d2 > r1 * r1) & (d2 <= r2 * r2) & (r2 > r1)
+            for comb in (0, 1):
+                out = []
+                for z in range(N3):
+                    p = c[z]
+                    if r1 == 0 and r2 <= 0:
+                        v = p[y - 1, x - 1] if 1 <= x <= N1 and 1 <= y <= N2 else 0.0
+                        out.append(v if np.isfinite(v) else 0.0)
+                        continue
+                    a = p[ap]; a = a[np.isfinite(a)]
+                    s = p[sky]; s = s[np.isfinite(s)]
+                    m = s.sum() / len(s) if len(s) else 0.0
+                    if comb == 0: out.append(a.sum() - len(a) * m)
+                    else: out.append((a.sum() / len(a) if len(a) else 0.0) - m)
+                print(' '.join('%.17g' % v for v in out))
+)";
+
+TEST(Spectrum3d, SumsAtEdgesAndCornersAreNumpysRoundedOnce) {
+    constexpr int M1 = 30, M2 = 25, M3 = 4;
+    Fits c;
+    ASSERT_TRUE(c.create(M1, M2, M3, Fits::R4));
+    for (int k = 1; k <= M3; ++k)
+        for (int j = 1; j <= M2; ++j)
+            for (int i = 1; i <= M1; ++i) {
+                const double v = ((i * 7 + j * 13 + k * 29) % 97) * 0.37 - 11.0;
+                c.r4data[(i - 1) + M1 * ((j - 1) + M2 * (k - 1))] =
+                    (i * 3 + j + k) % 11 == 0 ? NAN : static_cast<float>(v);
+            }
+    c.r4data[6 + M1 * (4 + M2 * 1)] = INFINITY;
+    std::istringstream in(runPython(edgePeer));
+    const int positions[][2] = {{1, 1}, {30, 25}, {1, 25}, {30, 1}, {15, 1}, {1, 12},
+                                {30, 13}, {16, 25}, {15, 12}, {0, 0}, {31, 26}};
+    Fits s;
+    for (const auto &p : positions)
+        for (int r1 = 0; r1 <= 20; ++r1)
+            for (int r2 : {0, r1 + 2})
+                for (int combine : {SpectrumSum, SpectrumAverage}) {
+                    ASSERT_TRUE(spectrum3d(s, c, p[0], p[1], r1, r2, combine));
+                    ASSERT_EQ(s.naxis[1], M3);
+                    for (int z = 0; z < M3; ++z) {
+                        double want = NAN;
+                        ASSERT_TRUE(in >> want) << "peer output ended";
+                        EXPECT_EQ(s.r4data[z], static_cast<float>(want))
+                            << p[0] << "," << p[1] << " r " << r1 << "," << r2 << " combine " << combine
+                            << " plane " << z + 1;
+                    }
+                }
+}
+
 } // namespace

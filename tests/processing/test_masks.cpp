@@ -2,6 +2,7 @@
 // the common box, physical values, NaN and empty operands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -192,4 +193,47 @@ TEST(FitsMasks, CubesOfOtherShapesAddressEachOperandByItsOwnLengths) {
     ASSERT_TRUE(Fits::compareEQ(m, a, b));
     expectShape(m, 3, 2, 2, 2);
     EXPECT_EQ(maskOf(m), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0}));
+}
+
+// Single-precision data against numbers that are no floats (between two
+// floats, beyond the float range, below its least subnormal), floats
+// themselves and the special values: the mask is that of the comparison
+// in double, element by element, for floats on both sides of each number.
+TEST(FitsMasks, SinglePrecisionAgainstNumbersComparesAsInDouble) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> numbers = {0.1, 1.0 / 3, -0.7, 2.5, 16777217.0, 1e39, -1e39, 3.4028234663852886e38,
+                                         1e-46, -1e-46, 1.4e-45, 0.0, -0.0, inf, -inf, nan};
+    struct Op {
+        const char *name;
+        bool (*build)(Fits &, const Fits &, double);
+        std::function<bool(double, double)> cond;
+    };
+    const std::vector<Op> ops = {
+        {">", Fits::compareScalarGT, [](double x, double v) { return x > v; }},
+        {">=", Fits::compareScalarGE, [](double x, double v) { return x >= v; }},
+        {"<", Fits::compareScalarLT, [](double x, double v) { return x < v; }},
+        {"<=", Fits::compareScalarLE, [](double x, double v) { return x <= v; }},
+        {"==", Fits::compareScalarEQ, [](double x, double v) { return x == v; }},
+        {"!=", Fits::compareScalarNE, [](double x, double v) { return x != v; }},
+    };
+    for (double v : numbers) {
+        // Floats around v, and the special values.
+        std::vector<float> elements = {0.0f, -0.0f, HUGE_VALF, -HUGE_VALF, std::numeric_limits<float>::quiet_NaN(),
+                                       std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+        float f = static_cast<float>(v);
+        for (int k = 0; k < 3; ++k) f = std::nextafter(f, -HUGE_VALF);
+        for (int k = 0; k < 7; ++k, f = std::nextafter(f, HUGE_VALF)) elements.push_back(f);
+        while (elements.size() < 100) elements.insert(elements.end(), elements.begin(), elements.begin() + 17);
+        Fits a;
+        ASSERT_TRUE(a.create(static_cast<txint64>(elements.size()), 1, Fits::R4));
+        for (size_t i = 0; i < elements.size(); ++i) a.r4data[i] = elements[i];
+        for (const Op &op : ops) {
+            Fits m;
+            ASSERT_TRUE(op.build(m, a, v));
+            for (size_t i = 0; i < elements.size(); ++i)
+                ASSERT_EQ(m.i1data[i], op.cond(static_cast<double>(elements[i]), v) ? 1 : 0)
+                    << elements[i] << " " << op.name << " " << v;
+        }
+    }
 }

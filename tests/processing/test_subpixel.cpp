@@ -143,6 +143,35 @@ TEST(FitsSubpixelShift, PolynomialShiftIsExactForCubics) {
     EXPECT_TRUE(console.texts().contains("Fits::polyshift(): Bitpix being changed to R8."));
 }
 
+// Random data against numpy's cubic Lagrange weights on the 4 x 4 window
+// (columns x-1 .. x+2, rows y-1 .. y+2) at the source position; every
+// plane of a cube the same way, the border rows and columns 0.
+TEST(FitsSubpixelShift, PolynomialShiftMatchesNumpyLagrangeWeights) {
+    Fits f;
+    ASSERT_TRUE(f.create(23, 17, 3, Fits::R8));
+    fillRandom(f, 77);
+    const std::vector<double> want = numpyValues(
+        "a = np.fromfile(IN[0]).reshape(3, 17, 23)\n"
+        "def w(t):\n"
+        "    return np.array([np.prod([(t - m) / (k - m) for m in range(4) if m != k]) for k in range(4)])\n"
+        "wx, wy = w(1 - np.float64(np.float32(0.3))), w(1 - np.float64(np.float32(-0.2)))\n"
+        "r = np.zeros_like(a)\n"
+        "for y in range(1, 17 - 2):\n"
+        "    for x in range(1, 23 - 2):\n"
+        "        r[:, y, x] = np.einsum('zmk,m,k->z', a[:, y - 1:y + 3, x - 1:x + 3], wy, wx)\n"
+        "r.tofile(OUT)",
+        {rawElements(f)});
+    ASSERT_EQ(want.size(), 23u * 17 * 3);
+    CapturedConsole console;
+    ASSERT_TRUE(f.shift(0.3f, -0.2f, 3));
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] == 0.0)
+            EXPECT_EQ(f.r8data[i], 0.0) << i;
+        else
+            EXPECT_NEAR(f.r8data[i], want[i], 1e-12) << i;
+    }
+}
+
 TEST(FitsInterpolate, PixelsPolynomialsAndEdges) {
     Fits f;
     ASSERT_TRUE(f.create(20, 20, Fits::R8));
