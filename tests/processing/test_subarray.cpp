@@ -119,7 +119,9 @@ TEST(ExtractSubArray, BoxesKeepValuesAndWorldCoordinates) {
     EXPECT_EQ(at(cut, 10, 20), at(image, 20, 40));
     EXPECT_EQ(real(cut, "CRPIX1"), 90.0);
     EXPECT_EQ(real(cut, "CRPIX2"), 30.0);
-    EXPECT_EQ(real(cut, "CRPIX3"), 1.0);
+    // The image has no CRPIX3 and the box does not move axis 3: none is
+    // made up.
+    EXPECT_FALSE(has(cut, "CRPIX3"));
 
     // Without world coordinates no CRPIX card appears.
     Fits plain;
@@ -236,6 +238,8 @@ TEST(ExtractSubArray, AxesOfLengthOneAreDroppedWithTheirKeysRenumbered) {
          {1, 2, 3},
          {0, -4, 0},
          {false, false, false}},
+        // Axis 1 goes with its keys; axis 2 takes its own to number 1 and
+        // the keys of axis 3 (beyond the image's axes) move down to 2.
         {"column",
          100,
          50,
@@ -243,9 +247,9 @@ TEST(ExtractSubArray, AxesOfLengthOneAreDroppedWithTheirKeysRenumbered) {
          {7, 7, 1, 50, 1, 1},
          1,
          {50, 1, 1},
-         {2, -1, -1},
+         {2, 3, -1},
          {0, 0, 0},
-         {false, true, true}},
+         {false, false, true}},
         {"plane",
          64,
          64,
