@@ -274,7 +274,10 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
 TEST_F(FitsLanguage, AFailedWriteStopsTheScript) {
     writeFile(path("s.dav"), "writefits \"/nonexistent/o.fits\", a\nprint 1\n");
     const Lines out = console("a = readfits(\"@/t.fits\")\nrun \"@/s.dav\"\n");
-    EXPECT_NE(std::find(out.begin(), out.end(), "Could not open file for writing"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(),
+                        "Could not open file for writing: /nonexistent/o.fits: No such file or "
+                        "directory"),
+              out.end());
     EXPECT_EQ(std::find(out.begin(), out.end(), "1"), out.end());
 }
 
