@@ -57,6 +57,9 @@ def header(order, form, shape, crpix_dropped_one=False):
         h['PC%d_%d' % (b, b)] = 0.97
     elif form == 'crota':
         h['CROTA%d' % b] = 30.0
+    # WCSAXES, as astropy's own headers have it, in front of the cards.
+    if form in ('pc', 'cd'):
+        h.insert(0, ('WCSAXES', 3))
     return h
 
 
@@ -161,6 +164,8 @@ def make(d):
         h = header(('RA', 'DEC', 'WAVE'), form, (7, 6, 8))
         for k, v in (('CTYPE4', 'STOKES'), ('CRVAL4', 1.0), ('CRPIX4', 1.0), ('CDELT4', 1.0)):
             h[k] = v
+        if 'WCSAXES' in h:
+            h['WCSAXES'] = 4
         data = np.arange(7 * 6 * 8, dtype=np.float32).reshape(1, 8, 6, 7)
         fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(data, header=h)]).writeto(
             '%s/four_%s.fits' % (d, form))

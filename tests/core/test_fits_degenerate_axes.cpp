@@ -7,6 +7,7 @@
 // fixtures and astropy's answers come from degenerate_axes_peer.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -133,7 +134,14 @@ TEST_F(DegenerateAxes, CutsAreValidFilesThatMeanWhatTheOriginalMeant) {
         const std::string second = path(name + ".sub" + std::to_string(i) + ".fits");
         ASSERT_TRUE(read.WriteFITS(first.c_str()));
         ASSERT_TRUE(cut.WriteFITS(second.c_str()));
-        for (const std::string &file : {first, second}) {
+        // A cut of the cut, after the write has brought its header in line
+        // (the cards of the axes it no longer has are gone, free slots now).
+        Fits again;
+        ASSERT_TRUE(read.extractSubArray(again, 2, int(std::min<txint64>(3, read.naxis[1])), 1,
+                                         int(read.axisLength(2)), 1, int(read.axisLength(3))));
+        const std::string third = path(name + ".again" + std::to_string(i) + ".fits");
+        ASSERT_TRUE(again.WriteFITS(third.c_str()));
+        for (const std::string &file : {first, second, third}) {
             const std::string said = verify(file);
             EXPECT_EQ(said.rfind("verification OK", 0), 0u) << file << ": " << said;
         }
