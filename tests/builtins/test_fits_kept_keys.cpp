@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,7 @@ TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
     // A folder that refuses new files also to a process that may write
     // everywhere else.
     const std::string locked = access(lockedDir.c_str(), W_OK) == 0 ? "/sys" : lockedDir;
+    std::ofstream(path("notes.txt")) << "no FITS file\n";
     struct Case {
         std::string statement;
         Lines expected;
@@ -224,6 +226,10 @@ TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
               ": No such file or directory"}},
         {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a",
          {"Could not open file for writing: " + locked + "/o.fits: Permission denied"}},
+        {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a, /ext",
+         {"Could not append an IMAGE extension to " + locked + "/o.fits: Permission denied"}},
+        {"a = [1, 2]\nwritefits \"@/notes.txt\", a, /ext",
+         {"Could not append an IMAGE extension to " + path("notes.txt") + ": not a FITS file"}},
     };
     for (const Case &c : cases) EXPECT_EQ(console(c.statement + "\n"), c.expected) << c.statement;
     chmod(lockedDir.c_str(), 0755);

@@ -257,7 +257,8 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
                               "writefits \"@/o.fits\", a\nwritefits \"@/o.fits\", a, /ext\n"
                               "writefits \"@/n.fits\", a, /ext\nwritefits \"@/l.fits\", l\n"
                               "writefits \"/nonexistent/o.fits\", a, /ext\n");
-    EXPECT_EQ(out, (Lines{"Could not append an IMAGE extension to /nonexistent/o.fits"}));
+    EXPECT_EQ(out, (Lines{"Could not append an IMAGE extension to /nonexistent/o.fits: No such "
+                          "file or directory"}));
     for (const char *name : {"o.fits", "n.fits", "l.fits"}) EXPECT_TRUE(verified(name)) << name;
     EXPECT_EQ(python("o = fits.open(d + '/o.fits')\n"
                      "print(len(o), o[1].header['XTENSION'], o[0].header['GAIN'],\n"
