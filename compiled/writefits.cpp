@@ -1,6 +1,9 @@
 // The writefits entry point: arrays and lists of arrays to FITS files.
 #include "writefits.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "txOutput.h"
@@ -8,9 +11,13 @@
 namespace {
 
 bool appendExtension(Fits &array, const char *name) {
+    errno = 0;
     if (array.writeImageExtension(name)) return true;
-    // The extension writer reports nothing itself.
-    tx_output("Could not append an IMAGE extension to %s\n", name);
+    // The extension writer reports nothing itself: the system's reason, or
+    // its refusal of a file that is no FITS file.
+    const int why = errno;
+    tx_output("Could not append an IMAGE extension to %s: %s\n", name,
+              why ? std::strerror(why) : "not a FITS file");
     return false;
 }
 

@@ -186,6 +186,14 @@ public:
     bool setIntKeys(const char *prefix, const int *values, int n);
     bool setFloatKeys(const char *prefix, const double *values, int n);
     bool setStringKeys(const char *prefix, const txString *values, int n);
+    // Gives the world-coordinate cards of axis i (1 ... n) the number
+    // newAxis[i - 1], renaming them in place: CTYPE, CUNIT, CRPIX, CRVAL,
+    // CDELT, CROTA, CNAME, CRDER, CSYER, the CD and PC matrix terms and the
+    // PV and PS parameters, alternate descriptions included. An axis given
+    // 0 is removed: its cards go, and so does every matrix term that couples
+    // it with another axis. Axes above n move down by the number removed;
+    // WCSAXES follows.
+    void renumberWorldAxes(const int *newAxis, int n);
 
     // World-coordinate keys of a 1-based axis (1.0 when missing).
     double getCRPIX(int axis) const;
@@ -1025,8 +1033,10 @@ public:
     // world coordinates), then axes of length 1 dropped; the whole array is
     // a plain copy.
     bool extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1, int z2) const;
-    // Drops axes of length 1 and renumbers their CRPIX, CRVAL, CDELT, CDn_n,
-    // CTYPE and CUNIT keys (the last axis is never examined by the scan).
+    // Drops the axes of length 1 that precede a longer axis, with their
+    // world-coordinate cards; the axes kept take their own cards to their
+    // new numbers (renumberWorldAxes). Trailing axes of length 1 stay world
+    // axes beyond the array's axes, their cards as they are.
     void removeDegenerateAxes();
     // result: 1-D, the elements at the 1-based flat indices (rounded to the
     // nearest integer) of `indices`, stored values copied.

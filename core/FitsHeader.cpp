@@ -53,6 +53,21 @@ bool isBlankCard(const char *card) {
     return true;
 }
 
+// A card that FITS wants ahead of the others of its kind: BITPIX, NAXIS,
+// NAXISn, PCOUNT, GCOUNT and WCSAXES.
+bool leadingCard(const char *card) {
+    static const CardKey bitpix("BITPIX"), naxis("NAXIS"), pcount("PCOUNT"), gcount("GCOUNT"),
+        wcsaxes("WCSAXES");
+    if (card[0] == 'N' && std::memcmp(card, "NAXIS", 5) == 0) {
+        size_t i = 5;
+        while (i < 8 && card[i] >= '0' && card[i] <= '9') ++i;
+        while (i < 8 && card[i] == ' ') ++i;
+        return i == 8 && card[8] == '=';
+    }
+    return bitpix.on(card) || naxis.on(card) || pcount.on(card) || gcount.on(card) ||
+           wcsaxes.on(card);
+}
+
 // Position just after the card's first "=", or -1.
 int valueStart(const char *card) {
     const void *eq = std::memchr(card, '=', kCard);
@@ -216,12 +231,26 @@ std::string realField(double value) {
 
 bool validSetterKey(const char *key) { return key && key[0] != '\0' && std::strlen(key) <= 8; }
 
-// Stores a finished card for `key`: every old card of the keyword is
-// blanked and the new one inserted. A header without END is left unchanged.
+// Stores a finished card for `key`: a key the header holds keeps the place
+// of its first card (after card 1) and its later cards are blanked; a new
+// key is inserted. A header without END is left unchanged.
 bool storeCard(Fits &f, const char *key, const std::string &card) {
-    if (f.findEndCard() < 0) {
+    const txint64 end = f.findEndCard();
+    if (end < 0) {
         tx_output("%s", kNoEndMessage);
         return false;
+    }
+    const CardKey k(key);
+    for (txint64 c = 1; c < end; ++c) {
+        char *slot = f.headerText + c * kCard;
+        if (!k.on(slot)) continue;
+        std::memcpy(slot, card.data(), kCard);
+        for (txint64 d = c + 1; d < end; ++d) {
+            char *later = f.headerText + d * kCard;
+            if (k.on(later)) std::memset(later, ' ', kCard);
+        }
+        if (k.on(f.headerText)) std::memset(f.headerText, ' ', kCard);
+        return true;
     }
     f.deleteKey(key);
     return f.insertCard(card.c_str());
@@ -389,6 +418,100 @@ int worldCardAxis(const char *card) {
     return 0;
 }
 
+
+// The axis numbers of a world-coordinate keyword: the prefix, the axis (and
+// for CD and PC the second axis, for PV and PS the parameter number) and
+// the letter of an alternate description. False for other keywords.
+struct worldKey {
+    std::string prefix;
+    int axis = 0, second = 0; // second: -1 when the keyword has none
+    bool matrix = false;      // CD and PC: both numbers are axes
+    char alternate = 0;
+};
+
+bool parseWorldKey(const char *card, worldKey &k) {
+    std::string key(card, 8);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    if (key.empty() || card[8] != '=') return false;
+    k.alternate = 0;
+    if (key.back() >= 'A' && key.back() <= 'Z') {
+        k.alternate = key.back();
+        key.pop_back();
+    }
+    auto number = [&](size_t from, size_t to, int &n) {
+        if (from >= to || to - from > 2) return false;
+        n = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (key[i] < '0' || key[i] > '9') return false;
+            n = n * 10 + (key[i] - '0');
+        }
+        return true;
+    };
+    static const char *const single[] = {"CTYPE", "CUNIT", "CRVAL", "CDELT", "CRPIX",
+                                         "CROTA", "CNAME", "CRDER", "CSYER"};
+    for (const char *prefix : single) {
+        const size_t len = std::strlen(prefix);
+        if (key.compare(0, len, prefix) == 0 && number(len, key.size(), k.axis)) {
+            k.prefix = prefix;
+            k.second = -1;
+            k.matrix = false;
+            return k.axis > 0;
+        }
+    }
+    for (const char *prefix : {"CD", "PC", "PV", "PS"}) {
+        if (key.compare(0, 2, prefix) != 0) continue;
+        const size_t bar = key.find('_');
+        if (bar == std::string::npos || !number(2, bar, k.axis) ||
+            !number(bar + 1, key.size(), k.second))
+            return false;
+        k.prefix = prefix;
+        k.matrix = std::strcmp(prefix, "CD") == 0 || std::strcmp(prefix, "PC") == 0;
+        return k.axis > 0 && (k.second > 0 || !k.matrix);
+    }
+    return false;
+}
+
+void Fits::renumberWorldAxes(const int *newAxis, int n) {
+    const txint64 end = findEndCard();
+    if (end < 0 || n < 1) return;
+    int removed = 0;
+    for (int i = 0; i < n; ++i) removed += newAxis[i] == 0 ? 1 : 0;
+    const auto renumbered = [&](int axis) {
+        return axis <= n ? newAxis[axis - 1] : axis - removed;
+    };
+    worldKey k;
+    for (txint64 c = 1; c < end; ++c) {
+        char *card = headerText + c * kCard;
+        if (!parseWorldKey(card, k)) continue;
+        const int axis = renumbered(k.axis);
+        const int second = k.matrix ? renumbered(k.second) : k.second;
+        std::string key;
+        if (axis > 0 && (!k.matrix || second > 0)) {
+            key = k.prefix + std::to_string(axis);
+            if (second >= 0) key += "_" + std::to_string(second);
+            if (k.alternate) key += k.alternate;
+        }
+        if (key.empty() || key.size() > 8) {
+            std::memset(card, ' ', kCard);
+            continue;
+        }
+        key.resize(8, ' ');
+        std::memcpy(card, key.data(), 8);
+    }
+    // WCSAXES (of every description) counts the axes that remain.
+    for (txint64 c = 1; c < end; ++c) {
+        char *card = headerText + c * kCard;
+        if (std::memcmp(card, "WCSAXES", 7) != 0 || card[8] != '=' ||
+            !(card[7] == ' ' || (card[7] >= 'A' && card[7] <= 'Z')))
+            continue;
+        const std::string key(card, card[7] == ' ' ? 7 : 8);
+        int declared = 0;
+        if (!getIntKey(key.c_str(), declared) || declared < 1) continue;
+        int gone = 0;
+        for (int i = 1; i <= std::min(n, declared); ++i) gone += newAxis[i - 1] == 0 ? 1 : 0;
+        if (gone > 0) setIntKey(key.c_str(), declared - gone);
+    }
+}
 
 // ---- Header text --------------------------------------------------------------
 
@@ -566,7 +689,13 @@ bool Fits::insertCard(const char *card) {
     std::memcpy(text, card, n);
     std::memset(text + n, ' ', kCard - n);
 
-    for (txint64 c = 1; c < end; ++c) {
+    // A new card goes after the structural cards and WCSAXES (FITS wants
+    // WCSAXES before every other world-coordinate card): the first blank
+    // card after the last of them receives it.
+    txint64 from = 1;
+    for (txint64 c = 1; c < end; ++c)
+        if (leadingCard(headerText + c * kCard)) from = c + 1;
+    for (txint64 c = from; c < end; ++c) {
         char *slot = headerText + c * kCard;
         if (isBlankCard(slot)) {
             std::memcpy(slot, text, kCard);
@@ -720,6 +849,8 @@ bool Fits::updateHeader() {
     take("BITPIX");
     take("NAXIS");
     for (int i = 1; i <= axes; ++i) take(axisKey("NAXIS", i).c_str());
+    // WCSAXES comes before every other world-coordinate card.
+    take("WCSAXES");
     for (txint64 c = 0; c < end; ++c)
         if (!used[size_t(c)]) order.push_back(c);
 

@@ -316,7 +316,14 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
         const txint64 got = f.readBytes(&text[0], kBlock);
         const size_t head = size_t(std::min<txint64>(std::max<txint64>(got, 0), kCard));
         if (std::string(text.data(), head).find("XTENSION") == std::string::npos) {
-            if (!quiet) tx_output("%s", kNotFits);
+            // The file ends where extension i would begin: a valid file
+            // with fewer extensions than asked for. Anything else there is
+            // no FITS.
+            if (!quiet && got <= 0)
+                tx_output("No extension %d in %s: the file has %d extension%s\n", last,
+                          f.streamName.c_str(), i - 1, i - 1 == 1 ? "" : "s");
+            else if (!quiet)
+                tx_output("%s", kNotFits);
             return -1;
         }
         if (got != kBlock) {
@@ -403,17 +410,33 @@ struct ReadConversion {
     // 64-bit integers become R8 here: a BLANK value among them becomes NaN.
     bool blank = false;
     int64_t blankValue = 0;
+    // BSCALE 1 with BZERO 2^63 is the unsigned 64-bit convention: the value
+    // is the stored bits with the sign bit flipped, taken as unsigned. Done
+    // in integers, it is exact up to 2^53 and rounded once beyond (a double
+    // through raw + 2^63 would round every value to a multiple of 1024).
+    bool unsigned64 = false;
 
     explicit ReadConversion(const Fits &f)
         : code(f.fileBitpix), scale(f.bscale), zero(f.bzero),
           scaleReals((code == Fits::R4 || code == Fits::R8) && (scale != 1.0 || zero != 0.0)),
           offset(f.needsOffsetCorrection()), blank(code == 64 && f.fileHasBlank),
-          blankValue(f.fileBlank) {}
+          blankValue(f.fileBlank),
+          unsigned64(code == 64 && scale == 1.0 && zero == 9223372036854775808.0) {}
 
     // Converts `count` whole elements at p in place.
     void apply(unsigned char *p, txint64 count) const {
         Fits::swapByteOrder(p, code, count);
-        if (code == 64) {
+        if (unsigned64) {
+            constexpr uint64_t sign = uint64_t(1) << 63;
+            for (txint64 i = 0; i < count; ++i) {
+                uint64_t u;
+                std::memcpy(&u, p + 8 * i, 8);
+                const double d = blank && static_cast<int64_t>(u) == blankValue
+                                     ? std::numeric_limits<double>::quiet_NaN()
+                                     : static_cast<double>(u ^ sign);
+                std::memcpy(p + 8 * i, &d, 8);
+            }
+        } else if (code == 64) {
             for (txint64 i = 0; i < count; ++i) {
                 int64_t v;
                 std::memcpy(&v, p + 8 * i, 8);

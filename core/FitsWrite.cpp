@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -137,46 +138,33 @@ bool describesAxis(const char *card) {
 // of other axes beyond NAXIS (reference values that a cut or a collapse
 // left for an axis the array no longer has) are not written. When kept
 // axes go beyond NAXIS and no WCSAXES declares them, `added` receives the
-// cards that do, for the place `position`: WCSAXES, the empty (linear) type
-// that FITS gives an axis without CTYPE, and CRPIX and CRVAL where they are
-// missing (for an axis of the data the 1 that this program reads for a
-// missing key, beyond NAXIS the 0 that FITS gives it).
+// WCSAXES card that does, for the place `position`: right after the
+// structural cards, so before every world-coordinate card. Nothing else is
+// added: a key the header lacks keeps the meaning FITS gives a missing key.
 int keptWorldAxes(const Fits &f, txint64 first, txint64 end, std::vector<std::string> &added,
                   txint64 &position) {
     int axes = 0, declared = 0;
     f.getIntKey("NAXIS", axes);
     if (f.getIntKey("WCSAXES", declared)) return std::max(axes, declared);
     int described = 0;
-    txint64 firstWorld = -1, afterStructure = first;
+    txint64 afterStructure = -1;
     for (txint64 c = first; c < end; ++c) {
         const char *card = f.headerText + c * kCard;
         const int axis = c > 0 ? worldCardAxis(card) : 0;
-        if (axis > 0 && firstWorld < 0) firstWorld = c;
         if (axis > 0 && describesAxis(card)) described = std::max(described, axis);
-        // The new cards follow the mandatory cards of the unit.
-        if (Fits::cardHasKey(card, "BITPIX") || std::memcmp(card, "NAXIS", 5) == 0 ||
-            Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT"))
-            afterStructure = c + 1;
+        // The first card that is neither structural nor blank.
+        const bool structural =
+            c == 0 || Fits::cardHasKey(card, "BITPIX") || std::memcmp(card, "NAXIS", 5) == 0 ||
+            Fits::cardHasKey(card, "PCOUNT") || Fits::cardHasKey(card, "GCOUNT") ||
+            Fits::cardHasKey(card, "EXTEND") || card[0] == ' ';
+        if (!structural && afterStructure < 0) afterStructure = c;
     }
     if (described <= axes) return axes;
-    position = std::max(firstWorld, afterStructure);
+    position = afterStructure < 0 ? end : afterStructure;
     char card[kCard + 1];
     std::snprintf(card, sizeof card, "WCSAXES = %20d / number of world coordinate axes",
                   described);
     added.push_back(paddedCard(card));
-    for (int i = 1; i <= described; ++i) {
-        const std::string type = "CTYPE" + std::to_string(i);
-        if (!f.findCard(type.c_str())) {
-            std::snprintf(card, sizeof card, "%-8s= ''", type.c_str());
-            added.push_back(paddedCard(card));
-        }
-        for (const char *prefix : {"CRPIX", "CRVAL"}) {
-            const std::string key = prefix + std::to_string(i);
-            if (f.findCard(key.c_str())) continue;
-            std::snprintf(card, sizeof card, "%-8s= %20s", key.c_str(), i <= axes ? "1.0" : "0.0");
-            added.push_back(paddedCard(card));
-        }
-    }
     return described;
 }
 
@@ -278,7 +266,8 @@ bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
 
     FILE *f = std::fopen(name, "w+b");
     if (!f) {
-        tx_output("Fits::WriteBMP: Could not open file %s for writing\n", name);
+        tx_output("Fits::WriteBMP: Could not open file %s for writing: %s\n", name,
+                  std::strerror(errno));
         return false;
     }
 
@@ -311,7 +300,11 @@ bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
         for (txint64 k = 0; k < pad; ++k) *out++ = row[static_cast<size_t>(3 * (n1 - 1) + k)];
         ok = writeAll(f, row.data(), rowLength);
     }
+    const int writeError = ok ? 0 : errno;
     const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed)
+        tx_output("Fits::WriteBMP: Could not write file %s: %s\n", name,
+                  std::strerror(ok ? errno : writeError));
     return ok && closed;
 }
 
@@ -384,15 +377,24 @@ bool Fits::finishWrittenFile() {
 
 bool Fits::WriteFITS(const char *name) {
     if (!openFileForWriting(name)) {
-        tx_output("%s\n", "Could not open file for writing");
+        tx_output("Could not open file for writing: %s: %s\n", name ? name : "",
+                  std::strerror(name ? errno : EINVAL));
         return false;
     }
-    if (!updateHeader() || !writeCardsWithout(fileHandle, *this, 0, {"PCOUNT", "GCOUNT"}) ||
-        !writeData()) {
+    if (!updateHeader()) {
         closeFile();
         return false;
     }
-    if (!closeFile()) return false;
+    if (!writeCardsWithout(fileHandle, *this, 0, {"PCOUNT", "GCOUNT"}) || !writeData()) {
+        const int why = errno;
+        closeFile();
+        tx_output("Could not write file %s: %s\n", name, std::strerror(why));
+        return false;
+    }
+    if (!closeFile()) {
+        tx_output("Could not write file %s: %s\n", name, std::strerror(errno));
+        return false;
+    }
     fileName = name;
     return true;
 }

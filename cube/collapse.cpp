@@ -74,103 +74,23 @@ bool prepare(Fits &result, const Fits &in, int code, geometry &g) {
 
 // ---- The header rewrite ----------------------------------------------------------------
 
-struct cardMove {
-    const char *to; // keyword written
-    char kind;      // 'p' CRPIX, 'v' CRVAL, 'd' increment, 't' CTYPE, 'u' CUNIT
-    int from;       // input axis
-};
-
+// The result's header: the input's, with the collapsed axes removed with
+// their world-coordinate cards and the other axes' own cards renumbered to
+// their axes in the result (matrix terms that coupled a kept axis with a
+// collapsed one go too).
 void rewriteHeader(Fits &result, const Fits &in, int code) {
-    static const cardMove moves1[] = {{"CRPIX1", 'p', 2}, {"CRPIX2", 'p', 3}, {"CRVAL1", 'v', 2},
-                                      {"CRVAL2", 'v', 3}, {"CDELT1", 'd', 2}, {"CDELT2", 'd', 3},
-                                      {"CTYPE1", 't', 2}, {"CTYPE2", 't', 3}, {"CUNIT1", 'u', 2},
-                                      {"CUNIT2", 'u', 3}};
-    static const cardMove moves2[] = {{"CRPIX2", 'p', 3},
-                                      {"CRVAL2", 'v', 3},
-                                      {"CDELT2", 'd', 3},
-                                      {"CTYPE2", 't', 3},
-                                      {"CUNIT2", 'u', 3}};
-    static const cardMove moves12[] = {{"CRPIX1", 'p', 3},
-                                       {"CRVAL1", 'v', 3},
-                                       {"CDELT1", 'd', 3},
-                                       {"CTYPE1", 't', 3},
-                                       {"CUNIT1", 'u', 3}};
-    static const cardMove moves13[] = {{"CRPIX1", 'p', 2},
-                                       {"CRVAL1", 'v', 2},
-                                       {"CDELT1", 'd', 2},
-                                       {"CTYPE1", 't', 2},
-                                       {"CUNIT1", 'u', 2}};
-    static const char *const gone1[] = {"CDELT3", "CD3_3",  "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2",
-                                        "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3", "CROTA1", "CROTA2"};
-    static const char *const gone2[] = {"CDELT3", "CD3_3",  "CD1_2",  "CD2_1",  "CD2_2",
-                                        "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3", "CROTA2"};
-    static const char *const gone3[] = {"CDELT3", "CD3_3", "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3"};
-    static const char *const gone12[] = {"CDELT3", "CDELT2", "CD3_3",  "CD1_1",  "CD1_2",  "CD2_1",
-                                         "CD2_2",  "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3", "CTYPE2",
-                                         "CUNIT2", "CRVAL2", "CRPIX2", "CROTA1", "CROTA2"};
-    static const char *const gone23[] = {"CDELT3", "CDELT2", "CD3_3",  "CD1_2",  "CD2_1",
-                                         "CD2_2",  "CTYPE3", "CUNIT3", "CRVAL3", "CRPIX3",
-                                         "CTYPE2", "CUNIT2", "CRVAL2", "CRPIX2", "CROTA2"};
-    struct plan {
-        const cardMove *moves;
-        size_t moveCount;
-        const char *const *gone;
-        size_t goneCount;
-    };
-    plan p{nullptr, 0, nullptr, 0};
+    int newAxis[3] = {1, 2, 3};
     switch (code) {
-    case 1:
-        p = {moves1, std::size(moves1), gone1, std::size(gone1)};
-        break;
-    case 2:
-        p = {moves2, std::size(moves2), gone2, std::size(gone2)};
-        break;
-    case 3:
-        p = {nullptr, 0, gone3, std::size(gone3)};
-        break;
-    case 12:
-        p = {moves12, std::size(moves12), gone12, std::size(gone12)};
-        break;
-    case 13:
-        p = {moves13, std::size(moves13), gone12, std::size(gone12)};
-        break;
-    case 23:
-        p = {nullptr, 0, gone23, std::size(gone23)};
-        break;
+    case 1: newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 2; break;
+    case 2: newAxis[1] = 0, newAxis[2] = 2; break;
+    case 3: newAxis[2] = 0; break;
+    case 12: newAxis[0] = 0, newAxis[1] = 0, newAxis[2] = 1; break;
+    case 13: newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 0; break;
+    case 23: newAxis[1] = 0, newAxis[2] = 0; break;
     }
     result.copyHeader(in);
+    result.renumberWorldAxes(newAxis, 3);
     result.updateHeader();
-    // Values come from the input, so that a card set earlier cannot feed a
-    // later one.
-    for (size_t k = 0; k < p.moveCount; ++k) {
-        const cardMove &m = p.moves[k];
-        // An axis the input lacks (the third of an image) has no keys to
-        // move: the card they would fill describes no axis of the result,
-        // and a written file would declare an axis that is not there.
-        if (m.from > in.naxis[0]) {
-            result.deleteKey(m.to);
-            continue;
-        }
-        switch (m.kind) {
-        case 'p':
-            result.setFloatKey(m.to, in.getCRPIX(m.from));
-            break;
-        case 'v':
-            result.setFloatKey(m.to, in.getCRVAL(m.from));
-            break;
-        case 'd':
-            result.setFloatKey(m.to, in.getCDELT(m.from));
-            break;
-        default: {
-            const std::string key =
-                std::string(m.kind == 't' ? "CTYPE" : "CUNIT") + static_cast<char>('0' + m.from);
-            txString text;
-            in.getStringKey(key.c_str(), text);
-            result.setStringKey(m.to, text.c_str());
-        }
-        }
-    }
-    for (size_t k = 0; k < p.goneCount; ++k) result.deleteKey(p.gone[k]);
 }
 
 // ---- Streaming members ---------------------------------------------------------------

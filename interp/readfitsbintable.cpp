@@ -90,19 +90,23 @@ bool holdsNoRows(const Fits &table) {
 
 } // namespace
 
-davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) {
+davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col, const char *caller) {
+    // Every refusal names the built-in that was called.
+    const auto failure = [caller](const char *why) {
+        return davaveTypeException((std::string(caller) + ": " + why).c_str());
+    };
     const txString file = fname.toString();
 
     // 1. The extension, by number or by EXTNAME.
     const int extension = ext.type == typeStr && ext.svalue
                               ? Fits::findExtension(file.c_str(), ext.svalue->c_str())
                               : ext.toInt();
-    if (extension <= 0) throw davaveTypeException("readfitsbintable: Invalid extension");
+    if (extension <= 0) throw failure("Invalid extension");
 
     // 2. The table itself.
     Fits table;
     if (!table.ReadFits(file.c_str(), extension, 0, 0, 0, 0, 0, 0))
-        throw davaveTypeException("readfitsbintable: Could not read extension");
+        throw failure("Could not read extension");
 
     // A table of no rows: every column is empty, the table is a unit
     // without data, read as an image without data is.
@@ -111,7 +115,7 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
         result.type = typeFits;
         result.fvalue = newTempFits();
         if (!result.fvalue->copy(table))
-            throw davaveTypeException("readfitsbintable: Could not read extension");
+            throw failure("Could not read extension");
         dropColumnCards(*result.fvalue);
         return result;
     }
@@ -125,14 +129,14 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
     } else {
         column = col.toInt();
         columnCount = Fits::countColumns(file.c_str(), extension);
-        if (columnCount < 0) throw davaveTypeException("readfitsbintable: Unable to open file!");
+        if (columnCount < 0) throw failure("Unable to open file!");
         if (column > columnCount)
-            throw davaveTypeException("readfitsbintable: The specified extension does not exist!");
+            throw failure("The specified extension does not exist!");
         if (column == 0 && columnCount > 1) allColumns = true;
         if (column == 0 && columnCount == 1) column = 1;
     }
     // 4.
-    if (column < 0) throw davaveTypeException("readfitsbintable: Invalid column");
+    if (column < 0) throw failure("Invalid column");
 
     davaveType result;
     if (!allColumns) {
@@ -143,14 +147,14 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
             result.type = typeFits;
             result.fvalue = newTempFits();
             if (!table.readBinTableColumn(column, *result.fvalue))
-                throw davaveTypeException("readfitsbintable: Could not read column!");
+                throw failure("Could not read column!");
             markColumnArray(*result.fvalue, origin, extension, column);
             break;
         case Fits::columnHoldsStrings:
             result.type = typeStrarr;
             result.arrvalue = newTempStringList();
             if (!table.readBinTableStringColumn(column, *result.arrvalue))
-                throw davaveTypeException("readfitsbintable: Could not read column!");
+                throw failure("Could not read column!");
             result.arrvalue->setFileName(origin.c_str());
             break;
         default:
@@ -220,7 +224,8 @@ int extensionHoldsTable(const char *fileName, int extension) {
 
 } // namespace
 
-davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6]) {
+davaveType readFitsExtensionValue(const char *fileName, int extension, const int box[6],
+                                  const char *caller) {
     const int holdsTable = extensionHoldsTable(fileName, extension);
     if (holdsTable < 0) return davaveType();
     if (holdsTable) {
@@ -228,7 +233,7 @@ davaveType readFitsExtensionValue(const char *fileName, int extension, const int
         davaveType file;
         file.type = typeStr;
         file.svalue = &fileText;
-        return readFitsTableValue(file, davaveType(extension), davaveType(0));
+        return readFitsTableValue(file, davaveType(extension), davaveType(0), caller);
     }
     davaveType result;
     result.type = typeFits;

@@ -1,6 +1,6 @@
 // Cutting arrays: boxes copied out with their header and world
 // coordinates, axes of length 1 dropped with their coordinate keys
-// renumbered, elements gathered by a list of flat indices, and a line
+// renumbered away, elements gathered by a list of flat indices, and a line
 // reordered by such a list.
 #include <algorithm>
 #include <cmath>
@@ -14,33 +14,6 @@
 #include "txOutput.h"
 
 namespace {
-
-std::string axisKey(const char *prefix, int axis) {
-    char key[32];
-    std::snprintf(key, sizeof key, "%s%d", prefix, axis);
-    return key;
-}
-
-std::string cdKey(int axis) {
-    char key[32];
-    std::snprintf(key, sizeof key, "CD%d_%d", axis, axis);
-    return key;
-}
-
-// Moves the length and the coordinate keys of axis l + 1 down to axis l.
-// CRPIX and CRVAL are always written; CDl_l and CDELTl only when the keys
-// of axis l + 1 exist. The texts of CTYPE and CUNIT move in the lists.
-void moveAxisDown(Fits &f, int l, txString *ctype, txString *cunit) {
-    f.naxis[l] = f.naxis[l + 1];
-    double v;
-    if (f.getFloatKey(cdKey(l + 1).c_str(), v)) f.setFloatKey(cdKey(l).c_str(), v);
-    if (f.findCard(axisKey("CDELT", l + 1).c_str()))
-        f.setFloatKey(axisKey("CDELT", l).c_str(), f.getCDELT(l + 1));
-    f.setFloatKey(axisKey("CRPIX", l).c_str(), f.getCRPIX(l + 1));
-    f.setFloatKey(axisKey("CRVAL", l).c_str(), f.getCRVAL(l + 1));
-    ctype[l - 1] = ctype[l];
-    cunit[l - 1] = cunit[l];
-}
 
 // Rounds an index value to the nearest integer, halves away from zero. Every
 // double has an answer: NaN gives 0 and values beyond the 64-bit range give
@@ -130,52 +103,51 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
     }
 
     if (resultWcs) {
-        result.setFloatKey("CRPIX1", result.getCRPIX(1) - (x1 - 1));
-        result.setFloatKey("CRPIX2", result.getCRPIX(2) - (y1 - 1));
-        result.setFloatKey("CRPIX3", result.getCRPIX(3) - (z1 - 1));
+        // A reference pixel the header lacks is written only when the box
+        // moves it: an axis cut from its first pixel keeps the meaning of
+        // the missing key.
+        static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRPIX3"};
+        const int first[] = {x1, y1, z1};
+        for (int a = 0; a < 3; ++a)
+            if (first[a] != 1 || result.findCard(keys[a]))
+                result.setFloatKey(keys[a], result.getCRPIX(a + 1) - (first[a] - 1));
     }
     result.removeDegenerateAxes();
     return true;
 }
 
 void Fits::removeDegenerateAxes() {
-    int count = static_cast<int>(std::min<txint64>(naxis[0], 3));
+    const int count = static_cast<int>(std::min<txint64>(naxis[0], 3));
     if (count < 1 || elementCount == 1) return;
-    bool degenerate = false;
-    for (int i = 1; i <= count; ++i) degenerate = degenerate || naxis[i] <= 1;
-    if (!degenerate) return;
-
-    txString ctype[9], cunit[9];
-    getStringKeys("CTYPE", ctype, 9);
-    getStringKeys("CUNIT", cunit, 9);
-    // The axis at position count is never examined: a trailing axis of
-    // length 1 is dropped by the axis count below, its keys mostly kept.
-    int k = 1;
-    while (k < count) {
-        if (naxis[k] > 1) {
-            ++k;
-            continue;
-        }
-        --count;
-        for (int l = k; l <= count; ++l) moveAxisDown(*this, l, ctype, cunit);
+    // Axes of length 1 before the last longer axis go; those after it stay
+    // as world axes beyond the array's axes (a FITS reader gives such an
+    // axis its one pixel, 1), so their cards keep their meaning as they are.
+    int last = 0;
+    for (int i = 1; i <= count; ++i)
+        if (naxis[i] > 1) last = i;
+    if (last == 0) return;
+    int newAxis[3] = {0, 0, 0};
+    txint64 length[4] = {0, 1, 1, 1};
+    int kept = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i < last && naxis[i] <= 1) continue;
+        newAxis[i - 1] = ++kept;
+        length[kept] = naxis[i];
     }
-    for (int j = count + 1; j <= 3; ++j) {
-        naxis[j] = 1;
-        for (const char *prefix : {"CUNIT", "CTYPE", "CRPIX", "CRVAL", "CDELT"})
-            deleteKey(axisKey(prefix, j).c_str());
-    }
-    naxis[0] = naxis[2] == 1 ? 1 : (naxis[3] == 1 ? 2 : 3);
-    // The projection code follows the new first axis (characters 5-8 of its
+    const int axes = last - (count - kept);
+    if (kept == count && axes == count) return;
+    if (kept < count) renumberWorldAxes(newAxis, count);
+    for (int j = 1; j <= 3; ++j) naxis[j] = length[j];
+    naxis[0] = axes;
+    // The projection code follows the first axis (characters 5-8 of its
     // CTYPE), as the reader takes it from CTYPE1.
+    txString ctype;
     projectionCode[0] = '\0';
-    if (ctype[0].size() > 4) {
-        const size_t n = std::min<size_t>(ctype[0].size() - 4, 8);
-        std::memcpy(projectionCode, ctype[0].data() + 4, n);
+    if (getStringKey("CTYPE1", ctype) && ctype.size() > 4) {
+        const size_t n = std::min<size_t>(ctype.size() - 4, 8);
+        std::memcpy(projectionCode, ctype.data() + 4, n);
         projectionCode[n] = '\0';
     }
-    const int axes = static_cast<int>(naxis[0]);
-    setStringKeys("CTYPE", ctype, axes);
-    setStringKeys("CUNIT", cunit, axes);
 }
 
 bool Fits::extractRange(Fits &result, const Fits &indices) const {

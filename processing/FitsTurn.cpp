@@ -95,24 +95,6 @@ void halfTurnBytes(Fits &f) {
     }
 }
 
-// Copies a numeric key from the source under another name; deletes the
-// target key when the source lacks it.
-void copyFloatKey(Fits &target, const Fits &source, const char *from, const char *to) {
-    double v;
-    if (source.getFloatKey(from, v))
-        target.setFloatKey(to, v);
-    else
-        target.deleteKey(to);
-}
-
-void copyStringKey(Fits &target, const Fits &source, const char *from, const char *to) {
-    txString v;
-    if (source.getStringKey(from, v))
-        target.setStringKey(to, v.c_str());
-    else
-        target.deleteKey(to);
-}
-
 } // namespace
 
 bool Fits::swapaxes(int a, int b, int c) {
@@ -151,31 +133,11 @@ bool Fits::swapaxes(int a, int b, int c) {
                             in + static_cast<size_t>(i) * e, e);
         }
 
-    char from[16], to[16];
-    for (int k = 1; k <= 3; ++k) {
-        const int s = axis[k];
-        if (s == k) continue;
-        for (const char *name : {"CRPIX", "CRVAL", "CDELT"}) {
-            std::snprintf(from, sizeof from, "%s%d", name, s);
-            std::snprintf(to, sizeof to, "%s%d", name, k);
-            copyFloatKey(*this, source, from, to);
-        }
-        for (const char *name : {"CTYPE", "CUNIT"}) {
-            std::snprintf(from, sizeof from, "%s%d", name, s);
-            std::snprintf(to, sizeof to, "%s%d", name, k);
-            copyStringKey(*this, source, from, to);
-        }
-        std::snprintf(from, sizeof from, "CD%d_%d", s, s);
-        std::snprintf(to, sizeof to, "CD%d_%d", k, k);
-        copyFloatKey(*this, source, from, to);
-    }
-    for (int i1 = 1; i1 <= 3; ++i1)
-        for (int j1 = 1; j1 <= 3; ++j1) {
-            if (i1 == j1) continue;
-            std::snprintf(from, sizeof from, "CD%d_%d", axis[i1], axis[j1]);
-            std::snprintf(to, sizeof to, "CD%d_%d", i1, j1);
-            copyFloatKey(*this, source, from, to);
-        }
+    // Every world-coordinate card of source axis axis[k] moves to axis k
+    // (CD and PC terms, rotations and parameters included).
+    int newAxis[3];
+    for (int k = 1; k <= 3; ++k) newAxis[axis[k] - 1] = k;
+    renumberWorldAxes(newAxis, 3);
     updateHeader();
     return true;
 }

@@ -8,7 +8,11 @@
 // and astropy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,18 @@ h = fits.PrimaryHDU(np.zeros((10, 20), dtype=np.float32)).header
 open(d + '/alone.hdr', 'wb').write(h.tostring().encode('ascii'))
 whole = open(d + '/cutout.fits', 'rb').read()
 open(d + '/half.fits', 'wb').write(whole[:2880 + 60])
+# An IRAF spectrum with the increments of two axes and no reference pixel
+# or value: FITS takes CRPIXn and CRVALn as 0.
+h = fits.Header()
+for k, v in [('CTYPE1', 'LINEAR'), ('CDELT1', 2.0), ('CTYPE2', 'LINEAR'), ('CDELT2', 1.0),
+             ('WCSDIM', 2)]:
+    h[k] = v
+fits.PrimaryHDU(np.linspace(1, 2, 50).astype(np.float32), header=h).writeto(d + '/iraf.fits')
+# A tile-compressed image, and a valid file of two extensions.
+fits.HDUList([fits.PrimaryHDU(),
+              fits.CompImageHDU(np.arange(100, dtype=np.float32).reshape(10, 10))]).writeto(d + '/tiles.fits')
+fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.ones((3, 3))),
+              fits.ImageHDU(np.ones((2, 2)))]).writeto(d + '/two.fits')
 print('ok')
 )PY";
 
@@ -166,6 +182,57 @@ TEST_F(KeptKeys, DataTheFileDoesNotHoldAreRefusedWithBothSizes) {
     // What the file holds is still read.
     EXPECT_EQ(console("a = readfits(\"@/half.fits\", 1, 6, 1, 2)\nprint total(a[1:6, 2])\n"),
               (Lines{"    51"}));
+}
+
+// The copy of a spectrum that lacks CRPIXn and CRVALn gets none: a FITS
+// reader gives it the world coordinates of the original.
+TEST_F(KeptKeys, ASpectrumWithoutReferenceKeysMeansTheSameInItsCopy) {
+    const std::string copy = path("iraf_copy.fits");
+    EXPECT_EQ(console("f = readfits(\"@/iraf.fits\")\nwritefits \"" + copy + "\", f\n"), Lines{});
+    const std::string check = "from astropy.io import fits\nfrom astropy.wcs import WCS\n"
+                              "import numpy as np, warnings\nwarnings.simplefilter('ignore')\n"
+                              "a = fits.getheader('" + path("iraf.fits") + "')\n"
+                              "b = fits.getheader('" + copy + "')\n" + R"PY(
+made = [k for k in b if k[:5] in ('CRPIX', 'CRVAL', 'CUNIT') or (k[:5] == 'CTYPE' and k not in a)]
+p = [[1, 1], [2, 1], [50, 1]]
+wa, wb = WCS(a).wcs_pix2world(p, 1), WCS(b).wcs_pix2world(p, 1)
+print(made, np.array_equal(wa, wb), wa[:, 0].tolist())
+)PY";
+    EXPECT_EQ(runPython(check), "[] True [2.0, 4.0, 100.0]\n");
+}
+
+// Lines that say what went wrong: the built-in called, the extension
+// missing from a valid file, the file that could not be written and why.
+TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
+    const std::string lockedDir = path("locked");
+    ASSERT_EQ(mkdir(lockedDir.c_str(), 0555), 0);
+    // A folder that refuses new files also to a process that may write
+    // everywhere else.
+    const std::string locked = access(lockedDir.c_str(), W_OK) == 0 ? "/sys" : lockedDir;
+    std::ofstream(path("notes.txt")) << "no FITS file\n";
+    struct Case {
+        std::string statement;
+        Lines expected;
+    } cases[] = {
+        {"a = readfitsextension(\"@/tiles.fits\", 1)",
+         {"ReadFits: tile-compressed images (ZIMAGE = T) are not read",
+          "readfitsextension: Could not read extension", "readfitsextension: ",
+          "Error processing function."}},
+        {"a = readfitsextension(\"@/two.fits\", 5)",
+         {"No extension 5 in " + path("two.fits") + ": the file has 2 extensions",
+          "readfitsextension: ", "Error processing function."}},
+        {"a = [1, 2]\nwritefits \"@/missing/o.fits\", a",
+         {"Could not open file for writing: " + path("missing/o.fits") +
+              ": No such file or directory"}},
+        {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a",
+         {"Could not open file for writing: " + locked + "/o.fits: Permission denied"}},
+        {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a, /ext",
+         {"Could not append an IMAGE extension to " + locked + "/o.fits: Permission denied"}},
+        {"a = [1, 2]\nwritefits \"@/notes.txt\", a, /ext",
+         {"Could not append an IMAGE extension to " + path("notes.txt") + ": not a FITS file"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(console(c.statement + "\n"), c.expected) << c.statement;
+    chmod(lockedDir.c_str(), 0755);
 }
 
 } // namespace

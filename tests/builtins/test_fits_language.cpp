@@ -257,7 +257,8 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
                               "writefits \"@/o.fits\", a\nwritefits \"@/o.fits\", a, /ext\n"
                               "writefits \"@/n.fits\", a, /ext\nwritefits \"@/l.fits\", l\n"
                               "writefits \"/nonexistent/o.fits\", a, /ext\n");
-    EXPECT_EQ(out, (Lines{"Could not append an IMAGE extension to /nonexistent/o.fits"}));
+    EXPECT_EQ(out, (Lines{"Could not append an IMAGE extension to /nonexistent/o.fits: No such "
+                          "file or directory"}));
     for (const char *name : {"o.fits", "n.fits", "l.fits"}) EXPECT_TRUE(verified(name)) << name;
     EXPECT_EQ(python("o = fits.open(d + '/o.fits')\n"
                      "print(len(o), o[1].header['XTENSION'], o[0].header['GAIN'],\n"
@@ -274,7 +275,10 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
 TEST_F(FitsLanguage, AFailedWriteStopsTheScript) {
     writeFile(path("s.dav"), "writefits \"/nonexistent/o.fits\", a\nprint 1\n");
     const Lines out = console("a = readfits(\"@/t.fits\")\nrun \"@/s.dav\"\n");
-    EXPECT_NE(std::find(out.begin(), out.end(), "Could not open file for writing"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(),
+                        "Could not open file for writing: /nonexistent/o.fits: No such file or "
+                        "directory"),
+              out.end());
     EXPECT_EQ(std::find(out.begin(), out.end(), "1"), out.end());
 }
 

@@ -125,6 +125,31 @@ TEST(FitsHeader, DeletedCardIsReused) {
     EXPECT_EQ(cardIndexOf(f, "AAA"), 1);
 }
 
+// A new key goes after the structural cards and WCSAXES, even where a
+// deleted structural card left a slot before them; a key the header holds
+// keeps its place.
+TEST(FitsHeader, NewKeysFollowTheStructuralCardsAndWcsaxes) {
+    Fits f;
+    ASSERT_TRUE(f.setIntKey("BITPIX", -32));
+    ASSERT_TRUE(f.setIntKey("NAXIS", 3));
+    ASSERT_TRUE(f.setIntKey("NAXIS1", 4));
+    ASSERT_TRUE(f.setIntKey("NAXIS2", 5));
+    ASSERT_TRUE(f.setIntKey("NAXIS3", 6));
+    ASSERT_TRUE(f.setIntKey("WCSAXES", 3));
+    ASSERT_TRUE(f.setFloatKey("CRPIX2", 1.5));
+    ASSERT_TRUE(f.setFloatKey("CRVAL2", 7.0));
+    ASSERT_TRUE(f.deleteKey("NAXIS3"));
+    ASSERT_TRUE(f.deleteKey("CRPIX2"));
+    ASSERT_TRUE(f.setFloatKey("CRPIX1", 2.5));
+    EXPECT_EQ(cardIndexOf(f, "CRPIX1"), 7); // the slot CRPIX2 left, not NAXIS3's
+    ASSERT_TRUE(f.setFloatKey("CRVAL2", 8.0));
+    EXPECT_EQ(cardIndexOf(f, "CRVAL2"), 8);
+    ASSERT_TRUE(f.setIntKey("NAXIS2", 9));
+    EXPECT_EQ(cardIndexOf(f, "NAXIS2"), 4);
+    ASSERT_TRUE(f.setStringKey("CTYPE1", "RA---TAN"));
+    EXPECT_EQ(cardIndexOf(f, "CTYPE1"), 9);
+}
+
 // ---- Getters: one table of cards -------------------------------------------------------------
 
 struct GetCase {

@@ -415,7 +415,11 @@ TEST(FitsReadHdu, AMissingExtensionIsReportedUnlessQuiet) {
         CapturedConsole console;
         Fits f;
         EXPECT_FALSE(f.ReadFits(mef.c_str(), 3, 0, 0, 0, 0, 0, 0));
-        EXPECT_TRUE(saw(console, "Specified file is not in valid fits format!"));
+        // A valid file with two extensions: what is missing, not a fault
+        // of the file.
+        EXPECT_EQ(console.texts(),
+                  QStringList{QString::fromStdString("No extension 3 in " + mef +
+                                                     ": the file has 2 extensions")});
     }
     {
         CapturedConsole console;

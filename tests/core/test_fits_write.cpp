@@ -294,7 +294,9 @@ TEST(FitsWrite, OpenFailurePrintsMessage) {
     Fits f;
     ASSERT_TRUE(f.create(4, 4, Fits::R4));
     EXPECT_FALSE(f.WriteFITS("/no/such/dir/x.fits"));
-    EXPECT_EQ(console.texts(), QStringList{"Could not open file for writing"});
+    EXPECT_EQ(console.texts(),
+              QStringList{"Could not open file for writing: /no/such/dir/x.fits: "
+                          "No such file or directory"});
     EXPECT_TRUE(f.fileName.empty());
 }
 
@@ -450,9 +452,10 @@ TEST(FitsWrite, PrimaryFollowedByImageExtensions) {
 }
 
 // World cards of axes beyond NAXIS are written as the array holds them,
-// with WCSAXES and the CTYPE, CRPIX and CRVAL cards the declaration needs
-// in front: the header takes them in its blank cards after END or grows by
-// a block when END is the block's last card, in a primary HDU and in an
+// with WCSAXES in front and nothing else added (a missing CTYPE, CRPIX or
+// CRVAL keeps the meaning FITS gives it, which fitsverify only warns
+// about): the header takes the card in its blank cards after END or grows
+// by a block when END is the block's last card, in a primary HDU and in an
 // extension alike.
 TEST(FitsWrite, WorldCardsBeyondNaxisAreDeclaredAtEveryHeaderFill) {
     std::string program = "import re\nbad = []\n";
@@ -476,13 +479,13 @@ TEST(FitsWrite, WorldCardsBeyondNaxisAreDeclaredAtEveryHeaderFill) {
         // The declaration is the file's; the array's own header has none.
         EXPECT_EQ(a.findCard("WCSAXES"), nullptr);
         for (const std::string &file : {primary, extension}) {
-            EXPECT_TRUE(fitsverifyOk(file, false)) << fill << runCommand(ZZ_FITSVERIFY " " + file);
+            EXPECT_TRUE(fitsverifyOk(file, true)) << fill << runCommand(ZZ_FITSVERIFY " " + file);
             files.push_back(file);
             program += "with fits.open('" + file + "') as hl:\n"
                        "    hd, shape = hl[-1].header, hl[-1].data.shape\n"
                        "got = [hd.get(k) for k in ('WCSAXES', 'CTYPE1', 'CTYPE3', "
                        "'CRVAL3', 'CDELT3', 'CTYPE4', 'CRPIX4', 'CRVAL4')]\n"
-                       "if got != [4, 'RA---TAN', '', 1.4e9, 2.0e7, 'STOKES', 0.0, 0.0] or "
+                       "if got != [4, 'RA---TAN', None, 1.4e9, 2.0e7, 'STOKES', None, None] or "
                        "shape != (4, 5) or "
                        "len([c for c in hd['COMMENT'] if c.startswith('filler')]) != " +
                        std::to_string(fill) + ":\n    bad.append(('" + file + "', got))\n";
@@ -685,7 +688,8 @@ TEST(FitsWrite, BmpFailures) {
     console.clear();
     EXPECT_FALSE(r.WriteBMP("/no/dir/x.bmp"));
     EXPECT_EQ(console.texts(),
-              QStringList{"Fits::WriteBMP: Could not open file /no/dir/x.bmp for writing"});
+              QStringList{"Fits::WriteBMP: Could not open file /no/dir/x.bmp for writing: "
+                          "No such file or directory"});
 }
 
 } // namespace

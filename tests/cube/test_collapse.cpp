@@ -307,10 +307,15 @@ TEST(CollapseHeaders, CardsFollowTheRemainingAxes) {
     ASSERT_TRUE(collapse_total(r, c, 1));
     EXPECT_EQ(number(r, "CRPIX1"), 20.0);
     EXPECT_EQ(number(r, "CRVAL2"), 300.0);
-    EXPECT_EQ(number(r, "CDELT1"), 0.75); // CD2_2 stands for axis 2's increment
+    // Axis 2 takes its own cards to number 1: CD2_2 (which stands for its
+    // increment) becomes CD1_1, CDELT2 CDELT1, CROTA2 CROTA1.
+    EXPECT_EQ(number(r, "CD1_1"), 0.75);
+    EXPECT_EQ(number(r, "CDELT1"), 1.0);
+    EXPECT_EQ(r.getCDELT(1), 0.75);
+    EXPECT_EQ(number(r, "CROTA1"), 3.0);
     EXPECT_EQ(text(r, "CTYPE1"), "DEC--TAN");
     EXPECT_EQ(text(r, "CUNIT2"), "um");
-    EXPECT_TRUE(std::isnan(number(r, "CD1_1")));
+    EXPECT_TRUE(std::isnan(number(r, "CD2_2")));
     EXPECT_TRUE(std::isnan(number(r, "CROTA2")));
     EXPECT_TRUE(std::isnan(number(r, "BSCALE")));
     EXPECT_EQ(number(r, "BITPIX"), -64);

@@ -46,37 +46,34 @@ fits.PrimaryHDU(np.ones((3, 4), dtype=np.float32), header=img).writeto(d + '/img
         const std::string file = dir + (code[0] == 'i' ? "/" : "/r") + code + ".fits";
         EXPECT_EQ(std::system((ZZ_FITSVERIFY " -q " + file + " > /dev/null 2>&1").c_str()), 0) << file;
     }
-    // The expectation: the input's cards, then the sets and the deletions
-    // of the code, compared on every world-coordinate keyword.
+    // The expectation: the input's cards renumbered for the code, compared
+    // on every world-coordinate keyword.
     const std::string program = "d = '" + dir + "'\n" + R"(
 from astropy.io import fits
 c = fits.getheader(d + '/c.fits')
 wcs = [k + str(n) for k in ('CRPIX', 'CRVAL', 'CDELT', 'CTYPE', 'CUNIT', 'CROTA') for n in (1, 2, 3)]
 wcs += ['CD%d_%d' % (i, j) for i in (1, 2, 3) for j in (1, 2, 3)]
-def axis(n):
-    inc = c.get('CD%d_%d' % (n, n), c.get('CDELT%d' % n, 1.0))
-    return {'CRPIX': c.get('CRPIX%d' % n, 1.0), 'CRVAL': c.get('CRVAL%d' % n, 1.0), 'CDELT': inc,
-            'CTYPE': c.get('CTYPE%d' % n, ''), 'CUNIT': c.get('CUNIT%d' % n, '')}
-sets = {1: {1: 2, 2: 3}, 2: {2: 3}, 3: {}, 12: {1: 3}, 13: {1: 2}, 23: {}}
-twelve = ['CDELT3', 'CDELT2', 'CD3_3', 'CD1_1', 'CD1_2', 'CD2_1', 'CD2_2', 'CTYPE3', 'CUNIT3',
-          'CRVAL3', 'CRPIX3', 'CTYPE2', 'CUNIT2', 'CRVAL2', 'CRPIX2', 'CROTA1', 'CROTA2']
-gone = {1: ['CDELT3', 'CD3_3', 'CD1_1', 'CD1_2', 'CD2_1', 'CD2_2', 'CTYPE3', 'CUNIT3', 'CRVAL3',
-            'CRPIX3', 'CROTA1', 'CROTA2'],
-        2: ['CDELT3', 'CD3_3', 'CD1_2', 'CD2_1', 'CD2_2', 'CTYPE3', 'CUNIT3', 'CRVAL3', 'CRPIX3',
-            'CROTA2'],
-        3: ['CDELT3', 'CD3_3', 'CTYPE3', 'CUNIT3', 'CRVAL3', 'CRPIX3'],
-        12: twelve, 13: twelve,
-        23: ['CDELT3', 'CDELT2', 'CD3_3', 'CD1_2', 'CD2_1', 'CD2_2', 'CTYPE3', 'CUNIT3', 'CRVAL3',
-             'CRPIX3', 'CTYPE2', 'CUNIT2', 'CRVAL2', 'CRPIX2', 'CROTA2']}
+# Each code removes its axes with their cards; the other axes take their
+# own cards (CD terms among kept axes included) to their new numbers.
+import re
+maps = {1: {1: 0, 2: 1, 3: 2}, 2: {1: 1, 2: 0, 3: 2}, 3: {1: 1, 2: 2, 3: 0},
+        12: {1: 0, 2: 0, 3: 1}, 13: {1: 0, 2: 1, 3: 0}, 23: {1: 1, 2: 0, 3: 0}}
+def renumbered(code):
+    m, out = maps[code], {}
+    for k in wcs:
+        if k not in c:
+            continue
+        one = re.fullmatch(r'([A-Z]+)(\d)', k)
+        two = re.fullmatch(r'CD(\d)_(\d)', k)
+        if two and m[int(two[1])] and m[int(two[2])]:
+            out['CD%d_%d' % (m[int(two[1])], m[int(two[2])])] = c[k]
+        elif one and not two and m[int(one[2])]:
+            out[one[1] + str(m[int(one[2])])] = c[k]
+    return out
 shape = {1: (2, 3), 2: (2, 4), 3: (3, 4), 12: (2,), 13: (3,), 23: (4,)}
 bad = []
 for code in (1, 2, 3, 12, 13, 23):
-    want = {k: c[k] for k in wcs if k in c}
-    for to, frm in sets[code].items():
-        for kind, value in axis(frm).items():
-            want[kind + str(to)] = value
-    for k in gone[code]:
-        want.pop(k, None)
+    want = renumbered(code)
     h = fits.getheader(d + '/r%d.fits' % code)
     got = {k: h[k] for k in wcs if k in h}
     if got != want:

@@ -119,7 +119,9 @@ TEST(ExtractSubArray, BoxesKeepValuesAndWorldCoordinates) {
     EXPECT_EQ(at(cut, 10, 20), at(image, 20, 40));
     EXPECT_EQ(real(cut, "CRPIX1"), 90.0);
     EXPECT_EQ(real(cut, "CRPIX2"), 30.0);
-    EXPECT_EQ(real(cut, "CRPIX3"), 1.0);
+    // The image has no CRPIX3 and the box does not move axis 3: none is
+    // made up.
+    EXPECT_FALSE(has(cut, "CRPIX3"));
 
     // Without world coordinates no CRPIX card appears.
     Fits plain;
@@ -236,6 +238,8 @@ TEST(ExtractSubArray, AxesOfLengthOneAreDroppedWithTheirKeysRenumbered) {
          {1, 2, 3},
          {0, -4, 0},
          {false, false, false}},
+        // Axis 1 goes with its keys; axis 2 takes its own to number 1 and
+        // the keys of axis 3 (beyond the image's axes) move down to 2.
         {"column",
          100,
          50,
@@ -243,9 +247,9 @@ TEST(ExtractSubArray, AxesOfLengthOneAreDroppedWithTheirKeysRenumbered) {
          {7, 7, 1, 50, 1, 1},
          1,
          {50, 1, 1},
-         {2, -1, -1},
+         {2, 3, -1},
          {0, 0, 0},
-         {false, true, true}},
+         {false, false, true}},
         {"plane",
          64,
          64,
@@ -327,6 +331,37 @@ TEST(ExtractSubArray, ACdMatrixTermFollowsItsAxis) {
     EXPECT_EQ(column.getCDELT(1), 0.75);
     EXPECT_EQ(real(column, "CRPIX1"), 8.0);
     EXPECT_FALSE(has(column, "CDELT1"));
+}
+
+// The cards of an RA/Dec CD matrix and a spectral CDELT3: a dropped axis
+// takes its CD row and column with it, the kept ones keep their own terms.
+TEST(RemoveDegenerateAxes, AMatrixLosesTheTermsOfADroppedAxis) {
+    struct Case {
+        txint64 n1, n2, n3;
+        std::vector<std::pair<const char *, double>> kept; // card, value
+        std::vector<const char *> gone;
+        const char *ctype1;
+    } cases[] = {
+        {1, 1, 8, {{"CDELT1", 0.8}, {"CRPIX1", 3.0}}, {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE2"}, "WAVE"},
+        {4, 1, 5, {{"CD1_1", 1.5}, {"CDELT2", 0.8}, {"CRPIX2", 3.0}, {"CRPIX1", 1.0}}, {"CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE3"}, "RA---TAN"},
+        {1, 4, 5, {{"CD1_1", -1.5}, {"CDELT2", 0.8}, {"CRPIX1", 2.0}}, {"CD1_2", "CD2_1", "CD2_2", "CTYPE3"}, "DEC--TAN"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.n1) + "x" + std::to_string(c.n2) + "x" + std::to_string(c.n3));
+        Fits f;
+        positional(f, c.n1, c.n2, c.n3);
+        for (auto [key, v] : {std::pair<const char *, double>{"CD1_1", 1.5}, {"CD1_2", 1.25},
+                              {"CD2_1", 1.25}, {"CD2_2", -1.5}, {"CDELT3", 0.8}, {"CRPIX1", 1.0},
+                              {"CRPIX2", 2.0}, {"CRPIX3", 3.0}})
+            ASSERT_TRUE(f.setFloatKey(key, v));
+        for (auto [key, v] : {std::pair<const char *, const char *>{"CTYPE1", "RA---TAN"},
+                              {"CTYPE2", "DEC--TAN"}, {"CTYPE3", "WAVE"}})
+            ASSERT_TRUE(f.setStringKey(key, v));
+        f.removeDegenerateAxes();
+        for (const auto &[key, v] : c.kept) EXPECT_EQ(real(f, key), v) << key;
+        for (const char *key : c.gone) EXPECT_FALSE(has(f, key)) << key;
+        EXPECT_EQ(text(f, "CTYPE1"), c.ctype1);
+    }
 }
 
 TEST(RemoveDegenerateAxes, OneElementAndLongAxesStayAsTheyAre) {

@@ -125,6 +125,8 @@ TEST(FitsTurn, SwapaxesMatchesTranspose) {
     c.setFloatKey("CDELT3", 5.0);
     c.setStringKey("CTYPE1", "RA---TAN");
     c.setFloatKey("CD1_3", 0.25);
+    c.setFloatKey("PC1_2", 0.5);
+    c.setFloatKey("CROTA1", 12.0);
     const std::string want = numpyRaw({"a.transpose(2, 1, 0)"}, c)[0];
     Fits d;
     ASSERT_TRUE(d.copy(c));
@@ -136,6 +138,10 @@ TEST(FitsTurn, SwapaxesMatchesTranspose) {
     EXPECT_EQ(key(d, "CDELT1"), 5.0);
     EXPECT_FALSE(d.findCard("CRPIX1"));
     EXPECT_EQ(key(d, "CD3_1"), 0.25);
+    // The other cards of an axis go with it too.
+    EXPECT_EQ(key(d, "PC3_2"), 0.5);
+    EXPECT_FALSE(d.findCard("PC1_2"));
+    EXPECT_EQ(key(d, "CROTA3"), 12.0);
     txString ctype;
     EXPECT_TRUE(d.getStringKey("CTYPE3", ctype));
     EXPECT_EQ(std::string(ctype.c_str()), "RA---TAN");

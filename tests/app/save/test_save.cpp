@@ -101,7 +101,8 @@ print('ok')
     // A folder that does not exist: the writer's message, the folder kept.
     gui::answerSaveDialog("*.fits", "/nonexistent/dir/x");
     b->saveFits();
-    EXPECT_TRUE(consoleShows(h, "Could not open file for writing"));
+    EXPECT_TRUE(consoleShows(
+        h, "Could not open file for writing: /nonexistent/dir/x.fits: No such file or directory"));
     EXPECT_EQ(settings.savepath, zz::qTestDir());
 
     // A string array has no array to save.
