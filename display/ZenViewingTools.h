@@ -13,6 +13,7 @@ class QEvent;
 class QFrame;
 class QScrollArea;
 class QLabel;
+class Fits;
 class QToolButton;
 class ZenSingleBuffer;
 
@@ -57,6 +58,9 @@ public:
     // The point size the panel's labels use for a panel width: the largest
     // from 20 down to 9 whose sample text is narrower than the width, else 8.
     static int chooseFontSize(int width);
+    // Says once per buffer in the console which projection of its array the
+    // readout takes as linear (as long as the projection stays the same).
+    static void noteLinearProjection(ZenSingleBuffer *buffer, const Fits &f);
 
     ZenMag *magnifier = nullptr;
     ZenTotal *overview = nullptr;
