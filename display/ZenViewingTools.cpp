@@ -296,7 +296,7 @@ void ZenViewingTools::updatePositionInfo(int x, int y) {
             }
             value = QString::fromStdString(formatComplexShort(z));
         } else {
-            value = printed("%4g", source->valueAt(index));
+            value = printed("%4g", printableValue(source->valueAt(index)));
         }
         if (f->hasWcs()) {
             double w1 = 0, w2 = 0;

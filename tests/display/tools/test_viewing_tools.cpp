@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "ZenViewingTools.h"
+#include "davaveType.h"
 #include "buffer_lookup.h"
 #include "davave_thread.h"
 #include "gui_harness.h"
@@ -999,4 +1001,27 @@ TEST(ViewingTools, LinearSkyPositionsAreMarked) {
     // The panel at the window's default size, mark and all.
     ASSERT_EQ(h.window->size(), QSize(800, 500));
     saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_linear.png"));
+}
+
+// NaN pixels of either sign (0/0 gives the one with the sign bit set, a
+// FITS file's NaN usually the other) read "nan" in the readout, as in the
+// table display.
+TEST(ViewingTools, NanPixelsReadTheSameText) {
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("m = fits(4, 4)"));
+    ZenSingleBuffer *b = gui::singleBuffer(h, "m");
+    ASSERT_NE(b, nullptr);
+    {
+        DataWriteLocker lock(&dataLock());
+        Fits *f = b->getValue()->fvalue;
+        ASSERT_EQ(f->bitpix, Fits::R4);
+        f->r4data[0] = std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
+        f->r4data[1] = std::copysign(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    }
+    EXPECT_EQ(readAt(h, 1, 1).value, QStringLiteral(" nan"));
+    EXPECT_EQ(readAt(h, 2, 1).value, QStringLiteral(" nan"));
+    // The text Qt gives such a number, as the table display shows it.
+    EXPECT_EQ(QVariant(static_cast<double>(std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f)))
+                  .toString(),
+              QStringLiteral("nan"));
 }
