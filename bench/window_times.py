@@ -3,11 +3,8 @@
 turn (ours, ds9, ours, ds9, ...):
 
   first   the time from the start with a 512 x 512 x 512 R4 cube on the command
-          line to the first screen grab (xwd) that shows its first plane: each
-          plane is a ramp along x, so the plane is on screen once 40 rows of
-          the screen hold the same run of at least 150 pixels whose colour
-          changes smoothly through at least 60 levels (no part of either
-          program's frame does; the colour bar is too low);
+          line to the first screen grab (xwd) that shows a plane of it (see
+          shows_ramp);
   exit    the time from the window manager's close request of the main window
           to the end of the process, in a long session: the script editor, the
           FITS header viewer and a plot window opened, then a loop running in
@@ -51,22 +48,23 @@ def grab(env):
 
 
 def shows_ramp(img):
-    """Whether 40 rows hold one smooth run of 150 pixels through 60 colours."""
-    smooth = np.all(np.abs(np.diff(img, axis=1)) <= 12, axis=2)
-    changes = np.any(np.diff(img, axis=1) != 0, axis=2)
-    rows = 0
-    for y in range(0, img.shape[0], 2):
-        s = np.concatenate(([0], smooth[y].astype(np.int8), [0]))
+    """Whether the screen shows a plane of the cube: each plane is a ramp
+    along x, so its picture is a block of at least 60 x 60 pixels whose
+    columns are each of one colour from top to bottom, at least 20 colours
+    side by side (a colour bar is lower, the window's frame has no such
+    block)."""
+    packed = img.astype(np.int64) @ np.array([65536, 256, 1])
+    h = packed.shape[0]
+    run = np.zeros(packed.shape, np.int32)
+    for y in range(h - 2, -1, -1):
+        run[y] = np.where(packed[y] == packed[y + 1], run[y + 1] + 1, 0)
+    tall = run >= 60
+    for y in range(0, h, 4):
+        s = np.concatenate(([0], tall[y].astype(np.int8), [0]))
         d = np.diff(s)
-        starts, ends = np.where(d == 1)[0], np.where(d == -1)[0]
-        ok = False
-        for a, b in zip(starts, ends):
-            if b - a >= 150 and np.count_nonzero(changes[y, a:b]) >= 60:
-                ok = True
-                break
-        rows = rows + 1 if ok else 0
-        if rows >= 20:  # every second row: 40 rows
-            return True
+        for a, b in zip(np.where(d == 1)[0], np.where(d == -1)[0]):
+            if b - a >= 60 and len(np.unique(packed[y, a:b])) >= 20:
+                return True
     return False
 
 
@@ -128,6 +126,8 @@ def first_plane(display, command, env):
             img = grab(env)
             if img is not None and shows_ramp(img):
                 shown = time.monotonic() - t0
+                if os.environ.get('ZZ_FIRST_SHOT'):
+                    save_png(img, os.environ['ZZ_FIRST_SHOT'] + '-' + os.path.basename(command[0]) + '.png')
                 break
     finally:
         p.kill()
