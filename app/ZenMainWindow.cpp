@@ -834,8 +834,14 @@ void loadCommandLineFile(const QString &argument, int number) {
                 davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfitsall(") + literal +
                                               QStringLiteral(")"));
         } else {
-            const int extension = selector.toInt(); // no number gives 0
-            if (extension >= 0 && !literal.isNull())
+            bool number = false;
+            const int extension = selector.toInt(&number); // no number gives 0
+            if (number && extension == 0) {
+                // "[0]", as CFITSIO and ds9 write it, is the primary HDU.
+                if (!literal.isNull())
+                    davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfits(") +
+                                                  literal + QStringLiteral(")"));
+            } else if (extension >= 0 && !literal.isNull())
                 davaveConsole->executeCommand(bufferName + QStringLiteral(" = readfitsextension(") +
                                               literal + QStringLiteral(", ") +
                                               QString::number(extension) + QStringLiteral(")"));

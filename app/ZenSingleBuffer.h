@@ -176,6 +176,9 @@ public:
     bool resetWindow3D = true;
     bool volumeUpdatePending = true;
     std::unique_ptr<ZenCameraState> cameraState;
+    // The projection (and CRVAL2) whose sky positions the readout last said
+    // in the console are only linear; empty until then.
+    QString linearProjectionNoted;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

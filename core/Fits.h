@@ -462,6 +462,12 @@ public:
     // right. Without CD terms, PCi_j cards (or the older PC00i00j) with
     // CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
     int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // True when pixelToWorld gives this array's sky position (a projection
+    // code beginning with "-") only as the linear estimate CRVAL plus the
+    // offset: a projection it does not convert, or a plate carree (-CAR)
+    // map whose reference latitude CRVAL2 is not 0, which the FITS standard
+    // converts through a rotation of the sphere.
+    bool skyPositionIsLinear() const;
     // Degrees per unit of the angle that CUNITn names ("deg", "arcmin",
     // "arcsec", "mas", "rad"); 1 without the card or with an empty text, 0
     // for a unit that is no angle.

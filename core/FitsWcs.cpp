@@ -547,6 +547,12 @@ int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     return status;
 }
 
+bool Fits::skyPositionIsLinear() const {
+    if (projectionCode[0] != '-') return false;
+    const Projection p = findProjection(projectionCode);
+    return p == ProjUnknown || (p == ProjCAR && getCRVAL(2) != 0.0);
+}
+
 int Fits::worldToPixel(double lon, double lat, double &x, double &y) const {
     double rotation = 0.0;
     if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;

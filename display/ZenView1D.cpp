@@ -20,6 +20,7 @@
 #include "ZenMainView.h"
 #include "ZenMainWindow.h"
 #include "ZenSettings.h"
+#include "ZenViewingTools.h"
 #include "ZenWidget1D.h"
 #include "bufferNames.h"
 #include "davave_thread.h"
@@ -559,7 +560,7 @@ int ZenView1D::updateCursorText(const QPoint &p) {
     }
     if (cdelt != 0 && index >= 1 && index <= count) {
         const double v = cdelt >= 0 ? yValues[index - 1] : yValues[count - index];
-        cursorText = QString::asprintf("#%i (%g, %g)", index, x, v);
+        cursorText = QString::asprintf("#%i (%g, %g)", index, x, ZenViewingTools::printableValue(v));
     } else {
         cursorText = QString::asprintf("    (%g, -)", x);
     }

@@ -272,12 +272,21 @@ void ZenView3D::updateVolume() {
     if (dataDirty) {
         f->extractSubArray(volume, x1, x2, y1, y2, z1, z2);
         owner->applyScaling(volume);
+        volumeLow = b->getImageScaleMin();
+        volumeHigh = b->getImageScaleMax();
+        volumeScaling = b->getScaling();
         if (zenMainWindow && zenMainWindow->toolBar) zenMainWindow->toolBar->showImageLimits(b);
         dataDirty = false;
     } else {
+        // The limits and scaling of the last full scaling: a new box, a new
+        // channel range or the buffer made current again (a click in the
+        // view) keep the picture's brightness. The spectrum panel's value
+        // range is no measure of the cube's values (it is -1 .. 1 before
+        // any spectrum), and scaling with it made the volume one saturated
+        // block that shading draws black.
         Fits box;
         f->extractSubArray(box, x1, x2, y1, y2, z1, z2);
-        scaleToBytes(box, volume, b->getSpecYMin(), b->getSpecYMax(), 0);
+        scaleToBytes(box, volume, volumeLow, volumeHigh, volumeScaling);
     }
     applyColourtable();
     if (volume.axisLength(3) > 1) volume.flip(3);
@@ -579,10 +588,14 @@ bool ZenView3D::handleInput(QEvent *e, bool &result) {
         }
         if (m->buttons() == Qt::LeftButton) {
             if (b && width() > 0 && height() > 0) {
+                // Within the levels' range 0 .. 999 also where the pointer
+                // leaves the view: outside it the colour table would not
+                // follow at all.
                 const int x = roundedAway(m->localPos().x()), y = roundedAway(m->localPos().y());
-                b->setBrightnessContrast(static_cast<int>(static_cast<double>(x) / width() * 1000),
-                                         static_cast<int>(static_cast<double>(y) / height() * 1000),
-                                         true);
+                const auto level = [](int at, int size) {
+                    return std::clamp(static_cast<int>(static_cast<double>(at) / size * 1000), 0, 999);
+                };
+                b->setBrightnessContrast(level(x, width()), level(y, height()), true);
             }
         } else if (m->buttons() == Qt::NoButton) {
             grabMagnifier(m->pos(), m->globalPos());

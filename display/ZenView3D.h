@@ -97,6 +97,10 @@ public:
     bool colourTableDirty = true;
     bool dataDirty = true;
     double zMin = 0, zMax = 0;
+    // The limits and scaling mode the volume was last fully scaled with;
+    // rebuilds without a new scaling use them again.
+    double volumeLow = 0, volumeHigh = 0;
+    int volumeScaling = 0;
     int rememberedIndex = -1;
     double defaultViewUp[3] = {0, 1, 0};
     double defaultPosition[3] = {0, 0, 1};

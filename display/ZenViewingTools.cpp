@@ -23,10 +23,12 @@
 #include "Fits.h"
 #include "ZenMainWindow.h"
 #include "ZenSingleBuffer.h"
+#include "ZenTableModel.h"
 #include "complexText.h"
 #include "davaveType.h"
 #include "qtdavave.h"
 #include "txNumeric.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -294,18 +296,53 @@ void ZenViewingTools::updatePositionInfo(int x, int y) {
             }
             value = QString::fromStdString(formatComplexShort(z));
         } else {
-            value = printed("%4g", source->valueAt(index));
+            value = printed("%4g", printableValue(source->valueAt(index)));
         }
         if (f->hasWcs()) {
             double w1 = 0, w2 = 0;
             const int status = f->pixelToWorld(x, y, w1, w2);
             world = worldText(*f, status, w1, w2);
+            if (!world.isEmpty() && f->skyPositionIsLinear()) {
+                world += QStringLiteral(" (linear)");
+                if (single) noteLinearProjection(single, *f);
+            }
         }
     }
     positionLabel->setText(position);
     valueLabel->setText(value);
+    // A longer text (a position with its mark) takes a smaller font, so
+    // that all of it shows.
+    QFont font = worldLabel->font();
+    int size = fontSize;
+    for (; size > 6; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(world) < worldLabel->width()) break;
+    }
+    font.setPointSize(size);
+    if (worldLabel->font() != font) worldLabel->setFont(font);
     worldLabel->setText(world);
     cutsPlot->setPosition(x, y);
+}
+
+void ZenViewingTools::noteLinearProjection(ZenSingleBuffer *buffer, const Fits &f) {
+    const QString code = QString::fromLatin1(f.projectionCode + 1).trimmed();
+    const bool plateCarree = code == QLatin1String("CAR");
+    const QString noted =
+        plateCarree ? code + QStringLiteral(" with CRVAL2 = ") + QString::number(f.getCRVAL(2), 'g', 10)
+                    : code;
+    if (buffer->linearProjectionNoted == noted) return;
+    buffer->linearProjectionNoted = noted;
+    QString name = ZenTableModel::commandTarget(buffer);
+    if (name.isEmpty()) name = QStringLiteral("this buffer");
+    const QString line =
+        plateCarree
+            ? QStringLiteral("%1: projection %2 is taken as linear (CRVAL plus offset, not the "
+                             "standard's rotation); positions read \"(linear)\" are estimates")
+                  .arg(name, noted)
+            : QStringLiteral("%1: projection %2 is not converted but taken as linear (CRVAL plus "
+                             "offset); positions read \"(linear)\" are estimates")
+                  .arg(name, noted);
+    tx_output("%s\n", line.toUtf8().constData());
 }
 
 void ZenViewingTools::refreshViews() {

@@ -5,6 +5,8 @@
 // main window's current data buffer.
 #include <QWidget>
 
+#include <cmath>
+
 #include "ZenCutsPlot.h"
 #include "ZenMag.h"
 #include "ZenTotal.h"
@@ -13,6 +15,7 @@ class QEvent;
 class QFrame;
 class QScrollArea;
 class QLabel;
+class Fits;
 class QToolButton;
 class ZenSingleBuffer;
 
@@ -57,6 +60,13 @@ public:
     // The point size the panel's labels use for a panel width: the largest
     // from 20 down to 9 whose sample text is narrower than the width, else 8.
     static int chooseFontSize(int width);
+    // The value to print: a NaN of either sign as the positive NaN, so that
+    // every NaN reads "nan" (the C library prints "-nan" for the one that
+    // 0/0 gives), as in the table display.
+    static double printableValue(double v) { return v != v ? std::fabs(v) : v; }
+    // Says once per buffer in the console which projection of its array the
+    // readout takes as linear (as long as the projection stays the same).
+    static void noteLinearProjection(ZenSingleBuffer *buffer, const Fits &f);
 
     ZenMag *magnifier = nullptr;
     ZenTotal *overview = nullptr;

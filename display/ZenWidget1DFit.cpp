@@ -83,7 +83,11 @@ void ZenWidget1D::fitKeyPress(QKeyEvent *event) {
             static bool panelPlaced = false;
             if (!panelPlaced) {
                 panelPlaced = true;
-                fitPanel->move(mapToGlobal(QPoint(0, 0)));
+                // At the top left of the plot, right of the y axis's tick
+                // labels, which stay in sight.
+                const ZenView1D *plot = view1D();
+                const int x = plot ? plot->leftMargin + plot->gap + 1 : 0;
+                fitPanel->move(mapToGlobal(QPoint(x, 0)));
             }
         }
         break;

@@ -17,10 +17,13 @@
 
 #include <clocale>
 #include <fstream>
+#include <tuple>
 
 #include "Fits.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
+#include "python_runner.h"
+#include "davaveLiteral.h"
 #include "shellDialogs.h"
 
 namespace {
@@ -207,6 +210,33 @@ TEST(MainWindow, CommandLineFilesAreQueuedAndRead) {
     delete w;
 }
 
+// "[0]" after the name of a file with extensions reads its primary HDU into
+// buffer1, as the other numbers read their extension.
+TEST(MainWindow, SelectorZeroOpensThePrimaryOfAMultiExtensionFile) {
+    QTemporaryDir dir(zz::qTestPath("mef-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("mef.fits");
+    const std::string made = runPython(
+        "from astropy.io import fits\nimport numpy as np\n"
+        "fits.HDUList([fits.PrimaryHDU(np.full((3, 5), 7, np.float32)),\n"
+        "              fits.ImageHDU(np.full((2, 2), 9, np.float32))]).writeto('" +
+        path.toStdString() + "')\n");
+    ASSERT_EQ(made, "");
+    gui::application();
+    QSplashScreen splash;
+    ZenMainWindow *w = createMainWindow({path + "[0]"}, &splash);
+    EXPECT_EQ(queuedAfterStart(),
+              QStringList{"buffer1 = readfits(" + davaveStringLiteral(path) + ")"});
+    ASSERT_TRUE(gui::waitIdle(davaveConsole));
+    davaveConsole->executeCommand("print naxis1(buffer1) * 1000 + total(buffer1)");
+    ASSERT_TRUE(gui::waitIdle(davaveConsole));
+    const QStringList lines = gui::consoleLines(davaveConsole);
+    // The primary: 5 x 3 pixels of 7, not the 2 x 2 extension of 9.
+    EXPECT_EQ(lines.last().trimmed(), "5105") << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.join('|').contains("No extension"));
+    delete w;
+}
+
 TEST(MainWindow, ArgumentSelectorsAndBackslashes) {
     gui::windowHarness h({}, false);
     const QString cwd = QDir::currentPath();
@@ -218,6 +248,8 @@ TEST(MainWindow, ArgumentSelectorsAndBackslashes) {
     const std::vector<Case> cases = {
         {"\\data\\acc\\cube.fits[*]", {"buffer1 = readfitsall(\"/data/acc/cube.fits\")"}, "/data/acc"},
         {"img.fits[2]", {"buffer1 = readfitsextension(\"img.fits\", 2)"}, cwd},
+        {"img.fits[0]", {"buffer1 = readfits(\"img.fits\")"}, cwd},
+        {"img.fits[00]", {"buffer1 = readfits(\"img.fits\")"}, cwd},
         {"img.fits[x]", {"buffer1 = readfitsextension(\"img.fits\", 0)"}, cwd},
         {"img.fits[-1]", {}, cwd},
         {"tab\there.fits", {"buffer1 = readfits(\"tab\\there.fits\")"}, cwd},

@@ -3,6 +3,7 @@
 // lines into the data of the widget's own buffer, reversed spectra, growth,
 // clearing and the handles.
 #include <QLabel>
+#include <QPainter>
 #include "test_dir.h"
 #include <QPushButton>
 #include <QSignalSpy>
@@ -439,4 +440,40 @@ TEST(LineFit, HandlesFollowThePointer) {
     EXPECT_EQ(w->regionEndDrag, 0);
     EXPECT_NEAR(w->regionX2, 85, 0.2);
     EXPECT_EQ(w->fitState, 1);
+}
+
+// At the window's default size the "1D fitting" panel, where it first
+// appears, leaves every tick label of the plot's y axis in sight.
+TEST(LineFit, PanelLeavesTheYAxisLabelsInSightAtTheDefaultSize) {
+    QDir().mkpath(zz::qTestPath("acc"));
+    ASSERT_TRUE(writeLineSpectra());
+    gui::windowHarness h;
+    ASSERT_EQ(h.window->size(), QSize(800, 500));
+    ASSERT_TRUE(h.run("s = readfits(\"{tmp}/acc/line.fits\")"));
+    ZenWidget1D *w = spec::widgetOf(h, "s");
+    ASSERT_NE(w, nullptr);
+    ZenView1D *v = w->view1D();
+    markLine(v);
+    ZenTransparentLabel *panel = w->fitPanel;
+    ASSERT_TRUE(panel->isVisible());
+    v->grab();
+    ASSERT_FALSE(v->yLabelRects.isEmpty());
+    const QRect covered = panel->frameGeometry();
+    for (int i = 0; i < v->yLabelRects.size(); ++i) {
+        const QRect label(v->mapToGlobal(v->yLabelRects[i].topLeft()), v->yLabelRects[i].size());
+        EXPECT_FALSE(covered.intersects(label))
+            << v->yLabelsDrawn.value(i).toStdString() << " under the panel";
+    }
+    // The panel stays within the plot's widget.
+    const QRect widget(w->mapToGlobal(QPoint(0, 0)), w->size());
+    EXPECT_TRUE(widget.contains(covered.topLeft()));
+    // The window with the panel over it, as the screen shows them.
+    QImage shot = h.window->grab().toImage();
+    {
+        QPainter p(&shot);
+        p.drawPixmap(panel->mapToGlobal(QPoint(0, 0)) - h.window->mapToGlobal(QPoint(0, 0)), panel->grab());
+    }
+    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(dir);
+    shot.save(dir + QStringLiteral("/fit_panel_800x500.png"));
 }

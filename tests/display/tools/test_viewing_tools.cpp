@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "ZenViewingTools.h"
+#include "davaveType.h"
 #include "buffer_lookup.h"
 #include "davave_thread.h"
 #include "gui_harness.h"
@@ -933,4 +935,93 @@ TEST(ViewingTools, ALowColumnShrinksTheMagnifierAndTheOverview) {
             EXPECT_LE(below, c.available);
         }
     }
+}
+
+// A sky position that is only CRVAL plus the offset (a projection the
+// readout does not convert, a plate carree map away from the equator) reads
+// with the mark "(linear)", and the console says once per buffer which
+// projection was taken as linear; converted projections read unmarked.
+TEST(ViewingTools, LinearSkyPositionsAreMarked) {
+    gui::windowHarness h;
+    struct Map {
+        const char *name, *ctype1, *ctype2;
+        double crval2;
+        const char *consoleWord; // null: not marked
+    };
+    const std::vector<Map> maps = {
+        {"azp", "RA---AZP", "DEC--AZP", -66.0, "AZP"},
+        {"carnorth", "RA---CAR", "DEC--CAR", 30.0, "CAR with CRVAL2 = 30"},
+        {"tan", "RA---TAN", "DEC--TAN", -66.0, nullptr},
+        {"sin", "RA---SIN", "DEC--SIN", 45.0, nullptr},
+        {"galactic", "GLON-CAR", "GLAT-CAR", 0.0, nullptr},
+        {"galactictan", "GLON-TAN", "GLAT-TAN", 20.0, nullptr},
+    };
+    std::vector<std::pair<const char *, std::string>> files;
+    for (const Map &m : maps)
+        files.push_back({m.name, std::string("hdu = fits.PrimaryHDU(np.zeros((40, 60), dtype=np.float32))\n"
+                                             "hd = hdu.header\nhd['CTYPE1'] = '") +
+                                     m.ctype1 + "'; hd['CTYPE2'] = '" + m.ctype2 +
+                                     "'\nhd['CRPIX1'] = 30.0; hd['CRPIX2'] = 20.0\n"
+                                     "hd['CRVAL1'] = 280.0; hd['CRVAL2'] = " +
+                                     std::to_string(m.crval2) +
+                                     "\nhd['CDELT1'] = -0.05; hd['CDELT2'] = 0.05\n"});
+    writeFixtures(files);
+    for (const Map &m : maps) {
+        load(h, m.name);
+        const int before = h.consoleLines().size();
+        const QString first = readAt(h, 5, 7).world;
+        const QString second = readAt(h, 50, 30).world;
+        const QStringList said = h.consoleLines().mid(before);
+        EXPECT_FALSE(first.isEmpty()) << m.name;
+        if (m.consoleWord) {
+            EXPECT_TRUE(first.endsWith(" (linear)")) << m.name << ": " << first.toStdString();
+            EXPECT_TRUE(second.endsWith(" (linear)")) << m.name << ": " << second.toStdString();
+            // The whole text fits the label.
+            QLabel *l = panel(h)->worldLabel;
+            EXPECT_LT(QFontMetrics(l->font()).horizontalAdvance(second), l->width()) << m.name;
+            ASSERT_EQ(said.size(), 1) << m.name << ": " << said.join('|').toStdString();
+            EXPECT_TRUE(said[0].startsWith(QString(m.name) + ": projection " + m.consoleWord + " "))
+                << said[0].toStdString();
+            EXPECT_TRUE(said[0].contains("linear")) << said[0].toStdString();
+        } else {
+            EXPECT_FALSE(first.contains("linear")) << m.name << ": " << first.toStdString();
+            EXPECT_FALSE(second.contains("linear")) << m.name;
+            EXPECT_TRUE(said.isEmpty()) << m.name << ": " << said.join('|').toStdString();
+        }
+    }
+    // Once per buffer: the AZP map made current again says nothing new.
+    ZenSingleBuffer *azp = gui::singleBuffer(h, "azp");
+    ASSERT_NE(azp, nullptr);
+    h.window->mainView->makeBufferCurrent(azp);
+    ASSERT_EQ(h.window->currentDataBuffer, azp);
+    const int before = h.consoleLines().size();
+    readAt(h, 10, 10);
+    readAt(h, 11, 12);
+    EXPECT_EQ(h.consoleLines().size(), before);
+    // The panel at the window's default size, mark and all.
+    ASSERT_EQ(h.window->size(), QSize(800, 500));
+    saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_linear.png"));
+}
+
+// NaN pixels of either sign (0/0 gives the one with the sign bit set, a
+// FITS file's NaN usually the other) read "nan" in the readout, as in the
+// table display.
+TEST(ViewingTools, NanPixelsReadTheSameText) {
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("m = fits(4, 4)"));
+    ZenSingleBuffer *b = gui::singleBuffer(h, "m");
+    ASSERT_NE(b, nullptr);
+    {
+        DataWriteLocker lock(&dataLock());
+        Fits *f = b->getValue()->fvalue;
+        ASSERT_EQ(f->bitpix, Fits::R4);
+        f->r4data[0] = std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
+        f->r4data[1] = std::copysign(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    }
+    EXPECT_EQ(readAt(h, 1, 1).value, QStringLiteral(" nan"));
+    EXPECT_EQ(readAt(h, 2, 1).value, QStringLiteral(" nan"));
+    // The text Qt gives such a number, as the table display shows it.
+    EXPECT_EQ(QVariant(static_cast<double>(std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f)))
+                  .toString(),
+              QStringLiteral("nan"));
 }

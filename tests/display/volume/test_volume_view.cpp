@@ -3,6 +3,8 @@
 // software OpenGL), where the view renders and the screen's pixels are real.
 // Without Xvfb or without OpenGL the tests are skipped with a message.
 #include <QAction>
+#include <QPushButton>
+#include <QWindow>
 #include "test_dir.h"
 #include <QDir>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 #include <QSurfaceFormat>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +33,7 @@
 
 #include "Fits.h"
 #include "ZenMainView.h"
+#include "ZenToolBar.h"
 #include "ZenView3D.h"
 #include "ZenViewingTools.h"
 #include "ZenWidget3D.h"
@@ -190,9 +194,11 @@ TEST(VolumeView, BlobRendersRedOnBlackAndLowValuesAreInvisible) {
         EXPECT_TRUE(allBlack) << x << "," << y;
     }
 
-    // Scaled linearly between the value limits, the blob's bytes stay at or
+    // Scaled linearly between 0 and 12750, the blob's bytes stay at or
     // below 20: nothing is drawn.
-    l.b->setSpecYLimits(0, 12750);
+    l.v->volumeScaling = 0;
+    l.v->volumeLow = 0;
+    l.v->volumeHigh = 12750;
     l.v->dataDirty = false;
     l.v->newData();
     repaintNow(l.v);
@@ -481,4 +487,171 @@ TEST(VolumeView, MagnifierShowsTheScreenAroundThePointer) {
     // The blob's middle is red on the screen.
     const QRgb c = mag.pixel(15, 15);
     EXPECT_GT(qRed(c), qGreen(c));
+}
+
+namespace {
+
+// The share of the picture's pixels with a channel brighter than 40.
+double brightShare(const QImage &picture) {
+    const QImage im = picture.convertToFormat(QImage::Format_RGB32);
+    long bright = 0;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) {
+            const QRgb p = im.pixel(x, y);
+            bright += qRed(p) > 40 || qGreen(p) > 40 || qBlue(p) > 40;
+        }
+    return im.isNull() ? 0 : static_cast<double>(bright) / (static_cast<double>(im.width()) * im.height());
+}
+
+// The picture once every change asked for has been painted.
+QImage settledPicture(ZenView3D *v) {
+    QApplication::processEvents();
+    repaintNow(v);
+    QApplication::processEvents();
+    repaintNow(v);
+    return v->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+} // namespace
+
+// Clicks and drags with every button, as the window system delivers them to
+// the view's OpenGL window: the picture never goes dark, and the tool bar's
+// "Reset View" gives back the picture of the fresh view.
+TEST(VolumeView, ClicksAndDragsKeepThePictureAndResetViewRestoresIt) {
+    ON_X_DISPLAY();
+    requireOpenGL();
+    Loaded l;
+    loadBlob(l);
+    ZenView3D *v = l.v;
+    QWindow *gl = v->glWindow;
+    const QImage fresh = settledPicture(v);
+    saveArtifact(fresh, QStringLiteral("volume_fresh.png"));
+    const double freshShare = brightShare(fresh);
+    ASSERT_GT(freshShare, 0.001);
+    const int brightness = l.b->getBrightness(), contrast = l.b->getContrast();
+    const QPoint mid(gl->width() / 2, gl->height() / 2);
+    auto press = [&](Qt::MouseButton button, QPoint at) { QTest::mousePress(gl, button, Qt::NoModifier, at); };
+    auto release = [&](Qt::MouseButton button, QPoint at) { QTest::mouseRelease(gl, button, Qt::NoModifier, at); };
+    auto move = [&](Qt::MouseButtons buttons, QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, at, gl->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(gl, &e);
+    };
+    auto expectPicture = [&](const char *step) {
+        const QImage shot = settledPicture(v);
+        saveArtifact(shot, QStringLiteral("volume_after_%1.png").arg(QLatin1String(step)));
+        EXPECT_GT(brightShare(shot), freshShare * 0.3) << step;
+        return shot;
+    };
+
+    // A left click: quick rendering while held, full quality after.
+    press(Qt::LeftButton, mid);
+    release(Qt::LeftButton, mid);
+    EXPECT_DOUBLE_EQ(v->renderWindow()->GetDesiredUpdateRate(), 0.0001);
+    const QImage clicked = expectPicture("left_click");
+    // Nothing but the rendering quality changed.
+    EXPECT_LE(largestDifference(clicked, fresh), 8);
+    EXPECT_EQ(l.b->getBrightness(), brightness);
+    EXPECT_EQ(l.b->getContrast(), contrast);
+
+    // A left drag to every corner and beyond the view: brightness and
+    // contrast stay in their range and the volume stays visible.
+    press(Qt::LeftButton, mid);
+    for (const QPoint &to : {QPoint(1, 1), QPoint(gl->width() - 2, 1), QPoint(1, gl->height() - 2),
+                             QPoint(gl->width() - 2, gl->height() - 2), QPoint(-50, -50),
+                             QPoint(gl->width() + 80, gl->height() + 80)}) {
+        move(Qt::LeftButton, to);
+        EXPECT_GE(l.b->getBrightness(), 0);
+        EXPECT_LE(l.b->getBrightness(), 999);
+        EXPECT_GE(l.b->getContrast(), 0);
+        EXPECT_LE(l.b->getContrast(), 999);
+        // The levels the pointer gives, at most 999 beyond the view.
+        EXPECT_EQ(l.b->getBrightness(), std::clamp(static_cast<int>(to.x() * 1000.0 / gl->width()), 0, 999));
+        EXPECT_EQ(l.b->getContrast(), std::clamp(static_cast<int>(to.y() * 1000.0 / gl->height()), 0, 999));
+        // Some of the volume is always drawn (with the steepest contrast
+        // and the least brightness only its brightest values).
+        const QImage dragged = settledPicture(v);
+        EXPECT_GT(brightShare(dragged), 0) << to.x() << "," << to.y();
+    }
+    release(Qt::LeftButton, QPoint(gl->width() + 80, gl->height() + 80));
+    expectPicture("left_drag");
+    // Back where they were: the same drag ends in the middle.
+    l.b->setBrightnessContrast(brightness, contrast, true);
+
+    // A middle click: the view from +z.
+    press(Qt::MiddleButton, mid);
+    release(Qt::MiddleButton, mid);
+    expectPicture("middle_click");
+
+    // A right drag turns the volume.
+    press(Qt::RightButton, mid);
+    for (int k = 1; k <= 5; ++k) move(Qt::RightButton, mid + QPoint(20 * k, 10 * k));
+    release(Qt::RightButton, mid + QPoint(100, 50));
+    expectPicture("right_drag");
+    double position[3], focal[3];
+    v->camera->GetPosition(position);
+    v->camera->GetFocalPoint(focal);
+    EXPECT_GT(std::hypot(position[0] - focal[0], position[1] - focal[1]), 1);
+
+    // "Reset View": the fresh view's picture.
+    QPushButton *reset = l.h.window->toolBar->findChild<QPushButton *>();
+    for (QPushButton *p : l.h.window->toolBar->findChildren<QPushButton *>())
+        if (p->text() == QLatin1String("Reset View")) reset = p;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_EQ(reset->text(), QStringLiteral("Reset View"));
+    reset->click();
+    const QImage again = expectPicture("reset_view");
+    EXPECT_LE(largestDifference(again, fresh), 8);
+}
+
+// The small cube of counting numbers (11 x 10 x 7, as astropy's arange.fits)
+// in the window at its default size, with the default colours and channel
+// range: a left click keeps the picture.
+TEST(VolumeView, CountingCubeAtTheDefaultSizeKeepsItsPictureAfterAClick) {
+    ON_X_DISPLAY();
+    requireOpenGL();
+    gui::windowHarness h;
+    ASSERT_EQ(h.window->size(), QSize(800, 500));
+    {
+        Fits f;
+        ASSERT_TRUE(f.create(11, 10, 7, Fits::R4));
+        for (int i = 0; i < 770; ++i) f.r4data[i] = static_cast<float>(i);
+        QDir().mkpath(zz::qTestPath("vol"));
+        ASSERT_TRUE(f.WriteFITS(zz::testPath("vol/arange.fits").c_str()));
+    }
+    ASSERT_TRUE(h.run("c = readfits(\"{tmp}/vol/arange.fits\")"));
+    ZenSingleBuffer *b = gui::singleBuffer(h, "c");
+    ASSERT_NE(b, nullptr);
+    ZenView3D *v = showVolume(b);
+    ASSERT_NE(v, nullptr);
+    QWindow *gl = v->glWindow;
+    const QImage fresh = settledPicture(v);
+    const double share = brightShare(fresh);
+    EXPECT_GT(share, 0.01);
+    const QPoint mid(gl->width() / 2, gl->height() / 2);
+    QTest::mousePress(gl, Qt::LeftButton, Qt::NoModifier, mid);
+    QTest::mouseRelease(gl, Qt::LeftButton, Qt::NoModifier, mid);
+    const QImage clicked = settledPicture(v);
+    EXPECT_NEAR(brightShare(clicked), share, share * 0.1);
+    EXPECT_LE(largestDifference(clicked, fresh), 8);
+    // The window as the screen shows it, once the view's picture is there.
+    gui::screenOnceItShows(QRect(v->mapToGlobal(QPoint(0, 0)), v->size()), clicked);
+    const QRect frame(h.window->mapToGlobal(QPoint(0, 0)), h.window->size());
+    saveArtifact(QGuiApplication::primaryScreen()
+                     ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                     .toImage(),
+                 QStringLiteral("volume_window_800x500_clicked.png"));
+    saveArtifact(clicked, QStringLiteral("volume_counting_clicked.png"));
 }
