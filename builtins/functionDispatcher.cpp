@@ -430,6 +430,13 @@ bool invalidFunctionArgument(const builtinFunctionCall &call) {
     return false;
 }
 
+bool isOutputArgumentPosition(int id, int position) {
+    if (id < 1 || id > builtinFunctionCount || position < 0 || position >= builtinMaxArguments)
+        return false;
+    const builtinEntry *entry = builtinFunctionEntry(id);
+    return entry && entry->masks[position] == outputArgumentMask;
+}
+
 void storeOutputArgument(const builtinFunctionCall &call, int position, const conValue &value) {
     const int32_t index = call.variableIndex(position);
     if (index >= 0 && index < variableSlotCount()) storeVariable(index, value);
