@@ -646,7 +646,10 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
                 if (!readFitsOperand(a)) failed = true;
                 continue;
             }
-            yyerror("is of wrong type");
+            // Named as a by-reference argument is: the built-in and the
+            // argument's position.
+            tx_output("%s: Argument %i", name, static_cast<int>(p + 1));
+            yyerror(" is of wrong type");
             failed = true;
         }
     }
