@@ -60,8 +60,11 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     out[1] = peak - median;
     out[2] = out[3] = 0.0;
     // Continuum: channels k (from 0) outside [p - h, p + h], p the peak
-    // channel counted from 1, h the width in channels.
-    const double h = width / cdelt;
+    // channel counted from 1, h twice the width in channels. (At one width
+    // from the peak a Gaussian line still stands at 1/16 of its height:
+    // those wings taken for continuum would cut the line down and make it
+    // some 2 % narrower; at two widths it is down to 1.5e-5.)
+    const double h = 2.0 * width / cdelt;
     txint64 m = 0;
     for (txint64 k = 0; k < n; ++k)
         if (k < px - h || k > px + h) {
