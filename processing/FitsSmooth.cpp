@@ -81,10 +81,10 @@ void multiplySpectra(double *data, const double *kernel, size_t count) {
 
 bool validFwhm(double fwhm) { return std::isfinite(fwhm) && fwhm > 0.0; }
 
-// Whether any of n values at the given stride is NaN.
-template <typename T> bool anyNaN(const T *p, txint64 n, txint64 stride = 1) {
+// Whether any of n values is NaN.
+template <typename T> bool anyNaN(const T *p, txint64 n) {
     bool found = false;
-    for (txint64 i = 0; i < n; ++i) found |= p[i * stride] != p[i * stride];
+    for (txint64 i = 0; i < n; ++i) found |= p[i] != p[i];
     return found;
 }
 
