@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Fits.h"
 #include "collapse.h"
@@ -100,6 +102,76 @@ double dotFinite(const Fits &sums, const float *weights, int count) {
     return s;
 }
 
+// The convolved value at every interior pixel whose window holds a blank
+// (non-finite) pixel, which the plain convolution leaves NaN: blank pixels
+// are missing values, so the zero-sum kernel is made anew over the window's
+// finite mask positions F. The kernel c is (g - mean g) / S with S the sum
+// of (g - mean g)^2 over the mask, which is the least-squares height of a
+// Gaussian g above a constant; over F the same height is
+//   sum_F (c - mean_F c) v / (S sum_F (c - mean_F c)^2),  1/S = sum c^2.
+// A blank pixel itself, and a window whose finite positions leave nothing
+// to fit, get NaN, which no candidate test accepts.
+void refillBlankWindows(float *hd, const Fits &image, const findKernel &k) {
+    const txint64 n1 = image.naxis[1], n2 = image.naxis[2];
+    const int nhalf = k.nhalf, nbox = k.nbox;
+    double total = 0.0;
+    for (size_t q = 0; q < k.c.size(); ++q)
+        if (k.mask[q]) total += static_cast<double>(k.c[q]) * k.c[q];
+    std::vector<double> c, v;
+    for (txint64 y = nhalf; y < n2 - nhalf; ++y)
+        for (txint64 x = nhalf; x < n1 - nhalf; ++x) {
+            float &out = hd[y * n1 + x];
+            if (std::isfinite(out)) continue;
+            if (!std::isfinite(image.valueAt(y * n1 + x))) {
+                out = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            c.clear();
+            v.clear();
+            for (int b = 0; b < nbox; ++b)
+                for (int a = 0; a < nbox; ++a) {
+                    const size_t q = static_cast<size_t>(b) * nbox + a;
+                    if (!k.mask[q]) continue;
+                    const double value = image.valueAt((y - nhalf + b) * n1 + (x - nhalf + a));
+                    if (!std::isfinite(value)) continue;
+                    c.push_back(k.c[q]);
+                    v.push_back(value);
+                }
+            double mean = 0.0;
+            for (const double w : c) mean += w;
+            mean /= static_cast<double>(c.size());
+            double num = 0.0, den = 0.0;
+            for (size_t i = 0; i < c.size(); ++i) {
+                num += (c[i] - mean) * v[i];
+                den += (c[i] - mean) * (c[i] - mean);
+            }
+            out = den > 0.0 ? static_cast<float>(num * total / den)
+                            : std::numeric_limits<float>::quiet_NaN();
+        }
+}
+
+// The blank (non-finite) pixels of a candidate's box B get the values of
+// the model the convolution fitted there, a constant plus height d times
+// the kernel's Gaussian g, so that the sharpness, roundness and centroid
+// read a complete box: B = a + d g, with a the mean of B - d g over the
+// box's finite mask positions.
+void fillBlankBox(double *B, const findKernel &k, const std::vector<double> &g, double d) {
+    const size_t n = g.size();
+    bool blank = false;
+    for (size_t q = 0; q < n; ++q) blank |= !std::isfinite(B[q]);
+    if (!blank) return;
+    double sum = 0.0;
+    int count = 0;
+    for (size_t q = 0; q < n; ++q)
+        if (k.mask[q] && std::isfinite(B[q])) {
+            sum += B[q] - d * g[q];
+            ++count;
+        }
+    const double a = count > 0 ? sum / count : 0.0;
+    for (size_t q = 0; q < n; ++q)
+        if (!std::isfinite(B[q])) B[q] = a + d * g[q];
+}
+
 } // namespace
 
 bool find(const Fits &image, Fits &result, double hmin, double fwhm, const Fits &roundlim,
@@ -129,6 +201,7 @@ bool find(const Fits &image, Fits &result, double hmin, double fwhm, const Fits 
     std::memcpy(kernel.r4data, k.c.data(), k.c.size() * sizeof(float));
     if (!h.convol(kernel)) return false;
     float *hd = h.r4data;
+    refillBlankWindows(hd, image, k);
     for (txint64 y = 0; y < n2; ++y)
         for (txint64 x = 0; x < n1; ++x)
             if (x < nhalf || x >= n1 - nhalf || y < nhalf || y >= n2 - nhalf) hd[y * n1 + x] = 0.0f;
@@ -148,7 +221,7 @@ bool find(const Fits &image, Fits &result, double hmin, double fwhm, const Fits 
     for (const txint64 offset : k.neighbours) {
         size_t kept = 0;
         for (const txint64 p : candidates)
-            if (hd[p] >= hd[p + offset]) candidates[kept++] = p;
+            if (!(hd[p + offset] > hd[p])) candidates[kept++] = p;
         candidates.resize(kept);
         if (kept == 0) {
             tx_output("ERROR - No maxima exceed input threshold of %f\n", hmin);
@@ -170,6 +243,12 @@ bool find(const Fits &image, Fits &result, double hmin, double fwhm, const Fits 
         return false;
     double *B = box.r8data;
     const int pixels = k.maskPixels - 1;
+    // The Gaussian the kernel fits, over the box.
+    std::vector<double> gaussBox(static_cast<size_t>(nbox) * nbox);
+    for (int v = 0; v < nbox; ++v)
+        for (int u = 0; u < nbox; ++u)
+            gaussBox[static_cast<size_t>(v) * nbox + u] =
+                std::exp(-0.5 * ((u - nhalf) * (u - nhalf) + (v - nhalf) * (v - nhalf)) / k.sigsq);
     int rejectedSharp = 0, rejectedRound = 0, rejectedCentroid = 0, ngood = 0;
     for (const txint64 p : candidates) {
         const txint64 ix = p % n1, iy = p / n1;
@@ -177,6 +256,8 @@ bool find(const Fits &image, Fits &result, double hmin, double fwhm, const Fits 
             for (int u = 0; u < nbox; ++u)
                 B[v * nbox + u] = image.valueAt(image.pixelIndex(ix - nhalf + u, iy - nhalf + v, 0));
         const double d = hd[p];
+
+        fillBlankBox(B, k, gaussBox, d);
 
         double S = 0.0;
         for (int q = 0; q < nbox * nbox; ++q)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
 #include <gsl/gsl_multifit_nlin.h>
 
 #include "Fits.h"
@@ -75,6 +76,9 @@ struct fitJob {
     // be made or the run was stopped.
     bool ran = false;
     bool converged = false;
+    bool degenerate = false;
+    int status = 0;
+    int iterations = 0;
     double chi = 0.0;
     std::vector<double> values; // p parameters, then p scaled errors
     // Set by a caller that stopped waiting: the run ends at its next model
@@ -123,10 +127,19 @@ void solve(fitJob &job) {
     gsl_multifit_fdfsolver_set(s, &function, &startView.vector);
 
     int status = GSL_CONTINUE;
-    for (int k = 0;;) {
+    int k = 0;
+    for (;;) {
         ++k;
-        if (gsl_multifit_fdfsolver_iterate(s) != 0) {
-            status = GSL_FAILURE;
+        const int stepStatus = gsl_multifit_fdfsolver_iterate(s);
+        if (stepStatus != 0) {
+            // The step cannot reach the tolerance in the residual, the
+            // position or the gradient: the solution is as exact as the
+            // arithmetic allows, which is convergence. Other statuses are
+            // failures.
+            const bool precise =
+                stepStatus == GSL_ETOLF || stepStatus == GSL_ETOLX || stepStatus == GSL_ETOLG;
+            status = precise ? GSL_SUCCESS : GSL_FAILURE;
+            if (!precise) job.status = stepStatus;
             break;
         }
         status = gsl_multifit_test_delta(s->dx, s->x, 1e-5, 1e-5);
@@ -136,6 +149,7 @@ void solve(fitJob &job) {
     // Stopped by the interrupt (between steps or inside one): no result.
     if (job.stopped()) return;
     job.converged = status == GSL_SUCCESS;
+    job.iterations = k;
     job.ran = true;
 
     gsl_multifit_fdfsolver_jac(s, objects.jacobian);
@@ -147,8 +161,13 @@ void solve(fitJob &job) {
     const double chi = gsl_blas_dnrm2(s->f);
     const double dof = static_cast<double>(static_cast<long long>(n) - static_cast<long long>(p));
     const double scale = std::sqrt(chi * chi / dof);
-    for (size_t i = 0; i < p; ++i)
-        r[p + i] = std::sqrt(gsl_matrix_get(objects.covariance, i, i)) * scale;
+    for (size_t i = 0; i < p; ++i) {
+        const double variance = gsl_matrix_get(objects.covariance, i, i);
+        // A parameter the data do not constrain (a zero column of the
+        // Jacobian, or one dependent on others) gets a zero row and column.
+        if (!(variance > 0.0) || !std::isfinite(variance)) job.degenerate = true;
+        r[p + i] = std::sqrt(variance) * scale;
+    }
     job.chi = chi;
 }
 
@@ -173,10 +192,42 @@ bool runJob(const std::shared_ptr<fitJob> &job) {
     return false;
 }
 
+// The name failures are reported under on this thread (see FitReportName).
+struct reportNaming {
+    const char *name = nullptr;
+    bool set = false;
+};
+thread_local reportNaming currentNaming;
+
+// The one line of a fit that ran and failed; false when it did not fail.
+bool reportFailure(const char *name, const fitJob &job) {
+    if (!job.degenerate && job.converged) return false;
+    if (name) {
+        if (job.degenerate)
+            tx_output("%s: the fit is degenerate (singular covariance)\n", name);
+        else if (job.status != 0)
+            tx_output("%s: the fit did not converge (%s)\n", name, gsl_strerror(job.status));
+        else
+            tx_output("%s: the fit did not converge in %i iterations\n", name, job.iterations);
+    }
+    return true;
+}
+
 } // namespace
 
+FitReportName::FitReportName(const char *name)
+    : previousName_(currentNaming.name), previousSet_(currentNaming.set) {
+    currentNaming.name = name;
+    currentNaming.set = true;
+}
+
+FitReportName::~FitReportName() {
+    currentNaming.name = previousName_;
+    currentNaming.set = previousSet_;
+}
+
 double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p, int iterationLimit,
-                   FitOutcome *outcome) {
+                   FitOutcome *outcome, const char *name) {
     FitOutcome local;
     FitOutcome &out = outcome ? *outcome : local;
     out = FitOutcome();
@@ -224,9 +275,15 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
         return nan;
     }
     out.converged = job->converged;
+    out.degenerate = job->degenerate;
+    out.status = job->status;
+    out.iterations = job->iterations;
     out.ran = true;
     if (!result.create(static_cast<txint64>(p), 2, Fits::R8)) return nan;
     std::copy(job->values.begin(), job->values.end(), result.r8data);
+    // The errors of a failed fit mean nothing: NaN.
+    if (reportFailure(currentNaming.set ? currentNaming.name : name, *job))
+        std::fill(result.r8data + p, result.r8data + 2 * p, nan);
     out.chi = job->chi;
     const double dof = static_cast<double>(static_cast<long long>(n) - static_cast<long long>(p));
     return job->chi * job->chi / dof;

@@ -75,6 +75,29 @@ struct FitOutcome {
     bool converged = false;  // the last step test reported convergence
     bool ran = false;        // false: too few points or stopped by the operation
                              // interrupt; the NaN result was written
+    bool degenerate = false; // the covariance is singular: a parameter's
+                             // variance came out 0 or not a positive number
+    int status = 0;          // the iterate step's error status (0: none)
+    int iterations = 0;      // iterate steps run
+};
+
+// A fit that ran but failed (stopped on an error status, at the iteration
+// limit without converging, or with a singular covariance) prints one line
+// naming the fit and the reason, and its errors are NaN; its values stay.
+// The line names the fit the user called: a wrapper that runs other fits
+// names itself for them with a FitReportName, and a fit that only finds a
+// start (or one of many a caller runs, such as the velocity map's) is made
+// silent with FitReportName(nullptr). Scopes nest; the innermost counts.
+class FitReportName {
+public:
+    explicit FitReportName(const char *name);
+    ~FitReportName();
+    FitReportName(const FitReportName &) = delete;
+    FitReportName &operator=(const FitReportName &) = delete;
+
+private:
+    const char *previousName_;
+    bool previousSet_;
 };
 
 // result becomes p x 2 R8 elements, all NaN (the result of a fit that
@@ -86,5 +109,7 @@ void makeNanFitResult(Fits &result, size_t p);
 // with tolerance 0, errors sqrt(C_ii) * sqrt(chi^2 / (n - p)) with n - p
 // signed. Returns chi^2 / (n - p). With fewer points than parameters (or no
 // parameter) GSL is not touched: result is all NaN and NaN is returned.
+// name: the fit's name in the report of a failure (nullptr: no report).
 double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
-                   int iterationLimit, FitOutcome *outcome = nullptr);
+                   int iterationLimit, FitOutcome *outcome = nullptr,
+                   const char *name = nullptr);

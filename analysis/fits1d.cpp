@@ -181,12 +181,12 @@ size_t firstAxisLength(const Fits &f) {
     return f.naxis[0] >= 1 && f.naxis[1] > 0 ? static_cast<size_t>(f.naxis[1]) : 0;
 }
 
-double fitModel(Fits &fit, const Fits &x, const Fits &y, const Fits &errors, const FitModel &model,
-                size_t p, int limit, const FitModelConfig *config = nullptr,
+double fitModel(const char *name, Fits &fit, const Fits &x, const Fits &y, const Fits &errors,
+                const FitModel &model, size_t p, int limit, const FitModelConfig *config = nullptr,
                 FitOutcome *outcome = nullptr) {
     const FitPoints points(x, y, errors);
     FitData data = points.data(config);
-    return runFitFrame(fit, data, model, p, limit, outcome);
+    return runFitFrame(fit, data, model, p, limit, outcome, name);
 }
 
 // Line type codes, one per line: the value at index k truncated, 0 past
@@ -244,7 +244,7 @@ double sincDerivative(double u) {
 }
 
 double gaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
-    return fitModel(fit, x, y, errors, gaussFitModel, 4, 500);
+    return fitModel("gaussfit", fit, x, y, errors, gaussFitModel, 4, 500);
 }
 
 double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
@@ -256,7 +256,7 @@ double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors
     }
     FitModelConfig config;
     config.lineCount = p >= 2 ? static_cast<int>((p - 2) / 3) : 0;
-    return fitModel(fit, x, y, errors, multigaussFitModel, p, 500, &config);
+    return fitModel("multigaussfit", fit, x, y, errors, multigaussFitModel, p, 500, &config);
 }
 
 bool multilinefit(Fits &fit, double *chisq, const Fits &x, const Fits &y, const Fits &errors,
@@ -271,21 +271,21 @@ bool multilinefit(Fits &fit, double *chisq, const Fits &x, const Fits &y, const 
     config.lineCount = static_cast<int>((p - 2) / 3);
     config.lineTypes = lineTypeCodes(types, config.lineCount);
     FitOutcome outcome;
-    const double c = fitModel(fit, x, y, errors, multilineFitModel, p, 5000, &config, &outcome);
+    const double c = fitModel("multilinefit", fit, x, y, errors, multilineFitModel, p, 5000, &config, &outcome);
     if (chisq) *chisq = c;
     return outcome.ran && outcome.converged;
 }
 
 double sinfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
-    return fitModel(fit, x, y, errors, sineFitModel, 3, 50);
+    return fitModel("sinfit", fit, x, y, errors, sineFitModel, 3, 50);
 }
 
 double sinfit_nooffset(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
-    return fitModel(fit, x, y, errors, sineNoOffsetFitModel, 2, 50);
+    return fitModel("sinfit", fit, x, y, errors, sineNoOffsetFitModel, 2, 50);
 }
 
 double sincfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
-    return fitModel(fit, x, y, errors, sincFitModel, 4, 50);
+    return fitModel("sincfit", fit, x, y, errors, sincFitModel, 4, 50);
 }
 
 double sersicfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
@@ -293,7 +293,7 @@ double sersicfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
     const double n = fit.valueAt(3);
     if (n < 0) config.fixedSersicIndex = -n;
     const size_t p = config.fixedSersicIndex != 0.0 ? 3 : 4;
-    return fitModel(fit, x, y, errors, sersicFitModel, p, 500, &config);
+    return fitModel("sersicfit", fit, x, y, errors, sersicFitModel, p, 500, &config);
 }
 
 void evalmultigaussfit(Fits &result, const Fits &x, const Fits &fit) {

@@ -210,10 +210,10 @@ struct gridPoints {
 
 // Runs the frame on the grid; the return value is reduced by the good
 // pixels only.
-double fitGrid(Fits &result, gridPoints &points, const FitModel &model, size_t p) {
+double fitGrid(const char *name, Fits &result, gridPoints &points, const FitModel &model, size_t p) {
     FitData data = points.data();
     FitOutcome outcome;
-    runFitFrame(result, data, model, p, 50, &outcome);
+    runFitFrame(result, data, model, p, 50, &outcome, name);
     if (!outcome.ran) return std::numeric_limits<double>::quiet_NaN();
     const double dof = static_cast<double>(static_cast<long long>(points.y.size()) -
                                            static_cast<long long>(p) -
@@ -303,7 +303,9 @@ struct peakStart {
         }
         Fits ones, first, second;
         filled(ones, m, 1, 1.0);
-        // Each cut starts at the peak's position along the cut.
+        // Each cut starts at the peak's position along the cut; these fits
+        // only find the start and report nothing.
+        const FitReportName silent(nullptr);
         gaussfit(estimateOf(first, {med, h, double(py), 1.0}), xs, c1, ones);
         const double off1 = first.valueAt(0);
         fw1 = first.valueAt(3);
@@ -329,7 +331,7 @@ const FitModel sersic2dFitModel = modelOf<sersicModel>();
 
 double gauss2dfit(Fits &result, const Fits &image, const Fits &errors) {
     gridPoints points(image, errors);
-    const double chi = fitGrid(result, points, gauss2dFitModel, 7);
+    const double chi = fitGrid("gauss2dfit", result, points, gauss2dFitModel, 7);
     if (result.elementCount == 14) {
         result.r8data[2] = std::fabs(result.r8data[2]);
         result.r8data[3] = std::fabs(result.r8data[3]);
@@ -341,12 +343,12 @@ double gauss2dfit(Fits &result, const Fits &image, const Fits &errors) {
 double multigauss2dfit(Fits &result, const Fits &image, const Fits &errors, int N) {
     gridPoints points(image, errors);
     points.config.sourceCount = N > 0 ? N : 0;
-    return fitGrid(result, points, multigauss2dFitModel, 3 * static_cast<size_t>(points.config.sourceCount) + 2);
+    return fitGrid("multigauss2dfit", result, points, multigauss2dFitModel, 3 * static_cast<size_t>(points.config.sourceCount) + 2);
 }
 
 double moffat2dfit(Fits &result, const Fits &image, const Fits &errors) {
     gridPoints points(image, errors);
-    const double chi = fitGrid(result, points, moffat2dFitModel, 8);
+    const double chi = fitGrid("moffat2dfit", result, points, moffat2dFitModel, 8);
     angleToDegrees(result, 8, 7);
     return chi;
 }
@@ -356,12 +358,13 @@ double sersic2dfit(Fits &result, const Fits &image, const Fits &errors) {
     const double n = result.valueAt(7);
     if (n < 0) points.config.fixedSersicIndex = -n;
     const size_t p = points.config.fixedSersicIndex != 0.0 ? 7 : 8;
-    const double chi = fitGrid(result, points, sersic2dFitModel, p);
+    const double chi = fitGrid("sersic2dfit", result, points, sersic2dFitModel, p);
     angleToDegrees(result, p, 5);
     return chi;
 }
 
 double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
+    const FitReportName naming("gauss2dsimplefit");
     const fitWindow window(image, x, y, w);
     if (!window.ok) return nanResult(result, 7);
     const peakStart start(window);
@@ -375,6 +378,7 @@ double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
 }
 
 double moffat2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
+    const FitReportName naming("moffat2dsimplefit");
     const fitWindow window(image, x, y, w);
     if (!window.ok) return nanResult(result, 8);
     const peakStart start(window);
@@ -388,6 +392,7 @@ double moffat2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
 }
 
 double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, double n) {
+    const FitReportName naming("sersic2dsimplefit");
     {
         CNumericLocaleScope cLocale;
         debugOutput("sersic2dsimplefit: %i %i %i %f", x, y, w, n);
@@ -435,8 +440,12 @@ double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, d
     const double nn = held ? -n : 1.0;
     const double re1 = startRadius(c1, e1), re2 = startRadius(c2, e2);
     Fits first, second;
-    sersicfit(estimateOf(first, {med, ie0, re1, nn}), xs, c1, e1);
-    sersicfit(estimateOf(second, {med, ie0, re2, nn}), xs, c2, e2);
+    {
+        // Fits for the start only: silent.
+        const FitReportName silent(nullptr);
+        sersicfit(estimateOf(first, {med, ie0, re1, nn}), xs, c1, e1);
+        sersicfit(estimateOf(second, {med, ie0, re2, nn}), xs, c2, e2);
+    }
     // A 1-D fit that ran away (non-finite, a non-positive height or radius,
     // a radius far beyond the window) gives way to its own start.
     auto sane = [&](Fits &fit, double re0) {

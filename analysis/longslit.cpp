@@ -68,7 +68,10 @@ bool refuseWidth(const char *name, int width) {
 } // namespace
 
 bool longslit(Fits &result, const Fits &cube, int x, int y, double theta, int width) {
-    if (cube.axisLength(3) < 2 || cube.naxis[0] < 3) return false;
+    if (cube.axisLength(3) < 2 || cube.naxis[0] < 3) {
+        tx_output("longslit: the first argument must be a cube (three axes, more than one plane)\n");
+        return false;
+    }
     if (refuseWidth("longslit", width)) return false;
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
     const txint64 S = squareSide(n1, n2);

@@ -2,6 +2,7 @@
 // of one line in every spectrum.
 #include "velmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "Fits.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
+#include "fitFrame.h"
 #include "fits1d.h"
 #include "polyfit.h"
 #include "txNumeric.h"
@@ -30,6 +32,23 @@ bool finiteRange(const Fits &f, double *lo, double *hi) {
     return any;
 }
 
+// The FWHM in channels of a one-dimensional profile: 2 sqrt(2 ln 2) times
+// its second-moment width about the centroid c (1-based channels), over the
+// channels at - r .. at + r inside the spectrum. (The second moment of a
+// Gaussian profile is sigma^2; an image's width, Fits::fwhm, takes the
+// two-dimensional moment, 2 sigma^2.)
+double profileFwhm(const Fits &s, double c, txint64 at, int r) {
+    const txint64 n = s.elementCount;
+    const txint64 a = std::max<txint64>(1, at - r), b = std::min<txint64>(n, at + r);
+    double S = 0.0, Q = 0.0;
+    for (txint64 k = a; k <= b; ++k) {
+        const double v = s.r8data[k - 1], d = static_cast<double>(k) - c;
+        S += v;
+        Q += v * d * d;
+    }
+    return 2.0 * std::sqrt(2.0 * std::log(2.0)) * std::sqrt(std::fabs(Q / S));
+}
+
 // Centroid mode for one slice spectrum (R8, length n): planes 1 .. 4.
 void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cdelt, double crpix, double crval, int radius,
                      Fits &cx, Fits &cy, Fits &ones, Fits &line, Fits &residuals) {
@@ -41,8 +60,11 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     out[1] = peak - median;
     out[2] = out[3] = 0.0;
     // Continuum: channels k (from 0) outside [p - h, p + h], p the peak
-    // channel counted from 1, h the width in channels.
-    const double h = width / cdelt;
+    // channel counted from 1, h twice the width in channels. (At one width
+    // from the peak a Gaussian line still stands at 1/16 of its height:
+    // those wings taken for continuum would cut the line down and make it
+    // some 2 % narrower; at two widths it is down to 1.5e-5.)
+    const double h = 2.0 * width / cdelt;
     txint64 m = 0;
     for (txint64 k = 0; k < n; ++k)
         if (k < px - h || k > px + h) {
@@ -67,10 +89,10 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     double c = 0.0, unused = 0.0;
     s.centroid(&c, &unused);
     out[2] = (c - crpix) * cdelt + crval;
-    // An infinite value in the slice makes the centroid NaN: no pixel to
+    // An infinite value in the slice makes the centroid NaN: no channel to
     // measure the width at (the conversion would be undefined).
     const double at = std::trunc(c + 0.5);
-    out[3] = std::fabs(at) < 1073741824.0 ? s.fwhm(static_cast<int>(at), 1, radius) * cdelt
+    out[3] = std::fabs(at) < 1073741824.0 ? profileFwhm(s, c, static_cast<txint64>(at), radius) * cdelt
                                           : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -165,6 +187,9 @@ bool velmap(Fits &result, const Fits &cube, double center, double fwhm, double t
                 fit.r8data[1] = peak - a;
                 fit.r8data[2] = wavelengths.r8data[mx - 1];
                 fit.r8data[3] = fwhm;
+                // One fit of many: a failure shows in its NaN errors, not in
+                // a line per pixel.
+                const FitReportName silent(nullptr);
                 const double chisq = gaussfit(fit, wavelengths, spectrum, errors);
                 for (int k = 0; k < 8; ++k) values[k] = fit.valueAt(k);
                 values[8] = chisq;

@@ -430,6 +430,13 @@ bool invalidFunctionArgument(const builtinFunctionCall &call) {
     return false;
 }
 
+bool isOutputArgumentPosition(int id, int position) {
+    if (id < 1 || id > builtinFunctionCount || position < 0 || position >= builtinMaxArguments)
+        return false;
+    const builtinEntry *entry = builtinFunctionEntry(id);
+    return entry && entry->masks[position] == outputArgumentMask;
+}
+
 void storeOutputArgument(const builtinFunctionCall &call, int position, const conValue &value) {
     const int32_t index = call.variableIndex(position);
     if (index >= 0 && index < variableSlotCount()) storeVariable(index, value);
@@ -639,7 +646,10 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
                 if (!readFitsOperand(a)) failed = true;
                 continue;
             }
-            yyerror("is of wrong type");
+            // Named as a by-reference argument is: the built-in and the
+            // argument's position.
+            tx_output("%s: Argument %i", name, static_cast<int>(p + 1));
+            yyerror(" is of wrong type");
             failed = true;
         }
     }

@@ -95,6 +95,9 @@ bool invalidFunctionArgument(const builtinFunctionCall &call);
 // Stores a value into the variable named at an output position (under the
 // write side of the data lock); nothing when no variable is named there.
 void storeOutputArgument(const builtinFunctionCall &call, int position, const conValue &value);
+// Whether argument `position` (from 0) of built-in function `id` is an
+// output argument.
+bool isOutputArgumentPosition(int id, int position);
 // The array of argument p to work on in place: the argument's own Fits when
 // it is an unshared temporary, else a new temporary copy (null after a
 // failed copy).

@@ -25,7 +25,7 @@ struct dispatcherInstaller {
                                 &lookupProcedureId, &findUserFunction, &findUserProcedure,
                                 &functionNameOfId, &procedureNameOfId, &setFunctionOption,
                                 &setProcedureOption, &checkUserFunctionName,
-                                &checkUserProcedureName});
+                                &checkUserProcedureName, &isOutputArgumentPosition});
         installHelpHandler(&showHelp);
     }
 };

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -35,8 +36,10 @@ using namespace cubeReaders;
 // ---- Per-run kernels: n consecutive elements of one plane, from element
 // `base`, into the accumulators of the same n pixels ----------------------------
 
-// Finite values added (float sum, each addition in double and rounded).
-template <typename R> void addFinite(float *acc, const R &read, txint64 base, txint64 n) {
+// Finite values added (float sum, each addition in double and rounded);
+// true when a value was left out.
+template <typename R> bool addFinite(float *acc, const R &read, txint64 base, txint64 n) {
+    bool skipped = false;
     if constexpr (std::is_same_v<R, readR4>) {
         // For floats, the double addition rounded equals the float addition.
         // A skipped value adds +0, which leaves a sum that started at +0
@@ -44,14 +47,60 @@ template <typename R> void addFinite(float *acc, const R &read, txint64 base, tx
         const float *p = read.p + base;
         for (txint64 i = 0; i < n; ++i) {
             const float v = p[i];
-            acc[i] += std::fabs(v) <= FLT_MAX ? v : 0.0f;
+            const bool finite = std::fabs(v) <= FLT_MAX;
+            skipped |= !finite;
+            acc[i] += finite ? v : 0.0f;
         }
     } else {
         for (txint64 i = 0; i < n; ++i) {
             const double v = read(base + i);
-            if (std::isfinite(v)) acc[i] = static_cast<float>(static_cast<double>(acc[i]) + v);
+            if (std::isfinite(v))
+                acc[i] = static_cast<float>(static_cast<double>(acc[i]) + v);
+            else
+                skipped = true;
         }
     }
+    return skipped;
+}
+
+// The finite values of n consecutive elements counted into count.
+template <typename R> void countFinite(int32_t *count, const R &read, txint64 base, txint64 n) {
+    for (txint64 i = 0; i < n; ++i) count[i] += std::isfinite(read(base + i)) ? 1 : 0;
+}
+
+// Divides each pixel's sum by its count of finite values, as the division
+// by the plane count divides (by the count as a float); a pixel without a
+// finite value keeps its sum, 0.
+void divideByFiniteCounts(Fits &result, const int32_t *count) {
+    float *r = result.r4data;
+    for (txint64 i = 0; i < result.elementCount; ++i)
+        if (count[i] > 1) r[i] /= static_cast<float>(count[i]);
+}
+
+// A frame of a cube file with its non-finite values set to 0, counted per
+// pixel in missing (made at the first such value; made tells). False when
+// none was found.
+bool zeroNonFinite(Fits &frame, Fits &missing, bool &made) {
+    if (frame.bitpix != Fits::R4 && frame.bitpix != Fits::R8) return false;
+    bool found = false;
+    const txint64 n = frame.elementCount;
+    auto scan = [&](auto *p) {
+        for (txint64 i = 0; i < n; ++i) {
+            if (std::isfinite(p[i])) continue;
+            if (!made) {
+                if (!missing.create(frame.naxis[1], frame.axisLength(2), Fits::I4)) return;
+                made = true;
+            }
+            found = true;
+            p[i] = 0;
+            if (i < missing.elementCount) ++missing.i4data[i];
+        }
+    };
+    if (frame.bitpix == Fits::R4)
+        scan(frame.r4data);
+    else
+        scan(frame.r8data);
+    return found;
 }
 
 // Every value added, NaN and infinities included.
@@ -106,8 +155,9 @@ bool walkColumns(const Fits &cube, txint64 firstPlane, txint64 planes, walkRepor
     });
 }
 
+// A cube, or an image (a cube of one plane).
 bool isCube(const Fits &cube) {
-    if (cube.naxis[0] == 3) return true;
+    if (cube.naxis[0] == 3 || cube.naxis[0] == 2) return true;
     tx_output("%s", "cube_avg: input image is no cube.\n");
     return false;
 }
@@ -227,14 +277,30 @@ bool cube_avg(const Fits &cube, Fits &result, int first, int last) {
     float *acc = result.r4data;
     const txint64 plane = result.elementCount;
     bool done = true;
+    std::atomic<bool> skipped{false};
     withReader(cube, [&](const auto &read) {
         done = walkColumns(cube, first - 1, planes, walkReports::progress,
                            [&](txint64 pixel, txint64 n, txint64 z) {
-                               addFinite(acc + pixel, read, z * plane + pixel, n);
+                               if (addFinite(acc + pixel, read, z * plane + pixel, n))
+                                   skipped.store(true, std::memory_order_relaxed);
                            });
     });
     if (!done) return false;
-    return result /= static_cast<double>(static_cast<float>(planes));
+    if (!skipped.load()) return result /= static_cast<double>(static_cast<float>(planes));
+    // Blank (non-finite) values are missing: each pixel is divided by its
+    // own count of finite values.
+    Fits counts;
+    if (!counts.create(cube.naxis[1], cube.axisLength(2), Fits::I4)) return false;
+    int32_t *count = counts.i4data;
+    withReader(cube, [&](const auto &read) {
+        done = walkColumns(cube, first - 1, planes, walkReports::silent,
+                           [&](txint64 pixel, txint64 n, txint64 z) {
+                               countFinite(count + pixel, read, z * plane + pixel, n);
+                           });
+    });
+    if (!done) return false;
+    divideByFiniteCounts(result, count);
+    return true;
 }
 
 bool cube_avg_ignore(const Fits &cube, Fits &result, double reject) {
@@ -282,6 +348,8 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
     tx_output("Doing average of %i images\nReading image no.         ", static_cast<int>(count));
     const bool polls = cubeReadsInterrupt();
     txint64 read = 0;
+    Fits missing;
+    bool haveMissing = false;
     for (txint64 i = 0; i < count; ++i) {
         const int p = static_cast<int>(first + i);
         if (!frame.readPlane(p)) {
@@ -289,6 +357,9 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
             return false;
         }
         tx_output("\033[8D\033[8P%5i...", p);
+        // Blank values are missing: they add 0 and leave their pixel's
+        // divisor.
+        zeroNonFinite(frame, missing, haveMissing);
         if (!(result += frame)) {
             frame.closeFile();
             return false;
@@ -300,7 +371,19 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
         }
     }
     frame.closeFile();
-    if (read > 1 && !(result /= static_cast<double>(static_cast<float>(read)))) return false;
+    if (haveMissing) {
+        const int32_t *m = missing.i4data;
+        for (txint64 i = 0; i < result.elementCount; ++i) {
+            const txint64 d = read - (i < missing.elementCount ? m[i] : 0);
+            if (d < 2) continue;
+            if (result.bitpix == Fits::R8)
+                result.r8data[i] /= static_cast<double>(static_cast<float>(d));
+            else
+                result.r4data[i] /= static_cast<float>(d);
+        }
+    } else if (read > 1 && !(result /= static_cast<double>(static_cast<float>(read)))) {
+        return false;
+    }
     tx_output("%s", "\n");
     return true;
 }
@@ -329,7 +412,7 @@ bool cube_avg_file_ignore(const char *name, Fits &result, double reject) {
         txint64 j = 0;
         frame.forEachValue(
             [&](double v) {
-                if (v != reject) {
+                if (v != reject && std::isfinite(v)) {
                     acc[j] = static_cast<float>(static_cast<double>(acc[j]) + v);
                     ++count[j];
                 }

@@ -20,10 +20,11 @@
 // left set while the interpreter is idle must not stop the display).
 #include "Fits.h"
 
-// Mean of the finite values of planes first .. last (clamped to the cube),
-// divided by the number of planes: a non-finite value counts in the
-// divisor. False for an array without three axes ("cube_avg: input image
-// is no cube.").
+// Mean of the finite values of planes first .. last (clamped to the cube):
+// a non-finite (blank) value is missing, each pixel is divided by its own
+// count of finite values (0 where it has none). An image is a cube of one
+// plane. False for an array without two or three axes ("cube_avg: input
+// image is no cube.").
 bool cube_avg(const Fits &cube, Fits &result, int first, int last);
 // Mean over all planes of the finite values unequal to reject, each pixel
 // divided by its own count (0 where nothing was taken).
@@ -33,11 +34,12 @@ bool cube_avg_ignore(const Fits &cube, Fits &result, double reject);
 bool cube_avg_range(const Fits &cube, Fits &result, int first, int last, double reject);
 // The mean of planes first .. last of a FITS file read one plane at a time
 // (last below first: to the last plane), frames added with
-// Fits::operator+=, so an R8 file gives an R8 result. No finiteness test.
-// An interrupt ends the loop with the mean of the planes read (true).
+// Fits::operator+=, so an R8 file gives an R8 result. Non-finite values are
+// missing, as in cube_avg. An interrupt ends the loop with the mean of the
+// planes read (true).
 bool cube_avg_file(const char *name, Fits &result, int first, int last);
 // The mean over all planes of a file of the values unequal to reject, each
-// pixel divided by its own count; no finiteness test.
+// pixel divided by its own count; non-finite values are not taken.
 bool cube_avg_file_ignore(const char *name, Fits &result, double reject);
 
 // Whether the calling thread reads the operation interrupt flag: every

@@ -10,11 +10,12 @@ int noProcedure(const char *) { return noProcedureId; }
 txString noName(int) { return txString(); }
 parseNode *optionIgnored(parseNode *call, char *) { return call; }
 int noClash(const txString &) { return 0; }
+bool noOutput(int, int) { return false; }
 
 builtinServices installed = {&registerNothing, &registerNothing, &countNone, &countNone,
                              &countNone,       &noFunction,      &noProcedure, &noId,
                              &noId,            &noName,          &noName,    &optionIgnored,
-                             &optionIgnored,   &noClash,         &noClash};
+                             &optionIgnored,   &noClash,         &noClash,   &noOutput};
 
 } // namespace
 

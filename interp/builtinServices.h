@@ -37,6 +37,10 @@ struct builtinServices {
     // Whether a new user definition's name clashes with a built-in one.
     int (*checkUserFunctionName)(const txString &name);
     int (*checkUserProcedureName)(const txString &name);
+    // Whether argument `position` (from 0) of built-in function `id` is an
+    // output argument, where the function stores a result into the
+    // variable named there.
+    bool (*isOutputArgument)(int id, int position);
 };
 
 // Installs the table (the built-in library, at load time).

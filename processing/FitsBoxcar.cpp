@@ -18,14 +18,21 @@
 // - Minimum, maximum: exact, so separable (rows, then columns). They start
 //   from the element's own value, so a NaN element stays NaN and NaN
 //   neighbours are passed over.
-// - Median: element count / 2 (0-based) of the ascending values, NaN
-//   ordered after every number. Interior windows of up to 81 elements go
-//   through a sorting network pruned to the middle output, run across a
-//   block of outputs at once; the others by selection (nth_element).
+// - Median: element count / 2 (0-based) of the ascending values. Interior
+//   windows of up to 81 elements go through a sorting network pruned to the
+//   middle output, run across a block of outputs at once; the others by
+//   selection (nth_element).
+//
+// NaN is a missing value (a blank pixel): the average and the median of a
+// grid that holds NaN take the finite values of each window only, a NaN
+// element stays NaN and a window without a finite value gives NaN. One
+// pass finds out whether a grid holds NaN; grids without keep the plain
+// kernels and their bits.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -100,6 +107,40 @@ averageKernel(const float *__restrict in, float *__restrict out, txint64 w, txin
             const txint64 cx = std::min(w - 1, x + rx) - std::max<txint64>(0, x - rx) + 1;
             o[x] = acc[x] / static_cast<float>(cx * cy);
         }
+    }
+    return true;
+}
+
+// The average over the finite values of each window, for a grid with NaN:
+// a NaN element stays NaN, and so does an element whose window holds no
+// finite value. acc holds 2 w floats (the sums, then the counts).
+ZZ_AVX2_CLONES bool
+averageBlankKernel(const float *__restrict in, float *__restrict out, txint64 w, txint64 h,
+                   txint64 stride, txint64 rx, txint64 ry, float *__restrict acc) {
+    const txint64 kx = std::min(rx, w - 1);
+    float *__restrict cnt = acc + w;
+    for (txint64 y = 0; y < h; ++y) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+        const txint64 ylo = std::max<txint64>(0, y - ry), yhi = std::min(h - 1, y + ry);
+        for (txint64 x = 0; x < w; ++x) acc[x] = cnt[x] = 0.0f;
+        for (txint64 yy = ylo; yy <= yhi; ++yy) {
+            const float *row = in + yy * stride;
+            for (txint64 k = -kx; k <= kx; ++k) {
+                const txint64 xlo = std::max<txint64>(0, -k), xhi = std::min(w, w - k);
+                const float *src = row + k;
+                for (txint64 x = xlo; x < xhi; ++x) {
+                    const float v = src[x];
+                    const bool finite = v == v;
+                    acc[x] += finite ? v : 0.0f;
+                    cnt[x] += finite ? 1.0f : 0.0f;
+                }
+            }
+        }
+        float *o = out + y * stride;
+        const float *own = in + y * stride;
+        for (txint64 x = 0; x < w; ++x)
+            o[x] = own[x] != own[x] || cnt[x] == 0.0f ? std::numeric_limits<float>::quiet_NaN()
+                                                      : acc[x] / cnt[x];
     }
     return true;
 }
@@ -179,8 +220,8 @@ const std::vector<std::pair<int, int>> &cachedNetwork(int n) {
 
 constexpr txint64 networkBlock = 64;
 
-// Runs the network over `lanes` columns of v (n rows of networkBlock).
-template <bool WithNaN>
+// Runs the network over `lanes` columns of v (n rows of networkBlock); the
+// values hold no NaN.
 ZZ_AVX2_CLONES void
 runNetwork(float *__restrict v, const std::pair<int, int> *net, size_t count, txint64 lanes) {
     for (size_t c = 0; c < count; ++c) {
@@ -188,14 +229,8 @@ runNetwork(float *__restrict v, const std::pair<int, int> *net, size_t count, tx
         float *__restrict b = v + net[c].second * networkBlock;
         for (txint64 l = 0; l < networkBlock; ++l) {
             const float p = a[l], q = b[l];
-            if (WithNaN) {
-                const bool swap = q < p || p != p;
-                a[l] = swap ? q : p;
-                b[l] = swap ? p : q;
-            } else {
-                a[l] = std::min(p, q);
-                b[l] = std::max(p, q);
-            }
+            a[l] = std::min(p, q);
+            b[l] = std::max(p, q);
         }
     }
     (void)lanes;
@@ -215,14 +250,45 @@ inline float selectMedian(const float *in, txint64 w, txint64 h, txint64 stride,
     return buffer[n / 2];
 }
 
+// The median of the finite values of the clipped window around (x, y):
+// element count / 2 of them in ascending order; NaN for a NaN element and
+// for a window without a finite value.
+inline float selectFiniteMedian(const float *in, txint64 w, txint64 h, txint64 stride, txint64 rx,
+                                txint64 ry, txint64 x, txint64 y, float *buffer) {
+    const float own = in[y * stride + x];
+    if (own != own) return own;
+    const txint64 xlo = std::max<txint64>(0, x - rx), xhi = std::min(w - 1, x + rx);
+    const txint64 ylo = std::max<txint64>(0, y - ry), yhi = std::min(h - 1, y + ry);
+    txint64 n = 0;
+    for (txint64 yy = ylo; yy <= yhi; ++yy) {
+        const float *row = in + yy * stride;
+        for (txint64 xx = xlo; xx <= xhi; ++xx) {
+            buffer[n] = row[xx];
+            n += row[xx] == row[xx];
+        }
+    }
+    std::nth_element(buffer, buffer + n / 2, buffer + n);
+    return buffer[n / 2];
+}
+
 bool medianKernel(const float *in, float *out, txint64 w, txint64 h, txint64 stride, txint64 rx,
                   txint64 ry) {
     // The selection buffer holds one clipped window.
     const txint64 wx = std::min(2 * rx + 1, w), wy = std::min(2 * ry + 1, h);
     std::vector<float> buffer(static_cast<size_t>(wx * wy));
+    if (hasNaN(in, w, h, stride)) {
+        // NaN is a missing value: every window by selection over its finite
+        // values.
+        for (txint64 y = 0; y < h; ++y) {
+            if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+            float *o = out + y * stride;
+            for (txint64 x = 0; x < w; ++x)
+                o[x] = selectFiniteMedian(in, w, h, stride, rx, ry, x, y, buffer.data());
+        }
+        return true;
+    }
     const txint64 n = (2 * rx + 1) * (2 * ry + 1);
     const bool network = n <= largestNetwork && w > 2 * rx && h > 2 * ry;
-    const bool nan = network && hasNaN(in, w, h, stride);
     std::vector<float> lanes;
     const std::vector<std::pair<int, int>> *net = nullptr;
     if (network) {
@@ -256,10 +322,7 @@ bool medianKernel(const float *in, float *out, txint64 w, txint64 h, txint64 str
                     for (txint64 l = count; l < networkBlock; ++l) lane[l] = lane[0];
                 }
             }
-            if (nan)
-                runNetwork<true>(lanes.data(), net->data(), net->size(), count);
-            else
-                runNetwork<false>(lanes.data(), net->data(), net->size(), count);
+            runNetwork(lanes.data(), net->data(), net->size(), count);
             std::memcpy(o + x0, lanes.data() + (n / 2) * networkBlock,
                         static_cast<size_t>(count) * sizeof(float));
         }
@@ -273,6 +336,10 @@ bool filterGrid(const float *in, float *out, txint64 w, txint64 h, txint64 strid
     if (w < 1 || h < 1) return true;
     switch (method) {
     case methodAverage:
+        if (hasNaN(in, w, h, stride)) {
+            if (!scratch.reserve(2 * w)) return false;
+            return averageBlankKernel(in, out, w, h, stride, rx, ry, scratch.data);
+        }
         if (!scratch.reserve(w)) return false;
         return averageKernel(in, out, w, h, stride, rx, ry, scratch.data);
     case methodMinimum:

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -79,6 +81,53 @@ void multiplySpectra(double *data, const double *kernel, size_t count) {
 
 bool validFwhm(double fwhm) { return std::isfinite(fwhm) && fwhm > 0.0; }
 
+// Whether any of n values is NaN.
+template <typename T> bool anyNaN(const T *p, txint64 n) {
+    bool found = false;
+    for (txint64 i = 0; i < n; ++i) found |= p[i] != p[i];
+    return found;
+}
+
+// Blank (NaN) pixels are missing values: the smoothing of a plane or line
+// that has some is the normalised convolution, the kernel's weights over
+// the finite pixels only: (K * v0) / (K * m), v0 the values with NaN as 0
+// and m 1 at the finite pixels, 0 at the blank ones. A blank pixel stays
+// blank. Arrays without NaN never reach this and keep their bits.
+
+// One plane of n1 x n2 values (padded layout of `stride` doubles a row in
+// the buffers d and w; k the kernel's spectrum); the result is brought back
+// by the shift (s1, s2) as the plain smoothing does.
+template <typename T>
+void smoothBlankPlane(T *plane, txint64 n1, txint64 n2, double *d, double *w, const double *k,
+                      txint64 stride, size_t complexCount, const fftw2::RealPlan &forward,
+                      const fftw2::RealPlan &backward, txint64 s1, txint64 s2) {
+    for (txint64 j = 0; j < n2; ++j) {
+        const T *src = plane + j * n1;
+        double *dr = d + j * stride, *wr = w + j * stride;
+        for (txint64 i = 0; i < n1; ++i) {
+            const bool finite = src[i] == src[i];
+            dr[i] = finite ? static_cast<double>(src[i]) : 0.0;
+            wr[i] = finite ? 1.0 : 0.0;
+        }
+    }
+    for (double *buffer : {d, w}) {
+        forward.forwardInPlace(buffer);
+        multiplySpectra(buffer, k, complexCount);
+        backward.backwardInPlace(buffer);
+    }
+    for (txint64 y = 0; y < n2; ++y) {
+        txint64 sy = y - s2;
+        if (sy < 0) sy += n2;
+        const double *dr = d + sy * stride, *wr = w + sy * stride;
+        T *dst = plane + y * n1;
+        for (txint64 x = 0; x < n1; ++x) {
+            if (dst[x] != dst[x]) continue;
+            const txint64 sx = x < s1 ? x - s1 + n1 : x - s1;
+            dst[x] = static_cast<T>(dr[sx] / wr[sx]);
+        }
+    }
+}
+
 } // namespace
 
 bool Fits::smooth(double fwhm, bool doublePrecision) {
@@ -151,8 +200,27 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
     const txint64 s2 = n2 > 1 ? n2 / 2 + n2 % 2 : 0;
     double *d = data.get();
     const size_t complexCount = static_cast<size_t>(n2 * (n1 / 2 + 1));
+    // The weights of the finite pixels, made when a plane has blank ones.
+    std::unique_ptr<DoubleBlock> weights;
     for (txint64 z = 0; z < planes; ++z) {
         const txint64 base = z * n1 * n2;
+        const bool blank = bitpix == R4 ? anyNaN(r4data + base, n1 * n2) : anyNaN(r8data + base, n1 * n2);
+        if (blank) {
+            if (!weights) {
+                weights.reset(new DoubleBlock(doubles));
+                if (!*weights) {
+                    tx_output("Fits::smooth: Could not allocate memory.\n");
+                    return false;
+                }
+            }
+            if (bitpix == R4)
+                smoothBlankPlane(r4data + base, n1, n2, d, weights->get(), k, stride, complexCount,
+                                 forward, backward, s1, s2);
+            else
+                smoothBlankPlane(r8data + base, n1, n2, d, weights->get(), k, stride, complexCount,
+                                 forward, backward, s1, s2);
+            continue;
+        }
         for (txint64 j = 0; j < n2; ++j) {
             double *row = d + j * stride;
             if (bitpix == R4) {
@@ -233,7 +301,52 @@ bool Fits::smooth1d(float fwhm, int axis) {
         multiplySpectra(line, k, complexCount);
         backward.backwardInPlace(line);
     };
-    if (axis == 1) {
+    const txint64 back = n / 2 + n % 2;
+    const bool blank = anyNaN(r4data, elementCount);
+    if (blank) {
+        // Line by line, each normalised here (the plain way divides the
+        // whole array at the end): a line with blank pixels by the
+        // convolution of its finite pixels' weights. The values are stored
+        // where the back shift below takes them from, and a blank pixel's
+        // place gets NaN again.
+        DoubleBlock weights(static_cast<size_t>(stride));
+        if (!weights) {
+            tx_output("Fits::smooth1d: Could not allocate memory.\n");
+            return false;
+        }
+        double *w = weights.get();
+        const txint64 step = axis == 1 ? 1 : (axis == 2 ? n1 : n1 * n2);
+        const txint64 lines = elementCount / n;
+        std::vector<char> wasBlank(static_cast<size_t>(n));
+        for (txint64 l = 0; l < lines; ++l) {
+            // The l-th line: along axis 1 rows follow each other; along
+            // axis 2 the lines of a plane start at its n1 first elements;
+            // along axis 3 at the plane's n1 n2 elements.
+            const txint64 start = axis == 1 ? l * n1 : (axis == 2 ? (l / n1) * n1 * n2 + l % n1 : l);
+            float *p = r4data + start;
+            bool lineBlank = false;
+            for (txint64 i = 0; i < n; ++i) {
+                const float v = p[i * step];
+                const bool finite = v == v;
+                lineBlank |= !finite;
+                d[i] = finite ? v : 0.0;
+                w[i] = finite ? 1.0 : 0.0;
+            }
+            filterLine(d);
+            if (!lineBlank) {
+                for (txint64 i = 0; i < n; ++i) p[i * step] = static_cast<float>(d[i] / norm);
+                continue;
+            }
+            filterLine(w);
+            // Buffer element i lands on (i + back) mod n.
+            for (txint64 i = 0; i < n; ++i) wasBlank[static_cast<size_t>(i)] = p[i * step] != p[i * step];
+            for (txint64 i = 0; i < n; ++i) {
+                const txint64 q = (i + back) % n;
+                p[i * step] = wasBlank[static_cast<size_t>(q)] ? std::numeric_limits<float>::quiet_NaN()
+                                                               : static_cast<float>(d[i] / w[i]);
+            }
+        }
+    } else if (axis == 1) {
         for (txint64 r = 0; r < n2 * n3; ++r) {
             float *p = r4data + r * n1;
             for (txint64 i = 0; i < n; ++i) d[i] = p[i];
@@ -266,11 +379,10 @@ bool Fits::smooth1d(float fwhm, int axis) {
     // The back shift moves data only: the header (whose reference pixels the
     // cyclic shift would move) is kept as it was.
     const std::string header(headerText, static_cast<size_t>(headerLength));
-    const txint64 back = n / 2 + n % 2;
     if (!wrap(axis == 1 ? back : 0, axis == 2 ? back : 0, axis == 3 ? back : 0)) return false;
     if (headerLength != static_cast<txint64>(header.size()) &&
         !resizeHeader(static_cast<txint64>(header.size())))
         return false;
     std::memcpy(headerText, header.data(), header.size());
-    return *this /= norm;
+    return blank || (*this /= norm);
 }

@@ -272,18 +272,19 @@ TEST(ImageSimpleFitConsole, BuiltinsAndTheirMessages) {
     bool seen = false;
     const std::vector<std::string> out = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    ASSERT_EQ(out.size(), 11u) << run.output;
+    // The new name chi at the output position becomes the variable without
+    // a word about file names.
+    ASSERT_EQ(out.size(), 10u) << run.output;
     EXPECT_EQ(out[0], "7");
     EXPECT_EQ(out[1], "1");
     EXPECT_EQ(out[2], "1");
     EXPECT_EQ(out[3], "gauss2dsimplefit: the window half-width must be at least 2");
     EXPECT_EQ(out[4], "gauss2dsimplefit: ");
     EXPECT_EQ(out[5], "Error processing function.");
-    EXPECT_EQ(out[6], "chi: no such variable; assuming filename.");
-    EXPECT_EQ(out[7].rfind("fitted: c: ", 0), 0u) << out[7];
-    EXPECT_EQ(out[8], "14");
-    EXPECT_EQ(out[9].rfind("fitted: c: ", 0), 0u) << out[9];
-    EXPECT_EQ(out[10], "16");
+    EXPECT_EQ(out[6].rfind("fitted: c: ", 0), 0u) << out[6];
+    EXPECT_EQ(out[7], "14");
+    EXPECT_EQ(out[8].rfind("fitted: c: ", 0), 0u) << out[8];
+    EXPECT_EQ(out[9], "16");
 }
 
 // sersic2dsimplefit with a free index, on galaxies of index 1 to 4 whose

@@ -84,6 +84,37 @@ TEST(Velmap, CentroidModeFindsSymmetricLinesAndLeavesTheFitPlanesZero) {
         }
 }
 
+TEST(Velmap, CentroidModeWidthIsTheLineFwhm) {
+    // Noise-free Gaussian lines on a sloping continuum, centres at several
+    // fractions of a channel: the width plane gives the line's FWHM (the
+    // one-dimensional 2 sqrt(2 ln 2) times its second-moment width).
+    CapturedConsole console;
+    for (const double step : {0.5, 1.0})
+        for (const double width : {2.0, 5.0, 12.0}) {
+            const int n1 = 4, n2 = 2, n3 = 240;
+            Fits c, m;
+            ASSERT_TRUE(c.create(n1, n2, n3, Fits::R4));
+            const double start = 5000.0, line = start + 110.0 * step;
+            for (int z = 1; z <= n3; ++z)
+                for (int y = 1; y <= n2; ++y)
+                    for (int x = 1; x <= n1; ++x) {
+                        const double w = start + (z - 1) * step;
+                        const double d = (w - (line + 0.23 * step * x)) / width;
+                        const double v = 10.0 + 0.01 * z + 40.0 * std::exp(-4.0 * std::log(2.0) * d * d);
+                        c.r4data[(static_cast<txint64>(z - 1) * n2 + (y - 1)) * n1 + (x - 1)] =
+                            static_cast<float>(v);
+                    }
+            c.setFloatKey("CRVAL3", start);
+            c.setFloatKey("CRPIX3", 1.0);
+            c.setFloatKey("CDELT3", step);
+            ASSERT_TRUE(velmap(m, c, line, width, 0.0, 1));
+            for (int x = 1; x <= n1; ++x) {
+                const double fwhm = m.r8data[(static_cast<txint64>(3) * n2) * n1 + (x - 1)];
+                EXPECT_NEAR(fwhm, width, 0.01 * width) << "FWHM " << width << " CDELT3 " << step << " x " << x;
+            }
+        }
+}
+
 TEST(Velmap, ThresholdAndInterruptLeavePixelsAtZero) {
     CapturedConsole console;
     Fits c, m;

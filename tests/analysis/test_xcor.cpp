@@ -377,6 +377,7 @@ TEST(Twodcut, ConsoleRefusals) {
               (Lines{"30", "twodcut: the cut leaves the image"} + failed("twodcut") +
                Lines{"twodcut: the cut leaves the image"} + failed("twodcut") +
                Lines{"twodcut: width must be at least 1"} + failed("twodcut") +
+               Lines{"longslit: the first argument must be a cube (three axes, more than one plane)"} +
                failed("longslit")));
 }
 

@@ -110,7 +110,7 @@ TEST(CreateConsole, ListsWrittenAndReadByAstropy) {
                      "/k.fits')\n"
                      "print(len(k), k[0].data[0, 0], k[1].data[0, 0])\n"),
               "2 (3,) (4,)\n2 1.75 1.75\n");
-    EXPECT_EQ(consoleLines("x = list(3)\n"), then({"is of wrong type"}, failed("list")));
+    EXPECT_EQ(consoleLines("x = list(3)\n"), then({"list: Argument 1", " is of wrong type"}, failed("list")));
 }
 
 // ---- Through the dispatcher ------------------------------------------------------------

@@ -38,7 +38,7 @@ TEST(FunctionConsole, FailedCallsPrintTheirLines) {
               (Lines{"strlen: ", "Too many arguments for function",
                      "strlen: ", "Error processing function."}));
     EXPECT_EQ(afterMarker("x = strlen(3)\n"),
-              (Lines{"is of wrong type", "strlen: ", "Error processing function."}));
+              (Lines{"strlen: Argument 1", " is of wrong type", "strlen: ", "Error processing function."}));
     EXPECT_EQ(afterMarker("x = sin(\"/nonexistent.fits\")\n"),
               (Lines{"Could not open file for reading: /nonexistent.fits (no such file)",
                      "sin: ", "Error processing function."}));

@@ -40,7 +40,7 @@ TEST_F(FunctionFrame, CountAndTypeFailuresPrintTheirLines) {
          {"strlen: ", "Too many arguments for function", "strlen: ", "Error processing function."}},
         {"strlen",
          [] { return std::vector<callPiece>{num(3)}; },
-         {"is of wrong type", "strlen: ", "Error processing function."}},
+         {"strlen: Argument 1", " is of wrong type", "strlen: ", "Error processing function."}},
         {"bessel",
          [] {
              return std::vector<callPiece>{real(1.0), num(3), num(0)};
@@ -53,7 +53,7 @@ TEST_F(FunctionFrame, CountAndTypeFailuresPrintTheirLines) {
          {"Bessel: illegal argument", "bessel: ", "Error processing function."}},
         {"median",
          [] { return std::vector<callPiece>{nested(nullptr)}; },
-         {"is of wrong type", "median: ", "Error processing function."}},
+         {"median: Argument 1", " is of wrong type", "median: ", "Error processing function."}},
     };
     for (const Case &c : cases) {
         CapturedConsole console;
@@ -115,7 +115,7 @@ TEST_F(FunctionFrame, AFailedArgumentEndsTheCallWithoutFurtherMessages) {
                                    nested(makeVariableOperator('=', q, makeIntegerConstant(4)))});
     EXPECT_EQ(r.type, typeUnknown);
     EXPECT_EQ(lines(console),
-              (Lines{"is of wrong type", "strlen: ", "Error processing function."}));
+              (Lines{"strlen: Argument 1", " is of wrong type", "strlen: ", "Error processing function."}));
     EXPECT_EQ(variableRow(q).lvalue, 4);
 }
 
@@ -139,7 +139,8 @@ TEST_F(FunctionFrame, FailedChecksStillResetAndCreateOutputVariables) {
         CapturedConsole console;
         EXPECT_EQ(run("polyfit", {num(1), num(2), var(g)}).type, typeUnknown);
         EXPECT_EQ(lines(console),
-                  (Lines{"is of wrong type", "polyfit: ", "Error processing function."}));
+                  (Lines{"polyfit: Argument 1", " is of wrong type", "polyfit: ",
+                         "Error processing function."}));
     }
     EXPECT_EQ(variableRow(g).type, typeCon);
     EXPECT_EQ(variableRow(g).lvalue, 0);

@@ -127,9 +127,13 @@ TEST(FailingCallOutputs, AreResetOrCreatedBeforeTheChecks) {
     bool seen = false;
     const Lines out = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    EXPECT_EQ(out, (Lines{"is of wrong type", "polyfit: ", "Error processing function.", "0", "where: ",
+    // The new name at the output position is made a variable: no file name
+    // is assumed, so nothing is said about it.
+    EXPECT_EQ(out, (Lines{"polyfit: Argument 1", " is of wrong type", "polyfit: ",
+                          "Error processing function.", "0", "where: ",
                           "Too many arguments for function", "where: ", "Error processing function.", "0",
-                          "brandnew2: no such variable; assuming filename.", "is of wrong type", "polyfit: ", "Error processing function.", "0", "1"}))
+                          "polyfit: Argument 1", " is of wrong type", "polyfit: ",
+                          "Error processing function.", "0", "1"}))
         << run.output;
 }
 

@@ -170,7 +170,9 @@ const SizeCase sizeCases[] = {
     {"wsa NaN in the mask",
      FRAMES_SETUP "\nm[3,3] = 1e999-1e999",
      "r = wsa(\"{tmp}/frames.fits\", 8, 8, 0.5, 3, 2, s, f, s, m, m)",
-     {"wsa: Reading image no.     1... number of speckles = 0"}},
+     // The blank pixel is left out of the smoothing: the flat frames keep
+     // every pixel a maximum, as they do without it.
+     {"findSpeckles: could not reduce the speckles to 3."}},
 };
 
 // The largest resident size of any child waited for so far, in bytes.

@@ -314,8 +314,8 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
     const davaveType img = array(v, 64, Fits::R4);
     const davaveType pos = array({10, 20}, 1);
     const double peak = at(img, 10, 20);
-    // One star and "average": the stack is no cube, and the result is the
-    // normalised star.
+    // One star and "average": the stack is an image, a cube of one plane,
+    // and the result is the normalised star.
     CapturedConsole console;
     for (const char *option : {"average", "other"}) {
         const davaveType p = davaveFunction_psf(img, pos, option);
@@ -324,7 +324,7 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
         EXPECT_FLOAT_EQ(at(p, 40, 35), static_cast<float>(at(img, 17, 22) / peak)) << option;
         EXPECT_EQ(at(p, 5, 5), 0.0) << option; // zero fill
     }
-    EXPECT_TRUE(console.texts().join("").contains("cube_avg: input image is no cube."));
+    EXPECT_FALSE(console.texts().join("").contains("cube_avg: input image is no cube."));
     // Median of one star: the same normalised star.
     const davaveType m = davaveFunction_psf(img, pos);
     EXPECT_FLOAT_EQ(at(m, 33, 33), 1.0f);

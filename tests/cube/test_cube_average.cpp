@@ -158,7 +158,8 @@ std::vector<float> reference(const Fits &c, refKind kind, double reject) {
                 s = static_cast<float>(static_cast<double>(s) + v);
                 ++n;
             }
-            if (kind == refKind::average) s /= static_cast<float>(n3);
+            // Non-finite values are missing: each pixel's own count.
+            if (kind == refKind::average && n > 0) s /= static_cast<float>(n);
             if (kind == refKind::ignoring && n > 1)
                 s = static_cast<float>(static_cast<double>(s) / n);
             out[static_cast<size_t>(x + n1 * y)] = s;
@@ -223,12 +224,17 @@ TEST(CubeAverage, LargeCubesShareTheWorkAndKeepThePacing) {
     for (txint64 i = 0; i < c.elementCount; ++i)
         c.r4data[i] = i % 97 == 0 ? std::numeric_limits<float>::quiet_NaN() : u(gen);
     std::vector<float> want(static_cast<size_t>(n1 * n2), 0.0f);
+    std::vector<int> counts(want.size(), 0);
     for (txint64 z = 0; z < n3; ++z)
         for (size_t i = 0; i < want.size(); ++i) {
             const float v = c.r4data[z * n1 * n2 + static_cast<txint64>(i)];
-            if (std::isfinite(v)) want[i] += v;
+            if (std::isfinite(v)) {
+                want[i] += v;
+                ++counts[i];
+            }
         }
-    for (float &v : want) v /= static_cast<float>(n3);
+    // The NaN are missing: each pixel divided by its own count.
+    for (size_t i = 0; i < want.size(); ++i) want[i] /= static_cast<float>(counts[i]);
     {
         ProgressLog log;
         Fits r;
@@ -252,13 +258,14 @@ TEST(CubeAverage, LargeCubesShareTheWorkAndKeepThePacing) {
 
 TEST(CubeAverage, PlaneRangesAndCounts) {
     // 2 x 1 pixels over 4 planes: pixel 1 = 1, 2, 3, 4; pixel 2 = NaN, 2, 0, 4.
+    // The NaN is missing: it counts in no divisor.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double v[2][4] = {{1, 2, 3, 4}, {nan, 2, 0, 4}};
     const Fits c = makeCube(Fits::R8, 2, 1, 4, [&](int x, int, int z) { return v[x][z]; });
     struct Case {
         int first, last;
         float p1, p2;
-    } const cases[] = {{1, 0, 2.5f, 1.5f}, {0, 100, 2.5f, 1.5f}, {3, 2, 3.5f, 2.0f},
+    } const cases[] = {{1, 0, 2.5f, 2.0f}, {0, 100, 2.5f, 2.0f}, {3, 2, 3.5f, 2.0f},
                        {2, 3, 2.5f, 1.0f}, {0, 0, 1.0f, 0.0f},   {9, 9, 4.0f, 4.0f}};
     for (const Case &k : cases) {
         Fits r;

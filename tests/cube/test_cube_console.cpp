@@ -74,9 +74,12 @@ TEST(CubeConsole, AveragesInMemory) {
                            "m = cubeavg(c, 2, 3)\nprint m[2, 1]\n"
                            "m = cubeavg(c, 3, 2)\nprint m[1, 1]\nprint m[2, 1]\n"
                            "m = cubeavg(c, 0, 100)\nprint m[1, 1]\n"
-                           "x = cubeavg(readfits(\"@/a1.fits\"))\n"),
-              (Lines{"  1524", "   184", "-32", "   2.5", "245.333", "   106", "   361", "   206",
-                     "   261", "cube_avg: input image is no cube."} +
+                           "x = cubeavg(readfits(\"@/a1.fits\"))\nprint total(x)\n"
+                           "x = cubeavg([1, 2, 3])\n"),
+              // The NaN of c is missing (each pixel divided by its own
+              // count); an image is a cube of one plane.
+              (Lines{"1585.33", "245.333", "-32", "   2.5", "245.333", "   212", "   361", "   412",
+                     "   261", "    12", "cube_avg: input image is no cube."} +
                failed("cubeavg")));
 }
 
@@ -96,8 +99,8 @@ TEST(CubeConsole, Extremes) {
 
 TEST(CubeConsole, AveragesOfFiles) {
     const std::vector<int> all4{1, 2, 3, 4}, last2{3, 4};
-    EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\")\nprint m[1, 1]\nprint isnan(m[2, 1])\n"),
-              (fileAverage(4, all4) + Lines{"   261", "1"}));
+    EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\")\nprint m[1, 1]\nprint m[2, 1]\n"),
+              (fileAverage(4, all4) + Lines{"   261", "245.333"}));
     EXPECT_EQ(consoleLines("m = cubeavg(\"@/c.fits\", 111.0)\nprint m[1, 1]\n"
                            "m = cubeavg(\"@/d.fits\")\nprint getbitpix(m)\nprint m[2, 1]\n"
                            "m = cubeavg(\"@/i.fits\")\nprint m[1, 1]\n"),

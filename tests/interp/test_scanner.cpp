@@ -14,6 +14,7 @@
 
 #include "Fits.h"
 #include "builtinRegistry.h"
+#include "builtinServices.h"
 #include "console_sink.h"
 #include "davaveTokens.h"
 #include "davave_thread.h"
@@ -222,6 +223,24 @@ TEST_F(ScannerTest, TokensAndMessages) {
          {}},
         {{"debug 1"}, "PROCEDURE:221 INTEGER:1 ;", {}},
         {{"sin(x, /deg)"}, "FUNCTION:1 ( FITSFILE:x OPTION:deg ) ;", {"x" + noVar}},
+        // Integer literals beyond 32 bits are reals; within, integers.
+        {{"2147483647 2147483648"}, "INTEGER:2147483647 REAL:2.14748e+09 ;", {}},
+        {{"3000000000 99999999999999999999"}, "REAL:3e+09 REAL:1e+20 ;", {}},
+        // A new name that is a whole output argument of a built-in is not
+        // taken for a file name: the call makes it a variable. Elsewhere,
+        // in the same call too, the line stays.
+        {{"polyfit(y, 1, chi)"}, "FUNCTION:POLYFIT ( FITSFILE:y , INTEGER:1 , FITSFILE:chi ) ;",
+         {"y" + noVar}},
+        {{"polyfit(y, 1,  chi )"}, "FUNCTION:POLYFIT ( FITSFILE:y , INTEGER:1 , FITSFILE:chi ) ;",
+         {"y" + noVar}},
+        {{"polyfit(y, 1, chi + 1)"},
+         "FUNCTION:POLYFIT ( FITSFILE:y , INTEGER:1 , FITSFILE:chi + INTEGER:1 ) ;",
+         {"y" + noVar, "chi" + noVar}},
+        {{"polyfit(y, chi)"}, "FUNCTION:POLYFIT ( FITSFILE:y , FITSFILE:chi ) ;",
+         {"y" + noVar, "chi" + noVar}},
+        {{"polyfit(sin(chi), 1, [chi])"},
+         "FUNCTION:POLYFIT ( FUNCTION:1 ( FITSFILE:chi ) , INTEGER:1 , [ FITSFILE:chi ] ) ;",
+         {"chi" + noVar, "chi" + noVar}},
         {{"print 1,   /values"}, "PROCEDURE:132 INTEGER:1 OPTION:values ;", {}},
         {{"a=1", "a // b"}, "VARIABLE:a = INTEGER:1 ; VARIABLE:a ;", {}},
         {{"a=1", "a /* one", "two */ + 1"},
@@ -274,10 +293,14 @@ TEST_F(ScannerTest, TokensAndMessages) {
          "VARIABLE:x = INTEGER:0 ; IF ! VARIABLE:x EQ INTEGER:1 PROCEDURE:132 INTEGER:2 ;",
          {}},
     };
+    const std::string polyfit = "FUNCTION:" + std::to_string(builtins().lookupFunctionId("polyfit"));
     for (const Case &c : cases) {
         reset();
         console.clear();
-        EXPECT_EQ(joined(scan(c.lines)), c.tokens) << c.lines.back();
+        std::string tokens = c.tokens;
+        for (size_t at; (at = tokens.find("FUNCTION:POLYFIT")) != std::string::npos;)
+            tokens.replace(at, 16, polyfit);
+        EXPECT_EQ(joined(scan(c.lines)), tokens) << c.lines.back();
         EXPECT_EQ(messages(), c.messages) << c.lines.back();
     }
 }

@@ -52,9 +52,11 @@ std::vector<float> floats(const Fits &f) {
     return v;
 }
 
-// The filter written out plainly: the clipped window of every element, the
-// average summed in float with the rows outer and x inner, the extremes
-// started from the element's own value, the median sorted with NaN last.
+// The filter written out plainly: the finite values of the clipped window
+// of every element (NaN is a missing value), the average summed in float
+// with the rows outer and x inner, the extremes started from the element's
+// own value, the median the upper middle of the sorted values; a NaN
+// element stays NaN.
 std::vector<float> reference(const std::vector<float> &in, txint64 n1, txint64 n2, int rx,
                              int ry, int method) {
     std::vector<float> out(in.size());
@@ -67,6 +69,7 @@ std::vector<float> reference(const std::vector<float> &in, txint64 n1, txint64 n
                 for (txint64 xx = std::max<txint64>(0, x - rx); xx <= std::min(n1 - 1, x + rx);
                      ++xx) {
                     const float v = in[xx + yy * n1];
+                    if (std::isnan(v)) continue;
                     sum = static_cast<float>(static_cast<double>(sum) + v);
                     if (v < low) low = v;
                     if (v > high) high = v;
@@ -84,12 +87,10 @@ std::vector<float> reference(const std::vector<float> &in, txint64 n1, txint64 n
                 r = high;
                 break;
             default:
-                std::sort(window.begin(), window.end(), [](float a, float b) {
-                    return a < b || (std::isnan(b) && !std::isnan(a));
-                });
+                std::sort(window.begin(), window.end());
                 r = window[window.size() / 2];
             }
-            out[x + y * n1] = r;
+            out[x + y * n1] = std::isnan(in[x + y * n1]) ? in[x + y * n1] : r;
         }
     }
     return out;
@@ -148,7 +149,7 @@ TEST(Boxcar, TheStatedEdgeCases) {
 
 TEST(Boxcar, EveryMethodEqualsThePlainLoop) {
     // Radii 1 to 4 take the median networks inside, 5 only selection; NaN
-    // in some windows orders last.
+    // in some windows is left out of them.
     for (bool withNaN : {false, true}) {
         std::vector<float> values = randomValues(64 * 48, withNaN ? 11 : 7);
         if (withNaN)
