@@ -247,7 +247,11 @@ davaveType davavePredefined(const char *name) {
     return davaveType(peekVariableRow(row));
 }
 
-void davaveReport(const davaveTypeException &e) { tx_output("%s", e.reason()); }
+// A failure whose lines are printed already (a call made as the
+// interpreter makes it) has an empty reason: nothing more is said.
+void davaveReport(const davaveTypeException &e) {
+    if (*e.reason()) tx_output("%s", e.reason());
+}
 
 void davaveReportCondition() { tx_output("Wrong argument for conditional statement\n"); }
 

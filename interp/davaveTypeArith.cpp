@@ -85,6 +85,14 @@ const char opSymbol[] = {'+', '-', '*', '/'};
 
 [[noreturn]] void refuse(const std::string &text) { throw davaveTypeException(text.c_str()); }
 
+// An operand that was never given a value (a variable of a compiled
+// routine that a failed statement left unset) fails the statement without a
+// line, as the interpreter's statement that reads a variable it does not
+// have fails.
+void refuseUnset(const davaveType &left, const davaveType &right) {
+    if (left.type == typeUnknown || right.type == typeUnknown) throw davaveTypeException("");
+}
+
 [[noreturn]] void refuseOperator(Op op, bool inPlace) {
     std::string text = "Invalid arguments to operator '";
     text += opSymbol[op];
@@ -334,6 +342,7 @@ bool applyRightArray(Fits &a, Op op, const davaveType &right, Kind r) {
 bool compute(Op op, davaveType &result, const davaveType &left, const davaveType &right,
              const davaveType *owner) {
     const Kind l = kindOf(left), r = kindOf(right);
+    refuseUnset(left, right);
     if (l == kOther) refuseOperator(op, false);
     if ((l == kCom && r == kMat) || (l == kMat && r == kCom)) {
         // A complex number with an array, either way round: the
@@ -548,6 +557,7 @@ davaveType binary(Op op, const davaveType &left, const davaveType &right) {
 // result of the table (and stays as it was when the result was refused).
 davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     const Kind l = kindOf(self);
+    refuseUnset(self, right);
     if (l == kOther || l == kFile) refuseOperator(op, true);
     // Two integers keep an exact quotient, as the interpreter's /= does.
     if (op == opDiv && l == kInt && kindOf(right) == kInt &&

@@ -103,6 +103,9 @@ txString functionCallOpen(const txString &name) {
 txString procedureCallOpen(const txString &name) {
     const txString mapped = mapProcedureName(name);
     if (mapped != name) return mapped + "(";
+    // Davave has no continue: the interpreter drops such a statement; a
+    // routine that holds one is not translated.
+    if (name == "continue") notTranslated("continue");
     refuseRecursion(name);
     return userProcedureCall + name + "\", {";
 }
@@ -150,6 +153,27 @@ parserText orderedOperation(const char *before, parserText left, const char *bet
         return *before ? text({before, left, between, right, after}) : text({left, between, right, after});
     const txString a = localTemporary(), b = localTemporary();
     return text({"(", a, " = ", left, ", ", b, " = ", right, ", ", before, a, between, b, after, ")"});
+}
+
+// A call of a built-in that no entry point of the library takes (that
+// count of arguments, that option) is refused here, with the routine, so
+// that the C++ compiler never sees it.
+void refuseUntakenCall(const txString &call) {
+    const bool procedure = startsWith(call, "davaveProcedure_");
+    if (!procedure && !startsWith(call, "davaveFunction_")) return;
+    if (startsWith(call, printCall)) return;
+    const size_t at = call.find('_') + 1, open = call.find('(');
+    const txString name = call.substr(at, open - at);
+    int values = 0, options = 0;
+    for (const txString &a : callArguments(call)) ++(startsWith(a, "txString(\"") ? options : values);
+    if (entryTakesCall(procedure, name, values, options)) return;
+    txString construct = (procedure ? "the procedure call " : "the call of ") + name + " with " +
+                         txString::number(static_cast<long>(values)) +
+                         (values == 1 ? " argument" : " arguments");
+    if (options > 0)
+        construct += " and " + txString::number(static_cast<long>(options)) +
+                     (options == 1 ? " option" : " options");
+    notTranslated(construct);
 }
 
 // The closing of a call: a user routine's braced list ends too.
@@ -224,6 +248,7 @@ statement
           // The interpreter's return takes no value (return x does not
           // parse there): the function's name holds its result.
           if (startsWith(*$1, "return(")) notTranslated("return with a value");
+          refuseUntakenCall(*$1);
           $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n");
       }
     | proc_head                 {
@@ -231,8 +256,10 @@ statement
           if (*$1 == "return(")
               $$ = davave2cCurrent.kind == 1 ? newParserText(scriptFunctionReturn(davave2cCurrent.name))
                                              : text({"return;"});
-          else
+          else {
+              refuseUntakenCall(*$1);
               $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
+          }
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
@@ -388,6 +415,7 @@ expression
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
     | FUNCNAME '(' ')'          {
           const txString open = functionCallOpen(*$1);
+          refuseUntakenCall(open);
           $$ = text({open, callClose(open)});
       }
     | WHERE '(' condition ')'   {
@@ -395,7 +423,7 @@ expression
           if (split.empty()) notTranslated("where of a joined condition");
           $$ = text({"davaveFunction_where(", split, ")"});
       }
-    | call_open ')'             { $$ = text({$1, callClose(*$1)}); }
+    | call_open ')'             { refuseUntakenCall(*$1); $$ = text({$1, callClose(*$1)}); }
     | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
     | subscript                 { $$ = text({buildCreateCall(*$1)}); }
     ;
