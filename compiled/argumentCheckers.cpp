@@ -9,12 +9,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "Fits.h"
 #include "builtinRegistry.h"
 #include "pgplotRouter.h"
 #include "txNumeric.h"
 #include "temporaries.h"
-#include "txOutput.h"
 
 int32_t functionIndexSlot = -1;
 
@@ -85,43 +83,21 @@ int lastProcedureRow(const txString &name) {
 }
 
 // Arguments 1 .. n against the masks of the entry, in order; the first
-// whose type code has no bit in common with its mask is thrown. As the
-// interpreter's dispatcher does, a string where the built-in takes a FITS
-// file name but no string becomes that name, and where it takes an array
-// but neither a string nor a file name it names the file to read (a file
-// that cannot be read fails the call with the reader's message and the
-// failure line). A value that was never set (what a failed statement left)
-// fails the call without a line: the interpreter's call of a variable it
-// does not have says nothing either.
-void checkAgainst(const builtinEntry &entry, std::initializer_list<davaveType *> args) {
+// whose type code has no bit in common with its mask is thrown.
+void checkAgainst(const builtinEntry &entry, std::initializer_list<const davaveType *> args) {
     int k = 0;
-    for (davaveType *a : args) {
-        const int32_t mask = entry.masks[k];
-        if (a->type == typeUnknown) throw davaveTypeException("");
-        if (a->type == typeStr && a->svalue && !(mask & typeStr) && (mask & typeFitsFile)) {
-            a->type = typeFitsFile;
-            a->ffvalue = a->svalue;
-        } else if (a->type == typeStr && a->svalue && !(mask & typeStr) && (mask & typeFits)) {
-            Fits *f = newTempFits();
-            if (!f->ReadFits(a->svalue->c_str())) {
-                freeTempFits(f);
-                tx_output("%s: ", entry.name.c_str());
-                tx_output("Error processing function.\n");
-                throw davaveTypeException("");
-            }
-            a->type = typeFits;
-            a->fvalue = f;
-        }
-        if ((static_cast<int32_t>(a->type) & mask) == 0) throw davaveTypeException(ordinalMessages[k]);
+    for (const davaveType *a : args) {
+        if ((static_cast<int32_t>(a->type) & entry.masks[k]) == 0)
+            throw davaveTypeException(ordinalMessages[k]);
         ++k;
     }
 }
 
-void checkProcedure(const txString &name, std::initializer_list<davaveType *> args) {
+void checkProcedure(const txString &name, std::initializer_list<const davaveType *> args) {
     checkAgainst(procedureRegistry[static_cast<size_t>(procedureIndex(name))], args);
 }
 
-void checkFunction(const txString &name, std::initializer_list<davaveType *> args) {
+void checkFunction(const txString &name, std::initializer_list<const davaveType *> args) {
     checkAgainst(functionRegistry[static_cast<size_t>(functionIndex(name))], args);
 }
 

@@ -39,10 +39,8 @@ davaveType davaveFunction_psf(davaveType X, davaveType positions, txString optio
     const Fits &image = arrayOf(X, "psf");
     davaveType result = newArrayResult();
     const Fits none;
-    entry::succeeded(pointSpreadFunction(*result.fvalue, image,
-                                         entry::isArray(positions) ? *positions.fvalue : none,
-                                         psfCombination(option)),
-                     "psf");
+    pointSpreadFunction(*result.fvalue, image, entry::isArray(positions) ? *positions.fvalue : none,
+                        psfCombination(option));
     return result;
 }
 

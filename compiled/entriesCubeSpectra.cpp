@@ -50,27 +50,27 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
     return sharing(spectrum);
 }
 
+// The reader's refusals and the interpreter's lines on an extension that is
+// not there or holds no data are the built-in's own; each form passes what
+// it was given.
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension) {
-    return davaveFunction_readfitsextension(filename, extension, davaveType(0), davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2) {
-    return davaveFunction_readfitsextension(filename, extension, x1, x2, davaveType(0), davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension, x1, x2});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2, davaveType y1,
                                             davaveType y2) {
-    return davaveFunction_readfitsextension(filename, extension, x1, x2, y1, y2, davaveType(0),
-                                            davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension, x1, x2, y1, y2});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2, davaveType y1,
                                             davaveType y2, davaveType z1, davaveType z2) {
-    // The reader's refusals and the interpreter's lines on an extension
-    // that is not there or holds no data are the built-in's own.
     return asInterpreted("readfitsextension", {filename, extension, x1, x2, y1, y2, z1, z2});
 }
 
