@@ -76,11 +76,13 @@ davaveType davaveFunction_matrixmul(davaveType arg, davaveType arg1) {
     if (isNumber(arg1)) {
         *result.fvalue *= numberOf(arg1);
     } else if (isArray(arg1)) {
-        result.fvalue->matrix_mul(*arg1.fvalue);
+        // Sizes that do not match: the product's message, and the call
+        // fails as the interpreter's operator does.
+        if (!result.fvalue->matrix_mul(*arg1.fvalue)) throw davaveTypeException("");
     } else if (arg1.type == typeFitsFile && arg1.ffvalue) {
         Fits right;
         if (!right.ReadFits(arg1.ffvalue->c_str())) return davaveType();
-        result.fvalue->matrix_mul(right);
+        if (!result.fvalue->matrix_mul(right)) throw davaveTypeException("");
     } else {
         throw davaveTypeException("Cannot do matrix multiplication with this type\n");
     }

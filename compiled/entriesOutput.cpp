@@ -60,7 +60,7 @@ void davaveProcedure_print(davaveType value) { davaveProcedure_print(value, dava
 void davaveProcedure_print(davaveType value, davaveType option) {
     // A value never set: nothing to print and nothing said, as the
     // interpreter's print of a variable it does not have.
-    if (value.type == typeUnknown) throw davaveTypeException("");
+    davaveRefuseUnset(value);
     const txString text = option.toString();
     const bool array = value.type == typeFits || value.type == typeFitsFile;
     // An array prints its statistics (no text) or its values ("values");

@@ -224,7 +224,7 @@ davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycen
 davaveType davaveFunction_nelements(davaveType arg) {
     // A value never set fails the call without a line, as the interpreter's
     // call of a variable it does not have.
-    if (arg.type == typeUnknown) throw davaveTypeException("");
+    davaveRefuseUnset(arg);
     if (arg.type == typeFits && arg.fvalue) return davaveType(static_cast<int>(arg.fvalue->elementCount));
     if (arg.type == typeStrarr && arg.arrvalue) return davaveType(static_cast<int>(arg.arrvalue->count()));
     if (arg.type == typeStr && arg.svalue) return davaveType(static_cast<int>(arg.svalue->size()));

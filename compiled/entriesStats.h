@@ -65,5 +65,6 @@ davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycen
 davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycenter,
                                davaveType radius);
 // Elements of an array, strings of a string array, bytes of a string; 1
-// for any other value; a value never set fails (without a line).
+// for any other value (a value a script routine never set fails, without a
+// line).
 davaveType davaveFunction_nelements(davaveType arg);

@@ -70,8 +70,7 @@ davaveType entry::asInterpreted(const char *name, std::initializer_list<davaveTy
 
 davaveType entry::notTaken(const char *name, std::initializer_list<davaveType> values,
                            std::initializer_list<txString> options) {
-    for (const davaveType &v : values)
-        if (v.type == typeUnknown) throw davaveTypeException("");
+    for (const davaveType &v : values) davaveRefuseUnset(v);
     return asInterpreted(name, values, options);
 }
 

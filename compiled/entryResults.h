@@ -85,7 +85,8 @@ davaveType asInterpreted(const char *name, std::initializer_list<davaveType> val
                          std::initializer_list<txString> options = {});
 
 // A call of a value the entry itself does not take, made as the
-// interpreter makes it: a value never set fails it without a line; any
+// interpreter makes it: a value a script routine never set fails it without
+// a line (davaveRefuseUnset); any
 // other (a string naming a FITS file to read, say) gets the interpreter's
 // reading, result or lines.
 davaveType notTaken(const char *name, std::initializer_list<davaveType> values,

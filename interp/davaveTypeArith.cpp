@@ -85,12 +85,13 @@ const char opSymbol[] = {'+', '-', '*', '/'};
 
 [[noreturn]] void refuse(const std::string &text) { throw davaveTypeException(text.c_str()); }
 
-// An operand that was never given a value (a variable of a compiled
+// An operand that was never given a value (a variable of a compiled script
 // routine that a failed statement left unset) fails the statement without a
 // line, as the interpreter's statement that reads a variable it does not
 // have fails.
 void refuseUnset(const davaveType &left, const davaveType &right) {
-    if (left.type == typeUnknown || right.type == typeUnknown) throw davaveTypeException("");
+    davaveRefuseUnset(left);
+    davaveRefuseUnset(right);
 }
 
 [[noreturn]] void refuseOperator(Op op, bool inPlace) {
@@ -666,11 +667,16 @@ davaveType davaveTypeGeneral::divide(const davaveType &left, const davaveType &r
 namespace {
 
 davaveType interpreterOperator(int op, const davaveType &left, const davaveType &right) {
+    refuseUnset(left, right);
     conValue l = left.toConValue(), r = right.toConValue(), result{};
     if (op == '^')
         powerOperator(result, l, r);
     else
         binaryOperator(result, l, op, r);
+    // The operator has said why it refused (sizes of a matrix product that
+    // do not match, say): the statement fails, as the interpreter's does,
+    // and its target keeps what it held.
+    if (result.type == typeUnknown) throw davaveTypeException("");
     return davaveType(result);
 }
 

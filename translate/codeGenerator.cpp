@@ -156,9 +156,12 @@ txString frameLines() {
         txString name, literal;
         if (splitConstantDeclaration(c, name, literal)) add(name);
     }
-    if (n == 0) return "\tdavaveFrame _frame(nullptr, 0);\n";
+    // A routine of a Davave script says so: its statements fail as the
+    // interpreter's do.
+    const char *script = generator.idlFlag ? "" : ", true";
+    if (n == 0) return txString("\tdavaveFrame _frame(nullptr, 0") + script + ");\n";
     return "\tdavaveType *const _frameValues[] = {" + list +
-           "};\n\tdavaveFrame _frame(_frameValues, " + txString::number(n) + ");\n";
+           "};\n\tdavaveFrame _frame(_frameValues, " + txString::number(n) + script + ");\n";
 }
 
 const char *const statementEndLine = "\tdavaveStatementEnd();\n";

@@ -176,6 +176,21 @@ void refuseUntakenCall(const txString &call) {
     notTranslated(construct);
 }
 
+// A predefined variable (pi, c, ...) the routine has no variable of, as the
+// scanner gives it: read from the interpreter's variable.
+const char *const predefinedRead = "davavePredefined(";
+bool isPredefinedRead(const txString &v) { return startsWith(v, predefinedRead); }
+
+// An assignment to such a variable reaches the interpreter's variable, as
+// an interpreted routine's does; `op` is the operator of a compound
+// assignment (empty for "="). The routine gets no local of that name.
+parserText predefinedAssignment(parserText variable, const char *op, const txString &value) {
+    const size_t n = std::char_traits<char>::length(predefinedRead);
+    const txString name = variable->substr(n, variable->size() - n - 1);
+    const txString assigned = *op ? txString("(" + *variable + " " + op + " (" + value + "))") : value;
+    return newParserText("davaveSetPredefined(" + name + ", " + assigned + ")");
+}
+
 // The closing of a call: a user routine's braced list ends too.
 const char *callClose(const txString &call) {
     return startsWith(call, userFunctionCall) || startsWith(call, userProcedureCall) ? "})" : ")";
@@ -301,19 +316,43 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", *$3);
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
+    | VARIABLE '=' condition    {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", "davaveType(" + *$3 + ")");
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
+    | VARIABLE '=' simple_assignment {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", *$3);
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
     ;
 
 assignment
-    : VARIABLE INCR             { $$ = text({$1, "++"}); }
-    | VARIABLE DECR             { $$ = text({$1, "--"}); }
-    | VARIABLE PLUSEQ expression  { $$ = text({$1, "+=", $3}); }
-    | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
-    | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
-    | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
-    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    : VARIABLE INCR             {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "+", "davaveType(1)") : text({$1, "++"});
+      }
+    | VARIABLE DECR             {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "-", "davaveType(1)") : text({$1, "--"});
+      }
+    | VARIABLE PLUSEQ expression  {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "+", *$3) : text({$1, "+=", $3});
+      }
+    | VARIABLE MINUSEQ expression {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "-", *$3) : text({$1, "-=", $3});
+      }
+    | VARIABLE MULEQ expression   {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "*", *$3) : text({$1, "*=", $3});
+      }
+    | VARIABLE DIVEQ expression   {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "/", *$3) : text({$1, "/=", $3});
+      }
+    | VARIABLE subscript '=' expression {
+          if (isPredefinedRead(*$1)) notTranslated("an element of a predefined variable assigned");
+          $$ = text({$1, ".setrange(", rangeArguments(*$2), ", ", $4, ")"});
+      }
     | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
     | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
     | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }

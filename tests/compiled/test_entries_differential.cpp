@@ -580,7 +580,9 @@ TEST(EntriesDifferential, InterpretedAndCompiledGiveTheSame) {
 namespace {
 
 // Routines whose built-ins fail halfway, forms the entries lacked, word
-// operators: interpreted and
+// operators, a local named like a predefined variable (a parameter so named
+// stays local), a matrix product of sizes that do not match, statements
+// that read what a failed one left unset: interpreted and
 // compiled, the same lines. Each row is a routine and the lines calling it.
 TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
@@ -595,7 +597,12 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "  print a, /values\n  m = median(c, /z)\n  print m, /values\n  s = stddev(c, /x)\n"
         "  print s, /values\n  lo = min(c, /y)\n  print lo, /values\n  hi = max(c, /x)\n"
         "  print hi, /values\n  l = list(c, c)\n  print nelements(l)\n  zzaxes = 5\n}\n"
-        "function zzword, n {\n  zzword = 0\n  if (n GE 2) zzword = 1\n}\n";
+        "function zzword, n {\n  zzword = 0\n  if (n GE 2) zzword = 1\n  if (n lt 3 AND n ne 0) zzword += 10\n}\n"
+        "function zzloc, x {\n  c = x * 2\n  c += 1\n  zzloc = c + 1\n}\n"
+        "function zzparam, c {\n  c = c * 2\n  zzparam = c\n}\n"
+        "function zzmat, a, b {\n  m = 5\n  m = a # b\n  print m\n  zzmat = 1\n}\n"
+        "function zzunset, img {\n  b = flip(img, 4)\n  d = b - 1\n  e = total(b)\n  f = b ^ 2\n"
+        "  print d\n  zzunset = 2\n}\n";
     const std::string calls =
         "img = reform([1, 2, 3, 4], 2, 2)\n"
         "print zzflip(img)\nprint zzenl([1, 2, 3])\n"
@@ -603,7 +610,9 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "print img, /values\n"
         "print zzaxes(setbitpix(reform([4, 8, 1, 3, 9, 2, 7, 5], 2, 2, 2), 16))\n"
         "print zzaxes(reform([0.5, 8, 1, 3.5, 9, 2, 7, 5], 2, 2, 2))\n"
-        "print zzword(3)\nprint zzword(1)\n";
+        "print zzword(3)\nprint zzword(1)\nprint zzloc(1)\nprint c\nprint zzparam(3)\nprint c\n"
+        "print zzmat(reform([1, 2, 3, 4, 5, 6], 2, 3), reform([1, 2, 3, 4, 5, 6, 7, 8], 2, 4))\n"
+        "print zzunset(img)\n";
     const std::string runDir = zz::newTestDir("interpreted"), compileDir = zz::newTestDir("compiled");
     ASSERT_FALSE(runDir.empty());
     ASSERT_FALSE(compileDir.empty());
@@ -611,6 +620,11 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
     const std::vector<std::string> a = differentialConsole(runDir, routines, "run", calls, &interpretedText);
     const std::vector<std::string> b =
         differentialConsole(compileDir, routines, "compile", calls, &compiledText);
+    // The failures were met: each failing statement said so.
+    const std::string said = joined(a);
+    for (const char *line : {"Wrong axes specifier 4 for flip.", "Fits::invert: Not a square matrix",
+                             "Fits::matrix_mul: The 2 matrices do not match", "sqrt: "})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     EXPECT_EQ(a, b) << "interpreted:\n" << joined(a) << "compiled:\n" << joined(b) << compiledText;
     // Every routine was built.
     EXPECT_EQ(compiledText.find("Failed compiling"), std::string::npos) << compiledText;

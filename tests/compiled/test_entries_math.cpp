@@ -323,7 +323,9 @@ TEST_F(MathEntries, OperatorsByOperandTypes) {
     for (double v : valuesOf(left)) got += (got.empty() ? "" : " ") + std::to_string(static_cast<int>(v));
     EXPECT_EQ(got + "\n", expected);
     davaveType twoByThree = array({1, 2, 3, 4, 5, 6}, 3), twoByFour = array(std::vector<double>(8), 4);
-    davaveFunction_matrixmul(twoByThree, twoByFour);
+    // Sizes that do not match: the product's message, the array as it was,
+    // and the call fails as the interpreter's operator does.
+    EXPECT_THROW(davaveFunction_matrixmul(twoByThree, twoByFour), davaveTypeException);
     EXPECT_EQ(valuesOf(twoByThree), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
     const davaveType source = array({1, 5, 3});
