@@ -106,6 +106,7 @@ davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what
 davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what,
                                 davaveType &elements) {
     const davaveType result = davaveFunction_where(arg, cmp, what);
-    elements = davaveFunction_nelements(result);
+    // The number of elements found (0 when none: the list is empty).
+    elements = davaveType(static_cast<int>(result.fvalue->elementCount));
     return result;
 }

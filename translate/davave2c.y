@@ -462,6 +462,21 @@ expression
           if (split.empty()) notTranslated("where of a joined condition");
           $$ = text({"davaveFunction_where(", split, ")"});
       }
+    | WHERE '(' condition ',' VARIABLE ')' {
+          // The count form: the variable gets the number of elements found.
+          const txString split = splitComparison(*$3);
+          if (split.empty()) notTranslated("where of a joined condition");
+          if (startsWith(*$5, "davavePredefined(")) notTranslated("where counting into a predefined variable");
+          $$ = text({"davaveFunction_where(", split, ", ", $5, ")"});
+      }
+    | WHERE '(' condition ',' PROCNAME ')' {
+          // A name the routine has not met yet becomes its variable.
+          const txString split = splitComparison(*$3);
+          if (split.empty()) notTranslated("where of a joined condition");
+          const txString v = scriptVariableName(*$5);
+          generator.knownNames.append(v);
+          $$ = text({"davaveFunction_where(", split, ", ", v, ")"});
+      }
     | call_open ')'             { refuseUntakenCall(*$1); $$ = text({$1, callClose(*$1)}); }
     | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
     | subscript                 { $$ = text({buildCreateCall(*$1)}); }

@@ -602,7 +602,9 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "function zzparam, c {\n  c = c * 2\n  zzparam = c\n}\n"
         "function zzmat, a, b {\n  m = 5\n  m = a # b\n  print m\n  zzmat = 1\n}\n"
         "function zzunset, img {\n  b = flip(img, 4)\n  d = b - 1\n  e = total(b)\n  f = b ^ 2\n"
-        "  print d\n  zzunset = 2\n}\n";
+        "  print d\n  zzunset = 2\n}\n"
+        "function zzwhere, v, thr {\n  k = -1\n  w = where(v > thr, k)\n  print k\n  print total(w)\n"
+        "  zzwhere = k\n}\n";
     const std::string calls =
         "img = reform([1, 2, 3, 4], 2, 2)\n"
         "print zzflip(img)\nprint zzenl([1, 2, 3])\n"
@@ -612,7 +614,9 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "print zzaxes(reform([0.5, 8, 1, 3.5, 9, 2, 7, 5], 2, 2, 2))\n"
         "print zzword(3)\nprint zzword(1)\nprint zzloc(1)\nprint c\nprint zzparam(3)\nprint c\n"
         "print zzmat(reform([1, 2, 3, 4, 5, 6], 2, 3), reform([1, 2, 3, 4, 5, 6, 7, 8], 2, 4))\n"
-        "print zzunset(img)\n";
+        "print zzunset(img)\n"
+        "print zzwhere([1, 5, 3, 7], 2)\nprint zzwhere([1, 5, 3, 7], 9)\n"
+        "print zzwhere(setbitpix([1, 5, 3, 7], 16), 4)\n";
     const std::string runDir = zz::newTestDir("interpreted"), compileDir = zz::newTestDir("compiled");
     ASSERT_FALSE(runDir.empty());
     ASSERT_FALSE(compileDir.empty());
