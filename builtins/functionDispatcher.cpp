@@ -498,6 +498,10 @@ bool functionHasBody(int id) {
 
 // ---- The dispatcher -------------------------------------------------------------------
 
+namespace {
+void runEvaluatedCall(builtinFunctionCall &frame, conValue *args, int32_t count, bool tooMany);
+} // namespace
+
 void callBuiltinFunction(conValue &result, parseNode *call) {
     result = makeIntegerValue(0);
     const int32_t id = call->call.id;
@@ -563,6 +567,18 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
         result = makeFailedValue();
         return;
     }
+    runEvaluatedCall(frame, args, count, tooMany);
+}
+
+namespace {
+
+// Steps 2 to 8 of a call whose arguments are evaluated into args: the
+// checks, the body and the announcement of the output variables.
+void runEvaluatedCall(builtinFunctionCall &frame, conValue *args, int32_t count, bool tooMany) {
+    const builtinEntry *entry = frame.entry;
+    const char *name = frame.name;
+    const int32_t id = frame.id;
+    conValue &result = *frame.result;
     frame.args = args;
     frame.argumentCount = count;
 
@@ -686,6 +702,37 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
 
     // 8. Announce the output variables.
     announceOutputs();
+}
+
+} // namespace
+
+bool callBuiltinFunctionOnValues(const char *name, const davaveType *values, int32_t count,
+                                 int32_t optionMask, davaveType &value) {
+    const int id = lookupFunctionId(name);
+    const builtinEntry *entry = id >= 1 && id <= builtinFunctionCount ? builtinFunctionEntry(id) : nullptr;
+    if (!entry) {
+        printNotImplemented(name);
+        printFailureLine(name);
+        return false;
+    }
+    conValue result = makeIntegerValue(0);
+    builtinFunctionCall frame;
+    frame.name = entry->name.c_str();
+    frame.entry = entry;
+    frame.id = id;
+    frame.optionMask = optionMask;
+    frame.values = nullptr;
+    frame.result = &result;
+    frame.savedNaxis1 = predefinedInteger(naxis1VariableRow);
+    frame.savedNaxis2 = predefinedInteger(naxis2VariableRow);
+    frame.savedMethod = predefinedInteger(methodVariableRow);
+    conValue args[builtinMaxArguments];
+    const int32_t n = count < builtinMaxArguments ? count : builtinMaxArguments;
+    for (int32_t p = 0; p < n; ++p) args[p] = values[p].toConValue();
+    runEvaluatedCall(frame, args, n, count > builtinMaxArguments);
+    if (result.type == typeUnknown) return false;
+    value = davaveType(result);
+    return true;
 }
 
 // ---- Numeric formats --------------------------------------------------------------------

@@ -22,6 +22,14 @@ class Fits;
 // (its messages already printed).
 void callBuiltinFunction(conValue &result, parseNode *call);
 
+// Runs the built-in function `name` on values already evaluated, as the
+// dispatcher runs a call of it: the count, the conversions and the type
+// checks, the body with the options of optionMask, every message and the
+// failure line. True with the call's value; false when it failed (its
+// lines printed), value untouched. No argument names a variable.
+bool callBuiltinFunctionOnValues(const char *name, const davaveType *values, int32_t count,
+                                 int32_t optionMask, davaveType &value);
+
 // ---- Numeric output formats (sprintf, printf) ---------------------------------
 
 // What one validated conversion takes; formatTooWide is a conversion whose

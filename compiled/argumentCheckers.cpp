@@ -83,10 +83,12 @@ int lastProcedureRow(const txString &name) {
 }
 
 // Arguments 1 .. n against the masks of the entry, in order; the first
-// whose type code has no bit in common with its mask is thrown.
+// whose type code has no bit in common with its mask is thrown (a value a
+// script routine never set fails without a line, davaveRefuseUnset).
 void checkAgainst(const builtinEntry &entry, std::initializer_list<const davaveType *> args) {
     int k = 0;
     for (const davaveType *a : args) {
+        davaveRefuseUnset(*a);
         if ((static_cast<int32_t>(a->type) & entry.masks[k]) == 0)
             throw davaveTypeException(ordinalMessages[k]);
         ++k;

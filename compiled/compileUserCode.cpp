@@ -276,7 +276,7 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
 // The compiler's messages for a routine it refused: one line naming the
 // routine and the line of the user's file where its first error is, then
 // the compiler's text as it wrote it.
-void reportCompilerErrors(const translatedRoutine &routine, const txString &log) {
+void reportCompilerErrors(const translatedRoutine &routine, const txString &log, bool withText) {
     const txString text = readWholeText(log);
     const txString marker = routine.name + ".cpp:";
     int generatedLine = 0;
@@ -298,6 +298,9 @@ void reportCompilerErrors(const translatedRoutine &routine, const txString &log)
     else
         tx_output(">>> Failed compiling %s (from %s): the C++ compiler refused it\n",
                   routine.name.c_str(), file.c_str());
+    // A Davave script's user is shown the one line: the generated C++ is
+    // none of theirs to read.
+    if (!withText) return;
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
@@ -356,12 +359,17 @@ void endInterruptedCommand() {
     translatedRoutines.clear();
 }
 
-// Builds, loads and registers one translated routine. False when a name
-// clash ends the command (its message printed); failures of the build
+// What became of one routine: built, refused by the C++ compiler (said
+// so; the routines after it are built still), or the command ends (a name
+// clash or an interrupt, said so).
+enum class buildOutcome { built, refused, ended };
+
+// Builds, loads and registers one translated routine; failures of loading
 // throw.
 // idlFile names the IDL file the routine comes from (empty for other
 // files): a clash then names the file and the routine's line.
-bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString &idlFile) {
+buildOutcome buildRoutine(const translatedRoutine &routine, bool verbose, const txString &idlFile,
+                          bool compilerText) {
     const bool function = routine.kind == 1;
     const int clash = function ? checkCompiledFunctionName(routine.name)
                                : checkCompiledProcedureName(routine.name);
@@ -373,7 +381,7 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
             tx_output("%s (IDL file %s, line %d)\n", message.c_str(), idlFile.c_str(), line);
         else
             tx_output("%s\n", message.c_str());
-        return false;
+        return buildOutcome::ended;
     }
     std::vector<compiledEntry> &table = function ? compiledFunctions : compiledProcedures;
     compiledEntry *old = nullptr;
@@ -426,20 +434,20 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
     if (verbose) tx_output("%s\n", command.c_str());
     const txString log = tmp + routine.name + ".log";
     const compilerOutcome outcome = runCompiler(argv, tmp, log);
-    if (outcome == compilerOutcome::failed) reportCompilerErrors(routine, log);
+    if (outcome == compilerOutcome::failed) reportCompilerErrors(routine, log, compilerText);
     std::remove(log.c_str());
     switch (outcome) {
     case compilerOutcome::succeeded:
         break;
     case compilerOutcome::failed:
-        // Reported above; the routines after it are not built either.
+        // Reported above; the routines after it are built still.
         std::remove(library.c_str());
-        return false;
+        return buildOutcome::refused;
     case compilerOutcome::interrupted:
         std::remove(library.c_str());
         std::remove((tmp + routine.name + ".cpp").c_str());
         endInterruptedCommand();
-        return false;
+        return buildOutcome::ended;
     }
 
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -477,7 +485,7 @@ bool buildRoutine(const translatedRoutine &routine, bool verbose, const txString
     }
     tx_output(function ? "Compiled function %s\n" : "Compiled procedure %s\n",
               routine.name.c_str());
-    return true;
+    return buildOutcome::built;
 }
 
 } // namespace
@@ -542,6 +550,9 @@ void davaveProcedure_compile(davaveType arg0, txString option1, txString option2
     while (!translatedRoutines.empty()) {
         const translatedRoutine routine = translatedRoutines.front();
         translatedRoutines.pop_front();
-        if (!buildRoutine(routine, verbose, option1 == "idl" ? file : txString())) return;
+        const bool script = option1 != "idl" && option1 != "c";
+        if (buildRoutine(routine, verbose, option1 == "idl" ? file : txString(), !script) ==
+            buildOutcome::ended)
+            return;
     }
 }

@@ -50,14 +50,14 @@ davaveType davaveFunction_histogram(davaveType X, davaveType min, davaveType max
     const Fits &source = arrayOf(X, "histogram");
     davaveType result = newArrayResult();
     const double low = min.toDouble(), high = max.toDouble(), bin = binsize.toDouble();
-    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(bin)) {
-        tx_output("histogram: the limits and the bin size must be finite\n");
-        return result;
-    }
+    // Limits that are not finite (an array without a finite value), limits
+    // in the wrong order or a negative bin size give no bin count.
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(bin) || high < low || bin < 0.0)
+        entry::operationFailed("histogram");
     if (option == "")
-        histogram(*result.fvalue, source, low, high, bin);
+        entry::succeeded(histogram(*result.fvalue, source, low, high, bin), "histogram");
     else if (option == "reverse")
-        histogramReverseIndices(*result.fvalue, source, low, high, bin);
+        entry::succeeded(histogramReverseIndices(*result.fvalue, source, low, high, bin), "histogram");
     return result;
 }
 

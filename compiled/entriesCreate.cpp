@@ -29,7 +29,7 @@ davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davav
         static_cast<double>(n1) * static_cast<double>(n2) * static_cast<double>(n3) * width < 1.15e18)
         requireResultSize(name, n1, n2, n3, width);
     davaveType result = newArray();
-    result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type);
+    entry::succeeded(result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type), name);
     return result;
 }
 
@@ -65,12 +65,54 @@ SIZED_FAMILY(complexarray, Fits::C16)
 
 #undef SIZED_FAMILY
 
-davaveType davaveFunction_readfits(davaveType arg) {
-    checkFunctionArguments(txString("readfits"), arg);
-    davaveType result = newArray();
-    if (!result.fvalue->ReadFits(arg.svalue->c_str()))
-        throw davaveTypeException("readfits: Could not read file.");
-    return result;
+// The reader's messages, pictures read as arrays and the line on a unit
+// without data are the built-in's own.
+davaveType davaveFunction_readfits(davaveType arg) { return asInterpreted("readfits", {arg}); }
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2) {
+    return asInterpreted("readfits", {arg, x1, x2});
+}
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2) {
+    return asInterpreted("readfits", {arg, x1, x2, y1, y2});
+}
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2, davaveType z1, davaveType z2) {
+    return asInterpreted("readfits", {arg, x1, x2, y1, y2, z1, z2});
+}
+
+davaveType davaveFunction_list(davaveType a1) { return asInterpreted("list", {a1}); }
+davaveType davaveFunction_list(davaveType a1, davaveType a2) { return asInterpreted("list", {a1, a2}); }
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3) {
+    return asInterpreted("list", {a1, a2, a3});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4) {
+    return asInterpreted("list", {a1, a2, a3, a4});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5, a6});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5, a6, a7});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5, a6, a7, a8});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8,
+                               davaveType a9) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5, a6, a7, a8, a9});
+}
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8,
+                               davaveType a9, davaveType a10) {
+    return asInterpreted("list", {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10});
 }
 
 davaveType davaveFunction_gauss(davaveType x) {
@@ -189,11 +231,10 @@ davaveType davaveFunction_airy(davaveType diameter, davaveType pixelscale, davav
 
 davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix, davaveType bscale,
                                     davaveType bzero) {
-    entry::own(X);
-    checkFunctionArguments(txString("setbitpix"), X, bitpix, bscale, bzero);
-    davaveType result = sharing(X);
-    result.fvalue->setType(bitpix.toInt(), bscale.toDouble(), bzero.toDouble());
-    return result;
+    // An element type the arrays do not have is refused as the built-in
+    // refuses it; the conversion works on X's own array when nothing else
+    // holds it.
+    return asInterpreted("setbitpix", {X, bitpix, bscale, bzero});
 }
 
 davaveType davaveFunction_setbitpix(davaveType X, davaveType bitpix, davaveType bscale) {

@@ -29,7 +29,32 @@ davaveType davaveFunction_complexarray(davaveType x);
 davaveType davaveFunction_complexarray(davaveType x, davaveType y);
 davaveType davaveFunction_complexarray(davaveType x, davaveType y, davaveType z);
 // "readfits: Could not read file." when the file is no readable FITS file.
+// The whole primary array, or the box x1:x2 (, y1:y2 (, z1:z2)) of it.
 davaveType davaveFunction_readfits(davaveType arg);
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2);
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2);
+davaveType davaveFunction_readfits(davaveType arg, davaveType x1, davaveType x2, davaveType y1,
+                                   davaveType y2, davaveType z1, davaveType z2);
+// A list of the arrays and string arrays given, as the built-in makes it.
+davaveType davaveFunction_list(davaveType a1);
+davaveType davaveFunction_list(davaveType a1, davaveType a2);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8,
+                               davaveType a9);
+davaveType davaveFunction_list(davaveType a1, davaveType a2, davaveType a3, davaveType a4,
+                               davaveType a5, davaveType a6, davaveType a7, davaveType a8,
+                               davaveType a9, davaveType a10);
 
 // exp(-4 ln 2 x^2) of a number (a real), or of every element of an array
 // (converted to R8 in place); any other value comes back unchanged.

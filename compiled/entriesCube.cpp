@@ -1,12 +1,13 @@
 // Entry points that combine the planes of cubes, cube files and lists of
 // FITS files, shift and add frames, run the integral-field reduction steps,
 // correlate spectra and cut slits through cubes and images. The members
-// print their own reasons; a failed member leaves the result as it stands
-// and the entry returns it.
+// print their own reasons; a failed member fails the call, as the
+// interpreter's call of the built-in fails.
 #include "argumentCheckers.h"
 #include "entryPoints.h"
 
 #include "Fits.h"
+#include "entryResults.h"
 #include "crossCorrelation.h"
 #include "cubeBuiltins.h"
 #include "longslit.h"
@@ -23,28 +24,28 @@ davaveType davaveFunction_cubeavg(davaveType X) {
 davaveType davaveFunction_cubeavg(davaveType X, davaveType reject) {
     checkFunctionArguments(txString("cubeavg"), X, reject);
     davaveType result = newArrayResult();
-    averagePlanesIgnoring(X, *result.fvalue, reject.toDouble());
+    entry::succeeded(averagePlanesIgnoring(X, *result.fvalue, reject.toDouble()), "cubeavg");
     return result;
 }
 
 davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value) {
     checkFunctionArguments(txString("cubeavg"), X, val, value);
     davaveType result = newArrayResult();
-    averagePlanesOf(X, *result.fvalue, val.toInt(), value.toInt());
+    entry::succeeded(averagePlanesOf(X, *result.fvalue, val.toInt(), value.toInt()), "cubeavg");
     return result;
 }
 
 davaveType davaveFunction_cubeminimum(davaveType X) {
     checkFunctionArguments(txString("cubeminimum"), X);
     davaveType result = newArrayResult();
-    if (X.fvalue) result.fvalue->cubeMinimum(*X.fvalue);
+    if (X.fvalue) entry::succeeded(result.fvalue->cubeMinimum(*X.fvalue), "cubeminimum");
     return result;
 }
 
 davaveType davaveFunction_cubemaximum(davaveType X) {
     checkFunctionArguments(txString("cubemaximum"), X);
     davaveType result = newArrayResult();
-    if (X.fvalue) result.fvalue->cubeMaximum(*X.fvalue);
+    if (X.fvalue) entry::succeeded(result.fvalue->cubeMaximum(*X.fvalue), "cubemaximum");
     return result;
 }
 
@@ -55,14 +56,14 @@ davaveType davaveFunction_cubemedian(davaveType X) {
 davaveType davaveFunction_cubemedian(davaveType X, davaveType reject) {
     checkFunctionArguments(txString("cubemedian"), X, reject);
     davaveType result = newArrayResult();
-    medianPlanesIgnoring(X, *result.fvalue, reject.toDouble());
+    entry::succeeded(medianPlanesIgnoring(X, *result.fvalue, reject.toDouble()), "cubemedian");
     return result;
 }
 
 davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType value) {
     checkFunctionArguments(txString("cubemedian"), X, val, value);
     davaveType result = newArrayResult();
-    medianPlanesOf(X, *result.fvalue, val.toInt(), value.toInt());
+    entry::succeeded(medianPlanesOf(X, *result.fvalue, val.toInt(), value.toInt()), "cubemedian");
     return result;
 }
 
@@ -103,7 +104,9 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType yc
     const int combine = option == "average" ? SpectrumAverage : option == "median" ? SpectrumMedian : SpectrumSum;
     davaveType result = newArrayResult();
     if (X.fvalue)
-        spectrum3d(*result.fvalue, *X.fvalue, xcenter.toInt(), ycenter.toInt(), r1.toInt(), r2.toInt(), combine);
+        entry::succeeded(spectrum3d(*result.fvalue, *X.fvalue, xcenter.toInt(), ycenter.toInt(),
+                                    r1.toInt(), r2.toInt(), combine),
+                         "3dspec");
     return result;
 }
 
@@ -111,7 +114,7 @@ davaveType davaveFunction_mosaic(davaveType X) {
     checkFunctionArguments(txString("mosaic"), X);
     if (X.type != typeStr || !X.svalue) throw davaveTypeException("mosaic: Wrong argument type.");
     davaveType result = newArrayResult();
-    result.fvalue->mosaic(X.svalue->c_str());
+    entry::succeeded(result.fvalue->mosaic(X.svalue->c_str()), "mosaic");
     return result;
 }
 
@@ -120,8 +123,9 @@ davaveType davaveFunction_velmap(davaveType cube, davaveType center, davaveType 
     checkFunctionArguments(txString("velmap"), cube, center, fwhm, threshold);
     davaveType result = newArrayResult();
     if (cube.fvalue)
-        velmap(*result.fvalue, *cube.fvalue, center.toDouble(), fwhm.toDouble(), threshold.toDouble(),
-               option == "centroid" ? 1 : 0);
+        entry::succeeded(velmap(*result.fvalue, *cube.fvalue, center.toDouble(), fwhm.toDouble(),
+                                threshold.toDouble(), option == "centroid" ? 1 : 0),
+                         "velmap");
     return result;
 }
 
@@ -161,59 +165,63 @@ davaveType davaveFunction_3dmerge(davaveType X, davaveType Y) {
 
 davaveType davaveFunction_3dmerge(davaveType X, davaveType Y, davaveType tweak) {
     checkFunctionArguments(txString("3dmerge"), X, Y, tweak);
-    if (X.fvalue && Y.fvalue) X.fvalue->merge3d(*Y.fvalue, tweak.toInt());
+    if (X.fvalue && Y.fvalue) entry::succeeded(X.fvalue->merge3d(*Y.fvalue, tweak.toInt()), "3dmerge");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_3dmegacal(davaveType X, davaveType run, davaveType band) {
     checkFunctionArguments(txString("3dmegacal"), X, run, band);
-    if (X.fvalue) megacal3d(*X.fvalue, textOf(run), textOf(band));
+    if (X.fvalue) entry::succeeded(megacal3d(*X.fvalue, textOf(run), textOf(band)) > 0, "3dmegacal");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_3dcal(davaveType X, davaveType Y) {
     checkFunctionArguments(txString("3dcal"), X, Y);
-    if (X.fvalue && Y.fvalue) calibrate3d(*X.fvalue, *Y.fvalue);
+    if (X.fvalue && Y.fvalue) entry::succeeded(calibrate3d(*X.fvalue, *Y.fvalue) > 0, "3dcal");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_3dcubin(davaveType X, davaveType year, davaveType band, davaveType scale) {
     checkFunctionArguments(txString("3dcubin"), X, year, band, scale);
     if (X.fvalue)
-        X.fvalue->makeCube3d(year.toInt(), textOf(band)[0], static_cast<float>(scale.toDouble()));
+        entry::succeeded(
+            X.fvalue->makeCube3d(year.toInt(), textOf(band)[0], static_cast<float>(scale.toDouble())) > 0,
+            "3dcubin");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_3dexpand(davaveType X) {
     checkFunctionArguments(txString("3dexpand"), X);
-    if (X.fvalue) expand3d(*X.fvalue);
+    if (X.fvalue) entry::succeeded(expand3d(*X.fvalue) > 0, "3dexpand");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_3dnorm(davaveType X, davaveType Y) {
     checkFunctionArguments(txString("3dnorm"), X, Y);
-    if (X.fvalue) norm3d(*X.fvalue, textOf(Y));
+    if (X.fvalue) entry::succeeded(norm3d(*X.fvalue, textOf(Y)), "3dnorm");
     return sharedResult(X);
 }
 
 davaveType davaveFunction_vantricube(davaveType X, txString option) {
     checkFunctionArguments(txString("vantricube"), X);
     davaveType result = newArrayResult();
-    if (X.fvalue) vantri_cube(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    if (X.fvalue) entry::succeeded(vantri_cube(*X.fvalue, *result.fvalue, vantriModeOf(option)), "vantricube");
     return result;
 }
 
 davaveType davaveFunction_vantriuncube(davaveType X, txString option) {
     checkFunctionArguments(txString("vantriuncube"), X);
     davaveType result = newArrayResult();
-    if (X.fvalue) vantri_uncube(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    if (X.fvalue)
+        entry::succeeded(vantri_uncube(*X.fvalue, *result.fvalue, vantriModeOf(option)), "vantriuncube");
     return result;
 }
 
 davaveType davaveFunction_vantrishift(davaveType X, txString option) {
     checkFunctionArguments(txString("vantrishift"), X);
     davaveType result = newArrayResult();
-    if (X.fvalue) vantri_shift(*X.fvalue, *result.fvalue, vantriModeOf(option));
+    if (X.fvalue)
+        entry::succeeded(vantri_shift(*X.fvalue, *result.fvalue, vantriModeOf(option)), "vantrishift");
     return result;
 }
 
@@ -234,13 +242,17 @@ davaveType weighted(davaveType &X, const Fits *flags, davaveType &xcenter, davav
     if (!name) return result;
     const float t = static_cast<float>(threshold.toDouble());
     if (counts)
-        result.fvalue->wsastat(name, xcenter.toInt(), ycenter.toInt(), t, speckles.toInt(),
-                               smooth.toInt(), optionalArray(sky), optionalArray(flat),
-                               optionalArray(dpl), optionalArray(mask), bigmask, flags);
+        entry::succeeded(result.fvalue->wsastat(name, xcenter.toInt(), ycenter.toInt(), t,
+                                                speckles.toInt(), smooth.toInt(), optionalArray(sky),
+                                                optionalArray(flat), optionalArray(dpl),
+                                                optionalArray(mask), bigmask, flags),
+                         "wsastat");
     else
-        result.fvalue->wsa(name, xcenter.toInt(), ycenter.toInt(), t, speckles.toInt(),
-                           smooth.toInt(), optionalArray(sky), optionalArray(flat),
-                           optionalArray(dpl), optionalArray(mask), bigmask, flags);
+        entry::succeeded(result.fvalue->wsa(name, xcenter.toInt(), ycenter.toInt(), t,
+                                            speckles.toInt(), smooth.toInt(), optionalArray(sky),
+                                            optionalArray(flat), optionalArray(dpl),
+                                            optionalArray(mask), bigmask, flags),
+                         flags ? "swsa" : "wsa");
     return result;
 }
 
@@ -257,9 +269,10 @@ davaveType davaveFunction_ssa(davaveType X, davaveType xcen, davaveType ycen, da
                               davaveType method, txString resize) {
     checkFunctionArguments(txString("ssa"), X, xcen, ycen, sky, flat, dpl, mask, method);
     davaveType result = newArrayResult();
-    shiftAndAddOf(X, *result.fvalue, xcen.toInt(), ycen.toInt(), method.toInt(),
-                  optionalArray(sky), optionalArray(flat), optionalArray(dpl),
-                  optionalArray(mask), !resize.empty());
+    entry::succeeded(shiftAndAddOf(X, *result.fvalue, xcen.toInt(), ycen.toInt(), method.toInt(),
+                                   optionalArray(sky), optionalArray(flat), optionalArray(dpl),
+                                   optionalArray(mask), !resize.empty()),
+                     "ssa");
     return result;
 }
 
@@ -375,14 +388,16 @@ davaveType davaveFunction_wsastat(davaveType X, davaveType xcenter, davaveType y
 davaveType davaveFunction_fxcor(davaveType templ, davaveType spectrum) {
     checkFunctionArguments(txString("fxcor"), templ, spectrum);
     davaveType result = newArrayResult();
-    if (templ.fvalue && spectrum.fvalue) fxcor(*result.fvalue, *templ.fvalue, *spectrum.fvalue, 3);
+    if (templ.fvalue && spectrum.fvalue)
+        entry::succeeded(fxcor(*result.fvalue, *templ.fvalue, *spectrum.fvalue, 3), "fxcor");
     return result;
 }
 
 davaveType davaveFunction_correlmap(davaveType cube, davaveType templ) {
     checkFunctionArguments(txString("correlmap"), cube, templ);
     davaveType result = newArrayResult();
-    if (cube.fvalue && templ.fvalue) correlmap(*result.fvalue, *cube.fvalue, *templ.fvalue);
+    if (cube.fvalue && templ.fvalue)
+        entry::succeeded(correlmap(*result.fvalue, *cube.fvalue, *templ.fvalue), "correlmap");
     return result;
 }
 
@@ -395,7 +410,9 @@ davaveType slitEntry(const char *name, bool (*operation)(Fits &, const Fits &, i
     checkFunctionArguments(txString(name), array, x, y, theta, width);
     davaveType result = newArrayResult();
     if (array.fvalue)
-        operation(*result.fvalue, *array.fvalue, x.toInt(), y.toInt(), theta.toDouble(), width.toInt());
+        entry::succeeded(
+            operation(*result.fvalue, *array.fvalue, x.toInt(), y.toInt(), theta.toDouble(), width.toInt()),
+            name);
     return result;
 }
 

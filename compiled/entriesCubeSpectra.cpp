@@ -33,7 +33,8 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
     entry::own(spectrum);
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta);
     if (spectrum.type == typeFits && spectrum.fvalue)
-        spectrum.fvalue->rebin1d(xstart.toDouble(), xend.toDouble(), xdelta.toDouble());
+        entry::succeeded(spectrum.fvalue->rebin1d(xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),
+                         "rebin1d");
     return sharing(spectrum);
 }
 
@@ -43,41 +44,34 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta, xvalues);
     const Fits *x = arrayOf(xvalues);
     if (spectrum.type == typeFits && spectrum.fvalue && x)
-        spectrum.fvalue->rebin1dWithXValues(*x, xstart.toDouble(), xend.toDouble(), xdelta.toDouble());
+        entry::succeeded(
+            spectrum.fvalue->rebin1dWithXValues(*x, xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),
+            "rebin1d");
     return sharing(spectrum);
 }
 
+// The reader's refusals and the interpreter's lines on an extension that is
+// not there or holds no data are the built-in's own; each form passes what
+// it was given.
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension) {
-    return davaveFunction_readfitsextension(filename, extension, davaveType(0), davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2) {
-    return davaveFunction_readfitsextension(filename, extension, x1, x2, davaveType(0), davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension, x1, x2});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2, davaveType y1,
                                             davaveType y2) {
-    return davaveFunction_readfitsextension(filename, extension, x1, x2, y1, y2, davaveType(0),
-                                            davaveType(0));
+    return asInterpreted("readfitsextension", {filename, extension, x1, x2, y1, y2});
 }
 
 davaveType davaveFunction_readfitsextension(davaveType filename, davaveType extension,
                                             davaveType x1, davaveType x2, davaveType y1,
                                             davaveType y2, davaveType z1, davaveType z2) {
-    checkFunctionArguments(txString("readfitsextension"), filename, extension, x1, x2, y1, y2, z1, z2);
-    const txString name = filename.toString();
-    const int e = isString(extension) ? Fits::findExtension(name.c_str(), extension.svalue->c_str())
-                                      : extension.toInt();
-    const int box[6] = {x1.toInt(), x2.toInt(), y1.toInt(), y2.toInt(), z1.toInt(), z2.toInt()};
-    if (e > 0) {
-        const davaveType value = readFitsExtensionValue(name.c_str(), e, box);
-        return value.type == typeUnknown ? newArrayResult() : value;
-    }
-    davaveType result = newArrayResult();
-    result.fvalue->ReadFits(name.c_str(), box[0], box[1], box[2], box[3], box[4], box[5]);
-    return result;
+    return asInterpreted("readfitsextension", {filename, extension, x1, x2, y1, y2, z1, z2});
 }
 
 davaveType davaveFunction_voronoi(davaveType X, davaveType signal, davaveType noise,
@@ -85,6 +79,8 @@ davaveType davaveFunction_voronoi(davaveType X, davaveType signal, davaveType no
     checkFunctionArguments(txString("voronoi"), X, signal, noise, targetSN);
     davaveType result = newArrayResult();
     const Fits *a = arrayOf(X), *b = arrayOf(signal), *c = arrayOf(noise);
-    if (a && b && c) voronoi(*a, *b, *c, targetSN.toDouble(), *result.fvalue, option == "map" ? 1 : 0);
+    if (a && b && c)
+        entry::succeeded(voronoi(*a, *b, *c, targetSN.toDouble(), *result.fvalue, option == "map" ? 1 : 0),
+                         "voronoi");
     return result;
 }

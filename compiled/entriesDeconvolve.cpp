@@ -3,6 +3,7 @@
 // and lets the member change it in place; the members print their own
 // reasons, and a failed member leaves the array as it stands.
 #include "argumentCheckers.h"
+#include "entryResults.h"
 #include "entryPoints.h"
 
 #include "Fits.h"
@@ -30,7 +31,7 @@ davaveType davaveFunction_wien(davaveType arg, davaveType psf) {
 davaveType davaveFunction_wien(davaveType arg, davaveType psf, davaveType factor) {
     checkFunctionArguments(txString("wien"), arg, psf, factor);
     davaveType result = sharedResult(arg);
-    if (arg.fvalue && psf.fvalue) arg.fvalue->quick_wien(*psf.fvalue, realFactor(factor));
+    if (arg.fvalue && psf.fvalue) entry::succeeded(arg.fvalue->quick_wien(*psf.fvalue, realFactor(factor)), "wien");
     return result;
 }
 
@@ -41,7 +42,8 @@ davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter)
 davaveType davaveFunction_lucy(davaveType arg, davaveType psf, davaveType niter, davaveType thresh) {
     checkFunctionArguments(txString("lucy"), arg, psf, niter, thresh);
     davaveType result = sharedResult(arg);
-    if (arg.fvalue && psf.fvalue) arg.fvalue->lucy(*psf.fvalue, niter.toInt(), thresh.toDouble());
+    if (arg.fvalue && psf.fvalue)
+        entry::succeeded(arg.fvalue->lucy(*psf.fvalue, niter.toInt(), thresh.toDouble()), "lucy");
     return result;
 }
 
@@ -52,7 +54,8 @@ davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n)
 davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n, davaveType) {
     checkFunctionArguments(txString("maxentropy"), X);
     davaveType result = sharedResult(X);
-    if (X.fvalue && PSF.type == typeFits && PSF.fvalue) X.fvalue->maxentropy(*PSF.fvalue, n.toInt());
+    if (X.fvalue && PSF.type == typeFits && PSF.fvalue)
+        entry::succeeded(X.fvalue->maxentropy(*PSF.fvalue, n.toInt()), "maxentropy");
     return result;
 }
 

@@ -31,10 +31,10 @@ davaveType davaveFunction_shift(davaveType arg, davaveType sx, davaveType sy, tx
     Fits *a = arrayOf(arg);
     if (!a) return result;
     if (sx.isInt() && sy.isInt()) {
-        wholePixelShift(*a, sx.toDouble(), sy.toDouble(), 0.0, option == "wrap");
+        succeeded(wholePixelShift(*a, sx.toDouble(), sy.toDouble(), 0.0, option == "wrap"), "shift");
     } else {
         const int method = option == "poly3" ? 3 : option == "fft" ? 1 : 0;
-        a->shift(real32(sx), real32(sy), method);
+        succeeded(a->shift(real32(sx), real32(sy), method), "shift");
     }
     return result;
 }
@@ -50,42 +50,44 @@ davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen
 davaveType davaveFunction_rotate(davaveType X, davaveType angle, davaveType xcen, davaveType ycen) {
     entry::own(X);
     checkFunctionArguments(txString("rotate"), X, angle, xcen, ycen);
-    if (Fits *a = arrayOf(X)) a->rotate(real32(angle), real32(xcen), real32(ycen), true);
+    if (Fits *a = arrayOf(X))
+        succeeded(a->rotate(real32(angle), real32(xcen), real32(ycen), true), "rotate");
     return sharing(X);
 }
 
 davaveType davaveFunction_fft(davaveType X) {
     entry::own(X);
     checkFunctionArguments(txString("fft"), X);
-    if (Fits *a = arrayOf(X)) a->fft();
+    if (Fits *a = arrayOf(X)) succeeded(a->fft(), "fft");
     return sharing(X);
 }
 
 davaveType davaveFunction_reass(davaveType X) {
     entry::own(X);
     checkFunctionArguments(txString("reass"), X);
-    if (Fits *a = arrayOf(X)) a->reass();
+    if (Fits *a = arrayOf(X)) succeeded(a->reass(), "reass");
     return sharing(X);
 }
 
 davaveType davaveFunction_norm(davaveType X, txString option) {
     entry::own(X);
     checkFunctionArguments(txString("norm"), X);
-    if (Fits *a = arrayOf(X)) normalizeByOption(*a, option);
+    if (Fits *a = arrayOf(X)) succeeded(normalizeByOption(*a, option), "norm");
     return sharing(X);
 }
 
 davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high) {
     entry::own(X);
     checkFunctionArguments(txString("clip"), X, low, high);
-    if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble());
+    if (Fits *a = arrayOf(X)) succeeded(a->clip(low.toDouble(), high.toDouble()), "clip");
     return sharing(X);
 }
 
 davaveType davaveFunction_clip(davaveType X, davaveType low, davaveType high, davaveType value) {
     entry::own(X);
     checkFunctionArguments(txString("clip"), X, low, high, value);
-    if (Fits *a = arrayOf(X)) a->clip(low.toDouble(), high.toDouble(), value.toDouble());
+    if (Fits *a = arrayOf(X))
+        succeeded(a->clip(low.toDouble(), high.toDouble(), value.toDouble()), "clip");
     return sharing(X);
 }
 
@@ -94,21 +96,22 @@ davaveType davaveFunction_smooth(davaveType X, davaveType fwhm, txString option)
     checkFunctionArguments(txString("smooth"), X, fwhm);
     // The option bits of the built-in: /z 2, /x 4, /y 8 (else /xy).
     const int mask = option == "z" ? 2 : option == "x" ? 4 : option == "y" ? 8 : 0;
-    if (Fits *a = arrayOf(X)) smoothByOptions(*a, fwhm.toDouble(), mask);
+    if (Fits *a = arrayOf(X)) succeeded(smoothByOptions(*a, fwhm.toDouble(), mask), "smooth");
     return sharing(X);
 }
 
 davaveType davaveFunction_boxcar(davaveType X, davaveType width, txString option1, txString option2) {
     entry::own(X);
     checkFunctionArguments(txString("boxcar"), X, width);
-    if (Fits *a = arrayOf(X)) boxcarByOptions(*a, width.toInt(), option1, option2);
+    if (Fits *a = arrayOf(X))
+        succeeded(boxcarByOptions(*a, width.toInt(), option1, option2), "boxcar");
     return sharing(X);
 }
 
 davaveType davaveFunction_flip(davaveType X, davaveType axis) {
     entry::own(X);
     checkFunctionArguments(txString("flip"), X, axis);
-    if (Fits *a = arrayOf(X)) a->flip(axis.toInt());
+    if (Fits *a = arrayOf(X)) succeeded(a->flip(axis.toInt()), "flip");
     return sharing(X);
 }
 
@@ -119,42 +122,51 @@ davaveType davaveFunction_enlarge(davaveType X, davaveType scale) {
 davaveType davaveFunction_enlarge(davaveType X, davaveType scale, davaveType method) {
     entry::own(X);
     checkFunctionArguments(txString("enlarge"), X, scale, method);
-    if (Fits *a = arrayOf(X)) a->enlarge(scale.toInt(), method.toInt());
+    if (Fits *a = arrayOf(X)) {
+        succeeded(enlargedSizeAllowed("enlarge", *a, scale.toInt()), "enlarge");
+        succeeded(a->enlarge(scale.toInt(), method.toInt()), "enlarge");
+    }
     return sharing(X);
 }
 
 davaveType davaveFunction_resize(davaveType arg, davaveType x, davaveType y) {
     entry::own(arg);
     checkFunctionArguments(txString("resize"), arg, x, y);
-    if (Fits *a = arrayOf(arg)) a->resize(x.toInt(), y.toInt(), -1);
+    if (Fits *a = arrayOf(arg)) {
+        succeeded(resizedSizeAllowed("resize", *a, x.toInt(), y.toInt(), -1), "resize");
+        succeeded(a->resize(x.toInt(), y.toInt(), -1), "resize");
+    }
     return sharing(arg);
 }
 
 davaveType davaveFunction_rebin(davaveType X, davaveType x1, davaveType x2) {
     entry::own(X);
     checkFunctionArguments(txString("rebin"), X, x1, x2);
-    if (Fits *a = arrayOf(X)) a->rebin(x1.toInt(), x2.toInt(), -1);
+    if (Fits *a = arrayOf(X)) {
+        succeeded(rebinSizeAllowed("rebin", *a, x1.toInt(), x2.toInt(), -1), "rebin");
+        succeeded(a->rebin(x1.toInt(), x2.toInt(), -1), "rebin");
+    }
     return sharing(X);
 }
 
 davaveType davaveFunction_shrink(davaveType X, davaveType factor) {
     entry::own(X);
     checkFunctionArguments(txString("shrink"), X, factor);
-    if (Fits *a = arrayOf(X)) a->shrink(factor.toInt());
+    if (Fits *a = arrayOf(X)) succeeded(a->shrink(factor.toInt()), "shrink");
     return sharing(X);
 }
 
 davaveType davaveFunction_shrink(davaveType X, davaveType factor, davaveType axis) {
     entry::own(X);
     checkFunctionArguments(txString("shrink"), X, factor, axis);
-    if (Fits *a = arrayOf(X)) a->shrinkAxis(factor.toInt(), axis.toInt());
+    if (Fits *a = arrayOf(X)) succeeded(a->shrinkAxis(factor.toInt(), axis.toInt()), "shrink");
     return sharing(X);
 }
 
 davaveType davaveFunction_center(davaveType arg) {
     entry::own(arg);
     checkFunctionArguments(txString("center"), arg);
-    if (Fits *a = arrayOf(arg)) centerOnMaximum(*a);
+    if (Fits *a = arrayOf(arg)) succeeded(centerOnMaximum(*a), "center");
     return sharing(arg);
 }
 
@@ -164,10 +176,7 @@ davaveType davaveFunction_correl(davaveType X, davaveType Y, txString option) {
     Fits *a = arrayOf(X);
     const Fits *other = arrayOf(Y);
     if (a && other) {
-        if (option == "real")
-            a->correl(*other);
-        else
-            a->correlFft(*other);
+        succeeded(option == "real" ? a->correl(*other) : a->correlFft(*other), "correl");
     }
     return sharing(X);
 }
@@ -184,7 +193,8 @@ davaveType davaveFunction_dpixcreate(davaveType X, davaveType threshold, davaveT
                                      davaveType npass) {
     entry::own(X);
     checkFunctionArguments(txString("dpixcreate"), X, threshold, boxsize, npass);
-    if (Fits *a = arrayOf(X)) a->dpixcreate(real32(threshold), boxsize.toInt(), npass.toInt());
+    if (Fits *a = arrayOf(X))
+        succeeded(a->dpixcreate(real32(threshold), boxsize.toInt(), npass.toInt()), "dpixcreate");
     return sharing(X);
 }
 
@@ -201,7 +211,7 @@ davaveType davaveFunction_dpixapply(davaveType X, davaveType dpl, davaveType box
     if (!a || !list) return result;
     const int method = predefinedInteger(methodVariableRow);
     if (option != "vantrik") {
-        a->dpixapply(*list, method, boxsize.toInt());
+        succeeded(a->dpixapply(*list, method, boxsize.toInt()), "dpixapply");
     } else if (vantri_dpixapply(*a, *list, method, boxsize.toInt(), true) == VantriNotRearranged) {
         throw davaveTypeException("dpixapply: Failed applying vantricube()\n");
     }

@@ -9,6 +9,7 @@
 #include "Fits.h"
 #include "collapse.h"
 #include "entryResults.h"
+#include "imageBuiltins.h"
 #include "temporaries.h"
 
 namespace {
@@ -44,14 +45,16 @@ davaveType davaveFunction_collapse(davaveType image, davaveType axis) {
     checkFunctionArguments(txString("collapse"), image, axis);
     const Fits &input = arrayOf(image, "collapse");
     davaveType result = newArrayResult();
-    collapse_total(*result.fvalue, input, axis.toInt());
+    entry::succeeded(collapse_total(*result.fvalue, input, axis.toInt()), "collapse");
     return result;
 }
 
 davaveType davaveFunction_magnify(davaveType image, davaveType scale) {
     entry::own(image);
     checkFunctionArguments(txString("magnify"), image, scale);
-    arrayOf(image, "magnify").enlarge(scale.toInt(), 2);
+    Fits &a = arrayOf(image, "magnify");
+    entry::succeeded(enlargedSizeAllowed("magnify", a, scale.toInt()), "magnify");
+    entry::succeeded(a.enlarge(scale.toInt(), 2), "magnify");
     return entry::sharing(image);
 }
 
@@ -59,21 +62,22 @@ davaveType davaveFunction_magnify(davaveType image, davaveType scale, davaveType
     entry::own(image);
     checkFunctionArguments(txString("magnify"), image, scale, fwhm);
     Fits &a = arrayOf(image, "magnify");
-    if (a.enlarge(scale.toInt(), 2)) a.smooth(fwhm.toDouble(), false);
+    entry::succeeded(enlargedSizeAllowed("magnify", a, scale.toInt()), "magnify");
+    entry::succeeded(a.enlarge(scale.toInt(), 2) && a.smooth(fwhm.toDouble(), false), "magnify");
     return entry::sharing(image);
 }
 
 davaveType davaveFunction_convolve(davaveType a, davaveType b) {
     entry::own(a);
     checkFunctionArguments(txString("convolve"), a, b);
-    arrayOf(a, "convolve").convolve(arrayOf(b, "convolve"));
+    entry::succeeded(arrayOf(a, "convolve").convolve(arrayOf(b, "convolve")), "convolve");
     return entry::sharing(a);
 }
 
 davaveType davaveFunction_invert(davaveType X) {
     entry::own(X);
     checkFunctionArguments(txString("invert"), X);
-    arrayOf(X, "invert").invert();
+    entry::succeeded(arrayOf(X, "invert").invert(), "invert");
     return entry::sharing(X);
 }
 
@@ -99,7 +103,7 @@ davaveType davaveFunction_bezier(davaveType X, davaveType val) {
     checkFunctionArguments(txString("bezier"), X, val);
     const Fits &source = arrayOf(X, "bezier");
     davaveType result = newArrayResult();
-    source.bezier(*result.fvalue, val.toInt());
+    entry::succeeded(source.bezier(*result.fvalue, val.toInt()), "bezier");
     return result;
 }
 
@@ -109,7 +113,7 @@ davaveType davaveFunction_bezier1d(davaveType X, davaveType Y) {
     checkFunctionArguments(txString("bezier1d"), X, Y);
     const Fits &data = arrayOf(X, "bezier1d"), &mask = arrayOf(Y, "bezier1d");
     davaveType result = newArrayResult();
-    bezier1dMasked(*result.fvalue, data, mask);
+    entry::succeeded(bezier1dMasked(*result.fvalue, data, mask), "bezier1d");
     return result;
 }
 

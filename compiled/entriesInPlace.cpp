@@ -121,13 +121,10 @@ void davaveProcedure_reass(davaveType v) {
     if (Fits *a = target(v)) a->reass();
 }
 
-void normalizeByOption(Fits &a, const txString &option) {
-    if (option == "total")
-        a.normalizeBySum(0);
-    else if (option == "average")
-        a.normalizeBySum(1);
-    else
-        a.norm();
+bool normalizeByOption(Fits &a, const txString &option) {
+    if (option == "total") return a.normalizeBySum(0);
+    if (option == "average") return a.normalizeBySum(1);
+    return a.norm();
 }
 
 void davaveProcedure_norm(davaveType v, txString option) {

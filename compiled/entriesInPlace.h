@@ -33,7 +33,7 @@ void davaveProcedure_reass(davaveType v);
 void davaveProcedure_norm(davaveType v, txString option = "");
 // The normalisation the option of norm names ("total", "average", else by
 // the maximum), shared by the procedure and the function.
-void normalizeByOption(Fits &a, const txString &option);
+bool normalizeByOption(Fits &a, const txString &option);
 void davaveProcedure_clip(davaveType v, davaveType low, davaveType high);
 void davaveProcedure_clip(davaveType v, davaveType low, davaveType high, davaveType value);
 // Gaussian smoothing: "z" along axis 3 of a cube, "x" or "y" along that

@@ -43,7 +43,7 @@ davaveType forward(const char *name, const davaveType &arg, const txString &opti
         (result.fvalue->*Array)(!deg);
         return result;
     }
-    wrongType(name);
+    return notTaken(name, {arg}, {option});
 }
 
 // The inverse functions: a real inside the real domain gives a real, any
@@ -69,7 +69,7 @@ davaveType inverse(const char *name, const davaveType &arg, const txString &opti
         (result.fvalue->*Array)(!deg);
         return result;
     }
-    wrongType(name);
+    return notTaken(name, {arg}, {option});
 }
 
 bool withinOne(double x) { return std::fabs(x) <= 1.0; }
@@ -100,7 +100,7 @@ davaveType realOrComplex(const char *name, const davaveType &arg) {
         (result.fvalue->*Array)();
         return result;
     }
-    wrongType(name);
+    return notTaken(name, {arg});
 }
 
 double cLog(double x) { return std::log(x); }
@@ -117,7 +117,7 @@ davaveType scaled(const char *name, const davaveType &arg, double a, double b, d
         *result.fvalue *= factor;
         return result;
     }
-    wrongType(name);
+    return notTaken(name, {arg});
 }
 
 } // namespace

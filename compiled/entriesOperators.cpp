@@ -76,11 +76,13 @@ davaveType davaveFunction_matrixmul(davaveType arg, davaveType arg1) {
     if (isNumber(arg1)) {
         *result.fvalue *= numberOf(arg1);
     } else if (isArray(arg1)) {
-        result.fvalue->matrix_mul(*arg1.fvalue);
+        // Sizes that do not match: the product's message, and the call
+        // fails as the interpreter's operator does.
+        if (!result.fvalue->matrix_mul(*arg1.fvalue)) throw davaveTypeException("");
     } else if (arg1.type == typeFitsFile && arg1.ffvalue) {
         Fits right;
         if (!right.ReadFits(arg1.ffvalue->c_str())) return davaveType();
-        result.fvalue->matrix_mul(right);
+        if (!result.fvalue->matrix_mul(right)) throw davaveTypeException("");
     } else {
         throw davaveTypeException("Cannot do matrix multiplication with this type\n");
     }
@@ -104,6 +106,7 @@ davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what
 davaveType davaveFunction_where(davaveType arg, const char *cmp, davaveType what,
                                 davaveType &elements) {
     const davaveType result = davaveFunction_where(arg, cmp, what);
-    elements = davaveFunction_nelements(result);
+    // The number of elements found (0 when none: the list is empty).
+    elements = davaveType(static_cast<int>(result.fvalue->elementCount));
     return result;
 }

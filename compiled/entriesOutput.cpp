@@ -58,6 +58,9 @@ void davaveProcedure_cubemerge(davaveType output, davaveType inputs) {
 void davaveProcedure_print(davaveType value) { davaveProcedure_print(value, davaveType("")); }
 
 void davaveProcedure_print(davaveType value, davaveType option) {
+    // A value never set: nothing to print and nothing said, as the
+    // interpreter's print of a variable it does not have.
+    davaveRefuseUnset(value);
     const txString text = option.toString();
     const bool array = value.type == typeFits || value.type == typeFitsFile;
     // An array prints its statistics (no text) or its values ("values");

@@ -1,17 +1,20 @@
 // Entry points that find, refine and measure stars: find, centroids, maxima
 // and photometry.
 #include "argumentCheckers.h"
+#include "entryResults.h"
 #include "entryPoints.h"
 
 #include "Fits.h"
 #include "find.h"
 #include "temporaries.h"
+#include "txOutput.h"
 
 davaveType davaveFunction_centroids(davaveType X, davaveType positions, davaveType radius) {
     checkFunctionArguments(txString("centroids"), X, positions, radius);
     davaveType result = newArrayResult();
     if (X.fvalue && positions.fvalue)
-        centroids(*X.fvalue, *result.fvalue, *positions.fvalue, radius.toInt());
+        entry::succeeded(centroids(*X.fvalue, *result.fvalue, *positions.fvalue, radius.toInt()),
+                         "centroids");
     return result;
 }
 
@@ -45,8 +48,9 @@ davaveType davaveFunction_find(davaveType image, davaveType hmin, davaveType fwh
                                davaveType roundlim, davaveType sharplim, txString option) {
     checkFunctionArguments(txString("find"), image, hmin, fwhm, roundlim, sharplim);
     davaveType result = newArrayResult();
-    find(*image.fvalue, *result.fvalue, hmin.toDouble(), fwhm.toDouble(), *roundlim.fvalue,
-         *sharplim.fvalue, option == "");
+    entry::succeeded(find(*image.fvalue, *result.fvalue, hmin.toDouble(), fwhm.toDouble(),
+                          *roundlim.fvalue, *sharplim.fvalue, option == ""),
+                     "find");
     return result;
 }
 
@@ -68,8 +72,9 @@ davaveType davaveFunction_photometry(davaveType X, davaveType poslist, davaveTyp
     const char *message = nullptr;
     if (!calibratedPhotometry(*result.fvalue, *X.fvalue, *poslist.fvalue, *reflist.fvalue,
                               searchbox.toInt(), radius.toInt(),
-                              photometricZeroPoint(option.c_str()), &message) &&
-        message)
-        throw davaveTypeException((txString(message) + "\n").c_str());
+                              photometricZeroPoint(option.c_str()), &message)) {
+        if (message) tx_output("%s\n", message);
+        entry::operationFailed("photometry");
+    }
     return result;
 }

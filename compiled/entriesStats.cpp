@@ -41,7 +41,8 @@ davaveType extreme(const char *name, const davaveType &arg, const davaveType *ar
     default:
         break;
     }
-    wrongType(name);
+    if (arg1) return notTaken(name, {arg, *arg1});
+    return notTaken(name, {arg});
 }
 
 // What a statistic gives for a value that is no array, which the registry
@@ -143,6 +144,46 @@ davaveType davaveFunction_meddev(davaveType X) {
     return statistic("meddev", X, [](const Fits &f) { return f.getMedDev(); });
 }
 
+davaveType davaveFunction_min(davaveType arg, txString option) { return asInterpreted("min", {arg}, {option}); }
+davaveType davaveFunction_min(davaveType arg, davaveType arg1, txString option) {
+    return asInterpreted("min", {arg, arg1}, {option});
+}
+davaveType davaveFunction_max(davaveType arg, txString option) { return asInterpreted("max", {arg}, {option}); }
+davaveType davaveFunction_max(davaveType arg, davaveType arg1, txString option) {
+    return asInterpreted("max", {arg, arg1}, {option});
+}
+davaveType davaveFunction_avg(davaveType arg, txString option) { return asInterpreted("avg", {arg}, {option}); }
+davaveType davaveFunction_avg(davaveType arg, davaveType arg1, txString option) {
+    return asInterpreted("avg", {arg, arg1}, {option});
+}
+davaveType davaveFunction_total(davaveType arg, txString option) {
+    return asInterpreted("total", {arg}, {option});
+}
+davaveType davaveFunction_total(davaveType arg, davaveType arg1, txString option) {
+    return asInterpreted("total", {arg, arg1}, {option});
+}
+davaveType davaveFunction_median(davaveType arg, txString option) {
+    return asInterpreted("median", {arg}, {option});
+}
+davaveType davaveFunction_median(davaveType arg, davaveType arg1, txString option) {
+    return asInterpreted("median", {arg, arg1}, {option});
+}
+davaveType davaveFunction_stddev(davaveType X, txString option) {
+    return asInterpreted("stddev", {X}, {option});
+}
+davaveType davaveFunction_stddev(davaveType X, davaveType ignore, txString option) {
+    return asInterpreted("stddev", {X, ignore}, {option});
+}
+davaveType davaveFunction_variance(davaveType X, txString option) {
+    return asInterpreted("variance", {X}, {option});
+}
+davaveType davaveFunction_variance(davaveType X, davaveType ignore, txString option) {
+    return asInterpreted("variance", {X, ignore}, {option});
+}
+davaveType davaveFunction_meddev(davaveType X, txString option) {
+    return asInterpreted("meddev", {X}, {option});
+}
+
 int32_t arrayAxis(const Fits *f, int axis) {
     if (!f) return 0;
     if (axis == 0) return static_cast<int32_t>(f->naxis[0]);
@@ -181,6 +222,9 @@ davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycen
 }
 
 davaveType davaveFunction_nelements(davaveType arg) {
+    // A value never set fails the call without a line, as the interpreter's
+    // call of a variable it does not have.
+    davaveRefuseUnset(arg);
     if (arg.type == typeFits && arg.fvalue) return davaveType(static_cast<int>(arg.fvalue->elementCount));
     if (arg.type == typeStrarr && arg.arrvalue) return davaveType(static_cast<int>(arg.arrvalue->count()));
     if (arg.type == typeStr && arg.svalue) return davaveType(static_cast<int>(arg.svalue->size()));

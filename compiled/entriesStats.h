@@ -31,6 +31,24 @@ davaveType davaveFunction_stddev(davaveType X, davaveType ignore);
 davaveType davaveFunction_variance(davaveType X);
 davaveType davaveFunction_variance(davaveType X, davaveType ignore);
 davaveType davaveFunction_meddev(davaveType X);
+// With an axis option (x, y, z, xy, xz, yz), as the interpreter gives them:
+// the array collapsed along those axes (with the value to leave out, in the
+// forms with one more argument).
+davaveType davaveFunction_min(davaveType arg, txString option);
+davaveType davaveFunction_min(davaveType arg, davaveType arg1, txString option);
+davaveType davaveFunction_max(davaveType arg, txString option);
+davaveType davaveFunction_max(davaveType arg, davaveType arg1, txString option);
+davaveType davaveFunction_avg(davaveType arg, txString option);
+davaveType davaveFunction_avg(davaveType arg, davaveType arg1, txString option);
+davaveType davaveFunction_total(davaveType arg, txString option);
+davaveType davaveFunction_total(davaveType arg, davaveType arg1, txString option);
+davaveType davaveFunction_median(davaveType arg, txString option);
+davaveType davaveFunction_median(davaveType arg, davaveType arg1, txString option);
+davaveType davaveFunction_stddev(davaveType X, txString option);
+davaveType davaveFunction_stddev(davaveType X, davaveType ignore, txString option);
+davaveType davaveFunction_variance(davaveType X, txString option);
+davaveType davaveFunction_variance(davaveType X, davaveType ignore, txString option);
+davaveType davaveFunction_meddev(davaveType X, txString option);
 // Axis count and lengths as the array stores them; 0 without an array.
 davaveType davaveFunction_naxis(davaveType arg);
 davaveType davaveFunction_naxis1(davaveType arg);
@@ -47,5 +65,6 @@ davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycen
 davaveType davaveFunction_fwhm(davaveType X, davaveType xcenter, davaveType ycenter,
                                davaveType radius);
 // Elements of an array, strings of a string array, bytes of a string; 1
-// for any other value. Never throws.
+// for any other value (a value a script routine never set fails, without a
+// line).
 davaveType davaveFunction_nelements(davaveType arg);

@@ -3,6 +3,7 @@
 #include "entriesText.h"
 
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <ctime>
 
@@ -11,10 +12,12 @@
 #include "CJulianDay.h"
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "builtinRegistry.h"
 #include "complexText.h"
 #include "entryResults.h"
 #include "functionDispatcher.h"
 #include "subscripts.h"
+#include "txOutput.h"
 #include "txStringList.h"
 #include "variables.h"
 
@@ -41,6 +44,34 @@ void entry::own(davaveType &arg) {
     default:
         break;
     }
+}
+
+void entry::operationFailed(const char *name) {
+    // The interpreter's failure line, in its two console texts.
+    tx_output("%s: ", name);
+    tx_output("Error processing function.\n");
+    throw davaveTypeException("");
+}
+
+davaveType entry::asInterpreted(const char *name, std::initializer_list<davaveType> values,
+                                std::initializer_list<txString> options) {
+    int32_t mask = 0;
+    const int id = lookupFunctionId(name);
+    if (const builtinEntry *e = builtinFunctionEntry(id))
+        for (const txString &o : options)
+            for (int32_t i = 0; i < e->optionCount && i < 31; ++i)
+                if (!o.empty() && e->options.at(i) == o) mask |= 1 << i;
+    davaveType result;
+    if (!callBuiltinFunctionOnValues(name, values.begin(), static_cast<int32_t>(values.size()), mask,
+                                     result))
+        throw davaveTypeException("");
+    return result;
+}
+
+davaveType entry::notTaken(const char *name, std::initializer_list<davaveType> values,
+                           std::initializer_list<txString> options) {
+    for (const davaveType &v : values) davaveRefuseUnset(v);
+    return asInterpreted(name, values, options);
 }
 
 bool entry::formatNumber(txString &out, const char *format, const davaveType &X) {

@@ -3,6 +3,7 @@
 // result forms (real, integer, complex, string, array sharing the
 // argument's) and the message of a refused argument type.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "davaveType.h"
@@ -62,6 +63,34 @@ inline davaveType sharing(const davaveType &arg) {
     own(r);
     return r;
 }
+
+// A data operation of an entry that did not succeed (it has printed why):
+// the call fails as the interpreter's call of the built-in fails, with the
+// line "<name>: Error processing function.", so that the statement that
+// made it stops (without a further line) and its target keeps what it held. Handing back the
+// unchanged argument instead would pass a failure off as a result.
+[[noreturn]] void operationFailed(const char *name);
+inline void succeeded(bool ok, const char *name) {
+    if (!ok) operationFailed(name);
+}
+
+// The call of the built-in function `name` made as the interpreter makes
+// it, on these values and with these options (each the option's name, or
+// empty): the interpreter's checks, body, messages and failure line. Its
+// value; when it fails, the statement that made it stops without a further
+// line. For the forms of a built-in that the entry families do not carry
+// (axis options, boxes, lists), so that compiled code gives what the
+// interpreter gives.
+davaveType asInterpreted(const char *name, std::initializer_list<davaveType> values,
+                         std::initializer_list<txString> options = {});
+
+// A call of a value the entry itself does not take, made as the
+// interpreter makes it: a value a script routine never set fails it without
+// a line (davaveRefuseUnset); any
+// other (a string naming a FITS file to read, say) gets the interpreter's
+// reading, result or lines.
+davaveType notTaken(const char *name, std::initializer_list<davaveType> values,
+                    std::initializer_list<txString> options = {});
 
 // "<name>: Wrong argument type." (no newline).
 [[noreturn]] inline void wrongType(const char *name) {

@@ -12,6 +12,8 @@
 #include "txComplex.h"
 #include "txOutput.h"
 #include "txString.h"
+#include "evaluator.h"
+#include "variables.h"
 #include "txStringList.h"
 #include "variables.h"
 
@@ -228,14 +230,29 @@ bool davaveType::showAsTable() {
     }
 }
 
-davaveFrame::davaveFrame(davaveType *const *values, int count) : savedIndexBase(indexBase) {
+namespace {
+// Set while a routine translated from a Davave script runs (its innermost
+// frame); the interpreter runs one statement at a time on one thread.
+bool scriptRunning = false;
+} // namespace
+
+davaveFrame::davaveFrame(davaveType *const *values, int count, bool script)
+    : savedIndexBase(indexBase), savedScript(scriptRunning) {
     indexBase = 1;
+    scriptRunning = script;
     pushCompiledFrame(values, count);
 }
 
 davaveFrame::~davaveFrame() {
     popCompiledFrame();
     indexBase = savedIndexBase;
+    scriptRunning = savedScript;
+}
+
+bool davaveScriptRunning() { return scriptRunning; }
+
+void davaveRefuseUnset(const davaveType &v) {
+    if (scriptRunning && v.type == typeUnknown) throw davaveTypeException("");
 }
 
 davaveType davavePredefined(const char *name) {
@@ -247,7 +264,27 @@ davaveType davavePredefined(const char *name) {
     return davaveType(peekVariableRow(row));
 }
 
-void davaveReport(const davaveTypeException &e) { tx_output("%s", e.reason()); }
+davaveType davaveSetPredefined(const char *name, const davaveType &value) {
+    const int32_t row = lookupVariable(name);
+    if (row < 0 || row >= globalVariableCount) {
+        const txString message = txString(name) + ": no such variable\n";
+        throw davaveTypeException(message.c_str());
+    }
+    davaveRefuseUnset(value);
+    // The variable keeps a copy of its own, as the interpreter's assignment
+    // gives it.
+    davaveType copy;
+    if (!copy.deep_copy(value)) throw davaveTypeException("Failed allocating memory\n");
+    storeVariable(row, copy.toConValue());
+    notifyVariableChanged(row);
+    return davaveType(peekVariableRow(row));
+}
+
+// A failure whose lines are printed already (a call made as the
+// interpreter makes it) has an empty reason: nothing more is said.
+void davaveReport(const davaveTypeException &e) {
+    if (*e.reason()) tx_output("%s", e.reason());
+}
 
 void davaveReportCondition() { tx_output("Wrong argument for conditional statement\n"); }
 

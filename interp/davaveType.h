@@ -543,14 +543,26 @@ private:
 // base comes back however the routine ends: return, error or interrupt.
 class davaveFrame {
 public:
-    davaveFrame(davaveType *const *values, int count);
+    // script: the routine is translated from a Davave script, whose
+    // statements fail as the interpreter's do (davaveScriptRunning).
+    davaveFrame(davaveType *const *values, int count, bool script = false);
     ~davaveFrame();
     davaveFrame(const davaveFrame &) = delete;
     davaveFrame &operator=(const davaveFrame &) = delete;
 
 private:
     int32_t savedIndexBase;
+    bool savedScript;
 };
+
+// Whether the innermost running compiled routine comes from a Davave
+// script: a value it never set (what a failed statement left) then fails
+// the statement that reads it without a line, as the interpreter's
+// statement that reads a variable it does not have fails.
+bool davaveScriptRunning();
+// Throws the line-less failure when v was never set and a script routine
+// runs.
+void davaveRefuseUnset(const davaveType &v);
 
 // Thrown out of compiled code by an interrupt; it passes every routine's
 // handler and ends the call (the interpreter reports the interrupt).
@@ -587,6 +599,9 @@ inline bool davavePassEnd() {
 // The interpreter's predefined variable of that name (pi, c, e, ...) as it
 // stands now, read by a routine that has no variable of that name.
 davaveType davavePredefined(const char *name);
+// Assigns the interpreter's predefined variable of that name, as a
+// routine's assignment to it does in the interpreter; the value assigned.
+davaveType davaveSetPredefined(const char *name, const davaveType &value);
 
 // ---- Calls of compiled routines
 //

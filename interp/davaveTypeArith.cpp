@@ -85,6 +85,15 @@ const char opSymbol[] = {'+', '-', '*', '/'};
 
 [[noreturn]] void refuse(const std::string &text) { throw davaveTypeException(text.c_str()); }
 
+// An operand that was never given a value (a variable of a compiled script
+// routine that a failed statement left unset) fails the statement without a
+// line, as the interpreter's statement that reads a variable it does not
+// have fails.
+void refuseUnset(const davaveType &left, const davaveType &right) {
+    davaveRefuseUnset(left);
+    davaveRefuseUnset(right);
+}
+
 [[noreturn]] void refuseOperator(Op op, bool inPlace) {
     std::string text = "Invalid arguments to operator '";
     text += opSymbol[op];
@@ -334,6 +343,7 @@ bool applyRightArray(Fits &a, Op op, const davaveType &right, Kind r) {
 bool compute(Op op, davaveType &result, const davaveType &left, const davaveType &right,
              const davaveType *owner) {
     const Kind l = kindOf(left), r = kindOf(right);
+    refuseUnset(left, right);
     if (l == kOther) refuseOperator(op, false);
     if ((l == kCom && r == kMat) || (l == kMat && r == kCom)) {
         // A complex number with an array, either way round: the
@@ -548,6 +558,7 @@ davaveType binary(Op op, const davaveType &left, const davaveType &right) {
 // result of the table (and stays as it was when the result was refused).
 davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
     const Kind l = kindOf(self);
+    refuseUnset(self, right);
     if (l == kOther || l == kFile) refuseOperator(op, true);
     // Two integers keep an exact quotient, as the interpreter's /= does.
     if (op == opDiv && l == kInt && kindOf(right) == kInt &&
@@ -656,11 +667,16 @@ davaveType davaveTypeGeneral::divide(const davaveType &left, const davaveType &r
 namespace {
 
 davaveType interpreterOperator(int op, const davaveType &left, const davaveType &right) {
+    refuseUnset(left, right);
     conValue l = left.toConValue(), r = right.toConValue(), result{};
     if (op == '^')
         powerOperator(result, l, r);
     else
         binaryOperator(result, l, op, r);
+    // The operator has said why it refused (sizes of a matrix product that
+    // do not match, say): the statement fails, as the interpreter's does,
+    // and its target keeps what it held.
+    if (result.type == typeUnknown) throw davaveTypeException("");
     return davaveType(result);
 }
 

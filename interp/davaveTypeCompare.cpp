@@ -455,6 +455,26 @@ void davaveType::initappend(const davaveType *v) {
 davaveType CREATE(int nops, ...) {
     davaveType result;
     va_list args;
+    // A list of numbers only, the usual literal, is the vector of 64-bit
+    // reals that appending them one by one gives, made in one allocation.
+    va_start(args, nops);
+    bool numbers = nops > 0;
+    for (int i = 0; i < nops && numbers; ++i) {
+        const davaveType *v = va_arg(args, davaveType *);
+        numbers = v && v->isReal();
+    }
+    va_end(args);
+    if (numbers) {
+        Fits *f = newTempFits();
+        if (!f->create(nops, 1, Fits::R8)) {
+            freeTempFits(f);
+            return result;
+        }
+        va_start(args, nops);
+        for (int i = 0; i < nops; ++i) f->r8data[i] = va_arg(args, davaveType *)->toDouble();
+        va_end(args);
+        return arrayValue(f);
+    }
     va_start(args, nops);
     try {
         for (int i = 0; i < nops; ++i) result.append(va_arg(args, davaveType *));

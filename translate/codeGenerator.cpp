@@ -156,9 +156,12 @@ txString frameLines() {
         txString name, literal;
         if (splitConstantDeclaration(c, name, literal)) add(name);
     }
-    if (n == 0) return "\tdavaveFrame _frame(nullptr, 0);\n";
+    // A routine of a Davave script says so: its statements fail as the
+    // interpreter's do.
+    const char *script = generator.idlFlag ? "" : ", true";
+    if (n == 0) return txString("\tdavaveFrame _frame(nullptr, 0") + script + ");\n";
     return "\tdavaveType *const _frameValues[] = {" + list +
-           "};\n\tdavaveFrame _frame(_frameValues, " + txString::number(n) + ");\n";
+           "};\n\tdavaveFrame _frame(_frameValues, " + txString::number(n) + script + ");\n";
 }
 
 const char *const statementEndLine = "\tdavaveStatementEnd();\n";
@@ -216,6 +219,75 @@ txString mapFunctionName(const txString &name) {
 
 txString mapProcedureName(const txString &name) {
     return inRegistry(procedureRegistry, name) ? txString("davaveProcedure_" + name) : name;
+}
+
+namespace {
+
+// The overloads of the entry points as the fixed header declares them: per
+// "f name" or "p name", each overload's count of value parameters and its
+// least and most option texts. A name with an overload of other parameter
+// kinds is one the translators write in a form of their own: any call of
+// it counts as taken.
+struct entryOverload {
+    int values = 0;
+    int leastOptions = 0;
+    int mostOptions = 0;
+};
+struct entryForms {
+    bool anyCall = false;
+    std::vector<entryOverload> overloads;
+};
+
+const std::unordered_map<std::string, entryForms> &entryFormTable() {
+    static const std::unordered_map<std::string, entryForms> table = [] {
+        std::unordered_map<std::string, entryForms> out;
+        for (const char *const *line = fixedHeaderLines; *line; ++line) {
+            const std::string l = *line;
+            const bool procedure = l.rfind("void davaveProcedure_", 0) == 0;
+            if (!procedure && l.rfind("davaveType davaveFunction_", 0) != 0) continue;
+            const size_t open = l.find('('), close = l.rfind(')'), at = l.find('_') + 1;
+            if (open == std::string::npos || close == std::string::npos || close < open) continue;
+            entryForms &forms = out[(procedure ? "p " : "f ") + l.substr(at, open - at)];
+            entryOverload o;
+            bool plain = true;
+            size_t start = open + 1;
+            while (start < close) {
+                size_t comma = l.find(',', start);
+                if (comma == std::string::npos || comma > close) comma = close;
+                std::string p = l.substr(start, comma - start);
+                start = comma + 1;
+                p.erase(0, p.find_first_not_of(' '));
+                if (p.empty()) continue;
+                if (p.rfind("const ", 0) == 0) p.erase(0, 6);
+                if (p.rfind("davaveType", 0) == 0 && o.mostOptions == 0) {
+                    ++o.values;
+                } else if (p.rfind("txString", 0) == 0) {
+                    ++o.mostOptions;
+                    if (p.find('=') == std::string::npos) o.leastOptions = o.mostOptions;
+                } else {
+                    plain = false;
+                }
+            }
+            if (plain)
+                forms.overloads.push_back(o);
+            else
+                forms.anyCall = true;
+        }
+        return out;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool entryTakesCall(bool procedure, const txString &name, int values, int options) {
+    const auto &table = entryFormTable();
+    const auto found = table.find((procedure ? "p " : "f ") + name);
+    if (found == table.end()) return false;
+    if (found->second.anyCall) return true;
+    for (const entryOverload &o : found->second.overloads)
+        if (o.values == values && options >= o.leastOptions && options <= o.mostOptions) return true;
+    return false;
 }
 
 txString newTemporaryName() { return "_c" + txString::number(generator.temporaryCounter++); }

@@ -94,6 +94,11 @@ void addTranslatedRoutine(int kind, int nargs, const txString &name, const txStr
 txString mapFunctionName(const txString &name);
 // "davaveProcedure_" + name for a built-in procedure, else the name.
 txString mapProcedureName(const txString &name);
+// Whether an entry point of the library takes a call of the built-in
+// function (procedure) `name` with this many values and option texts: a
+// call that none takes is refused by the translators, never left to the
+// C++ compiler.
+bool entryTakesCall(bool procedure, const txString &name, int values, int options);
 // "_c0", "_c1", ...
 txString newTemporaryName();
 bool isKnownName(const txString &name);

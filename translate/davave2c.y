@@ -103,6 +103,9 @@ txString functionCallOpen(const txString &name) {
 txString procedureCallOpen(const txString &name) {
     const txString mapped = mapProcedureName(name);
     if (mapped != name) return mapped + "(";
+    // Davave has no continue: the interpreter drops such a statement; a
+    // routine that holds one is not translated.
+    if (name == "continue") notTranslated("continue");
     refuseRecursion(name);
     return userProcedureCall + name + "\", {";
 }
@@ -150,6 +153,42 @@ parserText orderedOperation(const char *before, parserText left, const char *bet
         return *before ? text({before, left, between, right, after}) : text({left, between, right, after});
     const txString a = localTemporary(), b = localTemporary();
     return text({"(", a, " = ", left, ", ", b, " = ", right, ", ", before, a, between, b, after, ")"});
+}
+
+// A call of a built-in that no entry point of the library takes (that
+// count of arguments, that option) is refused here, with the routine, so
+// that the C++ compiler never sees it.
+void refuseUntakenCall(const txString &call) {
+    const bool procedure = startsWith(call, "davaveProcedure_");
+    if (!procedure && !startsWith(call, "davaveFunction_")) return;
+    if (startsWith(call, printCall)) return;
+    const size_t at = call.find('_') + 1, open = call.find('(');
+    const txString name = call.substr(at, open - at);
+    int values = 0, options = 0;
+    for (const txString &a : callArguments(call)) ++(startsWith(a, "txString(\"") ? options : values);
+    if (entryTakesCall(procedure, name, values, options)) return;
+    txString construct = (procedure ? "the procedure call " : "the call of ") + name + " with " +
+                         txString::number(static_cast<long>(values)) +
+                         (values == 1 ? " argument" : " arguments");
+    if (options > 0)
+        construct += " and " + txString::number(static_cast<long>(options)) +
+                     (options == 1 ? " option" : " options");
+    notTranslated(construct);
+}
+
+// A predefined variable (pi, c, ...) the routine has no variable of, as the
+// scanner gives it: read from the interpreter's variable.
+const char *const predefinedRead = "davavePredefined(";
+bool isPredefinedRead(const txString &v) { return startsWith(v, predefinedRead); }
+
+// An assignment to such a variable reaches the interpreter's variable, as
+// an interpreted routine's does; `op` is the operator of a compound
+// assignment (empty for "="). The routine gets no local of that name.
+parserText predefinedAssignment(parserText variable, const char *op, const txString &value) {
+    const size_t n = std::char_traits<char>::length(predefinedRead);
+    const txString name = variable->substr(n, variable->size() - n - 1);
+    const txString assigned = *op ? txString("(" + *variable + " " + op + " (" + value + "))") : value;
+    return newParserText("davaveSetPredefined(" + name + ", " + assigned + ")");
 }
 
 // The closing of a call: a user routine's braced list ends too.
@@ -224,6 +263,7 @@ statement
           // The interpreter's return takes no value (return x does not
           // parse there): the function's name holds its result.
           if (startsWith(*$1, "return(")) notTranslated("return with a value");
+          refuseUntakenCall(*$1);
           $$ = newParserText(guardedStatement(*procedureStatement($1)) + "\n");
       }
     | proc_head                 {
@@ -231,8 +271,10 @@ statement
           if (*$1 == "return(")
               $$ = davave2cCurrent.kind == 1 ? newParserText(scriptFunctionReturn(davave2cCurrent.name))
                                              : text({"return;"});
-          else
+          else {
+              refuseUntakenCall(*$1);
               $$ = newParserText(guardedStatement(*$1 + callClose(*$1) + ";") + "\n");
+          }
       }
     | FOR '(' assignment ';' condition ';' assignment ')' statement
                                 { $$ = newParserText(forLoopText(*$3, *$5, *$7, *$9)); }
@@ -274,19 +316,43 @@ statement_list
     ;
 
 simple_assignment
-    : VARIABLE '=' expression   { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' condition    { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
-    | VARIABLE '=' simple_assignment { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+    : VARIABLE '=' expression   {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", *$3);
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
+    | VARIABLE '=' condition    {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", "davaveType(" + *$3 + ")");
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
+    | VARIABLE '=' simple_assignment {
+          if (isPredefinedRead(*$1)) $$ = predefinedAssignment($1, "", *$3);
+          else { generator.knownNames.append(*$1); $$ = text({$1, "=", $3}); }
+      }
     ;
 
 assignment
-    : VARIABLE INCR             { $$ = text({$1, "++"}); }
-    | VARIABLE DECR             { $$ = text({$1, "--"}); }
-    | VARIABLE PLUSEQ expression  { $$ = text({$1, "+=", $3}); }
-    | VARIABLE MINUSEQ expression { $$ = text({$1, "-=", $3}); }
-    | VARIABLE MULEQ expression   { $$ = text({$1, "*=", $3}); }
-    | VARIABLE DIVEQ expression   { $$ = text({$1, "/=", $3}); }
-    | VARIABLE subscript '=' expression { $$ = text({$1, ".setrange(", rangeArguments(*$2), ", ", $4, ")"}); }
+    : VARIABLE INCR             {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "+", "davaveType(1)") : text({$1, "++"});
+      }
+    | VARIABLE DECR             {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "-", "davaveType(1)") : text({$1, "--"});
+      }
+    | VARIABLE PLUSEQ expression  {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "+", *$3) : text({$1, "+=", $3});
+      }
+    | VARIABLE MINUSEQ expression {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "-", *$3) : text({$1, "-=", $3});
+      }
+    | VARIABLE MULEQ expression   {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "*", *$3) : text({$1, "*=", $3});
+      }
+    | VARIABLE DIVEQ expression   {
+          $$ = isPredefinedRead(*$1) ? predefinedAssignment($1, "/", *$3) : text({$1, "/=", $3});
+      }
+    | VARIABLE subscript '=' expression {
+          if (isPredefinedRead(*$1)) notTranslated("an element of a predefined variable assigned");
+          $$ = text({$1, ".setrange(", rangeArguments(*$2), ", ", $4, ")"});
+      }
     | VARIABLE subscript PLUSEQ expression { $$ = text({$1, ".addrange(", rangeArguments(*$2), ", ", $4, ")"}); }
     | VARIABLE subscript MINUSEQ expression { $$ = text({$1, ".subrange(", rangeArguments(*$2), ", ", $4, ")"}); }
     | VARIABLE subscript MULEQ expression { $$ = text({$1, ".mulrange(", rangeArguments(*$2), ", ", $4, ")"}); }
@@ -388,6 +454,7 @@ expression
     | '(' expression ')'        { $$ = text({"(", $2, ")"}); }
     | FUNCNAME '(' ')'          {
           const txString open = functionCallOpen(*$1);
+          refuseUntakenCall(open);
           $$ = text({open, callClose(open)});
       }
     | WHERE '(' condition ')'   {
@@ -395,7 +462,22 @@ expression
           if (split.empty()) notTranslated("where of a joined condition");
           $$ = text({"davaveFunction_where(", split, ")"});
       }
-    | call_open ')'             { $$ = text({$1, callClose(*$1)}); }
+    | WHERE '(' condition ',' VARIABLE ')' {
+          // The count form: the variable gets the number of elements found.
+          const txString split = splitComparison(*$3);
+          if (split.empty()) notTranslated("where of a joined condition");
+          if (startsWith(*$5, "davavePredefined(")) notTranslated("where counting into a predefined variable");
+          $$ = text({"davaveFunction_where(", split, ", ", $5, ")"});
+      }
+    | WHERE '(' condition ',' PROCNAME ')' {
+          // A name the routine has not met yet becomes its variable.
+          const txString split = splitComparison(*$3);
+          if (split.empty()) notTranslated("where of a joined condition");
+          const txString v = scriptVariableName(*$5);
+          generator.knownNames.append(v);
+          $$ = text({"davaveFunction_where(", split, ", ", v, ")"});
+      }
+    | call_open ')'             { refuseUntakenCall(*$1); $$ = text({$1, callClose(*$1)}); }
     | expression subscript      { $$ = text({"extractrange(", $1, ", ", rangeArguments(*$2), ")"}); }
     | subscript                 { $$ = text({buildCreateCall(*$1)}); }
     ;

@@ -42,10 +42,10 @@ TEST_F(CubeEntries, AveragesAndExtremes) {
     const davaveType r0 = davaveFunction_cubeavg(C, davaveType(0.0));
     EXPECT_TRUE(sameData(*i0.fvalue, *r0.fvalue));
     EXPECT_FLOAT_EQ(i0.fvalue->r4data[0], (5 + 3 + 1 + 6) / 4.0f);
-    // A failed average returns its result without throwing.
+    // A failed average fails the call, as the interpreter's does.
     Fits image;
     ASSERT_TRUE(image.create(4, 3, Fits::R4));
-    EXPECT_NO_THROW(davaveFunction_cubeavg(arrayValue(image)));
+    EXPECT_THROW(davaveFunction_cubeavg(arrayValue(image)), davaveTypeException);
 
     Fits one;
     ASSERT_TRUE(one.create(4, 3, 1, Fits::I2));
@@ -144,12 +144,10 @@ TEST_F(CubeEntries, CorrelationsSlitsAndCutsAsTheOperations) {
                                                  davaveType(90.0), davaveType(3))
                               .fvalue,
                          want));
-    // A failed cut comes back as the empty result.
-    davaveType failed;
-    EXPECT_NO_THROW(failed = davaveFunction_twodcut(arrayValue(image), davaveType(12), davaveType(5),
-                                                    davaveType(0.0), davaveType(3)));
-    ASSERT_EQ(failed.type, typeFits);
-    EXPECT_TRUE(failed.fvalue != nullptr);
+    // A failed cut fails the call, as the interpreter's does.
+    EXPECT_THROW(davaveFunction_twodcut(arrayValue(image), davaveType(12), davaveType(5),
+                                        davaveType(0.0), davaveType(3)),
+                 davaveTypeException);
 }
 
 TEST_F(CubeEntries, CutRefusesTypesOutsideTheMasks) {

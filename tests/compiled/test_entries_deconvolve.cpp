@@ -53,12 +53,14 @@ TEST_F(DeconvolveEntries, InPlaceWithTheBuiltinDefaults) {
     ASSERT_TRUE(expect.maxentropy(b, 3));
     davaveFunction_maxentropy(arrayValue(m), arrayValue(b), davaveType(3), davaveType(7.0));
     EXPECT_TRUE(sameData(m, expect));
-    // A failing member leaves the array and throws nothing.
+    // A failing member leaves the array and fails the call, as the
+    // interpreter's does.
     Fits small;
     small.create(4, 4, Fits::R4);
     blob(m, 32, 10, 20, 4);
     expect.copy(m);
-    EXPECT_NO_THROW(davaveFunction_lucy(arrayValue(m), arrayValue(small), davaveType(2)));
+    EXPECT_THROW(davaveFunction_lucy(arrayValue(m), arrayValue(small), davaveType(2)),
+                 davaveTypeException);
     EXPECT_TRUE(console.texts().contains("LUCY: Dirty map and beam do not match in size."));
 }
 

@@ -442,42 +442,7 @@ const KnownDifference knownDifferences[] = {
     {"moffat", "results", modelImage},
     {"sersic2d", "results", modelImage},
     {"fits", "fails interpreted only", memberFailure},
-    {"cubeavg", "fails interpreted only", memberFailure},
-    {"ssa", "fails interpreted only", memberFailure},
-    {"mosaic", "fails interpreted only", memberFailure},
-    {"rotate", "fails interpreted only", memberFailure},
-    {"boxcar", "fails interpreted only", memberFailure},
-    {"3dmerge", "fails interpreted only", memberFailure},
-    {"3dmegacal", "fails interpreted only", memberFailure},
-    {"3dcal", "fails interpreted only", memberFailure},
-    {"3dcubin", "fails interpreted only", memberFailure},
-    {"3dnorm", "fails interpreted only", memberFailure},
     {"3dspec", "fails interpreted only", memberFailure},
-    {"dpixcreate", "fails interpreted only", memberFailure},
-    {"flip", "fails interpreted only", memberFailure},
-    {"enlarge", "fails interpreted only", memberFailure},
-    {"wien", "fails interpreted only", memberFailure},
-    {"setbitpix", "fails interpreted only", memberFailure},
-    {"photometry", "fails interpreted only", memberFailure},
-    {"centroids", "fails interpreted only", memberFailure},
-    {"collapse", "fails interpreted only", memberFailure},
-    {"magnify", "fails interpreted only", memberFailure},
-    {"invert", "fails interpreted only", memberFailure},
-    {"convolve", "fails interpreted only", memberFailure},
-    {"find", "fails interpreted only", memberFailure},
-    {"histogram", "fails interpreted only", memberFailure},
-    {"vantricube", "fails interpreted only", memberFailure},
-    {"vantriuncube", "fails interpreted only", memberFailure},
-    {"vantrishift", "fails interpreted only", memberFailure},
-    {"readfitsextension", "fails interpreted only", memberFailure},
-    {"rebin1d", "fails interpreted only", memberFailure},
-    {"velmap", "fails interpreted only", memberFailure},
-    {"fxcor", "fails interpreted only", memberFailure},
-    {"correlmap", "fails interpreted only", memberFailure},
-    {"longslit", "fails interpreted only", memberFailure},
-    {"voronoi", "fails interpreted only", memberFailure},
-    {"twodcut", "fails interpreted only", memberFailure},
-    {"shrink", "fails interpreted only", memberFailure},
     {"psf", "fails interpreted only", memberFailure},
 };
 
@@ -608,6 +573,92 @@ TEST(EntriesDifferential, InterpretedAndCompiledGiveTheSame) {
                                << report.str();
     if (std::system(("rm -rf '" + runDir + "' '" + compileDir + "'").c_str()) != 0)
         ADD_FAILURE() << runDir;
+}
+
+} // namespace
+
+namespace {
+
+// Routines whose built-ins fail halfway, forms the entries lacked, word
+// operators, a local named like a predefined variable (a parameter so named
+// stays local), a matrix product of sizes that do not match, statements
+// that read what a failed one left unset: interpreted and
+// compiled, the same lines. Each row is a routine and the lines calling it.
+TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const std::string routines =
+        "function zzflip, img {\n  b = flip(img, 4)\n  print nelements(b)\n  d = b - 1\n"
+        "  print b\n  zzflip = 7\n}\n"
+        "function zzenl, img {\n  b = enlarge(img, 0)\n  print max(b)\n  zzenl = 1\n}\n"
+        "function zzinv, m {\n  b = invert(m)\n  print b\n  zzinv = 2\n}\n"
+        "function zzreb, img {\n  b = rebin(img, 0, 2)\n  print b\n  zzreb = 3\n}\n"
+        "function zzsqrt, x {\n  b = sqrt(\"zznotthere\")\n  zzsqrt = 4\n}\n"
+        "function zzaxes, c {\n  t = total(c, /z)\n  print t, /values\n  a = avg(c, /z)\n"
+        "  print a, /values\n  m = median(c, /z)\n  print m, /values\n  s = stddev(c, /x)\n"
+        "  print s, /values\n  lo = min(c, /y)\n  print lo, /values\n  hi = max(c, /x)\n"
+        "  print hi, /values\n  l = list(c, c)\n  print nelements(l)\n  zzaxes = 5\n}\n"
+        "function zzword, n {\n  zzword = 0\n  if (n GE 2) zzword = 1\n  if (n lt 3 AND n ne 0) zzword += 10\n}\n"
+        "function zzloc, x {\n  c = x * 2\n  c += 1\n  zzloc = c + 1\n}\n"
+        "function zzparam, c {\n  c = c * 2\n  zzparam = c\n}\n"
+        "function zzmat, a, b {\n  m = 5\n  m = a # b\n  print m\n  zzmat = 1\n}\n"
+        "function zzunset, img {\n  b = flip(img, 4)\n  d = b - 1\n  e = total(b)\n  f = b ^ 2\n"
+        "  print d\n  zzunset = 2\n}\n"
+        "function zzwhere, v, thr {\n  k = -1\n  w = where(v > thr, k)\n  print k\n  print total(w)\n"
+        "  zzwhere = k\n}\n";
+    const std::string calls =
+        "img = reform([1, 2, 3, 4], 2, 2)\n"
+        "print zzflip(img)\nprint zzenl([1, 2, 3])\n"
+        "print zzinv(reform([1, 2, 3, 4, 5, 6], 3, 2))\nprint zzreb(img)\nprint zzsqrt(1)\n"
+        "print img, /values\n"
+        "print zzaxes(setbitpix(reform([4, 8, 1, 3, 9, 2, 7, 5], 2, 2, 2), 16))\n"
+        "print zzaxes(reform([0.5, 8, 1, 3.5, 9, 2, 7, 5], 2, 2, 2))\n"
+        "print zzword(3)\nprint zzword(1)\nprint zzloc(1)\nprint c\nprint zzparam(3)\nprint c\n"
+        "print zzmat(reform([1, 2, 3, 4, 5, 6], 2, 3), reform([1, 2, 3, 4, 5, 6, 7, 8], 2, 4))\n"
+        "print zzunset(img)\n"
+        "print zzwhere([1, 5, 3, 7], 2)\nprint zzwhere([1, 5, 3, 7], 9)\n"
+        "print zzwhere(setbitpix([1, 5, 3, 7], 16), 4)\n";
+    const std::string runDir = zz::newTestDir("interpreted"), compileDir = zz::newTestDir("compiled");
+    ASSERT_FALSE(runDir.empty());
+    ASSERT_FALSE(compileDir.empty());
+    std::string interpretedText, compiledText;
+    const std::vector<std::string> a = differentialConsole(runDir, routines, "run", calls, &interpretedText);
+    const std::vector<std::string> b =
+        differentialConsole(compileDir, routines, "compile", calls, &compiledText);
+    // The failures were met: each failing statement said so.
+    const std::string said = joined(a);
+    for (const char *line : {"Wrong axes specifier 4 for flip.", "Fits::invert: Not a square matrix",
+                             "Fits::matrix_mul: The 2 matrices do not match", "sqrt: "})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    EXPECT_EQ(a, b) << "interpreted:\n" << joined(a) << "compiled:\n" << joined(b) << compiledText;
+    // Every routine was built.
+    EXPECT_EQ(compiledText.find("Failed compiling"), std::string::npos) << compiledText;
+    if (std::system(("rm -rf '" + runDir + "' '" + compileDir + "'").c_str()) != 0)
+        ADD_FAILURE() << runDir;
+}
+
+// A routine that uses a form no entry takes is refused in one line naming
+// the file, line, routine and construct; the routines after it are built
+// and run, and no C++ compiler text reaches the console.
+TEST(EntriesDifferential, RefusedRoutineLeavesTheOthersBuilt) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    const std::string routines =
+        "function zzfirst, x {\n  t = total(x, /x, /y, /z)\n  if (x) continue\n  zzfirst = t\n}\n"
+        "function zzsecond, x {\n  zzsecond = x + 1\n}\n"
+        "procedure zzthird, x {\n  print x * 3\n}\n";
+    const std::string dir = zz::newTestDir("refused");
+    ASSERT_FALSE(dir.empty());
+    std::string all;
+    const std::vector<std::string> lines =
+        differentialConsole(dir, routines, "compile", "print zzsecond(1)\nzzthird 2\n", &all);
+    EXPECT_NE(all.find("routines.davave, line 2: zzfirst: the call of total with 1 argument and 3 "
+                       "options is not translated"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("Compiled function zzsecond"), std::string::npos) << all;
+    EXPECT_NE(all.find("Compiled procedure zzthird"), std::string::npos) << all;
+    EXPECT_EQ(all.find("error:"), std::string::npos) << all;
+    EXPECT_EQ(lines, (std::vector<std::string>{"2", "6"}));
+    if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
 }
 
 } // namespace

@@ -273,16 +273,16 @@ TEST_F(ImageEntries, InPlaceResultsReachTheCaller) {
     davaveFunction_cblank(floats);
     EXPECT_EQ(valuesOf(floats), (Values{1, 0}));
 
-    // Sizes that differ: the routine's message, the first array unchanged.
+    // Sizes that differ: the routine's message, the first array unchanged,
+    // and the call fails as the interpreter's does.
     const davaveType a = array({1, 2, 3, 4}, 2), b = array({1, 2, 3, 4, 5, 6}, 2);
     CapturedConsole console;
-    const davaveType c = davaveFunction_convolve(a, b);
-    EXPECT_EQ(c.fvalue, a.fvalue);
+    EXPECT_THROW(davaveFunction_convolve(a, b), davaveTypeException);
     EXPECT_EQ(valuesOf(a), (Values{1, 2, 3, 4}));
     EXPECT_TRUE(console.texts().join("").contains("The two images must be of exactly the same size"))
         << console.texts().join("").toStdString();
     console.clear();
-    davaveFunction_invert(array({1, 2, 3, 4, 5, 6}, 2));
+    EXPECT_THROW(davaveFunction_invert(array({1, 2, 3, 4, 5, 6}, 2)), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("Not a square matrix"));
 }
 
@@ -299,9 +299,10 @@ TEST_F(ImageEntries, HistogramForms) {
     // element indices bin after bin.
     const Values rev = valuesOf(davaveFunction_histogram(x, txString("reverse")));
     EXPECT_EQ(rev, (Values{5, 6, 8, 9, 1, 2, 3, 4}));
-    // A list without finite values gives an empty array and a message.
+    // A list without finite values has no limits: the call fails with the
+    // interpreter's failure line.
     CapturedConsole console;
-    EXPECT_EQ(valuesOf(davaveFunction_histogram(array({NAN, NAN}))).size(), 0u);
+    EXPECT_THROW(davaveFunction_histogram(array({NAN, NAN})), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("histogram: "));
 }
 

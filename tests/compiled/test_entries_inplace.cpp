@@ -260,8 +260,8 @@ TEST_F(ImageInPlaceEntries, KnownFigures) {
     Fits gBefore;
     ASSERT_TRUE(gBefore.copy(g));
     console.clear();
-    const davaveType same = davaveFunction_flip(arrayValue(g), davaveType(4));
-    EXPECT_EQ(same.fvalue, &g);
+    // The call fails, as the interpreter's does, and the array stays.
+    EXPECT_THROW(davaveFunction_flip(arrayValue(g), davaveType(4)), davaveTypeException);
     EXPECT_TRUE(sameData(g, gBefore));
     EXPECT_TRUE(console.texts().contains("Wrong axes specifier 4 for flip.")) << console.texts().join("|").toStdString();
 }

@@ -105,8 +105,10 @@ TEST_F(MathEntries, RefusedArgumentsThrowTheirMessages) {
         std::function<void()> call;
         const char *message;
     } cases[] = {
-        {[&] { davaveFunction_sqrt(text); }, "sqrt: Wrong argument type."},
-        {[&] { davaveFunction_sin(text); }, "sin: Wrong argument type."},
+        // A text names a FITS file, as in the interpreter: one that is not
+        // there fails the call with the reader's and the failure lines.
+        {[&] { davaveFunction_sqrt(text); }, ""},
+        {[&] { davaveFunction_sin(text); }, ""},
         {[&] { davaveFunction_atan(a, n); }, "atan: Wrong argument type."},
         {[&] { davaveFunction_log(text, n); }, "log: Wrong argument type."},
         {[&] { davaveFunction_erf(a); }, "erf: Wrong argument type."},
@@ -250,9 +252,10 @@ TEST_F(MathEntries, ExtremesQueriesAndCounts) {
         {"nelements strings", davaveFunction_nelements(strings({"a", "b", "c"})), {typeCon, 3, 0}},
     };
     for (const Case &c : cases) expectValue(c.value, c.expected, c.what);
-    EXPECT_EQ(thrown([] { davaveFunction_min(davaveType("a")); }), "min: Wrong argument type.");
+    // Refused as the interpreter refuses them, with its lines.
+    EXPECT_EQ(thrown([] { davaveFunction_min(davaveType("a")); }), "");
     EXPECT_EQ(thrown([] { davaveFunction_max(complexNumber(1, 1), davaveType(1)); }),
-              "max: Wrong argument type.");
+              "");
     EXPECT_EQ(thrown([] { davaveFunction_avg(davaveType(1)); }), "First argument is of wrong type\n");
     EXPECT_EQ(thrown([] { davaveFunction_avg(array({1}), davaveType("x")); }),
               "Second argument is of wrong type\n");
@@ -320,7 +323,9 @@ TEST_F(MathEntries, OperatorsByOperandTypes) {
     for (double v : valuesOf(left)) got += (got.empty() ? "" : " ") + std::to_string(static_cast<int>(v));
     EXPECT_EQ(got + "\n", expected);
     davaveType twoByThree = array({1, 2, 3, 4, 5, 6}, 3), twoByFour = array(std::vector<double>(8), 4);
-    davaveFunction_matrixmul(twoByThree, twoByFour);
+    // Sizes that do not match: the product's message, the array as it was,
+    // and the call fails as the interpreter's operator does.
+    EXPECT_THROW(davaveFunction_matrixmul(twoByThree, twoByFour), davaveTypeException);
     EXPECT_EQ(valuesOf(twoByThree), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
     const davaveType source = array({1, 5, 3});

@@ -179,12 +179,10 @@ TEST_F(SpectraFitsEntries, OneExtensionOfAFile) {
     EXPECT_EQ(e2.fvalue->axisLength(1), 8);
     EXPECT_EQ(e2.fvalue->axisLength(2), 3);
     EXPECT_EQ(at(e2, 4, 3), -(3 + 16.0));
-    for (const davaveType &which : {davaveType(0), davaveType(-3), text("nothing")}) {
-        const davaveType p = davaveFunction_readfitsextension(F, which);
-        ASSERT_EQ(p.type, typeFits);
-        EXPECT_EQ(p.fvalue->axisLength(1), 5);
-        EXPECT_EQ(at(p, 5, 4), 4 + 30.0);
-    }
+    // No such extension: refused with the interpreter's line, as the
+    // interpreter's readfitsextension refuses it.
+    for (const davaveType &which : {davaveType(0), davaveType(-3), text("nothing")})
+        EXPECT_THROW(davaveFunction_readfitsextension(F, which), davaveTypeException);
     const davaveType sci = davaveFunction_readfitsextension(F, text("sci"));
     EXPECT_EQ(sci.fvalue->axisLength(1), 30);
     EXPECT_EQ(at(sci, 30, 6), 529.0);
@@ -204,10 +202,10 @@ TEST_F(SpectraFitsEntries, OneExtensionOfAFile) {
     const davaveType columns = davaveFunction_readfitsbintable(F, davaveType(3), davaveType(0));
     EXPECT_EQ(table.type, columns.type);
     EXPECT_NE(table.type, typeUnknown);
-    // A missing file: an empty array after the reader's message, no throw.
-    const davaveType none = davaveFunction_readfitsextension(text(dir + "/none.fits"), davaveType(1));
-    ASSERT_EQ(none.type, typeFits);
-    EXPECT_EQ(none.fvalue->elementCount, 0);
+    // A missing file: the reader's message, and the call fails as the
+    // interpreter's does.
+    EXPECT_THROW(davaveFunction_readfitsextension(text(dir + "/none.fits"), davaveType(1)),
+                 davaveTypeException);
     EXPECT_FALSE(console.texts().isEmpty());
 
     // The built-in reads the same extension through the same routine.
@@ -238,11 +236,13 @@ TEST_F(SpectraFitsEntries, ArgumentChecks) {
         {[&] { davaveFunction_evalvelmap(X, whole); }, "Second argument is of wrong type\n"},
         {[&] { davaveFunction_rebin1d(X, name, whole, whole); }, "Second argument is of wrong type\n"},
         {[&] { davaveFunction_rebin1d(X, whole, whole, whole, whole); }, "Fifth argument is of wrong type\n"},
-        {[&] { davaveFunction_readfitsextension(whole, whole); }, "First argument is of wrong type\n"},
-        {[&] { davaveFunction_readfitsextension(name, real); }, "Second argument is of wrong type\n"},
-        {[&] { davaveFunction_readfitsextension(name, whole, real, whole); }, "Third argument is of wrong type\n"},
+        // readfitsextension is checked as the interpreter checks it: its
+        // lines are printed and the call fails without a further text.
+        {[&] { davaveFunction_readfitsextension(whole, whole); }, ""},
+        {[&] { davaveFunction_readfitsextension(name, real); }, ""},
+        {[&] { davaveFunction_readfitsextension(name, whole, real, whole); }, ""},
         {[&] { davaveFunction_readfitsextension(name, whole, whole, whole, whole, whole, whole, real); },
-         "Eighth argument is of wrong type\n"},
+         ""},
         {[&] { davaveFunction_voronoi(X, X, whole, whole); }, "Third argument is of wrong type\n"},
         {[&] { davaveFunction_voronoi(X, X, X, name, "map"); }, "Forth argument is of wrong type\n"},
     };

@@ -103,12 +103,11 @@ TEST_F(StarEntryPoints, PhotometryZeroPointsAndRefusal) {
     ASSERT_EQ(v.size(), 6u);
     EXPECT_NEAR(v[1], scale * f0, 1e-9 * scale * f0);
     EXPECT_NEAR(v[5], (3.581 - std::log10(scale * f1)) / 0.4, 1e-9);
-    std::string thrown;
-    try {
-        davaveFunction_photometry(img, pos, array({21.0, 22.0}, 2, 1), davaveType(3L),
-                                  davaveType(4L), "k");
-    } catch (const davaveTypeException &e) {
-        thrown = e.reason();
-    }
-    EXPECT_EQ(thrown, "photometry: No reference star brighter than magnitude 20 with a positive flux\n");
+    // The refusal's message and the interpreter's failure line.
+    CapturedConsole console;
+    EXPECT_THROW(davaveFunction_photometry(img, pos, array({21.0, 22.0}, 2, 1), davaveType(3L),
+                                           davaveType(4L), "k"),
+                 davaveTypeException);
+    EXPECT_TRUE(console.texts().join("").contains(
+        "photometry: No reference star brighter than magnitude 20 with a positive flux"));
 }

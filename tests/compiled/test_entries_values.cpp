@@ -267,8 +267,9 @@ TEST_F(ValueEntries, HeadersKeysAndFiles) {
     EXPECT_EQ(textOf(davaveFunction_getfitskey(image, davaveType("WHO"))), "somebody");
     EXPECT_EQ(textOf(davaveFunction_getfitskey(image, davaveType("HALF"), "text")), "1.5");
     EXPECT_EQ(textOf(davaveFunction_getfitskey(image, davaveType("NOPE"))), "");
+    // A file that cannot be read fails as the interpreter's readfits fails.
     EXPECT_EQ(thrown([&] { davaveFunction_readfits(davaveType((std::string(dir) + "/none.fits").c_str())); }),
-              "readfits: Could not read file.");
+              "");
     EXPECT_EQ(davaveFunction_fileexists(davaveType(file.c_str())).lvalue, 1);
     EXPECT_EQ(davaveFunction_filesize(davaveType(file.c_str())).lvalue, 3 * 2880 * 2);
     EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);

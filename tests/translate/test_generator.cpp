@@ -87,7 +87,7 @@ TEST_F(Generator, WritesCollectedRoutine) {
     const std::string whole = readFile("twice.cpp");
     EXPECT_NE(whole.find("davaveType _c0 = 2;\n"
                          "\tdavaveType *const _frameValues[] = {&dv_x, &dv_twice, &dv_nparams, &_c0};\n"
-                         "\tdavaveFrame _frame(_frameValues, 4);\n"
+                         "\tdavaveFrame _frame(_frameValues, 4, true);\n"
                          "\tdv_nparams = _np;\n"
                          "try {\n"
                          "\tdv_twice=_c0*dv_x;\n\n\tdavaveStatementEnd();\n"
