@@ -418,7 +418,6 @@ int worldCardAxis(const char *card) {
     return 0;
 }
 
-
 // The axis numbers of a world-coordinate keyword: the prefix, the axis (and
 // for CD and PC the second axis, for PV and PS the parameter number) and
 // the letter of an alternate description. False for other keywords.

@@ -316,10 +316,13 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
         const txint64 got = f.readBytes(&text[0], kBlock);
         const size_t head = size_t(std::min<txint64>(std::max<txint64>(got, 0), kCard));
         if (std::string(text.data(), head).find("XTENSION") == std::string::npos) {
-            // The file ends where extension i would begin: a valid file
-            // with fewer extensions than asked for. Anything else there is
-            // no FITS.
-            if (!quiet && got <= 0)
+            // The file ends where extension i would begin (or only zero or
+            // blank padding follows): a valid file with fewer extensions
+            // than asked for. Anything else there is no FITS.
+            const bool padding =
+                got <= 0 || std::all_of(text.begin(), text.begin() + std::ptrdiff_t(got),
+                                        [](char c) { return c == '\0' || c == ' '; });
+            if (!quiet && padding)
                 tx_output("No extension %d in %s: the file has %d extension%s\n", last,
                           f.streamName.c_str(), i - 1, i - 1 == 1 ? "" : "s");
             else if (!quiet)

@@ -81,12 +81,24 @@ bool prepare(Fits &result, const Fits &in, int code, geometry &g) {
 void rewriteHeader(Fits &result, const Fits &in, int code) {
     int newAxis[3] = {1, 2, 3};
     switch (code) {
-    case 1: newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 2; break;
-    case 2: newAxis[1] = 0, newAxis[2] = 2; break;
-    case 3: newAxis[2] = 0; break;
-    case 12: newAxis[0] = 0, newAxis[1] = 0, newAxis[2] = 1; break;
-    case 13: newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 0; break;
-    case 23: newAxis[1] = 0, newAxis[2] = 0; break;
+    case 1:
+        newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 2;
+        break;
+    case 2:
+        newAxis[1] = 0, newAxis[2] = 2;
+        break;
+    case 3:
+        newAxis[2] = 0;
+        break;
+    case 12:
+        newAxis[0] = 0, newAxis[1] = 0, newAxis[2] = 1;
+        break;
+    case 13:
+        newAxis[0] = 0, newAxis[1] = 1, newAxis[2] = 0;
+        break;
+    case 23:
+        newAxis[1] = 0, newAxis[2] = 0;
+        break;
     }
     result.copyHeader(in);
     result.renumberWorldAxes(newAxis, 3);

@@ -90,7 +90,8 @@ bool holdsNoRows(const Fits &table) {
 
 } // namespace
 
-davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col, const char *caller) {
+davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col,
+                              const char *caller) {
     // Every refusal names the built-in that was called.
     const auto failure = [caller](const char *why) {
         return davaveTypeException((std::string(caller) + ": " + why).c_str());
@@ -114,8 +115,7 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col, 
         davaveType result;
         result.type = typeFits;
         result.fvalue = newTempFits();
-        if (!result.fvalue->copy(table))
-            throw failure("Could not read extension");
+        if (!result.fvalue->copy(table)) throw failure("Could not read extension");
         dropColumnCards(*result.fvalue);
         return result;
     }
@@ -130,8 +130,7 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col, 
         column = col.toInt();
         columnCount = Fits::countColumns(file.c_str(), extension);
         if (columnCount < 0) throw failure("Unable to open file!");
-        if (column > columnCount)
-            throw failure("The specified extension does not exist!");
+        if (column > columnCount) throw failure("The specified extension does not exist!");
         if (column == 0 && columnCount > 1) allColumns = true;
         if (column == 0 && columnCount == 1) column = 1;
     }

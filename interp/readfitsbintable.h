@@ -11,9 +11,8 @@
 // several columns gives a new temporary list (typeTxArr) of every readable
 // column; one column gives a new temporary array or string array; a column
 // of another type gives an empty value. Failures throw davaveTypeException
-// with a message that begins with the caller's name ("readfitsbintable: "). The arguments are not checked
-// against the built-in's type masks; callers that take them from a user do
-// that first.
+// with a message that begins with the caller's name ("readfitsbintable: "). The arguments are not
+// checked against the built-in's type masks; callers that take them from a user do that first.
 davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col,
                               const char *caller = "readfitsbintable");
 

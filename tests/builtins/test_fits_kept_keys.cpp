@@ -191,8 +191,11 @@ TEST_F(KeptKeys, ASpectrumWithoutReferenceKeysMeansTheSameInItsCopy) {
     EXPECT_EQ(console("f = readfits(\"@/iraf.fits\")\nwritefits \"" + copy + "\", f\n"), Lines{});
     const std::string check = "from astropy.io import fits\nfrom astropy.wcs import WCS\n"
                               "import numpy as np, warnings\nwarnings.simplefilter('ignore')\n"
-                              "a = fits.getheader('" + path("iraf.fits") + "')\n"
-                              "b = fits.getheader('" + copy + "')\n" + R"PY(
+                              "a = fits.getheader('" +
+                              path("iraf.fits") +
+                              "')\n"
+                              "b = fits.getheader('" +
+                              copy + "')\n" + R"PY(
 made = [k for k in b if k[:5] in ('CRPIX', 'CRVAL', 'CUNIT') or (k[:5] == 'CTYPE' and k not in a)]
 p = [[1, 1], [2, 1], [50, 1]]
 wa, wb = WCS(a).wcs_pix2world(p, 1), WCS(b).wcs_pix2world(p, 1)
@@ -216,14 +219,14 @@ TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
     } cases[] = {
         {"a = readfitsextension(\"@/tiles.fits\", 1)",
          {"ReadFits: tile-compressed images (ZIMAGE = T) are not read",
-          "readfitsextension: Could not read extension", "readfitsextension: ",
-          "Error processing function."}},
+          "readfitsextension: Could not read extension",
+          "readfitsextension: ", "Error processing function."}},
         {"a = readfitsextension(\"@/two.fits\", 5)",
          {"No extension 5 in " + path("two.fits") + ": the file has 2 extensions",
           "readfitsextension: ", "Error processing function."}},
         {"a = [1, 2]\nwritefits \"@/missing/o.fits\", a",
          {"Could not open file for writing: " + path("missing/o.fits") +
-              ": No such file or directory"}},
+          ": No such file or directory"}},
         {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a",
          {"Could not open file for writing: " + locked + "/o.fits: Permission denied"}},
         {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a, /ext",

@@ -21,9 +21,9 @@
 namespace {
 
 std::string runPeer(const std::string &mode, const std::string &dir) {
-    const std::string cmd = std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR
-                                        "/tests/core/degenerate_axes_peer.py ") +
-                            mode + " " + dir + " 2>&1";
+    const std::string cmd =
+        std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/core/degenerate_axes_peer.py ") + mode +
+        " " + dir + " 2>&1";
     std::string out;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
@@ -50,7 +50,8 @@ protected:
     std::vector<std::string> cases(const std::string &tag) const {
         std::vector<std::string> out;
         for (const std::string &l : lines_)
-            if (l.compare(0, tag.size() + 1, tag + " ") == 0) out.push_back(l.substr(tag.size() + 1));
+            if (l.compare(0, tag.size() + 1, tag + " ") == 0)
+                out.push_back(l.substr(tag.size() + 1));
         return out;
     }
     std::string dir_;
@@ -74,8 +75,9 @@ TEST_F(DegenerateAxes, SixtyFourBitImagesReadAsAstropyReadsThem) {
             s >> v;
             // The nearest double of astropy's integer: the integer itself up
             // to 2^53.
-            const double want = tag[0] == 'U' ? static_cast<double>(std::strtoull(v.c_str(), nullptr, 10))
-                                              : static_cast<double>(std::strtoll(v.c_str(), nullptr, 10));
+            const double want = tag[0] == 'U'
+                                    ? static_cast<double>(std::strtoull(v.c_str(), nullptr, 10))
+                                    : static_cast<double>(std::strtoll(v.c_str(), nullptr, 10));
             EXPECT_EQ(f.r8data[i], want) << "element " << i << ": astropy " << v;
         }
     }
@@ -121,12 +123,13 @@ TEST_F(DegenerateAxes, CutsAreValidFilesThatMeanWhatTheOriginalMeant) {
         const std::string source = path(name + ".fits");
         // The box read from the file, and the same box cut from the whole.
         Fits read, whole, cut;
-        ASSERT_TRUE(hdu == 0 ? read.ReadFits(source.c_str(), b[0], b[1], b[2], b[3], b[4], b[5])
-                             : read.ReadFits(source.c_str(), hdu, b[0], b[1], b[2], b[3], b[4], b[5]));
+        ASSERT_TRUE(hdu == 0
+                        ? read.ReadFits(source.c_str(), b[0], b[1], b[2], b[3], b[4], b[5])
+                        : read.ReadFits(source.c_str(), hdu, b[0], b[1], b[2], b[3], b[4], b[5]));
         ASSERT_TRUE(hdu == 0 ? whole.ReadFits(source.c_str())
                              : whole.ReadFits(source.c_str(), hdu, 0, 0, 0, 0, 0, 0));
-        const int full[6] = {1, int(whole.naxis[1]), 1, int(whole.axisLength(2)), 1,
-                             int(whole.axisLength(3))};
+        const int full[6] = {1, int(whole.naxis[1]),     1, int(whole.axisLength(2)),
+                             1, int(whole.axisLength(3))};
         int box[6];
         for (int k = 0; k < 6; ++k) box[k] = b[k] == 0 ? full[k] : b[k];
         ASSERT_TRUE(whole.extractSubArray(cut, box[0], box[1], box[2], box[3], box[4], box[5]));

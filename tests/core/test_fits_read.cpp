@@ -12,14 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Fits.h"
-#include "saved_doubles.h"
 #include "console_sink.h"
 #include "davave_thread.h"
+#include "saved_doubles.h"
+#include "test_dir.h"
 #include "txStringList.h"
 
 namespace {
@@ -420,6 +422,24 @@ TEST(FitsReadHdu, AMissingExtensionIsReportedUnlessQuiet) {
         EXPECT_EQ(console.texts(),
                   QStringList{QString::fromStdString("No extension 3 in " + mef +
                                                      ": the file has 2 extensions")});
+    }
+    {
+        // Zero padding after the last unit is no extension either; other
+        // bytes there are no FITS.
+        std::ifstream in(mef, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const std::string padded = zz::testPath("padded.fits"), junk = zz::testPath("junk.fits");
+        std::ofstream(padded, std::ios::binary) << bytes << std::string(2880, '\0');
+        std::ofstream(junk, std::ios::binary) << bytes << std::string(2880, 'x');
+        CapturedConsole console;
+        Fits f;
+        EXPECT_FALSE(f.ReadFits(padded.c_str(), 4, 0, 0, 0, 0, 0, 0));
+        EXPECT_FALSE(f.ReadFits(junk.c_str(), 4, 0, 0, 0, 0, 0, 0));
+        EXPECT_EQ(console.texts(),
+                  (QStringList{QString::fromStdString("No extension 4 in " + padded +
+                                                      ": the file has 2 extensions"),
+                               "Specified file is not in valid fits format!"}));
     }
     {
         CapturedConsole console;

@@ -294,9 +294,8 @@ TEST(FitsWrite, OpenFailurePrintsMessage) {
     Fits f;
     ASSERT_TRUE(f.create(4, 4, Fits::R4));
     EXPECT_FALSE(f.WriteFITS("/no/such/dir/x.fits"));
-    EXPECT_EQ(console.texts(),
-              QStringList{"Could not open file for writing: /no/such/dir/x.fits: "
-                          "No such file or directory"});
+    EXPECT_EQ(console.texts(), QStringList{"Could not open file for writing: /no/such/dir/x.fits: "
+                                           "No such file or directory"});
     EXPECT_TRUE(f.fileName.empty());
 }
 
@@ -481,7 +480,8 @@ TEST(FitsWrite, WorldCardsBeyondNaxisAreDeclaredAtEveryHeaderFill) {
         for (const std::string &file : {primary, extension}) {
             EXPECT_TRUE(fitsverifyOk(file, true)) << fill << runCommand(ZZ_FITSVERIFY " " + file);
             files.push_back(file);
-            program += "with fits.open('" + file + "') as hl:\n"
+            program += "with fits.open('" + file +
+                       "') as hl:\n"
                        "    hd, shape = hl[-1].header, hl[-1].data.shape\n"
                        "got = [hd.get(k) for k in ('WCSAXES', 'CTYPE1', 'CTYPE3', "
                        "'CRVAL3', 'CDELT3', 'CTYPE4', 'CRPIX4', 'CRVAL4')]\n"

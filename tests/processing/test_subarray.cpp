@@ -342,20 +342,42 @@ TEST(RemoveDegenerateAxes, AMatrixLosesTheTermsOfADroppedAxis) {
         std::vector<const char *> gone;
         const char *ctype1;
     } cases[] = {
-        {1, 1, 8, {{"CDELT1", 0.8}, {"CRPIX1", 3.0}}, {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE2"}, "WAVE"},
-        {4, 1, 5, {{"CD1_1", 1.5}, {"CDELT2", 0.8}, {"CRPIX2", 3.0}, {"CRPIX1", 1.0}}, {"CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE3"}, "RA---TAN"},
-        {1, 4, 5, {{"CD1_1", -1.5}, {"CDELT2", 0.8}, {"CRPIX1", 2.0}}, {"CD1_2", "CD2_1", "CD2_2", "CTYPE3"}, "DEC--TAN"},
+        {1,
+         1,
+         8,
+         {{"CDELT1", 0.8}, {"CRPIX1", 3.0}},
+         {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE2"},
+         "WAVE"},
+        {4,
+         1,
+         5,
+         {{"CD1_1", 1.5}, {"CDELT2", 0.8}, {"CRPIX2", 3.0}, {"CRPIX1", 1.0}},
+         {"CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE3"},
+         "RA---TAN"},
+        {1,
+         4,
+         5,
+         {{"CD1_1", -1.5}, {"CDELT2", 0.8}, {"CRPIX1", 2.0}},
+         {"CD1_2", "CD2_1", "CD2_2", "CTYPE3"},
+         "DEC--TAN"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.n1) + "x" + std::to_string(c.n2) + "x" + std::to_string(c.n3));
+        SCOPED_TRACE(std::to_string(c.n1) + "x" + std::to_string(c.n2) + "x" +
+                     std::to_string(c.n3));
         Fits f;
         positional(f, c.n1, c.n2, c.n3);
-        for (auto [key, v] : {std::pair<const char *, double>{"CD1_1", 1.5}, {"CD1_2", 1.25},
-                              {"CD2_1", 1.25}, {"CD2_2", -1.5}, {"CDELT3", 0.8}, {"CRPIX1", 1.0},
-                              {"CRPIX2", 2.0}, {"CRPIX3", 3.0}})
+        for (auto [key, v] : {std::pair<const char *, double>{"CD1_1", 1.5},
+                              {"CD1_2", 1.25},
+                              {"CD2_1", 1.25},
+                              {"CD2_2", -1.5},
+                              {"CDELT3", 0.8},
+                              {"CRPIX1", 1.0},
+                              {"CRPIX2", 2.0},
+                              {"CRPIX3", 3.0}})
             ASSERT_TRUE(f.setFloatKey(key, v));
         for (auto [key, v] : {std::pair<const char *, const char *>{"CTYPE1", "RA---TAN"},
-                              {"CTYPE2", "DEC--TAN"}, {"CTYPE3", "WAVE"}})
+                              {"CTYPE2", "DEC--TAN"},
+                              {"CTYPE3", "WAVE"}})
             ASSERT_TRUE(f.setStringKey(key, v));
         f.removeDegenerateAxes();
         for (const auto &[key, v] : c.kept) EXPECT_EQ(real(f, key), v) << key;

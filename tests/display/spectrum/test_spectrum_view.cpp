@@ -266,7 +266,8 @@ d = fits.getdata('{tmp}/acc/i2.fits').astype(np.float64)
 assert np.array_equal(a, d)
 # The source has no CTYPE1 and the copy gets none made up: fitsverify's
 # warning about it is the source's own, so only errors count.
-r = subprocess.run([')" ZZ_FITSVERIFY R"(', '-e', '-q', '{tmp}/acc/out/a.fits'], capture_output=True, text=True)
+r = subprocess.run([')" ZZ_FITSVERIFY
+                        R"(', '-e', '-q', '{tmp}/acc/out/a.fits'], capture_output=True, text=True)
 assert 'verification OK' in r.stdout, r.stdout
 print('ok')
 )"),
