@@ -398,7 +398,11 @@ ZenMainWindow::~ZenMainWindow() {
     davave_thread &thread = davave_thread::instance();
     QElapsedTimer waited;
     waited.start();
-    while (!thread.wait(100)) {
+    // Short slices: every blocking call of the interpreter on its way out
+    // (a variable notification, console text) waits for the next delivery,
+    // and a slice of 100 ms made a few of them take a noticeable part of a
+    // second.
+    while (!thread.wait(10)) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         raiseInterruptFlags();
         if (waited.elapsed() > shutdownLimitMs) {
