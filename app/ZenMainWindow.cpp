@@ -398,8 +398,14 @@ ZenMainWindow::~ZenMainWindow() {
     davave_thread &thread = davave_thread::instance();
     QElapsedTimer waited;
     waited.start();
-    while (!thread.wait(100)) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Short slices: every blocking call of the interpreter on its way out
+    // (a variable notification, console text) waits for the next delivery,
+    // and a slice of 100 ms made a few of them take a noticeable part of a
+    // second. Only the calls are delivered: the windows that are going
+    // need no more paints (a volume view painted now, with its OpenGL
+    // context gone, would crash).
+    while (!thread.wait(10)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         raiseInterruptFlags();
         if (waited.elapsed() > shutdownLimitMs) {
             // The interpreter is stuck in a statement that polls no flag:

@@ -347,7 +347,9 @@ void ZenView3D::paintQuickAndDirty() { renderWindow()->SetDesiredUpdateRate(30);
 
 void ZenView3D::paintSlowAndNice() {
     renderWindow()->SetDesiredUpdateRate(0.0001);
-    requestPaint();
+    // VTK renders anew at full quality: a plain repaint would show the
+    // quick picture of the drag again.
+    render();
 }
 
 void ZenView3D::applyZoom() {

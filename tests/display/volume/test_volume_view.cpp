@@ -586,7 +586,12 @@ TEST(VolumeView, ClicksAndDragsKeepThePictureAndResetViewRestoresIt) {
         EXPECT_GT(brightShare(dragged), 0) << to.x() << "," << to.y();
     }
     release(Qt::LeftButton, QPoint(gl->width() + 80, gl->height() + 80));
-    expectPicture("left_drag");
+    const QImage released = expectPicture("left_drag");
+    // The release rendered at full quality: a render asked for now gives
+    // the same picture.
+    v->colourTableDirty = true;
+    v->applyColourtable();
+    EXPECT_EQ(largestDifference(settledPicture(v), released), 0);
     // Back where they were: the same drag ends in the middle.
     l.b->setBrightnessContrast(brightness, contrast, true);
 
