@@ -2,7 +2,9 @@
 #include "find.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -114,6 +116,10 @@ double dotFinite(const Fits &sums, const float *weights, int count) {
 void refillBlankWindows(float *hd, const Fits &image, const findKernel &k) {
     const txint64 n1 = image.naxis[1], n2 = image.naxis[2];
     const int nhalf = k.nhalf, nbox = k.nbox;
+    // Most images have no blank pixel: one vectorised pass tells.
+    txint64 blank = 0;
+    for (txint64 i = 0; i < n1 * n2; ++i) blank += std::fabs(hd[i]) <= FLT_MAX ? 0 : 1;
+    if (blank == 0) return;
     double total = 0.0;
     for (size_t q = 0; q < k.c.size(); ++q)
         if (k.mask[q]) total += static_cast<double>(k.c[q]) * k.c[q];

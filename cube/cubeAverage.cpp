@@ -44,13 +44,17 @@ template <typename R> bool addFinite(float *acc, const R &read, txint64 base, tx
         // For floats, the double addition rounded equals the float addition.
         // A skipped value adds +0, which leaves a sum that started at +0
         // unchanged (it can never become -0).
+        // The count of values left out is a plain sum, so the loop stays
+        // vectorised.
         const float *p = read.p + base;
+        int32_t left = 0;
         for (txint64 i = 0; i < n; ++i) {
             const float v = p[i];
             const bool finite = std::fabs(v) <= FLT_MAX;
-            skipped |= !finite;
+            left += finite ? 0 : 1;
             acc[i] += finite ? v : 0.0f;
         }
+        skipped = left != 0;
     } else {
         for (txint64 i = 0; i < n; ++i) {
             const double v = read(base + i);

@@ -81,11 +81,12 @@ void multiplySpectra(double *data, const double *kernel, size_t count) {
 
 bool validFwhm(double fwhm) { return std::isfinite(fwhm) && fwhm > 0.0; }
 
-// Whether any of n values is NaN.
+// Whether any of n values is NaN (counted: a plain sum keeps the loop
+// vectorised).
 template <typename T> bool anyNaN(const T *p, txint64 n) {
-    bool found = false;
-    for (txint64 i = 0; i < n; ++i) found |= p[i] != p[i];
-    return found;
+    txint64 count = 0;
+    for (txint64 i = 0; i < n; ++i) count += p[i] != p[i] ? 1 : 0;
+    return count != 0;
 }
 
 // Blank (NaN) pixels are missing values: the smoothing of a plane or line
