@@ -452,9 +452,136 @@ void zzpgscrn(int ci, const char *name, int *ier) {
     if (ier) *ier = 0;
 }
 
-// PGLEN: giza's world-coordinate lengths (units 4) are wrong; they follow
-// from the normalised-device lengths through the viewport and the window.
+namespace {
+
+// giza's image devices have 800 x 600 pixels on a view surface of 8.5 x
+// 6.375 inches. giza's null device has no pixels (its pixel sizes are
+// infinite); it is given the same resolution, so that its pixel answers
+// are those of an image device of its size.
+constexpr float nullPixelsPerInch = 800.0f / 8.5f;
+
+bool physicalUnits(int units) { return units >= 1 && units <= 3; }
+
+// The width and height of the view surface in inches (units 1),
+// millimetres (2) or device pixels (3).
+void surfaceSize(int units, float *width, float *height) {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    cpgqvsz(units, &x1, &x2, &y1, &y2);
+    if (units == 3 && !(std::isfinite(x2 - x1) && std::isfinite(y2 - y1))) {
+        cpgqvsz(1, &x1, &x2, &y1, &y2);
+        x1 *= nullPixelsPerInch;
+        x2 *= nullPixelsPerInch;
+        y1 *= nullPixelsPerInch;
+        y2 *= nullPixelsPerInch;
+    }
+    *width = std::fabs(x2 - x1);
+    *height = std::fabs(y2 - y1);
+}
+
+} // namespace
+
+// giza measures y from the top of the surface in physical units and gets
+// character sizes in inches and millimetres wrong; its normalised device
+// coordinates are right, and every physical answer follows from them and
+// the size of the view surface.
+void zzpgqvsz(int units, float *x1, float *x2, float *y1, float *y2) {
+    if (!physicalUnits(units)) {
+        cpgqvsz(units, x1, x2, y1, y2);
+        return;
+    }
+    float width, height;
+    surfaceSize(units, &width, &height);
+    *x1 = 0.0f;
+    *x2 = width;
+    *y1 = 0.0f;
+    *y2 = height;
+}
+
+void zzpgqvp(int units, float *x1, float *x2, float *y1, float *y2) {
+    if (!physicalUnits(units)) {
+        cpgqvp(units, x1, x2, y1, y2);
+        return;
+    }
+    float width, height;
+    surfaceSize(units, &width, &height);
+    cpgqvp(0, x1, x2, y1, y2);
+    *x1 *= width;
+    *x2 *= width;
+    *y1 *= height;
+    *y2 *= height;
+}
+
+void zzpgqcs(int units, float *xch, float *ych) {
+    if (!physicalUnits(units)) {
+        cpgqcs(units, xch, ych);
+        return;
+    }
+    float width, height;
+    surfaceSize(units, &width, &height);
+    cpgqcs(0, xch, ych);
+    *xch *= width;
+    *ych *= height;
+}
+
+void zzpgdraw(float x, float y) {
+    cpgdraw(x, y);
+    cpgmove(x, y);
+}
+
+void zzpgline(int n, const float *x, const float *y) {
+    cpgline(n, x, y);
+    if (n >= 2) cpgmove(x[n - 1], y[n - 1]);
+}
+
+namespace {
+
+// One component of PGPLOT's HLS model: the lightness bounds lo and hi and
+// the hue (degrees) of the component.
+float hlsComponent(float lo, float hi, float hue) {
+    hue = std::fmod(hue, 360.0f);
+    if (hue < 0.0f) hue += 360.0f;
+    if (hue < 60.0f) return lo + (hi - lo) * hue / 60.0f;
+    if (hue < 180.0f) return hi;
+    if (hue < 240.0f) return lo + (hi - lo) * (240.0f - hue) / 60.0f;
+    return lo;
+}
+
+float unitRange(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+
+} // namespace
+
+// PGPLOT's hue circle starts at blue where the common HLS model (and giza)
+// starts at red: red is at 120 degrees, green at 240.
+void zzpgshls(int ci, float ch, float cl, float cs) {
+    const float l = unitRange(cl), s = unitRange(cs);
+    const float hi = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const float lo = 2.0f * l - hi;
+    cpgscr(ci, unitRange(hlsComponent(lo, hi, ch)), unitRange(hlsComponent(lo, hi, ch - 120.0f)),
+           unitRange(hlsComponent(lo, hi, ch + 120.0f)));
+}
+
+void zzpgdefaultcolours() {
+    static const float table[14][3] = {
+        {1.0f, 0.0f, 0.0f},    {0.0f, 1.0f, 0.0f},    {0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 1.0f},
+        {1.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 0.0f},    {1.0f, 0.5f, 0.0f},    {0.5f, 1.0f, 0.0f},
+        {0.0f, 1.0f, 0.5f},    {0.0f, 0.5f, 1.0f},    {0.5f, 0.0f, 1.0f},    {1.0f, 0.0f, 0.5f},
+        {0.33f, 0.33f, 0.33f}, {0.66f, 0.66f, 0.66f},
+    };
+    for (int i = 0; i < 14; ++i) cpgscr(i + 2, table[i][0], table[i][1], table[i][2]);
+}
+
+// PGLEN: giza's world-coordinate lengths (units 4) are wrong, and so are its
+// physical ones; they follow from the normalised-device lengths through the
+// viewport and the window, or through the size of the view surface.
 void zzpglen(int units, const char *string, float *xl, float *yl) {
+    if (physicalUnits(units)) {
+        float width, height;
+        surfaceSize(units, &width, &height);
+        cpglen(0, string, xl, yl);
+        *xl *= width;
+        *yl *= height;
+        return;
+    }
     if (units != 4) {
         cpglen(units, string, xl, yl);
         return;

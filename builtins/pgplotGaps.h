@@ -22,4 +22,20 @@ void zzpgimag(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2
 void zzpgscrl(float dx, float dy);
 void zzpgscrn(int ci, const char *name, int *ier);
 void zzpglen(int units, const char *string, float *xl, float *yl);
+// PGDRAW and PGLINE leave the pen at the last point drawn (giza forgets
+// it), so that PGQPOS reports it.
+void zzpgdraw(float x, float y);
+void zzpgline(int n, const float *x, const float *y);
+// PGQVP, PGQVSZ, PGQCS in inches, millimetres and device pixels (units 1 to
+// 3) with y measured upwards from the bottom of the view surface, as in
+// normalised device coordinates; other units as giza answers them.
+void zzpgqvp(int units, float *x1, float *x2, float *y1, float *y2);
+void zzpgqvsz(int units, float *x1, float *x2, float *y1, float *y2);
+void zzpgqcs(int units, float *xch, float *ych);
+// PGSHLS with PGPLOT's hue circle: 0 blue, 120 red, 240 green.
+void zzpgshls(int ci, float ch, float cl, float cs);
+// PGPLOT's default colours of indices 2 to 15, given to a newly opened
+// device (indices 0 and 1, background and foreground, stay as the device
+// has them).
+void zzpgdefaultcolours();
 void zzpgetxt();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pgplotGaps.h"
 #include "pgplotSurface.h"
 #include "txOutput.h"
 
@@ -216,6 +217,14 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
     }
     // giza never reads standard input: no page prompts.
     cpgask(0);
+    // PGPLOT's colours 2 to 15 where giza has its own; the screen driver
+    // sets its own table.
+    if (type != pgTypeWindows) zzpgdefaultcolours();
+    // giza's first measurement of a text on a new device (PGLEN, PGQTXT)
+    // comes out too small; one measurement made here sets its text state
+    // up, so that every later one is right.
+    float textWidth = 0, textHeight = 0;
+    cpglen(0, "x", &textWidth, &textHeight);
     d.id = id;
     // giza reuses the identifier of a closed device.
     devices.erase(std::remove_if(devices.begin(), devices.end(),
@@ -299,15 +308,12 @@ void pgRouterClose() {
     devices.erase(std::remove_if(devices.begin(), devices.end(),
                                  [id](const openDevice &o) { return o.id == id; }),
                   devices.end());
+    // As in PGPLOT, no device is selected after a close until PGSLCT or
+    // PGOPEN selects one (giza selects another open device by itself; the
+    // router refuses drawing while none is selected, so giza's choice is
+    // never drawn on).
     currentId = 0;
-    // giza selects another open device after a close; the router follows,
-    // so that drawing never reaches a device the router does not know.
     pgSurfaceSelected(nullptr);
-    if (!devices.empty()) {
-        currentId = devices.back().id;
-        cpgslct(currentId);
-        pgSurfaceSelected(devices.back().surface);
-    }
 }
 
 void pgRouterEnd() {

@@ -239,7 +239,7 @@ PGBODY(Pgclos) {
     return true;
 }
 PGDRAW(Pgdraw) {
-    cpgdraw(F(a, 1), F(a, 2));
+    zzpgdraw(F(a, 1), F(a, 2));
     return true;
 }
 PGDRAW(Pgebuf) {
@@ -370,7 +370,7 @@ PGDRAW(Pgsfs) {
     return true;
 }
 PGDRAW(Pgshls) {
-    cpgshls(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    zzpgshls(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
 PGDRAW(Pgshs) {
@@ -617,7 +617,7 @@ bool pointsRoutine(procedureArguments &a, void (*draw)(int, const float *, const
 
 } // namespace
 
-PGDRAW(Pgline) { return pointsRoutine(a, cpgline); }
+PGDRAW(Pgline) { return pointsRoutine(a, zzpgline); }
 PGDRAW(Pgpoly) { return pointsRoutine(a, cpgpoly); }
 PGDRAW(Pgpt) {
     const int n = I(a, 1);
@@ -777,7 +777,7 @@ PGDRAW(Pgqcr) {
 }
 PGDRAW(Pgqcs) {
     float x = 0, y = 0;
-    cpgqcs(I(a, 1), &x, &y);
+    zzpgqcs(I(a, 1), &x, &y);
     a.storeReal(2, x);
     a.storeReal(3, y);
     return true;
@@ -834,8 +834,8 @@ PGDRAW(Pgqtxt) {
         a.storeReal(5, y2);                                                                        \
         return true;                                                                               \
     }
-PG_FOUR_LIMITS(Pgqvp, cpgqvp)
-PG_FOUR_LIMITS(Pgqvsz, cpgqvsz)
+PG_FOUR_LIMITS(Pgqvp, zzpgqvp)
+PG_FOUR_LIMITS(Pgqvsz, zzpgqvsz)
 #undef PG_FOUR_LIMITS
 
 PGDRAW(Pgqwin) {

@@ -252,7 +252,7 @@ void davaveProcedure_pgcirc(davaveType a0, davaveType a1, davaveType a2) {
 void davaveProcedure_pgdraw(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgdraw"), a0, a1);
     drawable("pgdraw", a0, a1);
-    cpgdraw(a0.toFloat(), a1.toFloat());
+    zzpgdraw(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
@@ -413,7 +413,7 @@ void davaveProcedure_pgsfs(davaveType a0) {
 void davaveProcedure_pgshls(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgshls"), a0, a1, a2, a3);
     drawable("pgshls", a0, a1, a2, a3);
-    cpgshls(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
+    zzpgshls(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
@@ -587,7 +587,7 @@ void davaveProcedure_pgline(davaveType n, davaveType x, davaveType y) {
     drawable("pgline", n, x, y);
     pointsFit("pgline", n, {&x, &y}, "Inconsistent number of points");
     floatBuffer bx(x), by(y);
-    if (n.toInt() > 0 && bx.ok() && by.ok()) cpgline(n.toInt(), bx.data(), by.data());
+    if (n.toInt() > 0 && bx.ok() && by.ok()) zzpgline(n.toInt(), bx.data(), by.data());
     pgRouterAfterCall();
 }
 void davaveProcedure_pgpoly(davaveType n, davaveType x, davaveType y) {
@@ -964,7 +964,7 @@ void davaveProcedure_pgqcs(davaveType units, davaveType &xch, davaveType &ych) {
     checkProcedureArguments(txString("pgqcs"), units, xch, ych);
     drawable("pgqcs", units);
     float a = 0, b = 0;
-    cpgqcs(units.toInt(), &a, &b);
+    zzpgqcs(units.toInt(), &a, &b);
     xch = static_cast<double>(a);
     ych = static_cast<double>(b);
 }
@@ -1001,11 +1001,11 @@ static void viewportQuery(const char *name, void (*routine)(int, float *, float 
 }
 void davaveProcedure_pgqvp(davaveType units, davaveType &x1, davaveType &x2, davaveType &y1,
                            davaveType &y2) {
-    viewportQuery("pgqvp", cpgqvp, units, x1, x2, y1, y2);
+    viewportQuery("pgqvp", zzpgqvp, units, x1, x2, y1, y2);
 }
 void davaveProcedure_pgqvsz(davaveType units, davaveType &x1, davaveType &x2, davaveType &y1,
                             davaveType &y2) {
-    viewportQuery("pgqvsz", cpgqvsz, units, x1, x2, y1, y2);
+    viewportQuery("pgqvsz", zzpgqvsz, units, x1, x2, y1, y2);
 }
 void davaveProcedure_pgqwin(davaveType &x1, davaveType &x2, davaveType &y1, davaveType &y2) {
     prepared(x1, x2, y1, y2);

@@ -3,6 +3,8 @@
 #include "pgplot_checks.h"
 #include "test_dir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -186,9 +188,118 @@ TEST_F(Pgplot, SeveralDevicesAreSelected) {
                           "print i2 > i1\nv = \"\"\nn = 0\n"
                           "pgqinf \"TYPE\", v, n\nprint v\n"
                           "pgslct i1\npgqinf \"TYPE\", v, n\nprint v\n"
-                          "pgclos\nid = 0\npgqid id\nprint id == i2\n"
+                          "pgclos\nid = -1\npgqid id\nprint id\n"
+                          "pgslct i2\npgqid id\nprint id == i2\n"
                           "pgqinf \"FILE\", v, n\nprint v\npgend\n"),
-              (lines{"1", "PNG", "NULL", "1", zz::inTestDir("{tmp}/acc/m.png")}));
+              (lines{"1", "PNG", "NULL", "0", "1", zz::inTestDir("{tmp}/acc/m.png")}));
+}
+
+// The queries after drawing and setting give what classic PGPLOT gives: the
+// pen at the last point drawn, viewport and view surface in inches,
+// millimetres and pixels with y counted up from the bottom, character sizes
+// in those units, PGPLOT's hue circle, no device selected after a close and
+// PGPLOT's default colours. A line of numbers is compared within 2e-4 of
+// the larger of 1 and the value, any other line as text.
+struct queryCase {
+    const char *name;
+    std::string script;
+    lines expected;
+};
+
+bool sameLine(const std::string &got, const std::string &want) {
+    char *end = nullptr;
+    const double w = std::strtod(want.c_str(), &end);
+    if (end == want.c_str() || *end) return got == want;
+    const double g = std::strtod(got.c_str(), &end);
+    if (end == got.c_str() || *end) return false;
+    return std::fabs(g - w) <= 2e-4 * std::max(1.0, std::fabs(w));
+}
+
+TEST_F(Pgplot, QueriesAfterDrawingGiveWhatPgplotGives) {
+    const std::string dir = plotDirectory();
+    const std::string four = "q1 = 0\nq2 = 0\nq3 = 0\nq4 = 0\n";
+    const std::string shown = "print q1\nprint q2\nprint q3\nprint q4\n";
+    const std::string viewport = "pgsvp 0.1, 0.5, 0.1, 0.5\n" + four;
+    auto colours = [](int from, int to) {
+        return "r = 0\ng = 0\nb = 0\nfor i = " + std::to_string(from) + ", " + std::to_string(to) +
+               " do begin\npgqcr i, r, g, b\nprint r\nprint g\nprint b\nendfor\n";
+    };
+    // giza's view surface is 8.5 x 6.375 inches (800 x 600 pixels on the
+    // image devices, and on the null device taken alike); its characters
+    // are 1/50 of the surface height there and 0.117563 inches on
+    // PostScript. The first text measured on a device is measured as every
+    // later one.
+    const queryCase cases[] = {
+        {"pen after pgdraw, pgline and pgmove",
+         "pgopen \"/NULL\"\npgswin 0, 10, 0, 10\nx = 0\ny = 0\npgmove 1, 1\npgdraw 3, 4\n"
+         "pgqpos x, y\nprint x\nprint y\npgline 3, [1, 2, 3], [1, 4, 9]\npgqpos x, y\nprint x\nprint y\n"
+         "pgline 1, [7], [7]\npgqpos x, y\nprint x\nprint y\n"
+         "pgmove 2, 5\npgqpos x, y\nprint x\nprint y\npgend\n",
+         {"3", "4", "3", "9", "3", "9", "2", "5"}},
+        {"viewport in inches and millimetres",
+         "pgopen \"/NULL\"\n" + viewport + "pgqvp 1, q1, q2, q3, q4\n" + shown +
+             "pgqvp 2, q1, q2, q3, q4\n" + shown + "pgqvp 0, q1, q2, q3, q4\n" + shown + "pgend\n",
+         {"0.85", "4.25", "0.6375", "3.1875", "21.59", "107.95", "16.1925", "80.9625", "0.1", "0.5",
+          "0.1", "0.5"}},
+        {"pixels of the null device",
+         "pgopen \"/NULL\"\n" + viewport + "pgqvsz 3, q1, q2, q3, q4\n" + shown +
+             "pgqvp 3, q1, q2, q3, q4\n" + shown + "pgqvsz 1, q1, q2, q3, q4\nprint q2\nprint q4\npgend\n",
+         {"0", "800", "0", "600", "80", "400", "60", "300", "8.5", "6.375"}},
+        {"pixels of PostScript and PNG files",
+         "pgopen \"" + dir + "/q.ps/PS\"\n" + viewport + "pgqvp 3, q1, q2, q3, q4\n" + shown +
+             "pgqvp 1, q1, q2, q3, q4\nprint q3\nprint q4\npgend\n"
+             "pgopen \"" + dir + "/q.png/PNG\"\n" + viewport + "pgqvp 3, q1, q2, q3, q4\n" + shown +
+             "pgend\n",
+         {"80", "400", "60", "300", "0.6375", "3.1875", "80", "400", "60", "300"}},
+        {"character sizes",
+         "pgopen \"/NULL\"\n" + four + "pgqcs 1, q1, q2\nprint q1\nprint q2\n"
+             "pgqcs 2, q1, q2\nprint q1\nprint q2\npgqcs 3, q1, q2\nprint q1\nprint q2\n"
+             "pgqcs 0, q1, q2\nprint q1\nprint q2\n"
+             "pglen 1, \"Hello\", q1, q2\nprint q2\npglen 3, \"Hello\", q3, q4\nprint q4\n"
+             "print q3 / q1\npgend\n"
+             "pgopen \"" + dir + "/q.png/PNG\"\npglen 3, \"Hello\", q1, q2\nprint abs(q1 - q3) < 0.01\n"
+             "pgqcs 3, q1, q2\nprint q2\npgend\n"
+             "pgopen \"" + dir + "/q.ps/PS\"\npgqcs 1, q1, q2\nprint q1\nprint q2\npgend\n",
+         {"0.1275", "0.1275", "3.2385", "3.2385", "12", "12", "0.015", "0.02", "0.1275", "12",
+          "94.1176", "1", "12", "0.117563", "0.117563"}},
+        {"hues of pgshls",
+         "pgopen \"/NULL\"\npgshls 6, 0, 0.5, 1\npgshls 7, 120, 0.5, 1\npgshls 8, 240, 0.5, 1\n"
+         "pgshls 9, 60, 0.25, 1\npgshls 10, -300, 0.75, 0.5\npgshls 11, 90, 0.4, 0\n" +
+             colours(6, 11) + "pgend\n",
+         {"0", "0", "1", "1", "0", "0", "0", "1", "0", "0.5", "0", "0.5", "0.875", "0.625", "0.875",
+          "0.4", "0.4", "0.4"}},
+        {"no device selected after pgclos",
+         "a = pgopen(\"/NULL\")\nb = pgopen(\"/NULL\")\npgclos\nid = -1\npgqid id\nprint id\n"
+         "pgdraw 1, 1\nv = \"\"\nn = 0\npgqinf \"STATE\", v, n\nprint v\n"
+         "pgslct a\npgqid id\nprint id == a\npgclos\npgqid id\nprint id\npgend\n",
+         {"0", "pgdraw: No PGPLOT device open", "CLOSED", "1", "0"}},
+        {"default colours 0 to 15",
+         "pgopen \"/NULL\"\n" + colours(0, 15) + "pgpage\n" + colours(2, 2) + "pgend\n",
+         {"1", "1", "1", "0", "0", "0", "1", "0", "0", "0", "1", "0", "0", "0", "1", "0", "1", "1",
+          "1", "0", "1", "1", "1", "0", "1", "0.5", "0", "0.5", "1", "0", "0", "1", "0.5",
+          "0", "0.5", "1", "0.5", "0", "1", "1", "0", "0.5", "0.33", "0.33", "0.33", "0.66",
+          "0.66", "0.66", "1", "0", "0"}},
+    };
+    for (const queryCase &c : cases) {
+        const lines out = plotConsole(c.script);
+        ASSERT_EQ(out.size(), c.expected.size()) << c.name << ": " << ::testing::PrintToString(out);
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_TRUE(sameLine(out[k], c.expected[k]))
+                << c.name << ", line " << k + 1 << ": " << out[k] << " for " << c.expected[k];
+    }
+}
+
+// What a PNG shows in colour index 2 and 8 is PGPLOT's red and orange.
+TEST_F(Pgplot, DefaultColoursAreDrawn) {
+    const std::string file = plotDirectory() + "/colours.png";
+    unlink(file.c_str());
+    EXPECT_EQ(plotConsole("pgbeg 0, \"" + file + "/PNG\", 1, 1\npgsvp 0, 1, 0, 1\n"
+                          "pgswin 0, 10, 0, 10\npgslw 10\npgsci 2\npgline 2, [0, 10], [2.5, 2.5]\n"
+                          "pgsci 8\npgline 2, [0, 10], [7.5, 7.5]\npgend\n"),
+              lines{});
+    EXPECT_EQ(plotPython("im, a = pixels('" + file + "')\n"
+                         "print(tuple(a[450, 400, :3]), tuple(a[150, 400, :3]))\n"),
+              "(255, 0, 0) (255, 128, 0)");
 }
 
 } // namespace

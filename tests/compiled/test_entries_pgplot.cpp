@@ -210,3 +210,79 @@ TEST_F(PgplotEntries, ResultsReachTheResultArguments) {
 }
 
 } // namespace
+
+namespace {
+
+double number(const davaveType &v) { return v.type == typeCon ? v.lvalue : v.dvalue; }
+
+// The entry points give the queries after drawing and setting what the
+// language's procedures give: the pen at the last point drawn, the viewport
+// and character size in inches and pixels with y up, PGPLOT's hues, its
+// default colours and no device selected after a close.
+TEST_F(PgplotEntries, QueriesAfterDrawingGiveWhatPgplotGives) {
+    CapturedConsole console;
+    const davaveType first = davaveFunction_pgopen(davaveType("/NULL"));
+    const davaveType second = davaveFunction_pgopen(davaveType("/NULL"));
+    ASSERT_NE(number(first), number(second));
+    davaveProcedure_pgswin(davaveType(0), davaveType(10), davaveType(0), davaveType(10));
+    davaveProcedure_pgmove(davaveType(1), davaveType(1));
+    davaveProcedure_pgdraw(davaveType(3), davaveType(4));
+    davaveType x, y;
+    davaveProcedure_pgqpos(x, y);
+    EXPECT_NEAR(number(x), 3.0, 1e-3);
+    EXPECT_NEAR(number(y), 4.0, 1e-3);
+    Fits xs, ys;
+    xs.create(3, 1, Fits::R4);
+    ys.create(3, 1, Fits::R4);
+    for (int k = 0; k < 3; ++k) {
+        xs.r4data[k] = static_cast<float>(k + 1);
+        ys.r4data[k] = static_cast<float>((k + 1) * (k + 1));
+    }
+    davaveProcedure_pgline(davaveType(3), arrayValue(xs), arrayValue(ys));
+    davaveProcedure_pgqpos(x, y);
+    EXPECT_NEAR(number(x), 3.0, 1e-3);
+    EXPECT_NEAR(number(y), 9.0, 1e-3);
+
+    davaveProcedure_pgsvp(davaveType(0.1), davaveType(0.5), davaveType(0.1), davaveType(0.5));
+    davaveType x1, x2, y1, y2;
+    davaveProcedure_pgqvp(davaveType(1), x1, x2, y1, y2);
+    EXPECT_NEAR(number(y1), 0.6375, 1e-3);
+    EXPECT_NEAR(number(y2), 3.1875, 1e-3);
+    davaveProcedure_pgqvp(davaveType(3), x1, x2, y1, y2);
+    EXPECT_NEAR(number(x2), 400.0, 0.1);
+    EXPECT_NEAR(number(y1), 60.0, 0.1);
+    EXPECT_NEAR(number(y2), 300.0, 0.1);
+    davaveProcedure_pgqvsz(davaveType(3), x1, x2, y1, y2);
+    EXPECT_NEAR(number(x2), 800.0, 0.1);
+    EXPECT_NEAR(number(y2), 600.0, 0.1);
+    davaveType xch, ych;
+    davaveProcedure_pgqcs(davaveType(1), xch, ych);
+    EXPECT_NEAR(number(xch), 0.1275, 1e-4);
+    EXPECT_NEAR(number(ych), 0.1275, 1e-4);
+    davaveType xl, yl;
+    davaveProcedure_pglen(davaveType(3), davaveType("Hello"), xl, yl);
+    EXPECT_NEAR(number(xl), 37.0, 0.1);
+    EXPECT_NEAR(number(yl), 12.0, 0.1);
+
+    davaveProcedure_pgshls(davaveType(6), davaveType(0), davaveType(0.5), davaveType(1));
+    davaveType r, g, b;
+    davaveProcedure_pgqcr(davaveType(6), r, g, b);
+    EXPECT_NEAR(number(r), 0.0, 1e-6);
+    EXPECT_NEAR(number(g), 0.0, 1e-6);
+    EXPECT_NEAR(number(b), 1.0, 1e-6);
+    davaveProcedure_pgqcr(davaveType(2), r, g, b);
+    EXPECT_NEAR(number(r), 1.0, 1e-6);
+    EXPECT_NEAR(number(g), 0.0, 1e-6);
+    EXPECT_NEAR(number(b), 0.0, 1e-6);
+
+    davaveProcedure_pgclos();
+    davaveType id(-1);
+    davaveProcedure_pgqid(id);
+    EXPECT_EQ(number(id), 0.0);
+    davaveProcedure_pgslct(first);
+    davaveProcedure_pgqid(id);
+    EXPECT_EQ(number(id), number(first));
+    davaveProcedure_pgend();
+}
+
+} // namespace
