@@ -61,6 +61,14 @@ TEST_F(FunctionStrings, ResultsShowAsPrintShowsThem) {
         {"strtrim", "strtrim", [] { return std::vector<callPiece>{str("  ab  ")}; }, "  ab"},
         {"strtrim number", "strtrim", [] { return std::vector<callPiece>{real(2.5)}; }, "2.5"},
         {"char", "char", [] { return std::vector<callPiece>{num(65)}; }, "A"},
+        // The low byte of the code, as compiled code takes it; code 0 holds
+        // no character at all.
+        {"char 0 length", "strlen",
+         [] { return std::vector<callPiece>{nested(callNode("char", {num(0)}))}; }, "0"},
+        {"char 256 length", "strlen",
+         [] { return std::vector<callPiece>{nested(callNode("char", {num(256)}))}; }, "0"},
+        {"char 321", "char", [] { return std::vector<callPiece>{num(321)}; }, "A"},
+        {"char -191", "char", [] { return std::vector<callPiece>{num(-191)}; }, "A"},
         {"strlen", "strlen", [] { return std::vector<callPiece>{str("abc")}; }, "3"},
         {"upper", "upper", [] { return std::vector<callPiece>{str("aBc")}; }, "ABC"},
         {"lower", "lower", [] { return std::vector<callPiece>{str("aBc")}; }, "abc"},
