@@ -103,6 +103,10 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col) 
     Fits table;
     if (!table.ReadFits(file.c_str(), extension, 0, 0, 0, 0, 0, 0))
         throw davaveTypeException("readfitsbintable: Could not read extension");
+    if (table.extensionKind == Fits::ExtImage)
+        throw davaveTypeException(("readfitsbintable: extension " + std::to_string(extension) +
+                                   " of " + file + " is an image, not a binary table")
+                                      .c_str());
 
     // A table of no rows: every column is empty, the table is a unit
     // without data, read as an image without data is.
