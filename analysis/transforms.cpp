@@ -119,8 +119,24 @@ int solvePolynomial(int n, int terms, const double *x, const double *y, const do
 void quadraticErrors(int n, const double *c, const double *target, const double *u,
                      const double *v, double *errors) {
     const double chi0 = trans_matrix_chisq(n, c, target, u, v, errors);
+    // The step of a coefficient is a thousandth of it, but never less than
+    // a thousandth of the coefficient that moves the model by one unit over
+    // the points (the inverse RMS of its basis function): a coefficient at
+    // or near 0, as an exact match gives for the higher terms, would get no
+    // step and a Hessian of 0 / 0. The chi-square is quadratic in the
+    // coefficients, so any step gives the same Hessian but for rounding.
+    double rms[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        double basis[10];
+        fillBasis(6, u[i], v[i], basis);
+        for (int k = 0; k < 6; ++k) rms[k] += basis[k] * basis[k];
+    }
     double h[6];
-    for (int k = 0; k < 6; ++k) h[k] = 0.001 * c[k];
+    for (int k = 0; k < 6; ++k) {
+        rms[k] = n > 0 ? std::sqrt(rms[k] / n) : 0.0;
+        const double unit = rms[k] > 0.0 ? 1.0 / rms[k] : 1.0;
+        h[k] = std::fabs(c[k]) >= unit ? 0.001 * c[k] : 0.001 * unit;
+    }
     auto chi = [&](int k, double sk, int l, double sl) {
         double p[6];
         std::memcpy(p, c, sizeof p);

@@ -280,7 +280,10 @@ void accrete(const Selection &sel, double targetSN, std::vector<int> &cls) {
     int current = first;
     double snCurrent = sn[at(current)];
     for (int ind = 1; ind <= n; ++ind) {
-        tx_output("Bin: %i / %i\n", ind, estimate);
+        // The estimate is the total while it holds; past it, the most bins
+        // there can still be: this one and one for every other unbinned
+        // pixel.
+        tx_output("Bin: %i / %i\n", ind, ind <= estimate ? estimate : ind - 1 + left);
         bin.clear();
         double sumX = 0.0, sumY = 0.0, sumS = 0.0, sumE2 = 0.0, sumSx = 0.0, sumSy = 0.0;
         auto take = [&](int p) {
@@ -485,9 +488,9 @@ void relax(const Selection &sel, std::vector<int> &cls) {
     std::vector<int> near, checked;
     std::vector<std::pair<int, int>> reassigned; // (pixel, generator)
     std::vector<double> oldX, oldY;
-    int iter = 1;
+    int iter = 0; // passes done
     for (;;) {
-        if (iter > 1) {
+        if (iter > 0) {
             // A pixel whose generator did not move can only change to one
             // that did: the others are where they were when it was assigned.
             // A generator a that did not move keeps its pixels unless a moved
@@ -608,8 +611,8 @@ void relax(const Selection &sel, std::vector<int> &cls) {
         ++iter;
         tx_output("Iter:  %i,  Diff:  %f\n", iter, diff);
         if (diff == 0.0) break;
-        if (!std::isfinite(diff) || iter - 1 >= lloydPassLimit) {
-            tx_output("voronoi: Lloyd iteration stopped after %i passes\n", iter - 1);
+        if (!std::isfinite(diff) || iter >= lloydPassLimit) {
+            tx_output("voronoi: Lloyd iteration stopped after %i passes\n", iter);
             break;
         }
     }
@@ -621,7 +624,7 @@ void relax(const Selection &sel, std::vector<int> &cls) {
         keptX.push_back(xn[k]);
         keptY.push_back(yn[k]);
     }
-    tx_output("%i iterations.\n", iter - 1);
+    tx_output("%i iterations.\n", iter);
     nearestNodes(sel, keptX, keptY, cls);
 }
 

@@ -72,6 +72,12 @@ bool pointSpreadFunction(Fits &result, const Fits &image, const Fits &positions,
         tx_output("psf: no star positions\n");
         return false;
     }
+    // Each row is one star, x and y: a list of another width has no stars
+    // to take.
+    if (positions.axisLength(1) != 2) {
+        tx_output("psf: positions must have NAXIS1 == 2\n");
+        return false;
+    }
     const txint64 cx = n1 / 2 + 1, cy = n2 / 2 + 1;
     Fits cube;
     if (!cube.create(n1, n2, stars, Fits::R4)) return false;

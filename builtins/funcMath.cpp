@@ -391,12 +391,14 @@ bool functionFrac(builtinFunctionCall &call) {
 bool functionAbs(builtinFunctionCall &call) {
     const conValue &x = call.args[0];
     switch (x.type) {
-    case typeCon: {
-        // Wraps for -2147483648 as the 32-bit negation does.
-        const uint32_t u = static_cast<uint32_t>(x.lvalue);
-        setIntegerResult(call, static_cast<int32_t>(x.lvalue < 0 ? 0u - u : u));
+    case typeCon:
+        // The magnitude of -2147483648 has no 32-bit integer: it is given as
+        // a real, as round gives a value beyond 32 bits.
+        if (x.lvalue == INT32_MIN)
+            setRealResult(call, 2147483648.0);
+        else
+            setIntegerResult(call, x.lvalue < 0 ? -x.lvalue : x.lvalue);
         return true;
-    }
     case typeDbl:
         setRealResult(call, std::fabs(x.dvalue));
         return true;

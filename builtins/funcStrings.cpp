@@ -251,8 +251,11 @@ bool functionStrsplit(builtinFunctionCall &call) {
 }
 
 bool functionChar(builtinFunctionCall &call) {
+    // The character of the low byte of the code, as compiled code gives it;
+    // code 0 is the empty string, not a string holding a NUL.
     txString *text = newTempString();
-    text->push_back(static_cast<char>(call.args[0].lvalue));
+    const char c = static_cast<char>(call.args[0].lvalue & 0xff);
+    if (c != '\0') text->push_back(c);
     setStringResult(call, text);
     return true;
 }

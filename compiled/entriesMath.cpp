@@ -277,9 +277,10 @@ davaveType davaveFunction_frac(davaveType arg) {
 davaveType davaveFunction_abs(davaveType arg) {
     entry::own(arg);
     if (arg.type == typeCon) {
-        // Two's complement: the most negative integer stays itself.
-        const uint32_t u = static_cast<uint32_t>(arg.lvalue);
-        return davaveType(static_cast<int>(arg.lvalue < 0 ? 0u - u : u));
+        // The magnitude of the most negative integer has no 32-bit integer:
+        // it is given as a real, as round gives a value beyond 32 bits.
+        if (arg.lvalue == INT32_MIN) return davaveType(2147483648.0);
+        return davaveType(static_cast<int>(arg.lvalue < 0 ? -arg.lvalue : arg.lvalue));
     }
     if (arg.type == typeDbl) return davaveType(std::fabs(arg.dvalue));
     if (isComplex(arg)) return davaveType(complexAbs(*arg.cvalue));

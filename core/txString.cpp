@@ -148,7 +148,7 @@ int txString::contains(const char *s) const {
 }
 
 long txString::strpos(const txString &s, const bool caseSensitive) const {
-    if (empty()) return -1;
+    // The empty text occurs at the start of every text, the empty one too.
     size_type p = caseSensitive ? find(s) : lower().find(s.lower());
     return p == npos ? -1 : static_cast<long>(p);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Fits.h"
@@ -61,6 +62,47 @@ int findSpeckles(const Fits &image, Fits &speckleMap, const Fits &mask, int xcen
 
 namespace {
 
+// The axis lengths of an array, as "16 x 16".
+std::string sizeText(const Fits &f) {
+    std::string text;
+    for (int k = 1; k <= f.naxis[0]; ++k) {
+        if (k > 1) text += " x ";
+        text += std::to_string(f.naxis[k]);
+    }
+    return text.empty() ? std::string("0") : text;
+}
+
+// Whether every calibration input and mask combines with a frame of n1 x
+// n2 as the frame loop uses it (the shape rules of the in-place operators
+// and of dpixapply), tried once on a frame of zeros; one that does not is
+// named with both sizes, as the loop would fail on it without a word of why.
+bool inputsFitFrames(const char *label, txint64 n1, txint64 n2, const Fits *sky,
+                     const Fits *flat, const Fits *dpl, const Fits *mask, const Fits *bigmask) {
+    Fits probe;
+    if (!probe.create(n1, n2, Fits::R4)) return false;
+    struct input {
+        const char *name;
+        const Fits *array;
+        bool combines;
+    };
+    const input inputs[] = {
+        {"sky", sky, !sky || (probe -= *sky)},
+        {"flat", flat, !flat || (probe *= *flat)},
+        {"dpl", dpl,
+         !dpl || (dpl->elementCount == probe.elementCount && dpl->axisLength(1) == n1 &&
+                  dpl->axisLength(2) == n2 && dpl->axisLength(3) == 1)},
+        {"mask", mask, !mask || (probe *= *mask)},
+        {"bigmask", bigmask, !bigmask || (probe *= *bigmask)},
+    };
+    for (const input &i : inputs) {
+        if (i.combines) continue;
+        tx_output("%s: %s is %s, the frames are %s\n", label, i.name, sizeText(*i.array).c_str(),
+                  sizeText(probe).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The driver shared by wsa and wsastat: the frames of the file that flags
 // selects, calibrated and searched for speckles; perFrame(k, frame, map,
 // count) gets each searched frame. False after a message.
@@ -82,6 +124,11 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
     frames = n;
     if (flags && flags->elementCount != n) {
         tx_output("%s", "Fits::wsa: flags does not match in size\n");
+        frame.closeFile();
+        return false;
+    }
+    if (!inputsFitFrames(label, frame.naxis[1], frame.axisLength(2), sky, flat, dpl, mask,
+                         bigmask)) {
         frame.closeFile();
         return false;
     }

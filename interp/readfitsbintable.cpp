@@ -108,6 +108,10 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col,
     Fits table;
     if (!table.ReadFits(file.c_str(), extension, 0, 0, 0, 0, 0, 0))
         throw failure("Could not read extension");
+    if (table.extensionKind == Fits::ExtImage)
+        throw failure(("extension " + std::to_string(extension) + " of " + file +
+                       " is an image, not a binary table")
+                          .c_str());
 
     // A table of no rows: every column is empty, the table is a unit
     // without data, read as an image without data is.

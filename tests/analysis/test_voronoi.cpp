@@ -96,7 +96,7 @@ print total(abs(b - s))
     Lines want{"Bin-accretion..."};
     for (int i = 1; i <= 100; ++i) want.push_back("Bin: " + std::to_string(i) + " / 500");
     for (const char *l : {"100 initial bins.", "Reassign bad bins...", "100 good bins.",
-                          "Modified Lloyd algorithm...", "Iter:  2,  Diff:  0.000000",
+                          "Modified Lloyd algorithm...", "Iter:  1,  Diff:  0.000000",
                           "1 iterations.", "     0"})
         want.push_back(l);
     EXPECT_EQ(out, want);
@@ -224,8 +224,34 @@ print naxis1(m)
     }
     ASSERT_GE(tail.size(), 4u);
     EXPECT_EQ(Lines(tail.end() - 4, tail.end()),
-              (Lines{"Iter:  2,  Diff:  nan", "voronoi: Lloyd iteration stopped after 1 passes",
+              (Lines{"Iter:  1,  Diff:  nan", "voronoi: Lloyd iteration stopped after 1 passes",
                      "1 iterations.", "20"}));
+}
+
+TEST(VoronoiConsole, ProgressCountsStayTrue) {
+    // Pixels of S/N 1 and a target of 4: the estimate of 6 bins is passed,
+    // and the Lloyd passes are counted from 1.
+    const Lines out = console("w = fits(10, 10) + 1\nx = voronoi(w, w, w, 4)\n");
+    int bins = 0, passes = 0;
+    std::string last;
+    for (const std::string &l : out) {
+        int i = 0, total = 0;
+        double diff = 0;
+        if (std::sscanf(l.c_str(), "Bin: %d / %d", &i, &total) == 2) {
+            EXPECT_EQ(i, ++bins) << l;
+            EXPECT_LE(i, total) << l;
+            if (i <= 6) {
+                EXPECT_EQ(total, 6) << l;
+            }
+        } else if (std::sscanf(l.c_str(), "Iter: %d, Diff: %lf", &i, &diff) == 2) {
+            EXPECT_EQ(i, ++passes) << l;
+        } else if (l.find(" iterations.") != std::string::npos) {
+            last = l;
+        }
+    }
+    EXPECT_GT(bins, 6);
+    EXPECT_GE(passes, 1);
+    EXPECT_EQ(last, std::to_string(passes) + " iterations.");
 }
 
 // ---- The tree searches against the literal scans -------------------------------------------

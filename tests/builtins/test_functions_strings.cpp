@@ -43,6 +43,22 @@ TEST_F(FunctionStrings, ResultsShowAsPrintShowsThem) {
              return std::vector<callPiece>{str("ABC"), str("b")};
          },
          "-1"},
+        // The empty text is found at the start of any text, itself included.
+        {"strpos empty in empty", "strpos",
+         [] {
+             return std::vector<callPiece>{str(""), str("")};
+         },
+         "1"},
+        {"strpos empty in abc", "strpos",
+         [] {
+             return std::vector<callPiece>{str("abc"), str("")};
+         },
+         "1"},
+        {"strpos x in empty", "strpos",
+         [] {
+             return std::vector<callPiece>{str(""), str("x")};
+         },
+         "-1"},
         {"right -1", "right",
          [] {
              return std::vector<callPiece>{str("abc"), num(-1)};
@@ -61,6 +77,14 @@ TEST_F(FunctionStrings, ResultsShowAsPrintShowsThem) {
         {"strtrim", "strtrim", [] { return std::vector<callPiece>{str("  ab  ")}; }, "  ab"},
         {"strtrim number", "strtrim", [] { return std::vector<callPiece>{real(2.5)}; }, "2.5"},
         {"char", "char", [] { return std::vector<callPiece>{num(65)}; }, "A"},
+        // The low byte of the code, as compiled code takes it; code 0 holds
+        // no character at all.
+        {"char 0 length", "strlen",
+         [] { return std::vector<callPiece>{nested(callNode("char", {num(0)}))}; }, "0"},
+        {"char 256 length", "strlen",
+         [] { return std::vector<callPiece>{nested(callNode("char", {num(256)}))}; }, "0"},
+        {"char 321", "char", [] { return std::vector<callPiece>{num(321)}; }, "A"},
+        {"char -191", "char", [] { return std::vector<callPiece>{num(-191)}; }, "A"},
         {"strlen", "strlen", [] { return std::vector<callPiece>{str("abc")}; }, "3"},
         {"upper", "upper", [] { return std::vector<callPiece>{str("aBc")}; }, "ABC"},
         {"lower", "lower", [] { return std::vector<callPiece>{str("aBc")}; }, "abc"},
@@ -267,6 +291,16 @@ TEST_F(FunctionStrings, StrposOfAStringArray) {
     EXPECT_EQ(r.fvalue->i4data[0], 1);
     EXPECT_EQ(r.fvalue->i4data[1], 2);
     EXPECT_EQ(r.fvalue->i4data[2], -1);
+}
+
+TEST_F(FunctionStrings, StrposOfTheEmptyTextInAStringArray) {
+    // The empty first element of ",ab" finds the empty text as "ab" does.
+    const conValue r =
+        run("strpos", {nested(callNode("strsplit", {str(",ab"), str(",")})), str("")});
+    ASSERT_EQ(r.type, typeFits);
+    ASSERT_EQ(r.fvalue->elementCount, 2);
+    EXPECT_EQ(r.fvalue->i4data[0], 1);
+    EXPECT_EQ(r.fvalue->i4data[1], 1);
 }
 
 TEST_F(FunctionStrings, TheClock) {

@@ -60,6 +60,7 @@ w('f1', p[:5]); w('f2', q[:5]); w('fe', np.full((5, 2), 0.05))
 s1 = p[:7].copy(); s1[2, 0] = -1
 s2 = q[:7].copy(); s2[5, 1] = -1
 w('s1', s1); w('s2', s2); w('se', np.full((7, 2), 0.05))
+w('re', np.linspace(0.05, 0.12, 16).reshape(8, 2))
 )";
 
 const std::string &directory() {
@@ -72,7 +73,7 @@ const std::string &directory() {
 Lines console(const std::string &script) {
     std::string prelude;
     for (const char *v : {"r1", "r2", "pos", "m1", "m2", "a1", "a2", "c1", "c2", "n1", "n2", "o1",
-                          "o2", "p1", "p2", "pe", "f1", "f2", "fe", "s1", "s2", "se"})
+                          "o2", "p1", "p2", "pe", "f1", "f2", "fe", "s1", "s2", "se", "re"})
         prelude += std::string(v) + " = readfits(\"@/" + v + ".fits\")\n";
     return fixtureConsole(directory(), prelude, script);
 }
@@ -253,6 +254,33 @@ for axis in range(2):
     err = np.sqrt(np.abs(np.diag(np.linalg.inv(H / 2))))
     ok &= bool(np.allclose(res[:, axis], c, rtol=1e-9, atol=1e-12))
     ok &= bool(np.allclose(res[:, 2 + axis], err, rtol=1e-3, atol=0))
+print(res.shape, ok)
+)"),
+              "(6, 4) True\n");
+}
+
+TEST(TransformConsole, TranspolyOfAnExactMatchHasTheFormalErrors) {
+    // r2 is r1 shifted: every residual is 0 and the higher coefficients are
+    // 0 to rounding, yet the errors that the per-star errors give are
+    // well defined, and the normal matrix is not singular.
+    const Lines out = console(R"(e = transpoly(r1, r2, re)
+writefits "@/tpx.fits", e
+)");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "transformation matrix is:");
+    EXPECT_TRUE(startsWith(out[1], "x =     5 +     1x + ")) << out[1];
+    EXPECT_TRUE(startsWith(out[2], "y =    -3 + ")) << out[2];
+    EXPECT_EQ(numpyCheck(R"(res = r('tpx')
+p, q, e = r('r1'), r('r2'), r('re')
+x, y = p[:, 0], p[:, 1]
+A = np.c_[np.ones_like(x), x, y, x * y, x * x, y * y]
+ok = True
+for axis in range(2):
+    c = np.linalg.lstsq(A, q[:, axis], rcond=None)[0]
+    W = A / e[:, axis, None]
+    err = np.sqrt(np.diag(np.linalg.inv(W.T @ W)))
+    ok &= bool(np.allclose(res[:, axis], c, rtol=0, atol=1e-9))
+    ok &= bool(np.allclose(res[:, 2 + axis], err, rtol=1e-6, atol=0))
 print(res.shape, ok)
 )"),
               "(6, 4) True\n");

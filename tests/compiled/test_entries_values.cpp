@@ -107,6 +107,7 @@ TEST_F(ValueEntries, NumbersPartsAndPositions) {
         {"strpos L nocase", davaveFunction_strpos(davaveType("Hello"), davaveType("L"), "nocase"), typeCon, 3},
         {"strpos l", davaveFunction_strpos(davaveType("Hello"), davaveType("l")), typeCon, 3},
         {"strpos empty", davaveFunction_strpos(davaveType("Hello"), davaveType("")), typeCon, 1},
+        {"strpos empty in empty", davaveFunction_strpos(davaveType(""), davaveType("")), typeCon, 1},
         {"fileexists missing", davaveFunction_fileexists(davaveType("/nonexistent/zz")), typeCon, 0},
         {"filesize missing", davaveFunction_filesize(davaveType("/nonexistent/zz")), typeCon, -1},
         {"indexbase", davaveFunction_indexbase(), typeCon, 1},
@@ -142,6 +143,8 @@ TEST_F(ValueEntries, NumbersPartsAndPositions) {
 
     EXPECT_EQ(valuesOf(davaveFunction_strpos(strings({"abc", "xbz", "zz"}), davaveType("b"))),
               (std::vector<double>{2, 2, -1}));
+    EXPECT_EQ(valuesOf(davaveFunction_strpos(strings({"", "ab"}), davaveType(""))),
+              (std::vector<double>{1, 1}));
     EXPECT_EQ(valuesOf(davaveFunction_primes(davaveType(5))), (std::vector<double>{2, 3, 5, 7, 11}));
     EXPECT_EQ(davaveFunction_primes(davaveType(0)).fvalue->elementCount, 0);
 

@@ -154,7 +154,9 @@ TEST(TxString, SearchAndNumbers) {
     EXPECT_EQ(abc.strpos(txString("B"), true), -1);
     EXPECT_EQ(abc.strpos(txString("B"), false), 1);
     EXPECT_EQ(abc.strpos(txString(""), true), 0);
-    EXPECT_EQ(txString("").strpos(txString(""), true), -1);
+    EXPECT_EQ(txString("").strpos(txString(""), true), 0);
+    EXPECT_EQ(txString("").strpos(txString(""), false), 0);
+    EXPECT_EQ(txString("").strpos(txString("a"), true), -1);
     EXPECT_EQ(txString("aaaa").contains("aa"), 2);
     EXPECT_EQ(txString("aaaa").contains(""), 0);
     EXPECT_EQ(txString("a.b.c").contains('.'), 2);

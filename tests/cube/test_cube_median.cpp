@@ -121,6 +121,15 @@ TEST(CubeMedianConsole, PointSpreadFunction) {
               (Lines{"     1", "     1", "2.66667", "     6", "     2", "     1"}));
 }
 
+TEST(CubeMedianConsole, PointSpreadFunctionRefusesAListNotTwoWide) {
+    // One row of three and rows of three are no stars; a row of two is one.
+    EXPECT_EQ(consoleLines("s = readfits(\"@/s.fits\")\nr = psf(s, [1, 2, 3])\n"
+                           "r = psf(s, [[8, 8, 1], [20, 12, 1]])\n"
+                           "r = psf(s, [8, 8])\nprint r[17, 17]\n"),
+              (Lines{"psf: positions must have NAXIS1 == 2"} + failed("psf") +
+               Lines{"psf: positions must have NAXIS1 == 2"} + failed("psf") + Lines{"     1"}));
+}
+
 // ---- Against numpy -------------------------------------------------------------------
 
 // Runs numpy on the cube's values (as float32 c, of shape NAXIS3, NAXIS2,

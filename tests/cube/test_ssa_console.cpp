@@ -291,4 +291,24 @@ print('ok' if same('w.fits', range(8)) and same('w2.fits', range(8), 30, 36)
               "ok");
 }
 
+TEST(SsaConsole, WeightedShiftAndAddNamesAnInputThatDoesNotFitTheFrames) {
+    // Vectors of another length combine with no 64 x 64 frame; a smaller
+    // image combines over the overlap, but a dead-pixel list must match.
+    const std::string setup = "f = \"@/sp.fits\"\nz = fits(64, 64)\no = z + 1\n"
+                              "mk = readfits(\"@/mk.fits\")\nv = fits(10)\n";
+    const Lines got = consoleLines(
+        setup + "w = wsa(f, 33, 33, 0.5, 5, 0, v, o, z, mk)\n"
+                "w = wsa(f, 33, 33, 0.5, 5, 0, z, v, z, mk)\n"
+                "w = wsastat(f, 33, 33, 0.5, 5, 0, z, o, fits(32, 64), mk)\n"
+                "w = wsastat(f, 33, 33, 0.5, 5, 0, z, o, z, v)\n"
+                "w = wsa(f, 33, 33, 0.5, 5, 0, z, o, z, mk, v)\n");
+    const Lines want = Lines{"wsa: sky is 10, the frames are 64 x 64"} + failed("wsa") +
+                       Lines{"wsa: flat is 10, the frames are 64 x 64"} + failed("wsa") +
+                       Lines{"wsastat: dpl is 32 x 64, the frames are 64 x 64"} +
+                       failed("wsastat") +
+                       Lines{"wsastat: mask is 10, the frames are 64 x 64"} + failed("wsastat") +
+                       Lines{"wsa: bigmask is 10, the frames are 64 x 64"} + failed("wsa");
+    EXPECT_EQ(got, want);
+}
+
 } // namespace

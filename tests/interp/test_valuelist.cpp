@@ -379,8 +379,10 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
     struct Case {
         davaveType ext, col;
         std::string file;
-        const char *message;
+        std::string message;
     };
+    const std::string image = "readfitsbintable: extension 2 of " + file +
+                              " is an image, not a binary table";
     const Case cases[] = {
         {davaveType(0), davaveType(1), file, "readfitsbintable: Invalid extension"},
         {davaveType(-2), davaveType(1), file, "readfitsbintable: Invalid extension"},
@@ -392,6 +394,9 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
          "readfitsbintable: The specified extension does not exist!"},
         {davaveType(1), davaveType(-1), file, "readfitsbintable: Invalid column"},
         {davaveType(1), text("nothing"), file, "readfitsbintable: Invalid column"},
+        // The IMAGE extension after the table, whole or by column.
+        {davaveType(2), davaveType(0), file, image},
+        {davaveType(2), davaveType(1), file, image},
     };
     for (const Case &c : cases) EXPECT_EQ(thrownBy(c.ext, c.col, c.file), c.message) << c.message;
 
