@@ -170,10 +170,10 @@ bool takeNextInputLine() {
     reportInterrupt();
     if (statementFailedFlag.load() && !scripts.empty()) {
         tx_output("parse error executing script.\n");
-        // The failing line came from the innermost script: when lines are
-        // left unread, say where the run ended, so that they are not taken
-        // for done.
-        if (scriptLinesLeft())
+        // The failing line came from the innermost script (when a line of
+        // it was read at all): when lines are left unread, say where the
+        // run ended, so that they are not taken for done.
+        if (scripts.back().linesRead > 0 && scriptLinesLeft())
             tx_output("script stopped at line %d of %s: the lines after it were not run.\n",
                       scripts.back().linesRead, scripts.back().name.c_str());
         closeAllScripts();

@@ -155,7 +155,8 @@ TEST_F(ModelLanguage, AFailedInPlaceProcedureStopsAScript) {
     std::fputs("v = [1, 2, 3]\nflip v, 2\nprint \"not reached\"\n", f);
     std::fclose(f);
     EXPECT_EQ(console(";@" + script + "\n"),
-              (Lines{"Wrong axes specifier 2 for flip.", "parse error executing script."}));
+              (Lines{"Wrong axes specifier 2 for flip.", "parse error executing script.",
+                     "script stopped at line 2 of " + script + ": the lines after it were not run."}));
 }
 
 TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {

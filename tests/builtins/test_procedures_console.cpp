@@ -40,11 +40,13 @@ TEST_F(ProcedureLines, ScriptsRunAsPendingLines) {
 }
 
 TEST_F(ProcedureLines, AFailedProcedureStopsItsScript) {
+    const QString stop = zz::qInTestDir("script stopped at line 1 of {tmp}/acc/proc_f.davave: the "
+                                        "lines after it were not run.");
     EXPECT_EQ(runProcedureLines({"run \"{tmp}/acc/proc_f.davave\""}),
-              QStringList({"cd \"/nonexistent\"", "/nonexistent: no such directory"}));
+              QStringList({"cd \"/nonexistent\"", "/nonexistent: no such directory", stop}));
     EXPECT_EQ(runProcedureLines({";@{tmp}/acc/proc_f.davave"}),
               QStringList({"cd \"/nonexistent\"", "/nonexistent: no such directory",
-                           "parse error executing script."}));
+                           "parse error executing script.", stop}));
 }
 
 TEST_F(ProcedureLines, PrintAndReadThroughTheInterpreter) {

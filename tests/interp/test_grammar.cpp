@@ -193,7 +193,9 @@ TEST(Grammar, ScriptFailureStopsTheScript) {
     std::fclose(f);
     EXPECT_EQ(consoleMessages(";@{tmp}/acc/fail.dav\n", {"v = [1, \"a\"]", "w = 1"}),
               (std::vector<std::string>{"Wrong argument type to set an array",
-                                        "parse error executing script."}));
+                                        "parse error executing script.",
+                                        zz::inTestDir("script stopped at line 1 of {tmp}/acc/fail.dav: the "
+                                                      "lines after it were not run.")}));
     EXPECT_EQ(consoleMessages("v = [1, \"a\"]\nw = 1\n"),
               (std::vector<std::string>{"Wrong argument type to set an array"}));
 }
