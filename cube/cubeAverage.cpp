@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "cubeReaders.h"
@@ -89,6 +90,12 @@ bool zeroNonFinite(Fits &frame, Fits &missing, bool &made) {
     bool found = false;
     const txint64 n = frame.elementCount;
     auto scan = [&](auto *p) {
+        // Most frames hold none: a counting pass (vectorised) tells first.
+        using T = std::remove_pointer_t<decltype(p)>;
+        txint64 blank = 0;
+        for (txint64 i = 0; i < n; ++i)
+            blank += std::fabs(p[i]) <= std::numeric_limits<T>::max() ? 0 : 1;
+        if (blank == 0) return;
         for (txint64 i = 0; i < n; ++i) {
             if (std::isfinite(p[i])) continue;
             if (!made) {
@@ -335,6 +342,35 @@ bool Fits::sumPlanes(const Fits &cube, int first, int last) {
 bool Fits::cubeMinimum(const Fits &cube) { return planeExtreme<false>(*this, cube); }
 bool Fits::cubeMaximum(const Fits &cube) { return planeExtreme<true>(*this, cube); }
 
+namespace {
+
+// Whether any element of a floating-point array is not finite (a counting
+// pass, vectorised).
+bool anyNonFinite(const Fits &f) {
+    txint64 blank = 0;
+    const txint64 n = f.elementCount;
+    if (f.bitpix == Fits::R4) {
+        for (txint64 i = 0; i < n; ++i) blank += std::fabs(f.r4data[i]) <= FLT_MAX ? 0 : 1;
+    } else if (f.bitpix == Fits::R8) {
+        for (txint64 i = 0; i < n; ++i) blank += std::fabs(f.r8data[i]) <= DBL_MAX ? 0 : 1;
+    }
+    return blank != 0;
+}
+
+// Sums `count` planes from `first` of an open cube file into result (made
+// and zeroed by the caller) with the non-finite values left out, counted
+// per pixel in missing; false when a plane cannot be read.
+bool sumFinitePlanes(Fits &frame, Fits &result, Fits &missing, bool &made, int first, txint64 count) {
+    for (txint64 i = 0; i < count; ++i) {
+        if (!frame.readPlane(static_cast<int>(first + i))) return false;
+        zeroNonFinite(frame, missing, made);
+        if (!(result += frame)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool cube_avg_file(const char *name, Fits &result, int first, int last) {
     Fits frame;
     if (!openCubeFile(frame, name)) return false;
@@ -352,8 +388,6 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
     tx_output("Doing average of %i images\nReading image no.         ", static_cast<int>(count));
     const bool polls = cubeReadsInterrupt();
     txint64 read = 0;
-    Fits missing;
-    bool haveMissing = false;
     for (txint64 i = 0; i < count; ++i) {
         const int p = static_cast<int>(first + i);
         if (!frame.readPlane(p)) {
@@ -361,9 +395,6 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
             return false;
         }
         tx_output("\033[8D\033[8P%5i...", p);
-        // Blank values are missing: they add 0 and leave their pixel's
-        // divisor.
-        zeroNonFinite(frame, missing, haveMissing);
         if (!(result += frame)) {
             frame.closeFile();
             return false;
@@ -372,6 +403,22 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
         if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
             tx_output("CUBEAVG interrupted after %i images\n", static_cast<int>(read));
             break;
+        }
+    }
+    // A non-finite value in any plane leaves its pixel's sum non-finite.
+    // Blank values are missing: the planes read are summed again without
+    // them, each pixel divided by its own count of finite values (files
+    // without any are read once).
+    Fits missing;
+    bool haveMissing = false;
+    if (anyNonFinite(result)) {
+        if (!result.fill(0.0)) {
+            frame.closeFile();
+            return false;
+        }
+        if (!sumFinitePlanes(frame, result, missing, haveMissing, first, read)) {
+            frame.closeFile();
+            return false;
         }
     }
     frame.closeFile();
@@ -407,25 +454,46 @@ bool cube_avg_file_ignore(const char *name, Fits &result, double reject) {
     float *acc = result.r4data;
     int32_t *count = counts.i4data;
     const txint64 pixels = result.elementCount;
-    for (int p = 1; p <= n3; ++p) {
-        if (!frame.readPlane(p)) {
-            frame.closeFile();
-            return false;
-        }
-        tx_output("\033[8D\033[8P%5i...", p);
+    // Adds the values of the frame unequal to reject (and finite, with
+    // `finiteOnly`) with their counts.
+    auto take = [&](auto finiteOnly) {
         txint64 j = 0;
         frame.forEachValue(
             [&](double v) {
-                if (v != reject && std::isfinite(v)) {
+                if (v != reject && (!decltype(finiteOnly)::value || std::isfinite(v))) {
                     acc[j] = static_cast<float>(static_cast<double>(acc[j]) + v);
                     ++count[j];
                 }
                 ++j;
             },
             pixels);
+    };
+    int read = 0;
+    for (int p = 1; p <= n3; ++p) {
+        if (!frame.readPlane(p)) {
+            frame.closeFile();
+            return false;
+        }
+        tx_output("\033[8D\033[8P%5i...", p);
+        take(std::false_type{});
+        read = p;
         if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
             tx_output("CUBEAVG interrupted after %i images\n", p);
             break;
+        }
+    }
+    // A non-finite value taken leaves its pixel's sum non-finite: the planes
+    // read are taken again without such values (files without any are read
+    // once).
+    if (anyNonFinite(result)) {
+        std::fill(acc, acc + pixels, 0.0f);
+        std::fill(count, count + counts.elementCount, 0);
+        for (int p = 1; p <= read; ++p) {
+            if (!frame.readPlane(p)) {
+                frame.closeFile();
+                return false;
+            }
+            take(std::true_type{});
         }
     }
     frame.closeFile();
