@@ -359,7 +359,7 @@ TEST(FitsReadHdu, JunkBeforeSimpleIsSkippedForHeaderAndPlanes) {
 
 TEST(FitsReadHdu, PlanesOfAGzipCube) {
     // cube64 through gzip: the planes in order, each a forward skip.
-    const std::string gz = fixtureDir() + "/cube64_gz.fits";
+    const std::string gz = zz::testPath("cube64_gz.fits");
     {
         std::ifstream src(fx("cube64.fits"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
