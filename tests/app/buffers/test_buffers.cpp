@@ -711,7 +711,8 @@ cube = (z + ((x * 7 + y * 3) % 11).astype(np.float32) * 0.25).astype(np.float32)
 cube[2, 4, 5] = np.nan
 cube[9, 1, 1] = 5.0
 fits.PrimaryHDU(cube).writeto('{tmp}/acc/numpy/cube.fits', overwrite=True)
-avg = (np.nansum(cube.astype(np.float64), axis=0) / 40).astype(np.float32)
+# A blank pixel is left out of its pixel's average.
+avg = (np.nansum(cube.astype(np.float64), axis=0) / np.isfinite(cube).sum(axis=0)).astype(np.float32)
 masked = np.where(np.isfinite(cube) & (cube != 5), cube, np.nan).astype(np.float64)
 ign = np.nanmean(masked, axis=0).astype(np.float32)
 med = np.nanmedian(cube, axis=0).astype(np.float32)

@@ -165,7 +165,7 @@ cube = fits.getdata('{tmp}/acc/c/cube.fits').astype(np.float64)
 avg = fits.getdata('{tmp}/acc/c/avg.fits')
 assert avg.shape == (16, 16), avg.shape
 assert np.array_equal(avg, fits.getdata('{tmp}/acc/c/shown.fits'))
-assert np.allclose(avg, np.nansum(cube, axis=0) / 10, rtol=1e-6)
+assert np.allclose(avg, np.nansum(cube, axis=0) / np.maximum(np.isfinite(cube).sum(axis=0), 1), rtol=1e-6)
 p = fits.getdata('{tmp}/acc/c/plane4.fits')
 assert p.shape == (16, 16), p.shape
 assert np.array_equal(p, cube[3])
