@@ -88,7 +88,8 @@ CASES = [
 
 def make_inputs(d, n, m):
     rng = np.random.default_rng(1)
-    a = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
+    # a lies in (0, 100], so that its logarithms stay real.
+    a = ((1 - rng.random((n, n), dtype=np.float32)) * 100).astype(np.float32)
     b = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
     s = rng.integers(-1000, 1000, (n, n)).astype(np.int16)
     c = (rng.random((m, m, m), dtype=np.float32) * 100).astype(np.float32) if m else None
