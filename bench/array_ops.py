@@ -184,11 +184,13 @@ def main():
                     if name in ("median", "median/x", "median/y", "sort", "median/z",
                                 "median/x3", "smooth3", "boxcar5", "transpose", "poly3"):
                         reps = max(2, reps // 8)
-                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum",
-                                "3dspec", "3dspec5"):
+                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum"):
                         # Cheap whatever the size: enough passes to stand
                         # out of the reading of the inputs.
                         reps = 2000
+                    if name in ("3dspec", "3dspec5"):
+                        # Microseconds against the reading of a 512 MiB cube.
+                        reps = 200000 if name == "3dspec" else 20000
                     env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
