@@ -194,7 +194,7 @@ def main():
                     env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
-                    print("%-10s %6d %10.3f %10.3f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
+                    print("%-10s %6d %10.4f %10.4f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
                           flush=True)
     finally:
         shutil.rmtree(d)
