@@ -88,7 +88,8 @@ CASES = [
 
 def make_inputs(d, n, m):
     rng = np.random.default_rng(1)
-    a = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
+    # a lies in (0, 100], so that its logarithms stay real.
+    a = ((1 - rng.random((n, n), dtype=np.float32)) * 100).astype(np.float32)
     b = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
     s = rng.integers(-1000, 1000, (n, n)).astype(np.int16)
     c = (rng.random((m, m, m), dtype=np.float32) * 100).astype(np.float32) if m else None
@@ -183,15 +184,17 @@ def main():
                     if name in ("median", "median/x", "median/y", "sort", "median/z",
                                 "median/x3", "smooth3", "boxcar5", "transpose", "poly3"):
                         reps = max(2, reps // 8)
-                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum",
-                                "3dspec", "3dspec5"):
+                    if name in ("row", "column", "box", "boxset", "boxadd", "plane", "spectrum"):
                         # Cheap whatever the size: enough passes to stand
                         # out of the reading of the inputs.
                         reps = 2000
+                    if name in ("3dspec", "3dspec5"):
+                        # Microseconds against the reading of a 512 MiB cube.
+                        reps = 200000 if name == "3dspec" else 20000
                     env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
-                    print("%-10s %6d %10.3f %10.3f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
+                    print("%-10s %6d %10.4f %10.4f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
                           flush=True)
     finally:
         shutil.rmtree(d)

@@ -3,8 +3,10 @@
 class Fits;
 
 // How the pixels of an aperture are combined per plane (SpectrumCombine):
-// 0 sum (the sky-subtracted mean times the number of finite aperture
-// pixels), 1 average, 2 median; any other code acts as 2.
+// 0 sum (the sum of the finite aperture pixels less their number times the
+// annulus mean: the sky-subtracted mean times that number), 1 average, 2
+// median; any other code acts as 2. Sums and means are formed in double
+// and rounded once.
 enum { SpectrumSum = 0, SpectrumAverage = 1, SpectrumMedian = 2 };
 
 // result becomes an R4 vector of NAXIS3 elements with the cube's axis-3
@@ -13,6 +15,6 @@ enum { SpectrumSum = 0, SpectrumAverage = 1, SpectrumMedian = 2 };
 // values and positions outside the image giving 0. Otherwise the finite
 // pixels with d^2 <= r1^2 form the aperture and, when r2 > r1, those with
 // r1^2 < d^2 <= r2^2 the sky annulus, whose mean (median) is subtracted.
-// Each plane's window is read straight from the cube. False when the
-// result cannot be made.
+// Each plane is read along the rows of the aperture and the annulus. False
+// when the result cannot be made.
 bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine);

@@ -34,19 +34,24 @@ template <typename Kernel> int onR4(Fits &a, Kernel kernel) {
     return 1;
 }
 
-// A forward function: its argument in radians or degrees.
-int forwardR4(Fits &a, Real f, bool radians) {
-    return onR4(a, [&](float *d, txint64 n) {
-        if (radians)
-            mathKernels::r4(f, d, d, n);
-        else
-            mathKernels::r4Degrees(f, d, d, n);
-    });
+// f of n floats from in to out (the same block for the members): forward
+// functions with their argument in radians or degrees, inverse ones with
+// their result still in radians (in degrees it is scaled afterwards in
+// single precision, so it is rounded once in double first).
+void r4Function(Real f, bool radians, const float *in, float *out, txint64 n) {
+    if (radians)
+        mathKernels::r4(f, in, out, n);
+    else if (f <= Real::Tanh)
+        mathKernels::r4Degrees(f, in, out, n);
+    else
+        mathKernels::r4Double(f, in, out, n);
 }
 
-int plainR4(Fits &a, Real f) {
-    return onR4(a, [&](float *d, txint64 n) { mathKernels::r4(f, d, d, n); });
+int forwardR4(Fits &a, Real f, bool radians) {
+    return onR4(a, [&](float *d, txint64 n) { r4Function(f, radians, d, d, n); });
 }
+
+int plainR4(Fits &a, Real f) { return forwardR4(a, f, true); }
 
 // Degrees to radians for the parts of a complex argument.
 constexpr double kComplexDegree = 0.017453292519943295;
@@ -56,9 +61,8 @@ constexpr double kToDegrees = 57.29577951308232;
 // An inverse function: the result turned into degrees when radians is
 // false (in single precision, as the scalar form does).
 int inverseR4(Fits &a, Real f, bool radians) {
-    if (radians) return plainR4(a, f);
-    const int done = onR4(a, [&](float *d, txint64 n) { mathKernels::r4Double(f, d, d, n); });
-    if (done > 0 && !(a *= kToDegrees)) return -1;
+    const int done = forwardR4(a, f, radians);
+    if (done > 0 && !radians && !(a *= kToDegrees)) return -1;
     return done;
 }
 
@@ -382,25 +386,14 @@ int arrayMathFrom(Fits &result, const Fits &source, ArrayMath f, bool radians, d
         }
         return 1;
     }
-    static const Real kernel[] = {Real::Sin,  Real::Cos,   Real::Tan,   Real::Sinh,  Real::Cosh, Real::Tanh,
-                                  Real::Asin, Real::Acos,  Real::Atan,  Real::Asinh, Real::Acosh,
-                                  Real::Atanh, Real::Exp, Real::Ln};
+    // The kernels of the other functions, in the order of ArrayMath.
+    static const Real kernel[] = {Real::Sin,  Real::Cos,  Real::Tan,   Real::Sinh,  Real::Cosh,
+                                  Real::Tanh, Real::Asin, Real::Acos,  Real::Atan,  Real::Asinh,
+                                  Real::Acosh, Real::Atanh, Real::Exp};
+    static_assert(static_cast<int>(ArrayMath::Exp) == 12 && static_cast<int>(Real::Exp) == 12, "same order");
     const Real k = kernel[static_cast<int>(f)];
-    if (f == ArrayMath::Exp) {
-        mathKernels::r4(k, in, out, n);
-        return 1;
-    }
-    if (f <= ArrayMath::Tanh) {
-        if (radians)
-            mathKernels::r4(k, in, out, n);
-        else
-            mathKernels::r4Degrees(k, in, out, n);
-        return 1;
-    }
-    if (radians) {
-        mathKernels::r4(k, in, out, n);
-        return 1;
-    }
-    mathKernels::r4Double(k, in, out, n);
+    const bool inverse = f >= ArrayMath::Asin && f <= ArrayMath::Atanh;
+    r4Function(k, radians || f == ArrayMath::Exp, in, out, n);
+    if (!inverse || radians) return 1;
     return (result *= kToDegrees) ? 1 : -1;
 }

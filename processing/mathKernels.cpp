@@ -163,14 +163,7 @@ void r4Double(Real f, const float *in, float *out, txint64 n) {
     case Real::Asin: doubleLanes(in, out, n, [](__m256d x) { return Sleef_asind4_u10avx2(x); }); break;
     case Real::Acos: doubleLanes(in, out, n, [](__m256d x) { return Sleef_acosd4_u10avx2(x); }); break;
     case Real::Atan: doubleLanes(in, out, n, [](__m256d x) { return Sleef_atand4_u10avx2(x); }); break;
-    case Real::Exp: doubleLanes(in, out, n, [](__m256d x) { return Sleef_expd4_u10avx2(x); }); break;
-    case Real::Ln: doubleLanes(in, out, n, [](__m256d x) { return Sleef_logd4_u10avx2(x); }); break;
-    case Real::Asinh:
-    case Real::Acosh:
-    case Real::Atanh:
-    case Real::Sinh:
-    case Real::Cosh: r4(f, in, out, n); break;
-    default: forwardDouble(f, in, out, n, [](__m256d x) { return x; }); break;
+    default: r4(f, in, out, n); break; // the others run in double already
     }
 }
 

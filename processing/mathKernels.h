@@ -39,9 +39,9 @@ bool available();
 
 // f(x) for every element.
 void r4(Real f, const float *in, float *out, txint64 n);
-// f(x) in double, rounded once: the inverse functions whose result is
-// scaled to degrees in single precision afterwards (a float routine's
-// last-place error would grow to two units there).
+// f(x) in double, rounded once, for the inverse functions Asin .. Atanh
+// whose result is scaled to degrees in single precision afterwards (a
+// float routine's last-place error would grow to two units there).
 void r4Double(Real f, const float *in, float *out, txint64 n);
 // f(x * pi / 180) (x * pi first, then / 180, in double): the forward
 // functions Sin .. Tanh with their argument in degrees.
