@@ -80,10 +80,12 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
     if (!spectrum.create(n3, 1, Fits::R4)) return result;
     Fits plane;
     for (txint64 z = 1; z <= n3; ++z) {
+        // A weight the planes cannot be multiplied by fails the call, as
+        // the interpreter's 3dspec fails.
         if (!cube.extractSubArray(plane, 1, static_cast<int>(cube.axisLength(1)), 1,
                                   static_cast<int>(cube.axisLength(2)), static_cast<int>(z), static_cast<int>(z)) ||
             !(plane *= *Y.fvalue))
-            break;
+            entry::operationFailed("3dspec");
         spectrum.r4data[z - 1] = static_cast<float>(plane.getMean());
     }
     return result;
