@@ -77,7 +77,7 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
     const Fits &cube = *X.fvalue;
     const txint64 n3 = cube.axisLength(3);
     Fits &spectrum = *result.fvalue;
-    if (!spectrum.create(n3, 1, Fits::R4)) return result;
+    entry::succeeded(spectrum.create(n3, 1, Fits::R4), "3dspec");
     Fits plane;
     for (txint64 z = 1; z <= n3; ++z) {
         // A weight the planes cannot be multiplied by fails the call, as
@@ -91,25 +91,21 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
     return result;
 }
 
+// The spectra at a centre made as the interpreter makes them, with its
+// failures (a centre that is an array, a cube with no third axis).
+
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter) {
-    return davaveFunction_3dspec(X, xcenter, ycenter, davaveType(0), txString(""));
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter});
 }
 
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
                                  txString option) {
-    return davaveFunction_3dspec(X, xcenter, ycenter, r1, davaveType(0), option);
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter, r1}, {option});
 }
 
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
                                  davaveType r2, txString option) {
-    checkFunctionArguments(txString("3dspec"), X, xcenter, ycenter, r1, r2);
-    const int combine = option == "average" ? SpectrumAverage : option == "median" ? SpectrumMedian : SpectrumSum;
-    davaveType result = newArrayResult();
-    if (X.fvalue)
-        entry::succeeded(spectrum3d(*result.fvalue, *X.fvalue, xcenter.toInt(), ycenter.toInt(),
-                                    r1.toInt(), r2.toInt(), combine),
-                         "3dspec");
-    return result;
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter, r1, r2}, {option});
 }
 
 davaveType davaveFunction_mosaic(davaveType X) {

@@ -412,8 +412,6 @@ struct KnownDifference {
     std::set<std::string> firsts = {};
 };
 
-const char *const memberFailure =
-    "the entry prints the data library's message and returns without throwing";
 const char *const modelImage = "the interpreter's model images read their arguments otherwise";
 
 const KnownDifference knownDifferences[] = {
@@ -441,9 +439,6 @@ const KnownDifference knownDifferences[] = {
     {"airy", "results", modelImage},
     {"moffat", "results", modelImage},
     {"sersic2d", "results", modelImage},
-    {"fits", "fails interpreted only", memberFailure},
-    {"3dspec", "fails interpreted only", memberFailure},
-    {"psf", "fails interpreted only", memberFailure},
 };
 
 bool knownDifference(const std::string &name, const std::string &kind, const std::string &first) {

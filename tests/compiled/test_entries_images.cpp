@@ -315,23 +315,24 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
     const davaveType img = array(v, 64, Fits::R4);
     const davaveType pos = array({10, 20}, 1);
     const double peak = at(img, 10, 20);
-    // One star and "average": the stack is no cube, and the result is the
-    // normalised star.
+    // One star and an option that combines nothing: the normalised star.
     CapturedConsole console;
-    for (const char *option : {"average", "other"}) {
-        const davaveType p = davaveFunction_psf(img, pos, option);
-        ASSERT_EQ(p.fvalue->axisLength(1), 64) << option;
-        EXPECT_FLOAT_EQ(at(p, 33, 33), 1.0f) << option;
-        EXPECT_FLOAT_EQ(at(p, 40, 35), static_cast<float>(at(img, 17, 22) / peak)) << option;
-        EXPECT_EQ(at(p, 5, 5), 0.0) << option; // zero fill
-    }
+    const davaveType p = davaveFunction_psf(img, pos, "other");
+    ASSERT_EQ(p.fvalue->axisLength(1), 64);
+    EXPECT_FLOAT_EQ(at(p, 33, 33), 1.0f);
+    EXPECT_FLOAT_EQ(at(p, 40, 35), static_cast<float>(at(img, 17, 22) / peak));
+    EXPECT_EQ(at(p, 5, 5), 0.0); // zero fill
+    // One star and "average": the stack is no cube, and the call fails as
+    // the interpreter's does (Part 3.120's failure lines, a silent throw).
+    EXPECT_THROW(davaveFunction_psf(img, pos, "average"), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("cube_avg: input image is no cube."));
+    EXPECT_TRUE(console.texts().join("").contains("psf: "));
     // Median of one star: the same normalised star.
     const davaveType m = davaveFunction_psf(img, pos);
     EXPECT_FLOAT_EQ(at(m, 33, 33), 1.0f);
-    // Positions that are no array: no stars, an empty result and a message.
+    // Positions that are no array: no stars, a message and a failed call.
     console.clear();
-    EXPECT_EQ(valuesOf(davaveFunction_psf(img, davaveType(3))).size(), 0u);
+    EXPECT_THROW(davaveFunction_psf(img, davaveType(3)), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("psf: "));
 }
 
