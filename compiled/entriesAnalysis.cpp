@@ -39,8 +39,9 @@ davaveType davaveFunction_psf(davaveType X, davaveType positions, txString optio
     const Fits &image = arrayOf(X, "psf");
     davaveType result = newArrayResult();
     const Fits none;
-    pointSpreadFunction(*result.fvalue, image, entry::isArray(positions) ? *positions.fvalue : none,
-                        psfCombination(option));
+    entry::succeeded(pointSpreadFunction(*result.fvalue, image, entry::isArray(positions) ? *positions.fvalue : none,
+                                         psfCombination(option)),
+                     "psf");
     return result;
 }
 

@@ -55,7 +55,21 @@ float real32(const davaveType &v) { return static_cast<float>(v.toDouble()); }
     }                                                                                            \
     davaveType davaveFunction_##NAME(davaveType x) { return davaveFunction_##NAME(x, davaveType(1)); }
 
-SIZED_FAMILY(fits, Fits::R4)
+// A file name anywhere gives what the interpreter gives: alone, the file,
+// read when used; with sizes, the file read where a size is wanted.
+davaveType davaveFunction_fits(davaveType x, davaveType y, davaveType z) {
+    if (x.type == typeStr || y.type == typeStr || z.type == typeStr)
+        return asInterpreted("fits", {x, y, z});
+    return sized("fits", Fits::R4, x, y, z);
+}
+davaveType davaveFunction_fits(davaveType x, davaveType y) {
+    if (x.type == typeStr || y.type == typeStr) return asInterpreted("fits", {x, y});
+    return davaveFunction_fits(x, y, davaveType(1));
+}
+davaveType davaveFunction_fits(davaveType x) {
+    if (x.type == typeStr) return asInterpreted("fits", {x});
+    return davaveFunction_fits(x, davaveType(1));
+}
 SIZED_FAMILY(bytearray, Fits::I1)
 SIZED_FAMILY(shortarray, Fits::I2)
 SIZED_FAMILY(longarray, Fits::I4)

@@ -77,37 +77,35 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
     const Fits &cube = *X.fvalue;
     const txint64 n3 = cube.axisLength(3);
     Fits &spectrum = *result.fvalue;
-    if (!spectrum.create(n3, 1, Fits::R4)) return result;
+    entry::succeeded(spectrum.create(n3, 1, Fits::R4), "3dspec");
     Fits plane;
     for (txint64 z = 1; z <= n3; ++z) {
+        // A weight the planes cannot be multiplied by fails the call, as
+        // the interpreter's 3dspec fails.
         if (!cube.extractSubArray(plane, 1, static_cast<int>(cube.axisLength(1)), 1,
                                   static_cast<int>(cube.axisLength(2)), static_cast<int>(z), static_cast<int>(z)) ||
             !(plane *= *Y.fvalue))
-            break;
+            entry::operationFailed("3dspec");
         spectrum.r4data[z - 1] = static_cast<float>(plane.getMean());
     }
     return result;
 }
 
+// The spectra at a centre made as the interpreter makes them, with its
+// failures (a centre that is an array, a cube with no third axis).
+
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter) {
-    return davaveFunction_3dspec(X, xcenter, ycenter, davaveType(0), txString(""));
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter});
 }
 
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
                                  txString option) {
-    return davaveFunction_3dspec(X, xcenter, ycenter, r1, davaveType(0), option);
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter, r1}, {option});
 }
 
 davaveType davaveFunction_3dspec(davaveType X, davaveType xcenter, davaveType ycenter, davaveType r1,
                                  davaveType r2, txString option) {
-    checkFunctionArguments(txString("3dspec"), X, xcenter, ycenter, r1, r2);
-    const int combine = option == "average" ? SpectrumAverage : option == "median" ? SpectrumMedian : SpectrumSum;
-    davaveType result = newArrayResult();
-    if (X.fvalue)
-        entry::succeeded(spectrum3d(*result.fvalue, *X.fvalue, xcenter.toInt(), ycenter.toInt(),
-                                    r1.toInt(), r2.toInt(), combine),
-                         "3dspec");
-    return result;
+    return entry::asInterpreted("3dspec", {X, xcenter, ycenter, r1, r2}, {option});
 }
 
 davaveType davaveFunction_mosaic(davaveType X) {

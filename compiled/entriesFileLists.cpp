@@ -6,6 +6,7 @@
 #include "argumentCheckers.h"
 #include "cubeSpectraBuiltins.h"
 #include "directoryListing.h"
+#include "entryResults.h"
 #include "entryPoints.h"
 #include "temporaries.h"
 #include "txOutput.h"
@@ -28,8 +29,9 @@ davaveType mosaicOfList(davaveType &X, davaveType &xshift, davaveType &yshift,
         (scaleFactor && !scaleFactor->fvalue))
         return result;
     const txStringList names = *X.arrvalue;
-    mosaicAtShifts(*result.fvalue, names, *xshift.fvalue, *yshift.fvalue,
-                   scaleFactor ? scaleFactor->fvalue : nullptr);
+    entry::succeeded(mosaicAtShifts(*result.fvalue, names, *xshift.fvalue, *yshift.fvalue,
+                                    scaleFactor ? scaleFactor->fvalue : nullptr),
+                     "mosaic");
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "Fits.h"
@@ -60,6 +61,40 @@ operand operandOf(const davaveType &v, const char *what) {
         refuse(std::string(what) + ": Wrong argument type.");
     }
     return o;
+}
+
+// A new temporary vector of count elements of the type, its elements to be
+// written by the caller: a copy of one made before of that length and type,
+// whose header was built once (a literal evaluated pass after pass would
+// build the same header every time, which costs more than its elements).
+Fits *newVector(txint64 count, int type) {
+    struct prototype {
+        txint64 count;
+        int type;
+        Fits array;
+    };
+    // The few lengths a routine's literals have; the interpreter runs one
+    // statement at a time.
+    static std::vector<std::unique_ptr<prototype>> made;
+    const prototype *p = nullptr;
+    for (const auto &m : made)
+        if (m->count == count && m->type == type) p = m.get();
+    if (!p && made.size() < 32) {
+        auto m = std::make_unique<prototype>();
+        m->count = count;
+        m->type = type;
+        if (m->array.create(count, 1, type)) {
+            made.push_back(std::move(m));
+            p = made.back().get();
+        }
+    }
+    Fits *f = newTempFits();
+    const bool done = p ? f->copyLayout(p->array) : f->create(count, 1, type);
+    if (!done) {
+        freeTempFits(f);
+        refuse("Could not allocate enough memory");
+    }
+    return f;
 }
 
 // A new temporary array of the type shaped like the source (or a vector of
@@ -553,7 +588,7 @@ davaveType davaveFunction_idlconcat(davaveType a) {
     // One item keeps its shape; a number becomes a vector of one element.
     const operand x = operandOf(a, "[]");
     if (x.array) return davaveFunction_idlcopy(a);
-    Fits *f = newArrayLike(nullptr, 1, x.integer ? Fits::I4 : Fits::R8);
+    Fits *f = newVector(1, x.integer ? Fits::I4 : Fits::R8);
     if (x.integer)
         f->i4data[0] = static_cast<int32_t>(x.number);
     else
@@ -561,7 +596,37 @@ davaveType davaveFunction_idlconcat(davaveType a) {
     return arrayValue(f);
 }
 
-davaveType davaveFunction_idlconcat(davaveType a, davaveType b) { return joined(a, b, 0); }
+davaveType davaveFunction_idlconcat(davaveType a, davaveType b) {
+    if ((a.type == typeCon || a.type == typeDbl) && (b.type == typeCon || b.type == typeDbl))
+        return davaveFunction_idlconcatlist({a, b});
+    return joined(a, b, 0);
+}
+
+davaveType davaveFunction_idlconcatlist(std::initializer_list<davaveType> items) {
+    // Numbers only, the usual literal: the vector the joins give (integers
+    // when every item is one, else 64-bit reals), filled in one pass.
+    bool numbers = items.size() > 0, integers = true;
+    for (const davaveType &v : items) {
+        numbers = numbers && (v.type == typeCon || v.type == typeDbl);
+        integers = integers && v.type == typeCon;
+    }
+    if (numbers) {
+        Fits *f = newVector(static_cast<txint64>(items.size()), integers ? Fits::I4 : Fits::R8);
+        txint64 i = 0;
+        for (const davaveType &v : items) {
+            if (integers)
+                f->i4data[i++] = v.lvalue;
+            else
+                f->r8data[i++] = v.type == typeCon ? static_cast<double>(v.lvalue) : v.dvalue;
+        }
+        return arrayValue(f);
+    }
+    const davaveType *p = items.begin();
+    if (items.size() == 1) return davaveFunction_idlconcat(*p);
+    davaveType out = joined(p[0], p[1], 0);
+    for (size_t k = 2; k < items.size(); ++k) out = joined(out, p[k], 0);
+    return out;
+}
 
 davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b) { return joined(a, b, 1); }
 

@@ -5,6 +5,8 @@
 // temporary array (the operands are never changed). Integers are 32-bit;
 // IDL's floats are computed as doubles. Indices count from the index base
 // the routine runs in (0 in IDL code), as IDL counts them.
+#include <initializer_list>
+
 #include "davaveType.h"
 
 // The indices of the elements of mask that are not 0, as an I4 array; a
@@ -93,6 +95,9 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType i, davaveType j, da
 davaveType davaveFunction_idlconcat(davaveType a);
 davaveType davaveFunction_idlconcat(davaveType a, davaveType b);
 davaveType davaveFunction_idlconcatrows(davaveType a, davaveType b);
+// A list of three or more items: what joining them two at a time gives,
+// made in one allocation when every item is a number.
+davaveType davaveFunction_idlconcatlist(std::initializer_list<davaveType> items);
 
 // a # b of IDL: element [i, j] of the product is the sum over k of
 // a[i, k] * b[k, j], so a's second axis meets b's first. A vector (or a

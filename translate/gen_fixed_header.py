@@ -15,7 +15,7 @@ import re
 import sys
 
 PARAMETER = re.compile(
-    r'^(const\s+)?(davaveType|txString|int|long|double|bool|char\s*\*)\s*&?\s*\w+'
+    r'^(const\s+)?(davaveType|txString|int|long|double|bool|char\s*\*|std::initializer_list<davaveType>)\s*&?\s*\w+'
     r'(\s*=\s*("[^"]*"|txString\(\)|-?[0-9.]+))?$')
 PROTOTYPE = re.compile(
     r'(?:^|(?<=[;}\n]))\s*((?:davaveType|void)\s+davave(?:Function|Procedure)_\w+\s*\(((?:[^;{}()]|\(\))*)\))\s*;')

@@ -454,6 +454,22 @@ txString idlSubscriptStore(const txString &variable, const txString &marked,
            ")";
 }
 
+namespace {
+
+// Whether the name is a constant of the routine being translated that holds
+// a string literal: the names of constants start again with every routine,
+// so a name made for a string in an earlier routine of the file may hold a
+// number here.
+bool isStringConstantOfRoutine(const txString &name) {
+    for (const txString &c : generator.constantDeclarations) {
+        txString n, literal;
+        if (splitConstantDeclaration(c, n, literal) && n == name) return literal.compare(0, 1, "\"") == 0;
+    }
+    return false;
+}
+
+} // namespace
+
 txString idlConstructor(const txString &marked) {
     // A bracketed list is marked by a comment at its front: "/*[*/" for a
     // list, "/*[[*/" for a list of lists.
@@ -465,7 +481,7 @@ txString idlConstructor(const txString &marked) {
         if (item.text.compare(0, lists.size(), lists) == 0)
             idlRefuse("bracketed lists nested three deep are not translated");
         if (item.text.compare(0, list.size(), list) != 0) rows = false;
-        if (stringConstants.count(item.text)) strings = true;
+        if (stringConstants.count(item.text) && isStringConstantOfRoutine(item.text)) strings = true;
     }
     // A list of strings is a string array, built row by row.
     if (strings) return list + buildCreateCall(marked);
@@ -474,6 +490,11 @@ txString idlConstructor(const txString &marked) {
     const char *const join = rows ? "davaveFunction_idlconcatrows(" : "davaveFunction_idlconcat(";
     txString out = items[0].text;
     if (items.size() == 1) return (rows ? lists : list) + "davaveFunction_idlconcat(" + out + ")";
+    // Three or more items along the first axis: one call, one array made.
+    if (!rows && items.size() > 2) {
+        for (size_t i = 1; i < items.size(); ++i) out += ", " + items[i].text;
+        return list + "davaveFunction_idlconcatlist({" + out + "})";
+    }
     for (size_t i = 1; i < items.size(); ++i) out = join + out + ", " + items[i].text + ")";
     return (rows ? lists : list) + out;
 }

@@ -41,6 +41,7 @@
 #include "test_dir.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -570,7 +571,12 @@ TEST_P(HostileEntrySweep, EveryCallReturnsOrThrowsItsMessage) {
     const bool trace = std::getenv("ZZ_SWEEP_TRACE") != nullptr;
     const bool full = std::getenv("ZZ_SWEEP_FULL") != nullptr;
     CallWatch watch(callBound());
-    installConsoleSink([trace](const QString &t) {
+    // A call that fails as the interpreter's does prints its lines and
+    // throws an exception with no text of its own: the lines it printed
+    // count as its message.
+    std::atomic<long> consoleTexts{0};
+    installConsoleSink([trace, &consoleTexts](const QString &t) {
+        ++consoleTexts;
         if (trace) std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
     });
     int calls = 0;
@@ -599,11 +605,13 @@ TEST_P(HostileEntrySweep, EveryCallReturnsOrThrowsItsMessage) {
             if (trace) std::fprintf(stderr, "%s\n", text.c_str());
             watch.seen(QString::fromStdString("<<" + text + ">>"));
             ++calls;
+            const long textsBefore = consoleTexts.load();
             try {
                 e.call(a.data(), o.data());
             } catch (const davaveTypeException &x) {
                 const char *reason = x.reason();
-                if (!reason || !*reason) faults.push_back(text + ": an exception without a text");
+                if ((!reason || !*reason) && consoleTexts.load() == textsBefore)
+                    faults.push_back(text + ": an exception without a text");
             } catch (const davaveInterrupted &) {
             } catch (const std::exception &x) {
                 faults.push_back(text + ": " + x.what());

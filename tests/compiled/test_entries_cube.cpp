@@ -42,10 +42,19 @@ TEST_F(CubeEntries, AveragesAndExtremes) {
     const davaveType r0 = davaveFunction_cubeavg(C, davaveType(0.0));
     EXPECT_TRUE(sameData(*i0.fvalue, *r0.fvalue));
     EXPECT_FLOAT_EQ(i0.fvalue->r4data[0], (5 + 3 + 1 + 6) / 4.0f);
-    // A failed average fails the call, as the interpreter's does.
+    // An image is a cube of one plane: its average is the image, as its
+    // median is.
     Fits image;
     ASSERT_TRUE(image.create(4, 3, Fits::R4));
-    EXPECT_THROW(davaveFunction_cubeavg(arrayValue(image)), davaveTypeException);
+    image.r4data[5] = 7;
+    const davaveType plane = davaveFunction_cubeavg(arrayValue(image));
+    ASSERT_EQ(plane.type, typeFits);
+    EXPECT_EQ(plane.fvalue->axisLength(1), 4);
+    EXPECT_FLOAT_EQ(plane.fvalue->r4data[5], 7.0f);
+    // A failed average fails the call, as the interpreter's does.
+    Fits vector;
+    ASSERT_TRUE(vector.create(3, 1, Fits::R4));
+    EXPECT_THROW(davaveFunction_cubeavg(arrayValue(vector)), davaveTypeException);
 
     Fits one;
     ASSERT_TRUE(one.create(4, 3, 1, Fits::I2));

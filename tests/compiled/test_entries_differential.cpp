@@ -412,8 +412,6 @@ struct KnownDifference {
     std::set<std::string> firsts = {};
 };
 
-const char *const memberFailure =
-    "the entry prints the data library's message and returns without throwing";
 const char *const modelImage = "the interpreter's model images read their arguments otherwise";
 
 const KnownDifference knownDifferences[] = {
@@ -441,9 +439,6 @@ const KnownDifference knownDifferences[] = {
     {"airy", "results", modelImage},
     {"moffat", "results", modelImage},
     {"sersic2d", "results", modelImage},
-    {"fits", "fails interpreted only", memberFailure},
-    {"3dspec", "fails interpreted only", memberFailure},
-    {"psf", "fails interpreted only", memberFailure},
 };
 
 bool knownDifference(const std::string &name, const std::string &kind, const std::string &first) {
@@ -598,6 +593,11 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "  print s, /values\n  lo = min(c, /y)\n  print lo, /values\n  hi = max(c, /x)\n"
         "  print hi, /values\n  l = list(c, c)\n  print nelements(l)\n  zzaxes = 5\n}\n"
         "function zzword, n {\n  zzword = 0\n  if (n GE 2) zzword = 1\n  if (n lt 3 AND n ne 0) zzword += 10\n}\n"
+        "function zzword2, v {\n  zzword2 = 0\n  if (v[2] GE 2) zzword2 = 1\n"
+        "  if (total(v) gt 5 and max(v) LE 9) zzword2 += 10\n}\n"
+        "function zzfind, img {\n  s = find(img, 10, 0)\n  print nelements(s)\n  zzfind = 6\n}\n"
+        "function zzbox, name {\n  r = readfits(name, 2, 3, 1, 2)\n  print r, /values\n"
+        "  q = readfits(name, 1, 1, 1, 1, 1, 1)\n  print q\n  zzbox = nelements(r)\n}\n"
         "function zzloc, x {\n  c = x * 2\n  c += 1\n  zzloc = c + 1\n}\n"
         "function zzparam, c {\n  c = c * 2\n  zzparam = c\n}\n"
         "function zzmat, a, b {\n  m = 5\n  m = a # b\n  print m\n  zzmat = 1\n}\n"
@@ -612,6 +612,10 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         "print img, /values\n"
         "print zzaxes(setbitpix(reform([4, 8, 1, 3, 9, 2, 7, 5], 2, 2, 2), 16))\n"
         "print zzaxes(reform([0.5, 8, 1, 3.5, 9, 2, 7, 5], 2, 2, 2))\n"
+        "print zzword2([1, 3, 4])\nprint zzword2([1, 1, 9, 9])\n"
+        "print zzfind(reform([1, 2, 3, 4, 5, 6, 7, 8, 9], 3, 3))\n"
+        "writefits \"zzbox.fits\", reform([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12], 4, 3)\n"
+        "print zzbox(\"zzbox.fits\")\n"
         "print zzword(3)\nprint zzword(1)\nprint zzloc(1)\nprint c\nprint zzparam(3)\nprint c\n"
         "print zzmat(reform([1, 2, 3, 4, 5, 6], 2, 3), reform([1, 2, 3, 4, 5, 6, 7, 8], 2, 4))\n"
         "print zzunset(img)\n"

@@ -173,6 +173,24 @@ TEST_F(IdlEntries, SubscriptsCountFromZeroAndLeaveOtherValuesAlone) {
     // [1, 2] is an integer vector, [1, 2.5] a real one.
     EXPECT_EQ(davaveFunction_idlconcat(davaveType(1), davaveType(2)).fvalue->bitpix, Fits::I4);
     EXPECT_EQ(davaveFunction_idlconcat(davaveType(1), davaveType(2.5)).fvalue->bitpix, Fits::R8);
+    // A list of three or more items gives what the joins two at a time give:
+    // the type, the shape, the values; made again, a list has values of its
+    // own.
+    for (const auto &items : std::vector<std::vector<davaveType>>{
+             {davaveType(1), davaveType(2), davaveType(3)},
+             {davaveType(1), davaveType(2.5), davaveType(-4)},
+             {davaveType(1), array({7, 8}), davaveType(2.5)}}) {
+        const davaveType chained =
+            davaveFunction_idlconcat(davaveFunction_idlconcat(items[0], items[1]), items[2]);
+        const davaveType list = davaveFunction_idlconcatlist({items[0], items[1], items[2]});
+        EXPECT_EQ(list.fvalue->bitpix, chained.fvalue->bitpix);
+        EXPECT_EQ(list.fvalue->naxis[0], chained.fvalue->naxis[0]);
+        EXPECT_EQ(valuesOf(list), valuesOf(chained));
+    }
+    davaveType first = davaveFunction_idlconcatlist({davaveType(1.5), davaveType(2.5), davaveType(3.5)});
+    davaveProcedure_idlsetelement(first, davaveType(0), davaveType(9.5));
+    EXPECT_EQ(valuesOf(davaveFunction_idlconcatlist({davaveType(1.5), davaveType(2.5), davaveType(3.5)})),
+              (std::vector<double>{1.5, 2.5, 3.5}));
     // sqrt of a double array stays double: sqrt(2d) = 1.4142135623730951
     const davaveType root = davaveFunction_idlmath("sqrt", array({2}));
     EXPECT_EQ(root.fvalue->bitpix, Fits::R8);

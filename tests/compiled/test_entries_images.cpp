@@ -329,9 +329,9 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
     // Median of one star: the same normalised star.
     const davaveType m = davaveFunction_psf(img, pos);
     EXPECT_FLOAT_EQ(at(m, 33, 33), 1.0f);
-    // Positions that are no array: no stars, an empty result and a message.
+    // Positions that are no array: no stars, a message and a failed call.
     console.clear();
-    EXPECT_EQ(valuesOf(davaveFunction_psf(img, davaveType(3))).size(), 0u);
+    EXPECT_THROW(davaveFunction_psf(img, davaveType(3)), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("psf: "));
 }
 

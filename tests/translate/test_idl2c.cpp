@@ -171,7 +171,7 @@ const IdlCase idlCases[] = {
     // A list joins its items along the first axis, a list of lists
     // along the second; a list of strings is built row by row.
     {"pro", "v = [1, 2.5, a]",
-     "\tv=/*[*/davaveFunction_idlconcat(davaveFunction_idlconcat(_c0, _c1), a);\n", true},
+     "\tv=/*[*/davaveFunction_idlconcatlist({_c0, _c1, a});\n", true},
     {"pro", "v = [[1, 2], [3, 4]]",
      "\tv=/*[[*/davaveFunction_idlconcatrows(/*[*/davaveFunction_idlconcat(_c0, _c1), "
      "/*[*/davaveFunction_idlconcat(_c2, _c3));\n",
@@ -230,6 +230,18 @@ const IdlCase idlCases[] = {
     {"pro", "c = ~a + 1", "\tc=davaveFunction_idladd(davaveFunction_idlnot(a), _c0);\n", true},
     {"function", "y = 2 & return, y", "\ty=_c0;\n\n\treturn y;", true},
 };
+
+// The names of constants start again with every routine: a list of
+// numbers in a later routine whose constants have the names of an earlier
+// routine's strings is still a list of numbers, made in one call.
+TEST_F(IdlTranslation, ListsOfALaterRoutineKeepTheirOwnConstants) {
+    writeFile("two.pro", "pro first\n  print, 'text', 'more'\nend\n"
+                         "pro second\n  v = [1.5d, 2.5d, 3.5d]\n  w = ['a', 'b']\nend\n");
+    ASSERT_EQ(translateIdlFile("two.pro"), 0);
+    const std::string text = readFile("second.cpp");
+    EXPECT_NE(text.find("davaveFunction_idlconcatlist({_c0, _c1, _c2})"), std::string::npos) << text;
+    EXPECT_NE(text.find("CREATE(2, &(_c3), &(_c4))"), std::string::npos) << text;
+}
 
 TEST_F(IdlTranslation, StatementsGiveTheirCode) {
     // Routines called by the cases, then every case as a routine of its own.
