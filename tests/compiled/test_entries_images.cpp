@@ -323,7 +323,7 @@ TEST_F(ImageEntries, PsfCentresAndNormalisesEachStar) {
     EXPECT_FLOAT_EQ(at(p, 40, 35), static_cast<float>(at(img, 17, 22) / peak));
     EXPECT_EQ(at(p, 5, 5), 0.0); // zero fill
     // One star and "average": the stack is no cube, and the call fails as
-    // the interpreter's does (Part 3.120's failure lines, a silent throw).
+    // the interpreter's does (its failure lines, then a silent throw).
     EXPECT_THROW(davaveFunction_psf(img, pos, "average"), davaveTypeException);
     EXPECT_TRUE(console.texts().join("").contains("cube_avg: input image is no cube."));
     EXPECT_TRUE(console.texts().join("").contains("psf: "));
