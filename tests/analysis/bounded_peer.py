@@ -13,18 +13,10 @@ from scipy.ndimage import gaussian_filter
 from scipy.optimize import least_squares
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from console_peer import keep, load, run, setup, write  # noqa: E402
-from console_peer import read as peer_read  # noqa: E402
+from console_peer import check, failures, finish, keep, load, read_written, run, setup, write  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
 setup(console, directory)
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-
 
 def close(what, ours, theirs, rel, absolute=0.0):
     ours = np.asarray(ours, dtype=float)
@@ -34,11 +26,7 @@ def close(what, ours, theirs, rel, absolute=0.0):
 
 
 def read(name):
-    try:
-        return peer_read(name)
-    except FileNotFoundError:
-        failures.append("%s was not written" % name)
-        return np.zeros(0)
+    return read_written(name, np.zeros(0))
 
 
 def line_case():
@@ -144,7 +132,4 @@ def sersic_case():
         close("simple fit chi over the box", chi, [np.sum(((box - model) / 0.05) ** 2)], 0.02)
 
 
-{"line": line_case, "gauss": gauss_case, "sersic": sersic_case}[case]()
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+finish({"line": line_case, "gauss": gauss_case, "sersic": sersic_case}, case)

@@ -13,22 +13,11 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from console_peer import keep, load, setup, write  # noqa: E402
-from console_peer import read as peer_read, run as peer_run  # noqa: E402
+from console_peer import check, failures, finish, keep, load, setup, write  # noqa: E402
+from console_peer import read as peer_read, run_after_start as run  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
 setup(console, directory)
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-
-
-def run(lines):
-    text = peer_run(['print "--start--"'] + lines).split("--start--\n", 1)
-    return text[1].splitlines() if len(text) == 2 else ["no start marker: " + text[0]]
 
 
 def table_case():
@@ -93,7 +82,4 @@ def table_case():
             check("%s: finite errors %r" % (expression, r[1]), np.all(np.isfinite(r[1])))
 
 
-{"table": table_case}[case]()
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+finish({"table": table_case}, case)

@@ -11,31 +11,14 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from console_peer import keep, load, setup, write  # noqa: E402
-from console_peer import read as peer_read, run as peer_run  # noqa: E402
+from console_peer import check, failures, finish, keep, load, read_written, setup, write  # noqa: E402
+from console_peer import run_after_start as run  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
 setup(console, directory)
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-
 
 def read(name):
-    try:
-        return peer_read(name)
-    except FileNotFoundError:
-        failures.append("%s was not written" % name)
-        return np.zeros((0, 5))
-
-
-def run(lines):
-    """The console lines after the start marker."""
-    text = peer_run(['print "--start--"'] + lines).split("--start--\n", 1)
-    return text[1].splitlines() if len(text) == 2 else ["no start marker: " + text[0]]
+    return read_written(name, np.zeros((0, 5)))
 
 
 def gauss_field(n, stars, fwhm, sky, noise, seed):
@@ -181,8 +164,5 @@ def photometry_case():
         "photometry: ", "Error processing function."])
 
 
-{"field": field_case, "failures": failures_case, "maxima": maxima_case,
- "photometry": photometry_case}[case]()
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+finish({"field": field_case, "failures": failures_case, "maxima": maxima_case,
+       "photometry": photometry_case}, case)

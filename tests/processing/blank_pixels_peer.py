@@ -15,30 +15,15 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from console_peer import keep, load, setup, write  # noqa: E402
-from console_peer import read as peer_read, run as peer_run  # noqa: E402
+from console_peer import check, failures, finish, keep, load, read_written, setup, write  # noqa: E402
+from console_peer import run_after_start as run  # noqa: E402
 
 console, directory, case = sys.argv[1:4]
 setup(console, directory)
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-
 
 def read(name):
-    try:
-        return np.asarray(peer_read(name), dtype=np.float64)
-    except FileNotFoundError:
-        failures.append("%s was not written" % name)
-        return None
-
-
-def run(lines):
-    text = peer_run(['print "--start--"'] + lines).split("--start--\n", 1)
-    return text[1].splitlines() if len(text) == 2 else ["no start marker: " + text[0]]
+    data = read_written(name, None)
+    return None if data is None else np.asarray(data, dtype=np.float64)
 
 
 def uniform(shape, seed):
@@ -419,8 +404,5 @@ DIGESTS = {
     "gauss2dfit": "4c08ec8b83e5b892",
 }
 
-{"smooth": smooth_case, "boxcar": boxcar_case, "cubeavg": cubeavg_case, "find": find_case,
- "unchanged": unchanged_case}[case]()
-for f in failures:
-    print(f)
-sys.exit(1 if failures else 0)
+finish({"smooth": smooth_case, "boxcar": boxcar_case, "cubeavg": cubeavg_case, "find": find_case,
+        "unchanged": unchanged_case}, case)
