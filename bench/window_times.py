@@ -14,7 +14,6 @@ Usage: window_times.py [first|exit|both] [pairs] [program] [directory]
   pairs: default 5; program: default build/bin/zizuziv next to this
   directory; directory: where the cube is written (default /tmp/zz_window_times)
 """
-import ctypes
 import os
 import shutil
 import statistics
@@ -24,6 +23,9 @@ import sys
 import time
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'common'))
+from x11_close import request_close  # noqa: E402
 
 XWD = os.environ.get('ZZ_XWD', 'xwd')
 XDOTOOL = os.environ.get('ZZ_XDOTOOL', 'xdotool')
@@ -141,39 +143,6 @@ def first_plane(display, command, env):
     return shown
 
 
-def request_close(env, w):
-    os.environ['DISPLAY'] = env['DISPLAY']
-    X = ctypes.cdll.LoadLibrary('libX11.so.6')
-    X.XOpenDisplay.restype = ctypes.c_void_p
-    X.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    X.XInternAtom.restype = ctypes.c_ulong
-    X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    X.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.c_void_p]
-    X.XFlush.argtypes = [ctypes.c_void_p]
-    X.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong),
-                    ('send_event', ctypes.c_int), ('display', ctypes.c_void_p),
-                    ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
-                    ('format', ctypes.c_int), ('l', ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
-
-    d = X.XOpenDisplay(env['DISPLAY'].encode())
-    e = Event()
-    e.xclient.type = 33
-    e.xclient.window = w
-    e.xclient.message_type = X.XInternAtom(d, b'WM_PROTOCOLS', 0)
-    e.xclient.format = 32
-    e.xclient.l[0] = X.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
-    X.XSendEvent(d, w, 0, 0, ctypes.byref(e))
-    X.XFlush(d)
-    X.XCloseDisplay(d)
-
-
 def window(env, title, patience=PATIENCE):
     out = run('timeout', str(int(patience)), XDOTOOL, 'search', '--sync', '--onlyvisible',
               '--name', title, env=env)
@@ -227,7 +196,7 @@ def long_session_exit(display, program, env, work):
             print('busy share of one core:', (cpu() - c0) / os.sysconf('SC_CLK_TCK'),
                   'windows:', run(XDOTOOL, 'search', '--onlyvisible', '--pid', str(p.pid), env=env).split())
         t0 = time.monotonic()
-        request_close(env, w)
+        request_close(w, env['DISPLAY'])
         try:
             p.wait(timeout=30)
         except subprocess.TimeoutExpired:

@@ -12,7 +12,6 @@ manager's close request as a client message, screen dumps with xwd. Prints
 WORK is the test's own directory: the home, settings and Davave folders of
 the run go below it.
 """
-import ctypes
 import os
 import struct
 import subprocess
@@ -21,6 +20,9 @@ import time
 import zlib
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
+from x11_close import request_close  # noqa: E402
 
 # How long an awaited event may take before the run gives up on it.
 PATIENCE = 60.0
@@ -84,39 +86,6 @@ def until(condition, what, patience=PATIENCE, quit=True):
         return None
     print('timeout', what)
     sys.exit(0)
-
-
-def request_close(w):
-    """Sends the window manager's close request (WM_DELETE_WINDOW)."""
-    X = ctypes.cdll.LoadLibrary('libX11.so.6')
-    X.XOpenDisplay.restype = ctypes.c_void_p
-    X.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    X.XInternAtom.restype = ctypes.c_ulong
-    X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    X.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.c_void_p]
-    X.XFlush.argtypes = [ctypes.c_void_p]
-    X.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong),
-                    ('send_event', ctypes.c_int), ('display', ctypes.c_void_p),
-                    ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
-                    ('format', ctypes.c_int), ('l', ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
-
-    d = X.XOpenDisplay(None)
-    e = Event()
-    e.xclient.type = 33  # ClientMessage
-    e.xclient.window = w
-    e.xclient.message_type = X.XInternAtom(d, b'WM_PROTOCOLS', 0)
-    e.xclient.format = 32
-    e.xclient.l[0] = X.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
-    X.XSendEvent(d, w, 0, 0, ctypes.byref(e))
-    X.XFlush(d)
-    X.XCloseDisplay(d)
 
 
 def start(work, binary, *args):
