@@ -23,29 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "astrolib_edits.h"
 #include "bench_common.h"
 
 namespace {
 
 const char *const astrolibEuler = "/usr/share/gnudatalanguage/astrolib/euler.pro";
-
-// The edits of euler.pro that the translator needs (keywords, the prompt
-// and temporary() go; the J2000 degrees with five arguments stay).
-const std::pair<const char *, const char *> eulerEdits[] = {
-    {", FK4 = FK4, SELECT = select1, RADIAN=radian", ""},
-    {"keyword_set(FK4)", "0"},
-    {" if N_elements(select) EQ 0 then $\n          if N_elements(select1) EQ 1 then select=select1",
-     ""},
-    {"read,'Enter selection: ',select", ""},
-    {"if keyword_set(radian) then begin \n         ao = temporary(ai) - phi[i]",
-     "if 0 then begin \n         ao = ai - phi[i]"},
-    {"bo = temporary(bi)", "bo = bi"},
-    {"ao = temporary(ai)/rad_to_deg", "ao = ai/rad_to_deg"},
-    {"bo = temporary(bi)/rad_to_deg", "bo = bi/rad_to_deg"},
-    {"keyword_set(radian)", "0"},
-    {"~keyword_set(radian)", "1"},
-    {"~keyword_set(radian)", "1"},
-    {"ai = temporary(ao) & bi=temporary(bo)", "ai = ao & bi=bo"}};
 
 bool editedEuler(std::string *text) {
     std::ifstream in(astrolibEuler);
@@ -53,10 +36,10 @@ bool editedEuler(std::string *text) {
     std::stringstream s;
     s << in.rdbuf();
     *text = s.str();
-    for (const auto &e : eulerEdits) {
-        const size_t at = text->find(e.first);
+    for (const astrolibEdit &e : astrolibEulerEdits) {
+        const size_t at = text->find(e.from);
         if (at == std::string::npos) return false;
-        text->replace(at, std::string(e.first).size(), e.second);
+        text->replace(at, std::string(e.from).size(), e.to);
     }
     return true;
 }

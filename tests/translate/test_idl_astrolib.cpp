@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "astrolib_edits.h"
 #include "console_runner.h"
 #include "console_scratch.h"
 
@@ -24,9 +25,7 @@ namespace {
 
 const char *const libraryDir = "/usr/share/gnudatalanguage/astrolib/";
 
-struct edit {
-    const char *from, *to;
-};
+using edit = astrolibEdit;
 
 struct astroRoutine {
     const char *name;
@@ -345,20 +344,7 @@ const astroRoutine routines[] = {
     // euler, 83.633d, 22.0145d, ao, bo, 1 & print, format='(2E25.17)', ao, bo (and the other
     // selections); the edits keep the J2000 degrees with five arguments.
     {"euler",
-     {{", FK4 = FK4, SELECT = select1, RADIAN=radian", ""},
-      {"keyword_set(FK4)", "0"},
-      {" if N_elements(select) EQ 0 then $\n          if N_elements(select1) EQ 1 then select=select1",
-       ""},
-      {"read,'Enter selection: ',select", ""},
-      {"if keyword_set(radian) then begin \n         ao = temporary(ai) - phi[i]",
-       "if 0 then begin \n         ao = ai - phi[i]"},
-      {"bo = temporary(bi)", "bo = bi"},
-      {"ao = temporary(ai)/rad_to_deg", "ao = ai/rad_to_deg"},
-      {"bo = temporary(bi)/rad_to_deg", "bo = bi/rad_to_deg"},
-      {"keyword_set(radian)", "0"},
-      {"~keyword_set(radian)", "1"},
-      {"~keyword_set(radian)", "1"},
-      {"ai = temporary(ao) & bi=temporary(bo)", "ai = ao & bi=bo"}},
+     astrolibEulerEdits,
      {"euler, 83.633, 22.0145, r1, r2, 1", "euler, 184.557, -5.784, r3, r4, 2",
       "euler, 10.0, 20.0, r5, r6, 3", "euler, 200.0, -30.0, r7, r8, 6"},
      {1.84557410218468277E+02, -5.78442475554046798E+00, 8.36331513227900700E+01,
