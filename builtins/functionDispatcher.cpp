@@ -500,6 +500,23 @@ bool functionHasBody(int id) {
 
 namespace {
 void runEvaluatedCall(builtinFunctionCall &frame, conValue *args, int32_t count, bool tooMany);
+
+// The frame of a call of the built-in, before its arguments: the predefined
+// values its body may restore are taken now.
+builtinFunctionCall startFrame(const char *name, const builtinEntry *entry, int32_t id, int32_t optionMask,
+                               conValue &result) {
+    builtinFunctionCall frame;
+    frame.name = name;
+    frame.entry = entry;
+    frame.id = id;
+    frame.optionMask = optionMask;
+    frame.values = nullptr;
+    frame.result = &result;
+    frame.savedNaxis1 = predefinedInteger(naxis1VariableRow);
+    frame.savedNaxis2 = predefinedInteger(naxis2VariableRow);
+    frame.savedMethod = predefinedInteger(methodVariableRow);
+    return frame;
+}
 } // namespace
 
 void callBuiltinFunction(conValue &result, parseNode *call) {
@@ -524,16 +541,7 @@ void callBuiltinFunction(conValue &result, parseNode *call) {
         return;
     }
 
-    builtinFunctionCall frame;
-    frame.name = name;
-    frame.entry = entry;
-    frame.id = id;
-    frame.optionMask = call->call.optionMask;
-    frame.values = nullptr;
-    frame.result = &result;
-    frame.savedNaxis1 = predefinedInteger(naxis1VariableRow);
-    frame.savedNaxis2 = predefinedInteger(naxis2VariableRow);
-    frame.savedMethod = predefinedInteger(methodVariableRow);
+    builtinFunctionCall frame = startFrame(name, entry, id, call->call.optionMask, result);
 
     // 1. Evaluate the arguments; assignments run for their effect only.
     conValue args[builtinMaxArguments];
@@ -716,16 +724,7 @@ bool callBuiltinFunctionOnValues(const char *name, const davaveType *values, int
         return false;
     }
     conValue result = makeIntegerValue(0);
-    builtinFunctionCall frame;
-    frame.name = entry->name.c_str();
-    frame.entry = entry;
-    frame.id = id;
-    frame.optionMask = optionMask;
-    frame.values = nullptr;
-    frame.result = &result;
-    frame.savedNaxis1 = predefinedInteger(naxis1VariableRow);
-    frame.savedNaxis2 = predefinedInteger(naxis2VariableRow);
-    frame.savedMethod = predefinedInteger(methodVariableRow);
+    builtinFunctionCall frame = startFrame(entry->name.c_str(), entry, id, optionMask, result);
     conValue args[builtinMaxArguments];
     const int32_t n = count < builtinMaxArguments ? count : builtinMaxArguments;
     for (int32_t p = 0; p < n; ++p) args[p] = values[p].toConValue();
