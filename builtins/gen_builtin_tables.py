@@ -55,28 +55,35 @@ def mask_of(word, path, number):
     return value
 
 
-def read_rows(path, option_room):
-    rows = []
+def matched_lines(path, pattern):
+    """(line number, match) of every line of the list that is not blank; a
+    line the pattern does not match ends the generator with its number."""
     with open(path, encoding="ascii") as f:
         for number, text in enumerate(f, start=1):
             text = text.rstrip("\n")
             if not text.strip():
                 continue
-            m = LINE.match(text)
+            m = pattern.match(text)
             if not m:
                 fail(path, number, "malformed line: %s" % text)
-            row, name, low, high = int(m.group(1)), m.group(2), int(m.group(3)), int(m.group(4))
-            if row != len(rows):
-                fail(path, number, "row %d where row %d was expected" % (row, len(rows)))
-            if low > high or high > MAX_ARGUMENTS:
-                fail(path, number, "bad argument counts %d-%d" % (low, high))
-            masks = [mask_of(w, path, number) for w in m.group(5).split(" ")]
-            if len(masks) > MAX_ARGUMENTS:
-                fail(path, number, "more than %d masks" % MAX_ARGUMENTS)
-            options = [o[1:] for o in m.group(6).split(" ")] if m.group(6) else []
-            if len(options) > option_room:
-                fail(path, number, "more than %d options" % option_room)
-            rows.append((name, low, high, masks, options))
+            yield number, m
+
+
+def read_rows(path, option_room):
+    rows = []
+    for number, m in matched_lines(path, LINE):
+        row, name, low, high = int(m.group(1)), m.group(2), int(m.group(3)), int(m.group(4))
+        if row != len(rows):
+            fail(path, number, "row %d where row %d was expected" % (row, len(rows)))
+        if low > high or high > MAX_ARGUMENTS:
+            fail(path, number, "bad argument counts %d-%d" % (low, high))
+        masks = [mask_of(w, path, number) for w in m.group(5).split(" ")]
+        if len(masks) > MAX_ARGUMENTS:
+            fail(path, number, "more than %d masks" % MAX_ARGUMENTS)
+        options = [o[1:] for o in m.group(6).split(" ")] if m.group(6) else []
+        if len(options) > option_room:
+            fail(path, number, "more than %d options" % option_room)
+        rows.append((name, low, high, masks, options))
     if not rows:
         fail(path, 0, "no rows")
     return rows
@@ -88,17 +95,10 @@ ALIAS_LINE = re.compile(r"^- `([A-Za-z0-9_]+)` `([A-Za-z0-9_]+)`$")
 def read_aliases(path, functions):
     names = {row[0] for row in functions}
     aliases = []
-    with open(path, encoding="ascii") as f:
-        for number, text in enumerate(f, start=1):
-            text = text.rstrip("\n")
-            if not text.strip():
-                continue
-            m = ALIAS_LINE.match(text)
-            if not m:
-                fail(path, number, "malformed line: %s" % text)
-            if m.group(1) in names:
-                fail(path, number, "alias %s is a function's own name" % m.group(1))
-            aliases.append((m.group(1), m.group(2)))
+    for number, m in matched_lines(path, ALIAS_LINE):
+        if m.group(1) in names:
+            fail(path, number, "alias %s is a function's own name" % m.group(1))
+        aliases.append((m.group(1), m.group(2)))
     return aliases
 
 
