@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "builtinRegistry.h"
+#include "entryResults.h"
 #include "pgplotRouter.h"
 #include "txNumeric.h"
 #include "temporaries.h"
@@ -259,6 +260,11 @@ void refuseIf(const char *name, const std::string &refusal) {
 
 void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
     refuseIf(name, resultSizeRefusal(n1, n2, n3, bytes));
+}
+
+void requireModelImageSize(const char *name, txint64 n1, txint64 n2) {
+    if (n1 < 1 || n2 < 1) entry::operationFailed(name);
+    requireResultSize(name, n1, n2, 1, 4);
 }
 
 void requirePgplotDevice(const char *name) {

@@ -104,6 +104,13 @@ void refuseIf(const char *name, const std::string &refusal);
 // needs 16 GB, more than tmpmem or the free memory allows".
 void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
 
+// A model image of n1 x n2 single-precision reals: a length below 1 (0,
+// a negative one, a real beyond 32 bits) fails the call as the
+// interpreter's model functions fail it ("<name>: Error processing
+// function."), a size beyond the bound of one result is refused as
+// requireResultSize refuses it.
+void requireModelImageSize(const char *name, txint64 n1, txint64 n2);
+
 // Every PGPLOT routine that draws, sets or asks the state of a device runs
 // only while one is open (giza itself would draw after saying there is
 // none): otherwise a davaveTypeException "<name>: No PGPLOT device open".

@@ -36,8 +36,7 @@ davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davav
 // A new array for a model image of naxis1 x naxis2 single-precision reals,
 // within the bound of one result.
 davaveType modelArray(const char *name, const davaveType &naxis1, const davaveType &naxis2) {
-    const txint64 n1 = naxis1.toInt(), n2 = naxis2.toInt();
-    if (n1 >= 1 && n2 >= 1) requireResultSize(name, n1, n2, 1, 4);
+    requireModelImageSize(name, naxis1.toInt(), naxis2.toInt());
     return newArray();
 }
 

@@ -31,9 +31,7 @@ template <typename Draw>
 davaveType modelImage(const char *name, const davaveType &naxis1, const davaveType &naxis2,
                       Draw draw) {
     const int n1 = naxis1.toInt(), n2 = naxis2.toInt();
-    if (n1 < 1 || n2 < 1)
-        throw davaveTypeException((std::string(name) + ": image size must be at least 1\n").c_str());
-    requireResultSize(name, n1, n2, 1, 4);
+    requireModelImageSize(name, n1, n2);
     davaveType result = newArrayResult();
     draw(*result.fvalue, n1, n2);
     return result;

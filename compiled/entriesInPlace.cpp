@@ -5,6 +5,7 @@
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "entryResults.h"
+#include "functionDispatcher.h"
 #include "imageBuiltins.h"
 #include "raw3d.h"
 #include "txRegExp.h"
@@ -217,7 +218,10 @@ void davaveProcedure_enlarge(davaveType v, davaveType factor) {
 }
 void davaveProcedure_enlarge(davaveType v, davaveType factor, davaveType method) {
     checkProcedureArguments(txString("enlarge"), v, factor, method);
-    if (Fits *a = target(v)) a->enlarge(factor.toInt(), method.toInt());
+    if (Fits *a = target(v)) {
+        refusedUnless(enlargedSizeAllowed("enlarge", *a, factor.toInt()));
+        a->enlarge(factor.toInt(), method.toInt());
+    }
 }
 
 void davaveProcedure_resize(davaveType v, davaveType xsize, davaveType ysize) {
@@ -225,7 +229,11 @@ void davaveProcedure_resize(davaveType v, davaveType xsize, davaveType ysize) {
 }
 void davaveProcedure_resize(davaveType v, davaveType xsize, davaveType ysize, davaveType zsize) {
     checkProcedureArguments(txString("resize"), v, xsize, ysize, zsize);
-    if (Fits *a = target(v)) a->resize(xsize.toInt(), ysize.toInt(), zsize.toInt());
+    if (Fits *a = target(v)) {
+        refusedUnless(
+            resizedSizeAllowed("resize", *a, xsize.toInt(), ysize.toInt(), zsize.toInt()));
+        a->resize(xsize.toInt(), ysize.toInt(), zsize.toInt());
+    }
 }
 
 void davaveProcedure_wien(davaveType v, davaveType psf) { davaveProcedure_wien(v, psf, davaveType(1.0)); }
@@ -246,7 +254,10 @@ void davaveProcedure_lucy(davaveType v, davaveType psf, davaveType n, davaveType
 
 void davaveProcedure_rebin(davaveType v, davaveType xsize, davaveType ysize) {
     checkProcedureArguments(txString("rebin"), v, xsize, ysize);
-    if (Fits *a = target(v)) a->rebin(xsize.toInt(), ysize.toInt(), -1);
+    if (Fits *a = target(v)) {
+        refusedUnless(rebinSizeAllowed("rebin", *a, xsize.toInt(), ysize.toInt(), -1));
+        a->rebin(xsize.toInt(), ysize.toInt(), -1);
+    }
 }
 
 void davaveProcedure_setfitskey(davaveType v, davaveType key, davaveType value) {

@@ -10,8 +10,7 @@ davaveType davaveFunction_sersic2d(davaveType naxis1, davaveType naxis2, davaveT
                                    davaveType n) {
     checkFunctionArguments(txString("sersic2d"), naxis1, naxis2, Re, x0, y0, angle, q, n);
     const int nx = naxis1.toInt(), ny = naxis2.toInt();
-    if (nx < 1 || ny < 1) throw davaveTypeException("sersic2d: image size must be at least 1\n");
-    requireResultSize("sersic2d", nx, ny, 1, 4);
+    requireModelImageSize("sersic2d", nx, ny);
     davaveType result;
     result.type = typeFits;
     result.fvalue = newTempFits();

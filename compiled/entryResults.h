@@ -74,6 +74,13 @@ inline void succeeded(bool ok, const char *name) {
     if (!ok) operationFailed(name);
 }
 
+// A check of the built-ins that printed its refusal (a size beyond the
+// bound of one result, say): the statement stops as the interpreter's call
+// of the built-in stops, without a further line.
+inline void refusedUnless(bool ok) {
+    if (!ok) throw davaveTypeException("");
+}
+
 // The call of the built-in function `name` made as the interpreter makes
 // it, on these values and with these options (each the option's name, or
 // empty): the interpreter's checks, body, messages and failure line. Its

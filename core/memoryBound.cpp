@@ -72,6 +72,11 @@ txint64 resultByteLimit() {
     return std::max(budget, available == unlimited ? unlimited : available / 4);
 }
 
+bool rangeLengthAllowed(double elements, int bytes) {
+    return elements <= 2147483648.0 &&
+           elements * static_cast<double>(bytes) <= static_cast<double>(resultByteLimit());
+}
+
 void formatByteCount(txint64 bytes, char *out, size_t room) {
     static const char *const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
     if (bytes < 1024) {

@@ -29,6 +29,13 @@ bool blockWithinMemory(txint64 bytes);
 // a quarter of the available memory, whichever is larger.
 txint64 resultByteLimit();
 
+// Whether the array of a range lo:hi (its spans together holding that many
+// elements of `bytes` bytes each) may be made: at most 2^31 elements, and
+// within resultByteLimit(). The interpreter's [a:b] and the compiled code's
+// createrange both ask it before anything is taken, and both answer a
+// refusal with "Could not allocate enough memory".
+bool rangeLengthAllowed(double elements, int bytes);
+
 // A byte count for a message: "16 GB", "700 MB", "12 kB", "80 bytes"
 // (binary units, rounded to the nearest whole one). out holds at least
 // 32 characters.

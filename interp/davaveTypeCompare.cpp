@@ -16,6 +16,7 @@
 
 #include "Fits.h"
 #include "davaveType.h"
+#include "memoryBound.h"
 #include "davave_thread.h"
 #include "reindex.h"
 #include "subscripts.h"
@@ -894,10 +895,14 @@ davaveType createrange(const davaveType &start, const davaveType &end) {
     // Counting down when the end lies below the start, as [5:2] does.
     const txint64 stepBy = to >= from ? 1 : -1;
     const txint64 count = (to - from) * stepBy + 1;
+    // The bound the interpreter's [a:b] keeps, with its text; a range that
+    // cannot be made fails the statement.
+    if (!rangeLengthAllowed(static_cast<double>(count), 4))
+        throw davaveTypeException("Could not allocate enough memory");
     Fits *f = newTempFits();
     if (!f->create(count, 1, Fits::I4)) {
         freeTempFits(f);
-        return davaveType();
+        throw davaveTypeException("");
     }
     int32_t *p = f->i4data;
     for (txint64 i = 0; i < count; ++i) p[i] = static_cast<int32_t>(from + i * stepBy);

@@ -1472,13 +1472,12 @@ conValue &numberLiteral(conValue &result, parseNode *list, const conValue &first
             if (!literalNumber(evaluate(spanEnd), &b)) return result = makeFailedValue();
             const double distance = std::fabs(b - a);
             if (!(distance >= 1.0)) continue; // equal ends, or a NaN end
-            if (distance > 2147483647.0) throw std::bad_alloc();
-            const size_t n = static_cast<size_t>(distance);
-            // The array the span makes is held to the bound of every array
-            // a user's number sizes, before anything is asked for.
-            if (static_cast<double>(values.size() + n) * sizeof(double) >
-                static_cast<double>(resultByteLimit()))
+            // The array the span makes is held to the bound of every range,
+            // before anything is asked for.
+            if (!rangeLengthAllowed(static_cast<double>(values.size()) + std::floor(distance),
+                                    sizeof(double)))
                 throw std::bad_alloc();
+            const size_t n = static_cast<size_t>(distance);
             // One growth per span.
             values.reserve(values.size() + n);
             const double step = b > a ? 1.0 : -1.0;

@@ -17,6 +17,7 @@
 #include "davaveType.h"
 #include "entryPoints.h"
 #include "entry_values.h"
+#include "temporaries.h"
 
 namespace {
 
@@ -307,6 +308,114 @@ TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindT
     for (size_t k = 0; k < cases.size(); ++k) {
         EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
         EXPECT_EQ(thrown(cases[k].call), refusals[k]) << cases[k].line;
+    }
+}
+
+// What a refused call of an entry point said: the text it threw, or, for a
+// call that failed as the interpreter's does (its lines printed, then an
+// exception without a text), the first line it printed; "(returned)" when
+// it gave a result.
+std::string refusalOf(CapturedConsole &console, const std::function<void()> &call) {
+    console.clear();
+    try {
+        call();
+    } catch (const davaveTypeException &e) {
+        const char *reason = e.reason();
+        if (reason && *reason) return reason;
+        const QStringList texts = console.texts();
+        if (texts.isEmpty()) return "(an exception without a text)";
+        return texts.first().split(QLatin1Char(10)).first().toStdString();
+    }
+    return "(returned)";
+}
+
+// Every entry point that makes data whose size comes from the caller's
+// numbers (image transforms, array creators, the range literal, the model
+// images) refuses 2^31 and 65536 x 65536 before it takes any memory, with
+// the text the console gives for the same call, and its statement fails.
+TEST_F(HostileEntries, EveryUserSizedResultIsRefusedWithTheConsolesText) {
+    struct Case {
+        const char *line;
+        std::function<void()> call;
+    };
+    const davaveType big(65536), huge(2147483647), lowest(-2147483647 - 1);
+    const davaveType two31(2147483648.0), one(1), two(2);
+    static Fits small;
+    small.create(4, 4, Fits::R4);
+    const auto image = [] {
+        Fits *f = newTempFits();
+        f->create(4, 4, Fits::R4);
+        return arrayValue(*f);
+    };
+    const std::vector<Case> cases = {
+        {"x = rebin(fits(4,4), 65536, 65536)", [=] { davaveFunction_rebin(image(), big, big); }},
+        {"x = rebin(fits(4,4), 2147483647, 2)", [=] { davaveFunction_rebin(image(), huge, two); }},
+        {"x = rebin(fits(4,4), 2, 2147483647)", [=] { davaveFunction_rebin(image(), two, huge); }},
+        {"x = magnify(fits(4,4), 65536)", [=] { davaveFunction_magnify(image(), big); }},
+        {"x = magnify(fits(4,4), 2147483647)", [=] { davaveFunction_magnify(image(), huge); }},
+        {"x = magnify(fits(4,4), 65536, 2)", [=] { davaveFunction_magnify(image(), big, two); }},
+        {"x = enlarge(fits(4,4), 65536)", [=] { davaveFunction_enlarge(image(), big); }},
+        {"x = resize(fits(4,4), 65536, 65536)", [=] { davaveFunction_resize(image(), big, big); }},
+        {"x = resize(fits(4,4), 2147483647, 2)", [=] { davaveFunction_resize(image(), huge, two); }},
+        {"hp = fits(4,4)\nrebin hp, 65536, 65536",
+         [=] { davaveProcedure_rebin(image(), big, big); }},
+        {"hp = fits(4,4)\nrebin hp, 2147483647, 2",
+         [=] { davaveProcedure_rebin(image(), huge, two); }},
+        {"hp = fits(4,4)\nresize hp, 65536, 65536",
+         [=] { davaveProcedure_resize(image(), big, big); }},
+        {"hp = fits(4,4)\nresize hp, 65536, 65536, 65536",
+         [=] { davaveProcedure_resize(image(), big, big, big); }},
+        {"hp = fits(4,4)\nenlarge hp, 65536", [=] { davaveProcedure_enlarge(image(), big); }},
+        {"x = [1:2147483647]", [=] { createrange(one, huge); }},
+        {"x = [-2147483647-1:2147483647]", [=] { createrange(lowest, huge); }},
+        {"x = [2147483647:-2147483647-1]", [=] { createrange(huge, lowest); }},
+        {"x = fits(65536, 65536)", [=] { davaveFunction_fits(big, big); }},
+        {"x = fits(2147483647, 2)", [=] { davaveFunction_fits(huge, two); }},
+        {"x = fits(65536, 65536, 65536)", [=] { davaveFunction_fits(big, big, big); }},
+        {"x = fits(2147483647, 2147483647, 2147483647)",
+         [=] { davaveFunction_fits(huge, huge, huge); }},
+        {"x = bytearray(65536, 65536, 16)",
+         [=] { davaveFunction_bytearray(big, big, davaveType(16)); }},
+        {"x = bytearray(2147483647, 2147483647)", [=] { davaveFunction_bytearray(huge, huge); }},
+        {"x = shortarray(65536, 65536)", [=] { davaveFunction_shortarray(big, big); }},
+        {"x = longarray(65536, 65536)", [=] { davaveFunction_longarray(big, big); }},
+        {"x = floatarray(2147483647, 2)", [=] { davaveFunction_floatarray(huge, two); }},
+        {"x = doublearray(65536, 65536)", [=] { davaveFunction_doublearray(big, big); }},
+        {"x = complexarray(65536, 65536)", [=] { davaveFunction_complexarray(big, big); }},
+        {"x = stringarray(2147483647)", [=] { davaveFunction_stringarray(huge); }},
+        {"x = gauss(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_gauss(one, one, two, big, big); }},
+        {"x = gauss(1, 1, 2, naxis1 = 2^31, naxis2 = 2)", [=] { davaveFunction_gauss(one, one, two, two31, two); }},
+        {"x = circle(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_circle(one, one, two, big, big); }},
+        {"x = circle(1, 1, 2, naxis1 = 2, naxis2 = 2^31)", [=] { davaveFunction_circle(one, one, two, two, two31); }},
+        {"x = ellipse(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_ellipse(one, one, two, big, big); }},
+        {"x = rect(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_rect(one, one, two, two, big, big); }},
+        {"x = delta(1, 1, naxis1 = 65536, naxis2 = 65536)", [=] { davaveFunction_delta(one, one, big, big); }},
+        {"x = delta(1, 1, naxis1 = 2^31, naxis2 = 2)", [=] { davaveFunction_delta(one, one, two31, two); }},
+        {"x = cosbell(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_cosbell(one, one, two, two, big, big); }},
+        {"x = chinhat(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_chinhat(one, one, two, big, big); }},
+        {"x = airy(1, 1, 1, naxis1 = 65536, naxis2 = 65536)", [=] { davaveFunction_airy(one, one, one, big, big); }},
+        {"x = moffat(1, 1, 2, 2, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_moffat(one, one, two, two, big, big); }},
+        {"x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 65536, naxis2 = 65536)",
+         [=] { davaveFunction_sersic2d(big, big, two, one, one, davaveType(0), one, one); }},
+        {"x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 2^31, naxis2 = 2)",
+         [=] { davaveFunction_sersic2d(two31, two, two, one, one, davaveType(0), one, one); }},
+    };
+    std::vector<std::string> lines;
+    for (const Case &c : cases) lines.push_back(c.line);
+    const std::vector<std::string> refusals = consoleLinesAfter("", lines);
+    ASSERT_EQ(refusals.size(), cases.size());
+    CapturedConsole console;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
+        EXPECT_EQ(refusalOf(console, cases[k].call), refusals[k]) << cases[k].line;
+        collectTemporaries();
     }
 }
 

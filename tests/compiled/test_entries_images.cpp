@@ -243,11 +243,16 @@ TEST_F(ImageEntries, ModelImageValues) {
     EXPECT_FLOAT_EQ(at(s, 3, 3), static_cast<float>(std::exp(-1.0)));
     EXPECT_FLOAT_EQ(at(s, 4, 3), static_cast<float>(std::exp(-1.6721 - 1)));
 
-    EXPECT_EQ(thrown([] {
-                  davaveFunction_moffat(davaveType(1), davaveType(1), davaveType(1), davaveType(1),
-                                        davaveType(0), davaveType(5));
-              }),
-              "moffat: image size must be at least 1\n");
+    // A length below 1 fails the call as the interpreter's moffat fails it:
+    // its lines printed, then an exception without a text of its own.
+    bool failed = false;
+    try {
+        davaveFunction_moffat(davaveType(1), davaveType(1), davaveType(1), davaveType(1),
+                              davaveType(0), davaveType(5));
+    } catch (const davaveTypeException &e) {
+        failed = *e.reason() == '\0';
+    }
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(ImageEntries, InPlaceResultsReachTheCaller) {
