@@ -259,7 +259,7 @@ void refuseIf(const char *name, const std::string &refusal) {
 }
 
 void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
-    refuseIf(name, resultSizeRefusal(n1, n2, n3, bytes));
+    entry::succeeded(resultSizeAllowed(name, n1, n2, n3, bytes), name);
 }
 
 void requireModelImageSize(const char *name, txint64 n1, txint64 n2) {

@@ -98,10 +98,12 @@ int32_t integerOfRealArgument(const char *name, int position, double value);
 // nothing when it is empty.
 void refuseIf(const char *name, const std::string &refusal);
 
-// A result of n1 x n2 x n3 elements of `bytes` bytes whose size comes from
-// the user's numbers, within the bound the built-ins apply
-// (resultSizeAllowed): otherwise a davaveTypeException "<name>: size n1 x n2
-// needs 16 GB, more than tmpmem or the free memory allows".
+// A result of a function entry of n1 x n2 x n3 elements of `bytes` bytes
+// whose size comes from the user's numbers, within the bound the built-ins
+// apply, through their check (resultSizeAllowed): otherwise the call fails
+// as the built-in's call fails, with its lines ("<name>: size n1 x n2 needs
+// 16 GB, more than tmpmem or the free memory allows", then "<name>: Error
+// processing function.").
 void requireResultSize(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
 
 // A model image of n1 x n2 single-precision reals: a length below 1 (0,

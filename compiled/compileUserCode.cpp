@@ -74,8 +74,19 @@ txString temporaryDirectory() {
     const char *dir = std::getenv("TMPDIR");
     txString t = dir && *dir ? dir : "/tmp";
     if (t.back() != '/') t += '/';
+    // The compiler runs inside this directory with paths into it: a
+    // relative TMPDIR would name another place there.
+    if (t.front() != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return txString();
+        t = txString(cwd) + "/" + t;
+    }
     std::string pattern = t + "zizuziv-compile-XXXXXX";
     if (!mkdtemp(&pattern[0])) return txString();
+    if (char *real = realpath(pattern.c_str(), nullptr)) {
+        pattern = real;
+        std::free(real);
+    }
     privateDirectoryPath = pattern + "/";
     std::atexit(removePrivateDirectory);
     return privateDirectoryPath;
@@ -276,7 +287,8 @@ compilerOutcome runCompiler(const std::vector<txString> &argv, const txString &d
 // The compiler's messages for a routine it refused: one line naming the
 // routine and the line of the user's file where its first error is, then
 // the compiler's text as it wrote it.
-void reportCompilerErrors(const translatedRoutine &routine, const txString &log, bool withText) {
+void reportCompilerErrors(const translatedRoutine &routine, const txString &log, bool withText,
+                          bool verbose) {
     const txString text = readWholeText(log);
     const txString marker = routine.name + ".cpp:";
     int generatedLine = 0;
@@ -299,8 +311,25 @@ void reportCompilerErrors(const translatedRoutine &routine, const txString &log,
         tx_output(">>> Failed compiling %s (from %s): the C++ compiler refused it\n",
                   routine.name.c_str(), file.c_str());
     // A Davave script's user is shown the one line: the generated C++ is
-    // none of theirs to read.
-    if (!withText) return;
+    // none of theirs to read; with /verbose also the compiler's first error
+    // line, which tells why.
+    if (!withText) {
+        if (!verbose) return;
+        txString first;
+        for (size_t start = 0; start < text.size();) {
+            size_t nl = text.find('\n', start);
+            if (nl == std::string::npos) nl = text.size();
+            const txString line = text.substr(start, nl - start);
+            if (first.empty() && !line.empty()) first = line;
+            if (line.find("error") != std::string::npos) {
+                first = line;
+                break;
+            }
+            start = nl + 1;
+        }
+        tx_print("%s", first.empty() ? "(the C++ compiler wrote no message)" : first.c_str());
+        return;
+    }
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
@@ -434,7 +463,8 @@ buildOutcome buildRoutine(const translatedRoutine &routine, bool verbose, const 
     if (verbose) tx_output("%s\n", command.c_str());
     const txString log = tmp + routine.name + ".log";
     const compilerOutcome outcome = runCompiler(argv, tmp, log);
-    if (outcome == compilerOutcome::failed) reportCompilerErrors(routine, log, compilerText);
+    if (outcome == compilerOutcome::failed)
+        reportCompilerErrors(routine, log, compilerText, verbose);
     std::remove(log.c_str());
     switch (outcome) {
     case compilerOutcome::succeeded:

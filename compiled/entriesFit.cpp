@@ -4,6 +4,7 @@
 // is a result argument: it becomes a real holding the fit's chi-square.
 #include "argumentCheckers.h"
 #include "entryPoints.h"
+#include "entryResults.h"
 
 #include <cstring>
 #include <string>
@@ -44,7 +45,7 @@ void resetChisq(davaveType &chisq) { setChisq(chisq, 0.0); }
 // fail lazily enough to be caught afterwards).
 void requireLinearSystem(const char *name, double points, double terms, int degree) {
     const std::string what = "degree " + std::to_string(degree);
-    refuseIf(name, bytesRefusal(what.c_str(), 8.0 * terms * (points + terms + 2.0)));
+    entry::succeeded(bytesAllowed(name, what.c_str(), 8.0 * terms * (points + terms + 2.0)), name);
 }
 
 // The weighted polynomial fit of y over x with the degree of N; a negative

@@ -215,7 +215,10 @@ davaveType davaveFunction_stringarray(davaveType X) {
         result.arrvalue->append(*X.svalue);
     } else {
         result.arrvalue = newStringListOfSize(X.toInt());
-        if (!result.arrvalue) throw davaveTypeException("stringarray: Memory allocation error");
+        if (!result.arrvalue) {
+            tx_output("stringarray: Memory allocation error\n");
+            entry::operationFailed("stringarray");
+        }
     }
     return result;
 }

@@ -515,7 +515,10 @@ void writeCppFile(const txString &name, const txString &body) {
     }
     FILE *f = std::fopen(fileName.c_str(), "wb");
     if (!f) {
-        tx_output(">>> Error creating cpp-file.\n");
+        // The routine and the reason (a name too long for a file name, a
+        // folder that cannot be written): the name alone says nothing.
+        tx_output(">>> Error creating cpp-file of routine %s: %s.\n", name.c_str(),
+                  std::strerror(errno));
         dropTranslatedRoutine(name);
         if (body.empty()) clearRoutineState();
         return;
@@ -596,9 +599,11 @@ void writeCppFile(const txString &name, const txString &body) {
         text += slotCaller(*record);
 
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int writeError = written ? 0 : errno;
     std::fclose(f);
     if (!written) {
-        tx_output(">>> Error creating cpp-file.\n");
+        tx_output(">>> Error creating cpp-file of routine %s: %s.\n", name.c_str(),
+                  std::strerror(writeError));
         std::remove(fileName.c_str());
         dropTranslatedRoutine(name);
     }

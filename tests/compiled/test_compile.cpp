@@ -668,7 +668,9 @@ TEST_F(CompileConsole, NoCompilerAfterTheSourceCannotBeWritten) {
     console.send("print \"--mark--\"");
     std::vector<std::string> lines;
     ASSERT_TRUE(console.waitFor("--mark--", &lines));
-    EXPECT_EQ(lines, std::vector<std::string>{">>> Error creating cpp-file."}) << joined(lines);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         ">>> Error creating cpp-file of routine two: No such file or directory."})
+        << joined(lines);
     console.send("y = two(1)");
     EXPECT_TRUE(console.waitFor("two: Unknown function"));
     EXPECT_EQ(console.exitStatus(), 0);

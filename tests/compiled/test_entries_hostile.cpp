@@ -5,6 +5,7 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -139,6 +140,53 @@ std::vector<std::string> consoleLinesAfter(const std::string &prelude,
     for (size_t k = 0; k + 1 < run.lines.size(); ++k)
         if (run.lines[k] == "--") first.push_back(run.lines[k + 1] == "--" ? "" : run.lines[k + 1]);
     return first;
+}
+
+// All console lines of each of the lines typed at davave-console, joined
+// by newlines ("" for a line that prints nothing).
+std::vector<std::string> consoleTextsAfter(const std::vector<std::string> &lines) {
+    std::string script;
+    for (const std::string &line : lines) script += "print \"--\"\n" + line + "\n";
+    script += "print \"--\"\nprint 1+1\n";
+    const ConsoleRun run = runConsole(script);
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The session answers after the last of them.
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "2"), run.lines.end()) << run.output;
+    std::vector<std::string> texts;
+    std::string *current = nullptr;
+    for (const std::string &line : run.lines) {
+        if (line == "--") {
+            texts.emplace_back();
+            current = &texts.back();
+        } else if (current) {
+            *current += (current->empty() ? "" : "\n") + line;
+        }
+    }
+    // The text after the last marker is the answer of "print 1+1".
+    if (!texts.empty()) texts.pop_back();
+    return texts;
+}
+
+// What a call of an entry point printed, as the console shows it (each
+// console text a line), with the text of the exception it threw printed
+// as the compiled routine prints it; "(returned)" last when it gave a
+// result.
+std::string entryText(CapturedConsole &console, const std::function<void()> &call) {
+    console.clear();
+    std::string reason = "(returned)";
+    try {
+        call();
+    } catch (const davaveTypeException &e) {
+        reason = e.reason() ? e.reason() : "";
+    }
+    QStringList texts = console.texts();
+    if (!reason.empty()) texts.append(QString::fromStdString(reason));
+    std::string out;
+    for (QString t : texts) {
+        if (t.endsWith('\n')) t.chop(1);
+        out += (out.empty() ? "" : "\n") + t.toStdString();
+    }
+    return out;
 }
 
 // Each call of a PGPLOT bound, typed at the console and made through its
@@ -302,31 +350,15 @@ TEST_F(HostileEntries, ResultsSizedByTheCallersNumbersAreBoundAsTheBuiltinsBindT
     };
     std::vector<std::string> lines;
     for (const Case &c : cases) lines.push_back(c.line);
-    const std::vector<std::string> refusals = consoleLinesAfter("", lines);
+    const std::vector<std::string> refusals = consoleTextsAfter(lines);
     ASSERT_EQ(refusals.size(), cases.size());
     CapturedConsole console;
     for (size_t k = 0; k < cases.size(); ++k) {
         EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
-        EXPECT_EQ(thrown(cases[k].call), refusals[k]) << cases[k].line;
+        const std::string text = entryText(console, cases[k].call);
+        EXPECT_EQ(text.substr(0, text.find('\n')), refusals[k].substr(0, refusals[k].find('\n')))
+            << cases[k].line;
     }
-}
-
-// What a refused call of an entry point said: the text it threw, or, for a
-// call that failed as the interpreter's does (its lines printed, then an
-// exception without a text), the first line it printed; "(returned)" when
-// it gave a result.
-std::string refusalOf(CapturedConsole &console, const std::function<void()> &call) {
-    console.clear();
-    try {
-        call();
-    } catch (const davaveTypeException &e) {
-        const char *reason = e.reason();
-        if (reason && *reason) return reason;
-        const QStringList texts = console.texts();
-        if (texts.isEmpty()) return "(an exception without a text)";
-        return texts.first().split(QLatin1Char(10)).first().toStdString();
-    }
-    return "(returned)";
 }
 
 // Every entry point that makes data whose size comes from the caller's
@@ -409,12 +441,12 @@ TEST_F(HostileEntries, EveryUserSizedResultIsRefusedWithTheConsolesText) {
     };
     std::vector<std::string> lines;
     for (const Case &c : cases) lines.push_back(c.line);
-    const std::vector<std::string> refusals = consoleLinesAfter("", lines);
+    const std::vector<std::string> refusals = consoleTextsAfter(lines);
     ASSERT_EQ(refusals.size(), cases.size());
     CapturedConsole console;
     for (size_t k = 0; k < cases.size(); ++k) {
         EXPECT_FALSE(refusals[k].empty()) << cases[k].line;
-        EXPECT_EQ(refusalOf(console, cases[k].call), refusals[k]) << cases[k].line;
+        EXPECT_EQ(entryText(console, cases[k].call), refusals[k]) << cases[k].line;
         collectTemporaries();
     }
 }
