@@ -28,7 +28,8 @@
 // HostileEntrySweep does the same for the entry points of the compiled-code
 // library, called in this process as generated code calls them, with the
 // same kinds of values made afresh for each call, and further an undefined
-// value, an array without elements and the reals +-1e12, also in lists that
+// value, an array without elements, the reals +-1e12, 2^31 and 1e18 and
+// the integers 2^30 and -2^31, also in lists that
 // the registry's argument masks admit at every position: each call returns
 // or throws a davaveTypeException with a text (or ends by the interrupt);
 // any other exception is a fault. The built-ins that the exclusions leave
@@ -387,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(All, HostileSweep,
 // ---- The entry points of the compiled-code library ---------------------------------
 
 // The values of the entry sweep, made afresh for every call.
-constexpr int entryValueCount = 31;
+constexpr int entryValueCount = 35;
 
 Fits *newArray(txint64 n1, txint64 n2, txint64 n3, int type, double fill) {
     Fits *f = newTempFits();
@@ -460,6 +461,12 @@ davaveType entryValue(int k) {
     case 27: return arrayOf(newArray(300, 300, 1, Fits::R4, 1.0));
     case 28: return arrayOf(newArray(3, 3, 500, Fits::R4, 1.0));
     case 29: return arrayOf(newArray(5, 1, 1, Fits::R8, -2.0));
+    // Sizes and counts a user mistypes or an overflowing sum gives: within
+    // 32 bits but a gigabyte or more as a length, and beyond 32 bits.
+    case 31: return davaveType(1073741824);
+    case 32: return davaveType(2147483648.0);
+    case 33: return davaveType(-2147483647 - 1);
+    case 34: return davaveType(1e18);
     default: {
         davaveType v;
         v.type = typeFitsFile;
@@ -476,7 +483,7 @@ const char *const entryValueNames[entryValueCount] = {
     "[\"%s\", \"%n\"]", "complex(NaN, inf)", "undefined", "empty array", "fits(1,1)",
     "fits(1,1,1)", "fits(2,2,2)+1", "bytearray(2,2)", "shortarray(3,3)", "complexarray(2,2)",
     "NaN and infinities", "fits(300,300)+1", "fits(3,3,500)+1", "[-2, -2, -2, -2, -2]",
-    "file \"%s.fits\""};
+    "file \"%s.fits\"", "2^30", "2^31", "-2^31", "1e18"};
 
 // The argument lists of n values as indices into the values: every
 // position the same value (one value shared by all), then the values
