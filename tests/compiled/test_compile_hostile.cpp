@@ -86,12 +86,22 @@ TEST_F(CompileHostile, SizeRefusalsOfCompiledRoutinesAreTheConsoles) {
          "x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 65536, naxis2 = 65536)", "65536"},
         {"hz = sersic2d(n, 2, 2, 1, 1, 0, 1, 1)",
          "x = sersic2d(2, 1, 1, 0, 1, 1, naxis1 = 2^31, naxis2 = 2)", "2^31"},
+        {"hz = fits(n, n, n)", "x = fits(2147483647, 2147483647, 2147483647)", "2147483647"},
     };
+    // Digits beyond 32 bits written in the routine are a real, as the
+    // console reads them: the creators refuse the type (in the argument
+    // checkers' words) and the statement fails.
+    const std::vector<std::string> literals = {"hz = fits(2147483648)",
+                                               "hz = bytearray(2147483648, 2147483648)",
+                                               "hz = bytearray(2^31, 2^31)"};
     // A statement that fails leaves its target as it was (7) and the
     // routine goes on, as the console goes on to the next line.
     std::string routine = "function hz, k, n {\n  hz = 7\n";
     for (size_t i = 0; i < cases.size(); ++i)
         routine += "  if (k == " + std::to_string(i + 1) + ") {\n    " + cases[i].body + "\n  }\n";
+    for (size_t i = 0; i < literals.size(); ++i)
+        routine += "  if (k == " + std::to_string(cases.size() + i + 1) + ") {\n    " + literals[i] +
+                   "\n  }\n";
     routine += "}\n";
     writeFile("hz.davave", routine);
 
@@ -101,19 +111,25 @@ TEST_F(CompileHostile, SizeRefusalsOfCompiledRoutinesAreTheConsoles) {
         compiled += "x = 7\nprint \"--\"\nx = hz(" + std::to_string(i + 1) + ", " + cases[i].n +
                     ")\nprint x\n";
     }
+    for (size_t i = 0; i < literals.size(); ++i)
+        compiled += "x = 7\nprint \"--\"\nx = hz(" + std::to_string(cases.size() + i + 1) +
+                    ", 0)\nprint x\n";
     const std::vector<std::string> console = statementTexts(run(typed + "print \"--\"\n"));
     const std::vector<std::string> lines = run(compiled + "print \"--\"\nprint 1+1\n");
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines[0], "Compiled function hz") << joined(lines);
     const std::vector<std::string> routineTexts = statementTexts(lines);
     ASSERT_EQ(console.size(), cases.size() + 1) << joined(lines);
-    ASSERT_EQ(routineTexts.size(), cases.size() + 1) << joined(lines);
+    ASSERT_EQ(routineTexts.size(), cases.size() + literals.size() + 1) << joined(lines);
     for (size_t i = 0; i < cases.size(); ++i) {
         // A refusal, and the target kept what it held.
         EXPECT_NE(console[i].find('\n'), std::string::npos) << cases[i].console;
         EXPECT_EQ(console[i].substr(console[i].rfind('\n') + 1), "7") << cases[i].console;
         EXPECT_EQ(routineTexts[i], console[i]) << cases[i].body;
     }
+    for (size_t i = 0; i < literals.size(); ++i)
+        EXPECT_EQ(routineTexts[cases.size() + i], "First argument is of wrong type\n7")
+            << literals[i];
     EXPECT_EQ(routineTexts.back(), "2") << joined(lines);
 }
 
