@@ -33,12 +33,8 @@ bool createArray(builtinFunctionCall &call, int type, int first = 0) {
         if (v.lvalue < 1) return false;
         n[p - first] = v.lvalue;
     }
-    // A size the storage could try to hold must fit the bound of one
-    // result (sizes beyond any address space are refused by the storage).
     const int width = (type < 0 ? -type : type) / 8;
-    const double bytes =
-        static_cast<double>(n[0]) * static_cast<double>(n[1]) * static_cast<double>(n[2]) * width;
-    if (bytes < 1.15e18 && !resultSizeAllowed(call.name, n[0], n[1], n[2], width)) return false;
+    if (!createdSizeAllowed(call.name, n[0], n[1], n[2], width)) return false;
     Fits *array = newTempFits();
     if (!array->create(n[0], n[1], n[2], type)) return false;
     setArrayResult(call, array);

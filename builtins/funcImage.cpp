@@ -204,17 +204,20 @@ bool functionRebin(builtinFunctionCall &call) {
     return onWorkingArray(call, [=](Fits &a) { return a.rebin(n1, n2, n3); });
 }
 
+bool rebin1dSizeAllowed(const char *name, double start, double end, double step) {
+    // The grid's point count, as the resampling takes it (an invalid grid
+    // is refused there): its R8 result must fit.
+    const double points = (end - start) / step;
+    return !(std::isfinite(points) && points >= 1.0 && points < 2147483648.0) ||
+           resultSizeAllowed(name, static_cast<txint64>(points), 1, 1, 8);
+}
+
 bool functionRebin1d(builtinFunctionCall &call) {
     const double a1 = numberArgument(call, 1, 0.0), a2 = numberArgument(call, 2, 0.0),
                  a3 = numberArgument(call, 3, 0.0);
     const Fits *x = call.argumentCount >= 5 ? arrayArgument(call, 4) : nullptr;
     if (call.argumentCount >= 5 && !x) return false;
-    // The grid's point count, as the resampling takes it (an invalid grid
-    // is refused there): its R8 result must fit.
-    const double points = (a2 - a1) / a3;
-    if (std::isfinite(points) && points >= 1.0 && points < 2147483648.0 &&
-        !resultSizeAllowed(call.name, static_cast<txint64>(points), 1, 1, 8))
-        return false;
+    if (!rebin1dSizeAllowed(call.name, a1, a2, a3)) return false;
     return onWorkingArray(call, [=](Fits &a) {
         return x ? a.rebin1dWithXValues(*x, a1, a2, a3) : a.rebin1d(a1, a2, a3);
     });

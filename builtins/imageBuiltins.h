@@ -11,6 +11,10 @@ class Fits;
 // planes) and its sample tables may be made; prints the refusal.
 bool rebinSizeAllowed(const char *name, const Fits &array, int n1, int n2, int n3);
 
+// rebin1d: whether the resampled spectrum of the grid start .. end by
+// step may be made; prints the refusal.
+bool rebin1dSizeAllowed(const char *name, double start, double end, double step);
+
 // enlarge, magnify: whether the array enlarged by scale may be made;
 // prints the refusal.
 bool enlargedSizeAllowed(const char *name, const Fits &array, int scale);

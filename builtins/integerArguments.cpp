@@ -74,6 +74,12 @@ bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int
     return false;
 }
 
+bool createdSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes) {
+    const double wanted = static_cast<double>(n1) * static_cast<double>(n2) *
+                          static_cast<double>(n3) * static_cast<double>(bytes);
+    return wanted >= 1.15e18 || resultSizeAllowed(name, n1, n2, n3, bytes);
+}
+
 txStringList *newStringListOfSize(long count) {
     // A list larger than the machine's memory is refused before it is asked
     // for: its empty strings alone would take that much.

@@ -42,6 +42,12 @@ bool wholeArgumentOf(const char *name, int position, const conValue &value, txin
 // Lengths below 1 count as 1; n3 of 1 is left out of the message.
 bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
 
+// Whether a new array of n1 x n2 x n3 elements (each at least 1) of `bytes`
+// bytes, made by a creator (fits, bytearray, ...), may be made: as
+// resultSizeAllowed, but a size beyond any address space is left to the
+// storage, which refuses it with "Could not allocate enough memory".
+bool createdSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
+
 // Whether `bytes` (a count in double, so that no product overflows) may be
 // taken for one result: false, with "<name>: <what> needs 16 GB, more than
 // tmpmem or the free memory allows", beyond resultByteLimit().

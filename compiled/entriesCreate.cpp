@@ -6,6 +6,7 @@
 
 #include "Fits.h"
 #include "argumentCheckers.h"
+#include "integerArguments.h"
 #include "entryResults.h"
 
 using namespace entry;
@@ -22,12 +23,8 @@ davaveType newArray() {
 davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davaveType &z) {
     checkFunctionArguments(txString(name), x, y, z);
     const txint64 n1 = x.toInt(), n2 = y.toInt(), n3 = z.toInt();
-    // A size the storage could try to hold must fit the bound of one result
-    // (sizes beyond any address space are refused by the storage).
     const int width = (type < 0 ? -type : type) / 8;
-    if (n1 >= 1 && n2 >= 1 && n3 >= 1 &&
-        static_cast<double>(n1) * static_cast<double>(n2) * static_cast<double>(n3) * width < 1.15e18)
-        requireResultSize(name, n1, n2, n3, width);
+    if (n1 >= 1 && n2 >= 1 && n3 >= 1) entry::succeeded(createdSizeAllowed(name, n1, n2, n3, width), name);
     davaveType result = newArray();
     entry::succeeded(result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type), name);
     return result;

@@ -7,6 +7,7 @@
 #include "argumentCheckers.h"
 #include "entryResults.h"
 #include "evalvelmap.h"
+#include "imageBuiltins.h"
 #include "readfitsbintable.h"
 #include "voronoi.h"
 
@@ -32,6 +33,9 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
                                   davaveType xdelta) {
     entry::own(spectrum);
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta);
+    entry::succeeded(
+        rebin1dSizeAllowed("rebin1d", xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),
+        "rebin1d");
     if (spectrum.type == typeFits && spectrum.fvalue)
         entry::succeeded(spectrum.fvalue->rebin1d(xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),
                          "rebin1d");
@@ -43,6 +47,10 @@ davaveType davaveFunction_rebin1d(davaveType spectrum, davaveType xstart, davave
     entry::own(spectrum);
     checkFunctionArguments(txString("rebin1d"), spectrum, xstart, xend, xdelta, xvalues);
     const Fits *x = arrayOf(xvalues);
+    if (x)
+        entry::succeeded(
+            rebin1dSizeAllowed("rebin1d", xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),
+            "rebin1d");
     if (spectrum.type == typeFits && spectrum.fvalue && x)
         entry::succeeded(
             spectrum.fvalue->rebin1dWithXValues(*x, xstart.toDouble(), xend.toDouble(), xdelta.toDouble()),

@@ -415,6 +415,12 @@ TEST_F(HostileEntries, EveryUserSizedResultIsRefusedWithTheConsolesText) {
         {"x = doublearray(65536, 65536)", [=] { davaveFunction_doublearray(big, big); }},
         {"x = complexarray(65536, 65536)", [=] { davaveFunction_complexarray(big, big); }},
         {"x = stringarray(2147483647)", [=] { davaveFunction_stringarray(huge); }},
+        {"x = rebin1d(fits(16) + 1, 0, 1e9, 1)",
+         [=] {
+             Fits *f = newTempFits();
+             f->create(16, 1, Fits::R4);
+             davaveFunction_rebin1d(arrayValue(*f), davaveType(0), davaveType(1e9), one);
+         }},
         {"x = gauss(1, 1, 2, naxis1 = 65536, naxis2 = 65536)",
          [=] { davaveFunction_gauss(one, one, two, big, big); }},
         {"x = gauss(1, 1, 2, naxis1 = 2^31, naxis2 = 2)", [=] { davaveFunction_gauss(one, one, two, two31, two); }},
