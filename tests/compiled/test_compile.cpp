@@ -1103,6 +1103,11 @@ const DifferentialCase nameCases[] = {
      "function accum, n {\n  accum = 0\n  for i = 1, n {\n    accum = accum + i\n  }\n}\n",
      "print nores(1)\nz = nores(2)\nprint half(1)\nprint half(0)\nprint early(1)\nprint early(0)\n"
      "print accum(10)\nprint \"end\"\n"},
+    // Digits beyond 32 bits are a real in a routine as at the console, not
+    // an integer wrapped to -2147483648.
+    {"DigitsBeyond32Bits",
+     "function big, k {\n  big = 2147483648 + k\n  if (k > 1) big = 99999999999 * k\n}\n",
+     "print big(0)\nprint big(1) - 2147483647\nprint big(2)\nprint 2147483647 + 0\n"},
 };
 
 // The case by its name in test messages.
