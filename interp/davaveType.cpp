@@ -301,9 +301,12 @@ bool davaveTruth(const davaveType &value) {
     throw davaveTypeException(conditionReport);
 }
 
-void davaveStatementEndSlow() {
+bool davaveInterruptPending() {
     const int flag = breakFlag.load();
-    if (operationInterruptFlag.load() != 0 || (flag != 0 && flag != davaveBreakRequested))
-        throw davaveInterrupted();
+    return operationInterruptFlag.load() != 0 || (flag != 0 && flag != davaveBreakRequested);
+}
+
+void davaveStatementEndSlow() {
+    if (davaveInterruptPending()) throw davaveInterrupted();
     releaseFrameTemporaries();
 }

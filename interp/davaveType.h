@@ -567,6 +567,9 @@ void davaveRefuseUnset(const davaveType &v);
 // Thrown out of compiled code by an interrupt; it passes every routine's
 // handler and ends the call (the interpreter reports the interrupt).
 struct davaveInterrupted {};
+// Whether an interrupt asks compiled code to stop (what the end of each
+// statement checks): long work inside one operation checks it too.
+bool davaveInterruptPending();
 
 // Set when a temporary was registered while compiled code runs.
 extern int davaveReleasePending;

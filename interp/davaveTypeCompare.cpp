@@ -904,7 +904,17 @@ davaveType createrange(const davaveType &start, const davaveType &end) {
         freeTempFits(f);
         throw davaveTypeException("");
     }
+    // Filled a block at a time, so that an interrupt ends a range of
+    // billions of elements at once.
     int32_t *p = f->i4data;
-    for (txint64 i = 0; i < count; ++i) p[i] = static_cast<int32_t>(from + i * stepBy);
+    constexpr txint64 block = txint64(1) << 20;
+    for (txint64 at = 0; at < count; at += block) {
+        if (at > 0 && davaveInterruptPending()) {
+            freeTempFits(f);
+            throw davaveInterrupted();
+        }
+        const txint64 end = std::min(count, at + block);
+        for (txint64 i = at; i < end; ++i) p[i] = static_cast<int32_t>(from + i * stepBy);
+    }
     return arrayValue(f);
 }

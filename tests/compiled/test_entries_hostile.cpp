@@ -500,3 +500,27 @@ TEST_F(HostileEntries, EmptyCountsAndHugeColourRangesEndAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A range of many blocks that an interrupt reaches while it is filled ends
+// with the interrupt and leaves no array; without one it is whole.
+TEST(RangeEntries, AnInterruptEndsALongRangeAndNoneLeavesItHalfFilled) {
+    const davaveType one(1), many(1 << 24);
+    const davaveType whole = createrange(one, many);
+    ASSERT_EQ(whole.type, typeFits);
+    EXPECT_EQ(whole.fvalue->elementCount, 1 << 24);
+    EXPECT_EQ(whole.fvalue->i4data[(1 << 24) - 1], 1 << 24);
+    operationInterruptFlag.store(1);
+    bool interrupted = false;
+    try {
+        createrange(one, many);
+    } catch (const davaveInterrupted &) {
+        interrupted = true;
+    }
+    operationInterruptFlag.store(0);
+    EXPECT_TRUE(interrupted);
+    collectTemporaries();
+}
+
+} // namespace
