@@ -18,6 +18,7 @@
 #include "davaveType.h"
 #include "entryPoints.h"
 #include "entry_values.h"
+#include "interpreterMain.h"
 #include "temporaries.h"
 
 namespace {
