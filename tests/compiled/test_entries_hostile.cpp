@@ -29,6 +29,8 @@ protected:
         EntryPointTest::SetUpTestSuite();
         if (procedureRegistry.empty()) registerProcedures();
     }
+    // The temporaries the calls made (texts, arrays) go with the test.
+    void TearDown() override { collectTemporaries(); }
 };
 
 std::string thrown(const std::function<void()> &call) {
