@@ -31,6 +31,28 @@ endfunction()
 # With FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of
 # its own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform;
 # such a program runs one test per process, which its main enforces.
+# zz_test_pch(<name> [<libraries>...]): the precompiled GoogleTest (and, with
+# Qt5::Test, Qt) headers the test programs share, made once with the test
+# programs' own flags and definitions.
+function(zz_test_pch name)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/tests/${name}.cpp)
+  file(WRITE ${src} "// The precompiled headers of the test programs are made with this file.\n")
+  add_library(${name} OBJECT ${src})
+  target_link_libraries(${name} PRIVATE zz_all GTest::gtest GTest::gmock ${ARGN})
+  target_compile_definitions(${name} PRIVATE
+    ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  zz_test_tools(${name})
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  set(headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <sstream>)
+  if(ARGN)
+    list(APPEND headers <QtWidgets> <QtTest>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
 function(zz_tests lib)
   cmake_parse_arguments(ZZ "FRESH_HOME" "" "DEPS;LABELS;LOCKS;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -61,6 +83,20 @@ function(zz_tests lib)
   # keep their file and line), while the libraries under test keep the
   # build type's flags.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  # Most of a test source's compile time is spent in the headers of
+  # GoogleTest and Qt: every test program compiles on one precompiled copy
+  # of them, and the widget tests' sources are compiled a batch at a time.
+  if(ZZ_FRESH_HOME)
+    zz_test_pch(zz_test_pch_widgets Qt5::Test)
+    target_precompile_headers(${exe} REUSE_FROM zz_test_pch_widgets)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${ZZ_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its sources, so gcc takes each test fixture in an
+    # anonymous namespace for one declared in a header.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  else()
+    zz_test_pch(zz_test_pch_plain)
+    target_precompile_headers(${exe} REUSE_FROM zz_test_pch_plain)
+  endif()
   if(ZZ_FRESH_HOME)
     target_link_libraries(${exe} PRIVATE Qt5::Test)
     set_target_properties(${exe} PROPERTIES
