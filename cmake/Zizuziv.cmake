@@ -9,6 +9,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZZ_LOOP_OPTIONS "-fvect-cost-model=dynamic")
 endif()
 
+# The Qt Widgets headers nearly every source of the widget libraries
+# includes, precompiled once per library by zz_widget_headers(<target>):
+# parsing them is most of such a source's compile time.
+set(ZZ_WIDGET_PCH_HEADERS <QWidget> <QDialog> <QMainWindow> <QApplication> <QPainter> <QImage>
+    <QPixmap> <QAction> <QMenu> <QLabel> <QLineEdit> <QPushButton> <QToolButton> <QComboBox>
+    <QCheckBox> <QRadioButton> <QSpinBox> <QGroupBox> <QGridLayout> <QVBoxLayout> <QHBoxLayout>
+    <QMouseEvent> <QKeyEvent> <QFileDialog> <QMessageBox> <QStatusBar> <QScrollBar> <QString>)
+function(zz_widget_headers target)
+  target_precompile_headers(${target} PRIVATE ${ZZ_WIDGET_PCH_HEADERS})
+endfunction()
+
 function(zz_library name)
   cmake_parse_arguments(ZZ "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
