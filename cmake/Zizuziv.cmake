@@ -53,8 +53,6 @@ function(zz_test_pch name)
   file(WRITE ${src} "// The precompiled headers of the test programs are made with this file.\n")
   add_library(${name} OBJECT ${src})
   target_link_libraries(${name} PRIVATE zz_all GTest::gtest GTest::gmock ${ARGN})
-  target_compile_definitions(${name} PRIVATE
-    ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   zz_test_tools(${name})
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   set(headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <sstream>)
@@ -62,6 +60,22 @@ function(zz_test_pch name)
     list(APPEND headers <QtWidgets> <QtTest>)
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# zz_test_paths(): the library of the source and build trees' paths.
+function(zz_test_paths)
+  if(TARGET zz_test_paths)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/tests/test_paths.cpp)
+  file(WRITE ${src}.in
+       "// Written by the build: the trees of this clone.\n"
+       "namespace zz {\n"
+       "extern const char *const testSourceDir = \"${CMAKE_SOURCE_DIR}\";\n"
+       "extern const char *const testBinaryDir = \"${CMAKE_BINARY_DIR}\";\n"
+       "} // namespace zz\n")
+  configure_file(${src}.in ${src} COPYONLY)
+  add_library(zz_test_paths STATIC ${src})
 endfunction()
 
 function(zz_tests lib)
@@ -84,8 +98,10 @@ function(zz_tests lib)
     add_dependencies(${exe} davave-console)
   endif()
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
-  target_compile_definitions(${exe} PRIVATE
-    ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The two trees, the one part of the test programs that differs between
+  # clones (test_paths.h).
+  zz_test_paths()
+  target_link_libraries(${exe} PRIVATE zz_test_paths)
   # The Python and the helper programs found at configure time.
   zz_test_tools(${exe})
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)

@@ -5,12 +5,19 @@
 #include <QImage>
 #include <QString>
 
+#include "test_paths.h"
+
 namespace gui {
 
-inline void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+// The folder of the pictures, made when first asked for.
+inline QString artifactDir() {
+    const QString dir = QString::fromStdString(ZZ_BINARY_DIR + "/test-artifacts");
     QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
+    return dir;
+}
+
+inline void saveArtifact(const QImage &image, const QString &name) {
+    image.save(artifactDir() + QLatin1Char('/') + name);
 }
 
 } // namespace gui
