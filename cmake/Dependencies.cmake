@@ -1,6 +1,15 @@
 # Imported targets for the system libraries the program calls.
 find_package(PkgConfig REQUIRED)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test)
+# Qt's test library gives its users the build folder as a definition (for
+# QFINDTESTDATA, which nothing here uses): left out, so that the test
+# sources compile the same in every clone and a shared compiler cache
+# serves them all.
+get_target_property(zz_qt_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+if(zz_qt_test_definitions)
+  list(FILTER zz_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+  set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${zz_qt_test_definitions}")
+endif()
 find_package(GSL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)

@@ -9,6 +9,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZZ_LOOP_OPTIONS "-fvect-cost-model=dynamic")
 endif()
 
+# The Qt Widgets headers nearly every source of the widget libraries
+# includes, precompiled once per library by zz_widget_headers(<target>):
+# parsing them is most of such a source's compile time.
+set(ZZ_WIDGET_PCH_HEADERS <QWidget> <QDialog> <QMainWindow> <QApplication> <QPainter> <QImage>
+    <QPixmap> <QAction> <QMenu> <QLabel> <QLineEdit> <QPushButton> <QToolButton> <QComboBox>
+    <QCheckBox> <QRadioButton> <QSpinBox> <QGroupBox> <QGridLayout> <QVBoxLayout> <QHBoxLayout>
+    <QMouseEvent> <QKeyEvent> <QFileDialog> <QMessageBox> <QStatusBar> <QScrollBar> <QString>)
+function(zz_widget_headers target)
+  target_precompile_headers(${target} PRIVATE ${ZZ_WIDGET_PCH_HEADERS})
+endfunction()
+
 function(zz_library name)
   cmake_parse_arguments(ZZ "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
@@ -31,6 +42,42 @@ endfunction()
 # With FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of
 # its own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform;
 # such a program runs one test per process, which its main enforces.
+# zz_test_pch(<name> [<libraries>...]): the precompiled GoogleTest (and, with
+# Qt5::Test, Qt) headers the test programs share, made once with the test
+# programs' own flags and definitions.
+function(zz_test_pch name)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/tests/${name}.cpp)
+  file(WRITE ${src} "// The precompiled headers of the test programs are made with this file.\n")
+  add_library(${name} OBJECT ${src})
+  target_link_libraries(${name} PRIVATE zz_all GTest::gtest GTest::gmock ${ARGN})
+  zz_test_tools(${name})
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  set(headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <sstream>)
+  if(ARGN)
+    list(APPEND headers <QtWidgets> <QtTest>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# zz_test_paths(): the library of the source and build trees' paths.
+function(zz_test_paths)
+  if(TARGET zz_test_paths)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/tests/test_paths.cpp)
+  file(WRITE ${src}.in
+       "// Written by the build: the trees of this clone.\n"
+       "namespace zz {\n"
+       "extern const char *const testSourceDir = \"${CMAKE_SOURCE_DIR}\";\n"
+       "extern const char *const testBinaryDir = \"${CMAKE_BINARY_DIR}\";\n"
+       "} // namespace zz\n")
+  configure_file(${src}.in ${src} COPYONLY)
+  add_library(zz_test_paths STATIC ${src})
+endfunction()
+
 function(zz_tests lib)
   cmake_parse_arguments(ZZ "FRESH_HOME" "" "DEPS;LABELS;LOCKS;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -51,8 +98,10 @@ function(zz_tests lib)
     add_dependencies(${exe} davave-console)
   endif()
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
-  target_compile_definitions(${exe} PRIVATE
-    ZZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The two trees, the one part of the test programs that differs between
+  # clones (test_paths.h).
+  zz_test_paths()
+  target_link_libraries(${exe} PRIVATE zz_test_paths)
   # The Python and the helper programs found at configure time.
   zz_test_tools(${exe})
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
@@ -61,6 +110,20 @@ function(zz_tests lib)
   # keep their file and line), while the libraries under test keep the
   # build type's flags.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  # Most of a test source's compile time is spent in the headers of
+  # GoogleTest and Qt: every test program compiles on one precompiled copy
+  # of them, and the widget tests' sources are compiled a batch at a time.
+  if(ZZ_FRESH_HOME)
+    zz_test_pch(zz_test_pch_widgets Qt5::Test)
+    target_precompile_headers(${exe} REUSE_FROM zz_test_pch_widgets)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${ZZ_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its sources, so gcc takes each test fixture in an
+    # anonymous namespace for one declared in a header.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  else()
+    zz_test_pch(zz_test_pch_plain)
+    target_precompile_headers(${exe} REUSE_FROM zz_test_pch_plain)
+  endif()
   if(ZZ_FRESH_HOME)
     target_link_libraries(${exe} PRIVATE Qt5::Test)
     set_target_properties(${exe} PROPERTIES

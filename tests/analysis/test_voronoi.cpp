@@ -23,6 +23,7 @@
 #include "console_sink.h"
 #include "voronoi.h"
 #include "voronoi_literal.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ writefits "@/our-bin.fits", b
 )");
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], "Bin-accretion...");
-    const std::string ref = run(ZZ_PYTHON3 " " ZZ_SOURCE_DIR
+    const std::string ref = run(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR +
                                 "/tests/analysis/voronoi_reference.py " +
                                 directory() + "/g-s.fits " + directory() + "/g-e.fits 20 " +
                                 directory() + "/ref");

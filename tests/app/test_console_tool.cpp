@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console_runner.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(ConsoleTool, ReadsAScriptFileArgument) {
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
     FILE *p = popen(
-        (environment + " " ZZ_BINARY_DIR "/bin/davave-console " + path + " </dev/null").c_str(),
+        (environment + " " + ZZ_BINARY_DIR + "/bin/davave-console " + path + " </dev/null").c_str(),
         "r");
     ASSERT_NE(p, nullptr);
     std::string output;

@@ -16,11 +16,12 @@
 
 #include "builtinTables.h"
 #include "console_runner.h"
+#include "test_paths.h"
 
 namespace {
 
-const std::string sourceDir = ZZ_SOURCE_DIR "/docs/help/";
-const std::string pageDir = ZZ_BINARY_DIR "/bin/doc/";
+const std::string sourceDir = ZZ_SOURCE_DIR + "/docs/help/";
+const std::string pageDir = ZZ_BINARY_DIR + "/bin/doc/";
 using Lines = std::vector<std::string>;
 
 std::string readFile(const std::string &path, bool *found = nullptr) {

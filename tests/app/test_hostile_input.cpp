@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console_runner.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class HostileInput : public ::testing::Test {
 protected:
     void SetUp() override {
         mkdir(dir.c_str(), 0755);
-        ASSERT_EQ(std::system((ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/hostile_files.py " + dir)
+        ASSERT_EQ(std::system((ZZ_PYTHON3 " " + ZZ_SOURCE_DIR + "/tests/app/hostile_files.py " + dir)
                                   .c_str()),
                   0);
     }
@@ -141,11 +142,12 @@ TEST_F(HostileInput, AnInterruptStopsAScriptThatRunsItself) {
     const std::string input = dir + "/forever.in";
     writeText(input, "print \"--start--\"\nrun \"" + script + "\"\nprint 77\n");
     const std::string output = dir + "/forever.out";
+    const std::string console = ZZ_BINARY_DIR + "/bin/davave-console";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!freopen(input.c_str(), "r", stdin) || !freopen(output.c_str(), "w", stdout)) _exit(3);
-        execl(ZZ_BINARY_DIR "/bin/davave-console", "davave-console", static_cast<char *>(nullptr));
+        execl(console.c_str(), "davave-console", static_cast<char *>(nullptr));
         _exit(4);
     }
     // The interrupt is sent one second after the script has started (the

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include "test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(RunScript, FileArgumentsMeanWhatTheyMeantWhereTheCommandWasTyped) {
     for (const std::string &d : {checkout, checkout + "/scripts", checkout + "/build",
                                  checkout + "/build/bin", data})
         ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
-    std::ifstream real(std::string(ZZ_SOURCE_DIR) + "/scripts/run");
+    std::ifstream real(ZZ_SOURCE_DIR + "/scripts/run");
     ASSERT_TRUE(real.good());
     std::stringstream script;
     script << real.rdbuf();

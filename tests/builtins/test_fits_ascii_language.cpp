@@ -21,6 +21,7 @@
 
 #include "console_runner.h"
 #include "python_runner.h"
+#include "test_paths.h"
 
 extern char **environ;
 
@@ -186,7 +187,7 @@ TEST_F(AsciiTableLanguage, AstropyWrittenTableReadsAsAstropyReadsIt) {
 }
 
 TEST_F(AsciiTableLanguage, CfitsioWrittenTableReadsAsAstropyReadsIt) {
-    ASSERT_EQ(runCommand(std::string(ZZ_CFITSIO_ASCII_TABLE) + " " + dir_ + "/cfitsio.fits 2>&1"),
+    ASSERT_EQ(runCommand(ZZ_BINARY_DIR + "/bin/cfitsio_ascii_table " + dir_ + "/cfitsio.fits 2>&1"),
               "");
     readsLikeAstropy("cfitsio.fits", "CFITSIO");
 }
@@ -235,7 +236,8 @@ ChildRun runMeasured(const std::string &dir, const std::string &script) {
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const char *console = ZZ_BINARY_DIR "/bin/davave-console";
+    const std::string consolePath = ZZ_BINARY_DIR + "/bin/davave-console";
+    const char *console = consolePath.c_str();
     char *const argv[] = {const_cast<char *>(console), nullptr};
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -7,19 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "python_runner.h"
 
-class ForeignFitsPeer : public ::testing::TestWithParam<const char *> {};
+class ForeignFitsPeer : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ForeignFitsPeer, AgreesWithAstropy) {
     std::string output;
-    EXPECT_EQ(runPeerScript("builtins/foreign_fits_peer.py", GetParam(), &output), 0) << output;
+    EXPECT_EQ(runPeerScript("builtins/foreign_fits_peer.py", GetParam().c_str(), &output), 0) << output;
 }
 
 // The walk over every test file of astropy is shared among several tests,
-// each a sixth of the files, so that they run side by side.
-INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer,
-                         ::testing::Values("walk:0/6", "walk:1/6", "walk:2/6", "walk:3/6",
-                                           "walk:4/6", "walk:5/6", "empty", "blank", "structure",
-                                           "rows"));
+// each a sixteenth of the files, so that they run side by side and each
+// stays short on a busy machine.
+std::vector<std::string> foreignFitsCases() {
+    const int n = 16;
+    std::vector<std::string> cases;
+    for (int k = 0; k < n; ++k) cases.push_back("walk:" + std::to_string(k) + "/" + std::to_string(n));
+    for (const char *c : {"empty", "blank", "structure", "rows"}) cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFitsPeer, ::testing::ValuesIn(foreignFitsCases()));

@@ -2,6 +2,7 @@
 // than produce a table that compiles but is wrong.
 #include <gtest/gtest.h>
 #include "test_dir.h"
+#include "test_paths.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +32,7 @@ protected:
         std::ofstream(dir + "/f.txt") << functions;
         std::ofstream(dir + "/p.txt") << procedures;
         std::ofstream(dir + "/a.txt") << aliases;
-        const std::string cmd = std::string(ZZ_PYTHON3) + " " + ZZ_TABLE_GENERATOR + " " + dir +
+        const std::string cmd = std::string(ZZ_PYTHON3) + " " + ZZ_SOURCE_DIR + "/builtins/gen_builtin_tables.py " + dir +
                                 "/f.txt " + dir + "/p.txt " + dir + "/a.txt " + dir +
                                 "/out.cpp 2>/dev/null";
         return std::system(cmd.c_str());

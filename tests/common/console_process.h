@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "test_paths.h"
 
 // The interpreter as a child process whose input stays open, so it idles
 // in the queue poll.
@@ -21,6 +22,8 @@ public:
     explicit ConsoleProcess(const std::string &directory = "") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
+        // Made before the fork: the child only calls what is safe there.
+        const std::string console = ZZ_BINARY_DIR + "/bin/davave-console";
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
@@ -30,7 +33,7 @@ public:
             if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
             unsetenv("DAVAVE");
             setenv("HOME", "/nonexistent-home", 1);
-            execl(ZZ_BINARY_DIR "/bin/davave-console", "davave-console",
+            execl(console.c_str(), "davave-console",
                   static_cast<char *>(nullptr));
             _exit(127);
         }

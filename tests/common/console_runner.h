@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "test_paths.h"
 
 struct ConsoleRun {
     int status = -1;
@@ -29,7 +30,7 @@ inline ConsoleRun runConsole(const std::string &scriptText, const std::string &e
         return run;
     }
     close(fd);
-    std::string cmd = env + " " ZZ_BINARY_DIR "/bin/davave-console < " + path + " 2>&1";
+    std::string cmd = env + " " + ZZ_BINARY_DIR + "/bin/davave-console < " + path + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     if (p) {
         std::array<char, 4096> buf;

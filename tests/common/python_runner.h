@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "test_paths.h"
 
 inline std::string runPython(const std::string &programText) {
     const std::string program = zz::inTestDir(programText);
@@ -38,8 +39,8 @@ inline int runPeerScript(const std::string &script, const std::string &caseName,
                          std::string *output) {
     const std::string dir = zz::newTestDir("peer");
     if (dir.empty()) return -1;
-    const std::string cmd = std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/") + script +
-                            " " ZZ_BINARY_DIR "/bin/davave-console " + dir + " " + caseName +
+    const std::string cmd = std::string(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR + "/tests/") + script +
+                            " " + ZZ_BINARY_DIR + "/bin/davave-console " + dir + " " + caseName +
                             " 2>&1";
     int status = -1;
     FILE *p = popen(cmd.c_str(), "r");

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "test_paths.h"
 
 namespace gui {
 
@@ -35,7 +36,7 @@ inline int rerunOnX(const char *screen = "1280x1024x24") {
     if (n <= 0) return -1;
     exe[n] = '\0';
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb " ZZ_SOURCE_DIR "/tests/common/x-server ") +
+    const std::string cmd = std::string("QT_QPA_PLATFORM=xcb " + ZZ_SOURCE_DIR + "/tests/common/x-server ") +
                             screen + " '" + exe + "' --gtest_filter=" + info->test_suite_name() + "." +
                             info->name();
     const int status = std::system(cmd.c_str());

@@ -1239,10 +1239,14 @@ private:
     }
 };
 
-TEST(CompileRandomLoops, PrintWhatTheInterpreterPrints) {
+// Each seed is a test of its own: one g++ run each.
+class CompileRandomLoops : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(CompileRandomLoops, PrintWhatTheInterpreterPrints) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     const int routines = 6;
-    for (uint32_t seed : {11u, 29u}) {
+    {
+        const uint32_t seed = GetParam();
         const std::string text = RandomLoops(seed).routines(routines, 5);
         std::string calls = "a = [1.5, -2.0, 3.0, 4.0, 0.25]\n";
         for (int r = 0; r < routines; ++r)
@@ -1366,22 +1370,28 @@ private:
     }
 };
 
-// The seeds run: a fixed list, or ZZ_RANDOM_ROUTINE_SEEDS (a count of
-// seeds from 1) for a longer run.
-std::vector<uint32_t> randomRoutineSeeds() {
+// The seeds run, in four tests of one g++ run each: a fixed list, or
+// ZZ_RANDOM_ROUTINE_SEEDS (a count of seeds from 1, shared among the four)
+// for a longer run.
+constexpr uint32_t randomRoutineShards = 4;
+std::vector<uint32_t> randomRoutineSeeds(uint32_t shard) {
     std::vector<uint32_t> seeds = {3, 17, 41, 97};
     if (const char *n = std::getenv("ZZ_RANDOM_ROUTINE_SEEDS")) {
         seeds.clear();
         for (uint32_t k = 1, m = static_cast<uint32_t>(std::strtoul(n, nullptr, 10)); k <= m; ++k)
             seeds.push_back(k);
     }
-    return seeds;
+    std::vector<uint32_t> mine;
+    for (size_t k = shard; k < seeds.size(); k += randomRoutineShards) mine.push_back(seeds[k]);
+    return mine;
 }
 
-TEST(CompileRandomRoutines, PrintWhatTheInterpreterPrints) {
+class CompileRandomRoutines : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(CompileRandomRoutines, PrintWhatTheInterpreterPrints) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     const int routines = 8;
-    for (uint32_t seed : randomRoutineSeeds()) {
+    for (uint32_t seed : randomRoutineSeeds(GetParam())) {
         const std::string text = RandomRoutines(seed).routines(routines);
         std::string calls = "a = [1.5, -2, 3]\n";
         for (int r = 0; r < routines; ++r)
@@ -1434,6 +1444,8 @@ TEST(CompileLargeRoutines, PrintWhatTheInterpreterPrints) {
                                      << joined(compiled);
 }
 
+INSTANTIATE_TEST_SUITE_P(Seeds, CompileRandomLoops, ::testing::Values(11u, 29u));
+INSTANTIATE_TEST_SUITE_P(Shards, CompileRandomRoutines, ::testing::Range(0u, randomRoutineShards));
 INSTANTIATE_TEST_SUITE_P(Scripts, CompileDifferential, ::testing::ValuesIn(differentialCases),
                          [](const ::testing::TestParamInfo<DifferentialCase> &info) {
                              return std::string(info.param.name);

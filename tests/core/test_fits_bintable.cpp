@@ -16,6 +16,7 @@
 #include "Fits.h"
 #include "console_sink.h"
 #include "txStringList.h"
+#include "test_paths.h"
 
 namespace {
 

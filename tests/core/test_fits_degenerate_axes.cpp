@@ -17,12 +17,13 @@
 #include "Fits.h"
 #include "fits_verify.h"
 #include "test_dir.h"
+#include "test_paths.h"
 
 namespace {
 
 std::string runPeer(const std::string &mode, const std::string &dir) {
     const std::string cmd =
-        std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/core/degenerate_axes_peer.py ") + mode +
+        std::string(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR + "/tests/core/degenerate_axes_peer.py ") + mode +
         " " + dir + " 2>&1";
     std::string out;
     FILE *p = popen(cmd.c_str(), "r");

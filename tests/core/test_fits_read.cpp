@@ -23,6 +23,7 @@
 #include "saved_doubles.h"
 #include "test_dir.h"
 #include "txStringList.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ namespace {
 // fixture step.
 const std::string &fixtureDir() {
     static const std::string dir = [] {
-        const std::string d = std::string(ZZ_BINARY_DIR) + "/tests/core/fits_fixtures";
+        const std::string d = ZZ_BINARY_DIR + "/tests/core/fits_fixtures";
         if (!std::ifstream(d + "/stamp")) {
-            const std::string cmd = ZZ_PYTHON3 " " + std::string(ZZ_SOURCE_DIR) +
+            const std::string cmd = ZZ_PYTHON3 " " + ZZ_SOURCE_DIR +
                                     "/tests/core/make_fits_fixtures.py " + d;
             if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not run " << cmd;
         }

@@ -15,6 +15,7 @@
 
 #include "Fits.h"
 #include "test_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Unit {
 // be run, true with no units when astropy is absent (the reason then says so).
 bool astropyCases(std::vector<Unit> &units, std::string &reason) {
     const std::string dir = zz::newTestDir("wcsfiles");
-    const std::string cmd = std::string(ZZ_PYTHON3 " " ZZ_SOURCE_DIR
+    const std::string cmd = std::string(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR +
                                         "/tests/core/wcs_files_peer.py ") +
                             dir + " > " + dir + "/peer.txt 2>&1";
     const int status = std::system(cmd.c_str());

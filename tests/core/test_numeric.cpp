@@ -9,6 +9,7 @@
 #include <string>
 
 #include "txNumeric.h"
+#include "test_paths.h"
 
 namespace {
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
@@ -107,7 +108,7 @@ TEST(Numeric, InverseHyperbolics) {
 // Defining asinh, acosh or atanh in the library would replace the C
 // library's functions for the whole process.
 TEST(Numeric, CoreLibraryDefinesNoInverseHyperbolics) {
-    const std::string lib = std::string(ZZ_BINARY_DIR) + "/lib/libzzcore.so";
+    const std::string lib = ZZ_BINARY_DIR + "/lib/libzzcore.so";
     const std::string cmd = "nm -D --defined-only '" + lib + "'";
     FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include "test_paths.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct Store {
     // Runs the probe with the arguments; returns the printed fields.
     Fields probe(const std::vector<std::string> &args = {}, int *status = nullptr) const {
         std::string cmd = "env HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(config) +
-                          " " ZZ_BINARY_DIR "/bin/settings_probe";
+                          " " + ZZ_BINARY_DIR + "/bin/settings_probe";
         for (const std::string &a : args) cmd += " " + quoted(a);
         FILE *p = popen(cmd.c_str(), "r");
         Fields fields;

@@ -14,6 +14,8 @@
 
 #include "colourTables.h"
 #include "python_runner.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -98,8 +100,7 @@ TEST_F(ColourTables, NamesInMapOrder) {
         for (int y = 0; y < 8; ++y, ++row)
             for (int i = 0; i < 256; ++i) strips.setPixel(i, row, colours[i]);
     }
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    strips.save(ZZ_BINARY_DIR "/test-artifacts/colour_tables.png");
+    strips.save(gui::artifactDir() + QStringLiteral("/colour_tables.png"));
     // Filling again replaces the tables under their names.
     createColourTables();
     EXPECT_EQ(colourTables.size(), 47);
@@ -182,7 +183,7 @@ TEST_F(ColourTables, UnknownNameGivesTheGreyRamp) {
 TEST(ColourTableData, CommittedFileIsTheGeneratorsOutput) {
     const std::string out = runPython(
         "import filecmp, os, subprocess, sys, tempfile\n"
-        "src = '" ZZ_SOURCE_DIR "'\n"
+        "src = '" + ZZ_SOURCE_DIR + "'\n"
         "fd, out = tempfile.mkstemp(suffix='.cpp')\n"
         "os.close(fd)\n"
         "subprocess.run([sys.executable, src + '/tools/make_colour_tables.py', out], check=True)\n"

@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "test_paths.h"
 
 extern char **environ;
 
@@ -309,7 +310,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string exe = ZZ_BINARY_DIR "/bin/davave-console";
+        const std::string exe = ZZ_BINARY_DIR + "/bin/davave-console";
         char *args[] = {const_cast<char *>(exe.c_str()), const_cast<char *>(scriptFile_.c_str()),
                         nullptr};
         if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, args, environ) != 0) pid_ = -1;

@@ -17,6 +17,7 @@
 #include "txOutput.h"
 #include "txString.h"
 #include "txStringList.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ class DavaveTypeTest : public InterpState {};
 template <typename T> T *sentinel(uintptr_t n) { return reinterpret_cast<T *>(n * 0x100); }
 
 TEST(DavaveTypeContract, GeneratedStyleCodeCompiles) {
-    const std::string source = std::string(ZZ_SOURCE_DIR) + "/tests/interp/generated_style_unit.cc";
-    const std::string object = std::string(ZZ_BINARY_DIR) + "/generated_style_unit.o";
+    const std::string source = ZZ_SOURCE_DIR + "/tests/interp/generated_style_unit.cc";
+    const std::string object = ZZ_BINARY_DIR + "/generated_style_unit.o";
     const std::string command = "g++ -std=c++17 -Wall -Wextra -Werror -c -o " + object + " -I" +
                                 ZZ_SOURCE_DIR + "/interp -I" + ZZ_SOURCE_DIR + "/core " + source +
                                 " 2>&1";

@@ -29,6 +29,7 @@
 #include "python_runner.h"
 #include "shellDialogs.h"
 #include "variables.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ int indexOf(const char *name) { return gui::variableIndex(name); }
 
 ZenSingleBuffer *single(gui::windowHarness &h, const char *name) {
     return gui::singleBuffer(h, name);
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
 }
 
 // The colour a display level shows.
@@ -287,7 +282,7 @@ print('ok')
     // array's first row at the bottom.
     r->currentWidget->resize(255, 128);
     const QImage grabbed = r->currentWidget->grab().toImage();
-    saveArtifact(grabbed, "display_ramp.png");
+    gui::saveArtifact(grabbed, "display_ramp.png");
     EXPECT_EQ(grabbed.pixel(0, 127), qRgb(0, 0, 0));
     const int topRight = static_cast<uint8_t>(expected.at(254));
     EXPECT_EQ(grabbed.pixel(254, 0), r->image->colorTable().at(topRight));
@@ -297,7 +292,7 @@ print('ok')
     // of its pane.
     QApplication::processEvents();
     const QImage window = h.window->grab().toImage();
-    saveArtifact(window, "main_window_ramp.png");
+    gui::saveArtifact(window, "main_window_ramp.png");
     const QPoint corner = r->currentWidget->mapTo(h.window, QPoint(254, 0));
     EXPECT_EQ(window.pixel(corner), grabbed.pixel(254, 0));
 
@@ -312,7 +307,7 @@ print('ok')
     EXPECT_EQ(r90.mirrored(true, true), r270);
     EXPECT_EQ(imageAt(180, false, false), imageAt(0, true, true));
     EXPECT_NE(imageAt(180, false, false), plain);
-    saveArtifact(r90, "display_ramp_rot90.png");
+    gui::saveArtifact(r90, "display_ramp_rot90.png");
     imageAt(0, false, false);
 
     // Quantile limits, manual limits, the ignore value.

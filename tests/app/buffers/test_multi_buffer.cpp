@@ -23,23 +23,10 @@
 #include "shellDialogs.h"
 #include "txStringList.h"
 #include "variables.h"
+#include "artifacts.h"
+#include "buffer_lookup.h"
 
 namespace {
-
-int indexOf(const char *name) {
-    DataReadLocker lock(&dataLock());
-    return findVariableGlobal(name);
-}
-
-ZenMultiBuffer *multi(gui::windowHarness &h, const char *name) {
-    return qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(indexOf(name)));
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
-}
 
 // Lists of images written by astropy under {tmp}/acc/m.
 void writeLists() {
@@ -106,7 +93,7 @@ struct ownList {
 
 davaveType *copyOfVariable(const char *name) {
     DataReadLocker lock(&dataLock());
-    davaveType row(peekVariableRow(indexOf(name)));
+    davaveType row(peekVariableRow(gui::variableIndex(name)));
     auto *e = new davaveType;
     e->deep_copy(row);
     return e;
@@ -151,7 +138,7 @@ TEST(MultiBuffer, GridsContentFlagsAndLinks) {
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"{tmp}/acc/m/%1\")").arg(c.file)));
-        ZenMultiBuffer *m = multi(h, "l");
+        ZenMultiBuffer *m = gui::multiBuffer(h, "l");
         ASSERT_NE(m, nullptr) << c.file;
         EXPECT_EQ(m->columnCount(), c.columns) << c.file;
         EXPECT_EQ(m->rowCount(), c.rows) << c.file;
@@ -244,7 +231,7 @@ TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
     // Read files open at their own size (the initial zoom starts as "Fit window").
     h.window->prefDialog->zoomList->setCurrentText(QStringLiteral("100%"));
     ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/three16.fits\")"));
-    ZenMultiBuffer *m = multi(h, "l");
+    ZenMultiBuffer *m = gui::multiBuffer(h, "l");
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->columnCount(), 2);
     m->setParent(nullptr);
@@ -262,7 +249,7 @@ TEST(MultiBuffer, GrabShowsTheCellsOfTheGrid) {
     EXPECT_EQ(m->children[2]->geometry(), QRect(3, 22, 16, 16));
 
     const QImage g = m->grab().toImage();
-    saveArtifact(g, "multi_buffer_grid.png");
+    gui::saveArtifact(g, "multi_buffer_grid.png");
     const QRgb background = qRgb(0, 0, 10);
     // The margins, the spacing and the empty fourth cell show the background.
     for (QPoint p : {QPoint(1, 1), QPoint(20, 10), QPoint(10, 20), QPoint(30, 30),
@@ -283,7 +270,7 @@ TEST(MultiBuffer, LinkedSettingsTravelUpOnceAndDownOnce) {
     writeLists();
     gui::windowHarness h;
     ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
-    ZenMultiBuffer *m = multi(h, "l");
+    ZenMultiBuffer *m = gui::multiBuffer(h, "l");
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(m->linked);
     ASSERT_EQ(m->children.size(), 3);
@@ -330,7 +317,7 @@ TEST(MultiBuffer, FitZoomOverTheCells) {
     const Case cases[] = {{"four.fits", 3}, {"specimg.fits", 3}, {"twospec.fits", 0}};
     for (const Case &c : cases) {
         ASSERT_TRUE(h.run(QStringLiteral("l = readfitsall(\"{tmp}/acc/m/%1\")").arg(c.file)));
-        ZenMultiBuffer *m = multi(h, "l");
+        ZenMultiBuffer *m = gui::multiBuffer(h, "l");
         ASSERT_NE(m, nullptr);
         m->resize(806, 406);
         const int level = m->zoomLevel;
@@ -426,7 +413,7 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     writeLists();
     gui::windowHarness h;
     ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
-    ZenMultiBuffer *m = multi(h, "l");
+    ZenMultiBuffer *m = gui::multiBuffer(h, "l");
     ASSERT_NE(m, nullptr);
     // Table mode: zoom is ignored, the cube mode still goes to every child.
     m->setViewMode(3);
@@ -455,7 +442,7 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     for (int i : {1, 2, 4, 8, 13, 14}) EXPECT_FALSE(o.option[i]) << i;
 
     ASSERT_TRUE(h.run("s = readfitsall(\"{tmp}/acc/m/mixed.fits\")"));
-    ZenMultiBuffer *s = multi(h, "s");
+    ZenMultiBuffer *s = gui::multiBuffer(h, "s");
     ASSERT_NE(s, nullptr);
     o = s->updateToolbarOptions();
     for (int i : {4, 7}) EXPECT_TRUE(o.option[i]) << i;
@@ -466,12 +453,12 @@ TEST(MultiBuffer, PassOnColoursOptionsAndActivation) {
     ASSERT_NE(h.window->currentDataBuffer, nullptr);
     ASSERT_NE(h.window->currentDataBuffer, s);
     ASSERT_TRUE(h.run("s = readfitsall(\"{tmp}/acc/m/cubes.fits\")"));
-    ZenMultiBuffer *now = multi(h, "s");
+    ZenMultiBuffer *now = gui::multiBuffer(h, "s");
     ASSERT_NE(now, nullptr);
     ZenBaseBuffer *d = h.window->currentDataBuffer;
     EXPECT_TRUE(d == nullptr || d == now || now->children.contains(d) || m->children.contains(d));
     h.window->mainView->makeBufferCurrent(now);
     ASSERT_TRUE(now->children.contains(h.window->currentDataBuffer));
-    h.window->mainView->deleteBuffer(indexOf("s"));
+    h.window->mainView->deleteBuffer(gui::variableIndex("s"));
     EXPECT_EQ(h.window->currentDataBuffer, nullptr);
 }

@@ -15,6 +15,7 @@
 
 #include "ZenSettings.h"
 #include "e2e_text.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ std::map<std::string, std::string> runWindow(const std::string &work, const std:
                                              const std::string &windowShows = "",
                                              const std::string &plotShows = "",
                                              const std::string &size = "") {
-    const std::string cmd = std::string(ZZ_SOURCE_DIR "/tests/app/e2e/run_window.sh ") +
-                            ZZ_BINARY_DIR "/bin/zizuziv '" + work + "' '" + startup + "' '" +
+    const std::string cmd = (ZZ_SOURCE_DIR + "/tests/app/e2e/run_window.sh ") +
+                            ZZ_BINARY_DIR + "/bin/zizuziv '" + work + "' '" + startup + "' '" +
                             windowShows + "' '" + plotShows + "' " + size;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::map<std::string, std::string> result;
@@ -71,7 +72,7 @@ TEST(EndToEnd, CtrlQEndsTheProgramDuringAnEndlessStartupLoop) {
     EXPECT_NE(store.find("width=900\n"), std::string::npos) << store;
     EXPECT_NE(store.find("height=600\n"), std::string::npos) << store;
     EXPECT_NE(store.find("maximized=false\n"), std::string::npos) << store;
-    executablePath = ZZ_BINARY_DIR "/bin/zizuziv";
+    executablePath = QString::fromStdString(ZZ_BINARY_DIR + "/bin/zizuziv");
     EXPECT_NE(store.find("helppath=" + defaultHelpPath().toStdString() + "\n"), std::string::npos)
         << store;
 }
@@ -118,6 +119,6 @@ TEST(EndToEnd, CtrlQEndsTheProgramWhileAPlotCursorIsRead) {
                        "", "2 2 black 320 240 black");
     endedByItsShutdown(work, r);
     EXPECT_EQ(r["plot"], "ok") << report(work);
-    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + work +
-           "/plot.xwd' " ZZ_BINARY_DIR "/test-artifacts/pgwindows-e2e-plot.png");
+    output(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR + "/tests/app/e2e/xwd.py png '" + work +
+           "/plot.xwd' " + ZZ_BINARY_DIR + "/test-artifacts/pgwindows-e2e-plot.png");
 }

@@ -18,6 +18,8 @@
 
 #include "python_runner.h"
 #include "e2e_text.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -53,8 +55,8 @@ std::string plotWindow(const std::string &work, const std::string &name,
                        const std::string &startup) {
     const std::string run = work + "/" + name;
     const std::string drawn = run + "/drawn.fits";
-    const std::string cmd = std::string(ZZ_SOURCE_DIR "/tests/app/e2e/run_window.sh ") +
-                            ZZ_BINARY_DIR "/bin/zizuziv '" + run + "' '" + startup +
+    const std::string cmd = (ZZ_SOURCE_DIR + "/tests/app/e2e/run_window.sh ") +
+                            ZZ_BINARY_DIR + "/bin/zizuziv '" + run + "' '" + startup +
                             "\nwritefits \"" + drawn + "\", fits(1, 1)' '' 'steady after " + drawn +
                             "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -64,7 +66,7 @@ std::string plotWindow(const std::string &work, const std::string &name,
     EXPECT_NE(result.find("plot ok"), std::string::npos)
         << readFile(run + "/stderr") << readFile(run + "/waits");
     const std::string png = work + "/" + name + ".png";
-    output(ZZ_PYTHON3 " " ZZ_SOURCE_DIR "/tests/app/e2e/xwd.py png '" + run + "/plot.xwd' '" + png +
+    output(ZZ_PYTHON3 " " + ZZ_SOURCE_DIR + "/tests/app/e2e/xwd.py png '" + run + "/plot.xwd' '" + png +
            "'");
     return png;
 }
@@ -73,7 +75,7 @@ std::string plotWindow(const std::string &work, const std::string &name,
 std::string console(const std::string &work, const std::string &lines) {
     std::ofstream(work + "/lines.davave") << lines;
     return output("cd '" + work +
-                  "' && QT_QPA_PLATFORM=offscreen " ZZ_BINARY_DIR
+                  "' && QT_QPA_PLATFORM=offscreen " + ZZ_BINARY_DIR +
                   "/bin/davave-console lines.davave 2>&1");
 }
 
@@ -130,7 +132,7 @@ TEST(FirstSteps, PlotOfACdMatrixImageRowHasItsCurveAndWorldAxis) {
     QImage window(QString::fromStdString(ours)), reference(QString::fromStdString(peer));
     ASSERT_FALSE(window.isNull()) << readFile(work + "/window/stderr");
     ASSERT_FALSE(reference.isNull()) << readFile(work + "/reference/stderr");
-    window.save(ZZ_BINARY_DIR "/test-artifacts/first-steps-window.png");
+    window.save(gui::artifactDir() + QStringLiteral("/first-steps-window.png"));
     EXPECT_TRUE(window == reference) << "the plot window's x axis is not the world x axis";
     auto [columns, width] = curveColumns(window);
     EXPECT_GT(width, 100);
@@ -144,7 +146,7 @@ TEST(FirstSteps, PlotOfACdMatrixImageRowHasItsCurveAndWorldAxis) {
         pngPeer(QString::fromStdString(work + "/peer.png"));
     ASSERT_FALSE(png.isNull()) << said;
     ASSERT_FALSE(pngPeer.isNull()) << said;
-    png.save(ZZ_BINARY_DIR "/test-artifacts/first-steps-device.png");
+    png.save(gui::artifactDir() + QStringLiteral("/first-steps-device.png"));
     EXPECT_TRUE(png == pngPeer) << "the PNG device's x axis is not the world x axis";
     auto [pngColumns, pngWidth] = curveColumns(png.convertToFormat(QImage::Format_RGB32));
     EXPECT_GT(pngWidth, 100);

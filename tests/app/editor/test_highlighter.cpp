@@ -10,6 +10,8 @@
 
 #include "gui_harness.h"
 #include "highlighter.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -131,8 +133,7 @@ TEST(Highlighter, ColoursShowInTheEditorPicture) {
     edit.show();
     QApplication::processEvents();
     const QImage picture = edit.grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    picture.save(ZZ_BINARY_DIR "/test-artifacts/editor_highlighting.png");
+    picture.save(gui::artifactDir() + QStringLiteral("/editor_highlighting.png"));
     // Each colour of the rules is seen somewhere in the picture.
     auto seen = [&](QColor wanted) {
         for (int y = 0; y < picture.height(); ++y)

@@ -18,6 +18,8 @@
 
 #include "gui_harness.h"
 #include "scriptEditor.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -104,8 +106,7 @@ TEST(ScriptEditor, DocumentsNamesAndDisabledActions) {
     EXPECT_EQ(displayNames(editor), (QStringList{"script1.davave", "script2.davave"}));
     editor->activeDocument()->setPlainText("x = fits(3, 3) // a buffer\nprint \"done\"\n");
     QApplication::processEvents();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    editor->grab().save(ZZ_BINARY_DIR "/test-artifacts/script_editor.png");
+    editor->grab().save(gui::artifactDir() + QStringLiteral("/script_editor.png"));
     // What the user sees: the document's title in the maximised window.
     EXPECT_EQ(editor->area()->activeSubWindow()->windowTitle(), "script2.davave[*]");
     EXPECT_EQ(editor->activeDocument(), editor->documents().at(1));

@@ -13,6 +13,8 @@
 #include "ZenMainView.h"
 #include "gui_harness.h"
 #include "tetrix.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -45,8 +47,7 @@ void dropOver(TetrixBoard &b, int rows) {
 }
 
 void savePicture(const QImage &image, const char *name) {
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    image.save(QStringLiteral(ZZ_BINARY_DIR "/test-artifacts/") + name);
+    image.save((gui::artifactDir() + QLatin1Char('/')) + name);
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include "gui_harness.h"
 #include "pgplotWindows.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace pgtest {
 
@@ -132,8 +134,7 @@ inline QList<QWidget *> plotWindows() {
 
 // Saves a picture under build/test-artifacts/.
 inline void saveArtifact(const QImage &image, const char *name) {
-    QDir().mkpath(QStringLiteral(ZZ_BINARY_DIR "/test-artifacts"));
-    image.save(QStringLiteral(ZZ_BINARY_DIR "/test-artifacts/") + QLatin1String(name));
+    image.save((gui::artifactDir() + QLatin1Char('/')) + QLatin1String(name));
 }
 
 inline bool allBlack(const QImage &image) {

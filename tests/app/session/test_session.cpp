@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "python_runner.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ std::string readFile(const std::string &path) {
 std::map<std::string, std::string> drive(const std::string &arguments, std::string *all) {
     // A virtual X server of its own, which picks a free display itself, so
     // any number of these run at once.
-    const std::string cmd = ZZ_SOURCE_DIR "/tests/common/x-server 1280x1024x24 " ZZ_PYTHON3
-                            " " ZZ_SOURCE_DIR "/tests/app/session/drive.py " + arguments + " 2>&1";
+    const std::string cmd = ZZ_SOURCE_DIR + "/tests/common/x-server 1280x1024x24 " ZZ_PYTHON3
+                            " " + ZZ_SOURCE_DIR + "/tests/app/session/drive.py " + arguments + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -46,7 +47,7 @@ std::map<std::string, std::string> drive(const std::string &arguments, std::stri
     return result;
 }
 
-const std::string program = ZZ_BINARY_DIR "/bin/zizuziv";
+const std::string program = ZZ_BINARY_DIR + "/bin/zizuziv";
 
 // Image and cube values: 0 and 2 in a chequer of four quadrants, so that
 // the image centre is where the colours change on both axes, and one pixel

@@ -23,6 +23,7 @@
 #include "temporaries.h"
 #include "url_catcher.h"
 #include "variables.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -297,8 +298,8 @@ TEST(MainView, HelpFindsThePagesMadeWithTheProgram) {
     urlCatcher files;
     QDesktopServices::setUrlHandler("file", &files, "handle");
     settings.helppath = "/";
-    settleHelpPath(ZZ_BINARY_DIR "/bin/zizuziv");
-    const QString docs = ZZ_BINARY_DIR "/bin/doc/";
+    settleHelpPath(QString::fromStdString(ZZ_BINARY_DIR + "/bin/zizuziv"));
+    const QString docs = QString::fromStdString(ZZ_BINARY_DIR + "/bin/doc/");
     EXPECT_EQ(settings.helppath, docs);
     gui::windowHarness h;
     ZenMainWindow *w = h.window;

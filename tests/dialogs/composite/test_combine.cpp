@@ -24,6 +24,8 @@
 #include "composite/txCombineDialog.h"
 #include "composite/txCombineItem.h"
 #include "composite/txPopup.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
     EXPECT_EQ(t.pixel(11, 6), picture.pixel(0, 0));
     EXPECT_EQ(t.pixel(209, 164), picture.pixel(99, 79));
     EXPECT_EQ(t.pixel(212, 100), qRgb(0, 0, 0));
-    t.save(ZZ_BINARY_DIR "/test-artifacts/combine_render_scaled.png");
+    t.save(gui::artifactDir() + QStringLiteral("/combine_render_scaled.png"));
 
     // Table view: nothing drawn, no longer part of the combination.
     b->setViewMode(3);
@@ -107,7 +109,7 @@ TEST(CombineRender, ImageAndContourBuffersAreDrawnShiftedAndScaled) {
     ASSERT_EQ(lines.size(), QSize(50, 50));
     EXPECT_EQ(lines.format(), QImage::Format_Indexed8);
     EXPECT_TRUE(c->inCombiner);
-    lines.save(ZZ_BINARY_DIR "/test-artifacts/combine_render_contour.png");
+    lines.save(gui::artifactDir() + QStringLiteral("/combine_render_contour.png"));
     const Fits *levels = contour->drawing->levels;
     ASSERT_NE(levels, nullptr);
     ASSERT_GT(levels->elementCount, 0);
@@ -170,7 +172,7 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
                 ++bad;
         }
     EXPECT_EQ(bad, 0);
-    got.save(ZZ_BINARY_DIR "/test-artifacts/combine_doubled.png");
+    got.save(gui::artifactDir() + QStringLiteral("/combine_doubled.png"));
 
     // X shift 10.7 moves the second row 10 pixels right and widens it.
     QDoubleSpinBox *shift = d->items[1]->xShift;

@@ -14,6 +14,8 @@
 #include "composite_fixtures.h"
 #include "gui_harness.h"
 #include "save_dialog.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -98,11 +100,11 @@ TEST(RGBComposite, ChannelsSumIntoTheCompositeAsNumpyExpects) {
     // The red view shows its channel as loaded: at widget (0, 99) the
     // array's first element (index 0, black), at (99, 0) the last one.
     const QImage seen = d->grab().toImage();
-    seen.save(ZZ_BINARY_DIR "/test-artifacts/rgb_dialog.png");
+    seen.save(gui::artifactDir() + QStringLiteral("/rgb_dialog.png"));
     EXPECT_EQ(seen.pixel(0, 99), qRgb(0, 0, 0));
     EXPECT_EQ(seen.pixel(99, 0), qRgb(250, 0, 0));
     EXPECT_EQ(seen.pixel(300 + 99, 0), qRgb(0, 250, 0));
-    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_plain.png");
+    got.save(gui::artifactDir() + QStringLiteral("/rgb_plain.png"));
 
     QSpinBox *shift = d->channels[0].xShift;
     shift->setFocus();
@@ -117,7 +119,7 @@ TEST(RGBComposite, ChannelsSumIntoTheCompositeAsNumpyExpects) {
     got = compositeOf(d);
     ASSERT_EQ(got.size(), QSize(200, 200));
     EXPECT_EQ(differing(got, QImage(composite::path("zoomed.png")), 20), 0);
-    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_zoomed.png");
+    got.save(gui::artifactDir() + QStringLiteral("/rgb_zoomed.png"));
     d->zoomOutButton->click();
 
     // Only green active: the green view's picture in its own colours.
@@ -182,7 +184,7 @@ TEST(RGBComposite, AlignmentResamplesAndCutsToTheCommonRegion) {
     EXPECT_GE(g.naxis[1], 99);
     const QImage got = compositeOf(d);
     EXPECT_EQ(got.width(), std::min(r.naxis[1], g.naxis[1]));
-    got.save(ZZ_BINARY_DIR "/test-artifacts/rgb_aligned.png");
+    got.save(gui::artifactDir() + QStringLiteral("/rgb_aligned.png"));
 }
 
 TEST(RGBComposite, SavingAddsTheFilterSuffixAndTheMenuShowsTheDialog) {

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "imred_support.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -43,8 +45,7 @@ TEST(ImRedBase, WhatTheDialogShowsAndItsButtonRow) {
     EXPECT_FALSE(d->windowIcon().isNull());
     const QImage icon = d->windowIcon().pixmap(32, 32).toImage();
     EXPECT_EQ(icon.size(), QSize(32, 32));
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    icon.scaled(128, 128).save(ZZ_BINARY_DIR "/test-artifacts/imred_icon.png");
+    icon.scaled(128, 128).save(gui::artifactDir() + QStringLiteral("/imred_icon.png"));
     // Two colours, black on white.
     int black = 0, white = 0;
     for (int y = 0; y < 32; ++y)

@@ -13,6 +13,8 @@
 #include "imFilterGauss.h"
 #include "imFilterMoffat.h"
 #include "imred_support.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -39,8 +41,7 @@ TEST(ImRedFilters, GaussPresetsCommandAndImage) {
     // The picture the user sees: the form drawn on the window's own
     // background, with dark text on it.
     const QImage shot = d->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    shot.save(ZZ_BINARY_DIR "/test-artifacts/imred_gauss.png");
+    shot.save(gui::artifactDir() + QStringLiteral("/imred_gauss.png"));
     EXPECT_EQ(shot.size(), d->size() * shot.devicePixelRatio());
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)

@@ -31,6 +31,7 @@
 #include "imRedWien.h"
 #include "imred_support.h"
 #include "url_catcher.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(ImRedHelp, EveryDialogsHelpButtonOpensAPage) {
     QDesktopServices::setUrlHandler("file", &files, "handle");
     gui::windowHarness h;
     settings.helppath = "/";
-    settleHelpPath(ZZ_BINARY_DIR "/bin/zizuziv");
+    settleHelpPath(QString::fromStdString(ZZ_BINARY_DIR + "/bin/zizuziv"));
     imred::makeCurrent("buffer1");
     expectHelpPageOf<imFilterGauss>(h, files, "gauss");
     expectHelpPageOf<imFilterEllipse>(h, files, "ellipse");

@@ -27,6 +27,8 @@
 #include "imRedLongslit.h"
 #include "python_runner.h"
 #include "view_pointer.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -119,8 +121,7 @@ TEST(SlitDialogs, CutFollowsFieldsAndDragsThenQueuesItsCut) {
     EXPECT_EQ(imred::nextTabStop(d->widthBox), d->newBufferButton);
     // Centre x has the keyboard focus with its text selected.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    d->grab().save(ZZ_BINARY_DIR "/test-artifacts/slit_cut_dialog.png");
+    d->grab().save(gui::artifactDir() + QStringLiteral("/slit_cut_dialog.png"));
     // "0.0" and "90.0" stand right of the angle field, centre y right of x.
     EXPECT_GT(d->zeroButton->geometry().left(), d->angleEdit->geometry().right());
     EXPECT_GT(d->ninetyButton->geometry().left(), d->zeroButton->geometry().right());
@@ -166,8 +167,7 @@ TEST(SlitDialogs, CutFollowsFieldsAndDragsThenQueuesItsCut) {
     ASSERT_GE(sent.size(), 1);
     EXPECT_EQ(slitAt(sent, -1), Slit(20, 15, 90.0, 1));
     g = v->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    g.save(ZZ_BINARY_DIR "/test-artifacts/slit_cut_90.png");
+    g.save(gui::artifactDir() + QStringLiteral("/slit_cut_90.png"));
     EXPECT_EQ(g.pixel(px + reach, py), qRgb(255, 255, 255));
     EXPECT_NE(g.pixel(px, py + reach), qRgb(255, 255, 255));
     QTest::mouseClick(d->zeroButton, Qt::LeftButton);
@@ -333,8 +333,7 @@ TEST(SlitDialogs, EllipticalProfileKeepsTheOppositeAngle) {
     EXPECT_EQ(imred::nextTabStop(d->ratioEdit), d->widthBox);
     EXPECT_EQ(v->overlayMode, OverlayEllipticalProfile);
     const QImage g = v->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    g.save(ZZ_BINARY_DIR "/test-artifacts/slit_ellipse.png");
+    g.save(gui::artifactDir() + QStringLiteral("/slit_ellipse.png"));
     EXPECT_GT(whitePixels(g), 0);
 
     QSignalSpy sent(d, &imRedEllipticalProfile::ellipticalProfileChangedValues);

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include "ZenMainWindow.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace small {
 
@@ -26,7 +28,7 @@ inline QMenu *menu(ZenMainWindow *w, const QString &title) {
 }
 
 inline void saveArtifact(QWidget *w, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    const QString dir = gui::artifactDir();
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name);
 }

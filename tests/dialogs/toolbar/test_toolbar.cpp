@@ -31,6 +31,7 @@
 #include "davaveType.h"
 #include "gui_harness.h"
 #include "variables.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -70,12 +71,6 @@ int colourCount(const QImage &image, const QRect &r) {
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) colours.insert(image.pixel(x, y));
     return colours.size();
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
 }
 
 // Presses an arithmetic button; when its menu pops up, notes the entries'
@@ -160,7 +155,7 @@ TEST(ToolBar, GroupsFollowTheCurrentBuffer) {
         EXPECT_FALSE(shown(t->zoomCombo3D)) << c.name;
         EXPECT_FALSE(shown(t->resetViewButton)) << c.name;
         pictures[k] = t->grab().toImage();
-        saveArtifact(pictures[k], QStringLiteral("toolbar-%1.png").arg(c.name));
+        gui::saveArtifact(pictures[k], QStringLiteral("toolbar-%1.png").arg(c.name));
     }
     // What the user sees: the rotation combo is drawn for the image and
     // absent (plain background) for the spectrum; the image's limits.

@@ -15,6 +15,8 @@
 #include "../imred/imred_support.h"
 #include "ZenSettings.h"
 #include "imRedUser.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -75,8 +77,7 @@ TEST(UserDialog, RegisteredRealFieldsQueueTheCallIntoANewBuffer) {
     EXPECT_EQ(imred::nextTabStop(second), d->newBufferButton);
     // The labels stand right-aligned against the fields.
     const QImage g = d->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    g.save(ZZ_BINARY_DIR "/test-artifacts/user_dialog_fit.png");
+    g.save(gui::artifactDir() + QStringLiteral("/user_dialog_fit.png"));
     EXPECT_LT(d->rowLabels[1]->geometry().left(), d->rowLabels[0]->geometry().left() + 30);
     EXPECT_EQ(d->rowLabels[0]->geometry().right(), d->rowLabels[1]->geometry().right());
 

@@ -32,10 +32,10 @@
 
 namespace {
 
-const QString dir = zz::qInTestDir("{tmp}/acc/imp");
+const QString importDir = zz::qInTestDir("{tmp}/acc/imp");
 
 void writeText(const QString &path, const char *text) {
-    QDir().mkpath(dir);
+    QDir().mkpath(importDir);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
@@ -74,7 +74,7 @@ using viewers::click;
 using viewers::typeInto;
 
 TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
-    QDir().mkpath(dir);
+    QDir().mkpath(importDir);
     // Two lines of title, a comment inside the table.
     const std::string peer = runPython(
         "import numpy as np\n"
@@ -85,7 +85,7 @@ TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
     ZenMainWindow *w = h.window;
     ASSERT_EQ(w->getCurrentBufferIndex(), gui::variableIndex("buffer1"));
     settings.openpath = "/";
-    viewers::chooseFile(dir + "/table.txt");
+    viewers::chooseFile(importDir + "/table.txt");
     gui::onNextModalOf<txImportDialog>([](txImportDialog *d) {
         click(d->commentBox);
         EXPECT_TRUE(d->commentEdit->isEnabled());
@@ -98,7 +98,7 @@ TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
     QAction *entry = viewers::menuEntry(w, "Import...");
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    EXPECT_EQ(settings.openpath, dir);
+    EXPECT_EQ(settings.openpath, importDir);
     // "buffer1" is kept: the table goes to the first free name.
     EXPECT_EQ(viewers::lastQueued(), zz::qInTestDir("buffer2 = import(\"{tmp}/acc/imp/table.txt\", 0, \" \", \"%\", 2, /number)"));
     ASSERT_TRUE(h.waitIdle());
@@ -126,27 +126,27 @@ TEST(ImportDialog, FileImportQueuesTheCommandAndTheBufferHoldsTheTable) {
 }
 
 TEST(ImportDialog, DefaultsTargetTheCurrentBufferAndTextImportsLines) {
-    writeText(dir + "/t.txt", "1 2\n3 4\n");
-    writeText(dir + "/q\"uote.txt", "first line\nsecond\n");
+    writeText(importDir + "/t.txt", "1 2\n3 4\n");
+    writeText(importDir + "/q\"uote.txt", "first line\nsecond\n");
     gui::windowHarness h;
     ZenMainWindow *w = h.window;
     ASSERT_TRUE(h.run("buffer2 = fits(2, 2)"));
     ASSERT_TRUE(h.run("buffer3 = fits(2, 2)"));
-    viewers::chooseFile(dir + "/t.txt");
+    viewers::chooseFile(importDir + "/t.txt");
     gui::onNextModalOf<txImportDialog>([](txImportDialog *d) { QTest::mouseClick(d->okButton, Qt::LeftButton); });
     w->ImportClicked();
     EXPECT_EQ(viewers::lastQueued(), zz::qInTestDir("buffer3 = import(\"{tmp}/acc/imp/t.txt\", 0, \" \", \"\", 0, /number)"));
 
     // Cancel queues nothing.
     const int before = gui::queuedLines().size();
-    viewers::chooseFile(dir + "/t.txt");
+    viewers::chooseFile(importDir + "/t.txt");
     gui::onNextModalOf<txImportDialog>([](txImportDialog *d) { QTest::mouseClick(d->cancelButton, Qt::LeftButton); });
     w->ImportClicked();
     EXPECT_EQ(gui::queuedLines().size(), before);
 
     // As text, from a file whose name holds a double quote: one string per
     // line.
-    txImportDialog d(w, dir + "/q\"uote.txt");
+    txImportDialog d(w, importDir + "/q\"uote.txt");
     click(d.textButton);
     const QString command = d.command("lines");
     EXPECT_EQ(command, zz::qInTestDir("lines = import(\"{tmp}/acc/imp/q\\\"uote.txt\", /text)"));
@@ -159,9 +159,9 @@ TEST(ImportDialog, DefaultsTargetTheCurrentBufferAndTextImportsLines) {
 }
 
 TEST(ImportDialog, PreviewMarksSeparatorsCommentsAndSkippedLines) {
-    writeText(dir + "/p.txt", "head one\nhead two\nhead three\n% note\n1x2x3\n4 5\t6\n");
+    writeText(importDir + "/p.txt", "head one\nhead two\nhead three\n% note\n1x2x3\n4 5\t6\n");
     gui::windowHarness h(QStringList(), false);
-    txImportDialog d(h.window, dir + "/p.txt");
+    txImportDialog d(h.window, importDir + "/p.txt");
     d.show();
     EXPECT_EQ(d.windowTitle(), "Import File");
     EXPECT_EQ(d.size(), d.minimumSize());

@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include "gui_harness.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace viewers {
 
@@ -63,8 +65,7 @@ inline void typeInto(QWidget *w, const QString &text) {
 
 inline QImage keepGrab(QWidget *w, const char *name) {
     const QImage image = w->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    image.save(QStringLiteral(ZZ_BINARY_DIR "/test-artifacts/") + QLatin1String(name) + QStringLiteral(".png"));
+    image.save((gui::artifactDir() + QLatin1Char('/')) + QLatin1String(name) + QStringLiteral(".png"));
     return image;
 }
 

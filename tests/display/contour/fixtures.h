@@ -17,6 +17,8 @@
 #include "buffer_lookup.h"
 #include "gui_harness.h"
 #include "python_runner.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace fixture {
 
@@ -55,7 +57,7 @@ template <typename W> W *showAs(gui::windowHarness &h, ZenSingleBuffer *b, int m
 }
 
 inline void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    const QString dir = gui::artifactDir();
     QDir().mkpath(dir);
     image.save(dir + QLatin1Char('/') + name);
 }

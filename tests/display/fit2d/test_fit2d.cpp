@@ -29,6 +29,7 @@
 #include "davaveType.h"
 #include "gui_harness.h"
 #include "python_runner.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -107,12 +108,6 @@ QAction *greyMap() {
         return action;
     }();
     return a;
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString d = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(d);
-    image.save(d + QLatin1Char('/') + name);
 }
 
 // What the picture area shows.
@@ -216,7 +211,7 @@ TEST(ObjectFit, PictureZoomAndGeometry) {
         t->halfWidthBox->setValue(c.halfWidth);
         EXPECT_EQ(t->zoom(), c.zoom);
         const picture p(t);
-        saveArtifact(p.image, QStringLiteral("fit2d-zoom%1.png").arg(c.zoom));
+        gui::saveArtifact(p.image, QStringLiteral("fit2d-zoom%1.png").arg(c.zoom));
         // The drawn cut-out, clipped by the picture area's 150 rows.
         const QRect drawn = p.drawn();
         EXPECT_EQ(drawn.width(), c.side) << c.halfWidth;
@@ -306,7 +301,7 @@ TEST_F(StarFit, GaussianOfANumpyModel) {
     EXPECT_EQ(t->valuesLabel->x(), t->namesLabel->geometry().right() + 6);
     EXPECT_EQ(t->errorsLabel->x(), t->valuesLabel->geometry().right() + 6);
     EXPECT_EQ(t->valuesLabel->y(), t->namesLabel->y());
-    saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-gauss.png"));
+    gui::saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-gauss.png"));
 }
 
 TEST_F(StarFit, ModelCommandsTakeNamesOfTheirOwn) {
@@ -336,7 +331,7 @@ TEST(ObjectFit, FittedModelBecomesABuffer) {
     EXPECT_NEAR(t->fitResults()[2], 60, 1e-3);
     EXPECT_NEAR(t->fitResults()[3], 190, 1e-3);
     t->halfWidthBox->setValue(6); // zoom level 20: eleven times
-    saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-turned.png"));
+    gui::saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-turned.png"));
     QTest::mouseClick(t->createButton, Qt::LeftButton);
     ASSERT_TRUE(h.waitIdle());
     ZenSingleBuffer *made = gui::singleBuffer(h, "buffer2");

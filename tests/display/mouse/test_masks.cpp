@@ -30,19 +30,13 @@
 
 namespace {
 
-void python(const std::string &program, const std::string &expected = "ok\n") {
+void maskPython(const std::string &program, const std::string &expected = "ok\n") {
     QDir().mkpath(zz::qTestPath("acc/masks/out"));
     ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n" + program +
                         "\nprint('ok')\n"),
               expected);
 }
 
-
-ZenView2D *viewOf(ZenSingleBuffer *b) { return b ? b->getWidget2D()->getView2D() : nullptr; }
-
-ZenMultiBuffer *multi(gui::windowHarness &h, const char *name) {
-    return qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex(name)));
-}
 
 // Types the name into the next file dialog (empty: cancel) and records its
 // caption and the name it proposed.
@@ -121,7 +115,7 @@ void clearOutput(const QString &prefix) {
 
 TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     clearOutput("result");
-    python("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('{tmp}/acc/round.fits', overwrite=True)\n"
+    maskPython("fits.PrimaryHDU(np.zeros((20, 20), np.float32)).writeto('{tmp}/acc/round.fits', overwrite=True)\n"
            "import os; os.makedirs('{tmp}/acc/x', exist_ok=True)\n"
            "fits.PrimaryHDU(np.zeros((4, 8, 8), np.float32)).writeto('{tmp}/acc/x/cube.fits.gz', overwrite=True)\n"
            "m = np.zeros((20, 20), np.float32); m[1, 2] = 5; m[3, 4] = 0.5; m[5, 6] = -0.1\n"
@@ -129,7 +123,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     gui::windowHarness h;
     settings.savepath = zz::qInTestDir("{tmp}/acc/masks/out");
     ASSERT_TRUE(h.run("img = readfits(\"{tmp}/acc/round.fits\")"));
-    ZenView2D *v = viewOf(gui::singleBuffer(h, "img"));
+    ZenView2D *v = gui::view2D(gui::singleBuffer(h, "img"));
     ASSERT_NE(v, nullptr);
     ZenMarkers *m = v->getMarkers();
     m->addSourcePixel(7, 8);
@@ -147,7 +141,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
     }
     ASSERT_TRUE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/result.fits")));
     EXPECT_NE(verify(zz::testPath("acc/masks/out/result.fits")).find("verification OK"), std::string::npos);
-    python("f = fits.open('{tmp}/acc/masks/out/result.fits'); d = f[0].data\n"
+    maskPython("f = fits.open('{tmp}/acc/masks/out/result.fits'); d = f[0].data\n"
            "print(len(f), f[0].header['BITPIX'], f[0].header.get('BSCALE', 1), f[0].header.get('BZERO', 0), d.shape, (d == 1).sum(), (d == -1).sum(), d.sum())\n"
            "print(d[3, 2], d[5, 4], d[7, 6], d[1, 0], d[10, 9])",
            "1 16 1 0 (20, 20) 3 2 1\n1 1 1 -1 -1\nok\n");
@@ -169,7 +163,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
         EXPECT_TRUE(ask.seen);
         EXPECT_EQ(ask.title, "Zizuziv");
     }
-    python("print((fits.getdata('{tmp}/acc/masks/out/result.fits') == 1).sum())", "3\nok\n");
+    maskPython("print((fits.getdata('{tmp}/acc/masks/out/result.fits') == 1).sum())", "3\nok\n");
 
     // Loading into an unmarked view gives the sets back in x-major order.
     m->clear();
@@ -186,7 +180,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
 
     // The proposal keeps the complete suffix of the data's file.
     ASSERT_TRUE(h.run("gz = readfits(\"{tmp}/acc/x/cube.fits.gz\")"));
-    ZenView2D *g = viewOf(gui::singleBuffer(h, "gz"));
+    ZenView2D *g = gui::view2D(gui::singleBuffer(h, "gz"));
     ASSERT_NE(g, nullptr);
     g->getMarkers()->addSourcePixel(1, 1);
     {
@@ -199,7 +193,7 @@ TEST(MaskFiles, SaveNamesRoundTripAndFloatMasks) {
 
 TEST(MaskFiles, CubesListsAndRefusals) {
     clearOutput("lmask");
-    python("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('{tmp}/acc/cube.fits', overwrite=True)\n"
+    maskPython("fits.PrimaryHDU(np.zeros((40, 100, 100), np.float32)).writeto('{tmp}/acc/cube.fits', overwrite=True)\n"
            "m = np.zeros((100, 100), np.int16); m[9, 4] = 1; m[19, 14] = -1\n"
            "fits.PrimaryHDU(m).writeto('{tmp}/acc/m100.fits', overwrite=True)\n"
            "fits.PrimaryHDU(np.ones((2, 100, 100), np.int16)).writeto('{tmp}/acc/m3d.fits', overwrite=True)\n"
@@ -210,7 +204,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
     gui::windowHarness h;
     settings.savepath = zz::qInTestDir("{tmp}/acc/masks/out");
     ASSERT_TRUE(h.run("cube = readfits(\"{tmp}/acc/cube.fits\")"));
-    ZenView2D *v = viewOf(gui::singleBuffer(h, "cube"));
+    ZenView2D *v = gui::view2D(gui::singleBuffer(h, "cube"));
     ASSERT_NE(v, nullptr);
     ZenMarkers *m = v->getMarkers();
     EXPECT_EQ(load(v, zz::qInTestDir("{tmp}/acc/m100.fits")), "");
@@ -225,9 +219,9 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 
     // A list of four arrays.
     ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/list4.fits\")"));
-    ZenMultiBuffer *mb = multi(h, "l");
+    ZenMultiBuffer *mb = gui::multiBuffer(h, "l");
     ASSERT_NE(mb, nullptr);
-    ZenView2D *cv = viewOf(mb->getSingleBuffer(1));
+    ZenView2D *cv = gui::view2D(mb->getSingleBuffer(1));
     EXPECT_EQ(load(cv, zz::qInTestDir("{tmp}/acc/mask3.fits")),
               "Data and mask don't match!\n\nData has 3 extensions,\nmask has 2 extensions.");
     EXPECT_EQ(load(cv, zz::qInTestDir("{tmp}/acc/m100.fits")),
@@ -245,7 +239,7 @@ TEST(MaskFiles, CubesListsAndRefusals) {
     }
     ASSERT_TRUE(QFileInfo::exists(zz::qInTestDir("{tmp}/acc/masks/out/lmask.fits")));
     EXPECT_NE(verify(zz::testPath("acc/masks/out/lmask.fits")).find("verification OK"), std::string::npos);
-    python("f = fits.open('{tmp}/acc/masks/out/lmask.fits')\n"
+    maskPython("f = fits.open('{tmp}/acc/masks/out/lmask.fits')\n"
            "print(len(f), [type(u).__name__ for u in f], [u.header['BITPIX'] for u in f])\n"
            "print([int(u.data.sum()) for u in f], f[1].data[2, 1], f[2].data[4, 5])",
            "4 ['PrimaryHDU', 'ImageHDU', 'ImageHDU', 'ImageHDU'] [16, 16, 16, 16]\n"
@@ -262,10 +256,10 @@ TEST(MaskFiles, CubesListsAndRefusals) {
 
 TEST(MaskFiles, BusyDataWritesNothingAndSaysSo) {
     clearOutput("busymask");
-    python("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('{tmp}/acc/busy.fits', overwrite=True)");
+    maskPython("fits.PrimaryHDU(np.zeros((10, 10), np.float32)).writeto('{tmp}/acc/busy.fits', overwrite=True)");
     gui::windowHarness h;
     ASSERT_TRUE(h.run("img = readfits(\"{tmp}/acc/busy.fits\")"));
-    ZenView2D *v = viewOf(gui::singleBuffer(h, "img"));
+    ZenView2D *v = gui::view2D(gui::singleBuffer(h, "img"));
     ASSERT_NE(v, nullptr);
     v->getMarkers()->addSourcePixel(2, 2);
 

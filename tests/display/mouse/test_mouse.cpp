@@ -49,12 +49,6 @@ void python(const std::string &program) {
               "ok\n");
 }
 
-ZenView2D *viewOf(ZenSingleBuffer *b) { return b ? b->getWidget2D()->getView2D() : nullptr; }
-
-ZenMultiBuffer *multi(gui::windowHarness &h, const char *name) {
-    return qobject_cast<ZenMultiBuffer *>(h.window->mainView->getBuffer(gui::variableIndex(name)));
-}
-
 // The widget position of the middle of image pixel (x, y) as last painted,
 // and the pointer moved there.
 using viewpointer::at;
@@ -95,7 +89,7 @@ ZenSingleBuffer *shownImage(gui::windowHarness &h, const char *name, const char 
     ZenSingleBuffer *b = gui::singleBuffer(h, name);
     if (!b) return nullptr;
     QApplication::processEvents();
-    viewOf(b)->repaint();
+    gui::view2D(b)->repaint();
     return b;
 }
 
@@ -126,7 +120,7 @@ TEST(ViewMouse, MarkingKeysWalkTheRectangleInsideTheImage) {
     gui::windowHarness h;
     ZenSingleBuffer *b = shownImage(h, "img");
     ASSERT_NE(b, nullptr);
-    ZenView2D *v = viewOf(b);
+    ZenView2D *v = gui::view2D(b);
     ZenMarkers *m = v->getMarkers();
     const QRgb before = v->grab().toImage().pixel(at(v, 11, 11));
 
@@ -181,7 +175,7 @@ TEST(ViewMouse, OverlayCursorsAndDrags) {
     gui::windowHarness h;
     ZenSingleBuffer *b = shownImage(h, "img", "60, 60");
     ASSERT_NE(b, nullptr);
-    ZenView2D *v = viewOf(b);
+    ZenView2D *v = gui::view2D(b);
     v->setLongslit(30, 30, 0, 3);
     QApplication::processEvents();
 
@@ -239,11 +233,11 @@ TEST(ViewMouse, ChildSelectionKeysAndPin) {
            "fits.HDUList(h).writeto('{tmp}/acc/cubes.fits', overwrite=True)");
     gui::windowHarness h;
     ASSERT_TRUE(h.run("l = readfitsall(\"{tmp}/acc/cubes.fits\")"));
-    ZenMultiBuffer *mb = multi(h, "l");
+    ZenMultiBuffer *mb = gui::multiBuffer(h, "l");
     ASSERT_NE(mb, nullptr);
     ZenSingleBuffer *c0 = mb->getSingleBuffer(0), *c1 = mb->getSingleBuffer(1);
     ASSERT_TRUE(c0 && c1);
-    ZenView2D *v0 = viewOf(c0), *v1 = viewOf(c1);
+    ZenView2D *v0 = gui::view2D(c0), *v1 = gui::view2D(c1);
     QApplication::processEvents();
     v0->repaint();
     v1->repaint();
@@ -283,7 +277,7 @@ TEST(ViewMouse, ZoomKeysHintAndKeysForTheMainView) {
     gui::windowHarness h;
     ZenSingleBuffer *b = shownImage(h, "img");
     ASSERT_NE(b, nullptr);
-    ZenView2D *v = viewOf(b);
+    ZenView2D *v = gui::view2D(b);
     h.window->mainView->makeBufferCurrent(b);
     keySpy spy;
     h.window->mainView->installEventFilter(&spy);
@@ -345,7 +339,7 @@ TEST(ViewMenu, EntriesAndCommandsInPaneMode) {
     ZenSingleBuffer *b1 = gui::singleBuffer(h, "buffer1");
     ASSERT_NE(b1, nullptr);
     mv->makeBufferCurrent(b1);
-    ZenView2D *v = viewOf(b3);
+    ZenView2D *v = gui::view2D(b3);
 
     // A plain image: the mask entries and the radial profile only.
     press(v, at(v, 120, 87), Qt::RightButton);
@@ -367,7 +361,7 @@ TEST(ViewMenu, EntriesAndCommandsInPaneMode) {
     ZenSingleBuffer *c = shownImage(h, "buffer3", "8, 8, 60");
     ASSERT_NE(c, nullptr);
     mv->makeBufferCurrent(b1);
-    v = viewOf(c);
+    v = gui::view2D(c);
     press(v, at(v, 2, 2), Qt::RightButton);
     v->contextMenu()->hide();
     EXPECT_EQ(visibleEntries(v), (QList<int>{1, 2, 3, 4, 5, 8, 9, 10, 11, 12}));
@@ -411,10 +405,10 @@ TEST(ViewMenu, EntriesAndCommandsInPaneMode) {
 
     // A child of a list: the extension entries, with the list's variable.
     ASSERT_TRUE(h.run("buffer3 = readfitsall(\"{tmp}/acc/list.fits\")"));
-    ZenMultiBuffer *mb = multi(h, "buffer3");
+    ZenMultiBuffer *mb = gui::multiBuffer(h, "buffer3");
     ASSERT_NE(mb, nullptr);
     mv->makeBufferCurrent(b1);
-    ZenView2D *cv = viewOf(mb->getSingleBuffer(2));
+    ZenView2D *cv = gui::view2D(mb->getSingleBuffer(2));
     QApplication::processEvents();
     press(cv, at(cv, 1, 1), Qt::RightButton);
     cv->contextMenu()->hide();

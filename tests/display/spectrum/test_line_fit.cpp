@@ -18,6 +18,8 @@
 #include "davaveType.h"
 #include "fits1d.h"
 #include "spectrum_fixture.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 using spec::viewOf;
 using spec::widgetOf;
@@ -373,7 +375,7 @@ TEST(LineFit, GrowthAndClearing) {
                 if ((img.pixel(x, y) & 0xffffff) == 0x00ff00) ++n;
         return n;
     };
-    before.save(ZZ_BINARY_DIR "/test-artifacts/line_fit_estimates.png");
+    before.save(gui::artifactDir() + QStringLiteral("/line_fit_estimates.png"));
     EXPECT_GT(greens(before), 100);
     QTest::keyClick(v, Qt::Key_Escape);
     EXPECT_FALSE(w->fitPanel->isVisible());
@@ -473,7 +475,7 @@ TEST(LineFit, PanelLeavesTheYAxisLabelsInSightAtTheDefaultSize) {
         QPainter p(&shot);
         p.drawPixmap(panel->mapToGlobal(QPoint(0, 0)) - h.window->mapToGlobal(QPoint(0, 0)), panel->grab());
     }
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    const QString dir = gui::artifactDir();
     QDir().mkpath(dir);
     shot.save(dir + QStringLiteral("/fit_panel_800x500.png"));
 }

@@ -21,6 +21,8 @@
 #include "save_dialog.h"
 #include "spectrum_fixture.h"
 #include "variables.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 using spec::pointAt;
 using spec::viewOf;
@@ -394,8 +396,7 @@ TEST(SpectrumView, Pictures) {
     }
     v->setOverlayCurve(x.data(), y.data(), 40);
     QImage img = v->grab().toImage();
-    QDir().mkpath(ZZ_BINARY_DIR "/test-artifacts");
-    img.save(ZZ_BINARY_DIR "/test-artifacts/spectrum_overlay.png");
+    img.save(gui::artifactDir() + QStringLiteral("/spectrum_overlay.png"));
     // A green line along y 0.5 from x 20 to 59.
     const int row = v->widgetPixelFromY(0.5);
     int green = 0;
@@ -424,7 +425,7 @@ TEST(SpectrumView, Pictures) {
                                q->getMyBuffer()->getSpecYMin(), q->getMyBuffer()->getSpecYMax(),
                                false),
               2 * q->count);
-    q->grab().toImage().save(ZZ_BINARY_DIR "/test-artifacts/spectrum_histogram.png");
+    q->grab().toImage().save(gui::artifactDir() + QStringLiteral("/spectrum_histogram.png"));
     settings.save();
     ZenSettings stored;
     stored.plotstyle = 0;
@@ -452,7 +453,7 @@ print('ok')
     QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(v->width() / 2, v->height() / 2));
     EXPECT_EQ(c0->getSelectedChild(), c0);
     const QImage img = v->grab().toImage();
-    img.save(ZZ_BINARY_DIR "/test-artifacts/spectrum_selected_child.png");
+    img.save(gui::artifactDir() + QStringLiteral("/spectrum_selected_child.png"));
     EXPECT_EQ(img.pixel(1, img.height() / 2) & 0xffffff, 0x00ffffu);
     EXPECT_EQ(img.pixel(img.width() / 2, 0) & 0xffffff, 0x00ffffu);
 }

@@ -34,6 +34,7 @@
 #include "python_runner.h"
 #include "txStringList.h"
 #include "variables.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -59,12 +60,6 @@ ZenWidgetTable *tableOf(gui::windowHarness &h, const char *name) {
 QString lastQueued() {
     const QStringList lines = gui::queuedLines();
     return lines.isEmpty() ? QString() : lines.last();
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
 }
 
 // Images written by astropy: value = flat index (row * NAXIS1 + column).
@@ -352,7 +347,7 @@ TEST(Table, ListsSideBySide) {
     // What the user sees: the second element's column shaded, the first not.
 
     const QImage grab = view->grab().toImage();
-    saveArtifact(grab, "table-list.png");
+    gui::saveArtifact(grab, "table-list.png");
     for (int row : {0, 5}) {
         const QRect cell = view->visualRect(m->index(row, 3)).translated(view->viewport()->geometry().topLeft());
         EXPECT_EQ(grab.pixelColor(cell.right() - 3, cell.center().y()), QColor(245, 245, 245)) << row;
@@ -419,7 +414,7 @@ TEST(Table, HeaderPressesMakeSpectraWithTheirBand) {
     ASSERT_TRUE(view->hasSpectrum());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(view->getSpectrumColumn(), 3);
-    saveArtifact(view->grab().toImage(), "table-column-spectrum.png");
+    gui::saveArtifact(view->grab().toImage(), "table-column-spectrum.png");
     EXPECT_TRUE(b->hasSpectrum());
     const Fits *stored = b->getCubeSpectrum();
     ASSERT_NE(stored, nullptr);
@@ -733,12 +728,12 @@ TEST(Table, PaintsAtOnceWhileTheLockIsHeld) {
     const bool stillHeld = state.load() == 1;
     release = true;
     writer.join();
-    saveArtifact(busy, "table-busy.png");
+    gui::saveArtifact(busy, "table-busy.png");
     EXPECT_LT(took, 30000);
     ASSERT_TRUE(stillHeld);
     for (int r = 0; r < 4; ++r) EXPECT_EQ(inkIn(busy, view, r, 5), 0) << r;
     EXPECT_EQ(view->model()->rowCount(), 8);
     const QImage after = view->grab().toImage();
-    saveArtifact(after, "table-after.png");
+    gui::saveArtifact(after, "table-after.png");
     for (int r = 0; r < 4; ++r) EXPECT_GT(inkIn(after, view, r, 5), 0) << r;
 }

@@ -32,6 +32,7 @@
 #include "gui_harness.h"
 #include "python_runner.h"
 #include "qtdavave.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -40,12 +41,6 @@ std::string indented(const std::string &body) {
     std::istringstream in(body);
     while (std::getline(in, line)) out += "    " + line + "\n";
     return out;
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
 }
 
 std::string fixturePath(const char *name) { return zz::testPath("zztools_") + name + ".fits"; }
@@ -243,7 +238,7 @@ hd['CDELT1'] = 2.0; hd['CDELT2'] = 2.0)")},
     panel(h)->magnifier->setCenter(50, 60);
     QApplication::processEvents();
     const QImage shot = picture(panel(h));
-    saveArtifact(shot, QStringLiteral("panel.png"));
+    gui::saveArtifact(shot, QStringLiteral("panel.png"));
     // The world text is drawn in the label band.
     int dark = 0;
     for (int y = 20; y < 40; ++y)
@@ -535,7 +530,7 @@ hd['CDELT1'] = 2.5; hd['CDELT2'] = 2.5)",
     load(h, "aia");
     EXPECT_EQ(readAt(h, 2, 2).world, QStringLiteral("-1203.090\" -1196.485\""));
     QApplication::processEvents();
-    saveArtifact(picture(panel(h)), QStringLiteral("panel_arcsec.png"));
+    gui::saveArtifact(picture(panel(h)), QStringLiteral("panel_arcsec.png"));
 }
 
 TEST(ViewingTools, OverviewPictureFrameAndDrag) {
@@ -592,7 +587,7 @@ TEST(ViewingTools, OverviewPictureFrameAndDrag) {
     b->visibleWidth = 200;
     b->visibleHeight = 100;
     im = picture(o);
-    saveArtifact(im, QStringLiteral("overview.png"));
+    gui::saveArtifact(im, QStringLiteral("overview.png"));
     // The visible part x 400 ... 600, y 200 ... 300 of the image: columns
     // 60 ... 89 and, below the picture's 37 rows of margin, rows 67 ... 81.
     EXPECT_EQ(o->x1, 60);
@@ -677,7 +672,7 @@ hdu = fits.PrimaryHDU((x * 64 + y).astype(np.float32)))")}});
     EXPECT_EQ(r.pixel(13, 11), b->image->pixel(1, 62));
 
     QImage im = picture(m);
-    saveArtifact(im, QStringLiteral("magnifier.png"));
+    gui::saveArtifact(im, QStringLiteral("magnifier.png"));
     EXPECT_EQ(im.pixel(72, 72), qRgb(255, 255, 255));
     EXPECT_EQ(im.pixel(78, 78), qRgb(255, 255, 255));
     EXPECT_EQ(im.pixel(71, 71), qRgb(0, 0, 0));
@@ -821,7 +816,7 @@ hdu = fits.PrimaryHDU(x.astype(np.float32)))")}});
     // The plot as painted: the line from the bottom left to row 3.
     c->setPosition(50, 50);
     const QImage im = picture(c);
-    saveArtifact(im, QStringLiteral("cutsplot.png"));
+    gui::saveArtifact(im, QStringLiteral("cutsplot.png"));
     EXPECT_EQ(im.pixel(0, H - 2), qRgb(0, 0, 0));
     EXPECT_EQ(im.pixel(points.isEmpty() ? 0 : int(29.0f * float(W) / 30.0f), 3), qRgb(0, 0, 0));
     EXPECT_NE(im.pixel(0, 3), qRgb(0, 0, 0));
@@ -1000,7 +995,7 @@ TEST(ViewingTools, LinearSkyPositionsAreMarked) {
     EXPECT_EQ(h.consoleLines().size(), before);
     // The panel at the window's default size, mark and all.
     ASSERT_EQ(h.window->size(), QSize(800, 500));
-    saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_linear.png"));
+    gui::saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_linear.png"));
 }
 
 // NaN pixels of either sign (0/0 gives the one with the sign bit set, a

@@ -17,6 +17,8 @@
 #include "davaveType.h"
 #include "displayWidgets.h"
 #include "gui_harness.h"
+#include "test_paths.h"
+#include "artifacts.h"
 
 namespace view {
 
@@ -65,7 +67,7 @@ struct host {
 };
 
 inline void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
+    const QString dir = gui::artifactDir();
     QDir().mkpath(dir);
     image.save(dir + QLatin1Char('/') + name);
 }

@@ -45,6 +45,7 @@
 #include "shellDialogs.h"
 #include "txOutput.h"
 #include "volumeSurfaceFormat.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -68,12 +69,6 @@ void requireOpenGL() {
         std::_Exit(skipStatus);
     }
     context.doneCurrent();
-}
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
 }
 
 // A 64^3 R4 cube: zero except a Gaussian blob of sigma 6 and height peak at
@@ -179,7 +174,7 @@ TEST(VolumeView, BlobRendersRedOnBlackAndLowValuesAreInvisible) {
     ASSERT_TRUE(lookupColourMap(QStringLiteral("red"), red));
     repaintNow(l.v);
     const QImage shot = l.v->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    saveArtifact(shot, QStringLiteral("volume_blob_red.png"));
+    gui::saveArtifact(shot, QStringLiteral("volume_blob_red.png"));
     ASSERT_GT(shot.width(), 100);
     ASSERT_GT(shot.height(), 100);
     double r, g, b;
@@ -207,7 +202,7 @@ TEST(VolumeView, BlobRendersRedOnBlackAndLowValuesAreInvisible) {
     EXPECT_LE(maxByte, 20);
     EXPECT_GE(maxByte, 15);
     const QImage dark = l.v->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    saveArtifact(dark, QStringLiteral("volume_low_values.png"));
+    gui::saveArtifact(dark, QStringLiteral("volume_low_values.png"));
     int lit = 0;
     for (int y = 0; y < dark.height(); ++y)
         for (int x = 0; x < dark.width(); ++x) lit += !black(dark.pixel(x, y));
@@ -242,8 +237,8 @@ TEST(VolumeView, OpenGLIsLoadedForTheVolumeOnlyAndTheScreenShowsIt) {
     const QPoint at = l.v->mapToGlobal(middle);
     const QImage screen = gui::screenOnceItShows(QRect(at, QSize(10, 10)),
                                                  l.v->grabFramebuffer().copy(QRect(middle, QSize(10, 10))));
-    saveArtifact(screen, QStringLiteral("volume_screen_middle.png"));
-    saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+    gui::saveArtifact(screen, QStringLiteral("volume_screen_middle.png"));
+    gui::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                  QStringLiteral("volume_screen.png"));
     double r, g, b;
     bool allBlack;
@@ -346,7 +341,7 @@ TEST(VolumeView, ButtonsTurnResetAndSetBrightness) {
     const double a0 = std::atan2(p0[0] - f[0], p0[2] - f[2]), a2 = std::atan2(p2[0] - f[0], p2[2] - f[2]);
     EXPECT_GT(std::fabs(a2 - a0), 0.2);
     repaintNow(v);
-    saveArtifact(v->grabFramebuffer(), QStringLiteral("volume_turned.png"));
+    gui::saveArtifact(v->grabFramebuffer(), QStringLiteral("volume_turned.png"));
 
     // Middle button: the view from +z with view-up (0, 1, 0).
     sendMouse(v, QEvent::MouseButtonPress, mid, Qt::MiddleButton, Qt::MiddleButton);
@@ -469,7 +464,7 @@ TEST(VolumeView, MagnifierShowsTheScreenAroundThePointer) {
     EXPECT_EQ(got.size(), QSize(30, 30));
     EXPECT_EQ(l.h.window->viewingTools->magnifier->directPixmap.size(), QSize(30, 30));
     const QImage mag = got.toImage().convertToFormat(QImage::Format_RGB32);
-    saveArtifact(mag, QStringLiteral("volume_magnifier.png"));
+    gui::saveArtifact(mag, QStringLiteral("volume_magnifier.png"));
 
     // What the screen shows there; where the screen holds no copy of the
     // GL picture, the view's own frame buffer is that picture.
@@ -538,7 +533,7 @@ TEST(VolumeView, ClicksAndDragsKeepThePictureAndResetViewRestoresIt) {
     ZenView3D *v = l.v;
     QWindow *gl = v->glWindow;
     const QImage fresh = settledPicture(v);
-    saveArtifact(fresh, QStringLiteral("volume_fresh.png"));
+    gui::saveArtifact(fresh, QStringLiteral("volume_fresh.png"));
     const double freshShare = brightShare(fresh);
     ASSERT_GT(freshShare, 0.001);
     const int brightness = l.b->getBrightness(), contrast = l.b->getContrast();
@@ -551,7 +546,7 @@ TEST(VolumeView, ClicksAndDragsKeepThePictureAndResetViewRestoresIt) {
     };
     auto expectPicture = [&](const char *step) {
         const QImage shot = settledPicture(v);
-        saveArtifact(shot, QStringLiteral("volume_after_%1.png").arg(QLatin1String(step)));
+        gui::saveArtifact(shot, QStringLiteral("volume_after_%1.png").arg(QLatin1String(step)));
         EXPECT_GT(brightShare(shot), freshShare * 0.3) << step;
         return shot;
     };
@@ -654,9 +649,9 @@ TEST(VolumeView, CountingCubeAtTheDefaultSizeKeepsItsPictureAfterAClick) {
     // The window as the screen shows it, once the view's picture is there.
     gui::screenOnceItShows(QRect(v->mapToGlobal(QPoint(0, 0)), v->size()), clicked);
     const QRect frame(h.window->mapToGlobal(QPoint(0, 0)), h.window->size());
-    saveArtifact(QGuiApplication::primaryScreen()
+    gui::saveArtifact(QGuiApplication::primaryScreen()
                      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                      .toImage(),
                  QStringLiteral("volume_window_800x500_clicked.png"));
-    saveArtifact(clicked, QStringLiteral("volume_counting_clicked.png"));
+    gui::saveArtifact(clicked, QStringLiteral("volume_counting_clicked.png"));
 }

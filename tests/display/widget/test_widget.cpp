@@ -33,6 +33,7 @@
 #include "python_runner.h"
 #include "save_dialog.h"
 #include "shellDialogs.h"
+#include "artifacts.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ public:
     explicit plainWidget(QWidget *parent) : ZenBaseWidget(parent) {}
     QWidget *getView() override { return nullptr; }
 };
-
-void saveArtifact(const QImage &image, const QString &name) {
-    const QString dir = QStringLiteral(ZZ_BINARY_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name);
-}
 
 void writeFixtures(const std::string &program) {
     QDir().mkpath(zz::qTestPath("acc/w"));
@@ -131,7 +126,7 @@ fits.PrimaryHDU(np.arange(12, dtype=np.float32).reshape(3, 4)).writeto('{tmp}/ac
             ASSERT_TRUE(data->hasImage()) << c.file;
             const QImage picture = qvariant_cast<QImage>(data->imageData());
             EXPECT_EQ(picture.size(), w->size()) << c.file;
-            saveArtifact(picture, QStringLiteral("widget-copy-%1.png").arg(c.file));
+            gui::saveArtifact(picture, QStringLiteral("widget-copy-%1.png").arg(c.file));
         } else {
             EXPECT_FALSE(data->hasText()) << c.file;
             EXPECT_EQ(clipboard->pixmap().size(), w->size()) << c.file;
@@ -339,7 +334,7 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('{
                         if (saved.pixel(2 * x + (k & 1), 2 * y + (k >> 1)) != p) ++wrong;
                 }
             EXPECT_EQ(wrong, 0);
-            saveArtifact(saved, QStringLiteral("image-save-zoom2.png"));
+            gui::saveArtifact(saved, QStringLiteral("image-save-zoom2.png"));
         }
     }
     EXPECT_FALSE(QFile::exists(zz::qInTestDir("{tmp}/acc/w/out/map.PNG")));
@@ -402,7 +397,7 @@ TEST(CopyImage, ModesAndTheCursor) {
     w->copyImage(1);
     const QPixmap shown = clipboard->pixmap();
     EXPECT_EQ(shown.size(), w->getView()->size());
-    saveArtifact(shown.toImage(), QStringLiteral("image-copy-view.png"));
+    gui::saveArtifact(shown.toImage(), QStringLiteral("image-copy-view.png"));
     // The main window's copy uses mode 2.
     clipboard->clear();
     h.window->copyImage();
@@ -467,5 +462,5 @@ TEST(ImageWidget, SliderDragMovesTheCentreAndTheWheelWaits) {
     // ... until a slider is released.
     emit bar->sliderReleased();
     EXPECT_NE(b->imageCenterY, kept);
-    saveArtifact(w->grab().toImage(), QStringLiteral("image-widget-scrolled.png"));
+    gui::saveArtifact(w->grab().toImage(), QStringLiteral("image-widget-scrolled.png"));
 }
