@@ -336,6 +336,11 @@ bool Fits::rebin(int n1, int n2, int n3) {
     const txint64 N1 = naxis[1], N2 = axisLength(2), N3 = axisLength(3);
     const txint64 M3 = n3 == -1 ? N3 : n3;
     if (n1 == N1 && n2 == N2 && M3 == N3) return true;
+    // When both steps run, an interrupt in the second puts the array back
+    // as it came, not half resampled.
+    const bool bothSteps = (n1 != N1 || n2 != N2) && N3 > 1 && n3 != -1 && M3 != N3;
+    Fits before;
+    if (bothSteps && !before.copy(*this)) return false;
     if (n1 != N1 || n2 != N2) {
         const double rx = static_cast<double>(N1) / n1, ry = static_cast<double>(N2) / n2;
         Fits out;
@@ -400,7 +405,11 @@ bool Fits::rebin(int n1, int n2, int n3) {
                     out.r4data[i + plane * z] = static_cast<float>((1 - fz) * read(b0 + i) + fz * read(b1 + i));
             }
         });
-        if (interrupted || !(out *= rz)) return false;
+        if (interrupted) {
+            if (bothSteps) copy(before);
+            return false;
+        }
+        if (!(out *= rz)) return false;
         const bool wcs = hasWcs();
         if (!copy(out)) return false;
         if (wcs) {
