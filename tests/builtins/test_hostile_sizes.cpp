@@ -75,6 +75,10 @@ const SizeCase sizeCases[] = {
      "pgopen \"/NULL\"",
      "pgcirc 2, 2, 1e30",
      {"pgcirc: Argument 3 is too large a radius for the window"}},
+    // cairo leaks the font of a height of some thousands.
+    {"pgsch huge height", "pgopen \"/NULL\"", "pgsch 1073741824",
+     {"pgsch: Argument 1 is too large a character height"}},
+    {"pgsch large height", "pgopen \"/NULL\"", "pgsch 100\nprint 3", {"3"}},
     {"pgaxis NaN value",
      "pgopen \"/NULL\"",
      "pgaxis \"t\", 2, 2, 2, 2, 1e999-1e999, 1, 0, 2, 0.01, 0.01, 0.5, 1, 0",
@@ -91,6 +95,12 @@ const SizeCase sizeCases[] = {
      "pgopen \"/NULL\"\na = fits(4,4)",
      "pgpixl a, 2147483647, 2, 1, 2147483647, 1, 2, 0, 1, 0, 1",
      {"pgpixl: Index range of 2147483647 x 2 cells beyond the 16 colours given"}},
+    // A rectangle without area draws nothing (giza would leak cairo's
+    // pattern for it, which a sanitizer build of this table reports).
+    {"pgpixl onto a line",
+     "pgopen \"/NULL\"\na = fits(4,4) + 1",
+     "pgpixl a, 4, 4, 1, 2, 1, 2, 1, 1, 0, 1\npgend\nprint \"drawn\"",
+     {"drawn"}},
     // The widest array drawn in part: only the cells drawn are made.
     {"pgpixl widest array, two cells",
      "pgopen \"/NULL\"\na = fits(4,4)",
