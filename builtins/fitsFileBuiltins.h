@@ -31,9 +31,21 @@ bool procedureCubemerge(procedureArguments &args);
 // The export text of a string array (one line per string) or an array (each
 // value with `decimals` decimals and a blank, a line feed after each row of
 // axis 1, the planes one after the other); any other value an empty file.
+// More decimals than a number format can hold (exportDecimalsRefusal) are
+// refused before the file is opened. The operation interrupt ends the
+// writing; a regular file written in part is then removed, so that no
+// partial file stands as the export.
 struct conValue;
-enum exportResult { exportWritten, exportNotOpened, exportNotWritten };
+enum exportResult {
+    exportWritten,
+    exportNotOpened,
+    exportNotWritten,
+    exportTooManyDecimals,
+    exportInterrupted
+};
 exportResult exportValue(const char *name, const conValue &data, int decimals);
+// The refusal of exportTooManyDecimals, to follow "export: ".
+const char *exportDecimalsRefusal();
 
 // ---- Helpers shared with tests -------------------------------------------------
 

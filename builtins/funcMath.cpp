@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <gsl/gsl_rng.h>
 #include <gsl/gsl_sf_erf.h>
@@ -21,6 +22,7 @@
 #include "txComplex.h"
 #include "txNumeric.h"
 #include "txOutput.h"
+#include "workerWait.h"
 
 // Entry points of the compiled-code library; weak, so that the built-ins
 // report themselves missing until that library is linked.
@@ -340,11 +342,25 @@ bool functionBessel(builtinFunctionCall &call) {
         return false;
     }
     double v;
-    if (kind == 1)
-        v = order == 0 ? j0(x) : order == 1 ? j1(x) : jn(order, x);
-    else
-        v = order == 0 ? y0(x) : order == 1 ? y1(x) : yn(order, x);
+    if (!besselValue(kind, order, x, &v)) return false;
     setRealResult(call, v);
+    return true;
+}
+
+bool besselValue(int kind, int32_t order, double x, double *value) {
+    const auto at = [kind, order, x] {
+        if (kind == 1) return order == 0 ? j0(x) : order == 1 ? j1(x) : jn(order, x);
+        return order == 0 ? y0(x) : order == 1 ? y1(x) : yn(order, x);
+    };
+    // Below this order the recurrence takes a few milliseconds at most.
+    constexpr int32_t quickOrder = 1 << 20;
+    if (order < quickOrder) {
+        *value = at();
+        return true;
+    }
+    const auto result = std::make_shared<double>(0.0);
+    if (!runWhileWaitingForInterrupt([result, at] { *result = at(); })) return false;
+    *value = *result;
     return true;
 }
 

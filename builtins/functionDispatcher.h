@@ -58,6 +58,13 @@ const char *numericFormatRefusal(const char *format);
 // number is of another kind. The text is cut at 1023 characters.
 bool formatNumericValue(txString &out, const char *format, const conValue &number);
 
+// The Bessel function of the first (kind 1) or second (kind 2) kind of
+// order >= 0 at x into *value. The C library's recurrence takes time in
+// proportion to the order (seconds near 2^31) and cannot be stopped: a
+// high order runs on a worker thread, and false means the operation
+// interrupt came first (*value untouched).
+bool besselValue(int kind, int32_t order, double x, double *value);
+
 // ---- The frame every body runs in -------------------------------------------------
 
 // One built-in call after the checks: the arguments are evaluated, converted

@@ -68,6 +68,11 @@ std::string pgCircleRefusal(double radius) {
     return {};
 }
 
+std::string pgCharacterHeightRefusal(double height) {
+    if (std::fabs(height) > 100.0) return "Argument 1 is too large a character height";
+    return {};
+}
+
 std::string pgHistogramRefusal(long n, long nbin) {
     // giza keeps the bins on its stack (2^31 - 1 of them overflow it) and
     // takes seconds from 10^5 on: at least 1, at most one a data value (up

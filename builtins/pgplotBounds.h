@@ -27,6 +27,18 @@ std::string pgBoxTicksRefusal(double xtick, double ytick);
 // PGCIRC: a radius (argument 3) at most 1e9 times the current window.
 std::string pgCircleRefusal(double radius);
 
+// PGSCH: a character height (argument 1) of at most 100 times the default
+// in magnitude (2.5 times the height of the view surface): cairo leaks the
+// font that giza asks for at some thousands of it.
+std::string pgCharacterHeightRefusal(double height);
+
+// PGPIXL onto the rectangle x1..x2 x y1..y2 draws something only when the
+// rectangle has an area: giza leaks the cairo pattern it makes for one
+// without, so the procedures then call nothing.
+inline bool pgPixelAreaEmpty(float x1, float x2, float y1, float y2) {
+    return x1 == x2 || y1 == y2;
+}
+
 // PGHIST: between 1 and max(200, min(n, 10000)) bins (argument 5).
 std::string pgHistogramRefusal(long n, long nbin);
 

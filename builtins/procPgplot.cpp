@@ -337,6 +337,7 @@ PGDRAW(Pgscf) {
     return true;
 }
 PGDRAW(Pgsch) {
+    if (!accepted(a, pgCharacterHeightRefusal(a.R(1)))) return false;
     cpgsch(F(a, 1));
     return true;
 }
@@ -646,6 +647,7 @@ PGDRAW(Pgpixl) {
                                   I(a, 7), cells)))
         return false;
     const int ni = I(a, 5) - I(a, 4) + 1, nj = I(a, 7) - I(a, 6) + 1;
+    if (pgPixelAreaEmpty(F(a, 8), F(a, 9), F(a, 10), F(a, 11))) return true;
     cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, F(a, 8), F(a, 9), F(a, 10), F(a, 11));
     return true;
 }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
 
 #include "Fits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "evaluator.h"
 #include "fitsFileBuiltins.h"
+#include "functionDispatcher.h"
 #include "procedureDispatcher.h"
 #include "txNumeric.h"
 #include "txOutput.h"
@@ -34,6 +36,16 @@ public:
         if (text_.size() >= pieceBytes) flush();
     }
     void append(char c) { append(&c, 1); }
+    // Whether the operation interrupt has come: polled between values,
+    // since one array can take minutes to format.
+    bool interrupted() {
+        if (++sincePoll_ < pollEvery) return interrupted_;
+        sincePoll_ = 0;
+        interrupted_ = interrupted_ || operationInterruptFlag.load(std::memory_order_relaxed) != 0;
+        return interrupted_;
+    }
+    // Whether a poll found the interrupt.
+    bool stopped() const { return interrupted_; }
     // One value with the number format; the text may be of any length.
     void appendNumber(const char *format, double value) {
         const int n = std::snprintf(number_, sizeof number_, format, value);
@@ -56,14 +68,18 @@ public:
 
 private:
     static constexpr size_t pieceBytes = 1 << 16;
+    static constexpr int pollEvery = 256;
     FILE *stream_;
     std::string text_;
     char number_[512];
     bool failed_ = false;
+    bool interrupted_ = false;
+    int sincePoll_ = pollEvery;
 };
 
 // The values of an array row by row: each value with the format, a line
-// feed after each row of axis 1, the planes one after the other.
+// feed after each row of axis 1, the planes one after the other. Stops at
+// the operation interrupt.
 void exportArray(exportWriter &out, const Fits &array, const char *format) {
     const txint64 n1 = array.naxis[0] >= 1 ? array.naxis[1] : 0;
     if (n1 <= 0 || array.elementCount <= 0) return;
@@ -71,10 +87,19 @@ void exportArray(exportWriter &out, const Fits &array, const char *format) {
     array.withValueReader([&](auto read) {
         txint64 i = 0;
         for (txint64 r = 0; r < rows; ++r) {
-            for (txint64 x = 0; x < n1; ++x) out.appendNumber(format, read(i++));
+            for (txint64 x = 0; x < n1; ++x) {
+                if (out.interrupted()) return;
+                out.appendNumber(format, read(i++));
+            }
             out.append('\n');
         }
     });
+}
+
+// Whether the stream writes a regular file (one that may be removed).
+bool writesRegularFile(FILE *stream) {
+    struct stat status {};
+    return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -87,10 +112,17 @@ bool procedureWritefits(procedureArguments &args) {
                           txString(args.option(0) ? "ext" : ""));
 }
 
+const char *exportDecimalsRefusal() { return "Number of decimals above 1023"; }
+
 exportResult exportValue(const char *name, const conValue &data, int decimals) {
+    // The format of printf's limit: beyond it the C library would pad each
+    // value to any length asked, at any cost in time and memory.
+    static_assert(numericFormatMaximumField == 1023, "the refusal names the limit");
+    if (decimals > numericFormatMaximumField) return exportTooManyDecimals;
     FILE *stream = std::fopen(name, "w+b");
     if (!stream) return exportNotOpened;
     bool failed;
+    bool interrupted = false;
     {
         exportWriter out(stream);
         if (data.type == typeStrarr && data.arrvalue) {
@@ -105,11 +137,17 @@ exportResult exportValue(const char *name, const conValue &data, int decimals) {
             std::snprintf(format, sizeof format, "%%.%if ", decimals);
             CNumericLocaleScope cLocale;
             exportArray(out, *data.fvalue, format);
+            interrupted = out.stopped();
         }
         out.flush();
         failed = out.failed();
     }
+    const bool removable = interrupted && writesRegularFile(stream);
     if (std::fclose(stream) != 0) failed = true;
+    if (interrupted) {
+        if (removable) std::remove(name);
+        return exportInterrupted;
+    }
     return failed ? exportNotWritten : exportWritten;
 }
 
@@ -121,6 +159,12 @@ bool procedureExport(procedureArguments &args) {
         return false;
     case exportNotWritten:
         tx_output("Could not write file %s\n", name);
+        return false;
+    case exportTooManyDecimals:
+        tx_output("export: %s\n", exportDecimalsRefusal());
+        return false;
+    case exportInterrupted:
+        // The interrupt is reported when the statement ends.
         return false;
     default:
         return true;

@@ -10,6 +10,7 @@
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "entryResults.h"
+#include "functionDispatcher.h"
 #include "txNumeric.h"
 
 using namespace entry;
@@ -245,8 +246,9 @@ davaveType davaveFunction_bessel(davaveType arg, davaveType kind, davaveType ord
     if (n < 0) throw davaveTypeException("bessel: Order must be >= 0.");
     if (kind.lvalue != 1 && kind.lvalue != 2)
         throw davaveTypeException("bessel: Kind must be either 1 or 2.");
-    if (kind.lvalue == 1) return davaveType(n == 0 ? ::j0(x) : n == 1 ? ::j1(x) : ::jn(n, x));
-    return davaveType(n == 0 ? ::y0(x) : n == 1 ? ::y1(x) : ::yn(n, x));
+    double value;
+    if (!besselValue(kind.lvalue, n, x, &value)) throw davaveTypeException("bessel: interrupted");
+    return davaveType(value);
 }
 
 davaveType davaveFunction_int(davaveType arg) {

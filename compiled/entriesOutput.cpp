@@ -27,6 +27,10 @@ void davaveProcedure_export(davaveType fileName, davaveType data, davaveType pre
         throw davaveTypeException("export: Could not open file for writing");
     case exportNotWritten:
         throw davaveTypeException("export: Could not write file");
+    case exportTooManyDecimals:
+        throw davaveTypeException((std::string("export: ") + exportDecimalsRefusal()).c_str());
+    case exportInterrupted:
+        throw davaveTypeException("export: interrupted");
     default:
         return;
     }

@@ -364,6 +364,7 @@ void davaveProcedure_pgscf(davaveType a0) {
 void davaveProcedure_pgsch(davaveType a0) {
     checkProcedureArguments(txString("pgsch"), a0);
     drawable("pgsch", a0);
+    refuseIf("pgsch", pgCharacterHeightRefusal(a0.toDouble()));
     cpgsch(a0.toFloat());
     pgRouterAfterCall();
 }
@@ -857,8 +858,9 @@ void davaveProcedure_pgpixl(davaveType ia, davaveType idim, davaveType jdim, dav
     refuseIf("pgpixl", pgPixelCells(1, colours.data(), elementsOf(ia), idim.toInt(), jdim.toInt(),
                                     i1.toInt(), i2.toInt(), j1.toInt(), j2.toInt(), cells));
     const int ni = i2.toInt() - i1.toInt() + 1, nj = j2.toInt() - j1.toInt() + 1;
-    cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, x1.toFloat(), x2.toFloat(), y1.toFloat(),
-            y2.toFloat());
+    if (!pgPixelAreaEmpty(x1.toFloat(), x2.toFloat(), y1.toFloat(), y2.toFloat()))
+        cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, x1.toFloat(), x2.toFloat(), y1.toFloat(),
+                y2.toFloat());
     pgRouterAfterCall();
 }
 

@@ -448,6 +448,7 @@ public:
     double fwhm(int x, int y, int r) const;
     // result: 2 x (2r + 1)^2 R4 rows (distance, value) of the box +-r around
     // (x, y), after moving the centre to the local peak within s when s > 0.
+    // False, with a message, for a negative radius or more than 2^31 rows.
     bool radialPlotPoints(Fits &result, int x, int y, int r, int s) const;
 
     // World coordinates

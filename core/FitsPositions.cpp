@@ -415,8 +415,13 @@ double Fits::fwhm(int x, int y, int r) const {
 // ---- Profiles ------------------------------------------------------------------
 
 bool Fits::radialPlotPoints(Fits &result, int x, int y, int r, int s) const {
+    if (r < 0) {
+        tx_output("Fits::radialPlotPoints: negative radius\n");
+        return false;
+    }
     const txint64 w = 2 * static_cast<txint64>(r) + 1;
-    if (w * w > INT_MAX) {
+    // The square in a double: near r = 2^31 it has no room in 64 bits.
+    if (static_cast<double>(w) * static_cast<double>(w) > INT_MAX) {
         tx_output("Fits::radialPlotPoints: radius too large\n");
         return false;
     }

@@ -275,7 +275,9 @@ bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
     };
     convolveBeam(e, c);
     scaleTo(c, st.total);
-    notifyProgress(-iterations, "Lucy Deconvolution");
+    // The progress range is minus the count; a count below zero runs no
+    // iteration, as zero does (and -2^31 has no negation in an int).
+    notifyProgress(iterations > 0 ? -iterations : 0, "Lucy Deconvolution");
     char buf[256];
     for (int k = 1; k <= iterations; ++k) {
         lucyRatio(st, c, ratio);

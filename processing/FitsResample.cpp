@@ -15,6 +15,11 @@
 
 namespace {
 
+// Points or pixels done between two polls of the operation interrupt by the
+// loops whose length follows from the user's numbers (a new grid or new
+// axis lengths).
+constexpr txint64 pollStride = 65536;
+
 size_t elementBytes(const Fits &f) {
     return f.bitpix == Fits::C16 ? 16 : static_cast<size_t>(f.bytesPerPixel);
 }
@@ -142,8 +147,13 @@ bool splineOntoGrid(Fits &a, const char *prefix, std::vector<double> x, std::vec
     if (!spline.ok()) return false;
     Fits out;
     if (!out.create(count, 1, Fits::R8)) return false;
-    for (txint64 k = 1; k <= count; ++k)
-        out.r8data[k - 1] = spline.at(xstart + static_cast<double>(k) * xdelta);
+    // The array is left as it was when the interrupt stops the sampling.
+    for (txint64 first = 1; first <= count; first += pollStride) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+        const txint64 last = std::min(count, first + pollStride - 1);
+        for (txint64 k = first; k <= last; ++k)
+            out.r8data[k - 1] = spline.at(xstart + static_cast<double>(k) * xdelta);
+    }
     out.setFloatKey("CRVAL1", xstart);
     out.setFloatKey("CDELT1", xdelta);
     out.setFloatKey("CD1_1", xdelta);
@@ -170,11 +180,19 @@ bool Fits::enlarge(int scale, int method) {
     const size_t e = elementBytes(*this);
     const char *src = static_cast<const char *>(old.dataBuffer);
     char *dst = static_cast<char *>(dataBuffer);
+    // An interrupt puts the old array back.
+    const auto stopped = [&] {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) == 0) return false;
+        copy(old);
+        return true;
+    };
     if (method == 2) {
-        for (txint64 y = 0; y < m2; ++y)
+        for (txint64 y = 0; y < m2; ++y) {
+            if (stopped()) return false;
             for (txint64 x = 0; x < m1; ++x)
                 std::memcpy(dst + static_cast<size_t>(x + m1 * y) * e,
                             src + static_cast<size_t>(x / scale + l1 * (y / scale)) * e, e);
+        }
         if (!(*this /= static_cast<double>(scale) * static_cast<double>(scale))) return false;
         if (wcs) {
             scaleKeys(*this, {"CDELT1", "CDELT2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"}, scale, true);
@@ -198,7 +216,10 @@ bool Fits::enlarge(int scale, int method) {
         fill = count > 0 ? sum / static_cast<double>(count) : 0.0;
     }
     storeValue(*this, 0, fill);
-    for (txint64 i = 1; i < m1 * m2; ++i) std::memcpy(dst + static_cast<size_t>(i) * e, dst, e);
+    for (txint64 i = 1; i < m1 * m2; ++i) {
+        if (i % pollStride == 0 && stopped()) return false;
+        std::memcpy(dst + static_cast<size_t>(i) * e, dst, e);
+    }
     const txint64 ox = m1 / 2 - l1 / 2, oy = m2 / 2 - l2 / 2;
     for (txint64 y = 0; y < l2; ++y)
         std::memcpy(dst + static_cast<size_t>(ox + m1 * (y + oy)) * e, src + static_cast<size_t>(l1 * y) * e,
@@ -315,6 +336,11 @@ bool Fits::rebin(int n1, int n2, int n3) {
     const txint64 N1 = naxis[1], N2 = axisLength(2), N3 = axisLength(3);
     const txint64 M3 = n3 == -1 ? N3 : n3;
     if (n1 == N1 && n2 == N2 && M3 == N3) return true;
+    // When both steps run, an interrupt in the second puts the array back
+    // as it came, not half resampled.
+    const bool bothSteps = (n1 != N1 || n2 != N2) && N3 > 1 && n3 != -1 && M3 != N3;
+    Fits before;
+    if (bothSteps && !before.copy(*this)) return false;
     if (n1 != N1 || n2 != N2) {
         const double rx = static_cast<double>(N1) / n1, ry = static_cast<double>(N2) / n2;
         Fits out;
@@ -324,9 +350,14 @@ bool Fits::rebin(int n1, int n2, int n3) {
         std::vector<double> xf(static_cast<size_t>(n1)), yf(static_cast<size_t>(n2));
         for (txint64 p = 0; p < n1; ++p) samplePoint(p + 1, rx, N1, xl[p], xf[p]);
         for (txint64 q = 0; q < n2; ++q) samplePoint(q + 1, ry, N2, yl[q], yf[q]);
+        bool interrupted = false;
         withValueReader([&](auto read) {
-            for (txint64 z = 0; z < N3; ++z)
+            for (txint64 z = 0; z < N3 && !interrupted; ++z)
                 for (txint64 q = 0; q < n2; ++q) {
+                    if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
+                        interrupted = true;
+                        break;
+                    }
                     const txint64 y0 = yl[q] - 1, y1 = N2 > 1 ? y0 + 1 : y0;
                     const double fy = yf[q];
                     const txint64 b0 = N1 * (y0 + N2 * z), b1 = N1 * (y1 + N2 * z);
@@ -340,7 +371,7 @@ bool Fits::rebin(int n1, int n2, int n3) {
                     }
                 }
         });
-        if (!(out *= rx * ry)) return false;
+        if (interrupted || !(out *= rx * ry)) return false;
         const bool wcs = hasWcs();
         if (!copy(out)) return false;
         if (wcs) {
@@ -359,8 +390,13 @@ bool Fits::rebin(int n1, int n2, int n3) {
         Fits out;
         if (!out.create(naxis[1], axisLength(2), M3, R4)) return false;
         out.copyHeader(*this);
+        bool interrupted = false;
         withValueReader([&](auto read) {
             for (txint64 z = 0; z < M3; ++z) {
+                if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
+                    interrupted = true;
+                    return;
+                }
                 txint64 z0;
                 double fz;
                 samplePoint(z + 1, rz, N3, z0, fz);
@@ -369,6 +405,10 @@ bool Fits::rebin(int n1, int n2, int n3) {
                     out.r4data[i + plane * z] = static_cast<float>((1 - fz) * read(b0 + i) + fz * read(b1 + i));
             }
         });
+        if (interrupted) {
+            if (bothSteps) copy(before);
+            return false;
+        }
         if (!(out *= rz)) return false;
         const bool wcs = hasWcs();
         if (!copy(out)) return false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -17,11 +18,13 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console_cases.h"
 #include "console_process.h"
 #include "console_runner.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -72,6 +75,10 @@ const SizeCase sizeCases[] = {
      "pgopen \"/NULL\"",
      "pgcirc 2, 2, 1e30",
      {"pgcirc: Argument 3 is too large a radius for the window"}},
+    // cairo leaks the font of a height of some thousands.
+    {"pgsch huge height", "pgopen \"/NULL\"", "pgsch 1073741824",
+     {"pgsch: Argument 1 is too large a character height"}},
+    {"pgsch large height", "pgopen \"/NULL\"", "pgsch 100\nprint 3", {"3"}},
     {"pgaxis NaN value",
      "pgopen \"/NULL\"",
      "pgaxis \"t\", 2, 2, 2, 2, 1e999-1e999, 1, 0, 2, 0.01, 0.01, 0.5, 1, 0",
@@ -88,6 +95,12 @@ const SizeCase sizeCases[] = {
      "pgopen \"/NULL\"\na = fits(4,4)",
      "pgpixl a, 2147483647, 2, 1, 2147483647, 1, 2, 0, 1, 0, 1",
      {"pgpixl: Index range of 2147483647 x 2 cells beyond the 16 colours given"}},
+    // A rectangle without area draws nothing (giza would leak cairo's
+    // pattern for it, which a sanitizer build of this table reports).
+    {"pgpixl onto a line",
+     "pgopen \"/NULL\"\na = fits(4,4) + 1",
+     "pgpixl a, 4, 4, 1, 2, 1, 2, 1, 1, 0, 1\npgend\nprint \"drawn\"",
+     {"drawn"}},
     // The widest array drawn in part: only the cells drawn are made.
     {"pgpixl widest array, two cells",
      "pgopen \"/NULL\"\na = fits(4,4)",
@@ -110,6 +123,16 @@ const SizeCase sizeCases[] = {
      "r = rebin1d(a, 2, 2147483647, 2)",
      {"rebin1d: size 1073741822 x 1 needs 8 GB, more than tmpmem or the free memory allows",
       "rebin1d: ", "Error processing function."}},
+    // More decimals than any number format holds: refused at once, as
+    // printf refuses the width.
+    {"export widest decimals",
+     "",
+     "export \"{tmp}/wide.txt\", fits(2,2) + 1, 1073741824\nprint 3",
+     {"export: Number of decimals above 1023", "3"}},
+    {"export most decimals",
+     "",
+     "export \"{tmp}/most.txt\", [0.5], 1023\nprint 3",
+     {"3"}},
     {"fits widest",
      "",
      "r = fits(2147483647, 2)",
@@ -224,6 +247,8 @@ const LongCase longCases[] = {
     {"bezier of a large cube", "a = fits(10) + 1", "r = bezier(fits(200,200,200), 4)"},
     {"clean many iterations", "naxis1 = 64\nnaxis2 = 64\na = gauss(32,32,3)\nb = gauss(32,32,2)",
      "r = clean(a, b, 2147483647, 0.1)"},
+    // The C library's recurrence runs for seconds at this order.
+    {"bessel of the largest order", "a = fits(2) + 1", "r = bessel(1.5, 1, 2147483647)"},
 };
 
 void PrintTo(const LongCase &c, std::ostream *os) { *os << c.what; }
@@ -276,5 +301,89 @@ TEST_P(LongCallInterrupt, EndsWithInterruptEncounteredAndKeepsTheVariables) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases),
                          caseName<LongCase>);
+
+// ---- Interrupted results ---------------------------------------------------------------------
+
+// Calls that build a result in steps whose count comes from the user's
+// numbers, interrupted two seconds in: the interrupt is reported, and the
+// result is not left half made: the variable assigned keeps its value and
+// no file written in part stays behind.
+struct ResultCase {
+    const char *what;
+    const char *setup;
+    const char *call;
+    // Printed after the interrupt, with the first line each must print.
+    std::vector<std::pair<const char *, const char *>> checks;
+    // A file of the call's directory that must not be there afterwards.
+    const char *absentFile;
+};
+
+const ResultCase resultCases[] = {
+    // A million values of 310 digits: ten seconds of formatting.
+    {"export of a million long numbers",
+     "a = doublearray(1000,1000) + 1.7e308",
+     "export \"long.txt\", a, 0",
+     {{"print getbitpix(a)", "-64"}},
+     "long.txt"},
+    // 2^28 points of a spline: a grid two gigabytes long (tmpmem lets it
+    // be made whatever the free memory).
+    {"rebin1d onto two gigabytes of points",
+     "tmpmem = 2147483647\nr = [7, 8, 9]\ns = fits(1000) + 1",
+     "r = rebin1d(s, 1, 1000, 999 / 268435455.0)",
+     {{"print nelements(r)", "3"}, {"print total(r) == 24", "1"}},
+     nullptr},
+};
+
+void PrintTo(const ResultCase &c, std::ostream *os) { *os << c.what; }
+
+class InterruptedResult : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(InterruptedResult, IsReportedAndLeavesNothingHalfMade) {
+    const ResultCase &c = GetParam();
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::string dir = zz::newTestDir("interrupted");
+    ASSERT_FALSE(dir.empty());
+    ConsoleProcess console(dir);
+    ASSERT_GT(console.pid(), 0);
+    std::string setup = c.setup;
+    for (size_t at = 0; at < setup.size();) {
+        const size_t nl = setup.find('\n', at);
+        console.send(setup.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        at = nl == std::string::npos ? setup.size() : nl + 1;
+    }
+    // The marker and the call as one statement: once the marker is out,
+    // the call has begun.
+    console.send("{");
+    console.send("print \"--go--\"");
+    console.send(c.call);
+    console.send("}");
+    console.send("print \"--after--\"");
+    ASSERT_TRUE(console.waitFor("--go--"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
+    std::vector<std::string> during;
+    ASSERT_TRUE(console.waitFor("--after--", &during)) << "the call did not end after the interrupt";
+    bool interrupted = false;
+    for (const std::string &line : during) interrupted = interrupted || line == "Interrupt encountered.";
+    EXPECT_TRUE(interrupted);
+    for (const auto &check : c.checks) {
+        console.send(check.first);
+        std::vector<std::string> lines;
+        console.send("print \"--checked--\"");
+        ASSERT_TRUE(console.waitFor("--checked--", &lines));
+        ASSERT_FALSE(lines.empty()) << check.first;
+        EXPECT_EQ(lines.front(), check.second) << check.first;
+    }
+    if (c.absentFile) {
+        struct stat status {};
+        EXPECT_NE(stat((dir + "/" + c.absentFile).c_str(), &status), 0)
+            << c.absentFile << " was left behind";
+    }
+    console.send("print 1+1");
+    ASSERT_TRUE(console.waitFor("2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InterruptedResult, ::testing::ValuesIn(resultCases),
+                         caseName<ResultCase>);
 
 } // namespace

@@ -1,13 +1,17 @@
 // Every registered function and procedure called with hostile arguments:
 // 0 up to its maximum + 1 arguments drawn from the integers 0, +-1,
-// +-(2^31 - 1) and 65536, the reals NaN, +-inf, 1e-310, 1.7e308 and -0.0, a
-// text and a string array holding %s and %n, arrays of 1 x 1, 1 x 1 x 1 and
-// 2 x 2 x 2 elements, a byte, a 16-bit and a complex array, an array with
-// NaN and infinities, one of 300 x 300 and a 3 x 3 x 500 cube, and the same
-// variable at several positions. Each call must end with a result or a
-// message: the process survives (most useful in a -DZZ_SANITIZE=ON build,
-// where any memory or undefined-behaviour fault ends it), the interpreter
-// goes on and a variable set before the calls keeps its value. The PGPLOT
+// +-(2^31 - 1), -2^31, 2^30 and 65536, the reals NaN, +-inf, 1e-310,
+// 1.7e308, -0.0, +-2^31 and 1e18, a text and a string array holding %s
+// and %n, arrays of 1 x 1, 1 x 1 x 1 and 2 x 2 x 2 elements, a byte, a
+// 16-bit and a complex array, an array with NaN and infinities, one of
+// 300 x 300 and a 3 x 3 x 500 cube, and the same variable at several
+// positions; further each of the sizes and counts 2^30, +-2^31, 1e18, NaN,
+// +-inf and 2^31 - 1 alone at every position that takes a number, the
+// others holding a 16 x 16 image, 1 or a text as their type asks. Each
+// call must end with a result or a message: the process survives (most
+// useful in a -DZZ_SANITIZE=ON build, where any memory or
+// undefined-behaviour fault ends it), the interpreter goes on and a
+// variable set before the calls keeps its value. The PGPLOT
 // procedures draw on an open /NULL device and the plotting procedures
 // (plot, contour, display, ...) with plotdevice = "/NULL", so giza sees
 // the arguments that pass the checks.
@@ -88,6 +92,11 @@ const sweepValue sweepValues[] = {
     {"hb", "hb = 2147483647"},
     {"hbm", "hbm = -2147483647"},
     {"h64k", "h64k = 65536"},
+    {"h30", "h30 = 1073741824"},
+    {"hmin", "hmin = -2147483647 - 1"},
+    {"h31", "h31 = 2147483648"},
+    {"h31m", "h31m = -2147483648"},
+    {"h18", "h18 = 1e18"},
     {"hn", "hn = 1e999-1e999"},
     {"hp", "hp = 1e999"},
     {"hm", "hm = -1e999"},
@@ -105,8 +114,41 @@ const sweepValue sweepValues[] = {
     {"hnan", "hnan = fits(3,3)\nhnan[1,1] = 1e999-1e999\nhnan[2,2] = 1e999\nhnan[3,3] = -1e999"},
     {"hbig", "hbig = fits(300,300) + 1"},
     {"hcube", "hcube = fits(3,3,500) + 1"},
+    {"himg", "himg = fits(16,16) + 1"},
 };
 constexpr int valueCount = sizeof sweepValues / sizeof sweepValues[0];
+
+// The sizes and counts beyond what any result can take, each put alone at
+// every position that takes a number while the other positions hold a
+// plain value of a type they admit, so that it reaches the work.
+const char *const hostileCounts[] = {"h30", "hmin", "h31", "h31m", "h18", "hn", "hp", "hm", "hb"};
+
+// A plain value for a position of that type mask.
+const char *plainValueFor(int32_t mask) {
+    if (mask & typeFits) return "himg";
+    if (mask & (typeCon | typeDbl)) return "h1";
+    if (mask & typeStr) return "hs";
+    if (mask & typeStrarr) return "hsa";
+    if (mask & typeCom) return "hc";
+    return "h1";
+}
+
+// The lists of n arguments that put each hostile count at each position
+// whose mask takes a number.
+std::vector<std::vector<const char *>> countPositionLists(const builtinEntry &entry, int n) {
+    std::vector<std::vector<const char *>> lists;
+    std::vector<const char *> plain;
+    for (int i = 0; i < n; ++i) plain.push_back(plainValueFor(entry.masks[i]));
+    for (int i = 0; i < n; ++i) {
+        if (!(entry.masks[i] & (typeCon | typeDbl))) continue;
+        for (const char *count : hostileCounts) {
+            std::vector<const char *> args = plain;
+            args[static_cast<size_t>(i)] = count;
+            lists.push_back(args);
+        }
+    }
+    return lists;
+}
 
 // The argument lists for n arguments: every argument the same value (the
 // same variable at all positions), then the values rotated across the
@@ -292,8 +334,12 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
         std::vector<std::string> lines = {"keep = 12345"};
         const int most = std::min(entry.maximum + 1, builtinMaxArguments + 1);
         int list = 0;
-        for (int n = 0; n <= most; ++n)
-            for (const std::vector<const char *> &args : argumentLists(n)) {
+        for (int n = 0; n <= most; ++n) {
+            std::vector<std::vector<const char *>> all = argumentLists(n);
+            if (n >= entry.minimum && n <= entry.maximum && n <= builtinMaxArguments)
+                for (std::vector<const char *> &args : countPositionLists(entry, n))
+                    all.push_back(std::move(args));
+            for (const std::vector<const char *> &args : all) {
                 // The sample: every seventh list, shifted by the row.
                 if (!full && !dump && (list++ + static_cast<int>(row)) % 7 != 0) continue;
                 for (const sweepValue &v : sweepValues) lines.push_back(v.setter);
@@ -309,6 +355,7 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
                 lines.push_back(line);
                 ++calls;
             }
+        }
         if (giza) lines.push_back("pgend");
         lines.push_back("print \"<<after>>\"");
         lines.push_back("print 1+1");

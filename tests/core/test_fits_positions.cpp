@@ -343,6 +343,10 @@ TEST(FitsPositions, RadialPlotPoints) {
     // With s > 0 the centre first moves to the local peak (4, 4).
     ASSERT_TRUE(f.radialPlotPoints(table, 3, 3, 1, 1));
     EXPECT_EQ(at(table, 2, 5), 16.0);
+    // Radii whose box has no room: negative ones and those near 2^31, whose
+    // row count squares past 64 bits.
+    for (int r : {-1, std::numeric_limits<int>::min(), 23171, std::numeric_limits<int>::max()})
+        EXPECT_FALSE(f.radialPlotPoints(table, 1, 1, r, 0)) << r;
 }
 
 namespace {

@@ -281,6 +281,43 @@ TEST(FitsSpline, GridsKeysAndRefusals) {
     EXPECT_TRUE(t.contains("Fits::rebin1d: invalid grid"));
 }
 
+// A set interrupt flag stops each resampling whose length follows from the
+// numbers asked: the call fails without a word and the array is as it was,
+// also when it was being enlarged in place.
+TEST(Resampling, TheInterruptStopsItAndLeavesTheArray) {
+    struct Case {
+        const char *what;
+        int n1, n2, n3;
+        bool (*call)(Fits &);
+    };
+    const Case cases[] = {
+        {"rebin of the plane", 40, 30, 1, [](Fits &f) { return f.rebin(400, 300, -1); }},
+        {"rebin of the third axis", 4, 3, 5, [](Fits &f) { return f.rebin(4, 3, 50); }},
+        {"rebin of both", 4, 3, 5, [](Fits &f) { return f.rebin(8, 6, 50); }},
+        {"enlarge by repeating", 40, 30, 1, [](Fits &f) { return f.enlarge(20, 2); }},
+        {"enlarge into a frame", 40, 30, 1, [](Fits &f) { return f.enlarge(20, 0); }},
+        {"rebin1d", 300, 1, 1, [](Fits &f) { return f.rebin1d(1, 300, 0.001); }},
+    };
+    for (const Case &c : cases) {
+        Fits f;
+        ASSERT_TRUE(f.create(c.n1, c.n2, c.n3, Fits::R4)) << c.what;
+        for (txint64 i = 0; i < f.elementCount; ++i) f.r4data[i] = static_cast<float>(i % 7);
+        Fits before;
+        ASSERT_TRUE(before.copy(f));
+        CapturedConsole console;
+        operationInterruptFlag.store(1);
+        const bool done = c.call(f);
+        operationInterruptFlag.store(0);
+        EXPECT_FALSE(done) << c.what;
+        EXPECT_TRUE(console.texts().isEmpty()) << c.what;
+        ASSERT_EQ(f.bitpix, before.bitpix) << c.what;
+        ASSERT_EQ(f.elementCount, before.elementCount) << c.what;
+        for (int a = 0; a <= 3; ++a) EXPECT_EQ(f.naxis[a], before.naxis[a]) << c.what;
+        for (txint64 i = 0; i < f.elementCount; ++i)
+            ASSERT_EQ(f.r4data[i], before.r4data[i]) << c.what << " at " << i;
+    }
+}
+
 TEST(ResampleBuiltins, ConsoleLines) {
     const ConsoleRun run = runConsole("q = fits(2, 2)\nq[1, 1] = 1\nq[2, 1] = 2\nq[1, 2] = 3\nq[2, 2] = 4\n"
                                       "print \"--start--\"\n"
