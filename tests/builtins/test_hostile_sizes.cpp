@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LongCallInterrupt, ::testing::ValuesIn(longCases
 // ---- Interrupted results ---------------------------------------------------------------------
 
 // Calls that build a result in steps whose count comes from the user's
-// numbers, interrupted two seconds in: the interrupt is reported, and the
+// numbers, interrupted while they run: the interrupt is reported, and the
 // result is not left half made: the variable assigned keeps its value and
 // no file written in part stays behind.
 struct ResultCase {
@@ -316,22 +316,25 @@ struct ResultCase {
     std::vector<std::pair<const char *, const char *>> checks;
     // A file of the call's directory that must not be there afterwards.
     const char *absentFile;
+    // When the interrupt is sent after the call began: well within the
+    // call's time on a fast idle machine.
+    int delayMs;
 };
 
 const ResultCase resultCases[] = {
-    // A million values of 310 digits: ten seconds of formatting.
-    {"export of a million long numbers",
-     "a = doublearray(1000,1000) + 1.7e308",
+    // Four million values of 310 digits: some forty seconds of formatting.
+    {"export of four million long numbers",
+     "a = doublearray(2000,2000) + 1.7e308",
      "export \"long.txt\", a, 0",
      {{"print getbitpix(a)", "-64"}},
-     "long.txt"},
+     "long.txt", 2000},
     // 2^28 points of a spline: a grid two gigabytes long (tmpmem lets it
     // be made whatever the free memory).
     {"rebin1d onto two gigabytes of points",
      "tmpmem = 2147483647\nr = [7, 8, 9]\ns = fits(1000) + 1",
      "r = rebin1d(s, 1, 1000, 999 / 268435455.0)",
      {{"print nelements(r)", "3"}, {"print total(r) == 24", "1"}},
-     nullptr},
+     nullptr, 1000},
 };
 
 void PrintTo(const ResultCase &c, std::ostream *os) { *os << c.what; }
@@ -359,7 +362,7 @@ TEST_P(InterruptedResult, IsReportedAndLeavesNothingHalfMade) {
     console.send("}");
     console.send("print \"--after--\"");
     ASSERT_TRUE(console.waitFor("--go--"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
     ASSERT_EQ(kill(console.pid(), SIGINT), 0);
     std::vector<std::string> during;
     ASSERT_TRUE(console.waitFor("--after--", &during)) << "the call did not end after the interrupt";
