@@ -17,7 +17,9 @@ namespace {
 
 // Points or pixels done between two polls of the operation interrupt by the
 // loops whose length follows from the user's numbers (a new grid or new
-// axis lengths).
+// axis lengths). The first poll comes after some work: an operation that
+// resamples small spectra inside its own loop (correlmap) sees the
+// interrupt itself and keeps what it finished.
 constexpr txint64 pollStride = 65536;
 
 size_t elementBytes(const Fits &f) {
@@ -149,7 +151,7 @@ bool splineOntoGrid(Fits &a, const char *prefix, std::vector<double> x, std::vec
     if (!out.create(count, 1, Fits::R8)) return false;
     // The array is left as it was when the interrupt stops the sampling.
     for (txint64 first = 1; first <= count; first += pollStride) {
-        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+        if (first > 1 && operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
         const txint64 last = std::min(count, first + pollStride - 1);
         for (txint64 k = first; k <= last; ++k)
             out.r8data[k - 1] = spline.at(xstart + static_cast<double>(k) * xdelta);
@@ -188,7 +190,7 @@ bool Fits::enlarge(int scale, int method) {
     };
     if (method == 2) {
         for (txint64 y = 0; y < m2; ++y) {
-            if (stopped()) return false;
+            if (y > 0 && stopped()) return false;
             for (txint64 x = 0; x < m1; ++x)
                 std::memcpy(dst + static_cast<size_t>(x + m1 * y) * e,
                             src + static_cast<size_t>(x / scale + l1 * (y / scale)) * e, e);
@@ -354,7 +356,7 @@ bool Fits::rebin(int n1, int n2, int n3) {
         withValueReader([&](auto read) {
             for (txint64 z = 0; z < N3 && !interrupted; ++z)
                 for (txint64 q = 0; q < n2; ++q) {
-                    if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
+                    if ((z | q) != 0 && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
                         interrupted = true;
                         break;
                     }
@@ -393,7 +395,7 @@ bool Fits::rebin(int n1, int n2, int n3) {
         bool interrupted = false;
         withValueReader([&](auto read) {
             for (txint64 z = 0; z < M3; ++z) {
-                if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
+                if (z > 0 && operationInterruptFlag.load(std::memory_order_relaxed) != 0) {
                     interrupted = true;
                     return;
                 }
