@@ -102,3 +102,8 @@ set(ZZ_TEST_ENVIRONMENT)
 foreach(t ${ZZ_TEST_TOOLS})
   list(APPEND ZZ_TEST_ENVIRONMENT ZZ_${t})
 endforeach()
+# In the sanitizer build the programs the tests start print no list of the
+# suppressed platform leaks when they end: the tests read what they print.
+if(ZZ_SANITIZE)
+  list(APPEND ZZ_TEST_ENVIRONMENT LSAN_OPTIONS=print_suppressions=0)
+endif()
