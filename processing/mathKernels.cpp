@@ -102,20 +102,88 @@ template <bool Cosine> inline __m256d reducedSine(__m256d x) {
     return _mm256_xor_pd(y, _mm256_castsi256_pd(odd));
 }
 
-// Sine or cosine of floats: blocks of eight within 2^20 through
-// reducedSine in double, rounded once; any other block (larger, NaN,
-// infinite) through SLEEF's float routine.
-template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
-    const __m256 limit = _mm256_set1_ps(1048576.0f);
+// Sine (Cosine: cosine) of eight floats in float lanes, for the common
+// arguments: |x| <= 2^13, and a reduced argument r = x - k pi/2 not below
+// 2^-10 in magnitude unless k is 0. *hard gets the lanes outside (larger,
+// NaN, infinite, or near a non-zero multiple of pi/2, where r cancels and
+// its relative error would grow): the caller takes another route for them.
+//
+// k is the nearest integer to x 2/pi. pi/2 = A + B + C in three floats:
+// x - k A is exact (both lie on the grid of 2^-23, or of x's finer one,
+// and the difference is below 1); r = hi + lo then carries B and C with
+// the rounding error of hi (hi and x - k A are within a factor of two, so
+// their difference is exact). On |r| <= pi/4 + 2^-12:
+//   sin r = hi + (hi s P(s) + lo (1 - s/2)),           s = hi^2,
+//   cos r = u + (e - hi lo + s^2 Q(s)),                u = 1 - hi^2/2 rounded, e its error,
+// with P, Q near-minimax in s (relative errors 2^-28 and 2^-30 with their
+// float coefficients); the big part comes last, so each result is rounded
+// about once (a little above half an ulp in all). Quadrant k (k + 1 for the
+// cosine) picks the polynomial (odd: cosine) and the sign (bit 1).
+template <bool Cosine> inline __m256 floatSine(__m256 x, int &hard) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    auto block = [&](__m256 x) {
-        const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), limit, _CMP_NLE_UQ);
-        if (_mm256_movemask_ps(outside)) return Cosine ? Sleef_cosf8_u10avx2(x) : Sleef_sinf8_u10avx2(x);
-        const __m128 lo = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))));
-        const __m128 hi = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
-    };
-    floatLanes(in, out, n, block);
+    const __m256 magic = _mm256_set1_ps(12582912.0f); // 1.5 * 2^23
+    const __m256 t = _mm256_fmadd_ps(x, _mm256_set1_ps(0.636619772f), magic);
+    const __m256 k = _mm256_sub_ps(t, magic);
+    const __m256 r1 = _mm256_fnmadd_ps(k, _mm256_set1_ps(1.57079637f), x);
+    const __m256 B = _mm256_set1_ps(-4.37113883e-8f), C = _mm256_set1_ps(-1.71512451e-15f);
+    const __m256 hi = _mm256_fnmadd_ps(k, B, r1);
+    __m256 lo = _mm256_fnmadd_ps(k, B, _mm256_sub_ps(r1, hi));
+    lo = _mm256_fnmadd_ps(k, C, lo);
+    const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), _mm256_set1_ps(8192.0f), _CMP_NLE_UQ);
+    const __m256 kZero = _mm256_cmp_ps(k, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 cancels =
+        _mm256_andnot_ps(kZero, _mm256_cmp_ps(_mm256_and_ps(r1, magnitude), _mm256_set1_ps(0x1p-10f), _CMP_LT_OQ));
+    hard = _mm256_movemask_ps(_mm256_or_ps(outside, cancels));
+    const __m256 s = _mm256_mul_ps(hi, hi);
+    // Sine.
+    __m256 p = _mm256_fmadd_ps(_mm256_set1_ps(2.71828321e-6f), s, _mm256_set1_ps(-1.98393318e-4f));
+    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(8.33332911e-3f));
+    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(-1.66666672e-1f));
+    // s (hi p - lo/2) + lo: the sine's small part with lo cos r.
+    const __m256 sine = _mm256_add_ps(
+        hi, _mm256_fmadd_ps(s, _mm256_fmadd_ps(hi, p, _mm256_mul_ps(_mm256_set1_ps(-0.5f), lo)), lo));
+    // Cosine.
+    const __m256 half = _mm256_mul_ps(_mm256_set1_ps(0.5f), hi);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 u = _mm256_fnmadd_ps(half, hi, one);
+    const __m256 e = _mm256_fnmadd_ps(half, hi, _mm256_sub_ps(one, u));
+    __m256 q = _mm256_fmadd_ps(_mm256_set1_ps(2.44381754e-5f), s, _mm256_set1_ps(-1.38873653e-3f));
+    q = _mm256_fmadd_ps(q, s, _mm256_set1_ps(4.16666456e-2f));
+    const __m256 w = _mm256_fnmadd_ps(hi, lo, _mm256_fmadd_ps(_mm256_mul_ps(s, s), q, e));
+    const __m256 cosine = _mm256_add_ps(u, w);
+    __m256i quadrant = _mm256_castps_si256(t);
+    if (Cosine) quadrant = _mm256_add_epi32(quadrant, _mm256_set1_epi32(1));
+    const __m256 odd = _mm256_castsi256_ps(_mm256_slli_epi32(quadrant, 31));
+    const __m256 sign = _mm256_castsi256_ps(
+        _mm256_and_si256(_mm256_slli_epi32(quadrant, 30), _mm256_set1_epi32(static_cast<int>(0x80000000u))));
+    const __m256 value = _mm256_xor_ps(_mm256_blendv_ps(sine, cosine, odd), sign);
+    if (Cosine) return value;
+    // For k = 0 the sine has the sign of x, -0 included (whose sum above
+    // comes to +0).
+    return _mm256_or_ps(value, _mm256_and_ps(kZero, _mm256_andnot_ps(magnitude, x)));
+}
+
+// The blocks floatSine leaves: within 2^20 through reducedSine in double,
+// rounded once; any other block (larger, NaN, infinite) through SLEEF's
+// float routine. Kept out of line: rare, and its registers would crowd the
+// fast loop's.
+template <bool Cosine> __attribute__((noinline)) __m256 hardSine(__m256 x) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), _mm256_set1_ps(1048576.0f), _CMP_NLE_UQ);
+    if (_mm256_movemask_ps(outside)) return Cosine ? Sleef_cosf8_u10avx2(x) : Sleef_sinf8_u10avx2(x);
+    const __m128 lo = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))));
+    const __m128 hi = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+
+// Sine or cosine of floats: blocks of eight through floatSine where it
+// takes every lane, else through hardSine.
+template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
+    floatLanes(in, out, n, [](__m256 x) {
+        int hard;
+        const __m256 fast = floatSine<Cosine>(x, hard);
+        return __builtin_expect(hard != 0, 0) ? hardSine<Cosine>(x) : fast;
+    });
 }
 
 // The double routine of a forward function (sinh and cosh always go this
