@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -129,11 +130,17 @@ template <bool Cosine> inline __m256 floatSine(__m256 x, int &hard) {
     const __m256 hi = _mm256_fnmadd_ps(k, B, r1);
     __m256 lo = _mm256_fnmadd_ps(k, B, _mm256_sub_ps(r1, hi));
     lo = _mm256_fnmadd_ps(k, C, lo);
-    const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), _mm256_set1_ps(8192.0f), _CMP_NLE_UQ);
-    const __m256 kZero = _mm256_cmp_ps(k, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    const __m256 cancels =
-        _mm256_andnot_ps(kZero, _mm256_cmp_ps(_mm256_and_ps(r1, magnitude), _mm256_set1_ps(0x1p-10f), _CMP_LT_OQ));
-    hard = _mm256_movemask_ps(_mm256_or_ps(outside, cancels));
+    // The tests on the bit patterns (integer comparisons, which more of
+    // the processor's units take): |x| above 8192 (NaN and the infinities
+    // too), |r1| below 2^-10, k = 0 (t is exactly the magic number).
+    const __m256i absMask = _mm256_set1_epi32(0x7fffffff);
+    const __m256i outside = _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_castps_si256(x), absMask),
+                                               _mm256_set1_epi32(0x46000000)); // 8192
+    const __m256i small = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x3a800000), // 2^-10
+                                             _mm256_and_si256(_mm256_castps_si256(r1), absMask));
+    const __m256 kZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(t), _mm256_castps_si256(magic)));
+    hard = _mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_or_si256(outside, _mm256_andnot_si256(_mm256_castps_si256(kZero), small))));
     const __m256 s = _mm256_mul_ps(hi, hi);
     // Sine.
     __m256 p = _mm256_fmadd_ps(_mm256_set1_ps(2.71828321e-6f), s, _mm256_set1_ps(-1.98393318e-4f));
@@ -177,12 +184,26 @@ template <bool Cosine> __attribute__((noinline)) __m256 hardSine(__m256 x) {
 }
 
 // Sine or cosine of floats: blocks of eight through floatSine where it
-// takes every lane, else through hardSine.
+// takes every lane, else through hardSine; two blocks share one test.
 template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
-    floatLanes(in, out, n, [](__m256 x) {
+    txint64 i = 0;
+    for (; i + 16 <= n; i += 16) {
+        int hardA, hardB;
+        const __m256 xa = _mm256_loadu_ps(in + i), xb = _mm256_loadu_ps(in + i + 8);
+        __m256 a = floatSine<Cosine>(xa, hardA);
+        __m256 b = floatSine<Cosine>(xb, hardB);
+        if (__builtin_expect((hardA | hardB) != 0, 0)) {
+            if (hardA) a = hardSine<Cosine>(xa);
+            if (hardB) b = hardSine<Cosine>(xb);
+        }
+        // Stored last: in and out may be the same block.
+        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i + 8, b);
+    }
+    if (i < n) floatLanes(in + i, out + i, n - i, [](__m256 x) {
         int hard;
         const __m256 fast = floatSine<Cosine>(x, hard);
-        return __builtin_expect(hard != 0, 0) ? hardSine<Cosine>(x) : fast;
+        return hard ? hardSine<Cosine>(x) : fast;
     });
 }
 
