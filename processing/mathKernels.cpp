@@ -1,7 +1,8 @@
 // Vector kernels of the element-wise mathematical functions (see
 // mathKernels.h): SLEEF's routines, and sine and cosine of moderate
-// arguments computed here (in float lanes up to 2^13, in double up to 2^20). This file is compiled for AVX2 and FMA; nothing in it
-// runs unless available() said yes. Sums and products are never fused
+// arguments computed here (in float lanes up to 2^13, in double up to
+// 2^20). This file is compiled for AVX2 and FMA; nothing in it runs unless
+// available() said yes. Sums and products are never fused
 // (the file is built with -ffp-contract=off), so the formulas round as the
 // C library's scalar forms do before their logarithm.
 #include "mathKernels.h"
