@@ -83,6 +83,8 @@ CASES = [
     ("poly3", "2", "r = shift(a, 0.3, 0.7, /poly3)", "r = ndimage.shift(a, (0.7, 0.3), order=3)", 2048),
     ("3dspec", "3", "r = 3dspec(c, 100, 200)", "r = c[:, 199, 99].copy()"),
     ("3dspec5", "3", "r = 3dspec(c, 100, 200, 5)", "r = c[:, J5, I5].sum(axis=1, dtype=np.float64)"),
+    # A masked spectrum: m is a plane of 0 and 1 (R4).
+    ("3dspecm", "3", "r = 3dspec(c, m)", "r = (c * m).sum(axis=(1, 2), dtype=np.float64)"),
 ]
 
 
@@ -93,12 +95,14 @@ def make_inputs(d, n, m):
     b = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
     s = rng.integers(-1000, 1000, (n, n)).astype(np.int16)
     c = (rng.random((m, m, m), dtype=np.float32) * 100).astype(np.float32) if m else None
+    mask = (rng.random((m, m)) < 0.3).astype(np.float32) if m else None
     fits.writeto(os.path.join(d, "a.fits"), a, overwrite=True)
     fits.writeto(os.path.join(d, "b.fits"), b, overwrite=True)
     fits.writeto(os.path.join(d, "s.fits"), s, overwrite=True)
     if m:
         fits.writeto(os.path.join(d, "c.fits"), c, overwrite=True)
-    return a, b, s, c
+        fits.writeto(os.path.join(d, "m.fits"), mask, overwrite=True)
+    return a, b, s, c, mask
 
 
 def console_cpu(console, script_path):
@@ -119,7 +123,7 @@ def ours(console, d, dim, stmt, reps, runs):
     # Only the inputs the statement names are read: the reading is the
     # noise the difference of the two runs has to stand out of.
     setup = ""
-    for v in ("a", "b", "s", "c"):
+    for v in ("a", "b", "s", "c", "m"):
         if re.search(r"\b%s\b" % v, stmt):
             setup += "%s = readfits(\"%s/%s.fits\")\n" % (v, d, v)
     base = os.path.join(d, "base.dav")
@@ -164,10 +168,10 @@ def main():
         for dim, ns in (("2", sizes), ("3", cubes)):
             for n in ns:
                 if dim == "2":
-                    a, b, s, c = make_inputs(d, n, 0)
+                    a, b, s, c, mask = make_inputs(d, n, 0)
                 else:
-                    a, b, s, c = make_inputs(d, 4, n)
-                env = {"a": a, "b": b, "s": s, "c": c}
+                    a, b, s, c, mask = make_inputs(d, 4, n)
+                env = {"a": a, "b": b, "s": s, "c": c, "m": mask}
                 # The pixels within radius 5 of (100, 200), 0-based.
                 yy, xx = np.mgrid[-5:6, -5:6]
                 inside = xx * xx + yy * yy <= 25
@@ -191,7 +195,9 @@ def main():
                     if name in ("3dspec", "3dspec5"):
                         # Microseconds against the reading of a 512 MiB cube.
                         reps = 200000 if name == "3dspec" else 20000
-                    env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
+                    if name == "3dspecm":
+                        reps = 20
+                    env2 = {k: (v.copy() if v is not None and k not in ("c", "m") else v) for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
                     print("%-10s %6d %10.4f %10.4f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),

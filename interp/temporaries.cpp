@@ -205,21 +205,27 @@ bool protectedListUnchanged() {
     return protectedPrefix == protectedEntries.size() || !protectedEntries[protectedPrefix];
 }
 
-// Nulls each payload pointer that does not belong to the row's type; true
-// when it changed the row. The interpreter reads its own rows without the
-// lock; the lock is taken only when a row actually changes.
-bool clearStaleRow(conValue &row) {
-    const bool stale =
-        (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
-        (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
-        (row.txarrvalue && row.type != typeTxArr);
-    if (!stale) return false;
+// The change of a stale row, out of line: the sweeps test every row, and
+// rows are seldom stale.
+__attribute__((noinline)) void clearStalePointers(conValue &row) {
     DataWriteLocker lock(&dataLock());
     if (row.type != typeStr) row.svalue = nullptr;
     if (row.type != typeStrarr) row.arrvalue = nullptr;
     if (row.type != typeCom) row.cvalue = nullptr;
     if (row.type != typeFits) row.fvalue = nullptr;
     if (row.type != typeTxArr) row.txarrvalue = nullptr;
+}
+
+// Nulls each payload pointer that does not belong to the row's type; true
+// when it changed the row. The interpreter reads its own rows without the
+// lock; the lock is taken only when a row actually changes.
+inline bool clearStaleRow(conValue &row) {
+    const bool stale =
+        (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
+        (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
+        (row.txarrvalue && row.type != typeTxArr);
+    if (!stale) return false;
+    clearStalePointers(row);
     return true;
 }
 
@@ -265,11 +271,12 @@ bool needsFullSweep() {
 // of all rows (their stale pointers cleared on the way, and recorded as the
 // rows' state for the next sweep), the protected list and the outside
 // holders.
-std::vector<const void *> referencedSet() {
-    std::vector<const void *> set;
+std::vector<const void *> referencedSet(std::vector<const void *> &&set) {
+    set.clear();
     const int32_t count = variableSlotCount();
     set.reserve(static_cast<size_t>(count) * 5 + protectedTemporaryList().size() + 16);
-    sweptRows.assign(static_cast<size_t>(count), rowPayloads{});
+    // Every row's entry is written below.
+    sweptRows.resize(static_cast<size_t>(count));
     forEachRow([&set](int32_t index, conValue &row) {
         clearStaleRow(row);
         const rowPayloads payloads = payloadsOf(row);
@@ -670,8 +677,10 @@ void sweepTemporaries() {
     adoptStoredArrays();
     if (!needsFullSweep()) return;
     // The holders are fixed for the whole sweep: freeing never changes rows,
-    // the protected list or the registry.
-    const std::vector<const void *> held = referencedSet();
+    // the protected list or the registry. The set's block is kept from
+    // sweep to sweep (a loop whose statements make arrays sweeps each pass).
+    static thread_local std::vector<const void *> spare;
+    std::vector<const void *> held = referencedSet(std::move(spare));
     deferredEntries = false;
     sweepPool(stringPool, held, [](txString *p) { delete p; });
     sweepPool(stringListPool, held, [](txStringList *p) { delete p; });
@@ -691,6 +700,7 @@ void sweepTemporaries() {
         freeTempList(p);
     }
     registeredSinceSweep = false;
+    spare = std::move(held);
 }
 
 void openSweepLevel() { sweepLevels.push_back(registrationNumber); }
