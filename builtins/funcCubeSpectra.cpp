@@ -25,11 +25,11 @@ template <typename M> void maskProduct(float *to, const float *plane, const M *m
 
 bool maskedSpectrumDirect(Fits &result, const Fits &cube, const Fits &mask, int mode, bool &ok) {
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
+    int blank = 0;
     const bool integerMask = (mask.bitpix == Fits::I1 || mask.bitpix == Fits::I2) && mask.bscale == 1.0 &&
-                             mask.bzero == 0.0;
+                             mask.bzero == 0.0 && !mask.getIntKey("BLANK", blank);
     if (cube.bitpix != Fits::R4 || cube.naxis[0] != 3 || !cube.r4data || cube.bscale != 1.0 || cube.bzero != 0.0 ||
-        mask.naxis[0] != 2 ||
-        mask.naxis[1] != n1 || mask.naxis[2] != n2 || !(mask.bitpix == Fits::R4 || integerMask))
+        mask.naxis[0] != 2 || mask.naxis[1] != n1 || mask.naxis[2] != n2 || !(mask.bitpix == Fits::R4 || integerMask))
         return false;
     Fits product;
     ok = result.create(n3, 1, Fits::R4) && product.create(n1, n2, Fits::R4);

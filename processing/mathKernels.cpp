@@ -10,7 +10,6 @@
 #include <immintrin.h>
 #include <sleef.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,7 +115,7 @@ template <bool Cosine> inline __m256d reducedSine(__m256d x) {
 // the rounding error of hi (hi and x - k A are within a factor of two, so
 // their difference is exact). On |r| <= pi/4 + 2^-12:
 //   sin r = hi + (hi s P(s) + lo (1 - s/2)),           s = hi^2,
-//   cos r = u + (e - hi lo + s^2 Q(s)),                u = 1 - hi^2/2 rounded, e its error,
+//   cos r = u + ((e - hi lo) + s^2 Q(s)),              u = 1 - hi^2/2 rounded, e its error,
 // with P, Q near-minimax in s (relative errors 2^-28 and 2^-30 with their
 // float coefficients); the big part comes last, so each result is rounded
 // about once (a little above half an ulp in all). Quadrant k (k + 1 for the
@@ -142,22 +141,23 @@ template <bool Cosine> inline __m256 floatSine(__m256 x, int &hard) {
     const __m256 kZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(t), _mm256_castps_si256(magic)));
     hard = _mm256_movemask_ps(
         _mm256_castsi256_ps(_mm256_or_si256(outside, _mm256_andnot_si256(_mm256_castps_si256(kZero), small))));
+    // The polynomials in Estrin's form and the small parts apart from the
+    // big ones, so that the chains of dependent steps stay short.
     const __m256 s = _mm256_mul_ps(hi, hi);
-    // Sine.
-    __m256 p = _mm256_fmadd_ps(_mm256_set1_ps(2.71828321e-6f), s, _mm256_set1_ps(-1.98393318e-4f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(8.33332911e-3f));
-    p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(-1.66666672e-1f));
-    // s (hi p - lo/2) + lo: the sine's small part with lo cos r.
-    const __m256 sine = _mm256_add_ps(
-        hi, _mm256_fmadd_ps(s, _mm256_fmadd_ps(hi, p, _mm256_mul_ps(_mm256_set1_ps(-0.5f), lo)), lo));
-    // Cosine.
-    const __m256 half = _mm256_mul_ps(_mm256_set1_ps(0.5f), hi);
+    const __m256 s2 = _mm256_mul_ps(s, s);
+    // Sine: hi + (hi s P(s) + lo (1 - s/2)).
+    const __m256 p = _mm256_fmadd_ps(s2, _mm256_fmadd_ps(_mm256_set1_ps(2.71828321e-6f), s, _mm256_set1_ps(-1.98393318e-4f)),
+                                     _mm256_fmadd_ps(_mm256_set1_ps(8.33332911e-3f), s, _mm256_set1_ps(-1.66666672e-1f)));
     const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 loCos = _mm256_mul_ps(lo, _mm256_fnmadd_ps(_mm256_set1_ps(0.5f), s, one));
+    const __m256 sine = _mm256_add_ps(hi, _mm256_fmadd_ps(_mm256_mul_ps(hi, s), p, loCos));
+    // Cosine: u + ((e - hi lo) + s^2 Q(s)).
+    const __m256 half = _mm256_mul_ps(_mm256_set1_ps(0.5f), hi);
     const __m256 u = _mm256_fnmadd_ps(half, hi, one);
-    const __m256 e = _mm256_fnmadd_ps(half, hi, _mm256_sub_ps(one, u));
-    __m256 q = _mm256_fmadd_ps(_mm256_set1_ps(2.44381754e-5f), s, _mm256_set1_ps(-1.38873653e-3f));
-    q = _mm256_fmadd_ps(q, s, _mm256_set1_ps(4.16666456e-2f));
-    const __m256 w = _mm256_fnmadd_ps(hi, lo, _mm256_fmadd_ps(_mm256_mul_ps(s, s), q, e));
+    const __m256 e = _mm256_fnmadd_ps(hi, lo, _mm256_fnmadd_ps(half, hi, _mm256_sub_ps(one, u)));
+    const __m256 q = _mm256_fmadd_ps(_mm256_set1_ps(2.44381754e-5f), s2,
+                                     _mm256_fmadd_ps(_mm256_set1_ps(-1.38873653e-3f), s, _mm256_set1_ps(4.16666456e-2f)));
+    const __m256 w = _mm256_fmadd_ps(s2, q, e);
     const __m256 cosine = _mm256_add_ps(u, w);
     __m256i quadrant = _mm256_castps_si256(t);
     if (Cosine) quadrant = _mm256_add_epi32(quadrant, _mm256_set1_epi32(1));
