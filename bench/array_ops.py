@@ -7,7 +7,9 @@
 # processor time of the same statement in this process, best of the runs.
 #
 # Usage: array_ops.py CONSOLE [--sizes 1024,2048,4096] [--cubes 128,256]
-#                     [--only NAME,...] [--runs 3]
+#                     [--only NAME,...] [--runs 3] [--reps N]
+# (--reps: the passes of every loop, instead of a number chosen by case and
+# size; for the small sizes, where a pass takes microseconds.)
 # Prints: case, size, ours ms, numpy ms, ratio.
 import argparse
 import os
@@ -28,6 +30,9 @@ from scipy import ndimage
 # x, y, z as FITS counts them (numpy's last, middle and first).
 CASES = [
     ("a*2+b", "2", "r = a*2 + b", "r = a*2 + b"),
+    # A loop of a scalar statement: the cost of a pass itself (the size
+    # does not matter; up to 1024 only).
+    ("s+=i", "2", "r += i", "r += i", 1024),
     ("a+b", "2", "r = a + b", "r = a + b"),
     ("s+a", "2", "r = s + a", "r = s + a"),
     ("s*2", "2", "r = s * 2", "r = s * np.float32(2)"),
@@ -158,6 +163,7 @@ def main():
     p.add_argument("--cubes", default="128,256")
     p.add_argument("--only", default="")
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--reps", type=int, default=0)
     o = p.parse_args()
     only = set(o.only.split(",")) if o.only else None
     sizes = [int(x) for x in o.sizes.split(",") if x]
@@ -171,7 +177,7 @@ def main():
                     a, b, s, c, mask = make_inputs(d, n, 0)
                 else:
                     a, b, s, c, mask = make_inputs(d, 4, n)
-                env = {"a": a, "b": b, "s": s, "c": c, "m": mask}
+                env = {"a": a, "b": b, "s": s, "c": c, "m": mask, "r": 0, "i": 1}
                 # The pixels within radius 5 of (100, 200), 0-based.
                 yy, xx = np.mgrid[-5:6, -5:6]
                 inside = xx * xx + yy * yy <= 25
@@ -197,10 +203,15 @@ def main():
                         reps = 200000 if name == "3dspec" else 20000
                     if name == "3dspecm":
                         reps = 20
-                    env2 = {k: (v.copy() if v is not None and k not in ("c", "m") else v) for k, v in env.items()}
+                    if name == "s+=i":
+                        reps = 2000000
+                    if o.reps > 0:
+                        reps = o.reps
+                    env2 = {k: (v.copy() if hasattr(v, "copy") and k not in ("c", "m") else v)
+                            for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
-                    print("%-10s %6d %10.4f %10.4f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
+                    print("%-10s %6d %10.6f %10.6f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
                           flush=True)
     finally:
         shutil.rmtree(d)
