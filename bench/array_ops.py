@@ -7,7 +7,9 @@
 # processor time of the same statement in this process, best of the runs.
 #
 # Usage: array_ops.py CONSOLE [--sizes 1024,2048,4096] [--cubes 128,256]
-#                     [--only NAME,...] [--runs 3]
+#                     [--only NAME,...] [--runs 3] [--reps N]
+# (--reps: the passes of every loop, instead of a number chosen by case and
+# size; for the small sizes, where a pass takes microseconds.)
 # Prints: case, size, ours ms, numpy ms, ratio.
 import argparse
 import os
@@ -28,6 +30,9 @@ from scipy import ndimage
 # x, y, z as FITS counts them (numpy's last, middle and first).
 CASES = [
     ("a*2+b", "2", "r = a*2 + b", "r = a*2 + b"),
+    # A loop of a scalar statement: the cost of a pass itself (the size
+    # does not matter; up to 1024 only).
+    ("s+=i", "2", "r += i", "r += i", 1024),
     ("a+b", "2", "r = a + b", "r = a + b"),
     ("s+a", "2", "r = s + a", "r = s + a"),
     ("s*2", "2", "r = s * 2", "r = s * np.float32(2)"),
@@ -83,6 +88,8 @@ CASES = [
     ("poly3", "2", "r = shift(a, 0.3, 0.7, /poly3)", "r = ndimage.shift(a, (0.7, 0.3), order=3)", 2048),
     ("3dspec", "3", "r = 3dspec(c, 100, 200)", "r = c[:, 199, 99].copy()"),
     ("3dspec5", "3", "r = 3dspec(c, 100, 200, 5)", "r = c[:, J5, I5].sum(axis=1, dtype=np.float64)"),
+    # A masked spectrum: m is a plane of 0 and 1 (R4).
+    ("3dspecm", "3", "r = 3dspec(c, m)", "r = (c * m).sum(axis=(1, 2), dtype=np.float64)"),
 ]
 
 
@@ -93,12 +100,14 @@ def make_inputs(d, n, m):
     b = (rng.random((n, n), dtype=np.float32) * 100).astype(np.float32)
     s = rng.integers(-1000, 1000, (n, n)).astype(np.int16)
     c = (rng.random((m, m, m), dtype=np.float32) * 100).astype(np.float32) if m else None
+    mask = (rng.random((m, m)) < 0.3).astype(np.float32) if m else None
     fits.writeto(os.path.join(d, "a.fits"), a, overwrite=True)
     fits.writeto(os.path.join(d, "b.fits"), b, overwrite=True)
     fits.writeto(os.path.join(d, "s.fits"), s, overwrite=True)
     if m:
         fits.writeto(os.path.join(d, "c.fits"), c, overwrite=True)
-    return a, b, s, c
+        fits.writeto(os.path.join(d, "m.fits"), mask, overwrite=True)
+    return a, b, s, c, mask
 
 
 def console_cpu(console, script_path):
@@ -119,7 +128,7 @@ def ours(console, d, dim, stmt, reps, runs):
     # Only the inputs the statement names are read: the reading is the
     # noise the difference of the two runs has to stand out of.
     setup = ""
-    for v in ("a", "b", "s", "c"):
+    for v in ("a", "b", "s", "c", "m"):
         if re.search(r"\b%s\b" % v, stmt):
             setup += "%s = readfits(\"%s/%s.fits\")\n" % (v, d, v)
     base = os.path.join(d, "base.dav")
@@ -154,6 +163,7 @@ def main():
     p.add_argument("--cubes", default="128,256")
     p.add_argument("--only", default="")
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--reps", type=int, default=0)
     o = p.parse_args()
     only = set(o.only.split(",")) if o.only else None
     sizes = [int(x) for x in o.sizes.split(",") if x]
@@ -164,10 +174,10 @@ def main():
         for dim, ns in (("2", sizes), ("3", cubes)):
             for n in ns:
                 if dim == "2":
-                    a, b, s, c = make_inputs(d, n, 0)
+                    a, b, s, c, mask = make_inputs(d, n, 0)
                 else:
-                    a, b, s, c = make_inputs(d, 4, n)
-                env = {"a": a, "b": b, "s": s, "c": c}
+                    a, b, s, c, mask = make_inputs(d, 4, n)
+                env = {"a": a, "b": b, "s": s, "c": c, "m": mask, "r": 0, "i": 1}
                 # The pixels within radius 5 of (100, 200), 0-based.
                 yy, xx = np.mgrid[-5:6, -5:6]
                 inside = xx * xx + yy * yy <= 25
@@ -191,10 +201,17 @@ def main():
                     if name in ("3dspec", "3dspec5"):
                         # Microseconds against the reading of a 512 MiB cube.
                         reps = 200000 if name == "3dspec" else 20000
-                    env2 = {k: (v.copy() if v is not None and k != "c" else v) for k, v in env.items()}
+                    if name == "3dspecm":
+                        reps = 20
+                    if name == "s+=i":
+                        reps = 2000000
+                    if o.reps > 0:
+                        reps = o.reps
+                    env2 = {k: (v.copy() if hasattr(v, "copy") and k not in ("c", "m") else v)
+                            for k, v in env.items()}
                     ms = ours(o.console, d, dim, stmt, reps, o.runs) * 1e3
                     pm = peer(pstmt, env2, reps, o.runs) * 1e3
-                    print("%-10s %6d %10.4f %10.4f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
+                    print("%-10s %6d %10.6f %10.6f %7.2f" % (name, n, ms, pm, ms / pm if pm > 0 else 0),
                           flush=True)
     finally:
         shutil.rmtree(d)

@@ -11,6 +11,46 @@
 
 namespace {
 
+// The masked spectrum of an R4 cube with an R4 or unscaled 8- or 16-bit
+// integer mask of one plane's shape: each plane times the mask is formed
+// in one reused plane-sized block, straight from the cube (no plane cut
+// out and converted first), and summed, averaged or medianed by the same
+// statistics as before. The products are those of the plane's in-place
+// multiplication: a float product for an R4 mask, and for an integer one
+// the double product (exact) rounded once, which is the float product of
+// the mask value as a float. False when another route must take it.
+template <typename M> void maskProduct(float *to, const float *plane, const M *mask, txint64 n) {
+    for (txint64 i = 0; i < n; ++i) to[i] = plane[i] * static_cast<float>(mask[i]);
+}
+
+bool maskedSpectrumDirect(Fits &result, const Fits &cube, const Fits &mask, int mode, bool &ok) {
+    const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
+    int blank = 0;
+    const bool integerMask = (mask.bitpix == Fits::I1 || mask.bitpix == Fits::I2) && mask.bscale == 1.0 &&
+                             mask.bzero == 0.0 && !mask.getIntKey("BLANK", blank);
+    if (cube.bitpix != Fits::R4 || cube.naxis[0] != 3 || !cube.r4data || cube.bscale != 1.0 || cube.bzero != 0.0 ||
+        mask.naxis[0] != 2 || mask.naxis[1] != n1 || mask.naxis[2] != n2 || !(mask.bitpix == Fits::R4 || integerMask))
+        return false;
+    Fits product;
+    ok = result.create(n3, 1, Fits::R4) && product.create(n1, n2, Fits::R4);
+    if (!ok) return true;
+    const txint64 n = n1 * n2;
+    for (txint64 z = 0; z < n3; ++z) {
+        const float *plane = cube.r4data + n * z;
+        if (mask.bitpix == Fits::R4)
+            maskProduct(product.r4data, plane, mask.r4data, n);
+        else if (mask.bitpix == Fits::I1)
+            maskProduct(product.r4data, plane, mask.i1data, n);
+        else
+            maskProduct(product.r4data, plane, mask.i2data, n);
+        const double v = mode == SpectrumAverage ? product.getMean()
+                         : mode == SpectrumMedian ? product.getMedian()
+                                                  : product.getTotal();
+        result.r4data[z] = static_cast<float>(v);
+    }
+    return true;
+}
+
 // An array converted to an R4 vector of its elements.
 bool floatVector(const Fits &source, Fits &vector) {
     return vector.copy(source) && vector.setType(Fits::R4, 1.0, 0.0) && vector.reshape(vector.elementCount, 1);
@@ -32,6 +72,8 @@ bool function3dspec(builtinFunctionCall &call) {
         if (!cube || cube->naxis[0] < 1 || cube->elementCount == 0) return true;
         const Fits *mask = arrayArgumentAt(call, 1);
         if (mask) {
+            bool made = true;
+            if (maskedSpectrumDirect(result, *cube, *mask, mode, made)) return made;
             const txint64 n3 = cube->axisLength(3);
             if (!result.create(n3, 1, Fits::R4)) return false;
             Fits plane;

@@ -525,7 +525,10 @@ bool Fits::copyLayout(const Fits &source, int type) {
     bscale = retyped ? 1.0 : source.bscale;
     bzero = retyped ? 0.0 : source.bzero;
     setDataPointers();
-    copyHeader(source);
+    // The projection code is the source's already: the header text alone
+    // (copyHeader would parse the source's header for its WCS only to copy
+    // the same code again).
+    copyHeaderText(source);
     return true;
 }
 

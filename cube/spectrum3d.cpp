@@ -103,15 +103,16 @@ SpectrumMemo &spectrumMemo() {
     return memo;
 }
 
-// result := a spectrum of n3 zeros with the cube's spectrum header. An
+// result := a spectrum of n3 zeros with the cube's spectrum header (with
+// zeros false its values are left for the caller to write, every one). An
 // R4 vector of that length (the panel's) is kept; otherwise the array is
 // made anew, taking the layout of the remembered spectrum when the cube's
 // header is the one seen last.
-bool zeroSpectrum(Fits &result, const Fits &cube, txint64 n3) {
+bool zeroSpectrum(Fits &result, const Fits &cube, txint64 n3, bool zeros = true) {
     SpectrumMemo &memo = spectrumMemo();
     const bool known = memo.matches(cube, n3);
     if (result.naxis[0] == 1 && result.naxis[1] == n3 && result.bitpix == Fits::R4 && result.r4data && n3 > 0) {
-        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        if (zeros) std::fill(result.r4data, result.r4data + n3, 0.0f);
         result.bscale = 1.0;
         result.bzero = 0.0;
         if (known) {
@@ -121,7 +122,7 @@ bool zeroSpectrum(Fits &result, const Fits &cube, txint64 n3) {
         }
     } else if (known && n3 > 0) {
         if (!result.copyLayout(memo.spectrum)) return false;
-        std::fill(result.r4data, result.r4data + n3, 0.0f);
+        if (zeros) std::fill(result.r4data, result.r4data + n3, 0.0f);
         return true;
     } else if (!result.create(n3, 1, Fits::R4)) {
         return false;
@@ -145,20 +146,30 @@ double medianOf(float *values, size_t n) {
 
 bool spectrum3d(Fits &result, const Fits &cube, int x, int y, int r1, int r2, int combine) {
     const txint64 n1 = cube.axisLength(1), n2 = cube.axisLength(2), n3 = cube.axisLength(3);
-    if (!zeroSpectrum(result, cube, n3)) return false;
+    const bool direct = cube.bitpix == Fits::R4;
+    const bool pixel = r1 == 0 && r2 <= 0, inside = x >= 1 && x <= n1 && y >= 1 && y <= n2;
+    // A pixel of an R4 cube writes every element itself.
+    if (!zeroSpectrum(result, cube, n3, !(pixel && inside && direct))) return false;
     const txint64 plane = n1 * n2;
     float *out = result.r4data;
-    const bool direct = cube.bitpix == Fits::R4;
-    if (r1 == 0 && r2 <= 0) {
-        if (x < 1 || x > n1 || y < 1 || y > n2) return true;
+    if (pixel) {
+        if (!inside) return true;
         const txint64 at = (x - 1) + n1 * (y - 1);
         if (direct) {
             // Finite values only: NaN and the infinities fail v - v == 0.
+            // Four planes a step, so that their reads are under way at once.
             const float *from = cube.r4data + at;
-            for (txint64 k = 0; k < n3; ++k) {
-                const float v = from[plane * k];
-                out[k] = v - v == 0.0f ? v : 0.0f;
+            auto finite = [](float v) { return v - v == 0.0f ? v : 0.0f; };
+            txint64 k = 0;
+            for (; k + 4 <= n3; k += 4) {
+                const float *p = from + plane * k;
+                const float v0 = p[0], v1 = p[plane], v2 = p[2 * plane], v3 = p[3 * plane];
+                out[k] = finite(v0);
+                out[k + 1] = finite(v1);
+                out[k + 2] = finite(v2);
+                out[k + 3] = finite(v3);
             }
+            for (; k < n3; ++k) out[k] = finite(from[plane * k]);
             return true;
         }
         for (txint64 k = 0; k < n3; ++k) {

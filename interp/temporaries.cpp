@@ -9,7 +9,13 @@
 // That stays true until an object is registered, a row drops a payload
 // pointer, the protected list shrinks or a holder goes. A sweep that finds
 // none of these returns after clearing the stale pointers of the rows
-// changed since the last sweep; any of them makes it a full sweep.
+// changed since the last sweep. When only objects were registered and rows
+// dropped pointers, the objects registered and the pointers dropped since
+// the last sweep are the only ones that may be free: the sweep looks at
+// those alone, against a sorted record of what the rows hold that it keeps
+// up to date from the changed rows, so that a loop pass whose statement
+// makes an array costs in proportion to what it changed, not to the size
+// of the table. Anything else makes it a full sweep.
 #include "temporaries.h"
 
 #include <QMutex>
@@ -35,9 +41,28 @@ namespace {
 
 constexpr size_t poolGrowth = 10;
 
-// Set by every registration that adds an object; cleared by a full sweep.
+// Set by every registration that adds an object; cleared by a sweep.
 // True at start so that the first sweep is a full one.
 bool registeredSinceSweep = true;
+
+// The objects registered since the last sweep with their pools, while they
+// are few: a sweep after a loop pass looks at these and at the payloads
+// the changed rows dropped, instead of at every row and every pool entry.
+// Past the bound the record is given up and the next sweep is a full one.
+struct newEntry {
+    int pool;
+    const void *object;
+};
+std::vector<newEntry> newEntries;
+constexpr size_t newEntriesBound = 4096;
+bool newEntriesOverflowed = false;
+
+// Set by what a sweep limited to the changes would not see, cleared by a
+// full sweep: a sweep level closing (code that reached a row for writing
+// before a loop began may write it after the loop's last sweep took the
+// row's change mark), a compiled frame ending (its values held objects
+// that no row holds) and arrays taken over from the GUI thread.
+bool fullSweepOwed = true;
 
 // Tells the frames of running compiled routines of a new entry of a pool.
 void noteFrameRegistration(int pool, size_t slot, const void *p);
@@ -85,6 +110,10 @@ template <typename T> struct TempPool {
         entries[slot] = p;
         numbers[slot] = registrationNumber++;
         registeredSinceSweep = true;
+        if (newEntries.size() < newEntriesBound)
+            newEntries.push_back({kind, p});
+        else
+            newEntriesOverflowed = true;
         noteFrameRegistration(kind, slot, p);
         wantSweep();
     }
@@ -205,21 +234,27 @@ bool protectedListUnchanged() {
     return protectedPrefix == protectedEntries.size() || !protectedEntries[protectedPrefix];
 }
 
-// Nulls each payload pointer that does not belong to the row's type; true
-// when it changed the row. The interpreter reads its own rows without the
-// lock; the lock is taken only when a row actually changes.
-bool clearStaleRow(conValue &row) {
-    const bool stale =
-        (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
-        (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
-        (row.txarrvalue && row.type != typeTxArr);
-    if (!stale) return false;
+// The change of a stale row, out of line: the sweeps test every row, and
+// rows are seldom stale.
+__attribute__((noinline)) void clearStalePointers(conValue &row) {
     DataWriteLocker lock(&dataLock());
     if (row.type != typeStr) row.svalue = nullptr;
     if (row.type != typeStrarr) row.arrvalue = nullptr;
     if (row.type != typeCom) row.cvalue = nullptr;
     if (row.type != typeFits) row.fvalue = nullptr;
     if (row.type != typeTxArr) row.txarrvalue = nullptr;
+}
+
+// Nulls each payload pointer that does not belong to the row's type; true
+// when it changed the row. The interpreter reads its own rows without the
+// lock; the lock is taken only when a row actually changes.
+inline bool clearStaleRow(conValue &row) {
+    const bool stale =
+        (row.svalue && row.type != typeStr) || (row.arrvalue && row.type != typeStrarr) ||
+        (row.cvalue && row.type != typeCom) || (row.fvalue && row.type != typeFits) ||
+        (row.txarrvalue && row.type != typeTxArr);
+    if (!stale) return false;
+    clearStalePointers(row);
     return true;
 }
 
@@ -233,13 +268,55 @@ template <typename F> void forEachRow(F f) {
     }
 }
 
-// The quick part of a sweep: clears the stale pointers of the changed rows
-// and tells whether a full sweep is still needed. Nothing needs one when
-// nothing was registered, no holder was released, the protected list is as
-// it was and no changed row dropped a pointer it held at the last sweep.
-bool needsFullSweep() {
+// The payloads of sweptRows, sorted, a pointer as often as rows hold it:
+// built from sweptRows when a sweep first needs it after a full one, then
+// kept in step with sweptRows row by row.
+std::vector<const void *> rowHolds;
+bool rowHoldsValid = false;
+
+void buildRowHolds() {
+    rowHolds.clear();
+    for (const rowPayloads &payloads : sweptRows)
+        for (const void *p : payloads)
+            if (p) rowHolds.push_back(p);
+    std::sort(rowHolds.begin(), rowHolds.end());
+    rowHoldsValid = true;
+}
+
+void addRowHold(const void *p) {
+    rowHolds.insert(std::upper_bound(rowHolds.begin(), rowHolds.end(), p), p);
+}
+
+// Takes one occurrence out; false when there is none (the record is then
+// not to be trusted).
+bool dropRowHold(const void *p) {
+    const auto it = std::lower_bound(rowHolds.begin(), rowHolds.end(), p);
+    if (it == rowHolds.end() || *it != p) return false;
+    rowHolds.erase(it);
+    return true;
+}
+
+// The payload pointers the changed rows dropped since the last sweep.
+std::vector<const void *> droppedPayloads;
+
+// What a sweep has to do: nothing, look at the objects registered and the
+// payloads dropped since the last sweep, or look at every row and entry.
+enum class sweepKind { none, changes, full };
+
+// The quick part of a sweep: clears the stale pointers of the changed rows,
+// brings sweptRows and rowHolds up to date with them and tells which sweep
+// is needed. Nothing is needed when nothing was registered, no holder was
+// released, the protected list is as it was and no changed row dropped a
+// pointer it held at the last sweep. A sweep of the changes does what a
+// full one would: every object not among them was held (or left for a
+// later sweep by its level) at the last sweep and still is, as long as
+// every row written was marked (variableRow, the stores) after that sweep
+// took the marks, the frames of compiled routines are as they were (none)
+// and nothing in fullSweepOwed happened.
+sweepKind neededSweep() {
     takeChangedVariableRows(changedRows);
-    bool full = registeredSinceSweep;
+    droppedPayloads.clear();
+    bool full = false;
     // A plain load first: the exchange is a locked instruction on every pass.
     if (holderReleasedSinceSweep.load(std::memory_order_relaxed) &&
         holderReleasedSinceSweep.exchange(false))
@@ -247,29 +324,55 @@ bool needsFullSweep() {
     if (sweptRows.size() != static_cast<size_t>(variableSlotCount())) full = true;
     if (deferredEntries && sweepFloor() <= deferredNewest) full = true;
     if (!full && !protectedListUnchanged()) full = true;
-    if (full) return true; // the full sweep looks at every row anyway
+    const bool changesSuffice = !fullSweepOwed && !newEntriesOverflowed && frames.empty();
+    if (registeredSinceSweep && !changesSuffice) full = true;
+    if (full) return sweepKind::full; // the full sweep looks at every row anyway
+    if (!rowHoldsValid) buildRowHolds();
+    bool recordTrusted = true;
     for (int32_t index : changedRows) {
         conValue &row =
             unrecordedVariableRows(index / variableBlockRows)[index % variableBlockRows];
         clearStaleRow(row);
         const rowPayloads now = payloadsOf(row);
         rowPayloads &before = sweptRows[static_cast<size_t>(index)];
-        for (size_t k = 0; k < now.size(); ++k)
-            if (before[k] && before[k] != now[k]) full = true;
+        for (size_t k = 0; k < now.size(); ++k) {
+            if (before[k] == now[k]) continue;
+            if (before[k]) {
+                droppedPayloads.push_back(before[k]);
+                if (!dropRowHold(before[k])) recordTrusted = false;
+            }
+            if (now[k]) addRowHold(now[k]);
+        }
         before = now;
     }
-    return full;
+    if (!recordTrusted) {
+        rowHoldsValid = false;
+        return sweepKind::full;
+    }
+    if (!registeredSinceSweep && droppedPayloads.empty()) return sweepKind::none;
+    if (!changesSuffice) return sweepKind::full;
+    // Freeing a list frees the payloads of its elements, nested lists too:
+    // lists are left to the full sweep, which takes them in pool order.
+    for (const newEntry &e : newEntries)
+        if (e.pool == poolLists) return sweepKind::full;
+    for (const void *p : droppedPayloads)
+        if (std::find(listPool.entries.begin(), listPool.entries.end(), p) !=
+            listPool.entries.end())
+            return sweepKind::full;
+    return sweepKind::changes;
 }
 
 // Every pointer that holds an object during one full sweep, sorted: payloads
 // of all rows (their stale pointers cleared on the way, and recorded as the
 // rows' state for the next sweep), the protected list and the outside
 // holders.
-std::vector<const void *> referencedSet() {
-    std::vector<const void *> set;
+std::vector<const void *> referencedSet(std::vector<const void *> &&set) {
+    set.clear();
     const int32_t count = variableSlotCount();
     set.reserve(static_cast<size_t>(count) * 5 + protectedTemporaryList().size() + 16);
-    sweptRows.assign(static_cast<size_t>(count), rowPayloads{});
+    // Every row's entry is written below.
+    sweptRows.resize(static_cast<size_t>(count));
+    rowHoldsValid = false;
     forEachRow([&set](int32_t index, conValue &row) {
         clearStaleRow(row);
         const rowPayloads payloads = payloadsOf(row);
@@ -322,6 +425,62 @@ void sweepPool(TempPool<T> &pool, const std::vector<const void *> &held, Deleter
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (T *p : doomed) deleter(p);
+}
+
+// The sweep of the changes for one pool: each candidate that nothing holds
+// is treated as sweepPool treats it, over all its entries in the pool:
+// kept (and noted as left) when an entry was made before the innermost
+// sweep level opened, else taken out of every entry and deleted once.
+template <typename T, typename Deleter>
+void sweepPoolCandidates(TempPool<T> &pool, const std::vector<const void *> &unheld,
+                         Deleter deleter) {
+    const uint64_t floor = sweepFloor();
+    for (const void *candidate : unheld) {
+        bool pooled = false;
+        bool older = false;
+        for (size_t i = 0; i < pool.entries.size(); ++i)
+            if (pool.entries[i] == candidate) {
+                pooled = true;
+                if (pool.numbers[i] < floor) older = true;
+            }
+        if (!pooled) continue;
+        if (older) {
+            for (size_t i = 0; i < pool.entries.size(); ++i)
+                if (pool.entries[i] == candidate && pool.numbers[i] < floor)
+                    noteDeferred(pool.numbers[i]);
+            continue;
+        }
+        T *p = nullptr;
+        for (size_t i = 0; i < pool.entries.size(); ++i)
+            if (pool.entries[i] == candidate) {
+                p = pool.entries[i];
+                pool.vacate(i);
+            }
+        deleter(p);
+    }
+}
+
+// The sweep of the changes (neededSweep tells when it does what a full sweep
+// would): the objects registered since the last sweep and the payloads the
+// changed rows dropped are the only ones that may have become free.
+void sweepChanges() {
+    static thread_local std::vector<const void *> unheld;
+    unheld.clear();
+    for (const newEntry &e : newEntries) unheld.push_back(e.object);
+    unheld.insert(unheld.end(), droppedPayloads.begin(), droppedPayloads.end());
+    std::sort(unheld.begin(), unheld.end());
+    unheld.erase(std::unique(unheld.begin(), unheld.end()), unheld.end());
+    unheld.erase(std::remove_if(unheld.begin(), unheld.end(),
+                                [](const void *p) {
+                                    return std::binary_search(rowHolds.begin(), rowHolds.end(),
+                                                              p) ||
+                                           isProtectedTemporary(p) || isHeldOutside(p);
+                                }),
+                 unheld.end());
+    sweepPoolCandidates(stringPool, unheld, [](txString *p) { delete p; });
+    sweepPoolCandidates(stringListPool, unheld, [](txStringList *p) { delete p; });
+    sweepPoolCandidates(complexPool, unheld, [](txComplex *p) { delete p; });
+    sweepPoolCandidates(fitsPool, unheld, [](Fits *p) { delete p; });
 }
 
 void deleteListContents(davaveTypeList *list);
@@ -432,6 +591,7 @@ void popCompiledFrame() {
     if (frames.empty()) return;
     frames.pop_back();
     // What only the frame held is free for the next sweep.
+    fullSweepOwed = true;
     wantSweep();
     // Outside compiled code the sweep after the statement takes over.
     if (frames.empty())
@@ -667,11 +827,26 @@ void sweepTemporaries() {
     // Taken before the conditions are read: a condition set after this
     // sets the flag again for the next sweep.
     sweepWanted.store(false, std::memory_order_seq_cst);
+    const uint64_t registeredBefore = registrationNumber;
     adoptStoredArrays();
-    if (!needsFullSweep()) return;
+    // The GUI thread marks the row before it writes the array into it.
+    if (registrationNumber != registeredBefore) fullSweepOwed = true;
+    switch (neededSweep()) {
+    case sweepKind::none:
+        return;
+    case sweepKind::changes:
+        sweepChanges();
+        registeredSinceSweep = false;
+        newEntries.clear();
+        return;
+    case sweepKind::full:
+        break;
+    }
     // The holders are fixed for the whole sweep: freeing never changes rows,
-    // the protected list or the registry.
-    const std::vector<const void *> held = referencedSet();
+    // the protected list or the registry. The set's block is kept from
+    // sweep to sweep (a loop whose statements make arrays sweeps each pass).
+    static thread_local std::vector<const void *> spare;
+    std::vector<const void *> held = referencedSet(std::move(spare));
     deferredEntries = false;
     sweepPool(stringPool, held, [](txString *p) { delete p; });
     sweepPool(stringListPool, held, [](txStringList *p) { delete p; });
@@ -691,6 +866,10 @@ void sweepTemporaries() {
         freeTempList(p);
     }
     registeredSinceSweep = false;
+    newEntries.clear();
+    newEntriesOverflowed = false;
+    fullSweepOwed = false;
+    spare = std::move(held);
 }
 
 void openSweepLevel() { sweepLevels.push_back(registrationNumber); }
@@ -698,6 +877,7 @@ void openSweepLevel() { sweepLevels.push_back(registrationNumber); }
 void closeSweepLevel() {
     if (sweepLevels.empty()) return;
     sweepLevels.pop_back();
+    fullSweepOwed = true;
     // What the closed level left is the next sweep's to free.
     if (deferredEntries) wantSweep();
 }

@@ -1,7 +1,8 @@
 // Vector kernels of the element-wise mathematical functions (see
 // mathKernels.h): SLEEF's routines, and sine and cosine of moderate
-// arguments computed here in double. This file is compiled for AVX2 and FMA; nothing in it
-// runs unless available() said yes. Sums and products are never fused
+// arguments computed here (in float lanes up to 2^13, in double up to
+// 2^20). This file is compiled for AVX2 and FMA; nothing in it runs unless
+// available() said yes. Sums and products are never fused
 // (the file is built with -ffp-contract=off), so the formulas round as the
 // C library's scalar forms do before their logarithm.
 #include "mathKernels.h"
@@ -102,20 +103,109 @@ template <bool Cosine> inline __m256d reducedSine(__m256d x) {
     return _mm256_xor_pd(y, _mm256_castsi256_pd(odd));
 }
 
-// Sine or cosine of floats: blocks of eight within 2^20 through
-// reducedSine in double, rounded once; any other block (larger, NaN,
-// infinite) through SLEEF's float routine.
-template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
-    const __m256 limit = _mm256_set1_ps(1048576.0f);
+// Sine (Cosine: cosine) of eight floats in float lanes, for the common
+// arguments: |x| <= 2^13, and a reduced argument r = x - k pi/2 not below
+// 2^-10 in magnitude unless k is 0. *hard gets the lanes outside (larger,
+// NaN, infinite, or near a non-zero multiple of pi/2, where r cancels and
+// its relative error would grow): the caller takes another route for them.
+//
+// k is the nearest integer to x 2/pi. pi/2 = A + B + C in three floats:
+// x - k A is exact (both lie on the grid of 2^-23, or of x's finer one,
+// and the difference is below 1); r = hi + lo then carries B and C with
+// the rounding error of hi (hi and x - k A are within a factor of two, so
+// their difference is exact). On |r| <= pi/4 + 2^-12:
+//   sin r = hi + (hi s P(s) + lo (1 - s/2)),           s = hi^2,
+//   cos r = u + ((e - hi lo) + s^2 Q(s)),              u = 1 - hi^2/2 rounded, e its error,
+// with P, Q near-minimax in s (relative errors 2^-28 and 2^-30 with their
+// float coefficients); the big part comes last, so each result is rounded
+// about once (a little above half an ulp in all). Quadrant k (k + 1 for the
+// cosine) picks the polynomial (odd: cosine) and the sign (bit 1).
+template <bool Cosine> inline __m256 floatSine(__m256 x, int &hard) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    auto block = [&](__m256 x) {
-        const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), limit, _CMP_NLE_UQ);
-        if (_mm256_movemask_ps(outside)) return Cosine ? Sleef_cosf8_u10avx2(x) : Sleef_sinf8_u10avx2(x);
-        const __m128 lo = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))));
-        const __m128 hi = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
-    };
-    floatLanes(in, out, n, block);
+    const __m256 magic = _mm256_set1_ps(12582912.0f); // 1.5 * 2^23
+    const __m256 t = _mm256_fmadd_ps(x, _mm256_set1_ps(0.636619772f), magic);
+    const __m256 k = _mm256_sub_ps(t, magic);
+    const __m256 r1 = _mm256_fnmadd_ps(k, _mm256_set1_ps(1.57079637f), x);
+    const __m256 B = _mm256_set1_ps(-4.37113883e-8f), C = _mm256_set1_ps(-1.71512451e-15f);
+    const __m256 hi = _mm256_fnmadd_ps(k, B, r1);
+    __m256 lo = _mm256_fnmadd_ps(k, B, _mm256_sub_ps(r1, hi));
+    lo = _mm256_fnmadd_ps(k, C, lo);
+    // The tests on the bit patterns (integer comparisons, which more of
+    // the processor's units take): |x| above 8192 (NaN and the infinities
+    // too), |r1| below 2^-10, k = 0 (t is exactly the magic number).
+    const __m256i absMask = _mm256_set1_epi32(0x7fffffff);
+    const __m256i outside = _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_castps_si256(x), absMask),
+                                               _mm256_set1_epi32(0x46000000)); // 8192
+    const __m256i small = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x3a800000), // 2^-10
+                                             _mm256_and_si256(_mm256_castps_si256(r1), absMask));
+    const __m256 kZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(t), _mm256_castps_si256(magic)));
+    hard = _mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_or_si256(outside, _mm256_andnot_si256(_mm256_castps_si256(kZero), small))));
+    // The polynomials in Estrin's form and the small parts apart from the
+    // big ones, so that the chains of dependent steps stay short.
+    const __m256 s = _mm256_mul_ps(hi, hi);
+    const __m256 s2 = _mm256_mul_ps(s, s);
+    // Sine: hi + (hi s P(s) + lo (1 - s/2)).
+    const __m256 p = _mm256_fmadd_ps(s2, _mm256_fmadd_ps(_mm256_set1_ps(2.71828321e-6f), s, _mm256_set1_ps(-1.98393318e-4f)),
+                                     _mm256_fmadd_ps(_mm256_set1_ps(8.33332911e-3f), s, _mm256_set1_ps(-1.66666672e-1f)));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 loCos = _mm256_mul_ps(lo, _mm256_fnmadd_ps(_mm256_set1_ps(0.5f), s, one));
+    const __m256 sine = _mm256_add_ps(hi, _mm256_fmadd_ps(_mm256_mul_ps(hi, s), p, loCos));
+    // Cosine: u + ((e - hi lo) + s^2 Q(s)).
+    const __m256 half = _mm256_mul_ps(_mm256_set1_ps(0.5f), hi);
+    const __m256 u = _mm256_fnmadd_ps(half, hi, one);
+    const __m256 e = _mm256_fnmadd_ps(hi, lo, _mm256_fnmadd_ps(half, hi, _mm256_sub_ps(one, u)));
+    const __m256 q = _mm256_fmadd_ps(_mm256_set1_ps(2.44381754e-5f), s2,
+                                     _mm256_fmadd_ps(_mm256_set1_ps(-1.38873653e-3f), s, _mm256_set1_ps(4.16666456e-2f)));
+    const __m256 w = _mm256_fmadd_ps(s2, q, e);
+    const __m256 cosine = _mm256_add_ps(u, w);
+    __m256i quadrant = _mm256_castps_si256(t);
+    if (Cosine) quadrant = _mm256_add_epi32(quadrant, _mm256_set1_epi32(1));
+    const __m256 odd = _mm256_castsi256_ps(_mm256_slli_epi32(quadrant, 31));
+    const __m256 sign = _mm256_castsi256_ps(
+        _mm256_and_si256(_mm256_slli_epi32(quadrant, 30), _mm256_set1_epi32(static_cast<int>(0x80000000u))));
+    const __m256 value = _mm256_xor_ps(_mm256_blendv_ps(sine, cosine, odd), sign);
+    if (Cosine) return value;
+    // For k = 0 the sine has the sign of x, -0 included (whose sum above
+    // comes to +0).
+    return _mm256_or_ps(value, _mm256_and_ps(kZero, _mm256_andnot_ps(magnitude, x)));
+}
+
+// The blocks floatSine leaves: within 2^20 through reducedSine in double,
+// rounded once; any other block (larger, NaN, infinite) through SLEEF's
+// float routine. Kept out of line: rare, and its registers would crowd the
+// fast loop's.
+template <bool Cosine> __attribute__((noinline)) __m256 hardSine(__m256 x) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 outside = _mm256_cmp_ps(_mm256_and_ps(x, magnitude), _mm256_set1_ps(1048576.0f), _CMP_NLE_UQ);
+    if (_mm256_movemask_ps(outside)) return Cosine ? Sleef_cosf8_u10avx2(x) : Sleef_sinf8_u10avx2(x);
+    const __m128 lo = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))));
+    const __m128 hi = _mm256_cvtpd_ps(reducedSine<Cosine>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+
+// Sine or cosine of floats: blocks of eight through floatSine where it
+// takes every lane, else through hardSine; two blocks share one test.
+template <bool Cosine> void sineLanes(const float *in, float *out, txint64 n) {
+    txint64 i = 0;
+    for (; i + 16 <= n; i += 16) {
+        int hardA, hardB;
+        const __m256 xa = _mm256_loadu_ps(in + i), xb = _mm256_loadu_ps(in + i + 8);
+        __m256 a = floatSine<Cosine>(xa, hardA);
+        __m256 b = floatSine<Cosine>(xb, hardB);
+        if (__builtin_expect((hardA | hardB) != 0, 0)) {
+            if (hardA) a = hardSine<Cosine>(xa);
+            if (hardB) b = hardSine<Cosine>(xb);
+        }
+        // Stored last: in and out may be the same block.
+        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i + 8, b);
+    }
+    if (i < n) floatLanes(in + i, out + i, n - i, [](__m256 x) {
+        int hard;
+        const __m256 fast = floatSine<Cosine>(x, hard);
+        return hard ? hardSine<Cosine>(x) : fast;
+    });
 }
 
 // The double routine of a forward function (sinh and cosh always go this

@@ -1,6 +1,7 @@
 #pragma once
 // Vector kernels of the element-wise mathematical functions on single
-// precision storage (SLEEF's AVX2 routines of 1.0-ulp accuracy).
+// precision storage (SLEEF's AVX2 routines of 1.0-ulp accuracy, and our own
+// sine and cosine of arguments up to 2^20).
 //
 // Every kernel writes out[i] = f(in[i]) for i < n (in and out may be the
 // same block) within one unit in the last place of the correctly rounded

@@ -145,4 +145,58 @@ TEST_F(CubeSpectraLanguage, VelocityMapsAndProfiles) {
                            "     0", "1", "1", "9", "18", "     1", "1"}));
 }
 
+// Masked spectra of an R4 cube (with NaN and infinite pixels) by R4
+// weights and by byte and short 0/1 masks: each plane's sum, average and
+// median equal those of the plane times the mask cut out in the language,
+// and the sums and averages equal numpy's over the finite products.
+TEST_F(CubeSpectraLanguage, MaskedSpectraEqualThePlanesTimesTheMaskAndNumpy) {
+    ASSERT_EQ(runPython("D = '" + dir + R"('
+import numpy as np
+from astropy.io import fits
+g = np.random.default_rng(125)
+c = (g.random((6, 23, 37), dtype=np.float32) * 200 - 50).astype(np.float32)
+c[1, 4, 5] = np.nan; c[2, 7, 8] = np.inf; c[3, 0, 0] = -np.inf; c[4, :, :3] = np.nan
+fits.writeto(D + '/mc.fits', c)
+inside = g.random((23, 37)) < 0.4
+fits.writeto(D + '/mr4.fits', np.where(inside, g.random((23, 37)) * 3, 0).astype(np.float32))
+fits.writeto(D + '/mi1.fits', inside.astype(np.uint8))
+fits.writeto(D + '/mi2.fits', inside.astype(np.int16))
+print('ok')
+)"),
+              "ok\n");
+    std::string script = "c = readfits(\"" + path("mc.fits") + "\")\n";
+    for (const char *m : {"mr4", "mi1", "mi2"}) {
+        script += std::string(m) + " = readfits(\"" + path((std::string(m) + ".fits").c_str()) + "\")\n";
+        for (const char *mode : {"sum", "average", "median"}) {
+            const std::string tag = std::string(m) + "_" + mode;
+            const char *reduce = std::string(mode) == "sum" ? "total" : std::string(mode) == "average" ? "avg" : "median";
+            script += "writefits \"" + path((tag + ".fits").c_str()) + "\", 3dspec(c, " + m + ", /" + mode + ")\n";
+            script += "r = fits(6)\nfor z = 1, 6 do r[z] = " + std::string(reduce) + "(c[*, *, z] * " + m + ")\n";
+            script += "writefits \"" + path((tag + "_ref.fits").c_str()) + "\", r\n";
+        }
+    }
+    console(script);
+    EXPECT_EQ(runPython("D = '" + dir + R"('
+import numpy as np
+from astropy.io import fits
+np.seterr(all='ignore')
+c = fits.getdata(D + '/mc.fits')
+for m in ('mr4', 'mi1', 'mi2'):
+    w = fits.getdata(D + '/' + m + '.fits').astype(np.float32)
+    p = (c * w).astype(np.float32)
+    f = np.isfinite(p)
+    total = np.where(f, p, 0).sum(axis=(1, 2), dtype=np.float64)
+    want = {'sum': total.astype(np.float32), 'average': (total / f.sum(axis=(1, 2))).astype(np.float32)}
+    for mode in ('sum', 'average', 'median'):
+        got = fits.getdata(D + '/%s_%s.fits' % (m, mode)).astype(np.float32)
+        ref = fits.getdata(D + '/%s_%s_ref.fits' % (m, mode)).astype(np.float32)
+        if got.shape != (6,) or got.tobytes() != ref.tobytes():
+            print(m, mode, 'differs from the planes:', got, ref)
+        if mode in want and not np.array_equal(got, want[mode]):
+            print(m, mode, 'differs from numpy:', got, want[mode])
+print('done')
+)"),
+              "done\n");
+}
+
 } // namespace

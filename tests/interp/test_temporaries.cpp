@@ -1,5 +1,6 @@
 // The temporary pools, the sweep, unshared copies, value lists and the
 // outside-holder registry.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -200,6 +201,120 @@ TEST_F(Temporaries, SweepsWithinALevelKeepWhatWasMadeBeforeIt) {
     EXPECT_EQ(tempPoolUsed(poolComplex), 0);
     EXPECT_EQ(tempPoolUsed(poolStringLists), 0);
     EXPECT_EQ(tempPoolUsed(poolLists), 0);
+}
+
+// The sweeps at the ends of loop passes in a table of several blocks of
+// rows holding arrays: each pass frees exactly what nothing holds, whatever
+// the pass did to the rows, the pools and the other holders, and keeps the
+// rest intact; what the statement made before the loop outlives the passes.
+TEST_F(Temporaries, PassSweepsFreeWhatNothingHoldsAmongManyRows) {
+    const long start = Fits::liveFitsCount.load();
+    // 250 rows, every fifth holding an array of its own (value = row).
+    std::vector<int32_t> rows;
+    for (int i = 0; i < 250; ++i)
+        rows.push_back(createVariable(txString("v") + txString::number(i)));
+    for (size_t i = 0; i < rows.size(); i += 5)
+        storeVariable(rows[i], fitsValue(makeArray(2, 1, static_cast<float>(i))));
+    const long held = start + 50;
+    const auto rowsIntact = [&rows]() {
+        for (size_t i = 0; i < rows.size(); i += 5) {
+            const Fits *f = peekVariableRow(rows[i]).fvalue;
+            if (!f || f->r4data[1] != static_cast<float>(i) + 1.0f) return false;
+        }
+        return true;
+    };
+    const int32_t a = createVariable("a");
+    const int32_t b = createVariable("b");
+    const int32_t far = rows[241];
+    // What the statement around the loop made before it: an array, a string.
+    Fits *operand = nullptr;
+    txString *text = nullptr;
+    std::vector<Fits *> outside;
+    struct Case {
+        const char *what;
+        std::function<void(int pass)> pass; // what one pass does
+        long kept;                          // arrays the passes leave, at most
+    };
+    const Case cases[] = {
+        {"a = a new array", [&](int p) { storeVariable(a, fitsValue(makeArray(1, 1, p))); }, 1},
+        {"an array no row takes", [&](int p) { makeArray(1, 1, p); }, 0},
+        {"a = array, b = a, then a = number",
+         [&](int p) {
+             Fits *f = makeArray(1, 1, p);
+             storeVariable(a, fitsValue(f));
+             storeVariable(b, fitsValue(f));
+             storeVariable(a, intValue(p));
+         },
+         1},
+        {"b = a = array, then both numbers",
+         [&](int p) {
+             Fits *f = makeArray(1, 1, p);
+             storeVariable(a, fitsValue(f));
+             storeVariable(b, fitsValue(f));
+             storeVariable(a, intValue(p));
+             storeVariable(b, intValue(p));
+         },
+         0},
+        {"a row of a later block takes the array",
+         [&](int p) { storeVariable(far, fitsValue(makeArray(1, 1, p))); }, 1},
+        {"an array held outside",
+         [&](int p) {
+             outside.push_back(makeArray(1, 1, p));
+             holdPayload(outside.back());
+         },
+         3},
+        {"an array protected", [&](int p) { protectTemporary(makeArray(1, 1, p)); }, 3},
+        {"the statement's array and string registered again",
+         [&](int) {
+             registerTempFits(operand);
+             registerTempString(text);
+         },
+         0},
+        {"a row reached for writing before an inner loop, written after it",
+         [&](int p) {
+             conValue &row = variableRow(a);
+             {
+                 sweepLevel innerLoop;
+                 makeArray(1, 1, p);
+                 collectTemporaries();
+             }
+             row = fitsValue(makeArray(1, 1, p));
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        const int32_t strings = tempPoolUsed(poolStrings);
+        ASSERT_EQ(Fits::liveFitsCount.load(), held) << c.what;
+        operand = makeArray(1, 1, 7.0f);
+        text = newTempStringFromChars("operand");
+        {
+            sweepLevel loop;
+            for (int pass = 0; pass < 3; ++pass) {
+                c.pass(pass);
+                collectTemporaries();
+                EXPECT_EQ(Fits::liveFitsCount.load(), held + 1 + std::min<long>(c.kept, pass + 1))
+                    << c.what << ", pass " << pass;
+                EXPECT_TRUE(rowsIntact()) << c.what;
+                EXPECT_EQ(operand->r4data[0], 7.0f) << c.what;
+                EXPECT_EQ(*text, "operand") << c.what;
+                if (peekVariableRow(a).type == typeFits) {
+                    ASSERT_NE(peekVariableRow(a).fvalue, nullptr) << c.what;
+                    EXPECT_EQ(peekVariableRow(a).fvalue->r4data[0], static_cast<float>(pass))
+                        << c.what;
+                }
+            }
+        }
+        // Outside the loop what only the holders kept goes with them, and
+        // the statement's own objects go.
+        for (Fits *f : outside) releasePayload(f);
+        outside.clear();
+        initProtectedTemporaries(100);
+        for (int32_t row : {a, b, far}) storeVariable(row, intValue(0));
+        collectTemporaries();
+        EXPECT_EQ(Fits::liveFitsCount.load(), held) << c.what;
+        EXPECT_EQ(tempPoolUsed(poolStrings), strings) << c.what;
+        EXPECT_TRUE(rowsIntact()) << c.what;
+    }
 }
 
 TEST_F(Temporaries, PoolsGrowByTenAndReuseTheFirstFreeSlot) {

@@ -355,3 +355,61 @@ TEST(FitsMathTable, ReadingIntoANewArrayEqualsTheMember) {
                         << static_cast<int>(c.kind) << " radians " << radians << " x " << v[i];
             }
 }
+
+// A dense sweep of sine, cosine and tangent of R4 arrays: a million random
+// arguments over several ranges (within an angle of a quadrant, the common
+// range of the float-lane kernel, beyond it, up to 2^20 and past it, and
+// right beside multiples of pi/2, where the reduced argument cancels), each
+// within one ulp of numpy's float64 function rounded to float32; in
+// degrees too.
+TEST(FitsMathTable, DenseSweepOfTheTrigonometricFunctionsOfR4) {
+    std::mt19937 gen(125);
+    std::vector<double> in;
+    const double ranges[] = {1.0, 10.0, 100.0, 8192.0, 8300.0, 1048576.0, 1.2e6, 1e30};
+    for (double range : ranges)
+        for (int i = 0; i < 100000; ++i) {
+            const double u = std::uniform_real_distribution<double>(-1, 1)(gen);
+            in.push_back(static_cast<float>(range > 1e7 ? std::copysign(std::exp(std::fabs(u) * 69), u) : u * range));
+        }
+    // Floats next to k pi/2 for k up to 2^14, and tiny ones.
+    for (int i = 0; i < 200000; ++i) {
+        const double k = std::floor(std::uniform_real_distribution<double>(-16384, 16384)(gen));
+        float x = static_cast<float>(k * txPI / 2);
+        const int steps = static_cast<int>(std::uniform_int_distribution<int>(-3, 3)(gen));
+        for (int s = 0; s < std::abs(steps); ++s) x = std::nextafter(x, steps > 0 ? HUGE_VALF : -HUGE_VALF);
+        in.push_back(i % 20 == 0 ? static_cast<float>(std::ldexp(k, -140 + i % 40)) : x);
+    }
+    struct Case {
+        const char *name, *numpy;
+        std::function<bool(Fits &, bool)> call;
+    };
+    const std::vector<Case> cases = {
+        {"sin", "np.sin", [](Fits &a, bool r) { return a.sin(r); }},
+        {"cos", "np.cos", [](Fits &a, bool r) { return a.cos(r); }},
+        {"tan", "np.tan", [](Fits &a, bool r) { return a.tan(r); }},
+    };
+    std::string program = "outs = []\nx = np.fromfile(IN[0], dtype=np.float64)\n";
+    for (const Case &c : cases)
+        for (const char *arg : {"x", "x * np.pi / 180"})
+            program += std::string("outs.append(") + c.numpy + "(" + arg + "))\n";
+    program += "np.concatenate(outs).tofile(OUT)\n";
+    const std::vector<double> want = numpyValues(program, {rawOf(in)});
+    ASSERT_EQ(want.size(), in.size() * cases.size() * 2) << "the numpy peer failed";
+    size_t at = 0;
+    for (const Case &c : cases)
+        for (bool radians : {true, false}) {
+            Fits a;
+            ASSERT_TRUE(a.create(static_cast<txint64>(in.size()), 1, Fits::R4));
+            for (size_t i = 0; i < in.size(); ++i) a.r4data[i] = static_cast<float>(in[i]);
+            ASSERT_TRUE(c.call(a, radians));
+            ASSERT_EQ(a.bitpix, Fits::R4);
+            int failures = 0;
+            for (size_t i = 0; i < in.size(); ++i, ++at) {
+                const float w = static_cast<float>(want[at]);
+                if (ulpsApart(a.r4data[i], w) > 1 && ++failures <= 10)
+                    ADD_FAILURE() << c.name << (radians ? "" : " degrees") << " of " << std::hexfloat << in[i]
+                                  << ": " << a.r4data[i] << " against numpy's " << w;
+            }
+            EXPECT_EQ(failures, 0) << c.name << (radians ? "" : " degrees");
+        }
+}
