@@ -223,6 +223,32 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSizes, ::testing::ValuesIn(sizeCases), ca
 
 // ---- Long calls and the interrupt ------------------------------------------------------------
 
+// Sends the setup lines, then the call after a marker in one statement
+// (once the marker is out the call has begun: the interrupt flag is cleared
+// only before a statement), and SIGINT delayMs after the marker. Tells
+// whether the console said "Interrupt encountered." before the line after
+// the call.
+void interruptCall(ConsoleProcess &console, const std::string &setup, const char *call,
+                   int delayMs, bool &interrupted) {
+    interrupted = false;
+    for (size_t at = 0; at < setup.size();) {
+        const size_t nl = setup.find('\n', at);
+        console.send(setup.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        at = nl == std::string::npos ? setup.size() : nl + 1;
+    }
+    console.send("{");
+    console.send("print \"--go--\"");
+    console.send(call);
+    console.send("}");
+    console.send("print \"--after--\"");
+    ASSERT_TRUE(console.waitFor("--go--"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
+    std::vector<std::string> during;
+    ASSERT_TRUE(console.waitFor("--after--", &during)) << "the call did not end after the interrupt";
+    for (const std::string &line : during) interrupted = interrupted || line == "Interrupt encountered.";
+}
+
 struct LongCase {
     const char *what;
     const char *setup;
@@ -263,29 +289,10 @@ TEST_P(LongCallInterrupt, EndsWithInterruptEncounteredAndKeepsTheVariables) {
     ConsoleProcess console;
     ASSERT_GT(console.pid(), 0);
     for (const char *line : {"keep = 12345", "kept = [1, 2, 3]"}) console.send(line);
-    std::string setup = c.setup;
-    for (size_t at = 0; at < setup.size();) {
-        const size_t nl = setup.find('\n', at);
-        console.send(setup.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-        at = nl == std::string::npos ? setup.size() : nl + 1;
-    }
-    console.send("t = total(a)");
-    // The marker and the call run as one statement: once the marker is
-    // out, the call has begun (the interrupt flag is cleared only before a
-    // statement).
-    console.send("{");
-    console.send("print \"--go--\"");
-    console.send(c.call);
-    console.send("}");
-    console.send("print \"--after--\"");
-    ASSERT_TRUE(console.waitFor("--go--"));
     // As a user would: a second after the call started.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
-    std::vector<std::string> during;
-    ASSERT_TRUE(console.waitFor("--after--", &during)) << "the call did not end after the interrupt";
     bool interrupted = false;
-    for (const std::string &line : during) interrupted = interrupted || line == "Interrupt encountered.";
+    ASSERT_NO_FATAL_FAILURE(
+        interruptCall(console, std::string(c.setup) + "\nt = total(a)", c.call, 1000, interrupted));
     EXPECT_TRUE(interrupted);
     // The variables defined before the call are as they were.
     console.send("print keep");
@@ -348,26 +355,8 @@ TEST_P(InterruptedResult, IsReportedAndLeavesNothingHalfMade) {
     ASSERT_FALSE(dir.empty());
     ConsoleProcess console(dir);
     ASSERT_GT(console.pid(), 0);
-    std::string setup = c.setup;
-    for (size_t at = 0; at < setup.size();) {
-        const size_t nl = setup.find('\n', at);
-        console.send(setup.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-        at = nl == std::string::npos ? setup.size() : nl + 1;
-    }
-    // The marker and the call as one statement: once the marker is out,
-    // the call has begun.
-    console.send("{");
-    console.send("print \"--go--\"");
-    console.send(c.call);
-    console.send("}");
-    console.send("print \"--after--\"");
-    ASSERT_TRUE(console.waitFor("--go--"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
-    ASSERT_EQ(kill(console.pid(), SIGINT), 0);
-    std::vector<std::string> during;
-    ASSERT_TRUE(console.waitFor("--after--", &during)) << "the call did not end after the interrupt";
     bool interrupted = false;
-    for (const std::string &line : during) interrupted = interrupted || line == "Interrupt encountered.";
+    ASSERT_NO_FATAL_FAILURE(interruptCall(console, c.setup, c.call, c.delayMs, interrupted));
     EXPECT_TRUE(interrupted);
     for (const auto &check : c.checks) {
         console.send(check.first);
