@@ -70,8 +70,9 @@ int test2dfitResiduals(int m, int, const double *p, double *residuals, double **
         debugOutput("%f %f %f %f %f %f %f", p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
     }
     Fits model;
-    model.gauss(d.width, d.height, static_cast<float>(p[2]), static_cast<float>(p[3]),
-                static_cast<float>(p[4]), static_cast<float>(p[5]), static_cast<float>(p[6]));
+    if (!model.gauss(d.width, d.height, static_cast<float>(p[2]), static_cast<float>(p[3]),
+                     static_cast<float>(p[4]), static_cast<float>(p[5]), static_cast<float>(p[6])))
+        return -1;
     const float amplitude = static_cast<float>(p[1]), background = static_cast<float>(p[0]);
     const txint64 count = static_cast<txint64>(d.width) * d.height;
     for (txint64 i = 0; i < count && i < m; ++i) {

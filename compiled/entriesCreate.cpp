@@ -145,8 +145,9 @@ davaveType davaveFunction_gauss(davaveType x, davaveType y, davaveType fwhm1, da
                                 davaveType angle, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("gauss"), x, y, fwhm1, fwhm2, angle, naxis1, naxis2);
     davaveType result = modelArray("gauss", naxis1, naxis2);
-    result.fvalue->gauss(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(fwhm1),
-                         real32(fwhm2), real32(angle));
+    succeeded(result.fvalue->gauss(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y),
+                                   real32(fwhm1), real32(fwhm2), real32(angle)),
+              "gauss");
     return result;
 }
 
@@ -164,7 +165,9 @@ davaveType davaveFunction_circle(davaveType x, davaveType y, davaveType radius, 
                                  davaveType naxis2) {
     checkFunctionArguments(txString("circle"), x, y, radius, naxis1, naxis2);
     davaveType result = modelArray("circle", naxis1, naxis2);
-    result.fvalue->circle(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
+    succeeded(
+        result.fvalue->circle(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius)),
+        "circle");
     return result;
 }
 
@@ -173,8 +176,9 @@ davaveType davaveFunction_ellipse(davaveType x, davaveType y, davaveType radius1
                                   davaveType naxis2) {
     checkFunctionArguments(txString("ellipse"), x, y, radius1, radius2, angle, naxis1, naxis2);
     davaveType result = modelArray("ellipse", naxis1, naxis2);
-    result.fvalue->ellipse(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
-                           real32(radius2), real32(angle));
+    succeeded(result.fvalue->ellipse(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y),
+                                     real32(radius1), real32(radius2), real32(angle)),
+              "ellipse");
     return result;
 }
 
@@ -192,16 +196,18 @@ davaveType davaveFunction_rect(davaveType x, davaveType y, davaveType width, dav
                                davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("rect"), x, y, width, height, naxis1, naxis2);
     davaveType result = modelArray("rect", naxis1, naxis2);
-    result.fvalue->rect(naxis1.toInt(), naxis2.toInt(), x.toInt(), y.toInt(), width.toInt(),
-                        height.toInt());
+    succeeded(result.fvalue->rect(naxis1.toInt(), naxis2.toInt(), x.toInt(), y.toInt(),
+                                  width.toInt(), height.toInt()),
+              "rect");
     return result;
 }
 
 davaveType davaveFunction_delta(davaveType x, davaveType y, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("delta"), x, y, naxis1, naxis2);
     davaveType result = modelArray("delta", naxis1, naxis2);
-    result.fvalue->delta(naxis1.toInt(), naxis2.toInt(), truncated(x.toDouble() + 0.5),
-                         truncated(y.toDouble() + 0.5));
+    succeeded(result.fvalue->delta(naxis1.toInt(), naxis2.toInt(), truncated(x.toDouble() + 0.5),
+                                   truncated(y.toDouble() + 0.5)),
+              "delta");
     return result;
 }
 
@@ -217,8 +223,9 @@ davaveType davaveFunction_cosbell(davaveType x, davaveType y, davaveType radius1
                                   davaveType radius2, davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("cosbell"), x, y, radius1, radius2, naxis1, naxis2);
     davaveType result = modelArray("cosbell", naxis1, naxis2);
-    result.fvalue->cosbell(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius1),
-                           real32(radius2));
+    succeeded(result.fvalue->cosbell(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y),
+                                     real32(radius1), real32(radius2)),
+              "cosbell");
     return result;
 }
 
@@ -226,7 +233,9 @@ davaveType davaveFunction_chinhat(davaveType x, davaveType y, davaveType radius,
                                   davaveType naxis2) {
     checkFunctionArguments(txString("chinhat"), x, y, radius, naxis1, naxis2);
     davaveType result = modelArray("chinhat", naxis1, naxis2);
-    result.fvalue->chinhat(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y), real32(radius));
+    succeeded(result.fvalue->chinhat(naxis1.toInt(), naxis2.toInt(), real32(x), real32(y),
+                                     real32(radius)),
+              "chinhat");
     return result;
 }
 
@@ -234,8 +243,9 @@ davaveType davaveFunction_airy(davaveType diameter, davaveType pixelscale, davav
                                davaveType naxis1, davaveType naxis2) {
     checkFunctionArguments(txString("airy"), diameter, pixelscale, wavelength, naxis1, naxis2);
     davaveType result = modelArray("airy", naxis1, naxis2);
-    result.fvalue->airy(naxis1.toInt(), naxis2.toInt(), real32(diameter), real32(pixelscale),
-                        real32(wavelength));
+    succeeded(result.fvalue->airy(naxis1.toInt(), naxis2.toInt(), real32(diameter),
+                                  real32(pixelscale), real32(wavelength)),
+              "airy");
     return result;
 }
 

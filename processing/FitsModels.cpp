@@ -24,15 +24,39 @@ bool recreate(Fits &a, int n1, int n2, int type) {
     return a.create(n1, n2, type);
 }
 
-// Calls f(dx, dy, index) for every pixel, (dx, dy) the single-precision
-// offset of its 1-based centre from (x, y).
-template <typename F> void forEachOffset(const Fits &a, float x, float y, F &&f) {
-    const txint64 n1 = a.axisLength(1), n2 = a.axisLength(2);
-    txint64 index = 0;
-    for (txint64 j = 1; j <= n2; ++j) {
+// Pixels a model fills between two polls of the operation interrupt: an
+// image of the user's size (a row of 2^30 pixels, say) stops at Ctrl-C.
+constexpr txint64 modelPollStride = 65536;
+
+// f(j, first, last) for the pixels first..last (1-based) of every row j of an
+// n1 x n2 image, at most modelPollStride of them a call; false when the
+// interrupt stopped it. The first poll comes after modelPollStride pixels:
+// a fit that draws a small model in each of its steps sees the interrupt
+// itself.
+template <typename F> bool forEachRunOfRows(txint64 n1, txint64 n2, F &&f) {
+    txint64 done = 0, nextPoll = modelPollStride;
+    for (txint64 j = 1; j <= n2; ++j)
+        for (txint64 first = 1; first <= n1; first += modelPollStride) {
+            if (done >= nextPoll) {
+                if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+                nextPoll = done + modelPollStride;
+            }
+            const txint64 last = std::min(n1, first + modelPollStride - 1);
+            f(j, first, last);
+            done += last - first + 1;
+        }
+    return true;
+}
+
+// f(dx, dy, index) for every pixel, (dx, dy) the single-precision offset of
+// its 1-based centre from (x, y); false when the interrupt stopped it.
+template <typename F> bool forEachOffset(const Fits &a, float x, float y, F &&f) {
+    const txint64 n1 = a.axisLength(1);
+    return forEachRunOfRows(n1, a.axisLength(2), [&](txint64 j, txint64 first, txint64 last) {
         const float dy = static_cast<float>(j) - y;
-        for (txint64 i = 1; i <= n1; ++i, ++index) f(static_cast<float>(i) - x, dy, index);
-    }
+        for (txint64 i = first, index = (j - 1) * n1 + first - 1; i <= last; ++i, ++index)
+            f(static_cast<float>(i) - x, dy, index);
+    });
 }
 
 float distance(float dx, float dy) {
@@ -80,13 +104,13 @@ inline double expForFloat(double x) {
 
 // One row of the Gaussian: the exponent in single precision, the
 // exponential in double.
-ZZ_AVX2_CLONES void
-gaussRow(float *__restrict out, txint64 n, float x, float dy, float c, float s, float a1,
-         float a2) {
-    for (txint64 i = 0; i < n; ++i) {
-        const float dx = static_cast<float>(i + 1) - x;
+ZZ_AVX2_CLONES void gaussRow(float *__restrict out, txint64 first, txint64 last, float x, float dy,
+                             float c, float s, float a1, float a2) {
+    for (txint64 i = first; i <= last; ++i) {
+        const float dx = static_cast<float>(i) - x;
         const float u = c * dx + s * dy, v = c * dy - s * dx;
-        out[i] = static_cast<float>(expForFloat(static_cast<double>(a1 * (u * u) + a2 * (v * v))));
+        out[i - 1] =
+            static_cast<float>(expForFloat(static_cast<double>(a1 * (u * u) + a2 * (v * v))));
     }
 }
 
@@ -102,16 +126,17 @@ bool Fits::quickgauss(int n1, int n2, float x, float y, float fwhm, int speed) {
     if (xb > axisLength(1)) xb = axisLength(1);
     if (yb > axisLength(2)) yb = axisLength(2);
     const float a = gaussCoefficient(fwhm);
-    for (txint64 j = ya; j <= yb; ++j) {
+    if (xa > xb) return true;
+    return forEachRunOfRows(xb - xa + 1, yb - ya + 1, [&](txint64 jj, txint64 first, txint64 last) {
+        const txint64 j = ya + jj - 1;
         const float dy = static_cast<float>(j) - y;
-        for (txint64 i = xa; i <= xb; ++i) {
+        for (txint64 i = xa + first - 1; i <= xa + last - 1; ++i) {
             const float dx = static_cast<float>(i) - x;
             // The same sum as gauss with equal widths at angle 0.
             r4data[(i - 1) + naxis[1] * (j - 1)] =
                 static_cast<float>(std::exp(static_cast<double>(a * (dx * dx) + a * (dy * dy))));
         }
-    }
-    return true;
+    });
 }
 
 bool Fits::gauss(int n1, int n2, float x, float y, float fwhm1, float fwhm2, float angle) {
@@ -120,30 +145,28 @@ bool Fits::gauss(int n1, int n2, float x, float y, float fwhm1, float fwhm2, flo
     modelRotation(angle, c, s);
     const float a1 = gaussCoefficient(fwhm1);
     const float a2 = gaussCoefficient(fwhm2 >= 0.0f ? fwhm2 : fwhm1);
-    const txint64 m1 = axisLength(1), m2 = axisLength(2);
-    for (txint64 j = 1; j <= m2; ++j)
-        gaussRow(r4data + (j - 1) * m1, m1, x, static_cast<float>(j) - y, c, s, a1, a2);
-    return true;
+    const txint64 m1 = axisLength(1);
+    return forEachRunOfRows(m1, axisLength(2), [&](txint64 j, txint64 first, txint64 last) {
+        gaussRow(r4data + (j - 1) * m1, first, last, x, static_cast<float>(j) - y, c, s, a1, a2);
+    });
 }
 
 bool Fits::ellipse(int n1, int n2, float x, float y, float radius1, float radius2, float angle) {
     if (!recreate(*this, n1, n2, I1)) return false;
     const EllipseForm form(radius1, radius2, angle);
     uint8_t *out = i1data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
+    return forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
         const float u = form.c * dx + form.s * dy, v = form.c * dy - form.s * dx;
         if (form.containsSquares(u * u, v * v)) out[k] = 1;
     });
-    return true;
 }
 
 bool Fits::circle(int n1, int n2, float x, float y, float radius) {
     if (!recreate(*this, n1, n2, I1)) return false;
     uint8_t *out = i1data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
+    return forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
         if (circleContains(dx, dy, radius)) out[k] = 1;
     });
-    return true;
 }
 
 bool Fits::airy(int n1, int n2, float diameter, float pixelscale, float wavelength) {
@@ -153,7 +176,7 @@ bool Fits::airy(int n1, int n2, float diameter, float pixelscale, float waveleng
                                        (static_cast<double>(wavelength) * 1e-6 * 180.0 * 3600.0));
     const float cx = static_cast<float>(n1 / 2 + 1), cy = static_cast<float>(n2 / 2 + 1);
     float *out = r4data;
-    forEachOffset(*this, cx, cy, [&](float dx, float dy, txint64 idx) {
+    return forEachOffset(*this, cx, cy, [&](float dx, float dy, txint64 idx) {
         const float v = distance(dx, dy) * pixelscale * k;
         if (v == 0.0f) {
             out[idx] = 1.0f;
@@ -163,14 +186,13 @@ bool Fits::airy(int n1, int n2, float diameter, float pixelscale, float waveleng
             out[idx] = static_cast<float>(b * b);
         }
     });
-    return true;
 }
 
 bool Fits::cosbell(int n1, int n2, float x, float y, float radius1, float radius2) {
     if (!recreate(*this, n1, n2, R4)) return false;
     const double halfPi = 3.141592653589793 / 2.0;
     float *out = r4data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
+    return forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
         const float d = distance(dx, dy);
         if (d <= radius1)
             out[k] = 1.0f;
@@ -178,17 +200,15 @@ bool Fits::cosbell(int n1, int n2, float x, float y, float radius1, float radius
             out[k] = static_cast<float>(
                 std::cos(static_cast<double>((d - radius1) / (radius2 - radius1)) * halfPi));
     });
-    return true;
 }
 
 bool Fits::chinhat(int n1, int n2, float x, float y, float radius) {
     if (!recreate(*this, n1, n2, R4)) return false;
     float *out = r4data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
+    return forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
         const float d = distance(dx, dy);
         if (d <= radius) out[k] = (radius - d) / radius;
     });
-    return true;
 }
 
 bool Fits::rect(int n1, int n2, int x, int y, int width, int height) {
@@ -218,13 +238,12 @@ bool Fits::moffat(int n1, int n2, float x, float y, float power, float fwhm1, fl
     const float f2 = fwhm2 >= 0.0f ? fwhm2 : fwhm1;
     const float w2 = f2 * f2;
     float *out = r4data;
-    forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
+    return forEachOffset(*this, x, y, [&](float dx, float dy, txint64 k) {
         const float u = c * dx + s * dy, v = c * dy - s * dx;
         const float base = 1.0f + 4.0f * (u * u) / w1 + 4.0f * (v * v) / w2;
         out[k] = static_cast<float>(
             1.0 / std::pow(static_cast<double>(base), static_cast<double>(power)));
     });
-    return true;
 }
 
 bool Fits::sersic2d(int n1, int n2, double re, double x0, double y0, double angle, double q,
@@ -235,10 +254,9 @@ bool Fits::sersic2d(int n1, int n2, double re, double x0, double y0, double angl
     const double bn = 1.9992 * n - 0.3271;
     const txint64 m1 = axisLength(1), m2 = axisLength(2);
     double *out = r8data;
-    txint64 k = 0;
-    for (txint64 j = 1; j <= m2; ++j) {
+    return forEachRunOfRows(m1, m2, [&](txint64 j, txint64 first, txint64 last) {
         const double dy = static_cast<double>(j) - y0;
-        for (txint64 i = 1; i <= m1; ++i, ++k) {
+        for (txint64 i = first, k = (j - 1) * m1 + first - 1; i <= last; ++i, ++k) {
             const double dx = static_cast<double>(i) - x0;
             const double u = c * dx + s * dy;
             const double w = (c * dy - s * dx) / q;
@@ -247,6 +265,5 @@ bool Fits::sersic2d(int n1, int n2, double re, double x0, double y0, double angl
             // exp(-bn - 1).
             out[k] = std::exp(-bn * std::pow(r / re, 1.0 / n) - 1.0);
         }
-    }
-    return true;
+    });
 }

@@ -239,3 +239,35 @@ TEST(Models, AllocationFailure) {
     ASSERT_FALSE(console.texts().isEmpty());
     EXPECT_EQ(console.texts().front(), "Could not allocate enough memory");
 }
+
+// The interrupt stops a model of the user's size (one row of 2^20 pixels,
+// 1024 x 1024) and the array is no result; a model of up to 256 x 256
+// pixels, as a fit draws in each step, is drawn whatever the flag. A row
+// longer than the stretch between two polls is drawn as one: the model
+// centred beyond the seam at 65536 equals the model centred as far into a
+// short row.
+TEST(Models, TheInterruptStopsLargeModelsAndLeavesSmallOnesWhole) {
+    for (const Generator &g : generators()) {
+        const std::string name = g.name;
+        if (name == "quickgauss" || name == "rect" || name == "delta") continue; // bounded work
+        SCOPED_TRACE(name);
+        Fits small, smallWithFlag, big;
+        ASSERT_TRUE(g.make(small, 256, 256));
+        operationInterruptFlag.store(1);
+        EXPECT_TRUE(g.make(smallWithFlag, 256, 256));
+        EXPECT_FALSE(g.make(big, 1 << 20, 1));
+        EXPECT_FALSE(g.make(big, 1024, 1024));
+        operationInterruptFlag.store(0);
+        ASSERT_EQ(smallWithFlag.elementCount, small.elementCount);
+        for (txint64 i = 0; i < small.elementCount; ++i)
+            ASSERT_EQ(smallWithFlag.valueAt(i), small.valueAt(i)) << i;
+    }
+    // Pixel 65536 + k of a long row against pixel k of a short one, with the
+    // centre moved by 65536 (an integer, exact in float).
+    Fits longRow, shortRow;
+    ASSERT_TRUE(longRow.gauss(65536 + 64, 3, 65536 + 20.5f, 2, 9, 4, 25));
+    ASSERT_TRUE(shortRow.gauss(64, 3, 20.5f, 2, 9, 4, 25));
+    for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 64; ++k)
+            ASSERT_EQ(px(longRow, 65536 + k, j), px(shortRow, k, j)) << k << "," << j;
+}
