@@ -126,7 +126,9 @@ bool Fits::quickgauss(int n1, int n2, float x, float y, float fwhm, int speed) {
     if (xb > axisLength(1)) xb = axisLength(1);
     if (yb > axisLength(2)) yb = axisLength(2);
     const float a = gaussCoefficient(fwhm);
-    if (xa > xb) return true;
+    // Nothing to draw when the box lies outside the image (a centre at
+    // infinity gives box ends at the extremes of the integers).
+    if (xa > xb || ya > yb) return true;
     return forEachRunOfRows(xb - xa + 1, yb - ya + 1, [&](txint64 jj, txint64 first, txint64 last) {
         const txint64 j = ya + jj - 1;
         const float dy = static_cast<float>(j) - y;
