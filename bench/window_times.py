@@ -26,6 +26,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'common'))
 from x11_close import request_close  # noqa: E402
+from png_write import write_rgb_png  # noqa: E402
 
 XWD = os.environ.get('ZZ_XWD', 'xwd')
 XDOTOOL = os.environ.get('ZZ_XDOTOOL', 'xdotool')
@@ -210,17 +211,9 @@ def long_session_exit(display, program, env, work):
 
 def save_png(img, path):
     """A screen grab as an RGB PNG file, to look at the session's state."""
-    import zlib
     h, w = img.shape[:2]
     rgb = img[:, :, ::-1].astype(np.uint8)
-    rows = b''.join(b'\0' + rgb[y].tobytes() for y in range(h))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    with open(path, 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
-                  chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+    write_rgb_png(path, w, h, (rgb[y].tobytes() for y in range(h)))
 
 
 def summary(values):

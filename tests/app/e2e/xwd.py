@@ -18,7 +18,9 @@ import struct
 import subprocess
 import sys
 import time
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
+from png_write import write_rgb_png  # noqa: E402
 
 # How long a window may take to show what is awaited: generous, so that a
 # loaded machine only makes the wait longer.
@@ -69,19 +71,8 @@ def parse_xwd(data):
 
 
 def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, body):
-        c = struct.pack('>I', len(body)) + kind + body
-        return c + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b'')
-    open(path, 'wb').write(png)
+    write_rgb_png(path, width, height,
+                  (b''.join(bytes(pixel(x, y)) for x in range(width)) for y in range(height)))
 
 
 KINDS = {

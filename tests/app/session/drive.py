@@ -17,12 +17,12 @@ import struct
 import subprocess
 import sys
 import time
-import zlib
 
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
 from x11_close import request_close  # noqa: E402
+from png_write import write_rgb_png  # noqa: E402
 
 # How long an awaited event may take before the run gives up on it.
 PATIENCE = 60.0
@@ -117,14 +117,7 @@ def write_png(img, path):
     """The dump as an RGB PNG file, to be looked at."""
     h, w = img.shape
     rgb = np.stack([(img >> 16) & 255, (img >> 8) & 255, img & 255], axis=-1).astype(np.uint8)
-    rows = b''.join(b'\0' + rgb[y].tobytes() for y in range(h))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    with open(path, 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
-                  chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+    write_rgb_png(path, w, h, (rgb[y].tobytes() for y in range(h)))
 
 
 def two_colour_runs(img, colours):
