@@ -42,6 +42,17 @@ endfunction()
 # With FRESH_HOME every test runs with a HOME, XDG_CONFIG_HOME and DAVAVE of
 # its own (new empty folders), LANG=C.UTF-8 and the offscreen Qt platform;
 # such a program runs one test per process, which its main enforces.
+# zz_test_compile(<target>): the definitions and flags every test program
+# compiles with: the Python and the helper programs found at configure time
+# and, for code compiled once and run briefly, -O1 with line tables, which
+# builds in about half the time of -O2 with full debug information
+# (backtraces keep their file and line), while the libraries under test keep
+# the build type's flags.
+function(zz_test_compile target)
+  zz_test_tools(${target})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+endfunction()
+
 # zz_test_pch(<name> [<libraries>...]): the precompiled GoogleTest (and, with
 # Qt5::Test, Qt) headers the test programs share, made once with the test
 # programs' own flags and definitions.
@@ -50,11 +61,12 @@ function(zz_test_pch name)
     return()
   endif()
   set(src ${CMAKE_BINARY_DIR}/tests/${name}.cpp)
-  file(WRITE ${src} "// The precompiled headers of the test programs are made with this file.\n")
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The precompiled headers of the test programs are made with this file.\n")
+  endif()
   add_library(${name} OBJECT ${src})
   target_link_libraries(${name} PRIVATE zz_all GTest::gtest GTest::gmock ${ARGN})
-  zz_test_tools(${name})
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  zz_test_compile(${name})
   set(headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <sstream>)
   if(ARGN)
     list(APPEND headers <QtWidgets> <QtTest>)
@@ -102,14 +114,8 @@ function(zz_tests lib)
   # clones (test_paths.h).
   zz_test_paths()
   target_link_libraries(${exe} PRIVATE zz_test_paths)
-  # The Python and the helper programs found at configure time.
-  zz_test_tools(${exe})
+  zz_test_compile(${exe})
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
-  # Test code is compiled once and run briefly: -O1 with line tables builds
-  # in about half the time of -O2 with full debug information (backtraces
-  # keep their file and line), while the libraries under test keep the
-  # build type's flags.
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   # Most of a test source's compile time is spent in the headers of
   # GoogleTest and Qt: every test program compiles on one precompiled copy
   # of them, and the widget tests' sources are compiled a batch at a time.
