@@ -27,6 +27,7 @@
 #include "entriesCreate.h"
 #include "interpreterMain.h"
 #include "temporaries.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -52,11 +53,7 @@ std::string buildDirectoryOf(const std::string &command) {
     return library.substr(0, library.rfind('/'));
 }
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + "\n";
-    return s;
-}
+using zz::joined;
 
 TEST_F(CompileConsole, MessagesWithoutBuilding) {
     writeFile("clash.davave", "function sin, x {\n  sin = x\n}\n");

@@ -12,16 +12,13 @@
 
 #include "console_runner.h"
 #include "console_scratch.h"
+#include "text_lines.h"
 
 namespace {
 
 bool haveCompiler() { return std::system("g++ --version >/dev/null 2>&1") == 0; }
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + "\n";
-    return s;
-}
+using zz::joined;
 
 class CompileHostile : public ConsoleScratchTest {
 protected:

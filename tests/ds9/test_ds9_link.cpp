@@ -19,6 +19,7 @@
 #include "interpreterMain.h"
 #include "python_runner.h"
 #include "temporaries.h"
+#include "text_lines.h"
 
 using ds9test::Ds9Peer;
 using ds9test::LiveConsole;
@@ -58,11 +59,7 @@ std::vector<std::string> valuesAfter(const std::vector<std::string> &lines, cons
 
 using Values = std::vector<std::string>;
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += l + "\n";
-    return out;
-}
+using zz::joined;
 
 class Ds9Link : public EntryPointTest {
 protected:

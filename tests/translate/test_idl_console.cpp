@@ -11,6 +11,7 @@
 
 #include "console_runner.h"
 #include "console_scratch.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ protected:
     }
 };
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + "\n";
-    return s;
-}
+using zz::joined;
 
 // The messages of compile /idl; nothing is built.
 TEST_F(IdlConsole, MessagesWithoutBuilding) {
