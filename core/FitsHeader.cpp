@@ -380,94 +380,75 @@ double increment(const char *cd, const char *cdelt) {
     return v;
 }
 
+// The axis numbers of a world-coordinate keyword: the prefix, the axis (and
+// for CD and PC the second axis, for PV and PS the parameter number) and
+// the letter of an alternate description.
+struct worldKey {
+    const char *prefix = nullptr;
+    int axis = 0, second = 0; // second: -1 when the keyword has none
+    bool matrix = false;      // CD and PC: both numbers are axes
+    char alternate = 0;
+};
+
+// Reads a card's keyword field as a world-coordinate keyword whose numbers
+// have 1 to maxDigits digits: CTYPEn .. CSYERn, CDi_j, PCi_j, PVi_m, PSi_m,
+// each with an optional letter of an alternate description. False for
+// other keywords and for cards without a value. Every header cut or
+// renumbered passes all its cards through here, so it works on the card's
+// characters in place.
+bool readWorldKeyword(const char *card, int maxDigits, worldKey &k) {
+    if (card[8] != '=' || (card[0] != 'C' && card[0] != 'P')) return false;
+    int len = 8;
+    while (len > 0 && card[len - 1] == ' ') --len;
+    k.alternate = 0;
+    if (card[len - 1] >= 'A' && card[len - 1] <= 'Z') k.alternate = card[--len];
+    auto number = [&](int from, int to, int &n) {
+        if (from >= to || to - from > maxDigits) return false;
+        n = 0;
+        for (int i = from; i < to; ++i) {
+            if (card[i] < '0' || card[i] > '9') return false;
+            n = n * 10 + (card[i] - '0');
+        }
+        return true;
+    };
+    static const char *const single[] = {"CTYPE", "CUNIT", "CRVAL", "CDELT", "CRPIX",
+                                         "CROTA", "CNAME", "CRDER", "CSYER"};
+    if (len >= 5)
+        for (const char *prefix : single)
+            if (std::memcmp(card, prefix, 5) == 0 && number(5, len, k.axis)) {
+                k.prefix = prefix;
+                k.second = -1;
+                k.matrix = false;
+                return true;
+            }
+    if (len < 2) return false;
+    for (const char *prefix : {"CD", "PC", "PV", "PS"}) {
+        if (card[0] != prefix[0] || card[1] != prefix[1]) continue;
+        int bar = 2;
+        while (bar < len && card[bar] != '_') ++bar;
+        if (bar == len || !number(2, bar, k.axis) || !number(bar + 1, len, k.second)) return false;
+        k.prefix = prefix;
+        k.matrix = prefix[1] == 'D' || prefix[1] == 'C';
+        return true;
+    }
+    return false;
+}
+
+// A world keyword whose numbers are 1 or 2 digits and name real axes (a
+// matrix card both of its numbers).
+bool parseWorldKey(const char *card, worldKey &k) {
+    return readWorldKeyword(card, 2, k) && k.axis > 0 && (k.second > 0 || !k.matrix);
+}
+
 } // namespace
 
 // The axis index of a world-coordinate card (CTYPE3, CRPIX2A: the index; a
 // matrix or parameter card CD1_3, PC2_1, PV3_1: the larger axis index, the
 // parameter number of PV and PS not counted), or 0 for other cards.
 int worldCardAxis(const char *card) {
-    std::string key(card, 8);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    if (key.empty() || card[8] != '=') return 0;
-    if (key.back() >= 'A' && key.back() <= 'Z') key.pop_back(); // alternate description
-    static const char *const single[] = {"CTYPE", "CUNIT", "CRVAL", "CDELT", "CRPIX",
-                                         "CROTA", "CNAME", "CRDER", "CSYER"};
-    auto digits = [](const std::string &t, size_t from, size_t to, int &n) {
-        if (from >= to) return false;
-        n = 0;
-        for (size_t i = from; i < to; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            n = n * 10 + (t[i] - '0');
-        }
-        return true;
-    };
-    for (const char *prefix : single) {
-        const size_t len = std::strlen(prefix);
-        int n = 0;
-        if (key.compare(0, len, prefix) == 0 && digits(key, len, key.size(), n)) return n;
-    }
-    for (const char *prefix : {"CD", "PC", "PV", "PS"}) {
-        if (key.compare(0, 2, prefix) != 0) continue;
-        const size_t bar = key.find('_');
-        int i = 0, j = 0;
-        if (bar == std::string::npos || !digits(key, 2, bar, i) ||
-            !digits(key, bar + 1, key.size(), j))
-            return 0;
-        return prefix[0] == 'C' || prefix[1] == 'C' ? std::max(i, j) : i;
-    }
-    return 0;
-}
-
-// The axis numbers of a world-coordinate keyword: the prefix, the axis (and
-// for CD and PC the second axis, for PV and PS the parameter number) and
-// the letter of an alternate description. False for other keywords.
-struct worldKey {
-    std::string prefix;
-    int axis = 0, second = 0; // second: -1 when the keyword has none
-    bool matrix = false;      // CD and PC: both numbers are axes
-    char alternate = 0;
-};
-
-bool parseWorldKey(const char *card, worldKey &k) {
-    std::string key(card, 8);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    if (key.empty() || card[8] != '=') return false;
-    k.alternate = 0;
-    if (key.back() >= 'A' && key.back() <= 'Z') {
-        k.alternate = key.back();
-        key.pop_back();
-    }
-    auto number = [&](size_t from, size_t to, int &n) {
-        if (from >= to || to - from > 2) return false;
-        n = 0;
-        for (size_t i = from; i < to; ++i) {
-            if (key[i] < '0' || key[i] > '9') return false;
-            n = n * 10 + (key[i] - '0');
-        }
-        return true;
-    };
-    static const char *const single[] = {"CTYPE", "CUNIT", "CRVAL", "CDELT", "CRPIX",
-                                         "CROTA", "CNAME", "CRDER", "CSYER"};
-    for (const char *prefix : single) {
-        const size_t len = std::strlen(prefix);
-        if (key.compare(0, len, prefix) == 0 && number(len, key.size(), k.axis)) {
-            k.prefix = prefix;
-            k.second = -1;
-            k.matrix = false;
-            return k.axis > 0;
-        }
-    }
-    for (const char *prefix : {"CD", "PC", "PV", "PS"}) {
-        if (key.compare(0, 2, prefix) != 0) continue;
-        const size_t bar = key.find('_');
-        if (bar == std::string::npos || !number(2, bar, k.axis) ||
-            !number(bar + 1, key.size(), k.second))
-            return false;
-        k.prefix = prefix;
-        k.matrix = std::strcmp(prefix, "CD") == 0 || std::strcmp(prefix, "PC") == 0;
-        return k.axis > 0 && (k.second > 0 || !k.matrix);
-    }
-    return false;
+    worldKey k;
+    if (!readWorldKeyword(card, 8, k)) return 0;
+    return k.matrix ? std::max(k.axis, k.second) : k.axis;
 }
 
 void Fits::renumberWorldAxes(const int *newAxis, int n) {
@@ -484,18 +465,32 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
         if (!parseWorldKey(card, k)) continue;
         const int axis = renumbered(k.axis);
         const int second = k.matrix ? renumbered(k.second) : k.second;
-        std::string key;
+        // prefix, axis [, "_" second] [, alternate]: blank the card when
+        // the axis went or the keyword would not fit its 8 characters.
+        char key[32];
+        int length = 0;
         if (axis > 0 && (!k.matrix || second > 0)) {
-            key = k.prefix + std::to_string(axis);
-            if (second >= 0) key += "_" + std::to_string(second);
-            if (k.alternate) key += k.alternate;
+            auto append = [&](int v) {
+                char digits[12];
+                int d = 0;
+                do digits[d++] = static_cast<char>('0' + v % 10);
+                while ((v /= 10) > 0);
+                while (d > 0) key[length++] = digits[--d];
+            };
+            for (const char *p = k.prefix; *p; ++p) key[length++] = *p;
+            append(axis);
+            if (second >= 0) {
+                key[length++] = '_';
+                append(second);
+            }
+            if (k.alternate) key[length++] = k.alternate;
         }
-        if (key.empty() || key.size() > 8) {
+        if (length == 0 || length > 8) {
             std::memset(card, ' ', kCard);
             continue;
         }
-        key.resize(8, ' ');
-        std::memcpy(card, key.data(), 8);
+        std::memset(key + length, ' ', static_cast<size_t>(8 - length));
+        std::memcpy(card, key, 8);
     }
     // WCSAXES (of every description) counts the axes that remain.
     for (txint64 c = 1; c < end; ++c) {

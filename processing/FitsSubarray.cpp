@@ -83,7 +83,14 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
             using T = decltype(tag);
             const T *src = reinterpret_cast<const T *>(from) + start;
             T *dst = reinterpret_cast<T *>(to);
-            for (txint64 k = 0; k < sz; ++k, src += n1 * n2)
+            const txint64 plane = n1 * n2;
+            if (sy == 1) {
+                // A line along the third axis: its reads, a plane apart, are
+                // independent of each other.
+                for (txint64 k = 0; k < sz; ++k) dst[k] = src[k * plane];
+                return;
+            }
+            for (txint64 k = 0; k < sz; ++k, src += plane)
                 for (txint64 j = 0; j < sy; ++j) *dst++ = src[j * n1];
         };
         switch (width) {

@@ -386,6 +386,43 @@ TEST(RemoveDegenerateAxes, AMatrixLosesTheTermsOfADroppedAxis) {
     }
 }
 
+// Every form of world keyword a header may hold, with the first axis of a
+// 1 x 4 x 5 cube dropped: each card is renamed to the axis it now describes
+// (alternate letters and PV/PS parameter numbers kept), goes with its axis,
+// or stays when it is no world keyword of one- or two-digit axes.
+TEST(RemoveDegenerateAxes, EveryWorldKeywordFormIsRenamedOrDropped) {
+    const struct {
+        const char *before;
+        const char *after; // nullptr: the card goes
+    } cases[] = {
+        {"CTYPE2", "CTYPE1"},  {"CRPIX3A", "CRPIX2A"}, {"CUNIT3Z", "CUNIT2Z"}, {"CTYPE1", nullptr},
+        {"CRVAL1B", nullptr},  {"CD2_3", "CD1_2"},     {"CD1_2", nullptr},     {"PC3_3B", "PC2_2B"},
+        {"PC2_1", nullptr},    {"PV2_1", "PV1_1"},     {"PV1_1", nullptr},     {"PS3_0", "PS2_0"},
+        {"PV3_12", "PV2_12"},  {"CROTA2", "CROTA1"},   {"CNAME3", "CNAME2"},   {"CRDER2", "CRDER1"},
+        {"CSYER3", "CSYER2"},  {"CTYPE4", "CTYPE3"},   {"CD4_4", "CD3_3"},     {"CTYPE12", "CTYPE11"},
+        {"CDELT", "CDELT"},    {"CDELTX", "CDELTX"},   {"CTYPE123", "CTYPE123"}, {"CD2X3", "CD2X3"},
+        {"PC2_", "PC2_"},      {"CD_2", "CD_2"},       {"OBJECT", "OBJECT"},
+    };
+    Fits f;
+    positional(f, 1, 4, 5);
+    for (const auto &c : cases) ASSERT_TRUE(f.setStringKey(c.before, c.before)) << c.before;
+    f.removeDegenerateAxes();
+    ASSERT_EQ(f.naxis[0], 2);
+    for (const auto &c : cases) {
+        if (!c.after) continue;
+        EXPECT_EQ(text(f, c.after), c.before) << c.before;
+    }
+    // Nothing else names a value of the list: the dropped ones are gone.
+    for (const auto &c : cases) {
+        if (c.after) continue;
+        int seen = 0;
+        for (txint64 k = 0; k < f.headerLength / 80; ++k)
+            seen += std::strstr(std::string(f.headerText + 80 * k, 80).c_str(),
+                                (std::string("'") + c.before + " ").c_str()) != nullptr;
+        EXPECT_EQ(seen, 0) << c.before;
+    }
+}
+
 TEST(RemoveDegenerateAxes, OneElementAndLongAxesStayAsTheyAre) {
     Fits one;
     positional(one, 1, 1, 1);
