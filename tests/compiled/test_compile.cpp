@@ -867,6 +867,13 @@ const DifferentialCase differentialCases[] = {
      "print lab(1e-300)\nprint lab(0.0 / 0.0)\nprint lab(2147483648.0)\nprint lab(-0.0)\nprint "
      "lab(1.0 / 3.0)\nprint lab(123456.0)\nprint lab(1234567.0)\nprint lab(-7)\nn = "
      "sqrt(-2)\nprint lab(n)\nprint labr(2.5)\nprint labr(n)\nprint labr(7)\nprint lab(\"s\")\n"},
+    // A NaN made in the routine, or handed to it, with either sign bit:
+    // scalars, elements, statistics, texts and formats.
+    {"NaNWhateverItsSignBit",
+     "procedure nans, z {\n  x = 0.0 / 0.0\n  y = -x\n  print x, y, z, -z\n  v = [x, y, z]\n"
+     "  print v, /values\n  print v\n  print string(x) + string(y)\n"
+     "  print sprintf(\"%5.1f\", x), sprintf(\"%G\", y)\n  print complex(x, y)\n}\n",
+     "nans 0.0 / 0.0\nnans -(0.0 / 0.0)\n"},
 };
 
 // Loops over plain numbers, which compiled code runs on C++ numbers: every
