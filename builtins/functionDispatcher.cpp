@@ -820,7 +820,8 @@ bool formatNumericValue(txString &out, const char *format, const conValue &numbe
     if (kind == formatInteger && number.type != typeCon) return false;
     // An integer meets a real conversion as the same value in a real.
     if (kind == formatReal && number.type != typeDbl && number.type != typeCon) return false;
-    const double real = number.type == typeCon ? static_cast<double>(number.lvalue) : number.dvalue;
+    const double real =
+        number.type == typeCon ? static_cast<double>(number.lvalue) : realForText(number.dvalue);
     const bool isUnsigned = std::strchr("ouxX", conversion) != nullptr;
 
     char buffer[1024];

@@ -68,7 +68,7 @@ void printElements(const Fits &f) {
     char buffer[64];
     f.forEachValue(
         [&](double v) {
-            const int n = std::snprintf(buffer, sizeof buffer, "%6g\t", v);
+            const int n = std::snprintf(buffer, sizeof buffer, "%6g\t", realForText(v));
             if (n > 0) line.append(buffer, static_cast<size_t>(std::min(n, 63)));
             endElement();
         },
@@ -100,6 +100,10 @@ void printStatistics(const Fits &f) {
     } else if (f.elementCount > 0) {
         double minimum = 0.0, maximum = 0.0;
         f.getStatistics(&minimum, &maximum, &total, &mean);
+        minimum = realForText(minimum);
+        maximum = realForText(maximum);
+        total = realForText(total);
+        mean = realForText(mean);
         int x = 1, y = 1, z = 1;
         if (axes == 3) {
             f.getMinPos(&x, &y, &z);
@@ -121,13 +125,14 @@ void printStatistics(const Fits &f) {
         double cx = 0.0, cy = 0.0, cz = 0.0;
         if (axes == 3) {
             f.centroid(&cx, &cy, &cz);
-            tx_output("centroid at       : %2.2f %2.2f %2.2f\n", cx, cy, cz);
+            tx_output("centroid at       : %2.2f %2.2f %2.2f\n", realForText(cx), realForText(cy),
+                      realForText(cz));
         } else {
             f.centroid(&cx, &cy);
             if (axes == 2)
-                tx_output("centroid at       : %2.2f %2.2f\n", cx, cy);
+                tx_output("centroid at       : %2.2f %2.2f\n", realForText(cx), realForText(cy));
             else
-                tx_output("centroid at       : %2.2f\n", cx);
+                tx_output("centroid at       : %2.2f\n", realForText(cx));
         }
         tx_output("total   value     :%16g\n", total);
     } else {
@@ -155,7 +160,7 @@ void printValue(const conValue &value, int32_t optionMask) {
         tx_output("%li\n", static_cast<long>(value.lvalue));
         break;
     case typeDbl:
-        tx_output("%6g\n", value.dvalue);
+        tx_output("%6g\n", realForText(value.dvalue));
         break;
     case typeCom:
         if (value.cvalue) {

@@ -47,7 +47,8 @@ public:
     // Whether a poll found the interrupt.
     bool stopped() const { return interrupted_; }
     // One value with the number format; the text may be of any length.
-    void appendNumber(const char *format, double value) {
+    void appendNumber(const char *format, double number) {
+        const double value = realForText(number);
         const int n = std::snprintf(number_, sizeof number_, format, value);
         if (n < 0) {
             failed_ = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
@@ -223,7 +224,7 @@ std::string integerField(long long value) {
 std::string realField(double value) {
     char buf[64];
     const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+        std::to_chars(buf, buf + sizeof buf, realForText(value), std::chars_format::general, 15);
     for (char *c = buf; c < r.ptr; ++c)
         if (*c == 'e') *c = 'E';
     return "=" + rightAligned(buf, r.ptr, 21) + " ";

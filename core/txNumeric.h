@@ -4,6 +4,7 @@
 // degrees, the square, the program's inverse hyperbolic functions, a sleep
 // in seconds and two C-string copies.
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 
 #include "txTypes.h"
@@ -24,6 +25,15 @@ txint64 truncToInt64(double value);
 // "<name>: Argument <k> " in a message. Every built-in that turns a user's
 // real into an integer goes through this.
 const char *int32FromReal(double value, int32_t *out);
+
+// The value a real is formatted with wherever the program writes it as text
+// (print, string(), printf and sprintf, complex texts, export, FITS cards):
+// a NaN with its sign bit cleared, so that every NaN is spelled "nan"
+// ("NAN" for an upper-case conversion) whatever made it. The C library
+// writes "-nan" for a NaN whose sign bit is set, and 0.0/0.0 on x86 makes
+// just that one; the sign of a NaN carries no meaning. Other values,
+// infinities and -0 included, are returned unchanged.
+inline double realForText(double value) { return std::isnan(value) ? std::fabs(value) : value; }
 
 // Nearest integer, halves away from zero: truncate, then add or subtract 1
 // when the remainder is 0.5 or more in magnitude. NaN and values outside the

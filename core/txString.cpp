@@ -45,7 +45,7 @@ void txString::setNum(const double d) {
     char buf[64];
     {
         CNumericLocaleScope c;
-        snprintf(buf, sizeof buf, "%g", d);
+        snprintf(buf, sizeof buf, "%g", realForText(d));
     }
     assign(buf);
 }

@@ -17,7 +17,7 @@ txString formatPart(double value, const char *format) {
     char buf[400];
     {
         CNumericLocaleScope c;
-        std::snprintf(buf, sizeof buf, format, value);
+        std::snprintf(buf, sizeof buf, format, realForText(value));
     }
     txString text(buf);
     if (text.find('.') != txString::npos) {

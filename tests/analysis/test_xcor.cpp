@@ -167,6 +167,90 @@ TEST(Fxcor, TheCoarserStepMakesTheGrid) {
     }
 }
 
+// Spectra dominated by deep absorption lines: a continuum of 1 with three
+// Gaussian lines of depth 0.9, and the same lines 3 pixels further on;
+// with noise of 0.02 and without. A 2 x 2 cube of noisy spectra shifted
+// by 0 .. 3 pixels.
+const std::string &deepLines() {
+    static const std::string made = makeFixtures("zz_xcor_deep", R"(import sys
+import numpy as np
+from astropy.io import fits
+d = sys.argv[1]
+rng = np.random.default_rng(12)
+k = np.arange(1000)
+def spectrum(shift, noise):
+    y = np.ones(1000) + (rng.normal(0, noise, 1000) if noise else 0.0)
+    for c in (250, 500, 750):
+        y = y - 0.9 * np.exp(-0.5 * ((k - c - shift) / 2.0) ** 2)
+    return y
+h = fits.Header()
+h['CRVAL1'] = 4000.0
+h['CDELT1'] = 1.0
+h['CRPIX1'] = 1.0
+for name, shift, noise in (('t', 0, 0.02), ('s3', 3, 0.02), ('clean', 0, 0), ('clean3', 3, 0)):
+    fits.PrimaryHDU(spectrum(shift, noise), header=h).writeto(d + '/' + name + '.fits')
+c = np.zeros((1000, 2, 2), dtype=np.float32)
+for y in range(2):
+    for x in range(2):
+        c[:, y, x] = spectrum(x + 2 * y, 0.02)
+hc = fits.Header()
+hc['CRVAL3'] = 4000.0
+hc['CDELT3'] = 1.0
+hc['CRPIX3'] = 1.0
+fits.PrimaryHDU(c, header=hc).writeto(d + '/c.fits')
+)");
+    return made;
+}
+
+// Where the continuum is formed, the peak of fxcor lies at the shift that
+// numpy's cross-correlation of the same data finds, and correlmap's map
+// holds the correlation maxima. Without noise the straight line through
+// the spectrum lies below its whole continuum (the lines pull it down), so
+// no point is within the median absolute deviation of the residuals, the
+// continuum cannot be formed and both refuse: that is the continuum's rule,
+// which the numpy version of it follows too.
+TEST(Fxcor, DeepAbsorptionLines) {
+    const std::string dir = deepLines();
+    Fits t, s3, clean, clean3, cube, r, map;
+    for (auto [f, name] : {std::pair<Fits *, const char *>{&t, "t"}, {&s3, "s3"}, {&clean, "clean"},
+                           {&clean3, "clean3"}, {&cube, "c"}})
+        ASSERT_TRUE(f->ReadFits((dir + "/" + name + ".fits").c_str())) << name;
+
+    ASSERT_TRUE(fxcor(r, t, s3, 3));
+    ASSERT_EQ(r.elementCount, 999);
+    txint64 peak = 0;
+    for (txint64 i = 1; i < r.elementCount; ++i)
+        if (r.r8data[i] > r.r8data[peak]) peak = i;
+    const txint64 zeroLag = r.elementCount / 2 + r.elementCount % 2;
+    EXPECT_GT(r.r8data[peak], 0.9);
+    EXPECT_FALSE(fxcor(r, clean, clean3, 3));
+
+    ASSERT_TRUE(correlmap(map, cube, t));
+    ASSERT_TRUE(map.WriteFITS((dir + "/map.fits").c_str()));
+    EXPECT_FALSE(correlmap(map, cube, clean));
+
+    const std::string program = std::string(referencePython) + "d = '" + dir + "'\n" + R"(
+def data(name):
+    return fits.getdata(d + '/' + name + '.fits').astype(np.float64)
+t, s3 = data('t'), data('s3')
+full = np.correlate(s3 - s3.mean(), t - t.mean(), 'full')
+x = 4000.0 + np.arange(1, 1000)
+refused = [continuum(x, normalised(data(n))[1:]) is None for n in ('clean', 'clean3')]
+tc = normalised(t)[1:]
+tc = tc - continuum(x, tc)
+c = data('c')
+want = np.zeros((2, 2))
+for j in range(2):
+    for i in range(2):
+        p = normalised(c[:, j, i])[1:]
+        want[j, i] = np.max(correlation(tc, p - continuum(x, p)))
+got = fits.getdata(d + '/map.fits')
+print(np.argmax(full) - (len(t) - 1), refused, np.max(np.abs(got - want)) < 1e-6, want.min() > 0.9)
+)";
+    EXPECT_EQ(runPython(program), std::to_string(zeroLag - peak) + " [True, True] True True\n");
+    EXPECT_EQ(zeroLag - peak, 3);
+}
+
 // ---- fit_continuum ----------------------------------------------------------------------------
 
 // y = 2 + 0.5 x + r for residual patterns r that leave the straight line

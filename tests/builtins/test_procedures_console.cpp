@@ -4,6 +4,7 @@
 #include "test_dir.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "console_runner.h"
 
@@ -53,6 +54,36 @@ TEST_F(ProcedureLines, PrintAndReadThroughTheInterpreter) {
     EXPECT_EQ(runProcedureLines({"print 3, 2.5, \"ab\"", "v = 1.0", "read \"v? \", v", "2.5",
                                  "print v", "k = 0", "read \"k? \", k", "42abc", "print k"}),
               QStringList({"3", "   2.5", "ab", "v? ", "   2.5", "k? ", "42"}));
+}
+
+// 0.0/0.0 gives a NaN with the sign bit set on x86, and its negation one
+// without: both are written alike by every path that writes a real, while
+// infinities keep their sign.
+TEST_F(ProcedureLines, EveryNaNIsWrittenAsNanWhateverItsSignBit) {
+    const std::string dir = acceptanceDirectory();
+    const QStringList lines = runProcedureLines(
+        {"n = 0.0 / 0.0", "m = -n", "print n, m", "print [n, m], /values", "print string(n), string(m)",
+         "print sprintf(\"%g\", n), sprintf(\"%E\", m)", "printf \"%5.1f\", n", "print complex(n, m)",
+         "print \"a\" + n", "print 1.0 / 0.0, -1.0 / 0.0", "print [n, m]",
+         "export \"{tmp}/acc/nan.txt\", [n, m]", "f = [n, m]", "setfitskey f, \"NANKEY\", n",
+         "writefits \"{tmp}/acc/nan.fits\", f"});
+    const QStringList expected = {"   nan", "   nan", "   nan\t   nan\t", "", "nan", "nan", "nan",
+                                  "NAN",    "  nan",  "nan+nani",           "anan", "   inf", "  -inf"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(lines.mid(0, expected.size()), expected);
+    const QStringList statistics = lines.mid(expected.size());
+    EXPECT_TRUE(statistics.contains("minimum value     :             nan     at:   1"))
+        << statistics.join('\n').toStdString();
+    EXPECT_TRUE(statistics.contains("mean    value     :             nan"));
+    EXPECT_FALSE(lines.join('\n').contains("-nan"));
+
+    std::ifstream exported(dir + "/nan.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(exported), {}), "nan nan \n");
+    std::ifstream fits(dir + "/nan.fits", std::ios::binary);
+    const std::string header(std::istreambuf_iterator<char>(fits), {});
+    const size_t card = header.find("NANKEY  =");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_EQ(header.substr(card, 31), "NANKEY  =                  nan ");
 }
 
 TEST_F(ProcedureLines, SettingsReachTheFunctions) {

@@ -557,7 +557,9 @@ TEST(CompileInterrupt, InterruptDuringTheTranslationStartsNoCompiler) {
 // sub-array a pass makes is freed within the pass: the temporaries never
 // number more than a few, however many passes run (the pool's slots only
 // grow, so they show the most that were alive at once). A pending
-// interrupt ends the loop at the end of the pass it is in.
+// interrupt ends the loop at the end of the pass it is in; what the ended
+// routine made is left to the sweep after the statement, which the
+// interpreter runs and this test runs itself, and it frees all of it.
 TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
     if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
     if (functionRegistry.empty()) registerFunctions();
@@ -580,14 +582,23 @@ TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
                            "end\n"
                            "pro spinwhile, k\n"
                            "  while k lt 3000000 do k = k + 1\n"
+                           "end\n"
+                           "pro spinarrays, k\n"
+                           "  for i = 1, 3000000 do begin\n"
+                           "    a = dindgen(100)\n"
+                           "    k = k + 1\n"
+                           "  endfor\n"
                            "end\n";
     {
         CapturedConsole console;
         davaveProcedure_compile(davaveType(path.c_str()), "idl");
         const std::string text = console.texts().join("\n").toStdString();
         ASSERT_NE(text.find("Compiled function windows"), std::string::npos) << text;
-        ASSERT_NE(text.find("Compiled procedure spinwhile"), std::string::npos) << text;
+        ASSERT_NE(text.find("Compiled procedure spinarrays"), std::string::npos) << text;
     }
+    // The file name's text went with the compile statement.
+    collectTemporaries();
+    const int32_t fitsUsed = tempPoolUsed(poolFits), stringsUsed = tempPoolUsed(poolStrings);
     const int n = 6000, w = 10;
     const int32_t before = tempPoolSlots(poolFits);
     davaveType args[2] = {davaveType(n), davaveType(w)};
@@ -601,7 +612,7 @@ TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
         const char *name;
         int passes; // the passes run before the interrupt ends the loop
     };
-    for (const spin &c : {spin{"spinfor", 1}, spin{"spinwhile", 0}}) {
+    for (const spin &c : {spin{"spinfor", 1}, spin{"spinwhile", 0}, spin{"spinarrays", 1}}) {
         davaveType k[1] = {davaveType(0)};
         // The call ends there (the interpreter reports the interrupt when
         // its statement ends); left running, the loop would count to 3e6.
@@ -610,6 +621,9 @@ TEST(CompileIdlLoops, PassesFreeTheirTemporariesAndEndOnAnInterrupt) {
         breakFlag = 0;
         EXPECT_EQ(k[0].toInt(), c.passes) << c.name;
     }
+    collectTemporaries();
+    EXPECT_EQ(tempPoolUsed(poolFits), fitsUsed);
+    EXPECT_EQ(tempPoolUsed(poolStrings), stringsUsed);
 }
 
 // Loops of Davave routines over plain numbers run on C++ numbers, and an
@@ -867,6 +881,13 @@ const DifferentialCase differentialCases[] = {
      "print lab(1e-300)\nprint lab(0.0 / 0.0)\nprint lab(2147483648.0)\nprint lab(-0.0)\nprint "
      "lab(1.0 / 3.0)\nprint lab(123456.0)\nprint lab(1234567.0)\nprint lab(-7)\nn = "
      "sqrt(-2)\nprint lab(n)\nprint labr(2.5)\nprint labr(n)\nprint labr(7)\nprint lab(\"s\")\n"},
+    // A NaN made in the routine, or handed to it, with either sign bit:
+    // scalars, elements, statistics, texts and formats.
+    {"NaNWhateverItsSignBit",
+     "procedure nans, z {\n  x = 0.0 / 0.0\n  y = -x\n  print x, y, z, -z\n  v = [x, y, z]\n"
+     "  print v, /values\n  print v\n  print string(x) + string(y)\n"
+     "  print sprintf(\"%5.1f\", x), sprintf(\"%G\", y)\n  print complex(x, y)\n}\n",
+     "nans 0.0 / 0.0\nnans -(0.0 / 0.0)\n"},
 };
 
 // Loops over plain numbers, which compiled code runs on C++ numbers: every
