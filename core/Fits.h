@@ -802,7 +802,8 @@ public:
     bool fft();
     // This becomes N * the circular correlation sum over m of
     // this[m + d] * other[m] (per axis; zero lag at element 1) through the
-    // transforms, as R4 for real inputs.
+    // transforms, as R4 for real inputs. Both arrays need the same axis
+    // lengths, else "The two arrays do not match in size." and false.
     bool correlFft(const Fits &other);
     // This becomes the one-axis R8 normalised circular correlation of the
     // flattened values: R[L] = sum over j of a[j] b[(j + L) mod N] / (|a| |b|).
