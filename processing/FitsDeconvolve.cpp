@@ -116,8 +116,14 @@ bool Fits::quick_wien(const Fits &beam, float h) {
         tx_output("LUCY: Dirty map and beam do not match in size.\n");
         return false;
     }
+    // The filter runs on 2-D and 3-D real plans only; another axis count is
+    // refused for what it is rather than as a failed allocation.
+    if (naxis[0] != 2 && naxis[0] != 3) {
+        tx_output("Can only wiener deconvolve 2- or 3-dimensional images.\n");
+        return false;
+    }
     if (!setType(R4, 1.0, 0.0)) return false;
-    if ((naxis[0] != 2 && naxis[0] != 3) || n1 * n2 * n3 > fftw2::maxElements) {
+    if (n1 * n2 * n3 > fftw2::maxElements) {
         tx_output("Fits::quick_wien: Could not allocate memory.\n");
         return false;
     }
@@ -399,6 +405,12 @@ void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
 bool Fits::maxentropy(const Fits &psf, int iterations) {
     if (iterations < 1) {
         tx_output("Fits::maxentropy: at least one iteration is needed\n");
+        return false;
+    }
+    // Every step convolves the PSF's transform with images of the data's
+    // grid: a PSF of another size has no place on it.
+    if (len(*this, 1) != len(psf, 1) || len(*this, 2) != len(psf, 2) || len(*this, 3) != len(psf, 3)) {
+        tx_output("The two images do not match.\n");
         return false;
     }
     if (!clip(1e-6, -99.0)) return false;
