@@ -280,8 +280,15 @@ TEST(FourierBuiltins, ConsoleLines) {
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    const std::vector<std::string> want = {"-128",   "     8", "-32",     "-128",
-                                           "     1", "     9", "     1", "correl: ",
+    const std::vector<std::string> want = {"-128",
+                                           "     8",
+                                           "-32",
+                                           "-128",
+                                           "     1",
+                                           "     9",
+                                           "     1",
+                                           "The two arrays do not have the same number of elements.",
+                                           "correl: ",
                                            "Error processing function."};
     EXPECT_EQ(lines, want) << run.output;
 }
