@@ -839,7 +839,9 @@ public:
     bool lucyComplexFft(const Fits &beam, int iterations, double threshold);
     // CLEAN: this becomes the R4 component map; the residual goes into
     // *residual when given. Stops early on the operation interrupt flag.
-    void clean(const Fits &psf, int iterations, float gain, Fits *residual);
+    // False, the map unchanged, for a PSF whose axis lengths differ from the
+    // map's ("The two images do not match.").
+    bool clean(const Fits &psf, int iterations, float gain, Fits *residual);
     // Multiplicative maximum-entropy deconvolution; this becomes the R8
     // estimate with the total of the data clipped at 1e-6. False, data
     // unchanged, for fewer than one iteration or a PSF whose axis lengths

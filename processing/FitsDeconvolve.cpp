@@ -368,13 +368,19 @@ bool Fits::lucyComplexFft(const Fits &beam, int iterations, double threshold) {
     return true;
 }
 
-void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
-    if (!setType(R4, 1.0, 0.0)) return;
+bool Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
+    // The template is shifted on its own grid and subtracted element by
+    // element from the residual: both must have the map's axis lengths.
+    if (len(*this, 1) != len(psf, 1) || len(*this, 2) != len(psf, 2) || len(*this, 3) != len(psf, 3)) {
+        tx_output("The two images do not match.\n");
+        return false;
+    }
+    if (!setType(R4, 1.0, 0.0)) return false;
     Fits local;
     Fits &res = residual ? *residual : local;
-    if (!res.copy(*this) || !res.setType(R4, 1.0, 0.0)) return;
+    if (!res.copy(*this) || !res.setType(R4, 1.0, 0.0)) return false;
     Fits templ;
-    if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+    if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return false;
     templ *= static_cast<double>(gain);
     const float v = static_cast<float>(templ.getSum());
     int px = 1, py = 1;
@@ -387,9 +393,9 @@ void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
         int x = 1, y = 1;
         const float m = static_cast<float>(res.getMaxPos(&x, &y));
         setValue(valueAt((x - 1) + (y - 1) * naxis[1]) + static_cast<double>(v) * m, x, y, 1);
-        if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+        if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return false;
         templ *= static_cast<double>(m) * gain;
-        if (!templ.shiftPixels(x - px, y - py, ShiftZeroFill)) return;
+        if (!templ.shiftPixels(x - px, y - py, ShiftZeroFill)) return false;
         for (txint64 i = 0; i < res.elementCount && i < templ.elementCount; ++i)
             res.r4data[i] -= templ.r4data[i];
         std::snprintf(buf, sizeof buf, "clean: niter = %5i: max = %f at [%i,%i]\n", j, m, x, y);
@@ -400,6 +406,7 @@ void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
             break;
         }
     }
+    return true;
 }
 
 bool Fits::maxentropy(const Fits &psf, int iterations) {

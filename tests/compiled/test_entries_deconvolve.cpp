@@ -84,6 +84,13 @@ TEST_F(DeconvolveEntries, RefusedShapesFailTheCallWithTheirReason) {
     EXPECT_THROW(davaveFunction_maxentropy(arrayValue(m), arrayValue(psf), davaveType(2)), davaveTypeException);
     EXPECT_TRUE(console.texts().contains("The two images do not match."));
     EXPECT_TRUE(sameData(m, before));
+    davaveType sub(0);
+    EXPECT_THROW(davaveFunction_clean(arrayValue(m), arrayValue(psf), davaveType(2), davaveType(1.0), sub),
+                 davaveTypeException);
+    EXPECT_THROW(davaveFunction_clean(arrayValue(m), arrayValue(psf), davaveType(2), davaveType(1.0)),
+                 davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("clean: "));
+    EXPECT_TRUE(sameData(m, before));
     other.create(50, 1, Fits::R4);
     EXPECT_THROW(davaveFunction_correl(arrayValue(m), arrayValue(other)), davaveTypeException);
     EXPECT_TRUE(console.texts().contains("The two arrays do not match in size."));
