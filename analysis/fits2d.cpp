@@ -360,6 +360,14 @@ double sersic2dfit(Fits &result, const Fits &image, const Fits &errors) {
     const size_t p = points.config.fixedSersicIndex != 0.0 ? 7 : 8;
     const double chi = fitGrid("sersic2dfit", result, points, sersic2dFitModel, p);
     angleToDegrees(result, p, 5);
+    // The model is the same after a half turn: the fit may wander any
+    // number of them from its start, so the angle is given in 0 .. 180.
+    if (result.elementCount >= static_cast<txint64>(2 * p)) {
+        double &angle = result.r8data[5];
+        angle = std::fmod(angle, 180.0);
+        if (angle < 0.0) angle += 180.0;
+        if (angle >= 180.0) angle -= 180.0;
+    }
     return chi;
 }
 

@@ -29,7 +29,7 @@ double moffat2dfit(Fits &result, const Fits &image, const Fits &errors);
 // c + Ie exp(-bn (R / Re)^(1/n) - 1) of the elliptical radius R (axis ratio
 // q): [c, Ie, Re, x0, y0, angle, q, n] (8 x 2), or with a negative estimate
 // element 7 the index held at its negation and [c, Ie, Re, x0, y0, angle, q]
-// (7 x 2).
+// (7 x 2). The angle is given in degrees, in 0 .. 180 (the model's period).
 double sersic2dfit(Fits &result, const Fits &image, const Fits &errors);
 
 // Fits in the window of half-width w about pixel (x, y) (moved inward to fit

@@ -65,7 +65,7 @@ bool functionClean(builtinFunctionCall &call) {
     Fits *array = workingArray(call, 0);
     if (!array) return false;
     Fits *residual = call.argumentCount >= 5 ? newTempFits() : nullptr;
-    array->clean(*psf, iterations, gain, residual);
+    if (!array->clean(*psf, iterations, gain, residual)) return false;
     if (residual) storeOutputArgument(call, 4, makeFitsValue(residual));
     setArrayResult(call, array);
     return true;

@@ -43,13 +43,21 @@ bool functionReass(builtinFunctionCall &call) {
     return onWorkingArray(call, [](Fits &a) { return a.reass(); });
 }
 
+bool correlateArrays(Fits &array, const Fits &other, bool direct) {
+    if (!direct) return array.correlFft(other);
+    // The direct correlation pairs the flattened elements one to one.
+    if (array.elementCount != other.elementCount) {
+        tx_output("The two arrays do not have the same number of elements.\n");
+        return false;
+    }
+    return array.correl(other);
+}
+
 bool functionCorrel(builtinFunctionCall &call) {
     const Fits *other = arrayArgument(call, 1);
     if (!other) return false;
     const bool direct = call.optionMask == 1;
-    return onWorkingArray(call, [other, direct](Fits &a) {
-        return direct ? a.correl(*other) : a.correlFft(*other);
-    });
+    return onWorkingArray(call, [other, direct](Fits &a) { return correlateArrays(a, *other, direct); });
 }
 
 bool functionCenter(builtinFunctionCall &call) { return onWorkingArray(call, centerOnMaximum); }

@@ -22,6 +22,10 @@ bool enlargedSizeAllowed(const char *name, const Fits &array, int scale);
 // center: moves the brightest pixel to (NAXIS1/2 + 1, NAXIS2/2 + 1), zero fill.
 bool centerOnMaximum(Fits &array);
 
+// correl: the direct normalised correlation (direct) or the one through the
+// transforms; arrays that cannot be paired are refused with a message.
+bool correlateArrays(Fits &array, const Fits &other, bool direct);
+
 bool functionFft(builtinFunctionCall &call);
 bool functionReass(builtinFunctionCall &call);
 bool functionCorrel(builtinFunctionCall &call);

@@ -63,7 +63,8 @@ davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, 
     checkFunctionArguments(txString("clean"), IMAGE, PSF, N, GAIN);
     davaveType result = sharedResult(IMAGE);
     if (IMAGE.fvalue && PSF.fvalue)
-        IMAGE.fvalue->clean(*PSF.fvalue, N.toInt(), static_cast<float>(GAIN.toDouble()), nullptr);
+        entry::succeeded(IMAGE.fvalue->clean(*PSF.fvalue, N.toInt(), static_cast<float>(GAIN.toDouble()), nullptr),
+                         "clean");
     return result;
 }
 
@@ -73,7 +74,8 @@ davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, 
     davaveType result = sharedResult(IMAGE);
     if (!IMAGE.fvalue || !PSF.fvalue) return result;
     Fits *residual = newTempFits();
-    IMAGE.fvalue->clean(*PSF.fvalue, N.toInt(), static_cast<float>(GAIN.toDouble()), residual);
+    entry::succeeded(IMAGE.fvalue->clean(*PSF.fvalue, N.toInt(), static_cast<float>(GAIN.toDouble()), residual),
+                     "clean");
     SUB = davaveType();
     SUB.type = typeFits;
     SUB.fvalue = residual;

@@ -176,7 +176,7 @@ davaveType davaveFunction_correl(davaveType X, davaveType Y, txString option) {
     Fits *a = arrayOf(X);
     const Fits *other = arrayOf(Y);
     if (a && other) {
-        succeeded(option == "real" ? a->correl(*other) : a->correlFft(*other), "correl");
+        succeeded(correlateArrays(*a, *other, option == "real"), "correl");
     }
     return sharing(X);
 }

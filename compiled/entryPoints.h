@@ -238,7 +238,7 @@ davaveType davaveFunction_cubemedian(davaveType X, davaveType val, davaveType va
 
 // In place: the result shares the first argument's array, which the member
 // changes (a failing member prints its reason and leaves the array as it
-// stands; nothing is thrown). wien: quick_wien by the PSF with the factor
+// stands; the call then fails as the interpreter's does). wien: quick_wien by the PSF with the factor
 // (1.0 when not given; a complex factor counts as 0). lucy: Richardson-Lucy
 // with niter iterations, threshold 3e-6 when not given. maxentropy: n
 // iterations; mask is accepted and has no effect.
@@ -250,6 +250,7 @@ davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n)
 davaveType davaveFunction_maxentropy(davaveType X, davaveType PSF, davaveType n, davaveType mask);
 // CLEAN in place: IMAGE becomes the component map after N iterations with
 // the gain; with SUB, SUB becomes a new temporary array holding the residual.
+// A PSF of other axis lengths than IMAGE's fails the call.
 davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN);
 davaveType davaveFunction_clean(davaveType IMAGE, davaveType PSF, davaveType N, davaveType GAIN,
                                 davaveType &SUB);

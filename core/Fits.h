@@ -802,7 +802,8 @@ public:
     bool fft();
     // This becomes N * the circular correlation sum over m of
     // this[m + d] * other[m] (per axis; zero lag at element 1) through the
-    // transforms, as R4 for real inputs.
+    // transforms, as R4 for real inputs. Both arrays need the same axis
+    // lengths, else "The two arrays do not match in size." and false.
     bool correlFft(const Fits &other);
     // This becomes the one-axis R8 normalised circular correlation of the
     // flattened values: R[L] = sum over j of a[j] b[(j + L) mod N] / (|a| |b|).
@@ -827,7 +828,8 @@ public:
     // Deconvolution by a beam of the same size whose peak lies on (NAXIS1/2 +
     // 1, NAXIS2/2 + 1). wien: 2-D, I conj(P) / (|P|^2 + h^2) with the beam
     // scaled to [0, 1], total kept; quick_wien: the same on real transforms
-    // (2-D or 3-D), not rescaled. lucy (real transforms, 2-D and 3-D, other
+    // (2-D or 3-D; another axis count is refused with "Can only wiener
+    // deconvolve 2- or 3-dimensional images."), not rescaled. lucy (real transforms, 2-D and 3-D, other
     // axis counts go to lucyComplexFft) and lucyComplexFft: Richardson-Lucy
     // iterations on the map clipped at 0, total kept; both stop between
     // iterations on the operation interrupt flag. All make the map R4.
@@ -837,10 +839,13 @@ public:
     bool lucyComplexFft(const Fits &beam, int iterations, double threshold);
     // CLEAN: this becomes the R4 component map; the residual goes into
     // *residual when given. Stops early on the operation interrupt flag.
-    void clean(const Fits &psf, int iterations, float gain, Fits *residual);
+    // False, the map unchanged, for a PSF whose axis lengths differ from the
+    // map's ("The two images do not match.").
+    bool clean(const Fits &psf, int iterations, float gain, Fits *residual);
     // Multiplicative maximum-entropy deconvolution; this becomes the R8
     // estimate with the total of the data clipped at 1e-6. False, data
-    // unchanged, for fewer than one iteration.
+    // unchanged, for fewer than one iteration or a PSF whose axis lengths
+    // differ from the data's ("The two images do not match.").
     bool maxentropy(const Fits &psf, int iterations);
     //
     // Axis permutation: old axes a, b, c become axes 1, 2, 3; false without a

@@ -116,8 +116,14 @@ bool Fits::quick_wien(const Fits &beam, float h) {
         tx_output("LUCY: Dirty map and beam do not match in size.\n");
         return false;
     }
+    // The filter runs on 2-D and 3-D real plans only; another axis count is
+    // refused for what it is rather than as a failed allocation.
+    if (naxis[0] != 2 && naxis[0] != 3) {
+        tx_output("Can only wiener deconvolve 2- or 3-dimensional images.\n");
+        return false;
+    }
     if (!setType(R4, 1.0, 0.0)) return false;
-    if ((naxis[0] != 2 && naxis[0] != 3) || n1 * n2 * n3 > fftw2::maxElements) {
+    if (n1 * n2 * n3 > fftw2::maxElements) {
         tx_output("Fits::quick_wien: Could not allocate memory.\n");
         return false;
     }
@@ -362,13 +368,19 @@ bool Fits::lucyComplexFft(const Fits &beam, int iterations, double threshold) {
     return true;
 }
 
-void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
-    if (!setType(R4, 1.0, 0.0)) return;
+bool Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
+    // The template is shifted on its own grid and subtracted element by
+    // element from the residual: both must have the map's axis lengths.
+    if (len(*this, 1) != len(psf, 1) || len(*this, 2) != len(psf, 2) || len(*this, 3) != len(psf, 3)) {
+        tx_output("The two images do not match.\n");
+        return false;
+    }
+    if (!setType(R4, 1.0, 0.0)) return false;
     Fits local;
     Fits &res = residual ? *residual : local;
-    if (!res.copy(*this) || !res.setType(R4, 1.0, 0.0)) return;
+    if (!res.copy(*this) || !res.setType(R4, 1.0, 0.0)) return false;
     Fits templ;
-    if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+    if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return false;
     templ *= static_cast<double>(gain);
     const float v = static_cast<float>(templ.getSum());
     int px = 1, py = 1;
@@ -381,9 +393,9 @@ void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
         int x = 1, y = 1;
         const float m = static_cast<float>(res.getMaxPos(&x, &y));
         setValue(valueAt((x - 1) + (y - 1) * naxis[1]) + static_cast<double>(v) * m, x, y, 1);
-        if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return;
+        if (!templ.copy(psf) || !templ.setType(R4, 1.0, 0.0) || !templ.norm()) return false;
         templ *= static_cast<double>(m) * gain;
-        if (!templ.shiftPixels(x - px, y - py, ShiftZeroFill)) return;
+        if (!templ.shiftPixels(x - px, y - py, ShiftZeroFill)) return false;
         for (txint64 i = 0; i < res.elementCount && i < templ.elementCount; ++i)
             res.r4data[i] -= templ.r4data[i];
         std::snprintf(buf, sizeof buf, "clean: niter = %5i: max = %f at [%i,%i]\n", j, m, x, y);
@@ -394,11 +406,18 @@ void Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
             break;
         }
     }
+    return true;
 }
 
 bool Fits::maxentropy(const Fits &psf, int iterations) {
     if (iterations < 1) {
         tx_output("Fits::maxentropy: at least one iteration is needed\n");
+        return false;
+    }
+    // Every step convolves the PSF's transform with images of the data's
+    // grid: a PSF of another size has no place on it.
+    if (len(*this, 1) != len(psf, 1) || len(*this, 2) != len(psf, 2) || len(*this, 3) != len(psf, 3)) {
+        tx_output("The two images do not match.\n");
         return false;
     }
     if (!clip(1e-6, -99.0)) return false;

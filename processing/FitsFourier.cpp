@@ -114,6 +114,14 @@ bool Fits::realForward(int rank, const int *lengths, int flags) {
 }
 
 bool Fits::correlFft(const Fits &other) {
+    // The product of the two transforms pairs frequencies only when both
+    // arrays have the same grid; on another one it would mix unrelated
+    // frequencies into a meaningless result.
+    if (axisLength(1) != other.axisLength(1) || axisLength(2) != other.axisLength(2) ||
+        axisLength(3) != other.axisLength(3)) {
+        tx_output("The two arrays do not match in size.\n");
+        return false;
+    }
     Fits b;
     if (!b.copy(other)) return false;
     if (!b.fft()) return false;

@@ -1,8 +1,10 @@
 // The image fits: their models' derivatives, the Moffat fit, the guard for
-// tiny images, the console's view of a fitted angle and fits on two threads.
+// tiny images, the console's view of a fitted angle, the range of the Sersic
+// angle and fits on two threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -285,6 +287,48 @@ TEST(ImageSimpleFitConsole, BuiltinsAndTheirMessages) {
     EXPECT_EQ(out[7], "14");
     EXPECT_EQ(out[8].rfind("fitted: c: ", 0), 0u) << out[8];
     EXPECT_EQ(out[9], "16");
+}
+
+// Model images of the program's own sersic2d at known angles, also next to
+// either end of the half turn after which the model repeats, fitted with
+// the index held and free: the angle comes back in 0 .. 180 and names the
+// model's major axis (the x' axis, or the y' axis when the fit has the axis
+// ratio above 1).
+TEST(SersicSimpleFit, AngleComesBackWithinTheHalfTurn) {
+    struct galaxy {
+        double re, x, y, angle, q, n;
+    };
+    const galaxy cases[] = {{5, 21, 21, 30, 0.5, 1.5},    {4, 20.3, 21.6, 30, 0.6, 2.5},
+                            {4, 20.3, 21.6, 120, 0.6, 2.5}, {5, 21, 21, 179.5, 0.5, 1.5},
+                            {5, 21.4, 20.8, 0.5, 0.55, 1.0}};
+    std::string script = "print \"--start--\"\n";
+    for (const galaxy &g : cases) {
+        char line[160];
+        std::snprintf(line, sizeof line, "m = sersic2d(%g, %g, %g, %g, %g, %g, 41, 41) * 100 + 2\n", g.re, g.x,
+                      g.y, g.angle, g.q, g.n);
+        script += line;
+        std::snprintf(line, sizeof line, "r = sersic2dsimplefit(m, 21, 21, 15, c, %g)\n", g.n);
+        script += std::string(line) + "print r[6, 1]\nprint r[7, 1]\n";
+        script += "r = sersic2dsimplefit(m, 21, 21, 15)\nprint r[6, 1]\nprint r[7, 1]\n";
+    }
+    const ConsoleRun run = runConsole(script, "env -u DAVAVE HOME=/nonexistent");
+    bool seen = false;
+    std::vector<double> printed;
+    for (const std::string &line : linesAfterStart(run, &seen))
+        if (line.rfind("fitted: ", 0) != 0) printed.push_back(std::stod(line));
+    ASSERT_TRUE(seen) << run.output;
+    ASSERT_EQ(printed.size(), 4 * (sizeof cases / sizeof cases[0])) << run.output;
+    for (size_t i = 0; i < printed.size(); i += 2) {
+        const galaxy &g = cases[i / 4];
+        const char *how = i % 4 == 0 ? "held" : "free";
+        const double angle = printed[i], q = std::fabs(printed[i + 1]);
+        EXPECT_GE(angle, 0.0) << g.angle << " " << how;
+        EXPECT_LT(angle, 180.0) << g.angle << " " << how;
+        const double major = q > 1 ? angle + 90 : angle;
+        const double off = std::fabs(std::remainder(major - g.angle, 180.0));
+        EXPECT_LT(off, 0.01) << g.angle << " " << how << ": " << angle << ", q " << printed[i + 1];
+        EXPECT_NEAR(q > 1 ? 1 / q : q, g.q, 1e-3) << g.angle << " " << how;
+    }
 }
 
 // sersic2dsimplefit with a free index, on galaxies of index 1 to 4 whose

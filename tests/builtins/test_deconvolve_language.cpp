@@ -1,6 +1,7 @@
 // Deconvolution typed as lines of the console tool: CLEAN with its residual
 // variable, Richardson-Lucy with no iterations, the refused maximum-entropy
-// call, and the procedures against the function forms they equal.
+// call, the procedures against the function forms they equal, and the
+// shapes the filters refuse.
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
@@ -94,6 +95,24 @@ TEST_F(DeconvolveLanguage, MismatchedSizesFailTheCallAndTheStatement) {
                      "Error processing function.", "The two images do not match.",
                      "LUCY: Dirty map and beam do not match in size.", "wien: ", "Error processing function.",
                      "end"}));
+}
+
+TEST_F(DeconvolveLanguage, ShapesTheFiltersCannotTakeAreRefusedForWhatTheyAre) {
+    // A 1-D map: the real-transform filter takes 2-D and 3-D maps, the
+    // whole-array one 2-D maps only. A PSF of another grid than the map's,
+    // also one of the same element count (16 x 64), gives maxentropy nothing
+    // to convolve on the map's grid, and CLEAN no template to subtract there.
+    EXPECT_EQ(console("s = fits(32) + 1\nx = wien(s, s)\nx = wien(s, s, /old)\nwien s, s\n"
+                      "q = fits(9, 9) + 1\nx = maxentropy(m, q, 2)\nq = fits(16, 64) + 1\n"
+                      "x = maxentropy(m, q, 2)\nq = fits(40, 40) + 1\nx = maxentropy(m, q, 2)\n"
+                      "q = fits(9, 9)\nq[5, 5] = 1\nr = 0\nx = clean(m, q, 2, 1.0, r)\nprint \"end\"\n"),
+              (Lines{"Can only wiener deconvolve 2- or 3-dimensional images.", "wien: ",
+                     "Error processing function.", "Can only wiener deconvolve 2-dimensional images.", "wien: ",
+                     "Error processing function.", "Can only wiener deconvolve 2-dimensional images.",
+                     "The two images do not match.", "maxentropy: ", "Error processing function.",
+                     "The two images do not match.", "maxentropy: ", "Error processing function.",
+                     "The two images do not match.", "maxentropy: ", "Error processing function.",
+                     "The two images do not match.", "clean: ", "Error processing function.", "end"}));
 }
 
 } // namespace

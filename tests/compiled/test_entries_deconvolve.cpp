@@ -1,5 +1,6 @@
 // The deconvolution entry points work on the caller's array in place, take
-// the built-in's defaults, and CLEAN fills the residual result argument.
+// the built-in's defaults, refuse the shapes their members refuse, and CLEAN
+// fills the residual result argument.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "builtinRegistry.h"
 #include "console_sink.h"
 #include "davaveType.h"
+#include "entriesImageInPlace.h"
 #include "entryPoints.h"
 #include "entry_values.h"
 
@@ -62,6 +64,39 @@ TEST_F(DeconvolveEntries, InPlaceWithTheBuiltinDefaults) {
     EXPECT_THROW(davaveFunction_lucy(arrayValue(m), arrayValue(small), davaveType(2)),
                  davaveTypeException);
     EXPECT_TRUE(console.texts().contains("LUCY: Dirty map and beam do not match in size."));
+}
+
+// Shapes the members refuse fail the call with the member's reason and
+// leave the caller's array, as the interpreter's calls do; so does correl of
+// arrays it cannot pair.
+TEST_F(DeconvolveEntries, RefusedShapesFailTheCallWithTheirReason) {
+    CapturedConsole console;
+    Fits line, m, psf, other, before;
+    line.create(32, 1, Fits::R4);
+    for (int i = 0; i < 32; ++i) line.r4data[i] = 1.0f + i;
+    ASSERT_TRUE(before.copy(line));
+    EXPECT_THROW(davaveFunction_wien(arrayValue(line), arrayValue(before)), davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("Can only wiener deconvolve 2- or 3-dimensional images."));
+    EXPECT_TRUE(sameData(line, before));
+    blob(m, 32, 10, 20, 4);
+    blob(psf, 9, 4, 4, 2);
+    ASSERT_TRUE(before.copy(m));
+    EXPECT_THROW(davaveFunction_maxentropy(arrayValue(m), arrayValue(psf), davaveType(2)), davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("The two images do not match."));
+    EXPECT_TRUE(sameData(m, before));
+    davaveType sub(0);
+    EXPECT_THROW(davaveFunction_clean(arrayValue(m), arrayValue(psf), davaveType(2), davaveType(1.0), sub),
+                 davaveTypeException);
+    EXPECT_THROW(davaveFunction_clean(arrayValue(m), arrayValue(psf), davaveType(2), davaveType(1.0)),
+                 davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("clean: "));
+    EXPECT_TRUE(sameData(m, before));
+    other.create(50, 1, Fits::R4);
+    EXPECT_THROW(davaveFunction_correl(arrayValue(m), arrayValue(other)), davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("The two arrays do not match in size."));
+    EXPECT_THROW(davaveFunction_correl(arrayValue(m), arrayValue(other), "real"), davaveTypeException);
+    EXPECT_TRUE(console.texts().contains("The two arrays do not have the same number of elements."));
+    EXPECT_TRUE(sameData(m, before));
 }
 
 TEST_F(DeconvolveEntries, CleanLeavesTheResidualInTheResultArgument) {

@@ -1,11 +1,12 @@
 // Fourier transforms and correlations against numpy.fft, the transform
 // library's planner lock under two threads, and the built-ins as a user
-// types them.
+// types them, with the arrays they refuse to pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <thread>
 
 #include "Fits.h"
@@ -207,6 +208,27 @@ TEST(FitsCorrelation, DirectCorrelationIsNormalised) {
     EXPECT_EQ(ten.r4data[3], 2.5f);
 }
 
+// The transform correlation pairs frequencies of one grid: arrays of
+// another shape, also of the same element count, are refused before either
+// is touched.
+TEST(FitsCorrelation, TransformCorrelationNeedsOneGrid) {
+    CapturedConsole console;
+    Fits a, b, before;
+    ASSERT_TRUE(a.create(16, 12, Fits::R4));
+    ASSERT_TRUE(b.create(12, 16, Fits::R4));
+    fillRandom(a, 5);
+    fillRandom(b, 6);
+    ASSERT_TRUE(before.copy(a));
+    EXPECT_FALSE(a.correlFft(b));
+    EXPECT_TRUE(console.texts().contains("The two arrays do not match in size."));
+    EXPECT_EQ(a.bitpix, Fits::R4);
+    EXPECT_EQ(a.naxis[1], 16);
+    EXPECT_EQ(0, std::memcmp(a.r4data, before.r4data, 192 * sizeof(float)));
+    Fits line;
+    ASSERT_TRUE(line.create(20, 1, Fits::R4));
+    EXPECT_FALSE(line.correlFft(a));
+}
+
 TEST(FitsFft, TwoThreadsGiveTheSingleThreadedResults) {
     auto makeInput = [](Fits &f, unsigned seed) {
         ASSERT_TRUE(f.create(64, 48, Fits::R8));
@@ -258,8 +280,46 @@ TEST(FourierBuiltins, ConsoleLines) {
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    const std::vector<std::string> want = {"-128",   "     8", "-32",     "-128",
-                                           "     1", "     9", "     1", "correl: ",
+    const std::vector<std::string> want = {"-128",
+                                           "     8",
+                                           "-32",
+                                           "-128",
+                                           "     1",
+                                           "     9",
+                                           "     1",
+                                           "The two arrays do not have the same number of elements.",
+                                           "correl: ",
                                            "Error processing function."};
+    EXPECT_EQ(lines, want) << run.output;
+}
+
+// correl of arrays it cannot pair fails with the reason, through the function
+// (with and without /real) and the procedure; /real pairs the flattened
+// elements, so a 10 x 10 image goes with a 100-element spectrum.
+TEST(FourierBuiltins, UnpairedArraysFailWithTheirReason) {
+    const ConsoleRun run = runConsole("a = fits(100) + 1\nb = fits(50) + 2\nprint \"--start--\"\n"
+                                      "k = correl(a, b)\nk = correl(a, b, /real)\nk = correl(b, a)\n"
+                                      "d = fits(10, 10) + 1\nk = correl(d, a, /real)\nprint naxis(k), naxis1(k)\n"
+                                      "print k[1]\nk = correl(d, a)\ncorrel a, b\nprint total(a)\n");
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(run, &seen);
+    ASSERT_TRUE(seen) << run.output;
+    const std::vector<std::string> want = {"The two arrays do not match in size.",
+                                           "correl: ",
+                                           "Error processing function.",
+                                           "The two arrays do not have the same number of elements.",
+                                           "correl: ",
+                                           "Error processing function.",
+                                           "The two arrays do not match in size.",
+                                           "correl: ",
+                                           "Error processing function.",
+                                           "1",
+                                           "100",
+                                           "     1",
+                                           "The two arrays do not match in size.",
+                                           "correl: ",
+                                           "Error processing function.",
+                                           "The two arrays do not match in size.",
+                                           "   100"};
     EXPECT_EQ(lines, want) << run.output;
 }
