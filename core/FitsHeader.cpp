@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,14 +33,31 @@ struct CardKey {
     const char *key;
     size_t len;
     bool usable;
+    // A key of up to 8 characters as the first bytes of an 8-byte word and
+    // the mask of those bytes: the keyword field of a card is compared in
+    // one step (a header scan asks this of every card).
+    uint64_t word = 0, mask = 0;
     explicit CardKey(const char *k)
         : key(k), len(std::strlen(k)),
-          usable(len <= size_t(kCard) && !std::memchr(k, '=', len)) {}
+          usable(len <= size_t(kCard) && !std::memchr(k, '=', len)) {
+        if (len <= 8) {
+            unsigned char bytes[8] = {}, ones[8] = {};
+            std::memcpy(bytes, k, len);
+            std::memset(ones, 0xff, len);
+            std::memcpy(&word, bytes, 8);
+            std::memcpy(&mask, ones, 8);
+        }
+    }
     // The card starts with the full key and only blanks stand between it
     // and an "=" (usable keys only).
     bool on(const char *card) const {
-        if (len > 0 && card[0] != key[0]) return false;
-        if (std::memcmp(card, key, len) != 0) return false;
+        if (len <= 8) {
+            uint64_t field;
+            std::memcpy(&field, card, 8);
+            if ((field & mask) != word) return false;
+        } else if (std::memcmp(card, key, len) != 0) {
+            return false;
+        }
         for (size_t i = len; i < size_t(kCard); ++i) {
             if (card[i] == '=') return true;
             if (card[i] != ' ') return false;
@@ -461,8 +479,14 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
         return axis <= n ? newAxis[axis - 1] : axis - removed;
     };
     worldKey k;
+    bool wcsaxes = false;
     for (txint64 c = 1; c < end; ++c) {
         char *card = headerText + c * kCard;
+        // Every world keyword starts with C or P.
+        if (card[0] != 'C' && card[0] != 'P') {
+            wcsaxes = wcsaxes || card[0] == 'W';
+            continue;
+        }
         if (!parseWorldKey(card, k)) continue;
         const int axis = renumbered(k.axis);
         const int second = k.matrix ? renumbered(k.second) : k.second;
@@ -494,7 +518,7 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
         std::memcpy(card, key, 8);
     }
     // WCSAXES (of every description) counts the axes that remain.
-    for (txint64 c = 1; c < end; ++c) {
+    for (txint64 c = 1; wcsaxes && c < end; ++c) {
         char *card = headerText + c * kCard;
         if (std::memcmp(card, "WCSAXES", 7) != 0 || card[8] != '=' ||
             !(card[7] == ' ' || (card[7] >= 'A' && card[7] <= 'Z')))
@@ -558,8 +582,13 @@ const char *Fits::findCard(const char *key) const {
 txint64 Fits::findEndCard() const {
     if (!headerText) return -1;
     const txint64 cards = headerLength / kCard;
-    for (txint64 c = 1; c < cards; ++c)
-        if (std::memcmp(headerText + c * kCard, kEndCard, 8) == 0) return c;
+    uint64_t end;
+    std::memcpy(&end, kEndCard, 8);
+    for (txint64 c = 1; c < cards; ++c) {
+        uint64_t field;
+        std::memcpy(&field, headerText + c * kCard, 8);
+        if (field == end) return c;
+    }
     return -1;
 }
 

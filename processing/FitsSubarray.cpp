@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "Fits.h"
@@ -38,6 +39,75 @@ struct ComplexPair {
     double re, im;
 };
 
+// The axes (bit a - 1 for axis a) that removeDegenerateAxes drops: those of
+// length 1 before the last longer axis, unless the array is one element.
+int droppedAxesMask(const Fits &f) {
+    const int count = static_cast<int>(std::min<txint64>(f.naxis[0], 3));
+    if (count < 1 || f.elementCount == 1) return 0;
+    int last = 0;
+    for (int i = 1; i <= count; ++i)
+        if (f.naxis[i] > 1) last = i;
+    int mask = 0;
+    for (int i = 1; i < last; ++i)
+        if (f.naxis[i] <= 1) mask |= 1 << (i - 1);
+    return mask;
+}
+
+// The header of the last cut made on this thread and what it was made from:
+// a script that pulls spectra or boxes out of one array in a loop over
+// positions cuts the same header each time, and that header work (its copy,
+// the world-coordinate tests, the renumbering of the dropped axes) costs
+// more than the elements of a spectrum. The result header depends only on
+// the source's header text, projection code, axis count and type, the
+// cut's lengths and the first pixels of the axes that stay.
+struct CutMemo {
+    std::string source;
+    char sourceProjection[9] = {};
+    txint64 sourceAxes = 0;
+    int bitpix = 0;
+    txint64 size[3] = {0, 0, 0};
+    int first[3] = {0, 0, 0};
+    std::string header;
+    char projection[9] = {};
+    txint64 axes[4] = {0, 0, 0, 0};
+    bool valid = false;
+
+    bool matches(const Fits &from, size_t bytes, txint64 sx, txint64 sy, txint64 sz,
+                 const int *kept) const {
+        return valid && from.naxis[0] == sourceAxes && from.bitpix == bitpix && size[0] == sx &&
+               size[1] == sy && size[2] == sz && first[0] == kept[0] && first[1] == kept[1] &&
+               first[2] == kept[2] && source.size() == bytes &&
+               std::memcmp(sourceProjection, from.projectionCode, sizeof sourceProjection) == 0 &&
+               std::memcmp(source.data(), from.headerText, bytes) == 0;
+    }
+    void keep(const Fits &from, size_t bytes, txint64 sx, txint64 sy, txint64 sz, const int *kept,
+              const Fits &made) {
+        valid = false;
+        if (!made.headerText || made.headerLength <= 0) return;
+        try {
+            source.assign(from.headerText, bytes);
+            header.assign(made.headerText, static_cast<size_t>(made.headerLength));
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        std::memcpy(sourceProjection, from.projectionCode, sizeof sourceProjection);
+        sourceAxes = from.naxis[0];
+        bitpix = from.bitpix;
+        size[0] = sx;
+        size[1] = sy;
+        size[2] = sz;
+        for (int a = 0; a < 3; ++a) first[a] = kept[a];
+        std::memcpy(projection, made.projectionCode, sizeof projection);
+        for (int j = 0; j <= 3; ++j) axes[j] = made.naxis[j];
+        valid = true;
+    }
+};
+
+CutMemo &cutMemo() {
+    thread_local CutMemo memo;
+    return memo;
+}
+
 } // namespace
 
 bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1, int z2) const {
@@ -55,18 +125,6 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
     // (every element is written below) and it gets no header of its own: it
     // takes this array's header.
     if (!result.takeShape(sx, sy, sz, bitpix, leaveContents)) return false;
-    // copyHeader, with the world-coordinate keys of this header read once
-    // for the projection code and for the result (whose header is then the
-    // same text).
-    const int wcs = wcsAxisMask();
-    bool resultWcs = false;
-    if (result.copyHeaderText(*this)) {
-        if (wcs & countedAxesMask())
-            std::memcpy(result.projectionCode, projectionCode, sizeof projectionCode);
-        resultWcs = (wcs & result.countedAxesMask()) != 0;
-    } else {
-        resultWcs = result.hasWcs();
-    }
     if (isIntegerType()) {
         result.bscale = bscale;
         result.bzero = bzero;
@@ -109,17 +167,48 @@ bool Fits::extractSubArray(Fits &result, int x1, int x2, int y1, int y2, int z1,
             }
     }
 
+    // The header: the one made last for a cut of this header to these
+    // lengths from the same first pixels (of the axes that stay) is taken
+    // as it is.
+    CutMemo &memo = cutMemo();
+    const int dropped = droppedAxesMask(result);
+    const int first[] = {x1, y1, z1};
+    int kept[3];
+    for (int a = 0; a < 3; ++a) kept[a] = dropped & (1 << a) ? 0 : first[a];
+    const size_t sourceBytes = headerText && headerLength > 0 ? static_cast<size_t>(headerLength) : 0;
+    if (sourceBytes > 0 && memo.matches(*this, sourceBytes, sx, sy, sz, kept)) {
+        if (!result.resizeHeader(static_cast<txint64>(memo.header.size()))) return false;
+        std::memcpy(result.headerText, memo.header.data(), memo.header.size());
+        std::memcpy(result.projectionCode, memo.projection, sizeof projectionCode);
+        for (int j = 0; j <= 3; ++j) result.naxis[j] = memo.axes[j];
+        return true;
+    }
+
+    // copyHeader, with the world-coordinate keys of this header read once
+    // for the projection code and for the result (whose header is then the
+    // same text).
+    const int wcs = wcsAxisMask();
+    bool resultWcs = false;
+    bool headerCopied = result.copyHeaderText(*this);
+    if (headerCopied) {
+        if (wcs & countedAxesMask())
+            std::memcpy(result.projectionCode, projectionCode, sizeof projectionCode);
+        resultWcs = (wcs & result.countedAxesMask()) != 0;
+    } else {
+        resultWcs = result.hasWcs();
+    }
     if (resultWcs) {
         // A reference pixel the header lacks is written only when the box
-        // moves it: an axis cut from its first pixel keeps the meaning of
-        // the missing key.
+        // moves it. An axis cut from its first pixel keeps its card as it
+        // is, and one the cut leaves of length 1 before a longer one goes
+        // below with its cards.
         static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRPIX3"};
-        const int first[] = {x1, y1, z1};
         for (int a = 0; a < 3; ++a)
-            if (first[a] != 1 || result.findCard(keys[a]))
+            if (first[a] != 1 && !(dropped & (1 << a)))
                 result.setFloatKey(keys[a], result.getCRPIX(a + 1) - (first[a] - 1));
     }
     result.removeDegenerateAxes();
+    if (headerCopied && sourceBytes > 0) memo.keep(*this, sourceBytes, sx, sy, sz, kept, result);
     return true;
 }
 
@@ -133,11 +222,12 @@ void Fits::removeDegenerateAxes() {
     for (int i = 1; i <= count; ++i)
         if (naxis[i] > 1) last = i;
     if (last == 0) return;
+    const int dropped = droppedAxesMask(*this);
     int newAxis[3] = {0, 0, 0};
     txint64 length[4] = {0, 1, 1, 1};
     int kept = 0;
     for (int i = 1; i <= count; ++i) {
-        if (i < last && naxis[i] <= 1) continue;
+        if (dropped & (1 << (i - 1))) continue;
         newAxis[i - 1] = ++kept;
         length[kept] = naxis[i];
     }

@@ -318,6 +318,64 @@ TEST(ExtractSubArray, AxesOfLengthOneAreDroppedWithTheirKeysRenumbered) {
     }
 }
 
+// A cut in a loop over positions takes the header made for the same cut
+// before: whatever came in between, each cut's header, axes and projection
+// code are those a first cut of that box gets, and a change of the source's
+// header shows in the next cut.
+TEST(ExtractSubArray, ARepeatedCutGivesTheHeaderOfAFirstCut) {
+    Fits cube, other;
+    positional(cube, 6, 5, 4);
+    describeAxes(cube, 3);
+    cube.setStringKey("CTYPE1", "RA---TAN");
+    std::memcpy(cube.projectionCode, "-TAN", 5);
+    positional(other, 3, 3, 3);
+    const int boxes[][6] = {{2, 2, 3, 3, 1, 4}, {5, 5, 1, 1, 1, 4}, {1, 6, 4, 4, 2, 3},
+                            {3, 3, 2, 5, 4, 4}, {2, 4, 2, 4, 1, 1}, {1, 6, 1, 5, 3, 3},
+                            {4, 4, 5, 5, 4, 4}, {2, 5, 1, 5, 2, 4}};
+    auto cut = [&](const int *b, Fits &into) {
+        ASSERT_TRUE(cube.extractSubArray(into, b[0], b[1], b[2], b[3], b[4], b[5]));
+    };
+    auto same = [](const Fits &a, const Fits &b) {
+        EXPECT_EQ(std::string(a.headerText, size_t(a.headerLength)),
+                  std::string(b.headerText, size_t(b.headerLength)));
+        EXPECT_STREQ(a.projectionCode, b.projectionCode);
+        for (int j = 0; j <= 3; ++j) EXPECT_EQ(a.naxis[j], b.naxis[j]) << j;
+        EXPECT_EQ(a.elementCount, b.elementCount);
+        for (txint64 i = 0; i < a.elementCount && i < b.elementCount; ++i)
+            ASSERT_EQ(a.valueAt(i), b.valueAt(i)) << i;
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(std::to_string(b[0]) + ":" + std::to_string(b[1]) + "," + std::to_string(b[2]) +
+                     ":" + std::to_string(b[3]) + "," + std::to_string(b[4]) + ":" + std::to_string(b[5]));
+        // First: after a cut of another array.
+        Fits scratch, first, again, moved, back;
+        ASSERT_TRUE(other.extractSubArray(scratch, 1, 2, 1, 2, 1, 2));
+        cut(b, first);
+        // Again, straight after itself.
+        cut(b, again);
+        same(first, again);
+        // The same lengths one pixel on (where the box allows), then back.
+        const int on[6] = {b[0], b[1], b[2], b[3], b[4], b[5]};
+        int shifted[6];
+        std::memcpy(shifted, on, sizeof on);
+        if (b[1] < 6) ++shifted[0], ++shifted[1];
+        Fits fresh;
+        ASSERT_TRUE(other.extractSubArray(scratch, 1, 2, 1, 2, 1, 2));
+        cut(shifted, fresh);
+        cut(on, moved);
+        cut(shifted, back);
+        same(fresh, back);
+        same(first, moved);
+    }
+    // A change of the source's header reaches the next cut of the same box.
+    Fits before, after;
+    cut(boxes[0], before);
+    ASSERT_TRUE(cube.setFloatKey("CRVAL3", 7.25));
+    cut(boxes[0], after);
+    EXPECT_EQ(real(before, "CRVAL1"), 300.0);
+    EXPECT_EQ(real(after, "CRVAL1"), 7.25);
+}
+
 TEST(ExtractSubArray, ACdMatrixTermFollowsItsAxis) {
     Fits image;
     positional(image, 100, 50, 1);
