@@ -281,6 +281,9 @@ TEST_F(MathEntries, OperatorsByOperandTypes) {
         {"7.5 mod 2", davaveFunction_modulo(davaveType(7.5), davaveType(2)), {typeDbl, 1.5, 0}},
         {"-7.5 mod 2.0", davaveFunction_modulo(davaveType(-7.5), davaveType(2.0)), {typeDbl, -1.5, 0}},
         {"7.5 mod 0.0", davaveFunction_modulo(davaveType(7.5), davaveType(0.0)), {typeDbl, 0, 0}},
+        {"1e300 mod 7", davaveFunction_modulo(davaveType(1e300), davaveType(7)),
+         {typeDbl, std::fmod(1e300, 7.0), 0}},
+        {"5 mod inf", davaveFunction_modulo(davaveType(5), davaveType(HUGE_VAL)), {typeDbl, 5, 0}},
         {"matrixmul 5", davaveFunction_matrixmul(davaveType(5), array({1})), {typeUnknown, 0, 0}},
     };
     for (const Case &c : cases) EXPECT_EQ(c.value.type, c.expected.type) << c.what;
