@@ -233,6 +233,12 @@ TEST_F(MathEntries, ExtremesQueriesAndCounts) {
         {"min 2.5", davaveFunction_min(davaveType(2.5)), {typeDbl, 2.5, 0}},
         {"min 3 7", davaveFunction_min(davaveType(3), davaveType(7)), {typeCon, 3, 0}},
         {"max 2.5 4", davaveFunction_max(davaveType(2.5), davaveType(4)), {typeDbl, 4, 0}},
+        // An integer with a real second operand: the real extreme, not cut
+        // to an integer (NaN is no integer either).
+        {"min 3 2.5", davaveFunction_min(davaveType(3), davaveType(2.5)), {typeDbl, 2.5, 0}},
+        {"max 3 3.5", davaveFunction_max(davaveType(3), davaveType(3.5)), {typeDbl, 3.5, 0}},
+        {"max 3 2.5", davaveFunction_max(davaveType(3), davaveType(2.5)), {typeDbl, 3, 0}},
+        {"min 2 nan", davaveFunction_min(davaveType(2), davaveType(NAN)), {typeDbl, NAN, 0}},
         {"min ignoring 0", davaveFunction_min(array({0, 5, 2}), davaveType(0)), {typeDbl, 2, 0}},
         {"max of I2", davaveFunction_max(image), {typeDbl, 9, 0}},
         {"avg all ignored", davaveFunction_avg(array({4, 4}), davaveType(4.0)), {typeDbl, 0, 0}},
