@@ -226,13 +226,19 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction) {
     return inMemory(result, cube, filter, stat, "CubeQuantile");
 }
 
+// The file variants leave out non-finite values as the variants in memory
+// do, so that a cube gives the same median whether it is read first or
+// named by its file (a NaN blank sorted among the values moved the median).
 bool CubeMedianFile(Fits &result, const char *name, int first, int last) {
-    return fromFile(result, name, first, last, false, "Doing median of %i images ", valueFilter{},
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, first, last, false, "Doing median of %i images ", filter,
                     planeStatistic{});
 }
 
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject) {
     valueFilter filter;
+    filter.finiteOnly = true;
     filter.rejects = true;
     filter.reject = reject;
     return fromFile(result, name, 1, 0, true, "Doing median of %i images ", filter,
@@ -244,5 +250,7 @@ bool CubeQuantileFile(Fits &result, const char *name, double fraction) {
     planeStatistic stat;
     stat.quantile = true;
     stat.fraction = clampedFraction(fraction);
-    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", valueFilter{}, stat);
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", filter, stat);
 }
