@@ -19,6 +19,7 @@
 #include "blockPool.h"
 #include "davave_thread.h"
 #include "pacedWork.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
@@ -44,8 +45,7 @@ struct planeStatistic {
             if (k >= m) return floatNaN;
             std::nth_element(v, v + k, v + m);
             if (n % 2 == 1) return v[k];
-            const float a = *std::max_element(v, v + k);
-            return static_cast<float>(static_cast<double>(a + v[k]) / 2.0);
+            return floatMidpoint(*std::max_element(v, v + k), v[k]);
         }
         const double index = fraction * static_cast<double>(n - 1);
         const txint64 lhs = static_cast<txint64>(index);
