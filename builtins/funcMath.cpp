@@ -43,13 +43,6 @@ bool isNumber(const conValue &v) { return v.type == typeCon || v.type == typeDbl
 // dvalue for integers).
 double numberOf(const conValue &v) { return v.type == typeCon ? v.lvalue : v.dvalue; }
 
-// Truncation toward zero into 32 bits; NaN and values beyond 32 bits give
-// -2147483648.
-int32_t truncatedInt(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 // Degrees only when /deg is the only option named.
 bool inDegrees(const builtinFunctionCall &call) { return call.optionMask == 2; }
 
@@ -366,14 +359,24 @@ bool besselValue(int kind, int32_t order, double x, double *value) {
 
 // ---- Rounding and signs ----------------------------------------------------------------
 
+// The integer part of a real; as round does, an integer part beyond 32 bits
+// (and inf or NaN) has no integer to give and stays a real.
+static void setIntegerPart(builtinFunctionCall &call, double v) {
+    const double t = std::trunc(v);
+    if (fitsInInt32(t))
+        setIntegerResult(call, static_cast<int32_t>(t));
+    else
+        setRealResult(call, t);
+}
+
 bool functionInt(builtinFunctionCall &call) {
     const conValue &x = call.args[0];
     if (x.type == typeCon) {
         setIntegerResult(call, x.lvalue);
     } else if (x.type == typeDbl) {
-        setIntegerResult(call, truncatedInt(x.dvalue));
+        setIntegerPart(call, x.dvalue);
     } else if (x.type == typeStr && x.svalue) {
-        setIntegerResult(call, truncatedInt(x.svalue->toDouble()));
+        setIntegerPart(call, x.svalue->toDouble());
     } else {
         return invalidFunctionArgument(call);
     }

@@ -218,7 +218,10 @@ bool functionQuantile(builtinFunctionCall &call) {
     if (!f) return invalidFunctionArgument(call);
     const double q = numberOf(call.value(1));
     // A NaN survives the clamp to [0, 1] and gives no position.
-    if (std::isnan(q)) return false;
+    if (std::isnan(q)) {
+        tx_output("%s", "quantile: fraction is not a number.\n");
+        return false;
+    }
     setRealResult(call, f->getQuantile(q));
     return true;
 }
@@ -264,6 +267,19 @@ bool functionNelements(builtinFunctionCall &call) {
 
 // ---- Histograms ---------------------------------------------------------------------------
 
+bool histogramLimitsUsable(double low, double high, double binSize) {
+    const char *reason = nullptr;
+    if (!std::isfinite(low) || !std::isfinite(high))
+        reason = "histogram: the limits are not finite numbers.\n";
+    else if (high < low)
+        reason = "histogram: the maximum is below the minimum.\n";
+    else if (!std::isfinite(binSize) || binSize < 0.0)
+        reason = "histogram: the bin size is negative or not a finite number.\n";
+    if (!reason) return true;
+    tx_output("%s", reason);
+    return false;
+}
+
 bool functionHistogram(builtinFunctionCall &call) {
     const Fits *f = arrayArgument(call, 0);
     if (!f) return invalidFunctionArgument(call);
@@ -275,11 +291,7 @@ bool functionHistogram(builtinFunctionCall &call) {
         high = call.argumentCount > 2 ? numberOf(call.value(2)) : f->getFiniteMax();
     }
     const double binSize = call.argumentCount > 3 ? numberOf(call.value(3)) : 1.0;
-    // Limits that are not finite (an array without a finite value), limits
-    // in the wrong order or a negative bin size give no bin count.
-    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(binSize) || high < low ||
-        binSize < 0.0)
-        return false;
+    if (!histogramLimitsUsable(low, high, binSize)) return false;
     Fits *result = newTempFits();
     bool ok = true;
     if (call.optionMask == 0)

@@ -65,6 +65,12 @@ bool formatNumericValue(txString &out, const char *format, const conValue &numbe
 // interrupt came first (*value untouched).
 bool besselValue(int kind, int32_t order, double x, double *value);
 
+// Whether the limits and bin size of a histogram give bins: both limits
+// finite (an array without a finite value gives none), the maximum not
+// below the minimum, the bin size finite and not negative. Otherwise the
+// reason is printed ("histogram: ...") and false returned.
+bool histogramLimitsUsable(double low, double high, double binSize);
+
 // ---- The frame every body runs in -------------------------------------------------
 
 // One built-in call after the checks: the arguments are evaluated, converted

@@ -7,6 +7,7 @@
 #include "Fits.h"
 #include "cubeBuiltins.h"
 #include "entryResults.h"
+#include "functionDispatcher.h"
 #include "temporaries.h"
 #include "txOutput.h"
 
@@ -51,10 +52,7 @@ davaveType davaveFunction_histogram(davaveType X, davaveType min, davaveType max
     const Fits &source = arrayOf(X, "histogram");
     davaveType result = newArrayResult();
     const double low = min.toDouble(), high = max.toDouble(), bin = binsize.toDouble();
-    // Limits that are not finite (an array without a finite value), limits
-    // in the wrong order or a negative bin size give no bin count.
-    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(bin) || high < low || bin < 0.0)
-        entry::operationFailed("histogram");
+    if (!histogramLimitsUsable(low, high, bin)) entry::operationFailed("histogram");
     if (option == "")
         entry::succeeded(histogram(*result.fvalue, source, low, high, bin), "histogram");
     else if (option == "reverse")

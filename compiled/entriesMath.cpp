@@ -251,9 +251,20 @@ davaveType davaveFunction_bessel(davaveType arg, davaveType kind, davaveType ord
     return davaveType(value);
 }
 
+namespace {
+// As the interpreter's int: an integer part beyond 32 bits (and inf or
+// NaN) stays a real.
+davaveType integerPart(double v) {
+    const double t = std::trunc(v);
+    if (fitsInInt32(t)) return davaveType(static_cast<int>(t));
+    return davaveType(t);
+}
+} // namespace
+
 davaveType davaveFunction_int(davaveType arg) {
-    if (isNumber(arg)) return davaveType(static_cast<int>(truncated(numberOf(arg))));
-    if (isString(arg)) return davaveType(static_cast<int>(truncated(std::atof(arg.svalue->c_str()))));
+    if (arg.type == typeCon) return davaveType(static_cast<int>(arg.lvalue));
+    if (isNumber(arg)) return integerPart(numberOf(arg));
+    if (isString(arg)) return integerPart(std::atof(arg.svalue->c_str()));
     wrongType("int");
 }
 

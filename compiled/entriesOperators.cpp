@@ -6,22 +6,9 @@
 #include "Fits.h"
 #include "entriesStats.h"
 #include "entryResults.h"
+#include "intWrap.h"
 
 using namespace entry;
-
-namespace {
-
-// The remainder v - t * trunc32(v / t); 0 for a divisor of 0. A quotient
-// beyond 32 bits takes the exact remainder of fmod (same sign rule), so
-// that large angles still wrap.
-double remainderOf(double v, double t) {
-    if (t == 0.0) return 0.0;
-    const double q = v / t;
-    if (!(q > -2147483649.0 && q < 2147483648.0)) return std::fmod(v, t);
-    return v - t * static_cast<int32_t>(q);
-}
-
-} // namespace
 
 davaveType davaveFunction_pow(davaveType arg, davaveType arg1) {
     entry::own(arg);
@@ -53,7 +40,7 @@ davaveType moduloInPlace(davaveType arg, davaveType arg1) {
         return davaveType(static_cast<int>(arg.lvalue % arg1.lvalue));
     }
     if (isNumber(arg) && isNumber(arg1))
-        return davaveType(remainderOf(numberOf(arg), numberOf(arg1)));
+        return davaveType(realRemainder(numberOf(arg), numberOf(arg1)));
     if (isArray(arg)) {
         davaveType result;
         result.clone(arg);
@@ -63,7 +50,7 @@ davaveType moduloInPlace(davaveType arg, davaveType arg1) {
         const double t = numberOf(arg1);
         float *v = f.r4data;
         for (txint64 k = 0; k < f.elementCount; ++k)
-            v[k] = static_cast<float>(remainderOf(static_cast<double>(v[k]), t));
+            v[k] = static_cast<float>(realRemainder(static_cast<double>(v[k]), t));
         return result;
     }
     throw davaveTypeException("Wrong arguments to modulo operator\n");

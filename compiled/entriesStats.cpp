@@ -16,16 +16,21 @@ namespace {
 // array gives its extreme as a real.
 template <bool Larger>
 davaveType extreme(const char *name, const davaveType &arg, const davaveType *arg1) {
-    switch (arg.type) {
-    case typeDbl: {
-        if (!arg1) return davaveType(arg.dvalue);
+    // Two reals, or an integer with a real: the real extreme (an integer
+    // with a real second operand is not cut to an integer: min(3, 2.5) is
+    // 2.5, and a NaN is no integer to compare).
+    const auto realExtreme = [arg1](double a) {
         const double b = arg1->toDouble();
         // On equality the second operand's value is taken.
-        return davaveType(Larger ? (arg.dvalue > b ? arg.dvalue : b)
-                                 : (arg.dvalue < b ? arg.dvalue : b));
-    }
+        return davaveType(Larger ? (a > b ? a : b) : (a < b ? a : b));
+    };
+    switch (arg.type) {
+    case typeDbl:
+        if (!arg1) return davaveType(arg.dvalue);
+        return realExtreme(arg.dvalue);
     case typeCon: {
         if (!arg1) return davaveType(static_cast<int>(arg.lvalue));
+        if (arg1->type != typeCon) return realExtreme(static_cast<double>(arg.lvalue));
         const int32_t b = arg1->toInt();
         return davaveType(static_cast<int>(Larger ? (arg.lvalue > b ? arg.lvalue : b)
                                                   : (arg.lvalue < b ? arg.lvalue : b)));

@@ -228,12 +228,14 @@ double Fits::getMaxPos(int *x, int *y, int *z) const {
 void Fits::getMinPos(int *x, int *y, int *z) const {
     const txint64 count = searchedCount(*this, z != nullptr);
     double best = 0.0;
-    // Start at the first element that is not NaN; -inf may win.
+    // Start at the first finite element; only finite values compete, as for
+    // the maximum, so that the position is that of the minimum the
+    // statistics give (a -inf or NaN element is no minimum).
     txint64 bestIndex = firstIndexWhere(
-        *this, count, [](double v) { return !std::isnan(v); }, best);
+        *this, count, [](double v) { return std::isfinite(v); }, best);
     if (bestIndex >= 0) {
         visitValues(*this, bestIndex + 1, count, [&](txint64 k, double v) {
-            if (v <= best && (v < best || winsTie(*this, k, bestIndex))) {
+            if (v <= best && v >= -DBL_MAX && (v < best || winsTie(*this, k, bestIndex))) {
                 best = v;
                 bestIndex = k;
             }

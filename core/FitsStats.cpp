@@ -471,15 +471,14 @@ struct KeepAllFloats {
 };
 
 // Median of x[0..j) (j >= 1) as the sorted definition gives it: the middle
-// value, or the two middle values added in single precision and halved.
+// value, or the two middle values added in single precision and halved
+// (floatMidpoint).
 // Reorders x.
 float medianOf(float *x, txint64 j) {
     const txint64 k = j / 2;
     std::nth_element(x, x + k, x + j);
     if (j % 2) return x[k];
-    const float lower = *std::max_element(x, x + k);
-    const float sum = lower + x[k];
-    return static_cast<float>(sum / 2.0);
+    return floatMidpoint(*std::max_element(x, x + k), x[k]);
 }
 
 // The q-quantile of x[0..j) (j >= 1) by linear interpolation between the
@@ -702,8 +701,7 @@ bool selectInBand(txint64 n, Value value, double fraction, RanksOf ranksOf, Pool
 // middle ranks.
 inline float medianFrom(const Selected &s) {
     if (s.j % 2) return s.first;
-    const float sum = s.first + s.second;
-    return static_cast<float>(sum / 2.0);
+    return floatMidpoint(s.first, s.second);
 }
 
 // ---- Normalising --------------------------------------------------------------

@@ -55,6 +55,17 @@ double radiansToDegrees(double radians);
 double degreesToRadians(double degrees);
 inline double sqr(double x) { return x * x; }
 
+// The middle of two floats as the median of an even count takes it: their
+// sum in single precision, halved. A sum that overflows although both are
+// finite (two values beyond half the largest float) is formed in double,
+// where the middle is still a float.
+inline float floatMidpoint(float a, float b) {
+    const float sum = a + b;
+    if (std::isinf(sum) && std::isfinite(a) && std::isfinite(b))
+        return static_cast<float>((static_cast<double>(a) + b) / 2.0);
+    return static_cast<float>(sum / 2.0);
+}
+
 // The program's inverse hyperbolic sine, cosine and tangent. These names
 // are deliberate: defining asinh/acosh/atanh themselves would replace the C
 // library's functions for the whole process.

@@ -243,8 +243,11 @@ template <bool Max> bool planeExtreme(Fits &self, const Fits &cube) {
         for (txint64 z = 1; z < n3; ++z) {
             const auto *p = in + z * plane;
             for (txint64 i = 0; i < plane; ++i) {
+                // Non-finite values are left out, also a first plane's: its
+                // NaN blank or infinity gives way to the first finite value.
                 const auto v = p[i];
-                if (std::isfinite(v) && (Max ? v > out[i] : v < out[i])) out[i] = v;
+                if (std::isfinite(v) && (!std::isfinite(out[i]) || (Max ? v > out[i] : v < out[i])))
+                    out[i] = v;
             }
         }
     };

@@ -19,6 +19,7 @@
 #include "blockPool.h"
 #include "davave_thread.h"
 #include "pacedWork.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
@@ -44,8 +45,7 @@ struct planeStatistic {
             if (k >= m) return floatNaN;
             std::nth_element(v, v + k, v + m);
             if (n % 2 == 1) return v[k];
-            const float a = *std::max_element(v, v + k);
-            return static_cast<float>(static_cast<double>(a + v[k]) / 2.0);
+            return floatMidpoint(*std::max_element(v, v + k), v[k]);
         }
         const double index = fraction * static_cast<double>(n - 1);
         const txint64 lhs = static_cast<txint64>(index);
@@ -226,13 +226,19 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction) {
     return inMemory(result, cube, filter, stat, "CubeQuantile");
 }
 
+// The file variants leave out non-finite values as the variants in memory
+// do, so that a cube gives the same median whether it is read first or
+// named by its file (a NaN blank sorted among the values moved the median).
 bool CubeMedianFile(Fits &result, const char *name, int first, int last) {
-    return fromFile(result, name, first, last, false, "Doing median of %i images ", valueFilter{},
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, first, last, false, "Doing median of %i images ", filter,
                     planeStatistic{});
 }
 
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject) {
     valueFilter filter;
+    filter.finiteOnly = true;
     filter.rejects = true;
     filter.reject = reject;
     return fromFile(result, name, 1, 0, true, "Doing median of %i images ", filter,
@@ -244,5 +250,7 @@ bool CubeQuantileFile(Fits &result, const char *name, double fraction) {
     planeStatistic stat;
     stat.quantile = true;
     stat.fraction = clampedFraction(fraction);
-    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", valueFilter{}, stat);
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", filter, stat);
 }

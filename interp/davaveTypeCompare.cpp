@@ -56,12 +56,24 @@ bool assignedBound(const davaveType &v, int32_t &out) {
     return false;
 }
 
-// The 1-based bounds of the range arithmetic: they count under the index
-// base.
-int rangeBound(const davaveType &v) {
-    int32_t written = 0;
-    assignedBound(v, written);
-    return pinToInt32(static_cast<double>(written) + baseShift());
+// How a real bound becomes a position: a single subscript of an array and
+// every subscript of a string or string array truncate toward zero; the
+// bounds of one pair per axis round to the nearest, halves away from zero.
+enum class realRule { truncate, round };
+
+// A written number counted from 1 under the index base, as the interpreter
+// counts it; false for anything but a number.
+bool countedBound(const davaveType &v, realRule rule, int32_t &out) {
+    if (v.type == typeCon) {
+        out = pinToInt32(static_cast<double>(v.lvalue) + baseShift());
+        return true;
+    }
+    if (v.type == typeDbl) {
+        out = pinToInt32(rule == realRule::truncate ? std::trunc(v.dvalue) + baseShift()
+                                                    : std::round(v.dvalue + baseShift()));
+        return true;
+    }
+    return false;
 }
 
 davaveType realValue(double d) {
@@ -113,9 +125,12 @@ void setBox(davaveType &self, const davaveType *bounds[6], int pairs, const dava
     if (!isMatrix(self)) refuseSetRange();
     int b[6];
     for (int i = 0; i < 6; ++i) {
-        if (!assignedBound(*bounds[i], b[i])) refuseSetRange();
         const bool whole = wholeAxis(*bounds[i & ~1], *bounds[i | 1]);
-        if (!whole && i < 2 * pairs) b[i] = pinToInt32(static_cast<double>(b[i]) + baseShift());
+        // Real bounds of the box round as those of its read do.
+        const bool counted = !whole && i < 2 * pairs;
+        if (!(counted ? countedBound(*bounds[i], realRule::round, b[i])
+                      : assignedBound(*bounds[i], b[i])))
+            refuseSetRange();
     }
     if (pairs != self.fvalue->naxis[0]) throw davaveTypeException("Wrong number of axes\n");
     if (!value.isReal() && !isMatrix(value))
@@ -161,8 +176,13 @@ bool applyRange(Fits &a, RangeOp op, const Fits &other, int count, const int *bo
 // interpreter.
 void changeRange(davaveType &self, RangeOp op, const davaveType *const *bounds, int count,
                  const davaveType &value) {
+    // The 1-based bounds under the index base; the real bounds of a box
+    // (two or more pairs) round as a read of the box does, those of one
+    // pair are truncated.
+    const realRule rule = count > 2 ? realRule::round : realRule::truncate;
     int b[6];
-    for (int i = 0; i < count; ++i) b[i] = rangeBound(*bounds[i]);
+    for (int i = 0; i < count; ++i)
+        if (!countedBound(*bounds[i], rule, b[i])) b[i] = pinToInt32(baseShift());
     ownArray(self);
     bool changed;
     {
@@ -613,26 +633,6 @@ bool samePosition(const davaveType &lo, const davaveType &hi) {
     default:
         return false;
     }
-}
-
-// How a real bound becomes a position: a single subscript of an array and
-// every subscript of a string or string array truncate toward zero; the
-// bounds of one pair per axis round to the nearest, halves away from zero.
-enum class realRule { truncate, round };
-
-// A written number counted from 1 under the index base, as the interpreter
-// counts it; false for anything but a number.
-bool countedBound(const davaveType &v, realRule rule, int32_t &out) {
-    if (v.type == typeCon) {
-        out = pinToInt32(static_cast<double>(v.lvalue) + baseShift());
-        return true;
-    }
-    if (v.type == typeDbl) {
-        out = pinToInt32(rule == realRule::truncate ? std::trunc(v.dvalue) + baseShift()
-                                                    : std::round(v.dvalue + baseShift()));
-        return true;
-    }
-    return false;
 }
 
 // One element as a number: a real, or for complex data a complex number

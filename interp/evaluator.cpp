@@ -268,7 +268,7 @@ scalarOperation(int32_t code, const scalarNumber &a, const scalarNumber &b, scal
         out.d = x / y;
         return true;
     case '%':
-        out.d = y == 0.0 ? 0.0 : x - std::trunc(x / y) * y;
+        out.d = realRemainder(x, y);
         return true;
     default:
         return false;

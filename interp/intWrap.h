@@ -2,6 +2,7 @@
 // 32-bit integer arithmetic of the language: sums, differences and products
 // wrap around instead of overflowing (computed unsigned, so without
 // undefined behaviour).
+#include <cmath>
 #include <cstdint>
 
 inline int32_t wrapAdd(int32_t a, int32_t b) {
@@ -23,3 +24,14 @@ inline bool exactQuotient(int32_t a, int32_t b) {
 // Whether a real converts to a 32-bit integer without undefined behaviour
 // (truncated toward zero); NaN does not.
 inline bool fitsInInt32(double d) { return d > -2147483649.0 && d < 2147483648.0; }
+
+// The remainder of the modulo operator on reals: a - q * b with q = a / b
+// truncated toward zero; 0 for b = 0. A quotient beyond 32 bits (or an
+// infinite b) takes the exact remainder of fmod, which has the same sign
+// rule, instead of losing every digit in q * b.
+inline double realRemainder(double a, double b) {
+    if (b == 0.0) return 0.0;
+    const double q = std::trunc(a / b);
+    if (std::isfinite(b) && fitsInInt32(q)) return a - q * b;
+    return std::fmod(a, b);
+}

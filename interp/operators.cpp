@@ -584,13 +584,6 @@ conValue &arithmetic(conValue &result, int op, const conValue &l, const conValue
 // ---- Modulo
 // ------------------------------------------------------------------------------------------------
 
-// left - q * right with q = left / right truncated in double precision; 0
-// for a zero right operand.
-inline double realRemainder(double a, double b) {
-    if (b == 0.0) return 0.0;
-    return a - std::trunc(a / b) * b;
-}
-
 conValue &arrayModulo(conValue &result, const conValue &l, double b) {
     Fits &a = *l.fvalue;
     if (!isReferenced(&a)) {
@@ -666,8 +659,11 @@ conValue &matrixProduct(conValue &result, const conValue &l, const conValue &r) 
 
 conValue &realPower(conValue &result, double a, double b) {
     const double p = std::pow(a, b);
-    if (std::isfinite(p)) return result = makeRealValue(p);
-    // A negative base with a fractional exponent, or an overflow.
+    // Only a negative base with a fractional exponent has no real power
+    // (pow gives NaN from two numbers); its principal complex value is the
+    // result. An overflow, 0 to a negative power, an infinite or a NaN
+    // operand keep the real result of pow (inf, -inf or NaN).
+    if (!std::isnan(p) || std::isnan(a) || std::isnan(b)) return result = makeRealValue(p);
     return result = complexValue(complexPow(txComplex(a, 0.0), txComplex(b, 0.0)));
 }
 

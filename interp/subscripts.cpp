@@ -973,11 +973,15 @@ int subscriptValue(const conValue &value, parseNode *node, std::vector<conValue>
         return 0;
     }
     const int pairs = (n + 1) / 2;
+    // A box of an array (two or more pairs) rounds its real bounds as the
+    // read of that box does, so that a[x, y] = v changes the element that
+    // a[x, y] reads; flat positions (one pair) are truncated, as read.
+    const realRule rule = value.type == typeFits && pairs > 1 ? realRule::round : realRule::truncate;
     bounds.assign(static_cast<size_t>(n), makeIntegerValue(0));
     for (int i = 0; i < n; ++i) {
         int32_t &b = bounds[static_cast<size_t>(i)].lvalue;
         if (parseNode *item = entry(range, i)) {
-            const bound written = evaluateBound(item, realRule::truncate, baseShift());
+            const bound written = evaluateBound(item, rule, baseShift());
             if (written.kind == boundKind::indexArray) {
                 bounds.assign(1, makeFitsValue(written.indices));
                 return 1;

@@ -80,7 +80,7 @@ TEST(FunctionConsole, ResultsShownByPrint) {
                                   "print lmst(2451545.0, 15.0)\n"
                                   "print getenv(\"ZZ_UNSET\")\n"
                                   "print indexbase()\n");
-    EXPECT_EQ(out, (Lines{"   0.5", "90-75.456129i", "1+1.364376i", "-2147483648", "3", "     3",
+    EXPECT_EQ(out, (Lines{"   0.5", "90-75.456129i", "1+1.364376i", " 1e+10", "3", "     3",
                           "3-i", "0.37454", "     0", "-1d30'36.000\"", "01:00:00.000", "100% of 3",
                           "01.01.2000 12:00:00.0", "Saturday", "17.6974", "", "1"}));
 }

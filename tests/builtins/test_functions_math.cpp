@@ -99,8 +99,14 @@ TEST_F(FunctionMath, NumbersShowAsPrintShowsThem) {
         {"round 3e9", "round", [] { return std::vector<callPiece>{real(3000000000.75)}; }, " 3e+09"},
         {"int string", "int", [] { return std::vector<callPiece>{str("3.9")}; }, "3"},
         {"int -2.7", "int", [] { return std::vector<callPiece>{real(-2.7)}; }, "-2"},
-        {"int 1e10", "int", [] { return std::vector<callPiece>{real(1e10)}; }, "-2147483648"},
-        {"int nan", "int", [] { return std::vector<callPiece>{real(NAN)}; }, "-2147483648"},
+        // As round: an integer part beyond 32 bits, inf or NaN stays a real
+        // (not -2147483648).
+        {"int 1e10", "int", [] { return std::vector<callPiece>{real(1e10)}; }, " 1e+10"},
+        {"int -3e9", "int", [] { return std::vector<callPiece>{real(-3000000000.5)}; }, "-3e+09"},
+        {"int max", "int", [] { return std::vector<callPiece>{real(2147483647.9)}; }, "2147483647"},
+        {"int min", "int", [] { return std::vector<callPiece>{real(-2147483648.9)}; }, "-2147483648"},
+        {"int nan", "int", [] { return std::vector<callPiece>{real(NAN)}; }, "   nan"},
+        {"int text 1e20", "int", [] { return std::vector<callPiece>{str("1e20")}; }, " 1e+20"},
         {"sign 0", "sign", [] { return std::vector<callPiece>{num(0)}; }, "1"},
         {"sign -0.1", "sign", [] { return std::vector<callPiece>{real(-0.1)}; }, "-1"},
         {"abs -3", "abs", [] { return std::vector<callPiece>{num(-3)}; }, "3"},

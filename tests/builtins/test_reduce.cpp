@@ -100,6 +100,13 @@ const Lines failed(const char *name) {
     return {std::string(name) + ": ", "Error processing function."};
 }
 
+// A reason printed before the failure lines.
+Lines failedWith(const std::string &reason, const char *name) {
+    Lines out{reason};
+    for (const std::string &l : failed(name)) out.push_back(l);
+    return out;
+}
+
 // ---- At the console -------------------------------------------------------------------
 
 TEST(ReduceConsole, ReductionsOfArraysAndNumbers) {
@@ -199,9 +206,16 @@ TEST(ReduceConsole, Histograms) {
     EXPECT_EQ(consoleLines("r = histogram(a, 0, 10, 2, /reverse)\nprint nelements(r), r[1], "
                            "r[7], r[8]\n"),
               (Lines{"27", "     8", "    26", "     1"}));
-    for (const char *bad : {"h = histogram(z)\n", "h = histogram(a, 10, 0)\n",
-                            "h = histogram(a, 0, 10, -1)\n", "h = histogram(z, 0)\n"})
-        EXPECT_EQ(consoleLines(bad), failed("histogram")) << bad;
+    // Refused limits say why before the failure line.
+    const std::string limits = "histogram: the limits are not finite numbers.",
+                      order = "histogram: the maximum is below the minimum.",
+                      bin = "histogram: the bin size is negative or not a finite number.";
+    const std::pair<const char *, std::string> bad[] = {{"h = histogram(z)\n", limits},
+                                                        {"h = histogram(a, 10, 0)\n", order},
+                                                        {"h = histogram(a, 0, 10, -1)\n", bin},
+                                                        {"h = histogram(z, 0)\n", limits}};
+    for (const auto &b : bad)
+        EXPECT_EQ(consoleLines(b.first), failedWith(b.second, "histogram")) << b.first;
 }
 
 // ---- Through the dispatcher ------------------------------------------------------------
@@ -231,7 +245,7 @@ TEST_F(ReduceCalls, QuantileOfNaNFails) {
     CapturedConsole console;
     const conValue r = run("quantile", {var(v), real(std::nan(""))});
     EXPECT_EQ(r.type, typeUnknown);
-    EXPECT_EQ(lines(console), failed("quantile"));
+    EXPECT_EQ(lines(console), failedWith("quantile: fraction is not a number.", "quantile"));
     EXPECT_EQ(shown(run("quantile", {var(v), real(-2.0)})), "     1");
 }
 
@@ -254,7 +268,10 @@ TEST_F(ReduceCalls, HistogramLimitsAndBinSizes) {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -0.5}) {
         console.clear();
         EXPECT_EQ(run("histogram", {var(v), num(0), num(1), real(bad)}).type, typeUnknown);
-        EXPECT_EQ(lines(console), failed("histogram")) << bad;
+        EXPECT_EQ(lines(console),
+                  failedWith("histogram: the bin size is negative or not a finite number.",
+                             "histogram"))
+            << bad;
     }
 }
 

@@ -80,6 +80,9 @@ TEST_F(MathEntries, NumbersByTypeAndOption) {
         {"erf 0.5", davaveFunction_erf(davaveType(0.5)), {typeDbl, 0.5204998778130465, 0}},
         {"int 3.9 text", davaveFunction_int(davaveType("3.9")), {typeCon, 3, 0}},
         {"int -3.9", davaveFunction_int(davaveType(-3.9)), {typeCon, -3, 0}},
+        {"int 1e10", davaveFunction_int(davaveType(1e10)), {typeDbl, 1e10, 0}},
+        {"int -3e9", davaveFunction_int(davaveType(-3000000000.5)), {typeDbl, -3e9, 0}},
+        {"int nan", davaveFunction_int(davaveType(NAN)), {typeDbl, NAN, 0}},
         {"round 2.5", davaveFunction_round(davaveType(2.5)), {typeCon, 3, 0}},
         {"round -2.5", davaveFunction_round(davaveType(-2.5)), {typeCon, -3, 0}},
         {"round 3e9", davaveFunction_round(davaveType(3000000000.75)), {typeDbl, 3000000001.0, 0}},
@@ -233,6 +236,12 @@ TEST_F(MathEntries, ExtremesQueriesAndCounts) {
         {"min 2.5", davaveFunction_min(davaveType(2.5)), {typeDbl, 2.5, 0}},
         {"min 3 7", davaveFunction_min(davaveType(3), davaveType(7)), {typeCon, 3, 0}},
         {"max 2.5 4", davaveFunction_max(davaveType(2.5), davaveType(4)), {typeDbl, 4, 0}},
+        // An integer with a real second operand: the real extreme, not cut
+        // to an integer (NaN is no integer either).
+        {"min 3 2.5", davaveFunction_min(davaveType(3), davaveType(2.5)), {typeDbl, 2.5, 0}},
+        {"max 3 3.5", davaveFunction_max(davaveType(3), davaveType(3.5)), {typeDbl, 3.5, 0}},
+        {"max 3 2.5", davaveFunction_max(davaveType(3), davaveType(2.5)), {typeDbl, 3, 0}},
+        {"min 2 nan", davaveFunction_min(davaveType(2), davaveType(NAN)), {typeDbl, NAN, 0}},
         {"min ignoring 0", davaveFunction_min(array({0, 5, 2}), davaveType(0)), {typeDbl, 2, 0}},
         {"max of I2", davaveFunction_max(image), {typeDbl, 9, 0}},
         {"avg all ignored", davaveFunction_avg(array({4, 4}), davaveType(4.0)), {typeDbl, 0, 0}},
@@ -281,6 +290,9 @@ TEST_F(MathEntries, OperatorsByOperandTypes) {
         {"7.5 mod 2", davaveFunction_modulo(davaveType(7.5), davaveType(2)), {typeDbl, 1.5, 0}},
         {"-7.5 mod 2.0", davaveFunction_modulo(davaveType(-7.5), davaveType(2.0)), {typeDbl, -1.5, 0}},
         {"7.5 mod 0.0", davaveFunction_modulo(davaveType(7.5), davaveType(0.0)), {typeDbl, 0, 0}},
+        {"1e300 mod 7", davaveFunction_modulo(davaveType(1e300), davaveType(7)),
+         {typeDbl, std::fmod(1e300, 7.0), 0}},
+        {"5 mod inf", davaveFunction_modulo(davaveType(5), davaveType(HUGE_VAL)), {typeDbl, 5, 0}},
         {"matrixmul 5", davaveFunction_matrixmul(davaveType(5), array({1})), {typeUnknown, 0, 0}},
     };
     for (const Case &c : cases) EXPECT_EQ(c.value.type, c.expected.type) << c.what;

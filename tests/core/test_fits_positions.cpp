@@ -77,7 +77,10 @@ TEST(FitsPositions, PositionTable) {
         {"max over planes", MaxZ, 4, 4, 3, cube, {1, 2, 2}, 9},
         {"max of plane 1", Max, 4, 4, 3, cube, {3, 3}, 4},
         {"min after a NaN start", Min, 3, 1, 1, {NaN, 4, 2}, {3, 1}},
-        {"min takes -inf", Min, 2, 1, 1, {1, -Inf}, {2, 1}},
+        // Only finite values compete, as for the maximum: the position is
+        // that of the minimum the statistics give.
+        {"min skips -inf", Min, 3, 1, 1, {1, -Inf, 3}, {1, 1}},
+        {"min skips +inf start", Min, 3, 1, 1, {Inf, 7, 8}, {2, 1}},
         {"min: smaller x wins", Min, 2, 2, 1, {3, 0, 0, 2}, {1, 2}},
         {"min over planes", MinZ, 2, 1, 2, {1, 1, 1, -1}, {2, 1, 2}},
         {"min of all NaN", MinZ, 2, 1, 1, {NaN, NaN}, {1, 1, 1}},

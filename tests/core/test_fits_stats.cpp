@@ -270,12 +270,13 @@ TEST(FitsStats, Summaries) {
          2.5},
         {"median []", [] { return r4({kNaN})->getMedian(); }, 0},
         // The two middle values are added in single precision, as the
-        // sorted definition does.
+        // sorted definition does, but a sum that overflows is formed in
+        // double: the median lies between them.
         {"median single-precision sum",
          [] {
              return r4({3e38, 3.2e38})->getMedian();
          },
-         kInf},
+         static_cast<double>(static_cast<float>((static_cast<double>(3e38f) + 3.2e38f) / 2))},
         {"median ignoring",
          [] {
              return r4({4, 1, 3, 100})->getMedianIgnoring(100);
@@ -613,6 +614,49 @@ TEST(FitsStats, OrderStatisticsAgreeWithNumpy) {
     }
     for (int k = 0; k < index; ++k) unlink((raw + std::to_string(k)).c_str());
     rmdir(dir.c_str());
+}
+
+// Medians of an even count whose two middle values are beyond half the
+// largest float: their single-precision sum overflows, the median does not
+// (numpy's median of the values in double, rounded to single). Small arrays
+// and one large enough for the selection by bands.
+TEST(FitsStats, MediansNearTheFloatLimit) {
+    const std::vector<std::vector<double>> cases = {
+        {2e38, 3e38},
+        {3e38, 3.4e38, NAN, 3.3e38, 1},
+        {-3e38, -3.4e38},
+        {3.4e38, 3.3e38, 3.2e38, -3.4e38, INFINITY, 3.1e38, 3.0e38, NAN},
+    };
+    std::vector<Fits> arrays;
+    std::string program = "import numpy as np\n";
+    for (const auto &v : cases) {
+        arrays.emplace_back();
+        makeArray(arrays.back(), Fits::R4, v);
+        program += "a = np.array([";
+        for (size_t i = 0; i < v.size(); ++i)
+            program += (i ? ", " : "") + std::string("np.float32(float('") +
+                       (std::isnan(v[i]) ? "nan" : std::to_string(v[i])) + "'))";
+        program += "], dtype=np.float64)\n";
+        program += "print(repr(float(np.float32(np.median(a[np.isfinite(a)])))))\n";
+    }
+    Fits large;
+    const txint64 n = 400000;
+    ASSERT_TRUE(large.create(n, 1, Fits::R4));
+    for (txint64 i = 0; i < n; ++i) large.r4data[i] = i % 2 ? 3.0e38f : 3.2e38f;
+    program += "print(repr(float(np.float32(np.median(np.array([3.0e38, 3.2e38], "
+               "dtype=np.float32).astype(np.float64))))))\n";
+    const std::string printed = runPython(program);
+    std::istringstream lines(printed);
+    for (const Fits &f : arrays) {
+        double want = 0;
+        ASSERT_TRUE(lines >> want) << printed;
+        EXPECT_FLOAT_EQ(static_cast<float>(f.getMedian()), static_cast<float>(want));
+    }
+    double want = 0;
+    ASSERT_TRUE(lines >> want) << printed;
+    EXPECT_FLOAT_EQ(static_cast<float>(large.getMedian()), static_cast<float>(want));
+    // The deviations from the median 2.5e38 of {2e38, 3e38} are 5e37 each.
+    EXPECT_FLOAT_EQ(static_cast<float>(arrays[0].getMedDev()), 5e37f);
 }
 
 // Variance and standard deviation of R4 and R8 arrays against numpy's

@@ -311,14 +311,20 @@ TEST(CubeAverage, Extremes) {
     const double inf = std::numeric_limits<double>::infinity();
     const double f[3][3] = {{nan, inf, -inf}, {1, 3, 5}, {2, 1, nan}};
     const Fits fc = makeCube(Fits::R4, 3, 1, 3, [&](int x, int, int z) { return f[z][x]; });
+    // Non-finite values are left out, those of the first plane too: a NaN
+    // blank there does not hide the finite values behind it.
     ASSERT_TRUE(r.cubeMinimum(fc));
-    EXPECT_TRUE(std::isnan(r.r4data[0]));
+    EXPECT_EQ(r.r4data[0], 1.0f);
     EXPECT_EQ(r.r4data[1], 1.0f);
-    EXPECT_EQ(r.r4data[2], -std::numeric_limits<float>::infinity());
-    ASSERT_TRUE(r.cubeMaximum(fc));
-    EXPECT_TRUE(std::isnan(r.r4data[0]));
-    EXPECT_EQ(r.r4data[1], std::numeric_limits<float>::infinity());
     EXPECT_EQ(r.r4data[2], 5.0f);
+    ASSERT_TRUE(r.cubeMaximum(fc));
+    EXPECT_EQ(r.r4data[0], 2.0f);
+    EXPECT_EQ(r.r4data[1], 3.0f);
+    EXPECT_EQ(r.r4data[2], 5.0f);
+    // A pixel without any finite value keeps its first plane's value.
+    const Fits blank = makeCube(Fits::R8, 1, 1, 2, [&](int, int, int z) { return z ? nan : inf; });
+    ASSERT_TRUE(r.cubeMinimum(blank));
+    EXPECT_EQ(r.r8data[0], inf);
 
     Fits s = makeCube(Fits::I2, 2, 2, 2, [](int x, int y, int z) { return x - y + 3 * z; });
     s.bscale = 2.0;

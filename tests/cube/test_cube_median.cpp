@@ -71,9 +71,11 @@ TEST(CubeMedianConsole, InMemory) {
 
 TEST(CubeMedianConsole, FromFiles) {
     const Lines opening{"Doing median of 4 images ", "doing 2 rows at a time", ".at row 0"};
+    // NaN blanks are left out as in memory: (2, 1) is the median of 1 2 3,
+    // (1, 2) the one finite value 4, (2, 2) without any 0.
     EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\")\nprint r[1, 1]\nprint r[2, 1]\n"
-                           "print isnan(r[1, 2])\n"),
-              (opening + Lines{"", "   2.5", "   2.5", "1"}));
+                           "print r[1, 2]\nprint r[2, 2]\n"),
+              (opening + Lines{"", "   2.5", "     2", "     4", "     0"}));
     EXPECT_EQ(
         consoleLines("r = cubemedian(\"@/m.fits\", 2, 4)\nprint r[1, 1]\n"
                      "r = cubemedian(\"@/m.fits\", 10.0)\nprint r[1, 1]\n"
@@ -243,14 +245,15 @@ TEST_F(CubeMedianNumpy, MediansAndQuantiles) {
 }
 
 TEST_F(CubeMedianNumpy, NonFiniteValues) {
-    // 32 planes: the file median is the mean of sorted values 15 and 16 (NaN
-    // sorted last), the quantile 0.25 at 7.75 between values 7 and 8.
+    // NaN and infinite values are left out, in memory and from the file
+    // alike: both give numpy's nanmedian and nanquantile of the finite values
+    // (0 where there is none).
     Fits c = randomCube(Fits::R4, 64, 48, 32, true, 21);
     const auto ref = numpyResults(
         dir_, c,
         {"np.nan_to_num(np.nanmedian(np.where(np.isfinite(c), c, np.nan), axis=0), nan=0.0)",
-         "(s[15] + s[16]) / np.float32(2)",
-         "(0.25 * s[7].astype(np.float64) + 0.75 * s[8].astype(np.float64))",
+         "np.nan_to_num(np.nanquantile(np.where(np.isfinite(c), c, np.nan).astype(np.float64), "
+         "0.25, axis=0), nan=0.0)",
          "np.nan_to_num(np.nanmedian(np.where(np.isfinite(c) & (c != 0.25), c, np.nan), "
          "axis=0), nan=0.0)"});
     Fits r;
@@ -259,12 +262,16 @@ TEST_F(CubeMedianNumpy, NonFiniteValues) {
     const std::string file = dir_ + "/n.fits";
     ASSERT_TRUE(c.WriteFITS(file.c_str()));
     ASSERT_TRUE(CubeMedianFile(r, file.c_str(), 1, 0));
-    EXPECT_EQ(differing(r, ref[1]), 0);
+    EXPECT_EQ(differing(r, ref[0]), 0);
+    ASSERT_TRUE(CubeQuantile(r, c, 0.25));
+    EXPECT_EQ(differing(r, ref[1], 1), 0);
     ASSERT_TRUE(CubeQuantileFile(r, file.c_str(), 0.25));
-    EXPECT_EQ(differing(r, ref[2]), 0);
+    EXPECT_EQ(differing(r, ref[1], 1), 0);
     Fits m;
     ASSERT_TRUE(CubeMedianIgnore(m, c, 0.25f));
-    EXPECT_EQ(differing(m, ref[3]), 0);
+    EXPECT_EQ(differing(m, ref[2]), 0);
+    ASSERT_TRUE(CubeMedianFileIgnore(m, file.c_str(), 0.25));
+    EXPECT_EQ(differing(m, ref[2]), 0);
 }
 
 TEST(CubeMedianProgress, ReportsBeforeEachColumn) {

@@ -218,13 +218,17 @@ TEST_F(DavaveRanges, SetRange) {
     EXPECT_EQ(console.texts().join("|").toStdString(),
               "Arrays [3x1x1] and [2x1x1] are not of the same size.");
 
-    // Real bounds are truncated, as the interpreter's assignment reads them.
+    // Real bounds of one pair are truncated, those of a box rounded, as
+    // the interpreter's assignment and read take them: the box read at
+    // (1.6, 2.4) is the one assigned there.
     davaveType reals = matrix({1, 2, 3, 4});
     reals.setrange(1.5, 2.9, 0);
     EXPECT_EQ(values(reals), (std::vector<double>{0, 0, 3, 4}));
     davaveType grid = matrix({1, 2, 3, 4}, 2, 2);
-    grid.setrange(2, 2, 1, 2.5, 0);
+    grid.setrange(1.6, 2.4, 0.5, 2.4, 0);
     EXPECT_EQ(values(grid), (std::vector<double>{1, 0, 3, 0}));
+    grid.setrange(1.4, 1.4, 1.5, 1.5, 7);
+    EXPECT_EQ(values(grid), (std::vector<double>{1, 0, 7, 0}));
     // Positions outside the array: the array routine's message, no change.
     davaveType short3 = matrix({1, 2, 3});
     short3.setrange(7, 7, 1);
@@ -377,7 +381,7 @@ TEST_F(DavaveRanges, RangeArithmeticUnderTheIndexBase) {
     EXPECT_EQ(thrown([&] { img.addrange(1, 2, 10); }), "Error adding constant to range\n");
     EXPECT_EQ(values(img), (std::vector<double>{1, 2, 3, 4}));
 
-    img.mulrange(2, 2, 1, 2, 10);
+    img.mulrange(1.6, 2.4, 0.5, 2.4, 10); // a box: x 2, y 1 .. 2
     EXPECT_EQ(values(img), (std::vector<double>{1, 20, 3, 40}));
     img.divrange(1, 2, 2, 2, matrix({3, 4}));
     EXPECT_EQ(values(img), (std::vector<double>{1, 20, 1, 10}));

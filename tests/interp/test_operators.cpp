@@ -167,6 +167,13 @@ TEST_F(Operators, NumbersWithNumbers) {
         {I(65536), '*', I(65536), typeCon, 0},
         {I(INT_MIN), '%', I(-1), typeCon, 0},
         {I(INT_MIN), '%', I(0), typeCon, 0},
+        // Quotients beyond 32 bits and an infinite divisor: the exact
+        // remainder (fmod), not a - trunc(a / b) * b with every digit lost.
+        {D(1e300), '%', I(7), typeDbl, std::fmod(1e300, 7.0)},
+        {D(-1e300), '%', I(7), typeDbl, std::fmod(-1e300, 7.0)},
+        {D(1e300), '%', D(1e-300), typeDbl, std::fmod(1e300, 1e-300)},
+        {I(5), '%', D(opInf), typeDbl, 5.0},
+        {D(-2.5), '%', D(-opInf), typeDbl, -2.5},
     };
     for (const auto &c : cases) {
         const conValue r = bin(c.l, c.op, c.r);
@@ -505,7 +512,22 @@ TEST_F(Operators, PowerOfNumbers) {
     ASSERT_EQ(root.type, typeCom);
     EXPECT_NEAR(root.cvalue->real(), 1.0, 1e-12);
     EXPECT_NEAR(root.cvalue->imag(), std::sqrt(3.0), 1e-12);
-    EXPECT_EQ(power(D(10), D(400)).type, typeCom);
+
+    // Only a negative base with a fractional exponent turns complex: an
+    // overflow, 0 to a negative power and infinite or NaN operands keep the
+    // real result of pow.
+    const struct {
+        double base, exponent;
+    } realCases[] = {{10, 400},   {0, -1},    {-0.0, -1}, {0, -2.5},      {-10, 401},
+                     {opInf, 0.5}, {-opInf, 0.5}, {-opInf, 3}, {opNaN, 2}, {2, opNaN},
+                     {-2, -2},    {-8, 3}};
+    for (const auto &c : realCases) {
+        const conValue r = power(D(c.base), D(c.exponent));
+        ASSERT_EQ(r.type, typeDbl) << c.base << " ^ " << c.exponent;
+        expectValues({r.dvalue}, {std::pow(c.base, c.exponent)},
+                     std::to_string(c.base) + " ^ " + std::to_string(c.exponent));
+    }
+    EXPECT_EQ(power(D(-8), D(1.5)).type, typeCom);
 
     const conValue sq = power(C(0, 1), I(2));
     ASSERT_EQ(sq.type, typeCom);
@@ -804,6 +826,9 @@ TEST(OperatorsAtTheConsole, PrintedResults) {
         {"x = -2147483647 - 1", {}},
         {"print x % -1", {"0"}},
         {"print (-8.0)^(1.0/3.0)", {"1+1.732051i"}},
+        {"print 10^400", {"   inf"}},
+        {"print 0^-1", {"   inf"}},
+        {"print 1e300 % 1e-300", {"4.89155e-301"}},
         {"print 3 - 1i", {"3-i"}},
         {"print 2 + 1i", {"2+i"}},
         {"print 2.5i", {"2.5i"}},

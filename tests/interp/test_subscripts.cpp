@@ -273,6 +273,16 @@ TEST(Subscripts, SubsetStatementsChangeVariablesInPlace) {
           {"u", typeFits, {0, 2, 2, 1.5}},
           {"k", typeFits, {2, 6, 12}}}},
         {1, {kMatrix, "m[1:3, 2] = [7, 8, 9]"}, {{"m", typeFits, {1, 2, 3, 7, 8, 9}}}},
+        // Real bounds of a box are rounded as the read of the same box
+        // rounds them: a[x, y] = v changes the element that a[x, y] reads.
+        {1,
+         {kMatrix, "m[2.7, 1] = 0", "r = m[2.7, 1]", "m[1.5, 2] += 10", "m[0.6:1.4, 1.5]++",
+          "m[2.5, 1.6] *= 2"},
+         {{"m", typeFits, {1, 2, 0, 5, 15, 12}}, {"r", typeDbl, {0}}}},
+        {0, {kMatrix, "m[1.6, 0.4] = 9", "r = m[1.6, 0.4]"},
+         {{"m", typeFits, {1, 2, 9, 4, 5, 6}}, {"r", typeDbl, {9}}}},
+        // One pair: flat positions, truncated as read.
+        {1, {"v = [1, 2, 3, 4]", "v[2.7] = 0", "v[3.9:4.2] += 1"}, {{"v", typeFits, {1, 0, 4, 5}}}},
         // Numbers.
         {1,
          {"x = 5", "x[1] = 7", "y = 5", "y[*] = 2.5", "c = 1", "c[1] = 2i", "d = 1", "d[1] = [4]"},
