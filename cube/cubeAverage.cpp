@@ -232,19 +232,27 @@ template <bool Max> bool planeExtreme(Fits &self, const Fits &cube) {
     const txint64 plane = self.elementCount;
     std::memcpy(self.dataBuffer, cube.dataBuffer, static_cast<size_t>(plane) * cube.bytesPerPixel);
     const txint64 n3 = cube.axisLength(3);
+    // Integers are compared stored; a negative BSCALE reverses their order
+    // of physical values.
+    const bool storedMax = Max != (cube.bscale < 0.0);
     auto integers = [&](auto *out, const auto *in) {
         for (txint64 z = 1; z < n3; ++z) {
             const auto *p = in + z * plane;
             for (txint64 i = 0; i < plane; ++i)
-                out[i] = Max ? std::max(out[i], p[i]) : std::min(out[i], p[i]);
+                out[i] = storedMax ? std::max(out[i], p[i]) : std::min(out[i], p[i]);
         }
     };
+    // Non-finite values (blanks) are missing in every plane, the first one
+    // included: the first finite value replaces one kept from the first
+    // plane, so the extreme does not depend on the order of the planes. A
+    // pixel without any finite value keeps its first plane's value.
     auto floats = [&](auto *out, const auto *in) {
         for (txint64 z = 1; z < n3; ++z) {
             const auto *p = in + z * plane;
             for (txint64 i = 0; i < plane; ++i) {
                 const auto v = p[i];
-                if (std::isfinite(v) && (Max ? v > out[i] : v < out[i])) out[i] = v;
+                if (std::isfinite(v) && (!std::isfinite(out[i]) || (Max ? v > out[i] : v < out[i])))
+                    out[i] = v;
             }
         }
     };

@@ -25,24 +25,17 @@ namespace {
 
 using namespace cubeReaders;
 
-constexpr float floatNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The statistic of the first n values of v (reordered); values may hold NaN
-// only when nanLast is set, where NaN counts as larger than +Inf.
+// The statistic of the first n values of v (reordered).
 struct planeStatistic {
     bool quantile = false;
     double fraction = 0.5; // clamped to [0, 1]
 
-    float of(float *v, txint64 n, bool nanLast) const {
+    float of(float *v, txint64 n) const {
         if (n <= 0) return 0.0f;
         if (n == 1) return v[0];
-        // Values beyond m are NaN.
-        txint64 m = n;
-        if (nanLast) m = std::partition(v, v + n, [](float x) { return !std::isnan(x); }) - v;
         if (!quantile) {
             const txint64 k = n / 2;
-            if (k >= m) return floatNaN;
-            std::nth_element(v, v + k, v + m);
+            std::nth_element(v, v + k, v + n);
             if (n % 2 == 1) return v[k];
             const float a = *std::max_element(v, v + k);
             return static_cast<float>(static_cast<double>(a + v[k]) / 2.0);
@@ -50,11 +43,9 @@ struct planeStatistic {
         const double index = fraction * static_cast<double>(n - 1);
         const txint64 lhs = static_cast<txint64>(index);
         const double delta = index - static_cast<double>(lhs);
-        if (lhs >= m) return floatNaN;
-        std::nth_element(v, v + lhs, v + m);
+        std::nth_element(v, v + lhs, v + n);
         if (lhs == n - 1) return v[lhs];
-        if (lhs + 1 >= m) return floatNaN;
-        const float upper = *std::min_element(v + lhs + 1, v + m);
+        const float upper = *std::min_element(v + lhs + 1, v + n);
         return static_cast<float>((1.0 - delta) * v[lhs] + delta * upper);
     }
 };
@@ -76,7 +67,7 @@ struct valueFilter {
 // progress in units of one value each.
 template <typename R>
 void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStride, txint64 planes,
-                  const valueFilter &filter, const planeStatistic &stat, bool nanLast, float *out,
+                  const valueFilter &filter, const planeStatistic &stat, float *out,
                   pacedWork &work) {
     using tileValue = std::conditional_t<std::is_same_v<R, readR4>, float, double>;
     const txint64 tileBytes = 256 * 1024;
@@ -99,7 +90,7 @@ void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStr
                     const tileValue v = buffer[static_cast<size_t>(j * t + i)];
                     if (filter.takes(v)) line[static_cast<size_t>(n++)] = static_cast<float>(v);
                 }
-                out[p0 + i] = stat.of(line.data(), n, nanLast);
+                out[p0 + i] = stat.of(line.data(), n);
             }
             if (!tick(t * planes)) return;
         }
@@ -124,7 +115,7 @@ bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter, const p
     pacedWork work(n1, n2 * n3, pacedWork::reports::before, text, false);
     float *out = result.r4data;
     withReader(cube, [&](const auto &read) {
-        reducePixels(read, 0, n1 * n2, n1 * n2, n3, filter, stat, false, out, work);
+        reducePixels(read, 0, n1 * n2, n1 * n2, n3, filter, stat, out, work);
     });
     return true;
 }
@@ -192,7 +183,7 @@ bool fromFile(Fits &result, const char *name, int first, int last, bool allPlane
         pacedWork work(0, 0, pacedWork::reports::none, "", false);
         float *out = result.r4data + n1 * row0;
         withReader(block, [&](const auto &read) {
-            reducePixels(read, 0, n1 * r, n1 * r, planes, filter, stat, true, out, work);
+            reducePixels(read, 0, n1 * r, n1 * r, planes, filter, stat, out, work);
         });
     }
     block.closeFile();
@@ -226,13 +217,20 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction) {
     return inMemory(result, cube, filter, stat, "CubeQuantile");
 }
 
+// The file variants leave out what their in-memory namesakes leave out, so
+// that a cube gives the same medians read whole or from its file: a blank
+// (NaN, also a BLANK element of an integer file) has no place in an order
+// and an infinity is no measurement.
 bool CubeMedianFile(Fits &result, const char *name, int first, int last) {
-    return fromFile(result, name, first, last, false, "Doing median of %i images ", valueFilter{},
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, first, last, false, "Doing median of %i images ", filter,
                     planeStatistic{});
 }
 
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject) {
     valueFilter filter;
+    filter.finiteOnly = true;
     filter.rejects = true;
     filter.reject = reject;
     return fromFile(result, name, 1, 0, true, "Doing median of %i images ", filter,
@@ -244,5 +242,7 @@ bool CubeQuantileFile(Fits &result, const char *name, double fraction) {
     planeStatistic stat;
     stat.quantile = true;
     stat.fraction = clampedFraction(fraction);
-    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", valueFilter{}, stat);
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return fromFile(result, name, 1, 0, true, "Doing quantile of %i images ", filter, stat);
 }

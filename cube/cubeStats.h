@@ -68,15 +68,16 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction);
 // The file variants read blocks of rows of all wanted planes, as many rows
 // as the memory budget (memoryBudget, davave_thread.h) holds: the largest
 // power of two r with planes * r * NAXIS1 * 8 bytes within the budget (at
-// least 1, at most NAXIS2). No value is left out but by the reject test: a
-// NaN sorts after +Inf and makes the median or quantile NaN only when the
-// value it takes is NaN. They print their progress lines on the console.
+// least 1, at most NAXIS2). They leave out what the in-memory variants leave
+// out (non-finite values, blank elements of integer files included, and
+// those equal to the reject value), so a cube gives the same result read
+// whole or from its file. They print their progress lines on the console.
 //
 // Planes first .. last (last below first: to the last plane); a range
 // without planes or a first plane below 1 prints "CubeMedianFile: invalid
 // plane range." and fails before anything is read.
 bool CubeMedianFile(Fits &result, const char *name, int first, int last);
-// All planes; values equal to reject left out, a pixel without any stays 0.
+// All planes; a pixel without any value taken stays 0.
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject);
 bool CubeQuantileFile(Fits &result, const char *name, double fraction);
 // The rows of a block: the largest power of two r whose r rows of all

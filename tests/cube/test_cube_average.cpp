@@ -309,16 +309,23 @@ TEST(CubeAverage, Extremes) {
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double f[3][3] = {{nan, inf, -inf}, {1, 3, 5}, {2, 1, nan}};
-    const Fits fc = makeCube(Fits::R4, 3, 1, 3, [&](int x, int, int z) { return f[z][x]; });
-    ASSERT_TRUE(r.cubeMinimum(fc));
-    EXPECT_TRUE(std::isnan(r.r4data[0]));
-    EXPECT_EQ(r.r4data[1], 1.0f);
-    EXPECT_EQ(r.r4data[2], -std::numeric_limits<float>::infinity());
-    ASSERT_TRUE(r.cubeMaximum(fc));
-    EXPECT_TRUE(std::isnan(r.r4data[0]));
-    EXPECT_EQ(r.r4data[1], std::numeric_limits<float>::infinity());
-    EXPECT_EQ(r.r4data[2], 5.0f);
+    // Non-finite values are missing in every plane, the first one too: a
+    // blank first plane does not blank the extremes. A pixel without any
+    // finite value keeps its first plane's value.
+    const double f[3][4] = {{nan, inf, -inf, nan}, {1, 3, 5, inf}, {2, 1, nan, nan}};
+    for (int type : {Fits::R4, Fits::R8}) {
+        const Fits fc = makeCube(type, 4, 1, 3, [&](int x, int, int z) { return f[z][x]; });
+        ASSERT_TRUE(r.cubeMinimum(fc));
+        EXPECT_EQ(r.valueAt(0), 1.0) << type;
+        EXPECT_EQ(r.valueAt(1), 1.0) << type;
+        EXPECT_EQ(r.valueAt(2), 5.0) << type;
+        EXPECT_TRUE(std::isnan(r.valueAt(3))) << type;
+        ASSERT_TRUE(r.cubeMaximum(fc));
+        EXPECT_EQ(r.valueAt(0), 2.0) << type;
+        EXPECT_EQ(r.valueAt(1), 3.0) << type;
+        EXPECT_EQ(r.valueAt(2), 5.0) << type;
+        EXPECT_TRUE(std::isnan(r.valueAt(3))) << type;
+    }
 
     Fits s = makeCube(Fits::I2, 2, 2, 2, [](int x, int y, int z) { return x - y + 3 * z; });
     s.bscale = 2.0;
@@ -327,6 +334,14 @@ TEST(CubeAverage, Extremes) {
     EXPECT_EQ(r.bscale, 2.0);
     EXPECT_EQ(r.bzero, 7.0);
     EXPECT_EQ(r.i2data[2], -1);
+    // A negative BSCALE turns the stored order round: the physical minimum
+    // is the largest stored value.
+    s.bscale = -2.0;
+    ASSERT_TRUE(r.cubeMinimum(s));
+    EXPECT_EQ(r.i2data[2], 2);
+    EXPECT_EQ(r.valueAt(2), 3.0);
+    ASSERT_TRUE(r.cubeMaximum(s));
+    EXPECT_EQ(r.valueAt(2), 9.0);
 
     Fits complexCube;
     ASSERT_TRUE(complexCube.create(2, 2, 2, Fits::C16));

@@ -22,10 +22,12 @@ namespace {
 // i16.fits and i32.fits: 6 x 10 x 7 integer cubes with BLANK (blanks in
 // several planes, pixel (4, 5) blank in all of them, plane 1 with
 // blanks), BSCALE 0.5 and BZERO 10; r4.fits and r8.fits: astropy's
-// physical values of them as reals. med.f32: numpy's median over planes
-// of those values with NaN sorted last (as the file median takes them).
+// physical values of them as reals. med.f32: numpy's nan-aware median over
+// planes of those values (0 where a pixel has none, as the file median
+// leaves blanks out).
 const char *const kMakeCubes = R"PY(
 import os
+import warnings
 import numpy as np
 from astropy.io import fits
 d = os.path.join('{tmp}', 'blank_cube_ops')
@@ -46,7 +48,10 @@ for bits, dtype, blank, real in ((16, np.int16, -32768, np.float32),
         phys = h[0].data.astype(real)
     assert np.array_equal(phys, np.where(raw == blank, np.nan, raw * 0.5 + 10.0), equal_nan=True)
     fits.PrimaryHDU(phys).writeto(os.path.join(d, 'r%d.fits' % (bits * 2)))
-    np.sort(phys.astype(np.float32), axis=0)[3].astype('<f4').tofile(os.path.join(d, 'med%d.f32' % bits))
+    with warnings.catch_warnings():
+        warnings.simplefilter('ignore')
+        med = np.nan_to_num(np.nanmedian(phys.astype(np.float32), axis=0), nan=0.0)
+    med.astype('<f4').tofile(os.path.join(d, 'med%d.f32' % bits))
 print('ok')
 )PY";
 
@@ -113,8 +118,8 @@ TEST_F(BlankCubeFiles, OperationsSeeTheBlanksAsNaN) {
             ASSERT_TRUE(o.run(fromReals, reals.c_str()));
             EXPECT_TRUE(sameArrays(fromInts, fromReals));
         }
-        // numpy's median with NaN sorted last: pixel (4, 5), blank in
-        // every plane, gives NaN.
+        // numpy's nan-aware median: pixel (4, 5), blank in every plane,
+        // gives 0 as in memory.
         Fits median;
         ASSERT_TRUE(CubeMedianFile(median, ints.c_str(), 1, 0));
         std::vector<float> want(60);
@@ -123,7 +128,7 @@ TEST_F(BlankCubeFiles, OperationsSeeTheBlanksAsNaN) {
         Fits numpy;
         ASSERT_TRUE(numpy.create(6, 10, Fits::R4));
         for (int i = 0; i < 60; ++i) numpy.r4data[i] = want[size_t(i)];
-        EXPECT_TRUE(std::isnan(median.valueAt(4 * 6 + 3)));
+        EXPECT_EQ(median.valueAt(4 * 6 + 3), 0.0);
         EXPECT_TRUE(sameArrays(median, numpy)) << pair;
     }
 }

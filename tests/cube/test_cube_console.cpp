@@ -87,13 +87,13 @@ TEST(CubeConsole, Extremes) {
     EXPECT_EQ(consoleLines("print cubeminimum(b), /values\nprint cubemaximum(b), /values\n"
                            "print getbitpix(cubeminimum(b))\n"
                            "mn = cubeminimum(f)\nmx = cubemaximum(f)\n"
-                           "print isnan(mn[1, 1])\nprint mn[2, 1]\nprint isinf(mx[2, 1])\n"
-                           "print isnan(mx[1, 1])\nprint cubeminimum(c)[2, 1]\n"
+                           "print mn[1, 1]\nprint mn[2, 1]\nprint mx[2, 1]\n"
+                           "print mx[1, 1]\nprint cubeminimum(c)[2, 1]\n"
                            "x = cubeminimum(complex(c, c))\n"
                            "a = readfits(\"@/w.fits\") + 3\nprint total(cubeminimum(a) - a)\n"
                            "print naxis(cubemaximum(a))\n"),
               (Lines{"    10\t     5\t", "    10\t     5\t", "", "   200\t   250\t",
-                     "   200\t   250\t", "", "8", "1", "     1", "1", "1", "   112"} +
+                     "   200\t   250\t", "", "8", "     1", "     1", "     3", "     2", "   112"} +
                failed("cubeminimum") + Lines{"     0", "2"}));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -28,6 +29,9 @@ using namespace cubeConsole;
 // Fixtures, made once per test program:
 //   m.fits R4 2 x 2 x 4: (1, 1) 1 2 3 10, (2, 1) 1 2 3 NaN, (1, 2) 4 NaN NaN NaN,
 //          (2, 2) all NaN
+//   u.fits unsigned 16-bit (BZERO 32768) 2 x 2 x 4 with BLANK 0: (1, 1)
+//          40000 BLANK 100 200, (2, 1) 7 BLANK BLANK 9, (1, 2) all BLANK,
+//          (2, 2) 1 2 3 4
 //   s.fits R4 32 x 32 of 0 with (8, 8) 10, (20, 12) 20, (12, 25) 40
 //   big.fits R4 100 x 100 x 50 random
 const std::string &directory() {
@@ -42,6 +46,15 @@ m[:, 0, 1] = [1, 2, 3, nan]
 m[:, 1, 0] = [4, nan, nan, nan]
 m[:, 1, 1] = nan
 fits.PrimaryHDU(m).writeto(d + '/m.fits')
+u = np.zeros((4, 2, 2), dtype=np.int32)
+u[:, 0, 0] = [40000, -1, 100, 200]
+u[:, 0, 1] = [7, -1, -1, 9]
+u[:, 1, 0] = -1
+u[:, 1, 1] = [1, 2, 3, 4]
+h = fits.PrimaryHDU(np.where(u < 0, 0, u - 32768).astype(np.int16), do_not_scale_image_data=True)
+h.header['BZERO'] = 32768
+h.header['BLANK'] = 0
+h.writeto(d + '/u.fits')
 s = np.zeros((32, 32), dtype=np.float32)
 s[7, 7] = 10
 s[11, 19] = 20
@@ -71,9 +84,24 @@ TEST(CubeMedianConsole, InMemory) {
 
 TEST(CubeMedianConsole, FromFiles) {
     const Lines opening{"Doing median of 4 images ", "doing 2 rows at a time", ".at row 0"};
+    // Blank (NaN) values are left out as in memory: 1 2 3 NaN gives 2, not
+    // 2.5 with NaN sorted last, and 4 NaN NaN NaN gives 4.
     EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\")\nprint r[1, 1]\nprint r[2, 1]\n"
-                           "print isnan(r[1, 2])\n"),
-              (opening + Lines{"", "   2.5", "   2.5", "1"}));
+                           "print r[1, 2]\nprint r[2, 2]\n"
+                           "print total(abs(r - cubemedian(m)))\n"),
+              (opening + Lines{"", "   2.5", "     2", "     4", "     0", "     0"}));
+    // BLANK elements of an unsigned 16-bit file are blanks too, with or
+    // without a reject value and for the quantile.
+    const Lines blanks = consoleLines(
+        "u = readfits(\"@/u.fits\")\nr = cubemedian(\"@/u.fits\")\n"
+        "print r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\nprint r[2, 2]\n"
+        "print total(abs(r - cubemedian(u)))\n"
+        "r = cubemedian(\"@/u.fits\", 9)\nprint r[2, 1]\n"
+        "r = cubequantile(\"@/u.fits\", 1)\nprint r[1, 1]\n"
+        "print total(abs(r - cubequantile(u, 1)))\n");
+    EXPECT_EQ(blanks, (opening + Lines{"", "   200", "     8", "     0", "   2.5", "     0"} + opening +
+                       Lines{"", "     7", "Doing quantile of 4 images ", "doing 2 rows at a time",
+                             ".at row 0", "", " 40000", "     0"}));
     EXPECT_EQ(
         consoleLines("r = cubemedian(\"@/m.fits\", 2, 4)\nprint r[1, 1]\n"
                      "r = cubemedian(\"@/m.fits\", 10.0)\nprint r[1, 1]\n"
@@ -243,28 +271,37 @@ TEST_F(CubeMedianNumpy, MediansAndQuantiles) {
 }
 
 TEST_F(CubeMedianNumpy, NonFiniteValues) {
-    // 32 planes: the file median is the mean of sorted values 15 and 16 (NaN
-    // sorted last), the quantile 0.25 at 7.75 between values 7 and 8.
+    // NaN and both infinities are left out, in memory and from the file
+    // alike: numpy's nan-aware statistics of the finite values.
     Fits c = randomCube(Fits::R4, 64, 48, 32, true, 21);
+    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
     const auto ref = numpyResults(
         dir_, c,
-        {"np.nan_to_num(np.nanmedian(np.where(np.isfinite(c), c, np.nan), axis=0), nan=0.0)",
-         "(s[15] + s[16]) / np.float32(2)",
-         "(0.25 * s[7].astype(np.float64) + 0.75 * s[8].astype(np.float64))",
+        {"np.nan_to_num(np.nanmedian(" + finite + ", axis=0), nan=0.0)",
+         "np.nan_to_num(np.nanquantile(" + finite + ", 0.25, axis=0, method='linear'), nan=0.0)",
          "np.nan_to_num(np.nanmedian(np.where(np.isfinite(c) & (c != 0.25), c, np.nan), "
          "axis=0), nan=0.0)"});
-    Fits r;
-    ASSERT_TRUE(CubeMedian(r, c));
-    EXPECT_EQ(differing(r, ref[0]), 0);
     const std::string file = dir_ + "/n.fits";
     ASSERT_TRUE(c.WriteFITS(file.c_str()));
-    ASSERT_TRUE(CubeMedianFile(r, file.c_str(), 1, 0));
-    EXPECT_EQ(differing(r, ref[1]), 0);
-    ASSERT_TRUE(CubeQuantileFile(r, file.c_str(), 0.25));
-    EXPECT_EQ(differing(r, ref[2]), 0);
-    Fits m;
-    ASSERT_TRUE(CubeMedianIgnore(m, c, 0.25f));
-    EXPECT_EQ(differing(m, ref[3]), 0);
+    struct {
+        const char *what;
+        std::function<bool(Fits &)> make;
+        size_t want;
+        int ulps;
+    } const cases[] = {
+        {"CubeMedian", [&](Fits &r) { return CubeMedian(r, c); }, 0, 0},
+        {"CubeMedianFile", [&](Fits &r) { return CubeMedianFile(r, file.c_str(), 1, 0); }, 0, 0},
+        {"CubeQuantile", [&](Fits &r) { return CubeQuantile(r, c, 0.25); }, 1, 1},
+        {"CubeQuantileFile", [&](Fits &r) { return CubeQuantileFile(r, file.c_str(), 0.25); }, 1, 1},
+        {"CubeMedianIgnore", [&](Fits &r) { return CubeMedianIgnore(r, c, 0.25f); }, 2, 0},
+        {"CubeMedianFileIgnore",
+         [&](Fits &r) { return CubeMedianFileIgnore(r, file.c_str(), 0.25); }, 2, 0},
+    };
+    for (const auto &k : cases) {
+        Fits r;
+        ASSERT_TRUE(k.make(r)) << k.what;
+        EXPECT_EQ(differing(r, ref[k.want], k.ulps), 0) << k.what;
+    }
 }
 
 TEST(CubeMedianProgress, ReportsBeforeEachColumn) {
