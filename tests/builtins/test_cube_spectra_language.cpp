@@ -17,6 +17,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines operator+(Lines a, const Lines &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // q.fits: R4 5 x 5 x 3, pixel (i, j, z) = i^2 + j + 100 (z - 1), (3, 3, 2)
 // NaN, a spectral third axis in CD form and a celestial first two; m1, m2:
 // 100 x 100 of 1 and 3; c1, c2: 16 x 16 x 3 of 1 and 2; list.txt: m1 at
@@ -81,6 +86,19 @@ TEST_F(CubeSpectraLanguage, SpectraOfPixelsAperturesAndMasks) {
                           "    62\t   450\t  1062\t", "", "  12.4\t 112.5\t 212.4\t", "",
                           "    12\t   112\t   212\t", "", "  -0.5\t-112.5\t  -0.5\t", "", "    30", "    44",
                           "  1.76", "     0", "3"}));
+}
+
+TEST_F(CubeSpectraLanguage, MaskOfAnotherSizeIsRefused) {
+    // A zero mask smaller than a plane gave the sum of the pixels beyond it;
+    // a cube of masks failed without a reason. Both say why and leave s. A
+    // mask of ones of one plane sums every finite pixel (plane 2 lacks its
+    // NaN at (3, 3): 350 + 2500 - 112).
+    const Lines refused{"3dspec: the mask must have the size of one plane of the cube", "3dspec: ",
+                        "Error processing function."};
+    const Lines out = console("s = 0\ns = 3dspec(q, fits(3, 3))\ns = 3dspec(q, fits(5, 4))\n"
+                              "s = 3dspec(q, fits(5, 5, 3), /average)\nprint s\n"
+                              "print 3dspec(q, fits(5, 5, 1) + 1), /values\n");
+    EXPECT_EQ(out, (refused + refused + refused + Lines{"0", "   350\t  2738\t  5350\t", ""}));
 }
 
 TEST_F(CubeSpectraLanguage, SpectrumHeaderTakesTheThirdAxis) {
