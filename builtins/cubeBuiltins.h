@@ -29,7 +29,9 @@ bool collapseByName(builtinFunctionCall &call, int32_t axisCode);
 
 // The average of the listed files (fitsListOps.cpp): each file averaged
 // over all its planes (cube_avg_file), the file averages added and divided
-// by their number. Every file must match the first in NAXIS1 and NAXIS2.
+// by their number; a pixel without a finite value in a file is missing
+// from it, divided by the number of files holding it (0 where none does).
+// Every file must match the first in NAXIS1 and NAXIS2.
 // The interrupt flag is read after each addition; set, the mean of the
 // files added so far is the result (true). False for an empty list or a
 // file that cannot be averaged or does not match.

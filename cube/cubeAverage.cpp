@@ -379,7 +379,7 @@ bool sumFinitePlanes(Fits &frame, Fits &result, Fits &missing, bool &made, int f
 
 } // namespace
 
-bool cube_avg_file(const char *name, Fits &result, int first, int last) {
+bool cube_avg_file(const char *name, Fits &result, int first, int last, Fits *taken) {
     Fits frame;
     if (!openCubeFile(frame, name)) return false;
     if (!makeResult(result, frame)) {
@@ -430,6 +430,12 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
         }
     }
     frame.closeFile();
+    if (taken) {
+        if (!taken->create(result.naxis[1], result.axisLength(2), Fits::I4)) return false;
+        for (txint64 i = 0; i < taken->elementCount; ++i)
+            taken->i4data[i] = static_cast<int32_t>(
+                read - (haveMissing && i < missing.elementCount ? missing.i4data[i] : 0));
+    }
     if (haveMissing) {
         const int32_t *m = missing.i4data;
         for (txint64 i = 0; i < result.elementCount; ++i) {

@@ -36,8 +36,9 @@ bool cube_avg_range(const Fits &cube, Fits &result, int first, int last, double 
 // (last below first: to the last plane), frames added with
 // Fits::operator+=, so an R8 file gives an R8 result. Non-finite values are
 // missing, as in cube_avg. An interrupt ends the loop with the mean of the
-// planes read (true).
-bool cube_avg_file(const char *name, Fits &result, int first, int last);
+// planes read (true). With `taken`, that becomes an I4 image of each
+// pixel's count of finite values averaged.
+bool cube_avg_file(const char *name, Fits &result, int first, int last, Fits *taken = nullptr);
 // The mean over all planes of a file of the values unequal to reject, each
 // pixel divided by its own count; non-finite values are not taken.
 bool cube_avg_file_ignore(const char *name, Fits &result, double reject);
