@@ -44,9 +44,9 @@ bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t l
 // The same leaving out a reject value: cube_avg_ignore, cube_avg_file_ignore;
 // a string array averages its files as above.
 bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject);
-// The plane medians by the kind of x: an array (CubeMedian over all planes;
-// first and last unused) or a FITS file name (CubeMedianFile over first ..
-// last).
+// The plane medians over first .. last by the kind of x: an array
+// (CubeMedianPlanes, the range clamped to the cube as cubeavg clamps it) or
+// a FITS file name (CubeMedianFile).
 bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last);
 // The same leaving out a reject value: CubeMedianIgnore (the value as a
 // 32-bit float), CubeMedianFileIgnore.

@@ -25,6 +25,15 @@
 #include "pacedWork.h"
 #include "txOutput.h"
 
+void clampPlanes(const Fits &cube, int &first, int &last) {
+    const int n3 = static_cast<int>(cube.axisLength(3));
+    if (last < first) last = n3;
+    if (first < 1) first = 1;
+    if (first > n3) first = n3;
+    if (last < 1) last = 1;
+    if (last > n3) last = n3;
+}
+
 bool cubeReadsInterrupt() {
     const QCoreApplication *app = QCoreApplication::instance();
     return !app || QThread::currentThread() != app->thread();
@@ -173,15 +182,6 @@ bool isCube(const Fits &cube) {
     return false;
 }
 
-// The plane range rule of cube_avg and sumPlanes.
-void clampPlanes(const Fits &cube, int &first, int &last) {
-    const int n3 = static_cast<int>(cube.axisLength(3));
-    if (last < first) last = n3;
-    if (first < 1) first = 1;
-    if (first > n3) first = n3;
-    if (last < 1) last = 1;
-    if (last > n3) last = n3;
-}
 
 // The R4 result of NAXIS1 x NAXIS2 with a copy of the header of `from`.
 bool makeResult(Fits &result, const Fits &from) {

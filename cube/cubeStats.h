@@ -26,6 +26,9 @@
 // plane. False for an array without two or three axes ("cube_avg: input
 // image is no cube.").
 bool cube_avg(const Fits &cube, Fits &result, int first, int last);
+// The plane range rule of cube_avg, sumPlanes and CubeMedianPlanes: last
+// below first means the last plane, then both are kept within 1 .. NAXIS3.
+void clampPlanes(const Fits &cube, int &first, int &last);
 // Mean over all planes of the finite values unequal to reject, each pixel
 // divided by its own count (0 where nothing was taken).
 bool cube_avg_ignore(const Fits &cube, Fits &result, double reject);
@@ -62,6 +65,8 @@ bool cubeReadsInterrupt();
 // 1 .. NAXIS1 with "", each before its column's worth of work. They never
 // read the interrupt flag.
 bool CubeMedian(Fits &result, const Fits &cube);
+// CubeMedian over planes first .. last, clamped by clampPlanes.
+bool CubeMedianPlanes(Fits &result, const Fits &cube, int first, int last);
 // The reject value is widened to double and compared with each value.
 bool CubeMedianIgnore(Fits &result, const Fits &cube, float reject);
 // A NaN fraction prints "cubequantile: fraction is not a number." and fails.

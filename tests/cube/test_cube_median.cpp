@@ -71,8 +71,12 @@ Lines consoleLines(const std::string &script) { return consoleLinesIn(directory(
 TEST(CubeMedianConsole, InMemory) {
     EXPECT_EQ(consoleLines("r = cubemedian(m)\nprint r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\n"
                            "print r[2, 2]\nr = cubemedian(m, 3.0)\nprint r[1, 1]\nprint r[2, 1]\n"
-                           "r = cubemedian(m, 2, 3)\nprint r[1, 1]\n"),
-              (Lines{"   2.5", "     2", "     4", "     0", "     2", "   1.5", "   2.5"}));
+                           "r = cubemedian(m, 2, 3)\nprint r[1, 1]\n"
+                           "r = cubemedian(m, 3, 4)\nprint r[1, 1]\nprint r[1, 2]\n"),
+              // Planes 3 and 4 only: 3 and 10 give 6.5 (all four planes
+              // 2.5); (1, 2) has no finite value there.
+              (Lines{"   2.5", "     2", "     4", "     0", "     2", "   1.5", "   2.5", "   6.5",
+                     "     0"}));
     std::string script;
     for (const char *q : {"-3", "0", "0.25", "0.5", "1", "7"})
         script += std::string("r = cubequantile(m, ") + q + ")\nprint r[1, 1]\n";
@@ -301,6 +305,26 @@ TEST_F(CubeMedianNumpy, NonFiniteValues) {
         Fits r;
         ASSERT_TRUE(k.make(r)) << k.what;
         EXPECT_EQ(differing(r, ref[k.want], k.ulps), 0) << k.what;
+    }
+}
+
+TEST_F(CubeMedianNumpy, PlaneRangesInMemory) {
+    // The range is that of cubeavg: last below first runs to the end, both
+    // are kept within the cube.
+    Fits c = randomCube(Fits::R4, 30, 20, 9, true, 33);
+    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
+    const struct {
+        int first, last;
+        const char *planes;
+    } cases[] = {{2, 4, "1:4"}, {5, 0, "4:"}, {0, 100, ":"}, {7, 7, "6:7"}, {-3, 2, "0:2"}};
+    std::vector<std::string> exprs;
+    for (const auto &k : cases)
+        exprs.push_back("np.nan_to_num(np.nanmedian(" + finite + "[" + k.planes + "], axis=0), nan=0.0)");
+    const auto ref = numpyResults(dir_, c, exprs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Fits r;
+        ASSERT_TRUE(CubeMedianPlanes(r, c, cases[i].first, cases[i].last));
+        EXPECT_EQ(differing(r, ref[i]), 0) << cases[i].first << ".." << cases[i].last;
     }
 }
 
