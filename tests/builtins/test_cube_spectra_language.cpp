@@ -43,6 +43,11 @@ h['CD1_1'] = -1e-4; h['CD2_2'] = 1e-4; h['CROTA2'] = 0.0
 fits.writeto(d + '/q.fits', q, h)
 del h['CUNIT3']
 fits.writeto(d + '/qn.fits', q, h)
+p = fits.Header()
+p['CTYPE1'] = 'RA---TAN'; p['CTYPE2'] = 'DEC--TAN'; p['CTYPE3'] = 'WAVE'; p['CUNIT3'] = 'um'
+p['CDELT1'] = -1e-4; p['CDELT2'] = 1e-4; p['CDELT3'] = 1.5; p['CRVAL3'] = 2.1; p['CRPIX3'] = 2
+p['PC1_1'] = 0.8; p['PC1_2'] = -0.6; p['PC2_1'] = 0.6; p['PC2_2'] = 0.8; p['PC3_3'] = 2.0
+fits.writeto(d + '/qp.fits', q, p)
 fits.writeto(d + '/m1.fits', np.ones((100, 100), np.float32))
 fits.writeto(d + '/m2.fits', 3 * np.ones((100, 100), np.float32))
 fits.writeto(d + '/c1.fits', np.ones((3, 16, 16), np.float32))
@@ -110,6 +115,26 @@ print(h['NAXIS'], h['NAXIS1'], h['CTYPE1'], h['CUNIT1'], h['CRVAL1'], h['CDELT1'
 print(sorted(k for k in h if k.startswith('CD') and '_' in k), [k for k in ('CTYPE2', 'CTYPE3', 'CRVAL3', 'CROTA2', 'CUNIT2') if k in h])
 print('CUNIT1' in fits.getheader(')" + path("sn.fits") + "'))\n");
     EXPECT_EQ(out, "1 3 WAVE um 2.1 2.5 1\n[] []\nFalse\n");
+}
+
+TEST_F(CubeSpectraLanguage, SpectraOfARotatedCubeKeepItsSpectralAxis) {
+    // A cube with a PC matrix: the spatial terms left in the header of a
+    // spectrum or a long slit scaled and mixed their spectral axis (PC1_1
+    // 0.8 times the wavelength step), and PC3_3 was lost from the step.
+    console("c = readfits(\"" + path("qp.fits") + "\")\nwritefits \"" + path("sp.fits") +
+            "\", 3dspec(c, 3, 3)\nwritefits \"" + path("sa.fits") + "\", 3dspec(c, 3, 3, 1)\nwritefits \"" +
+            path("ls.fits") + "\", longslit(c, 3, 3, 0, 1)\n");
+    for (const char *name : {"sp.fits", "sa.fits", "ls.fits"})
+        EXPECT_EQ(std::system((ZZ_FITSVERIFY " -q " + path(name) + " >/dev/null").c_str()), 0) << name;
+    const std::string out = runPython("import warnings\nwarnings.simplefilter('ignore')\n"
+                                      "import numpy as np\nfrom astropy.io import fits\nfrom astropy.wcs import WCS\n"
+                                      "cube = WCS(fits.getheader('" + path("qp.fits") + R"(')).pixel_to_world_values(2, 2, [0, 1, 2])[2]
+for n in ('sp', 'sa', 'ls'):
+    w = WCS(fits.getheader(')" + dir + R"(/' + n + '.fits'))
+    got = w.pixel_to_world_values(*([[0, 1, 2]] + [[0, 0, 0]] * (w.naxis - 1)))
+    print(n, np.allclose(got[0] if w.naxis > 1 else got, cube, rtol=1e-12, atol=0))
+)");
+    EXPECT_EQ(out, "sp True\nsa True\nls True\n");
 }
 
 TEST_F(CubeSpectraLanguage, MosaicsOfFileArraysAndListFiles) {
