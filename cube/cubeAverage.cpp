@@ -242,14 +242,12 @@ template <bool Max> bool planeExtreme(Fits &self, const Fits &cube) {
                 out[i] = storedMax ? std::max(out[i], p[i]) : std::min(out[i], p[i]);
         }
     };
-    // Non-finite values (blanks) are missing in every plane, the first one
-    // included: the first finite value replaces one kept from the first
-    // plane, so the extreme does not depend on the order of the planes. A
-    // pixel without any finite value keeps its first plane's value.
     auto floats = [&](auto *out, const auto *in) {
         for (txint64 z = 1; z < n3; ++z) {
             const auto *p = in + z * plane;
             for (txint64 i = 0; i < plane; ++i) {
+                // Non-finite values are left out, also a first plane's: its
+                // NaN blank or infinity gives way to the first finite value.
                 const auto v = p[i];
                 if (std::isfinite(v) && (!std::isfinite(out[i]) || (Max ? v > out[i] : v < out[i])))
                     out[i] = v;

@@ -25,17 +25,24 @@ namespace {
 
 using namespace cubeReaders;
 
-// The statistic of the first n values of v (reordered).
+constexpr float floatNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The statistic of the first n values of v (reordered); values may hold NaN
+// only when nanLast is set, where NaN counts as larger than +Inf.
 struct planeStatistic {
     bool quantile = false;
     double fraction = 0.5; // clamped to [0, 1]
 
-    float of(float *v, txint64 n) const {
+    float of(float *v, txint64 n, bool nanLast) const {
         if (n <= 0) return 0.0f;
         if (n == 1) return v[0];
+        // Values beyond m are NaN.
+        txint64 m = n;
+        if (nanLast) m = std::partition(v, v + n, [](float x) { return !std::isnan(x); }) - v;
         if (!quantile) {
             const txint64 k = n / 2;
-            std::nth_element(v, v + k, v + n);
+            if (k >= m) return floatNaN;
+            std::nth_element(v, v + k, v + m);
             if (n % 2 == 1) return v[k];
             const float a = *std::max_element(v, v + k);
             return static_cast<float>(static_cast<double>(a + v[k]) / 2.0);
@@ -43,9 +50,11 @@ struct planeStatistic {
         const double index = fraction * static_cast<double>(n - 1);
         const txint64 lhs = static_cast<txint64>(index);
         const double delta = index - static_cast<double>(lhs);
-        std::nth_element(v, v + lhs, v + n);
+        if (lhs >= m) return floatNaN;
+        std::nth_element(v, v + lhs, v + m);
         if (lhs == n - 1) return v[lhs];
-        const float upper = *std::min_element(v + lhs + 1, v + n);
+        if (lhs + 1 >= m) return floatNaN;
+        const float upper = *std::min_element(v + lhs + 1, v + m);
         return static_cast<float>((1.0 - delta) * v[lhs] + delta * upper);
     }
 };
@@ -67,7 +76,7 @@ struct valueFilter {
 // progress in units of one value each.
 template <typename R>
 void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStride, txint64 planes,
-                  const valueFilter &filter, const planeStatistic &stat, float *out,
+                  const valueFilter &filter, const planeStatistic &stat, bool nanLast, float *out,
                   pacedWork &work) {
     using tileValue = std::conditional_t<std::is_same_v<R, readR4>, float, double>;
     const txint64 tileBytes = 256 * 1024;
@@ -90,7 +99,7 @@ void reducePixels(const R &read, txint64 first, txint64 pixels, txint64 planeStr
                     const tileValue v = buffer[static_cast<size_t>(j * t + i)];
                     if (filter.takes(v)) line[static_cast<size_t>(n++)] = static_cast<float>(v);
                 }
-                out[p0 + i] = stat.of(line.data(), n);
+                out[p0 + i] = stat.of(line.data(), n, nanLast);
             }
             if (!tick(t * planes)) return;
         }
@@ -117,7 +126,7 @@ bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter, const p
     pacedWork work(n1, n2 * n3, pacedWork::reports::before, text, false);
     float *out = result.r4data;
     withReader(cube, [&](const auto &read) {
-        reducePixels(read, n1 * n2 * first, n1 * n2, n1 * n2, n3, filter, stat, out, work);
+        reducePixels(read, n1 * n2 * first, n1 * n2, n1 * n2, n3, filter, stat, false, out, work);
     });
     return true;
 }
@@ -185,7 +194,7 @@ bool fromFile(Fits &result, const char *name, int first, int last, bool allPlane
         pacedWork work(0, 0, pacedWork::reports::none, "", false);
         float *out = result.r4data + n1 * row0;
         withReader(block, [&](const auto &read) {
-            reducePixels(read, 0, n1 * r, n1 * r, planes, filter, stat, out, work);
+            reducePixels(read, 0, n1 * r, n1 * r, planes, filter, stat, true, out, work);
         });
     }
     block.closeFile();
@@ -227,10 +236,9 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction) {
     return inMemory(result, cube, filter, stat, "CubeQuantile");
 }
 
-// The file variants leave out what their in-memory namesakes leave out, so
-// that a cube gives the same medians read whole or from its file: a blank
-// (NaN, also a BLANK element of an integer file) has no place in an order
-// and an infinity is no measurement.
+// The file variants leave out non-finite values as the variants in memory
+// do, so that a cube gives the same median whether it is read first or
+// named by its file (a NaN blank sorted among the values moved the median).
 bool CubeMedianFile(Fits &result, const char *name, int first, int last) {
     valueFilter filter;
     filter.finiteOnly = true;

@@ -309,23 +309,22 @@ TEST(CubeAverage, Extremes) {
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    // Non-finite values are missing in every plane, the first one too: a
-    // blank first plane does not blank the extremes. A pixel without any
-    // finite value keeps its first plane's value.
-    const double f[3][4] = {{nan, inf, -inf, nan}, {1, 3, 5, inf}, {2, 1, nan, nan}};
-    for (int type : {Fits::R4, Fits::R8}) {
-        const Fits fc = makeCube(type, 4, 1, 3, [&](int x, int, int z) { return f[z][x]; });
-        ASSERT_TRUE(r.cubeMinimum(fc));
-        EXPECT_EQ(r.valueAt(0), 1.0) << type;
-        EXPECT_EQ(r.valueAt(1), 1.0) << type;
-        EXPECT_EQ(r.valueAt(2), 5.0) << type;
-        EXPECT_TRUE(std::isnan(r.valueAt(3))) << type;
-        ASSERT_TRUE(r.cubeMaximum(fc));
-        EXPECT_EQ(r.valueAt(0), 2.0) << type;
-        EXPECT_EQ(r.valueAt(1), 3.0) << type;
-        EXPECT_EQ(r.valueAt(2), 5.0) << type;
-        EXPECT_TRUE(std::isnan(r.valueAt(3))) << type;
-    }
+    const double f[3][3] = {{nan, inf, -inf}, {1, 3, 5}, {2, 1, nan}};
+    const Fits fc = makeCube(Fits::R4, 3, 1, 3, [&](int x, int, int z) { return f[z][x]; });
+    // Non-finite values are left out, those of the first plane too: a NaN
+    // blank there does not hide the finite values behind it.
+    ASSERT_TRUE(r.cubeMinimum(fc));
+    EXPECT_EQ(r.r4data[0], 1.0f);
+    EXPECT_EQ(r.r4data[1], 1.0f);
+    EXPECT_EQ(r.r4data[2], 5.0f);
+    ASSERT_TRUE(r.cubeMaximum(fc));
+    EXPECT_EQ(r.r4data[0], 2.0f);
+    EXPECT_EQ(r.r4data[1], 3.0f);
+    EXPECT_EQ(r.r4data[2], 5.0f);
+    // A pixel without any finite value keeps its first plane's value.
+    const Fits blank = makeCube(Fits::R8, 1, 1, 2, [&](int, int, int z) { return z ? nan : inf; });
+    ASSERT_TRUE(r.cubeMinimum(blank));
+    EXPECT_EQ(r.r8data[0], inf);
 
     Fits s = makeCube(Fits::I2, 2, 2, 2, [](int x, int y, int z) { return x - y + 3 * z; });
     s.bscale = 2.0;

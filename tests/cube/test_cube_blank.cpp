@@ -22,14 +22,14 @@ namespace {
 // i16.fits and i32.fits: 6 x 10 x 7 integer cubes with BLANK (blanks in
 // several planes, pixel (4, 5) blank in all of them, plane 1 with
 // blanks), BSCALE 0.5 and BZERO 10; r4.fits and r8.fits: astropy's
-// physical values of them as reals. med.f32: numpy's nan-aware median over
-// planes of those values (0 where a pixel has none, as the file median
-// leaves blanks out).
+// physical values of them as reals. med.f32: numpy's median over planes
+// of those values with the blanks left out (0 where every plane is blank).
 const char *const kMakeCubes = R"PY(
 import os
 import warnings
 import numpy as np
 from astropy.io import fits
+warnings.simplefilter('ignore')
 d = os.path.join('{tmp}', 'blank_cube_ops')
 os.makedirs(d, exist_ok=True)
 rng = np.random.default_rng(3)
@@ -48,9 +48,7 @@ for bits, dtype, blank, real in ((16, np.int16, -32768, np.float32),
         phys = h[0].data.astype(real)
     assert np.array_equal(phys, np.where(raw == blank, np.nan, raw * 0.5 + 10.0), equal_nan=True)
     fits.PrimaryHDU(phys).writeto(os.path.join(d, 'r%d.fits' % (bits * 2)))
-    with warnings.catch_warnings():
-        warnings.simplefilter('ignore')
-        med = np.nan_to_num(np.nanmedian(phys.astype(np.float32), axis=0), nan=0.0)
+    med = np.nan_to_num(np.nanmedian(phys.astype(np.float32), axis=0), nan=0.0)
     med.astype('<f4').tofile(os.path.join(d, 'med%d.f32' % bits))
 print('ok')
 )PY";
@@ -118,8 +116,8 @@ TEST_F(BlankCubeFiles, OperationsSeeTheBlanksAsNaN) {
             ASSERT_TRUE(o.run(fromReals, reals.c_str()));
             EXPECT_TRUE(sameArrays(fromInts, fromReals));
         }
-        // numpy's nan-aware median: pixel (4, 5), blank in every plane,
-        // gives 0 as in memory.
+        // numpy's nanmedian: pixel (4, 5), blank in every plane, gives 0
+        // as the median in memory does.
         Fits median;
         ASSERT_TRUE(CubeMedianFile(median, ints.c_str(), 1, 0));
         std::vector<float> want(60);

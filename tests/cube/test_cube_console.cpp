@@ -117,6 +117,7 @@ TEST(CubeConsole, Extremes) {
                            "x = cubeminimum(complex(c, c))\n"
                            "a = readfits(\"@/w.fits\") + 3\nprint total(cubeminimum(a) - a)\n"
                            "print naxis(cubemaximum(a))\n"),
+              // NaN and Inf are left out, a first plane's too.
               (Lines{"    10\t     5\t", "    10\t     5\t", "", "   200\t   250\t",
                      "   200\t   250\t", "", "8", "     1", "     1", "     3", "     2", "   112"} +
                failed("cubeminimum") + Lines{"     0", "2"}));

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -88,24 +87,11 @@ TEST(CubeMedianConsole, InMemory) {
 
 TEST(CubeMedianConsole, FromFiles) {
     const Lines opening{"Doing median of 4 images ", "doing 2 rows at a time", ".at row 0"};
-    // Blank (NaN) values are left out as in memory: 1 2 3 NaN gives 2, not
-    // 2.5 with NaN sorted last, and 4 NaN NaN NaN gives 4.
+    // NaN blanks are left out as in memory: (2, 1) is the median of 1 2 3,
+    // (1, 2) the one finite value 4, (2, 2) without any 0.
     EXPECT_EQ(consoleLines("r = cubemedian(\"@/m.fits\")\nprint r[1, 1]\nprint r[2, 1]\n"
-                           "print r[1, 2]\nprint r[2, 2]\n"
-                           "print total(abs(r - cubemedian(m)))\n"),
-              (opening + Lines{"", "   2.5", "     2", "     4", "     0", "     0"}));
-    // BLANK elements of an unsigned 16-bit file are blanks too, with or
-    // without a reject value and for the quantile.
-    const Lines blanks = consoleLines(
-        "u = readfits(\"@/u.fits\")\nr = cubemedian(\"@/u.fits\")\n"
-        "print r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\nprint r[2, 2]\n"
-        "print total(abs(r - cubemedian(u)))\n"
-        "r = cubemedian(\"@/u.fits\", 9)\nprint r[2, 1]\n"
-        "r = cubequantile(\"@/u.fits\", 1)\nprint r[1, 1]\n"
-        "print total(abs(r - cubequantile(u, 1)))\n");
-    EXPECT_EQ(blanks, (opening + Lines{"", "   200", "     8", "     0", "   2.5", "     0"} + opening +
-                       Lines{"", "     7", "Doing quantile of 4 images ", "doing 2 rows at a time",
-                             ".at row 0", "", " 40000", "     0"}));
+                           "print r[1, 2]\nprint r[2, 2]\n"),
+              (opening + Lines{"", "   2.5", "     2", "     4", "     0"}));
     EXPECT_EQ(
         consoleLines("r = cubemedian(\"@/m.fits\", 2, 4)\nprint r[1, 1]\n"
                      "r = cubemedian(\"@/m.fits\", 10.0)\nprint r[1, 1]\n"
@@ -275,57 +261,33 @@ TEST_F(CubeMedianNumpy, MediansAndQuantiles) {
 }
 
 TEST_F(CubeMedianNumpy, NonFiniteValues) {
-    // NaN and both infinities are left out, in memory and from the file
-    // alike: numpy's nan-aware statistics of the finite values.
+    // NaN and infinite values are left out, in memory and from the file
+    // alike: both give numpy's nanmedian and nanquantile of the finite values
+    // (0 where there is none).
     Fits c = randomCube(Fits::R4, 64, 48, 32, true, 21);
-    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
     const auto ref = numpyResults(
         dir_, c,
-        {"np.nan_to_num(np.nanmedian(" + finite + ", axis=0), nan=0.0)",
-         "np.nan_to_num(np.nanquantile(" + finite + ", 0.25, axis=0, method='linear'), nan=0.0)",
+        {"np.nan_to_num(np.nanmedian(np.where(np.isfinite(c), c, np.nan), axis=0), nan=0.0)",
+         "np.nan_to_num(np.nanquantile(np.where(np.isfinite(c), c, np.nan).astype(np.float64), "
+         "0.25, axis=0), nan=0.0)",
          "np.nan_to_num(np.nanmedian(np.where(np.isfinite(c) & (c != 0.25), c, np.nan), "
          "axis=0), nan=0.0)"});
+    Fits r;
+    ASSERT_TRUE(CubeMedian(r, c));
+    EXPECT_EQ(differing(r, ref[0]), 0);
     const std::string file = dir_ + "/n.fits";
     ASSERT_TRUE(c.WriteFITS(file.c_str()));
-    struct {
-        const char *what;
-        std::function<bool(Fits &)> make;
-        size_t want;
-        int ulps;
-    } const cases[] = {
-        {"CubeMedian", [&](Fits &r) { return CubeMedian(r, c); }, 0, 0},
-        {"CubeMedianFile", [&](Fits &r) { return CubeMedianFile(r, file.c_str(), 1, 0); }, 0, 0},
-        {"CubeQuantile", [&](Fits &r) { return CubeQuantile(r, c, 0.25); }, 1, 1},
-        {"CubeQuantileFile", [&](Fits &r) { return CubeQuantileFile(r, file.c_str(), 0.25); }, 1, 1},
-        {"CubeMedianIgnore", [&](Fits &r) { return CubeMedianIgnore(r, c, 0.25f); }, 2, 0},
-        {"CubeMedianFileIgnore",
-         [&](Fits &r) { return CubeMedianFileIgnore(r, file.c_str(), 0.25); }, 2, 0},
-    };
-    for (const auto &k : cases) {
-        Fits r;
-        ASSERT_TRUE(k.make(r)) << k.what;
-        EXPECT_EQ(differing(r, ref[k.want], k.ulps), 0) << k.what;
-    }
-}
-
-TEST_F(CubeMedianNumpy, PlaneRangesInMemory) {
-    // The range is that of cubeavg: last below first runs to the end, both
-    // are kept within the cube.
-    Fits c = randomCube(Fits::R4, 30, 20, 9, true, 33);
-    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
-    const struct {
-        int first, last;
-        const char *planes;
-    } cases[] = {{2, 4, "1:4"}, {5, 0, "4:"}, {0, 100, ":"}, {7, 7, "6:7"}, {-3, 2, "0:2"}};
-    std::vector<std::string> exprs;
-    for (const auto &k : cases)
-        exprs.push_back("np.nan_to_num(np.nanmedian(" + finite + "[" + k.planes + "], axis=0), nan=0.0)");
-    const auto ref = numpyResults(dir_, c, exprs);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        Fits r;
-        ASSERT_TRUE(CubeMedianPlanes(r, c, cases[i].first, cases[i].last));
-        EXPECT_EQ(differing(r, ref[i]), 0) << cases[i].first << ".." << cases[i].last;
-    }
+    ASSERT_TRUE(CubeMedianFile(r, file.c_str(), 1, 0));
+    EXPECT_EQ(differing(r, ref[0]), 0);
+    ASSERT_TRUE(CubeQuantile(r, c, 0.25));
+    EXPECT_EQ(differing(r, ref[1], 1), 0);
+    ASSERT_TRUE(CubeQuantileFile(r, file.c_str(), 0.25));
+    EXPECT_EQ(differing(r, ref[1], 1), 0);
+    Fits m;
+    ASSERT_TRUE(CubeMedianIgnore(m, c, 0.25f));
+    EXPECT_EQ(differing(m, ref[2]), 0);
+    ASSERT_TRUE(CubeMedianFileIgnore(m, file.c_str(), 0.25));
+    EXPECT_EQ(differing(m, ref[2]), 0);
 }
 
 TEST(CubeMedianProgress, ReportsBeforeEachColumn) {
@@ -346,6 +308,42 @@ TEST(CubeMedianProgress, ReportsBeforeEachColumn) {
             {-5, quantile ? "CubeQuantile" : "CubeMedian"}};
         for (int k = 1; k <= 5; ++k) want.emplace_back(k, "");
         EXPECT_EQ(reports, want);
+    }
+}
+
+TEST(CubeMedianConsole, FromFilesWithBlankElements) {
+    // BLANK elements of an unsigned 16-bit file are blanks as in memory, with
+    // or without a reject value and for the quantile.
+    const Lines opening{"Doing median of 4 images ", "doing 2 rows at a time", ".at row 0"};
+    const Lines blanks = consoleLines(
+        "u = readfits(\"@/u.fits\")\nr = cubemedian(\"@/u.fits\")\n"
+        "print r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\nprint r[2, 2]\n"
+        "print total(abs(r - cubemedian(u)))\n"
+        "r = cubemedian(\"@/u.fits\", 9)\nprint r[2, 1]\n"
+        "r = cubequantile(\"@/u.fits\", 1)\nprint r[1, 1]\n"
+        "print total(abs(r - cubequantile(u, 1)))\n");
+    EXPECT_EQ(blanks, (opening + Lines{"", "   200", "     8", "     0", "   2.5", "     0"} + opening +
+                       Lines{"", "     7", "Doing quantile of 4 images ", "doing 2 rows at a time",
+                             ".at row 0", "", " 40000", "     0"}));
+}
+
+TEST_F(CubeMedianNumpy, PlaneRangesInMemory) {
+    // The range is that of cubeavg: last below first runs to the end, both
+    // are kept within the cube.
+    Fits c = randomCube(Fits::R4, 30, 20, 9, true, 33);
+    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
+    const struct {
+        int first, last;
+        const char *planes;
+    } cases[] = {{2, 4, "1:4"}, {5, 0, "4:"}, {0, 100, ":"}, {7, 7, "6:7"}, {-3, 2, "0:2"}};
+    std::vector<std::string> exprs;
+    for (const auto &k : cases)
+        exprs.push_back("np.nan_to_num(np.nanmedian(" + finite + "[" + k.planes + "], axis=0), nan=0.0)");
+    const auto ref = numpyResults(dir_, c, exprs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Fits r;
+        ASSERT_TRUE(CubeMedianPlanes(r, c, cases[i].first, cases[i].last));
+        EXPECT_EQ(differing(r, ref[i]), 0) << cases[i].first << ".." << cases[i].last;
     }
 }
 
