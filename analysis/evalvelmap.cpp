@@ -13,10 +13,16 @@ bool evalvelmap(Fits &result, const Fits &parameters, const Fits &cube) {
         tx_output("evalvelmap: the parameters and the cube differ in their first two axes\n");
         return false;
     }
+    // A spaxel's Gaussian takes four values: with fewer, the missing ones
+    // read as 0 and the width 0 made every model 0 (NaN at the centre).
+    const txint64 np = parameters.axisLength(3);
+    if (np < 4) {
+        tx_output("evalvelmap: the parameters need 4 planes (offset, height, centre, FWHM)\n");
+        return false;
+    }
     // Everything is read from the parameters before the result is written,
     // so the parameters may be the cube's own array.
     Fits wavelengths, fit;
-    const txint64 np = parameters.axisLength(3);
     if (!wcs_axis_vector(wavelengths, cube, 3) || !fit.create(np, 1, Fits::R8)) return false;
     Fits model;
     if (!model.copy(cube)) return false;

@@ -9,5 +9,6 @@ class Fits;
 // axis 3 of parameters at (x, y), read as R8 with A taken as 0. Progress:
 // -NAXIS1 first, then x after every column x. parameters may be the cube
 // itself. False after "evalvelmap: ..." when the first two axes of the
-// parameters differ from the cube's, or when memory fails.
+// parameters differ from the cube's, when the parameters have fewer than 4
+// planes, or when memory fails.
 bool evalvelmap(Fits &result, const Fits &parameters, const Fits &cube);

@@ -7,6 +7,7 @@
 #include "Fits.h"
 #include "collapse.h"
 #include "davave_thread.h"
+#include "spectrum3d.h"
 #include "txOutput.h"
 
 namespace {
@@ -54,7 +55,8 @@ void slitSum(const Fits &square, txint64 xc, int width, std::vector<double> &out
 void deleteAxisCards(Fits &f) {
     for (const char *key : {"CUNIT2", "CTYPE2", "CRPIX2", "CRVAL2", "CDELT2", "CUNIT3", "CTYPE3",
                             "CRPIX3", "CRVAL3", "CDELT3", "CROTA1", "CROTA2", "CD1_1", "CD1_2",
-                            "CD2_1", "CD2_2"})
+                            "CD2_1", "CD2_2", "PC1_1", "PC1_2", "PC1_3", "PC2_1", "PC2_2", "PC2_3",
+                            "PC3_1", "PC3_2", "PC3_3"})
         f.deleteKey(key);
     f.projectionCode[0] = '\0';
 }
@@ -82,7 +84,7 @@ bool longslit(Fits &result, const Fits &cube, int x, int y, double theta, int wi
     out.updateHeader();
     out.setFloatKey("CRVAL1", cube.getCRVAL(3));
     out.setFloatKey("CRPIX1", cube.getCRPIX(3));
-    out.setFloatKey("CDELT1", cube.getCDELT(3));
+    out.setFloatKey("CDELT1", spectralIncrement(cube));
     for (const char *kind : {"CTYPE", "CUNIT"}) {
         const std::string from = std::string(kind) + "3", to = std::string(kind) + "1";
         txString text;

@@ -65,9 +65,11 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     // those wings taken for continuum would cut the line down and make it
     // some 2 % narrower; at two widths it is down to 1.5e-5.)
     const double h = 2.0 * width / cdelt;
+    // Blank (non-finite) channels are missing: no continuum point, and no
+    // part of the line's moments.
     txint64 m = 0;
     for (txint64 k = 0; k < n; ++k)
-        if (k < px - h || k > px + h) {
+        if ((k < px - h || k > px + h) && std::isfinite(s.r8data[k])) {
             cx.r8data[m] = static_cast<double>(k);
             cy.r8data[m] = s.r8data[k];
             ++m;
@@ -84,7 +86,7 @@ void centroidMeasure(Fits &s, std::vector<double> &out, double width, double cde
     const double sigma = residuals.getStdDev();
     for (txint64 k = 0; k < n; ++k) {
         const double d = s.r8data[k] - (a0 + a1 * static_cast<double>(k));
-        s.r8data[k] = d < sigma ? 0.0 : d;
+        s.r8data[k] = std::isfinite(d) && d >= sigma ? d : 0.0;
     }
     double c = 0.0, unused = 0.0;
     s.centroid(&c, &unused);
@@ -173,7 +175,14 @@ bool velmap(Fits &result, const Fits &cube, double center, double fwhm, double t
             const txint64 pixel = (x - 1) + n1 * (y - 1);
             if (!(average.valueAt(pixel) > t)) continue;
             // The slice read straight from the cube into the reused vector.
-            for (txint64 i = 0; i < len; ++i) spectrum.r8data[i] = data.valueAt(pixel + plane * (z1 - 1 + i));
+            bool measured = false;
+            for (txint64 i = 0; i < len; ++i) {
+                spectrum.r8data[i] = data.valueAt(pixel + plane * (z1 - 1 + i));
+                measured = measured || std::isfinite(spectrum.r8data[i]);
+            }
+            // A slice of blanks holds no line: the pixel keeps its zeros, as
+            // one below the threshold does.
+            if (!measured) continue;
             if (mode == 1) {
                 centroidMeasure(spectrum, values, fwhm, cdelt, crpixSlice, crvalSlice, radius, cx, cy, errors, line,
                                 residuals);

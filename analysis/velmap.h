@@ -12,7 +12,9 @@ class Fits;
 //     5 continuum channels lie outside +- fwhm of the peak, the centroid
 //     wavelength and the FWHM of the continuum-subtracted line (planes 5 .. 9
 //     stay 0).
-// A negative CDELT3 is handled on a copy mirrored along axis 3. Progress per
+// Blank (non-finite) channels are left out; a pixel whose slice holds none
+// but blanks keeps its zeros. A negative CDELT3 is handled on a copy
+// mirrored along axis 3. Progress per
 // column; the operation interrupt flag stops between columns (true, the
 // columns done stay). False after "velmap: ..." for fewer than 4 planes, a
 // CDELT3 of 0 or not finite, or a slice of 4 channels or fewer.

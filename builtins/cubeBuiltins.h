@@ -29,7 +29,9 @@ bool collapseByName(builtinFunctionCall &call, int32_t axisCode);
 
 // The average of the listed files (fitsListOps.cpp): each file averaged
 // over all its planes (cube_avg_file), the file averages added and divided
-// by their number. Every file must match the first in NAXIS1 and NAXIS2.
+// by their number; a pixel without a finite value in a file is missing
+// from it, divided by the number of files holding it (0 where none does).
+// Every file must match the first in NAXIS1 and NAXIS2.
 // The interrupt flag is read after each addition; set, the mean of the
 // files added so far is the result (true). False for an empty list or a
 // file that cannot be averaged or does not match.
@@ -42,9 +44,9 @@ bool averagePlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t l
 // The same leaving out a reject value: cube_avg_ignore, cube_avg_file_ignore;
 // a string array averages its files as above.
 bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject);
-// The plane medians by the kind of x: an array (CubeMedian over all planes;
-// first and last unused) or a FITS file name (CubeMedianFile over first ..
-// last).
+// The plane medians over first .. last by the kind of x: an array
+// (CubeMedianPlanes, the range clamped to the cube as cubeavg clamps it) or
+// a FITS file name (CubeMedianFile).
 bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last);
 // The same leaving out a reject value: CubeMedianIgnore (the value as a
 // 32-bit float), CubeMedianFileIgnore.

@@ -20,6 +20,13 @@ bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, c
 bool mosaicAtShifts(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
                     const Fits *scales);
 
+// True when mask can weight every plane of the cube element by element: it
+// has the plane's NAXIS1 and NAXIS2 and one plane. Otherwise prints
+// "3dspec: the mask must have the size of one plane of the cube" and is
+// false: a smaller mask would leave the plane's other pixels in the
+// spectrum unweighted, a cube of masks would weight no plane.
+bool maskFitsPlanes(const Fits &cube, const Fits &mask);
+
 bool function3dspec(builtinFunctionCall &call);
 bool functionMosaic(builtinFunctionCall &call);
 bool functionVelmap(builtinFunctionCall &call);

@@ -286,17 +286,40 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
 
 bool averageFitsFiles(Fits &result, const txStringList &names) {
     if (names.count() == 0) return false;
-    if (!cube_avg_file(names[0].c_str(), result, 1, 0)) return false;
+    // A pixel blank in a file (no finite value in any of its planes) is
+    // missing from that file: it is averaged over the files that hold it.
+    Fits taken, files;
+    if (!cube_avg_file(names[0].c_str(), result, 1, 0, &taken)) return false;
+    if (!files.create(result.naxis[1], result.axisLength(2), Fits::I4)) return false;
+    bool blanks = false;
+    const auto count = [&] {
+        for (txint64 j = 0; j < files.elementCount; ++j) {
+            const bool holds = taken.i4data[j] > 0;
+            files.i4data[j] += holds ? 1 : 0;
+            blanks = blanks || !holds;
+        }
+    };
+    count();
     const bool polls = cubeReadsInterrupt();
     txint64 added = 1;
     for (txint64 i = 1; i < names.count(); ++i) {
         Fits average;
-        if (!cube_avg_file(names[static_cast<size_t>(i)].c_str(), average, 1, 0)) return false;
+        if (!cube_avg_file(names[static_cast<size_t>(i)].c_str(), average, 1, 0, &taken)) return false;
         if (average.naxis[1] != result.naxis[1] || average.axisLength(2) != result.axisLength(2))
             return false;
         if (!(result += average)) return false;
+        count();
         ++added;
         if (polls && operationInterruptFlag.load(std::memory_order_relaxed) != 0) break;
     }
-    return added < 2 || (result /= static_cast<double>(static_cast<float>(added)));
+    if (!blanks) return added < 2 || (result /= static_cast<double>(static_cast<float>(added)));
+    for (txint64 j = 0; j < result.elementCount; ++j) {
+        const int32_t k = files.i4data[j];
+        if (k < 2) continue;
+        if (result.bitpix == Fits::R8)
+            result.r8data[j] /= static_cast<double>(static_cast<float>(k));
+        else
+            result.r4data[j] /= static_cast<float>(k);
+    }
+    return true;
 }

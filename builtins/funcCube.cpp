@@ -46,7 +46,7 @@ bool averagePlanesIgnoring(const davaveType &x, Fits &result, double reject) {
 bool medianPlanesOf(const davaveType &x, Fits &result, int32_t first, int32_t last) {
     switch (x.type) {
     case typeFits:
-        return x.fvalue && CubeMedian(result, *x.fvalue);
+        return x.fvalue && CubeMedianPlanes(result, *x.fvalue, first, last);
     case typeFitsFile:
         return x.ffvalue && CubeMedianFile(result, x.ffvalue->c_str(), first, last);
     default:

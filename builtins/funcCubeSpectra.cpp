@@ -6,6 +6,7 @@
 #include "functionDispatcher.h"
 #include "spectrum3d.h"
 #include "temporaries.h"
+#include "txOutput.h"
 #include "txStringList.h"
 #include "velmap.h"
 
@@ -58,6 +59,14 @@ bool floatVector(const Fits &source, Fits &vector) {
 
 } // namespace
 
+bool maskFitsPlanes(const Fits &cube, const Fits &mask) {
+    if (mask.naxis[0] >= 1 && mask.naxis[1] == cube.axisLength(1) && mask.axisLength(2) == cube.axisLength(2) &&
+        mask.axisLength(3) == 1)
+        return true;
+    tx_output("%s", "3dspec: the mask must have the size of one plane of the cube\n");
+    return false;
+}
+
 bool mosaicAtShifts(Fits &result, const txStringList &names, const Fits &xshifts, const Fits &yshifts,
                     const Fits *scales) {
     Fits x, y, s;
@@ -72,6 +81,7 @@ bool function3dspec(builtinFunctionCall &call) {
         if (!cube || cube->naxis[0] < 1 || cube->elementCount == 0) return true;
         const Fits *mask = arrayArgumentAt(call, 1);
         if (mask) {
+            if (!maskFitsPlanes(*cube, *mask)) return false;
             bool made = true;
             if (maskedSpectrumDirect(result, *cube, *mask, mode, made)) return made;
             const txint64 n3 = cube->axisLength(3);

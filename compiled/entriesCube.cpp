@@ -10,6 +10,7 @@
 #include "entryResults.h"
 #include "crossCorrelation.h"
 #include "cubeBuiltins.h"
+#include "cubeSpectraBuiltins.h"
 #include "longslit.h"
 #include "spectrum3d.h"
 #include "velmap.h"
@@ -75,6 +76,7 @@ davaveType davaveFunction_3dspec(davaveType X, davaveType Y) {
     davaveType result = newArrayResult();
     if (!X.fvalue) return result;
     const Fits &cube = *X.fvalue;
+    if (!maskFitsPlanes(cube, *Y.fvalue)) entry::operationFailed("3dspec");
     const txint64 n3 = cube.axisLength(3);
     Fits &spectrum = *result.fvalue;
     entry::succeeded(spectrum.create(n3, 1, Fits::R4), "3dspec");

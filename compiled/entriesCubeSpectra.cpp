@@ -24,8 +24,10 @@ davaveType davaveFunction_evalvelmap(davaveType fit, davaveType templ) {
     checkFunctionArguments(txString("evalvelmap"), fit, templ);
     const davaveType result = sharing(templ);
     const Fits *parameters = arrayOf(fit);
+    // Parameters that do not fit the cube fail the call, as in the
+    // interpreter, rather than leave the cube as if it were the model.
     if (parameters && templ.type == typeFits && templ.fvalue)
-        evalvelmap(*templ.fvalue, *parameters, *templ.fvalue);
+        entry::succeeded(evalvelmap(*templ.fvalue, *parameters, *templ.fvalue), "evalvelmap");
     return result;
 }
 

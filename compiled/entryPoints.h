@@ -224,9 +224,9 @@ davaveType davaveFunction_cubeavg(davaveType X, davaveType val, davaveType value
 // element type, as a new temporary array (a cube of one plane is copied).
 davaveType davaveFunction_cubeminimum(davaveType X);
 davaveType davaveFunction_cubemaximum(davaveType X);
-// The per-pixel median over the planes of a cube (an array: all planes,
-// first and last unused) or of a FITS file's cube (planes first .. last,
-// read in blocks of rows within the memory budget), as a new temporary
+// The per-pixel median over planes first .. last of a cube (an array: the
+// range clamped to the cube as cubeavg clamps it) or of a FITS file's cube
+// (read in blocks of rows within the memory budget), as a new temporary
 // array; the one-argument form takes planes 1 .. 0; with two arguments the
 // second is a reject value. A failed median returns the result as it
 // stands, without throwing.

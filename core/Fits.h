@@ -479,10 +479,11 @@ public:
     // Combinations along the third axis (defined in the cube library)
     //
     // This array becomes the per-pixel minimum (maximum) of the cube's
-    // stored values over all planes, in the cube's element type with its
-    // scaling and header (I1 compared unsigned). R4 and R8 skip non-finite
-    // values after the first plane, so a NaN of plane 1 stays. A cube of
-    // fewer than two planes is copied. False for complex data.
+    // values over all planes, in the cube's element type with its scaling
+    // and header (integers compared stored, I1 unsigned, in physical order).
+    // R4 and R8 skip non-finite values in every plane; a pixel without a
+    // finite value keeps plane 1's. A cube of fewer than two planes is
+    // copied. False for complex data.
     bool cubeMinimum(const Fits &cube);
     bool cubeMaximum(const Fits &cube);
     // This array becomes the R4 per-pixel sum of planes first .. last

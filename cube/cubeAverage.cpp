@@ -25,6 +25,15 @@
 #include "pacedWork.h"
 #include "txOutput.h"
 
+void clampPlanes(const Fits &cube, int &first, int &last) {
+    const int n3 = static_cast<int>(cube.axisLength(3));
+    if (last < first) last = n3;
+    if (first < 1) first = 1;
+    if (first > n3) first = n3;
+    if (last < 1) last = 1;
+    if (last > n3) last = n3;
+}
+
 bool cubeReadsInterrupt() {
     const QCoreApplication *app = QCoreApplication::instance();
     return !app || QThread::currentThread() != app->thread();
@@ -173,15 +182,6 @@ bool isCube(const Fits &cube) {
     return false;
 }
 
-// The plane range rule of cube_avg and sumPlanes.
-void clampPlanes(const Fits &cube, int &first, int &last) {
-    const int n3 = static_cast<int>(cube.axisLength(3));
-    if (last < first) last = n3;
-    if (first < 1) first = 1;
-    if (first > n3) first = n3;
-    if (last < 1) last = 1;
-    if (last > n3) last = n3;
-}
 
 // The R4 result of NAXIS1 x NAXIS2 with a copy of the header of `from`.
 bool makeResult(Fits &result, const Fits &from) {
@@ -232,11 +232,14 @@ template <bool Max> bool planeExtreme(Fits &self, const Fits &cube) {
     const txint64 plane = self.elementCount;
     std::memcpy(self.dataBuffer, cube.dataBuffer, static_cast<size_t>(plane) * cube.bytesPerPixel);
     const txint64 n3 = cube.axisLength(3);
+    // Integers are compared stored; a negative BSCALE reverses their order
+    // of physical values.
+    const bool storedMax = Max != (cube.bscale < 0.0);
     auto integers = [&](auto *out, const auto *in) {
         for (txint64 z = 1; z < n3; ++z) {
             const auto *p = in + z * plane;
             for (txint64 i = 0; i < plane; ++i)
-                out[i] = Max ? std::max(out[i], p[i]) : std::min(out[i], p[i]);
+                out[i] = storedMax ? std::max(out[i], p[i]) : std::min(out[i], p[i]);
         }
     };
     auto floats = [&](auto *out, const auto *in) {
@@ -374,7 +377,7 @@ bool sumFinitePlanes(Fits &frame, Fits &result, Fits &missing, bool &made, int f
 
 } // namespace
 
-bool cube_avg_file(const char *name, Fits &result, int first, int last) {
+bool cube_avg_file(const char *name, Fits &result, int first, int last, Fits *taken) {
     Fits frame;
     if (!openCubeFile(frame, name)) return false;
     if (!makeResult(result, frame)) {
@@ -425,6 +428,12 @@ bool cube_avg_file(const char *name, Fits &result, int first, int last) {
         }
     }
     frame.closeFile();
+    if (taken) {
+        if (!taken->create(result.naxis[1], result.axisLength(2), Fits::I4)) return false;
+        for (txint64 i = 0; i < taken->elementCount; ++i)
+            taken->i4data[i] = static_cast<int32_t>(
+                read - (haveMissing && i < missing.elementCount ? missing.i4data[i] : 0));
+    }
     if (haveMissing) {
         const int32_t *m = missing.i4data;
         for (txint64 i = 0; i < result.elementCount; ++i) {

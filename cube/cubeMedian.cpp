@@ -116,15 +116,17 @@ bool fractionIsNumber(double f) {
 
 // ---- In memory -------------------------------------------------------------------
 
+// Planes first .. first + planes - 1 (0-based first); planes 0: all.
 bool inMemory(Fits &result, const Fits &cube, const valueFilter &filter, const planeStatistic &stat,
-              const char *text) {
-    const txint64 n1 = cube.naxis[1], n2 = cube.axisLength(2), n3 = cube.axisLength(3);
+              const char *text, txint64 first = 0, txint64 planes = 0) {
+    const txint64 n1 = cube.naxis[1], n2 = cube.axisLength(2);
+    const txint64 n3 = planes > 0 ? planes : cube.axisLength(3);
     if (!result.create(n1, n2, Fits::R4)) return false;
     result.copyHeader(cube);
     pacedWork work(n1, n2 * n3, pacedWork::reports::before, text, false);
     float *out = result.r4data;
     withReader(cube, [&](const auto &read) {
-        reducePixels(read, 0, n1 * n2, n1 * n2, n3, filter, stat, false, out, work);
+        reducePixels(read, n1 * n2 * first, n1 * n2, n1 * n2, n3, filter, stat, false, out, work);
     });
     return true;
 }
@@ -206,6 +208,14 @@ bool CubeMedian(Fits &result, const Fits &cube) {
     valueFilter filter;
     filter.finiteOnly = true;
     return inMemory(result, cube, filter, planeStatistic{}, "CubeMedian");
+}
+
+bool CubeMedianPlanes(Fits &result, const Fits &cube, int first, int last) {
+    clampPlanes(cube, first, last);
+    valueFilter filter;
+    filter.finiteOnly = true;
+    return inMemory(result, cube, filter, planeStatistic{}, "CubeMedian", first - 1,
+                    static_cast<txint64>(last) - first + 1);
 }
 
 bool CubeMedianIgnore(Fits &result, const Fits &cube, float reject) {

@@ -26,6 +26,9 @@
 // plane. False for an array without two or three axes ("cube_avg: input
 // image is no cube.").
 bool cube_avg(const Fits &cube, Fits &result, int first, int last);
+// The plane range rule of cube_avg, sumPlanes and CubeMedianPlanes: last
+// below first means the last plane, then both are kept within 1 .. NAXIS3.
+void clampPlanes(const Fits &cube, int &first, int &last);
 // Mean over all planes of the finite values unequal to reject, each pixel
 // divided by its own count (0 where nothing was taken).
 bool cube_avg_ignore(const Fits &cube, Fits &result, double reject);
@@ -36,8 +39,9 @@ bool cube_avg_range(const Fits &cube, Fits &result, int first, int last, double 
 // (last below first: to the last plane), frames added with
 // Fits::operator+=, so an R8 file gives an R8 result. Non-finite values are
 // missing, as in cube_avg. An interrupt ends the loop with the mean of the
-// planes read (true).
-bool cube_avg_file(const char *name, Fits &result, int first, int last);
+// planes read (true). With `taken`, that becomes an I4 image of each
+// pixel's count of finite values averaged.
+bool cube_avg_file(const char *name, Fits &result, int first, int last, Fits *taken = nullptr);
 // The mean over all planes of a file of the values unequal to reject, each
 // pixel divided by its own count; non-finite values are not taken.
 bool cube_avg_file_ignore(const char *name, Fits &result, double reject);
@@ -61,6 +65,8 @@ bool cubeReadsInterrupt();
 // 1 .. NAXIS1 with "", each before its column's worth of work. They never
 // read the interrupt flag.
 bool CubeMedian(Fits &result, const Fits &cube);
+// CubeMedian over planes first .. last, clamped by clampPlanes.
+bool CubeMedianPlanes(Fits &result, const Fits &cube, int first, int last);
 // The reject value is widened to double and compared with each value.
 bool CubeMedianIgnore(Fits &result, const Fits &cube, float reject);
 // A NaN fraction prints "cubequantile: fraction is not a number." and fails.
@@ -68,15 +74,16 @@ bool CubeQuantile(Fits &result, const Fits &cube, double fraction);
 // The file variants read blocks of rows of all wanted planes, as many rows
 // as the memory budget (memoryBudget, davave_thread.h) holds: the largest
 // power of two r with planes * r * NAXIS1 * 8 bytes within the budget (at
-// least 1, at most NAXIS2). No value is left out but by the reject test: a
-// NaN sorts after +Inf and makes the median or quantile NaN only when the
-// value it takes is NaN. They print their progress lines on the console.
+// least 1, at most NAXIS2). They leave out what the in-memory variants leave
+// out (non-finite values, blank elements of integer files included, and
+// those equal to the reject value), so a cube gives the same result read
+// whole or from its file. They print their progress lines on the console.
 //
 // Planes first .. last (last below first: to the last plane); a range
 // without planes or a first plane below 1 prints "CubeMedianFile: invalid
 // plane range." and fails before anything is read.
 bool CubeMedianFile(Fits &result, const char *name, int first, int last);
-// All planes; values equal to reject left out, a pixel without any stays 0.
+// All planes; a pixel without any value taken stays 0.
 bool CubeMedianFileIgnore(Fits &result, const char *name, double reject);
 bool CubeQuantileFile(Fits &result, const char *name, double fraction);
 // The rows of a block: the largest power of two r whose r rows of all

@@ -16,6 +16,13 @@
 
 #include "Fits.h"
 
+double spectralIncrement(const Fits &cube) {
+    double scale = 1.0;
+    if (!cube.findCard("CD3_3") && cube.getFloatKey("PC3_3", scale) && std::isfinite(scale))
+        return cube.getCDELT(3) * scale;
+    return cube.getCDELT(3);
+}
+
 namespace {
 
 // The spectrum's header: the cube's, with axis 3's world coordinates moved
@@ -24,7 +31,7 @@ void spectrumHeader(Fits &result, const Fits &cube) {
     result.copyHeader(cube);
     result.setFloatKey("CRVAL1", cube.getCRVAL(3));
     result.setFloatKey("CRPIX1", cube.getCRPIX(3));
-    result.setFloatKey("CDELT1", cube.getCDELT(3));
+    result.setFloatKey("CDELT1", spectralIncrement(cube));
     txString text;
     if (cube.getStringKey("CTYPE3", text))
         result.setStringKey("CTYPE1", text.c_str());
@@ -34,10 +41,14 @@ void spectrumHeader(Fits &result, const Fits &cube) {
         result.setStringKey("CUNIT1", text.c_str());
     else
         result.deleteKey("CUNIT1");
-    // The spatial keys go in one pass over the cards: every CDi_j (i, j = 1
-    // .. 3), the axis-2 and axis-3 keys and CROTA1/2.
+    // The spatial keys go in one pass over the cards: every CDi_j and PCi_j
+    // (i, j = 1 .. 3), the axis-2 and axis-3 keys and CROTA1/2. (The PC
+    // matrix's axis-3 scale is in CDELT1; its terms left behind would scale
+    // or mix the spectral axis.)
     static const char *const spatial[] = {"CD1_1",  "CD1_2",  "CD1_3",  "CD2_1",  "CD2_2",  "CD2_3",  "CD3_1",
-                                          "CD3_2",  "CD3_3",  "CUNIT2", "CTYPE2", "CRPIX2", "CRVAL2", "CDELT2",
+                                          "CD3_2",  "CD3_3",  "PC1_1",  "PC1_2",  "PC1_3",  "PC2_1",  "PC2_2",
+                                          "PC2_3",  "PC3_1",  "PC3_2",  "PC3_3",  "CUNIT2", "CTYPE2", "CRPIX2",
+                                          "CRVAL2", "CDELT2",
                                           "CUNIT3", "CTYPE3", "CRPIX3", "CRVAL3", "CDELT3", "CROTA1", "CROTA2",
                                           "NAXIS2", "NAXIS3", "BSCALE", "BZERO"};
     // Each card's 8-character keyword field is compared whole (a match is
@@ -54,7 +65,7 @@ void spectrumHeader(Fits &result, const Fits &cube) {
     const txint64 cards = header ? result.headerLength / 80 : 0;
     for (txint64 c = 0; c < cards; ++c) {
         char *card = const_cast<char *>(header) + 80 * c;
-        if (card[0] != 'C' && card[0] != 'N' && card[0] != 'B') continue;
+        if (card[0] != 'C' && card[0] != 'P' && card[0] != 'N' && card[0] != 'B') continue;
         uint64_t field;
         std::memcpy(&field, card, 8);
         for (size_t k = 0; k < keyCount; ++k)

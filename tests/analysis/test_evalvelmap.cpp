@@ -79,6 +79,15 @@ TEST(Evalvelmap, RefusesMismatchedParameters) {
     EXPECT_FALSE(evalvelmap(model, params, cube));
     ASSERT_EQ(console.texts().size(), 1);
     EXPECT_EQ(console.texts()[0], "evalvelmap: the parameters and the cube differ in their first two axes");
+    // Fewer than the four values of a Gaussian per spaxel.
+    for (const int planes : {1, 3}) {
+        console.clear();
+        ASSERT_TRUE(params.create(4, 3, planes, Fits::R8));
+        EXPECT_FALSE(evalvelmap(model, params, cube)) << planes;
+        EXPECT_EQ(console.texts(),
+                  QStringList{"evalvelmap: the parameters need 4 planes (offset, height, centre, FWHM)"})
+            << planes;
+    }
 }
 
 TEST(WcsAxisVector, LinearAxisFromTheHeader) {

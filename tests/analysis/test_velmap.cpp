@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "Fits.h"
 #include "console_sink.h"
@@ -113,6 +115,40 @@ TEST(Velmap, CentroidModeWidthIsTheLineFwhm) {
                 EXPECT_NEAR(fwhm, width, 0.01 * width) << "FWHM " << width << " CDELT3 " << step << " x " << x;
             }
         }
+}
+
+TEST(Velmap, BlankChannelsAndSpectraAreMissing) {
+    // A NaN or an infinity in the continuum of a slice spoiled the centroid
+    // mode (a NaN width, a NaN centre); a pixel blank through the slice got
+    // a centre (channel 0's wavelength) in centroid mode and NaN fits in
+    // the Gaussian one. Blank channels are now left out and a blank slice
+    // keeps its zeros, as a pixel below the threshold does.
+    CapturedConsole console;
+    Fits c, clean;
+    lineCube(c);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto set = [&](int x, int y, int z, float v) {
+        c.r4data[(static_cast<txint64>(z - 1) * N2 + (y - 1)) * N1 + (x - 1)] = v;
+    };
+    set(3, 4, 88, nan);  // continuum, below the line
+    set(5, 4, 110, inf); // continuum, above it
+    set(7, 4, 89, -inf);
+    for (int z = 1; z <= N3; ++z) set(9, 4, z, nan);
+    for (const int mode : {0, 1}) {
+        Fits m;
+        ASSERT_TRUE(velmap(m, c, centre, fwhmWave, 0.0, mode));
+        ASSERT_TRUE(velmap(clean, [&] {
+            Fits l;
+            lineCube(l);
+            return l;
+        }(), centre, fwhmWave, 0.0, mode));
+        for (const int x : {3, 5, 7}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " x " + std::to_string(x));
+            EXPECT_NEAR(at(m, x, 4, 3), wavelength(centreChannel(x)), mode ? 0.05 * cdelt : 1e-3);
+            EXPECT_NEAR(at(m, x, 4, 4), at(clean, x, 4, 4), 0.02 * fwhmWave);
+        }
+        for (int p = 1; p <= 9; ++p) EXPECT_EQ(at(m, 9, 4, p), 0.0) << "mode " << mode << " plane " << p;
+    }
 }
 
 TEST(Velmap, ThresholdAndInterruptLeavePixelsAtZero) {

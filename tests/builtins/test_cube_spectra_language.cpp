@@ -17,6 +17,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines operator+(Lines a, const Lines &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // q.fits: R4 5 x 5 x 3, pixel (i, j, z) = i^2 + j + 100 (z - 1), (3, 3, 2)
 // NaN, a spectral third axis in CD form and a celestial first two; m1, m2:
 // 100 x 100 of 1 and 3; c1, c2: 16 x 16 x 3 of 1 and 2; list.txt: m1 at
@@ -38,6 +43,11 @@ h['CD1_1'] = -1e-4; h['CD2_2'] = 1e-4; h['CROTA2'] = 0.0
 fits.writeto(d + '/q.fits', q, h)
 del h['CUNIT3']
 fits.writeto(d + '/qn.fits', q, h)
+p = fits.Header()
+p['CTYPE1'] = 'RA---TAN'; p['CTYPE2'] = 'DEC--TAN'; p['CTYPE3'] = 'WAVE'; p['CUNIT3'] = 'um'
+p['CDELT1'] = -1e-4; p['CDELT2'] = 1e-4; p['CDELT3'] = 1.5; p['CRVAL3'] = 2.1; p['CRPIX3'] = 2
+p['PC1_1'] = 0.8; p['PC1_2'] = -0.6; p['PC2_1'] = 0.6; p['PC2_2'] = 0.8; p['PC3_3'] = 2.0
+fits.writeto(d + '/qp.fits', q, p)
 fits.writeto(d + '/m1.fits', np.ones((100, 100), np.float32))
 fits.writeto(d + '/m2.fits', 3 * np.ones((100, 100), np.float32))
 fits.writeto(d + '/c1.fits', np.ones((3, 16, 16), np.float32))
@@ -83,6 +93,19 @@ TEST_F(CubeSpectraLanguage, SpectraOfPixelsAperturesAndMasks) {
                           "  1.76", "     0", "3"}));
 }
 
+TEST_F(CubeSpectraLanguage, MaskOfAnotherSizeIsRefused) {
+    // A zero mask smaller than a plane gave the sum of the pixels beyond it;
+    // a cube of masks failed without a reason. Both say why and leave s. A
+    // mask of ones of one plane sums every finite pixel (plane 2 lacks its
+    // NaN at (3, 3): 350 + 2500 - 112).
+    const Lines refused{"3dspec: the mask must have the size of one plane of the cube", "3dspec: ",
+                        "Error processing function."};
+    const Lines out = console("s = 0\ns = 3dspec(q, fits(3, 3))\ns = 3dspec(q, fits(5, 4))\n"
+                              "s = 3dspec(q, fits(5, 5, 3), /average)\nprint s\n"
+                              "print 3dspec(q, fits(5, 5, 1) + 1), /values\n");
+    EXPECT_EQ(out, (refused + refused + refused + Lines{"0", "   350\t  2738\t  5350\t", ""}));
+}
+
 TEST_F(CubeSpectraLanguage, SpectrumHeaderTakesTheThirdAxis) {
     console("writefits \"" + path("s.fits") + "\", 3dspec(q, 3, 3)\nwritefits \"" + path("sn.fits") +
             "\", 3dspec(readfits(\"" + path("qn.fits") + "\"), 2, 2, 1)\n");
@@ -92,6 +115,26 @@ print(h['NAXIS'], h['NAXIS1'], h['CTYPE1'], h['CUNIT1'], h['CRVAL1'], h['CDELT1'
 print(sorted(k for k in h if k.startswith('CD') and '_' in k), [k for k in ('CTYPE2', 'CTYPE3', 'CRVAL3', 'CROTA2', 'CUNIT2') if k in h])
 print('CUNIT1' in fits.getheader(')" + path("sn.fits") + "'))\n");
     EXPECT_EQ(out, "1 3 WAVE um 2.1 2.5 1\n[] []\nFalse\n");
+}
+
+TEST_F(CubeSpectraLanguage, SpectraOfARotatedCubeKeepItsSpectralAxis) {
+    // A cube with a PC matrix: the spatial terms left in the header of a
+    // spectrum or a long slit scaled and mixed their spectral axis (PC1_1
+    // 0.8 times the wavelength step), and PC3_3 was lost from the step.
+    console("c = readfits(\"" + path("qp.fits") + "\")\nwritefits \"" + path("sp.fits") +
+            "\", 3dspec(c, 3, 3)\nwritefits \"" + path("sa.fits") + "\", 3dspec(c, 3, 3, 1)\nwritefits \"" +
+            path("ls.fits") + "\", longslit(c, 3, 3, 0, 1)\n");
+    for (const char *name : {"sp.fits", "sa.fits", "ls.fits"})
+        EXPECT_EQ(std::system((ZZ_FITSVERIFY " -q " + path(name) + " >/dev/null").c_str()), 0) << name;
+    const std::string out = runPython("import warnings\nwarnings.simplefilter('ignore')\n"
+                                      "import numpy as np\nfrom astropy.io import fits\nfrom astropy.wcs import WCS\n"
+                                      "cube = WCS(fits.getheader('" + path("qp.fits") + R"(')).pixel_to_world_values(2, 2, [0, 1, 2])[2]
+for n in ('sp', 'sa', 'ls'):
+    w = WCS(fits.getheader(')" + dir + R"(/' + n + '.fits'))
+    got = w.pixel_to_world_values(*([[0, 1, 2]] + [[0, 0, 0]] * (w.naxis - 1)))
+    print(n, np.allclose(got[0] if w.naxis > 1 else got, cube, rtol=1e-12, atol=0))
+)");
+    EXPECT_EQ(out, "sp True\nsa True\nls True\n");
 }
 
 TEST_F(CubeSpectraLanguage, MosaicsOfFileArraysAndListFiles) {

@@ -71,10 +71,12 @@ TEST_F(CubeEntries, Medians) {
     ASSERT_TRUE(c.create(3, 2, 6, Fits::R4));
     for (txint64 i = 0; i < c.elementCount; ++i) c.r4data[i] = static_cast<float>((i * 7) % 11);
     const davaveType C = arrayValue(c);
-    // An array: every plane, whatever the plane arguments say.
+    // An array: planes 2 .. 5 as for its file below (they used to be
+    // passed over silently, every plane taken).
     const davaveType all = davaveFunction_cubemedian(C);
     const davaveType some = davaveFunction_cubemedian(C, davaveType(2), davaveType(5));
-    EXPECT_TRUE(sameData(*all.fvalue, *some.fvalue));
+    EXPECT_FALSE(sameData(*all.fvalue, *some.fvalue));
+    EXPECT_FLOAT_EQ(some.fvalue->r4data[0], 6.0f);
     const davaveType i0 = davaveFunction_cubemedian(C, davaveType(0));
     const davaveType r0 = davaveFunction_cubemedian(C, davaveType(0.0));
     EXPECT_TRUE(sameData(*i0.fvalue, *r0.fvalue));
@@ -91,6 +93,7 @@ TEST_F(CubeEntries, Medians) {
     const davaveType planes = davaveFunction_cubemedian(file, davaveType(2), davaveType(5));
     // Pixel 1 holds planes 2 .. 5: elements 6, 12, 18, 24 -> 9, 7, 5, 3.
     EXPECT_FLOAT_EQ(planes.fvalue->r4data[0], 6.0f);
+    EXPECT_TRUE(sameData(*some.fvalue, *planes.fvalue));
     for (const davaveType *t : {&all, &some, &i0, &r0, &planes}) freeTempFits(t->fvalue);
     std::system(("rm -rf " + std::string(pattern)).c_str());
 }

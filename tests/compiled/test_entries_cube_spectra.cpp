@@ -68,6 +68,26 @@ TEST_F(CubeSpectraEntries, SpectraFormsAndDefaults) {
     }
 }
 
+TEST_F(CubeSpectraEntries, WeightImageOfAnotherSizeIsRefused) {
+    // A weight smaller than a plane left the pixels beyond it unweighted in
+    // the mean; a cube of weights weighted no plane. Both refuse the call
+    // with the reason, as the interpreter's 3dspec does.
+    Fits c;
+    patternCube(c, 6, 5, 3);
+    const davaveType C = arrayValue(c);
+    const struct {
+        int n1, n2, n3;
+    } shapes[] = {{3, 3, 1}, {6, 4, 1}, {6, 5, 3}};
+    for (const auto &shape : shapes) {
+        Fits w;
+        ASSERT_TRUE(w.create(shape.n1, shape.n2, shape.n3, Fits::R4));
+        CapturedConsole console;
+        EXPECT_THROW(davaveFunction_3dspec(C, arrayValue(w)), davaveTypeException) << shape.n1 << shape.n2;
+        EXPECT_TRUE(console.texts().join("").contains("3dspec: the mask must have the size of one plane of the cube"))
+            << console.texts().join("|").toStdString();
+    }
+}
+
 TEST_F(CubeSpectraEntries, ListMosaicAndVelocityMaps) {
     CapturedConsole console;
     std::string dText = zz::testPath("zzspecentriesXXXXXX");

@@ -333,6 +333,14 @@ TEST(CubeAverage, Extremes) {
     EXPECT_EQ(r.bscale, 2.0);
     EXPECT_EQ(r.bzero, 7.0);
     EXPECT_EQ(r.i2data[2], -1);
+    // A negative BSCALE turns the stored order round: the physical minimum
+    // is the largest stored value.
+    s.bscale = -2.0;
+    ASSERT_TRUE(r.cubeMinimum(s));
+    EXPECT_EQ(r.i2data[2], 2);
+    EXPECT_EQ(r.valueAt(2), 3.0);
+    ASSERT_TRUE(r.cubeMaximum(s));
+    EXPECT_EQ(r.valueAt(2), 9.0);
 
     Fits complexCube;
     ASSERT_TRUE(complexCube.create(2, 2, 2, Fits::C16));

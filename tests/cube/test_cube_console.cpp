@@ -20,6 +20,9 @@ using namespace cubeConsole;
 //   b.fits U8 2 x 2 x 3, both rows [200, 5], [10, 250], [100, 7] by plane
 //   f.fits R4 2 x 2 x 3, both rows: pixel 1 [NaN, 1, 2], pixel 2 [Inf, 3, 1]
 //   a1, a2, a3.fits R4 4 x 3 of 1, 2, 3; w.fits R4 5 x 3
+//   l1, l2, l3.fits R4 4 x 3 with blanks, lu.fits unsigned 16-bit with
+//   BLANK at (2, 2); l_mean, lu_mean.fits numpy's nan-aware means of
+//   l1..l3 and of l1 and lu
 // (b and f have two rows: reading drops an axis of length 1.)
 const std::string &directory() {
     static const std::string made = makeFixtures("zz_cube_console", R"(import sys
@@ -44,6 +47,28 @@ fits.PrimaryHDU(np.repeat(f[:, None, :], 2, axis=1)).writeto(d + '/f.fits')
 for k in (1, 2, 3):
     fits.PrimaryHDU(np.full((3, 4), k, dtype=np.float32)).writeto(d + '/a%d.fits' % k)
 fits.PrimaryHDU(np.zeros((3, 5), dtype=np.float32)).writeto(d + '/w.fits')
+l = np.arange(12, dtype=np.float32).reshape(3, 4)
+ls = [l.copy(), 2 * l, 3 * l]
+ls[1][1, 1] = ls[2][1, 1] = ls[2][0, 0] = np.nan
+ls[2][2, 3] = np.nan
+ls[0][2, 3] = ls[1][2, 3] = np.inf
+for k in range(3):
+    fits.PrimaryHDU(ls[k]).writeto(d + '/l%d.fits' % (k + 1))
+u = fits.PrimaryHDU(np.array(l + 100 - 32768, dtype=np.int16))
+u.header['BZERO'] = 32768
+u.header['BLANK'] = 105 - 32768
+u.writeto(d + '/lu.fits')
+def nanmean(frames):
+    f = np.array(frames, dtype=np.float64)
+    f[~np.isfinite(f)] = np.nan
+    n = np.sum(~np.isnan(f), axis=0)
+    return np.where(n > 0, np.nansum(f, axis=0) / np.maximum(n, 1), 0).astype(np.float32)
+fits.PrimaryHDU(nanmean(ls)).writeto(d + '/l_mean.fits')
+# astropy keeps BLANK elements of unsigned data as numbers: blanked here.
+with fits.open(d + '/lu.fits', do_not_scale_image_data=True) as h:
+    raw = h[0].data
+    lu = np.where(raw == h[0].header['BLANK'], np.nan, raw.astype(np.float64) + 32768)
+fits.PrimaryHDU(nanmean([ls[0], lu])).writeto(d + '/lu_mean.fits')
 )");
     return made;
 }
@@ -120,6 +145,21 @@ TEST(CubeConsole, AveragesOfFileLists) {
                      "x = cubeavg([\"@/a1.fits\", \"@/w.fits\"])\n"),
         (one + one + one + Lines{"    24"} + one + one + one + Lines{"    24"} + one + one +
          failed("cubeavg")));
+}
+
+TEST(CubeConsole, AveragesOfFileListsLeaveBlanksOut) {
+    // A pixel blank (NaN, an infinity, BLANK of an unsigned 16-bit file) in
+    // some files is the mean of the files that hold it, as numpy's nanmean
+    // gives; it used to count as 0 in the files without it. A pixel blank
+    // in every file stays 0.
+    const Lines one = fileAverage(1, {1});
+    EXPECT_EQ(consoleLines("m = cubeavg([\"@/l1.fits\", \"@/l2.fits\", \"@/l3.fits\"])\n"
+                           "print total(abs(m - readfits(\"@/l_mean.fits\")))\nprint m[2, 2]\n"
+                           "print m[4, 3]\n"
+                           "m = cubeavg([\"@/l1.fits\", \"@/lu.fits\"])\n"
+                           "print total(abs(m - readfits(\"@/lu_mean.fits\")))\nprint m[2, 2]\n"),
+              (one + one + one + Lines{"     0", "     5", "     0"} + one + one +
+               Lines{"     0", "     5"}));
 }
 
 } // namespace

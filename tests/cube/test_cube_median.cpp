@@ -28,6 +28,9 @@ using namespace cubeConsole;
 // Fixtures, made once per test program:
 //   m.fits R4 2 x 2 x 4: (1, 1) 1 2 3 10, (2, 1) 1 2 3 NaN, (1, 2) 4 NaN NaN NaN,
 //          (2, 2) all NaN
+//   u.fits unsigned 16-bit (BZERO 32768) 2 x 2 x 4 with BLANK 0: (1, 1)
+//          40000 BLANK 100 200, (2, 1) 7 BLANK BLANK 9, (1, 2) all BLANK,
+//          (2, 2) 1 2 3 4
 //   s.fits R4 32 x 32 of 0 with (8, 8) 10, (20, 12) 20, (12, 25) 40
 //   big.fits R4 100 x 100 x 50 random
 const std::string &directory() {
@@ -42,6 +45,15 @@ m[:, 0, 1] = [1, 2, 3, nan]
 m[:, 1, 0] = [4, nan, nan, nan]
 m[:, 1, 1] = nan
 fits.PrimaryHDU(m).writeto(d + '/m.fits')
+u = np.zeros((4, 2, 2), dtype=np.int32)
+u[:, 0, 0] = [40000, -1, 100, 200]
+u[:, 0, 1] = [7, -1, -1, 9]
+u[:, 1, 0] = -1
+u[:, 1, 1] = [1, 2, 3, 4]
+h = fits.PrimaryHDU(np.where(u < 0, 0, u - 32768).astype(np.int16), do_not_scale_image_data=True)
+h.header['BZERO'] = 32768
+h.header['BLANK'] = 0
+h.writeto(d + '/u.fits')
 s = np.zeros((32, 32), dtype=np.float32)
 s[7, 7] = 10
 s[11, 19] = 20
@@ -58,8 +70,12 @@ Lines consoleLines(const std::string &script) { return consoleLinesIn(directory(
 TEST(CubeMedianConsole, InMemory) {
     EXPECT_EQ(consoleLines("r = cubemedian(m)\nprint r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\n"
                            "print r[2, 2]\nr = cubemedian(m, 3.0)\nprint r[1, 1]\nprint r[2, 1]\n"
-                           "r = cubemedian(m, 2, 3)\nprint r[1, 1]\n"),
-              (Lines{"   2.5", "     2", "     4", "     0", "     2", "   1.5", "   2.5"}));
+                           "r = cubemedian(m, 2, 3)\nprint r[1, 1]\n"
+                           "r = cubemedian(m, 3, 4)\nprint r[1, 1]\nprint r[1, 2]\n"),
+              // Planes 3 and 4 only: 3 and 10 give 6.5 (all four planes
+              // 2.5); (1, 2) has no finite value there.
+              (Lines{"   2.5", "     2", "     4", "     0", "     2", "   1.5", "   2.5", "   6.5",
+                     "     0"}));
     std::string script;
     for (const char *q : {"-3", "0", "0.25", "0.5", "1", "7"})
         script += std::string("r = cubequantile(m, ") + q + ")\nprint r[1, 1]\n";
@@ -292,6 +308,42 @@ TEST(CubeMedianProgress, ReportsBeforeEachColumn) {
             {-5, quantile ? "CubeQuantile" : "CubeMedian"}};
         for (int k = 1; k <= 5; ++k) want.emplace_back(k, "");
         EXPECT_EQ(reports, want);
+    }
+}
+
+TEST(CubeMedianConsole, FromFilesWithBlankElements) {
+    // BLANK elements of an unsigned 16-bit file are blanks as in memory, with
+    // or without a reject value and for the quantile.
+    const Lines opening{"Doing median of 4 images ", "doing 2 rows at a time", ".at row 0"};
+    const Lines blanks = consoleLines(
+        "u = readfits(\"@/u.fits\")\nr = cubemedian(\"@/u.fits\")\n"
+        "print r[1, 1]\nprint r[2, 1]\nprint r[1, 2]\nprint r[2, 2]\n"
+        "print total(abs(r - cubemedian(u)))\n"
+        "r = cubemedian(\"@/u.fits\", 9)\nprint r[2, 1]\n"
+        "r = cubequantile(\"@/u.fits\", 1)\nprint r[1, 1]\n"
+        "print total(abs(r - cubequantile(u, 1)))\n");
+    EXPECT_EQ(blanks, (opening + Lines{"", "   200", "     8", "     0", "   2.5", "     0"} + opening +
+                       Lines{"", "     7", "Doing quantile of 4 images ", "doing 2 rows at a time",
+                             ".at row 0", "", " 40000", "     0"}));
+}
+
+TEST_F(CubeMedianNumpy, PlaneRangesInMemory) {
+    // The range is that of cubeavg: last below first runs to the end, both
+    // are kept within the cube.
+    Fits c = randomCube(Fits::R4, 30, 20, 9, true, 33);
+    const std::string finite = "np.where(np.isfinite(c), c, np.nan)";
+    const struct {
+        int first, last;
+        const char *planes;
+    } cases[] = {{2, 4, "1:4"}, {5, 0, "4:"}, {0, 100, ":"}, {7, 7, "6:7"}, {-3, 2, "0:2"}};
+    std::vector<std::string> exprs;
+    for (const auto &k : cases)
+        exprs.push_back("np.nan_to_num(np.nanmedian(" + finite + "[" + k.planes + "], axis=0), nan=0.0)");
+    const auto ref = numpyResults(dir_, c, exprs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Fits r;
+        ASSERT_TRUE(CubeMedianPlanes(r, c, cases[i].first, cases[i].last));
+        EXPECT_EQ(differing(r, ref[i]), 0) << cases[i].first << ".." << cases[i].last;
     }
 }
 
