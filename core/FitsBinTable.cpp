@@ -298,6 +298,15 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     } else {
         result.bscale = scale;
         result.bzero = zero;
+        // TNULLn marks the undefined cells of an integer column by their
+        // stored value. As the BLANK of integer images, it makes the column
+        // its physical values as reals with NaN in those cells; a column
+        // without such a cell stays integer.
+        txint64 null = 0;
+        if ((layout.letter == 'B' || layout.letter == 'I' || layout.letter == 'J') &&
+            getInt64Key(numbered("TNULL", column).c_str(), null) &&
+            !result.markBlankElements(null))
+            return false;
     }
 
     result.extensionKind = ExtBinTable;
