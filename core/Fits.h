@@ -614,7 +614,9 @@ public:
     // Extensions after the primary HDU; -1 when the file cannot be opened.
     static int countExtensions(const char *name);
     // First extension whose EXTNAME (trailing blanks removed) equals
-    // extname ignoring case; -1 when none.
+    // extname ignoring case; failing that, the extension without EXTNAME
+    // whose number extname is in decimal (the entry listExtensionNames
+    // gives it); -1 when none.
     static int findExtension(const char *name, const char *extname);
     // One entry per extension: its EXTNAME, or its number without one.
     static class txStringList listExtensionNames(const char *name);

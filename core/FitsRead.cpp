@@ -1301,17 +1301,25 @@ int Fits::findExtension(const char *name, const char *extname) {
     Fits f;
     if (!f.openFile(name)) return -1;
     int found = -1;
+    int numbered = -1;
     const char *wanted = extname ? extname : "";
     walkExtensions(f, INT_MAX, true, [&](int i) {
         txString text;
-        if (extensionName(f, text) && strcasecmp(text.c_str(), wanted) == 0) {
-            found = i;
-            return false;
+        if (extensionName(f, text)) {
+            if (strcasecmp(text.c_str(), wanted) == 0) {
+                found = i;
+                return false;
+            }
+        } else if (numbered < 0 && txString::number(i) == wanted) {
+            // An unnamed extension goes by its number in the list of
+            // names, so that entry finds it again; a real EXTNAME equal to
+            // that text, anywhere in the file, still comes first.
+            numbered = i;
         }
         return true;
     });
     f.closeFile();
-    return found;
+    return found > 0 ? found : numbered;
 }
 
 txStringList Fits::listExtensionNames(const char *name) {

@@ -390,6 +390,11 @@ TEST(FitsReadHdu, ExtensionsAreCountedNamedFoundAndRead) {
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "sci"), 2);
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "SCI"), 2);
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "other"), -1);
+    // The unnamed extension is found by the entry listExtensionNames gives
+    // it; a named one is not found by its number.
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "1"), 1);
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "01"), -1);
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "2"), -1);
     const txStringList names = Fits::listExtensionNames(mef.c_str());
     ASSERT_EQ(names.count(), 2);
     EXPECT_EQ(names[0], "1");
