@@ -128,7 +128,7 @@ bool installHeader(Fits &f, std::string &text) {
 // bytes, a multiple of 2880) until a block holding END has been read. Only
 // each newly read block is searched. A header without END that runs on for
 // more than kMaxHeaderBlocks (a stream of blanks, say) is refused.
-bool readBlocksToEnd(Fits &f, std::string &text, bool quiet) {
+bool readBlocksToEnd(Fits &f, std::string &text, bool quiet, bool *cutShort = nullptr) {
     if (!text.empty() && blockHasEnd(text.data() + text.size() - kBlock)) return true;
     for (;;) {
         const size_t at = text.size();
@@ -139,6 +139,7 @@ bool readBlocksToEnd(Fits &f, std::string &text, bool quiet) {
         text.resize(at + size_t(kBlock));
         if (f.readBytes(&text[at], kBlock) != kBlock) {
             if (!quiet) tx_output("%s", kShortHeader);
+            if (cutShort) *cutShort = true;
             return false;
         }
         if (blockHasEnd(text.data() + at)) return true;
@@ -329,11 +330,24 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
                 tx_output("%s", kNotFits);
             return -1;
         }
-        if (got != kBlock) {
-            if (!quiet) tx_output("%s", kShortHeader);
+        // A header that begins but is cut short by the end of the file is
+        // damage, not the end of the extensions: the quiet callers (the
+        // counts, look-ups and listings) say so too, naming the extension,
+        // rather than give a shorter list as if the file ended there.
+        bool cutShort = got != kBlock;
+        if (!cutShort && !readBlocksToEnd(f, text, true, &cutShort)) {
+            if (!cutShort && !quiet) tx_output("%s", kNotFits);
+            if (!cutShort) return -1;
+        }
+        if (cutShort) {
+            if (!quiet)
+                tx_output("%s", kShortHeader);
+            else
+                tx_output("Premature end of fits header of extension %d in %s\n", i,
+                          f.streamName.c_str());
             return -1;
         }
-        if (!readBlocksToEnd(f, text, quiet) || !installHeader(f, text)) return -1;
+        if (!installHeader(f, text)) return -1;
         const txint64 length = f.headerLength;
         if (i == last || (visit && !visit(i))) return length;
         if (!hduDataBytes(f, size) || !add64(position, length, position) ||

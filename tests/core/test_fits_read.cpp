@@ -284,6 +284,30 @@ TEST(FitsReadDamaged, EachGivesItsMessageAndFalse) {
     }
 }
 
+TEST(FitsReadDamaged, ACutExtensionHeaderIsNamedByTheQuietWalks) {
+    // The counts and listings of a file whose second extension header is
+    // cut short keep the first extension and say which one is damaged,
+    // rather than list the file as if it ended there.
+    const std::string file = fx("cut_ext_header.fits");
+    const std::string line = "Premature end of fits header of extension 2 in " + file;
+    CapturedConsole console;
+    EXPECT_EQ(Fits::countExtensions(file.c_str()), 1);
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    console.clear();
+    const txStringList names = Fits::listExtensionNames(file.c_str());
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names[0], "1");
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    console.clear();
+    EXPECT_EQ(Fits::findExtension(file.c_str(), "SCI"), -1);
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    // The reader of that extension gives its own line once.
+    console.clear();
+    Fits f;
+    EXPECT_FALSE(f.ReadFits(file.c_str(), 2, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(console.texts().join("|").toStdString(), "Premature end of fits header!");
+}
+
 TEST(FitsReadDamaged, AHugeClaimIsRefusedBeforeAllocating) {
     resetPeakResident();
     const long before = peakResidentKb();
