@@ -699,8 +699,9 @@ public:
     // any other letter (K, X, C, M, P, Q ...) or a column that cannot be
     // located (beyond TFIELDS, or an earlier TFORM missing).
     int columnValueType(int column) const;
-    // First n of TTYPE1 .. TTYPE999 (stopping at the first missing one)
-    // whose text without trailing blanks equals name ignoring case; -1.
+    // First n of TTYPE1 .. TTYPE999 whose text without trailing blanks
+    // equals name ignoring case; -1. The search passes over unnamed columns
+    // up to TFIELDS and stops at the first missing TTYPE beyond.
     int findColumn(const char *name) const;
     // A numeric column (A B L I J E D) into result: one element per row
     // (repeat 1) or repeat x rows, machine byte order; TSCALn and TZEROn
@@ -718,8 +719,9 @@ public:
     // file (at most 999); 0 when the extension is missing, -1 when the file
     // cannot be opened. Quiet.
     static int countColumns(const char *fileName, int extension);
-    // The TTYPEn texts (trailing blanks removed) of that extension; an
-    // empty list when the file or the extension is missing.
+    // The TTYPEn texts (trailing blanks removed) of that extension, an
+    // empty text for an unnamed column up to TFIELDS; an empty list when the
+    // file or the extension is missing.
     static class txStringList listColumnNames(const char *fileName, int extension);
 
     // Array arithmetic and image processing

@@ -128,6 +128,16 @@ bool locateColumn(const Fits &t, int column, ColumnLayout &layout) {
     return true;
 }
 
+// The columns a table declares (TFIELDS, at most 999), among which a
+// column without TTYPEn is one without a name, not the end of the columns
+// (the names are optional); 0 without TFIELDS, where the names end at the
+// first one missing.
+int namedColumnSpan(const Fits &t) {
+    int fields = 0;
+    if (!t.getIntKey("TFIELDS", fields)) return 0;
+    return std::min(std::max(fields, 0), 999);
+}
+
 } // namespace
 
 // Row width and row count of a table array: its first and second length.
@@ -247,9 +257,13 @@ int Fits::columnValueType(int column) const {
 
 int Fits::findColumn(const char *name) const {
     if (!name) return -1;
+    const int fields = namedColumnSpan(*this);
     txString title;
     for (int n = 1; n <= 999; ++n) {
-        if (!columnTitle(*this, n, title)) return -1;
+        if (!columnTitle(*this, n, title)) {
+            if (n <= fields) continue;
+            return -1;
+        }
         if (equalIgnoringCase(title, name)) return n;
     }
     return -1;
@@ -403,8 +417,18 @@ txStringList Fits::listColumnNames(const char *fileName, int extension) {
     names.setColumnName("");
     Fits f;
     if (openExtension(f, fileName, extension) > 0) {
+        // An unnamed column among the TFIELDS ones lists as the empty name,
+        // so that entry k stays the name of column k.
+        const int fields = namedColumnSpan(f);
         txString title;
-        for (int n = 1; n <= 999 && columnTitle(f, n, title); ++n) names.append(title);
+        for (int n = 1; n <= 999; ++n) {
+            if (columnTitle(f, n, title))
+                names.append(title);
+            else if (n <= fields)
+                names.append(txString());
+            else
+                break;
+        }
     }
     f.closeFile();
     return names;

@@ -276,6 +276,21 @@ TEST_F(SpectraFitsEntries, TableColumnsWithoutNames) {
         EXPECT_THROW(davaveFunction_readfitsbintable(F, davaveType(1), davaveType(4)),
                      davaveTypeException);
     }
+    // The names list an unnamed column as the empty name, so that entry k
+    // names column k; a name after the unnamed column is found.
+    auto names = [](const davaveType &v) {
+        EXPECT_EQ(v.type, typeStrarr);
+        return std::vector<std::string>(v.arrvalue->begin(), v.arrvalue->end());
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(davaveFunction_listtablecolumns(text(dir + "/gap.fits"), text("1"))),
+              (Names{"A", "", "C"}));
+    EXPECT_EQ(names(davaveFunction_listtablecolumns(text(dir + "/none.fits"), text("1"))),
+              (Names{"", "", ""}));
+    const davaveType c =
+        davaveFunction_readfitsbintable(text(dir + "/gap.fits"), davaveType(1), text("c"));
+    ASSERT_EQ(c.type, typeFits);
+    EXPECT_EQ(values(*c.fvalue), std::vector<double>(want.begin() + 6, want.end()));
     removeFolder(dir);
 }
 

@@ -351,10 +351,15 @@ TEST_F(BinTable, FindColumnIgnoresCaseAndTrailingBlanks) {
     EXPECT_EQ(table.findColumn("FLU"), -1);
     ASSERT_TRUE(table.setStringKey("TTYPE4", "Time    "));
     EXPECT_EQ(table.findColumn("TIME"), 4);
-    // The first missing TTYPE ends the search.
+    // An unnamed column (TTYPE is optional) is passed over; beyond TFIELDS
+    // the first missing TTYPE ends the search.
     ASSERT_TRUE(table.deleteKey("TTYPE2"));
-    EXPECT_EQ(table.findColumn("flux"), -1);
+    EXPECT_EQ(table.findColumn("flux"), 3);
     EXPECT_EQ(table.findColumn("id"), 1);
+    ASSERT_TRUE(table.setStringKey("TTYPE11", "LATER"));
+    EXPECT_EQ(table.findColumn("later"), -1);
+    ASSERT_TRUE(table.setIntKey("TFIELDS", 11));
+    EXPECT_EQ(table.findColumn("later"), 11);
 }
 
 // ---- Hand-made tables --------------------------------------------------------------------------
