@@ -613,6 +613,11 @@ public:
     bool readPlane(int k);
     // Extensions after the primary HDU; -1 when the file cannot be opened.
     static int countExtensions(const char *name);
+    // Where the data of the file's last HDU end by its headers: dataEnd the
+    // byte after the data, paddedEnd after their padding to 2880 bytes (the
+    // start of a unit appended). False when the file cannot be opened or its
+    // headers describe no size.
+    static bool lastHduEnd(const char *name, txint64 &dataEnd, txint64 &paddedEnd);
     // First extension whose EXTNAME (trailing blanks removed) equals
     // extname ignoring case; failing that, the extension without EXTNAME
     // whose number extname is in decimal (the entry listExtensionNames

@@ -1311,6 +1311,31 @@ int Fits::countExtensions(const char *name) {
     return count;
 }
 
+bool Fits::lastHduEnd(const char *name, txint64 &dataEnd, txint64 &paddedEnd) {
+    dataEnd = paddedEnd = -1;
+    Fits f;
+    if (!f.openFile(name)) return false;
+    // Where the data of the unit whose header was just read end, from the
+    // position `start` of those data on.
+    const auto note = [&](txint64 start) {
+        txint64 padded = 0, unpadded = 0;
+        if (start < 0 || !hduDataBytes(f, padded, nullptr, &unpadded) ||
+            !add64(start, unpadded, dataEnd) || !add64(start, padded, paddedEnd))
+            dataEnd = paddedEnd = -1;
+        return dataEnd >= 0;
+    };
+    txint64 skipped = 0;
+    const txint64 primary = f.seekFile(0, SEEK_SET) == -1 ? -1 : readPrimaryHeader(f, skipped);
+    bool ok = primary >= 0 && note(skipped + primary);
+    if (ok)
+        walkExtensions(f, INT_MAX, true, [&](int) {
+            ok = note(f.tellFile());
+            return ok;
+        });
+    f.closeFile();
+    return ok;
+}
+
 int Fits::findExtension(const char *name, const char *extname) {
     Fits f;
     if (!f.openFile(name)) return -1;
