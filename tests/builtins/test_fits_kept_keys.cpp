@@ -152,6 +152,9 @@ TEST_F(KeptKeys, ColumnsOfKindsNotReadAreRefusedByName) {
         {4, "bintablecol: column 4 (P) of type PJ(3) is not read"},
         {5, "bintablecol: column 5 (C) of type C is not read"},
         {6, "bintablecol: column 6 (M) of type M is not read"},
+        // Columns the table does not have.
+        {0, "bintablecol: no column 0: the table's columns are numbered 1 to 7"},
+        {8, "bintablecol: no column 8: the table's columns are numbered 1 to 7"},
     };
     for (const Case &c : cases) {
         const Lines out = console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, " +
@@ -164,6 +167,12 @@ TEST_F(KeptKeys, ColumnsOfKindsNotReadAreRefusedByName) {
     EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, \"K\")\n"),
               (Lines{"bintablecol: column 2 (K) of type K is not read", "bintablecol: ",
                      "Error processing function."}));
+    EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, \"Q\")\n"),
+              (Lines{"bintablecol: the table has no column named 'Q'", "bintablecol: ",
+                     "Error processing function."}));
+    EXPECT_EQ(console("a = [1, 2]\nc = bintablecol(a, 1)\n"),
+              (Lines{"bintablecol: the array is not a binary table (it has no TFIELDS card)",
+                     "bintablecol: ", "Error processing function."}));
     EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nj = bintablecol(buffer1, 1)\n"
                       "e = bintablecol(buffer1, \"E\")\nprint total(j)\nprint total(e)\n"),
               (Lines{"     6", "   7.5"}));
