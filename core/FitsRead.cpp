@@ -286,6 +286,9 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
     struct stat st;
     const bool indexed = fileIdentity(f, st);
     txint64 size = 0, position = 0;
+    // Where the data of the unit before `position` end unpadded, as its
+    // header says; 0 when not known.
+    txint64 dataEnd = 0, unpadded = 0;
     int first = 1;
     // Straight to a known extension when nothing before it is to be visited.
     const int known = indexed && !visit ? knownExtensionStart(st, last, position) : 0;
@@ -299,10 +302,12 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
         txint64 skipped = 0;
         const txint64 primary = readPrimaryHeader(f, skipped);
         if (primary < 0) return -1;
-        if (!hduDataBytes(f, size) || !add64(skipped + primary, size, position)) {
+        if (!hduDataBytes(f, size, nullptr, &unpadded) ||
+            !add64(skipped + primary, size, position)) {
             if (!quiet) tx_output("%s", kNotFits);
             return -1;
         }
+        dataEnd = skipped + primary + unpadded;
     }
     for (int i = first;; ++i) {
         if (indexed) noteExtensionStart(st, i, position);
@@ -323,6 +328,17 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
             const bool padding =
                 got <= 0 || std::all_of(text.begin(), text.begin() + std::ptrdiff_t(got),
                                         [](char c) { return c == '\0' || c == ' '; });
+            // A plain file that ends before the data of its last unit do is
+            // cut short there, and extension i may have followed.
+            struct stat now;
+            if (!quiet && got <= 0 && dataEnd > 0 && !f.gzipped && f.fileHandle &&
+                fstat(fileno(f.fileHandle), &now) == 0 && txint64(now.st_size) < dataEnd) {
+                tx_output("No extension %d in %s: the file is cut short in the data of HDU %d "
+                          "(they end at byte %lld, the file holds %lld bytes)\n",
+                          last, f.streamName.c_str(), i - 1, static_cast<long long>(dataEnd),
+                          static_cast<long long>(now.st_size));
+                return -1;
+            }
             if (!quiet && padding)
                 tx_output("No extension %d in %s: the file has %d extension%s\n", last,
                           f.streamName.c_str(), i - 1, i - 1 == 1 ? "" : "s");
@@ -350,8 +366,8 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
         if (!installHeader(f, text)) return -1;
         const txint64 length = f.headerLength;
         if (i == last || (visit && !visit(i))) return length;
-        if (!hduDataBytes(f, size) || !add64(position, length, position) ||
-            !add64(position, size, position)) {
+        if (!hduDataBytes(f, size, nullptr, &unpadded) || !add64(position, length, position) ||
+            !add64(position, unpadded, dataEnd) || !add64(position, size, position)) {
             if (!quiet) tx_output("%s", kNotFits);
             return -1;
         }

@@ -308,6 +308,24 @@ TEST(FitsReadDamaged, ACutExtensionHeaderIsNamedByTheQuietWalks) {
     EXPECT_EQ(console.texts().join("|").toStdString(), "Premature end of fits header!");
 }
 
+TEST(FitsReadDamaged, AnExtensionLostWithTheEndOfTheFileIsNotCalledMissing) {
+    // The file ends inside the data of extension 1: extension 2 is not
+    // "missing from a file of 1 extension", the file is cut short.
+    const std::string file = fx("cut_ext_data.fits");
+    CapturedConsole console;
+    Fits f;
+    EXPECT_FALSE(f.ReadFits(file.c_str(), 2, 0, 0, 0, 0, 0, 0));
+    const std::string line =
+        "No extension 2 in " + file + ": the file is cut short in the data of HDU 1 (they end at";
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    // A whole file keeps its line.
+    console.clear();
+    EXPECT_FALSE(f.ReadFits(fx("mef.fits").c_str(), 3, 0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(saw(console, ("No extension 3 in " + fx("mef.fits") + ": the file has 2 "
+                              "extensions").c_str()))
+        << console.texts().join("|").toStdString();
+}
+
 TEST(FitsReadDamaged, AHugeClaimIsRefusedBeforeAllocating) {
     resetPeakResident();
     const long before = peakResidentKb();
