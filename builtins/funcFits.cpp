@@ -182,15 +182,16 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     const char *name = stringArgument(call, 0);
     const conValue &which = call.value(1);
     const char *extname = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
+    // A file that cannot be opened has its line from the reader, once.
+    if (which.type == typeStr && Fits::countExtensions(name) < 0) return false;
     const int extension = which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
     if (extension < 1) {
-        // Why there is nothing to read, naming the file (a file that cannot
-        // be opened has had its line from the reader).
+        // Why there is nothing to read, naming the file.
         if (which.type != typeStr)
             tx_output("No extension %d in %s: extensions are counted from 1, readfits reads the "
                       "primary HDU\n",
                       extension, name);
-        else if (extension != -1 || Fits::countExtensions(name) >= 0)
+        else
             tx_output("No extension named '%s' in %s\n", extname, name);
         return false;
     }
