@@ -704,9 +704,10 @@ public:
     // any other letter (K, X, C, M, P, Q ...) or a column that cannot be
     // located (beyond TFIELDS, or an earlier TFORM missing).
     int columnValueType(int column) const;
-    // First n of TTYPE1 .. TTYPE999 whose text without trailing blanks
-    // equals name ignoring case; -1. The search passes over unnamed columns
-    // up to TFIELDS and stops at the first missing TTYPE beyond.
+    // The n of TTYPE1 .. TTYPE999 whose text without trailing blanks equals
+    // name, else the first that equals it ignoring case; -1. The search
+    // passes over unnamed columns up to TFIELDS and stops at the first
+    // missing TTYPE beyond.
     int findColumn(const char *name) const;
     // A numeric column (A B L I J E D) into result: one element per row
     // (repeat 1) or repeat x rows, machine byte order; TSCALn and TZEROn

@@ -258,15 +258,20 @@ int Fits::columnValueType(int column) const {
 int Fits::findColumn(const char *name) const {
     if (!name) return -1;
     const int fields = namedColumnSpan(*this);
+    // A column named exactly so is the one meant, also when an earlier
+    // name differs from it only in case (FITS names are case-sensitive);
+    // without one, the first name equal ignoring case.
+    int found = -1;
     txString title;
     for (int n = 1; n <= 999; ++n) {
         if (!columnTitle(*this, n, title)) {
             if (n <= fields) continue;
-            return -1;
+            break;
         }
-        if (equalIgnoringCase(title, name)) return n;
+        if (title == name) return n;
+        if (found < 0 && equalIgnoringCase(title, name)) found = n;
     }
-    return -1;
+    return found;
 }
 
 bool Fits::readBinTableColumn(int column, Fits &result) const {

@@ -351,6 +351,12 @@ TEST_F(BinTable, FindColumnIgnoresCaseAndTrailingBlanks) {
     EXPECT_EQ(table.findColumn("FLU"), -1);
     ASSERT_TRUE(table.setStringKey("TTYPE4", "Time    "));
     EXPECT_EQ(table.findColumn("TIME"), 4);
+    // Names that differ only in case: the exact one is meant, as astropy
+    // takes it; without one, the first.
+    ASSERT_TRUE(table.setStringKey("TTYPE7", "TIME"));
+    EXPECT_EQ(table.findColumn("TIME"), 7);
+    EXPECT_EQ(table.findColumn("Time"), 4);
+    EXPECT_EQ(table.findColumn("time"), 4);
     // An unnamed column (TTYPE is optional) is passed over; beyond TFIELDS
     // the first missing TTYPE ends the search.
     ASSERT_TRUE(table.deleteKey("TTYPE2"));
