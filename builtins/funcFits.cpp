@@ -182,15 +182,16 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     const char *name = stringArgument(call, 0);
     const conValue &which = call.value(1);
     const char *extname = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
+    // A file that cannot be opened has its line from the reader, once.
+    if (which.type == typeStr && Fits::countExtensions(name) < 0) return false;
     const int extension = which.type == typeStr ? Fits::findExtension(name, extname) : which.lvalue;
     if (extension < 1) {
-        // Why there is nothing to read, naming the file (a file that cannot
-        // be opened has had its line from the reader).
+        // Why there is nothing to read, naming the file.
         if (which.type != typeStr)
             tx_output("No extension %d in %s: extensions are counted from 1, readfits reads the "
                       "primary HDU\n",
                       extension, name);
-        else if (extension != -1 || Fits::countExtensions(name) >= 0)
+        else
             tx_output("No extension named '%s' in %s\n", extname, name);
         return false;
     }
@@ -245,10 +246,23 @@ bool functionBintablecol(builtinFunctionCall &call) {
     const Fits *table = call.value(0).fvalue;
     if (!table) return false;
     const conValue &which = call.value(1);
-    const int column = which.type == typeStr
-                           ? table->findColumn(which.svalue ? which.svalue->c_str() : "")
-                           : which.lvalue;
-    if (column < 1) return false;
+    const char *name = which.type == typeStr && which.svalue ? which.svalue->c_str() : "";
+    const int column = which.type == typeStr ? table->findColumn(name) : which.lvalue;
+    // Why no column is read: the array is no table, or holds no such column.
+    int fields = 0;
+    if (!table->getIntKey("TFIELDS", fields)) {
+        tx_output("bintablecol: the array is not a binary table (it has no TFIELDS card)\n");
+        return false;
+    }
+    if (which.type == typeStr && column < 1) {
+        tx_output("bintablecol: the table has no column named '%s'\n", name);
+        return false;
+    }
+    if (column < 1 || column > fields) {
+        tx_output("bintablecol: no column %d: the table's columns are numbered 1 to %d\n", column,
+                  fields);
+        return false;
+    }
     Fits *array = newTempFits();
     if (!table->readBinTableColumn(column, *array)) {
         freeTempFits(array);

@@ -7,6 +7,7 @@
 #include "interpreterMain.h"
 #include "reindex.h"
 #include "temporaries.h"
+#include "txOutput.h"
 #include "txStringList.h"
 
 namespace {
@@ -56,9 +57,15 @@ davaveType davaveFunction_listfitsextensions(davaveType fname) {
 davaveType davaveFunction_listtablecolumns(davaveType fname, davaveType ext) {
     checkFunctionArguments(txString("listtablecolumns"), fname, ext);
     const txString file = fname.toString();
-    const int extension = ext.type == typeStr && ext.svalue
-                              ? Fits::findExtension(file.c_str(), ext.svalue->c_str())
-                              : ext.toInt();
-    if (extension < 0) return stringListValue(txStringList());
+    if (ext.type != typeStr || !ext.svalue)
+        return stringListValue(Fits::listColumnNames(file.c_str(), ext.toInt()));
+    // A file that cannot be opened has had the reader's line; a name the
+    // file does not hold leaves the list empty, and the console says so.
+    if (Fits::countExtensions(file.c_str()) < 0) return stringListValue(txStringList());
+    const int extension = Fits::findExtension(file.c_str(), ext.svalue->c_str());
+    if (extension < 0) {
+        tx_output("No extension named '%s' in %s\n", ext.svalue->c_str(), file.c_str());
+        return stringListValue(txStringList());
+    }
     return stringListValue(Fits::listColumnNames(file.c_str(), extension));
 }

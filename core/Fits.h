@@ -614,8 +614,15 @@ public:
     bool readPlane(int k);
     // Extensions after the primary HDU; -1 when the file cannot be opened.
     static int countExtensions(const char *name);
+    // Where the data of the file's last HDU end by its headers: dataEnd the
+    // byte after the data, paddedEnd after their padding to 2880 bytes (the
+    // start of a unit appended). False when the file cannot be opened or its
+    // headers describe no size.
+    static bool lastHduEnd(const char *name, txint64 &dataEnd, txint64 &paddedEnd);
     // First extension whose EXTNAME (trailing blanks removed) equals
-    // extname ignoring case; -1 when none.
+    // extname ignoring case; failing that, the extension without EXTNAME
+    // whose number extname is in decimal (the entry listExtensionNames
+    // gives it); -1 when none.
     static int findExtension(const char *name, const char *extname);
     // One entry per extension: its EXTNAME, or its number without one.
     static class txStringList listExtensionNames(const char *name);
@@ -698,8 +705,10 @@ public:
     // any other letter (K, X, C, M, P, Q ...) or a column that cannot be
     // located (beyond TFIELDS, or an earlier TFORM missing).
     int columnValueType(int column) const;
-    // First n of TTYPE1 .. TTYPE999 (stopping at the first missing one)
-    // whose text without trailing blanks equals name ignoring case; -1.
+    // The n of TTYPE1 .. TTYPE999 whose text without trailing blanks equals
+    // name, else the first that equals it ignoring case; -1. The search
+    // passes over unnamed columns up to TFIELDS and stops at the first
+    // missing TTYPE beyond.
     int findColumn(const char *name) const;
     // A numeric column (A B L I J E D) into result: one element per row
     // (repeat 1) or repeat x rows, machine byte order; TSCALn and TZEROn
@@ -717,8 +726,9 @@ public:
     // file (at most 999); 0 when the extension is missing, -1 when the file
     // cannot be opened. Quiet.
     static int countColumns(const char *fileName, int extension);
-    // The TTYPEn texts (trailing blanks removed) of that extension; an
-    // empty list when the file or the extension is missing.
+    // The TTYPEn texts (trailing blanks removed) of that extension, an
+    // empty text for an unnamed column up to TFIELDS; an empty list when the
+    // file or the extension is missing.
     static class txStringList listColumnNames(const char *fileName, int extension);
 
     // Array arithmetic and image processing

@@ -128,6 +128,16 @@ bool locateColumn(const Fits &t, int column, ColumnLayout &layout) {
     return true;
 }
 
+// The columns a table declares (TFIELDS, at most 999), among which a
+// column without TTYPEn is one without a name, not the end of the columns
+// (the names are optional); 0 without TFIELDS, where the names end at the
+// first one missing.
+int namedColumnSpan(const Fits &t) {
+    int fields = 0;
+    if (!t.getIntKey("TFIELDS", fields)) return 0;
+    return std::min(std::max(fields, 0), 999);
+}
+
 } // namespace
 
 // Row width and row count of a table array: its first and second length.
@@ -247,12 +257,21 @@ int Fits::columnValueType(int column) const {
 
 int Fits::findColumn(const char *name) const {
     if (!name) return -1;
+    const int fields = namedColumnSpan(*this);
+    // A column named exactly so is the one meant, also when an earlier
+    // name differs from it only in case (FITS names are case-sensitive);
+    // without one, the first name equal ignoring case.
+    int found = -1;
     txString title;
     for (int n = 1; n <= 999; ++n) {
-        if (!columnTitle(*this, n, title)) return -1;
-        if (equalIgnoringCase(title, name)) return n;
+        if (!columnTitle(*this, n, title)) {
+            if (n <= fields) continue;
+            break;
+        }
+        if (title == name) return n;
+        if (found < 0 && equalIgnoringCase(title, name)) found = n;
     }
-    return -1;
+    return found;
 }
 
 bool Fits::readBinTableColumn(int column, Fits &result) const {
@@ -298,6 +317,15 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
     } else {
         result.bscale = scale;
         result.bzero = zero;
+        // TNULLn marks the undefined cells of an integer column by their
+        // stored value. As the BLANK of integer images, it makes the column
+        // its physical values as reals with NaN in those cells; a column
+        // without such a cell stays integer.
+        txint64 null = 0;
+        if ((layout.letter == 'B' || layout.letter == 'I' || layout.letter == 'J') &&
+            getInt64Key(numbered("TNULL", column).c_str(), null) &&
+            !result.markBlankElements(null))
+            return false;
     }
 
     result.extensionKind = ExtBinTable;
@@ -394,8 +422,18 @@ txStringList Fits::listColumnNames(const char *fileName, int extension) {
     names.setColumnName("");
     Fits f;
     if (openExtension(f, fileName, extension) > 0) {
+        // An unnamed column among the TFIELDS ones lists as the empty name,
+        // so that entry k stays the name of column k.
+        const int fields = namedColumnSpan(f);
         txString title;
-        for (int n = 1; n <= 999 && columnTitle(f, n, title); ++n) names.append(title);
+        for (int n = 1; n <= 999; ++n) {
+            if (columnTitle(f, n, title))
+                names.append(title);
+            else if (n <= fields)
+                names.append(txString());
+            else
+                break;
+        }
     }
     f.closeFile();
     return names;

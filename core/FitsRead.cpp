@@ -128,7 +128,7 @@ bool installHeader(Fits &f, std::string &text) {
 // bytes, a multiple of 2880) until a block holding END has been read. Only
 // each newly read block is searched. A header without END that runs on for
 // more than kMaxHeaderBlocks (a stream of blanks, say) is refused.
-bool readBlocksToEnd(Fits &f, std::string &text, bool quiet) {
+bool readBlocksToEnd(Fits &f, std::string &text, bool quiet, bool *cutShort = nullptr) {
     if (!text.empty() && blockHasEnd(text.data() + text.size() - kBlock)) return true;
     for (;;) {
         const size_t at = text.size();
@@ -139,6 +139,7 @@ bool readBlocksToEnd(Fits &f, std::string &text, bool quiet) {
         text.resize(at + size_t(kBlock));
         if (f.readBytes(&text[at], kBlock) != kBlock) {
             if (!quiet) tx_output("%s", kShortHeader);
+            if (cutShort) *cutShort = true;
             return false;
         }
         if (blockHasEnd(text.data() + at)) return true;
@@ -285,6 +286,9 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
     struct stat st;
     const bool indexed = fileIdentity(f, st);
     txint64 size = 0, position = 0;
+    // Where the data of the unit before `position` end unpadded, as its
+    // header says; 0 when not known.
+    txint64 dataEnd = 0, unpadded = 0;
     int first = 1;
     // Straight to a known extension when nothing before it is to be visited.
     const int known = indexed && !visit ? knownExtensionStart(st, last, position) : 0;
@@ -298,10 +302,12 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
         txint64 skipped = 0;
         const txint64 primary = readPrimaryHeader(f, skipped);
         if (primary < 0) return -1;
-        if (!hduDataBytes(f, size) || !add64(skipped + primary, size, position)) {
+        if (!hduDataBytes(f, size, nullptr, &unpadded) ||
+            !add64(skipped + primary, size, position)) {
             if (!quiet) tx_output("%s", kNotFits);
             return -1;
         }
+        dataEnd = skipped + primary + unpadded;
     }
     for (int i = first;; ++i) {
         if (indexed) noteExtensionStart(st, i, position);
@@ -322,6 +328,17 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
             const bool padding =
                 got <= 0 || std::all_of(text.begin(), text.begin() + std::ptrdiff_t(got),
                                         [](char c) { return c == '\0' || c == ' '; });
+            // A plain file that ends before the data of its last unit do is
+            // cut short there, and extension i may have followed.
+            struct stat now;
+            if (!quiet && got <= 0 && dataEnd > 0 && !f.gzipped && f.fileHandle &&
+                fstat(fileno(f.fileHandle), &now) == 0 && txint64(now.st_size) < dataEnd) {
+                tx_output("No extension %d in %s: the file is cut short in the data of HDU %d "
+                          "(they end at byte %lld, the file holds %lld bytes)\n",
+                          last, f.streamName.c_str(), i - 1, static_cast<long long>(dataEnd),
+                          static_cast<long long>(now.st_size));
+                return -1;
+            }
             if (!quiet && padding)
                 tx_output("No extension %d in %s: the file has %d extension%s\n", last,
                           f.streamName.c_str(), i - 1, i - 1 == 1 ? "" : "s");
@@ -329,15 +346,28 @@ txint64 walkExtensions(Fits &f, int last, bool quiet, const std::function<bool(i
                 tx_output("%s", kNotFits);
             return -1;
         }
-        if (got != kBlock) {
-            if (!quiet) tx_output("%s", kShortHeader);
+        // A header that begins but is cut short by the end of the file is
+        // damage, not the end of the extensions: the quiet callers (the
+        // counts, look-ups and listings) say so too, naming the extension,
+        // rather than give a shorter list as if the file ended there.
+        bool cutShort = got != kBlock;
+        if (!cutShort && !readBlocksToEnd(f, text, true, &cutShort)) {
+            if (!cutShort && !quiet) tx_output("%s", kNotFits);
+            if (!cutShort) return -1;
+        }
+        if (cutShort) {
+            if (!quiet)
+                tx_output("%s", kShortHeader);
+            else
+                tx_output("Premature end of fits header of extension %d in %s\n", i,
+                          f.streamName.c_str());
             return -1;
         }
-        if (!readBlocksToEnd(f, text, quiet) || !installHeader(f, text)) return -1;
+        if (!installHeader(f, text)) return -1;
         const txint64 length = f.headerLength;
         if (i == last || (visit && !visit(i))) return length;
-        if (!hduDataBytes(f, size) || !add64(position, length, position) ||
-            !add64(position, size, position)) {
+        if (!hduDataBytes(f, size, nullptr, &unpadded) || !add64(position, length, position) ||
+            !add64(position, unpadded, dataEnd) || !add64(position, size, position)) {
             if (!quiet) tx_output("%s", kNotFits);
             return -1;
         }
@@ -1297,21 +1327,54 @@ int Fits::countExtensions(const char *name) {
     return count;
 }
 
+bool Fits::lastHduEnd(const char *name, txint64 &dataEnd, txint64 &paddedEnd) {
+    dataEnd = paddedEnd = -1;
+    Fits f;
+    if (!f.openFile(name)) return false;
+    // Where the data of the unit whose header was just read end, from the
+    // position `start` of those data on.
+    const auto note = [&](txint64 start) {
+        txint64 padded = 0, unpadded = 0;
+        if (start < 0 || !hduDataBytes(f, padded, nullptr, &unpadded) ||
+            !add64(start, unpadded, dataEnd) || !add64(start, padded, paddedEnd))
+            dataEnd = paddedEnd = -1;
+        return dataEnd >= 0;
+    };
+    txint64 skipped = 0;
+    const txint64 primary = f.seekFile(0, SEEK_SET) == -1 ? -1 : readPrimaryHeader(f, skipped);
+    bool ok = primary >= 0 && note(skipped + primary);
+    if (ok)
+        walkExtensions(f, INT_MAX, true, [&](int) {
+            ok = note(f.tellFile());
+            return ok;
+        });
+    f.closeFile();
+    return ok;
+}
+
 int Fits::findExtension(const char *name, const char *extname) {
     Fits f;
     if (!f.openFile(name)) return -1;
     int found = -1;
+    int numbered = -1;
     const char *wanted = extname ? extname : "";
     walkExtensions(f, INT_MAX, true, [&](int i) {
         txString text;
-        if (extensionName(f, text) && strcasecmp(text.c_str(), wanted) == 0) {
-            found = i;
-            return false;
+        if (extensionName(f, text)) {
+            if (strcasecmp(text.c_str(), wanted) == 0) {
+                found = i;
+                return false;
+            }
+        } else if (numbered < 0 && txString::number(i) == wanted) {
+            // An unnamed extension goes by its number in the list of
+            // names, so that entry finds it again; a real EXTNAME equal to
+            // that text, anywhere in the file, still comes first.
+            numbered = i;
         }
         return true;
     });
     f.closeFile();
-    return found;
+    return found > 0 ? found : numbered;
 }
 
 txStringList Fits::listExtensionNames(const char *name) {

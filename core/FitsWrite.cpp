@@ -6,6 +6,7 @@
 // big-endian in place, written, and turned back, so no copy is made. Every
 // count is 64-bit and written in a loop, because fwrite may write less than
 // it was asked to.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,43 @@ bool Fits::finishWrittenFile() {
     return ok && closed;
 }
 
+namespace {
+
+// The file this process last wrote whole, as it stood when closed: a file
+// that still stands so ends where its last unit ends, and the next unit
+// appended to it needs no walk over its headers (which would make a run of
+// appends to one file quadratic).
+struct WrittenFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified = {};
+};
+std::mutex writtenFileMutex;
+WrittenFile lastWrittenFile;
+
+void noteWrittenFile(const char *name) {
+    struct stat st;
+    std::lock_guard<std::mutex> lock(writtenFileMutex);
+    lastWrittenFile = WrittenFile();
+    if (stat(name, &st) != 0) return;
+    lastWrittenFile.device = st.st_dev;
+    lastWrittenFile.inode = st.st_ino;
+    lastWrittenFile.size = st.st_size;
+    lastWrittenFile.modified = st.st_mtim;
+}
+
+bool isLastWrittenFile(FILE *f) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return false;
+    std::lock_guard<std::mutex> lock(writtenFileMutex);
+    const WrittenFile &w = lastWrittenFile;
+    return w.size == st.st_size && w.device == st.st_dev && w.inode == st.st_ino &&
+           w.modified.tv_sec == st.st_mtim.tv_sec && w.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
 bool Fits::WriteFITS(const char *name) {
     if (!openFileForWriting(name)) {
         tx_output("Could not open file for writing: %s: %s\n", name ? name : "",
@@ -395,6 +434,7 @@ bool Fits::WriteFITS(const char *name) {
         tx_output("Could not write file %s: %s\n", name, std::strerror(errno));
         return false;
     }
+    noteWrittenFile(name);
     fileName = name;
     return true;
 }
@@ -419,6 +459,18 @@ bool Fits::writeImageExtension(const char *name) {
     if (fileHandle || gzHandle) closeFile();
     FILE *f = std::fopen(name, "ab");
     if (!f) return false;
+    // The new unit goes where the headers say the last one ends: a file
+    // whose last data are cut short, or that holds more after them, would
+    // bury it where no reader looks. Such a file is left as it is.
+    if (!isLastWrittenFile(f) && std::fseek(f, 0, SEEK_END) == 0) {
+        const txint64 length = txint64(ftello(f));
+        txint64 dataEnd = 0, paddedEnd = 0;
+        if (length > 0 && (!lastHduEnd(name, dataEnd, paddedEnd) || length < dataEnd ||
+                           (length + kBlock - 1) / kBlock * kBlock != paddedEnd)) {
+            std::fclose(f);
+            return false;
+        }
+    }
     fileHandle = f;
     gzipped = false;
     fileOpen = false;
@@ -437,6 +489,7 @@ bool Fits::writeImageExtension(const char *name) {
              writeData();
     }
     const bool closed = closeFile();
+    if (ok && closed) noteWrittenFile(name);
     return ok && closed;
 }
 

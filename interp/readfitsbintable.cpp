@@ -132,7 +132,12 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col,
         column = table.findColumn(col.svalue->c_str());
     } else {
         column = col.toInt();
-        columnCount = Fits::countColumns(file.c_str(), extension);
+        // The table has TFIELDS columns; their names (TTYPEn) are optional
+        // and may leave gaps, so they do not count the columns.
+        if (!table.getIntKey("TFIELDS", columnCount))
+            columnCount = Fits::countColumns(file.c_str(), extension);
+        else
+            columnCount = std::min(std::max(columnCount, 0), 999);
         if (columnCount < 0) throw failure("Unable to open file!");
         if (column > columnCount) throw failure("The specified extension does not exist!");
         if (column == 0 && columnCount > 1) allColumns = true;

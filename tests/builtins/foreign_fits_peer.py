@@ -547,11 +547,30 @@ def check_one(path, label, units, segs, out, kind, i, extra):
             expect = np.asarray(data)
             if isinstance(units[i], fits.TableHDU):
                 expect = ascii_nulls(path, units[i], j, expect)
+            else:
+                expect = binary_nulls(units[i], j, expect)
             check_written(what, out(name), expect, source=(path, i))
         if len(failures) > before and (isinstance(units[i], fits.TableHDU) or (
                 str(col.format)[-1:] in "ED"
                     and (col.bscale not in (None, 1) or col.bzero not in (None, 0)))):
             TABLE_FAILS_HERE.append(what)
+
+
+def binary_nulls(hdu, j, values):
+    """The values of integer column j (B, I, J) of a binary table with NaN
+    where the stored cell equals TNULLj (astropy's data give the stored
+    number there)."""
+    null = hdu.header.get("TNULL%d" % j)
+    code = re.match(r"^\d*([A-Z])", hdu.header.get("TFORM%d" % j, ""))
+    if null is None or not code or code.group(1) not in "BIJ" or hdu.data is None:
+        return values
+    raw = np.asarray(hdu.data.base[hdu.data.base.dtype.names[j - 1]])
+    hit = raw == int(null)
+    if not hit.any():
+        return values
+    out = np.asarray(values, dtype=np.float64).copy()
+    out[hit] = np.nan
+    return out
 
 
 def ascii_nulls(path, hdu, j, values):

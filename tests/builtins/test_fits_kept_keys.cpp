@@ -75,6 +75,15 @@ fits.HDUList([fits.PrimaryHDU(),
               fits.CompImageHDU(np.arange(100, dtype=np.float32).reshape(10, 10))]).writeto(d + '/tiles.fits')
 fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(np.ones((3, 3))),
               fits.ImageHDU(np.ones((2, 2)))]).writeto(d + '/two.fits')
+# Its last data block lost, 2880 zero bytes after it, its last padding cut
+# short (the data whole), and gzip-compressed.
+import gzip
+two = open(d + '/two.fits', 'rb').read()
+assert len(two) == 5 * 2880
+open(d + '/lost_block.fits', 'wb').write(two[:-2880])
+open(d + '/extra_block.fits', 'wb').write(two + bytes(2880))
+open(d + '/short_pad.fits', 'wb').write(two[:-1000])
+open(d + '/two_gz.fits', 'wb').write(gzip.compress(two))
 print('ok')
 )PY";
 
@@ -143,6 +152,9 @@ TEST_F(KeptKeys, ColumnsOfKindsNotReadAreRefusedByName) {
         {4, "bintablecol: column 4 (P) of type PJ(3) is not read"},
         {5, "bintablecol: column 5 (C) of type C is not read"},
         {6, "bintablecol: column 6 (M) of type M is not read"},
+        // Columns the table does not have.
+        {0, "bintablecol: no column 0: the table's columns are numbered 1 to 7"},
+        {8, "bintablecol: no column 8: the table's columns are numbered 1 to 7"},
     };
     for (const Case &c : cases) {
         const Lines out = console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, " +
@@ -155,6 +167,12 @@ TEST_F(KeptKeys, ColumnsOfKindsNotReadAreRefusedByName) {
     EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, \"K\")\n"),
               (Lines{"bintablecol: column 2 (K) of type K is not read", "bintablecol: ",
                      "Error processing function."}));
+    EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nc = bintablecol(buffer1, \"Q\")\n"),
+              (Lines{"bintablecol: the table has no column named 'Q'", "bintablecol: ",
+                     "Error processing function."}));
+    EXPECT_EQ(console("a = [1, 2]\nc = bintablecol(a, 1)\n"),
+              (Lines{"bintablecol: the array is not a binary table (it has no TFIELDS card)",
+                     "bintablecol: ", "Error processing function."}));
     EXPECT_EQ(console("newbuffer \"@/kinds.fits\", 1\nj = bintablecol(buffer1, 1)\n"
                       "e = bintablecol(buffer1, \"E\")\nprint total(j)\nprint total(e)\n"),
               (Lines{"     6", "   7.5"}));
@@ -236,6 +254,45 @@ TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
     };
     for (const Case &c : cases) EXPECT_EQ(console(c.statement + "\n"), c.expected) << c.statement;
     chmod(lockedDir.c_str(), 0755);
+}
+
+// An extension is appended only where the file's headers say its last unit
+// ends: a file whose last data are cut short or that holds more after them
+// is refused with the reason and left as it was; a file short only of its
+// last padding takes the new unit after the padding is made up.
+TEST_F(KeptKeys, ExtensionsAreAppendedOnlyWhereTheLastUnitEnds) {
+    struct Case {
+        const char *file;
+        long long sizeBefore;
+        std::string line;
+    } cases[] = {
+        {"lost_block.fits", 4 * 2880,
+         "the file is cut short (the data of its last HDU end at byte 11552, the file holds "
+         "11520 bytes)"},
+        {"extra_block.fits", 6 * 2880, "2880 bytes follow its last HDU, which ends at byte 14400"},
+        {"two_gz.fits", -1,
+         "the file is gzip-compressed (extensions are appended to uncompressed files only)"},
+    };
+    for (const Case &c : cases) {
+        struct stat before, after;
+        ASSERT_EQ(stat(path(c.file).c_str(), &before), 0);
+        if (c.sizeBefore >= 0) {
+            EXPECT_EQ(before.st_size, c.sizeBefore) << c.file;
+        }
+        EXPECT_EQ(console(std::string("a = [1, 2]\nwritefits \"@/") + c.file + "\", a, /ext\n"),
+                  (Lines{"Could not append an IMAGE extension to " + path(c.file) + ": " + c.line}))
+            << c.file;
+        ASSERT_EQ(stat(path(c.file).c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size) << c.file;
+    }
+    EXPECT_EQ(console("a = [1, 2]\nwritefits \"@/short_pad.fits\", a, /ext\n"
+                      "print listfitsextensions(\"@/short_pad.fits\")\n"
+                      "b = readfitsextension(\"@/short_pad.fits\", 3)\nprint b, /values\n"),
+              (Lines{"1", "2", "3", "     1\t     2\t", ""}));
+    const std::string check = "from astropy.io import fits\n"
+                              "h = fits.open('" + path("short_pad.fits") + "')\n"
+                              "print(len(h), h[3].data.tolist())\n";
+    EXPECT_EQ(runPython(check), "4 [1.0, 2.0]\n");
 }
 
 } // namespace

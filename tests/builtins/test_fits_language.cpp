@@ -198,6 +198,8 @@ TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
           "readfits: ", "Error processing function."}},
         {"c = readfitsextension(\"@/none.fits\", 1)",
          {none, "readfitsextension: ", "Error processing function."}},
+        {"c = readfitsextension(\"@/none.fits\", \"SCI\")",
+         {none, "readfitsextension: ", "Error processing function."}},
         {"c = readfitsextension(\"@/mef.fits\", \"NOSUCH\")",
          {"No extension named 'NOSUCH' in " + path("mef.fits"),
           "readfitsextension: ", "Error processing function."}},

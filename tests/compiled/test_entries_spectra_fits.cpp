@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "console_runner.h"
@@ -221,6 +222,75 @@ TEST_F(SpectraFitsEntries, OneExtensionOfAFile) {
         for (std::string w; words >> w;) printed += w + " ";
     }
     EXPECT_EQ(printed, "11 6 9 519 ");
+    removeFolder(dir);
+}
+
+TEST_F(SpectraFitsEntries, TableColumnsWithoutNames) {
+    // TTYPEn is optional: a table whose column 2 has no name, and one with
+    // no names at all, give all their TFIELDS columns (astropy's values of
+    // the named original), by number and as the list of column 0.
+    const std::string dir = newFolder("zzunnamed");
+    const std::string out = runPython(
+        "import numpy as np\nfrom astropy.io import fits\n"
+        "t = fits.BinTableHDU.from_columns([\n"
+        "    fits.Column(name='A', format='J', array=np.array([4, -5, 6], dtype=np.int32)),\n"
+        "    fits.Column(name='B', format='E', array=np.array([0.5, 1.5, -2.5], dtype=np.float32)),\n"
+        "    fits.Column(name='C', format='D', array=np.array([1e300, -0.25, 7.0]))])\n"
+        "fits.HDUList([fits.PrimaryHDU(), t]).writeto('" + dir + "/named.fits')\n"
+        "raw = open('" + dir + "/named.fits', 'rb').read()\n"
+        "def unnamed(data, ks):\n"
+        "    for k in ks:\n"
+        "        at = data.index(b'TTYPE%d  =' % k)\n"
+        "        data = data[:at] + b'COMMENT'.ljust(80) + data[at + 80:]\n"
+        "    return data\n"
+        "open('" + dir + "/gap.fits', 'wb').write(unnamed(raw, [2]))\n"
+        "open('" + dir + "/none.fits', 'wb').write(unnamed(raw, [1, 2, 3]))\n"
+        "d = fits.getdata('" + dir + "/named.fits', 1)\n"
+        "print(' '.join(repr(float(v)) for k in 'ABC' for v in d[k]))\n");
+    std::vector<double> want;
+    {
+        std::istringstream words(out);
+        for (double v; words >> v;) want.push_back(v);
+    }
+    ASSERT_EQ(want.size(), 9u) << out;
+    auto values = [](const Fits &f) {
+        std::vector<double> v;
+        for (txint64 i = 0; i < f.elementCount; ++i) v.push_back(f.valueAt(i));
+        return v;
+    };
+    for (const char *name : {"gap.fits", "none.fits"}) {
+        SCOPED_TRACE(name);
+        const davaveType F = text(dir + "/" + name);
+        const davaveType all = davaveFunction_readfitsbintable(F, davaveType(1), davaveType(0));
+        ASSERT_EQ(all.type, typeTxArr);
+        ASSERT_EQ(all.txarrvalue->size(), 3u);
+        for (int k = 1; k <= 3; ++k) {
+            const std::vector<double> column(want.begin() + 3 * (k - 1), want.begin() + 3 * k);
+            const davaveType one = davaveFunction_readfitsbintable(F, davaveType(1), davaveType(k));
+            ASSERT_EQ(one.type, typeFits) << k;
+            EXPECT_EQ(values(*one.fvalue), column) << k;
+            const davaveType *element = (*all.txarrvalue)[size_t(k - 1)];
+            ASSERT_EQ(element->type, typeFits) << k;
+            EXPECT_EQ(values(*element->fvalue), column) << k;
+        }
+        EXPECT_THROW(davaveFunction_readfitsbintable(F, davaveType(1), davaveType(4)),
+                     davaveTypeException);
+    }
+    // The names list an unnamed column as the empty name, so that entry k
+    // names column k; a name after the unnamed column is found.
+    auto names = [](const davaveType &v) {
+        EXPECT_EQ(v.type, typeStrarr);
+        return std::vector<std::string>(v.arrvalue->begin(), v.arrvalue->end());
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(davaveFunction_listtablecolumns(text(dir + "/gap.fits"), text("1"))),
+              (Names{"A", "", "C"}));
+    EXPECT_EQ(names(davaveFunction_listtablecolumns(text(dir + "/none.fits"), text("1"))),
+              (Names{"", "", ""}));
+    const davaveType c =
+        davaveFunction_readfitsbintable(text(dir + "/gap.fits"), davaveType(1), text("c"));
+    ASSERT_EQ(c.type, typeFits);
+    EXPECT_EQ(values(*c.fvalue), std::vector<double>(want.begin() + 6, want.end()));
     removeFolder(dir);
 }
 

@@ -19,6 +19,7 @@
 #include "Fits.h"
 #include "builtinRegistry.h"
 #include "console_runner.h"
+#include "console_sink.h"
 #include "davaveType.h"
 #include "entryPoints.h"
 #include "entry_values.h"
@@ -269,6 +270,7 @@ TEST_F(LibraryEntries, ExtensionAndColumnListings) {
         ASSERT_TRUE(primary.create(2, 2, Fits::R4));
         ASSERT_TRUE(primary.WriteFITS(file.c_str()));
         ASSERT_TRUE(plain.create(2, 2, Fits::R4));
+        plain.setStringKey("TTYPE1", "X");
         ASSERT_TRUE(plain.writeImageExtension(file.c_str()));
         ASSERT_TRUE(named.create(2, 2, Fits::R4));
         named.setStringKey("EXTNAME", "CAT");
@@ -286,9 +288,26 @@ TEST_F(LibraryEntries, ExtensionAndColumnListings) {
     EXPECT_EQ(list(davaveFunction_listfitsextensions(text("/nonexistent.fits"))), names{});
     EXPECT_EQ(list(davaveFunction_listtablecolumns(text(file.c_str()), text("cat"))),
               (names{"ID", "FLUX", "NAME"}));
-    EXPECT_EQ(list(davaveFunction_listtablecolumns(text(file.c_str()), text("NOPE"))), names{});
-    EXPECT_EQ(list(davaveFunction_listtablecolumns(text("/nonexistent.fits"), text("CAT"))),
-              names{});
+    // The extension without EXTNAME goes by the entry the listing gives it.
+    EXPECT_EQ(list(davaveFunction_listtablecolumns(text(file.c_str()), text("1"))),
+              (names{"X"}));
+    {
+        // A missing extension gives the empty list and a line that names it;
+        // a file that cannot be opened gives the reader's line once.
+        CapturedConsole console;
+        EXPECT_EQ(list(davaveFunction_listtablecolumns(text(file.c_str()), text("NOPE"))),
+                  names{});
+        EXPECT_EQ(list(davaveFunction_listtablecolumns(text(file.c_str()), text("2"))),
+                  names{});
+        EXPECT_EQ(list(davaveFunction_listtablecolumns(text("/nonexistent.fits"), text("CAT"))),
+                  names{});
+        const QStringList texts = console.texts();
+        ASSERT_EQ(texts.size(), 3) << texts.join("|").toStdString();
+        EXPECT_EQ(texts[0].toStdString(), "No extension named 'NOPE' in " + file);
+        EXPECT_EQ(texts[1].toStdString(), "No extension named '2' in " + file);
+        EXPECT_TRUE(texts[2].startsWith("Could not open file for reading"))
+            << texts[2].toStdString();
+    }
     EXPECT_EQ(thrown([&] { davaveFunction_listtablecolumns(text(file.c_str()), davaveType(2)); }),
               "Second argument is of wrong type\n");
     removeTree(pattern);

@@ -6,11 +6,15 @@
 #   DIR/table_<NAME>.f8  the stored values of each numeric column as
 #                    little-endian doubles, row by row, cell values in order
 #   DIR/table_names.txt  the column names as astropy lists them, one a line
+#   DIR/nulls.fits   5 rows of integer columns with TNULLn: J, B, PAIRS 2I,
+#                    and NONE 2J whose TNULL no cell holds
+#   DIR/nulls_<NAME>.f8  astropy's values of each, NaN where it masks a cell
 import sys
 import warnings
 
 import numpy as np
 from astropy.io import fits
+from astropy.table import Table
 
 warnings.simplefilter("error")
 out = sys.argv[1]
@@ -48,3 +52,19 @@ with fits.open(out + "/table.fits") as h:
 
 one = fits.BinTableHDU.from_columns([fits.Column(name="VALUE", format="1D", array=[2.75])])
 fits.HDUList([fits.PrimaryHDU(), one]).writeto(out + "/onerow.fits", overwrite=True)
+
+nulls = fits.BinTableHDU.from_columns([
+    fits.Column(name="J", format="J", null=-999,
+                array=np.array([5, -999, 7, -999, 2147483647], dtype=np.int32)),
+    fits.Column(name="B", format="B", null=255, array=np.array([255, 0, 1, 2, 254], dtype=np.uint8)),
+    fits.Column(name="PAIRS", format="2I", null=-32768,
+                array=np.array([[1, -32768], [3, 4], [-32768, -32768], [32767, 0], [-1, 2]],
+                               dtype=np.int16)),
+    fits.Column(name="NONE", format="2J", null=12345,
+                array=np.arange(10, dtype=np.int32).reshape(5, 2)),
+])
+fits.HDUList([fits.PrimaryHDU(), nulls]).writeto(out + "/nulls.fits", overwrite=True)
+masked = Table.read(out + "/nulls.fits", hdu=1)
+for name in masked.colnames:
+    np.ma.asarray(masked[name]).astype("<f8").filled(np.nan).ravel().tofile(
+        out + "/nulls_%s.f8" % name)

@@ -156,6 +156,14 @@ with fits.open(path("mef.fits")) as hdul:
     # The heap makes the table's data span two blocks, one without it.
     assert hdul[1].header["PCOUNT"] > 2880
     expected("mef.fits", hdul[2].data)
+    sci_header = hdul[2].fileinfo()["hdrLoc"]
+    table_data = hdul[1].fileinfo()["datLoc"]
+# mef.fits cut 100 bytes into the header of its second extension.
+with open(path("mef.fits"), "rb") as src, open(path("cut_ext_header.fits"), "wb") as f:
+    f.write(src.read()[:sci_header + 100])
+# ... and cut 100 bytes into the data of its first extension.
+with open(path("mef.fits"), "rb") as src, open(path("cut_ext_data.fits"), "wb") as f:
+    f.write(src.read()[:table_data + 100])
 
 write("big5mb.fits", grid((1100, 1200), 1.0e-3).astype(np.float32), keep_expected=False)
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,40 @@ TEST_F(BinTable, NumericColumnsEqualAstropysValues) {
         int bitpix = 0;
         EXPECT_TRUE(column.getIntKey("BITPIX", bitpix));
         EXPECT_EQ(bitpix, c.type) << "the structural cards follow the result";
+    }
+}
+
+TEST(BinTableNulls, CellsHoldingTnullAreNaN) {
+    // Integer columns whose TNULLn some cell stores give their values as
+    // reals with NaN in those cells, where astropy masks them; a column
+    // whose TNULLn no cell holds stays integer.
+    ASSERT_FALSE(fixtureDir().empty());
+    Fits table;
+    ASSERT_TRUE(loadTable(fixtureDir() + "/nulls.fits", table));
+    struct Case {
+        int column;
+        const char *name;
+        int type;
+    };
+    const Case cases[] = {{1, "J", Fits::R8},
+                          {2, "B", Fits::R4},
+                          {3, "PAIRS", Fits::R4},
+                          {4, "NONE", Fits::I4}};
+    for (const Case &c : cases) {
+        Fits column;
+        ASSERT_TRUE(table.readBinTableColumn(c.column, column)) << c.name;
+        EXPECT_EQ(column.bitpix, c.type) << c.name;
+        const std::vector<double> got = valuesOf(column);
+        const std::string bytes = fileBytes(fixtureDir() + "/nulls_" + c.name + ".f8");
+        std::vector<double> want(bytes.size() / 8);
+        std::memcpy(want.data(), bytes.data(), want.size() * 8);
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(want[i]))
+                EXPECT_TRUE(std::isnan(got[i])) << c.name << " cell " << i;
+            else
+                EXPECT_EQ(got[i], want[i]) << c.name << " cell " << i;
+        }
     }
 }
 
@@ -316,10 +351,21 @@ TEST_F(BinTable, FindColumnIgnoresCaseAndTrailingBlanks) {
     EXPECT_EQ(table.findColumn("FLU"), -1);
     ASSERT_TRUE(table.setStringKey("TTYPE4", "Time    "));
     EXPECT_EQ(table.findColumn("TIME"), 4);
-    // The first missing TTYPE ends the search.
+    // Names that differ only in case: the exact one is meant, as astropy
+    // takes it; without one, the first.
+    ASSERT_TRUE(table.setStringKey("TTYPE7", "TIME"));
+    EXPECT_EQ(table.findColumn("TIME"), 7);
+    EXPECT_EQ(table.findColumn("Time"), 4);
+    EXPECT_EQ(table.findColumn("time"), 4);
+    // An unnamed column (TTYPE is optional) is passed over; beyond TFIELDS
+    // the first missing TTYPE ends the search.
     ASSERT_TRUE(table.deleteKey("TTYPE2"));
-    EXPECT_EQ(table.findColumn("flux"), -1);
+    EXPECT_EQ(table.findColumn("flux"), 3);
     EXPECT_EQ(table.findColumn("id"), 1);
+    ASSERT_TRUE(table.setStringKey("TTYPE11", "LATER"));
+    EXPECT_EQ(table.findColumn("later"), -1);
+    ASSERT_TRUE(table.setIntKey("TFIELDS", 11));
+    EXPECT_EQ(table.findColumn("later"), 11);
 }
 
 // ---- Hand-made tables --------------------------------------------------------------------------

@@ -284,6 +284,48 @@ TEST(FitsReadDamaged, EachGivesItsMessageAndFalse) {
     }
 }
 
+TEST(FitsReadDamaged, ACutExtensionHeaderIsNamedByTheQuietWalks) {
+    // The counts and listings of a file whose second extension header is
+    // cut short keep the first extension and say which one is damaged,
+    // rather than list the file as if it ended there.
+    const std::string file = fx("cut_ext_header.fits");
+    const std::string line = "Premature end of fits header of extension 2 in " + file;
+    CapturedConsole console;
+    EXPECT_EQ(Fits::countExtensions(file.c_str()), 1);
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    console.clear();
+    const txStringList names = Fits::listExtensionNames(file.c_str());
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names[0], "1");
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    console.clear();
+    EXPECT_EQ(Fits::findExtension(file.c_str(), "SCI"), -1);
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    // The reader of that extension gives its own line once.
+    console.clear();
+    Fits f;
+    EXPECT_FALSE(f.ReadFits(file.c_str(), 2, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(console.texts().join("|").toStdString(), "Premature end of fits header!");
+}
+
+TEST(FitsReadDamaged, AnExtensionLostWithTheEndOfTheFileIsNotCalledMissing) {
+    // The file ends inside the data of extension 1: extension 2 is not
+    // "missing from a file of 1 extension", the file is cut short.
+    const std::string file = fx("cut_ext_data.fits");
+    CapturedConsole console;
+    Fits f;
+    EXPECT_FALSE(f.ReadFits(file.c_str(), 2, 0, 0, 0, 0, 0, 0));
+    const std::string line =
+        "No extension 2 in " + file + ": the file is cut short in the data of HDU 1 (they end at";
+    EXPECT_TRUE(saw(console, line.c_str())) << console.texts().join("|").toStdString();
+    // A whole file keeps its line.
+    console.clear();
+    EXPECT_FALSE(f.ReadFits(fx("mef.fits").c_str(), 3, 0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(saw(console, ("No extension 3 in " + fx("mef.fits") + ": the file has 2 "
+                              "extensions").c_str()))
+        << console.texts().join("|").toStdString();
+}
+
 TEST(FitsReadDamaged, AHugeClaimIsRefusedBeforeAllocating) {
     resetPeakResident();
     const long before = peakResidentKb();
@@ -390,6 +432,11 @@ TEST(FitsReadHdu, ExtensionsAreCountedNamedFoundAndRead) {
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "sci"), 2);
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "SCI"), 2);
     EXPECT_EQ(Fits::findExtension(mef.c_str(), "other"), -1);
+    // The unnamed extension is found by the entry listExtensionNames gives
+    // it; a named one is not found by its number.
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "1"), 1);
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "01"), -1);
+    EXPECT_EQ(Fits::findExtension(mef.c_str(), "2"), -1);
     const txStringList names = Fits::listExtensionNames(mef.c_str());
     ASSERT_EQ(names.count(), 2);
     EXPECT_EQ(names[0], "1");
