@@ -70,17 +70,32 @@ bool Fits::flip(int axis) {
         break;
     }
 
+    // Pixel p of the axis becomes length + 1 - p, so the reference pixel is
+    // mirrored and the linear transformation's column of that pixel axis
+    // (CDi_axis for every world axis i) changes sign. In the CDELT form the
+    // sign goes on CDELTaxis; with a PC matrix that also negates the row of
+    // world axis `axis`, so its off-diagonal terms are negated back and the
+    // off-diagonal terms of the column negated. Without CDELTaxis the whole
+    // PC column changes sign.
     char key[32];
     const double length = static_cast<double>(naxis[axis]);
     const auto negate = [](double v) { return -v; };
     std::snprintf(key, sizeof key, "CRPIX%d", axis);
     rewriteKey(*this, key, [length](double v) { return length - v + 1.0; });
     std::snprintf(key, sizeof key, "CDELT%d", axis);
+    double cdelt;
+    const bool hasCdelt = getFloatKey(key, cdelt);
     rewriteKey(*this, key, negate);
-    std::snprintf(key, sizeof key, "CD%d_%d", axis, axis);
-    rewriteKey(*this, key, negate);
-    // The CD matrix row of the axis goes with it.
-    if (axis == 1) rewriteKey(*this, "CD1_2", negate);
-    if (axis == 2) rewriteKey(*this, "CD2_1", negate);
+    for (int i = 1; i <= naxis[0]; ++i) {
+        std::snprintf(key, sizeof key, "CD%d_%d", i, axis);
+        rewriteKey(*this, key, negate);
+        if (i == axis && hasCdelt) continue;
+        std::snprintf(key, sizeof key, "PC%d_%d", i, axis);
+        rewriteKey(*this, key, negate);
+        if (hasCdelt) {
+            std::snprintf(key, sizeof key, "PC%d_%d", axis, i);
+            rewriteKey(*this, key, negate);
+        }
+    }
     return true;
 }

@@ -229,15 +229,7 @@ bool rot90(Fits &array, int angle) {
 }
 
 bool transposeImage(Fits &array) {
-    if (!rot90(array, 90)) return false;
-    // After the quarter turn the header is in CD form (when it has world
-    // coordinates). Mirroring pixel axis 1 negates the matrix column of that
-    // axis, CD1_1 and CD2_1; the cos(90 degrees) terms keep CD1_1 from being
-    // exactly 0, which the readers would take for "no CD matrix".
-    const bool wcs = array.hasWcs();
-    double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
-    if (wcs) currentMatrix(array, m11, m12, m21, m22);
-    if (!array.flip(1)) return false;
-    if (wcs) writeMatrix(array, -m11, m12, -m21, m22);
-    return true;
+    // The quarter turn and the mirror of pixel axis 1 each carry the world
+    // coordinates with them.
+    return rot90(array, 90) && array.flip(1);
 }
