@@ -857,6 +857,13 @@ public:
     // CD matrix multiplied by the rotation, CDELT1, CDELT2 and CROTA2
     // deleted. Nothing without world coordinates.
     void rotateWcs(double angle, double xc, double yc);
+    // The world-coordinate keys for a pixel grid whose step along pixel axis
+    // j is factor[j - 1] times the old one (negative: the axis mirrored):
+    // the column of that pixel axis in the linear transformation is
+    // multiplied, that is CDi_j and CDELTj (which CROTA2 turns as a column),
+    // and PCi_j by factor[j - 1] / factor[i - 1] where CDELTi carries the
+    // factor of row i. CRPIX and CRVAL are the caller's.
+    void scalePixelSteps(const double factor[3]);
     // Turn by any angle (degrees) about (xc, yc) (both -1: the image centre)
     // keeping the size, by spreading the quarter sub-pixels onto the output
     // grid; R4. With quarterTurns 0, 90, 180 and 270 go to rot90. 2-D only.
