@@ -773,10 +773,14 @@ public:
     // coordinates the reference pixels move by the shifts given. Arrays
     // without elements are left as they are (true).
     //
-    // Zero-filling shift: vacated elements hold stored 0 (so an integer array
-    // with a BZERO reads BZERO there). A shift at or beyond an axis length
-    // clears the array with fill(0) and leaves the header alone.
+    // Zero-filling shift: vacated elements hold the value 0 (for an integer
+    // array with a BZERO the stored -BZERO / BSCALE). A shift at or beyond an
+    // axis length clears the array with fill(0) and leaves the header alone.
     bool ishift(txint64 dx, txint64 dy, txint64 dz);
+    // The stored bytes of one element of value 0 in this array's type and
+    // scaling, into `element` (16 bytes of room): raw 0 except for an
+    // integer array with a BZERO. False when they are all zero bytes.
+    bool storedZeroElement(unsigned char element[16]) const;
     // Cyclic shift; a shift beyond an axis acts as its non-negative remainder.
     // CRPIXn grows by the requested shifts, not the reduced ones.
     bool wrap(txint64 dx, txint64 dy, txint64 dz);
@@ -1031,7 +1035,7 @@ public:
     // "[x1:x2, y1:y2, z1:z2] out of bounds." and leaves them alone.
     bool normalizeBox(int &x1, int &x2, int &y1, int &y2, int &z1, int &z2) const;
     // New axis lengths (-1 keeps one) keeping the corner at the first
-    // element; new elements are stored 0. Type, scaling and header stay.
+    // element; new elements hold the value 0. Type, scaling and header stay.
     // A first length below -1 prints "Fits::resize: invalid length n".
     bool resize(txint64 n1, txint64 n2, txint64 n3);
     // This array becomes the average of the FITS files named in a list file,

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Fits.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
@@ -74,14 +75,7 @@ struct ZeroElement {
 ZeroElement zeroElementOf(const Fits &f) {
     ZeroElement z;
     z.size = elementBytes(f);
-    if (!f.isIntegerType() || f.bzero == 0.0) return z;
-    Fits one;
-    if (!one.create(1, 1, f.bitpix)) return z;
-    one.bscale = f.bscale;
-    one.bzero = f.bzero;
-    one.setValue(0.0, 1, 1, 1);
-    std::memcpy(z.bytes, one.dataBuffer, z.size);
-    for (size_t i = 0; i < z.size; ++i) z.allZero = z.allZero && z.bytes[i] == 0;
+    z.allZero = !f.storedZeroElement(z.bytes);
     return z;
 }
 
@@ -160,6 +154,25 @@ size_t chunkBytes(const Fits &f, txint64 length, size_t inner) {
 }
 
 } // namespace
+
+bool Fits::storedZeroElement(unsigned char element[16]) const {
+    std::memset(element, 0, 16);
+    if (!isIntegerType() || bzero == 0.0) return false;
+    // The conversion of the value setter: (0 - BZERO) / BSCALE truncated,
+    // the low bits kept in the element's width.
+    const uint64_t stored = static_cast<uint64_t>(truncToInt64(-bzero / bscale));
+    if (bitpix == I1) {
+        const uint8_t v = static_cast<uint8_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    } else if (bitpix == I2) {
+        const uint16_t v = static_cast<uint16_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    } else {
+        const uint32_t v = static_cast<uint32_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    }
+    return stored != 0;
+}
 
 bool Fits::ishift(txint64 dx, txint64 dy, txint64 dz) {
     if (elementCount <= 0) return true;
