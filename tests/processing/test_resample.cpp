@@ -343,21 +343,27 @@ TEST(ResampleBuiltins, ConsoleLines) {
 
 // After each change of the pixel grid, astropy.wcs gives every new pixel the
 // sky position of the old pixel position it samples, for a CD matrix with
-// cross terms, for CDELT with a PC matrix and for CDELT with CROTA2. A new
-// pixel p samples old pixel a p + b along each axis.
-TEST(FitsResampleWcs, SkyPositionsAgreeWithAstropy) {
+// cross terms, for CDELT with a PC matrix and for CDELT with CROTA2. New
+// pixel (x, y) samples old pixel (a11 x + a12 y + b1, a21 x + a22 y + b2).
+TEST(FitsPixelGridWcs, SkyPositionsAgreeWithAstropy) {
+    const double c30 = std::cos(30.0 * M_PI / 180.0), s30 = std::sin(30.0 * M_PI / 180.0);
     struct Case {
         const char *name;
         bool (*apply)(Fits &);
-        double a1, b1, a2, b2;
+        double a11, a12, b1, a21, a22, b2;
     } cases[] = {
-        {"rebin 18 x 5", [](Fits &f) { return f.rebin(18, 5, -1); }, 0.5, 0.25, 1.4, -0.2},
-        {"shrink 2", [](Fits &f) { return f.shrink(2), true; }, 2, -0.5, 2, -0.5},
-        {"shrink 2 along x", [](Fits &f) { return f.shrinkAxis(2, 1); }, 2, -0.5, 1, 0},
-        {"shrink 3 along y", [](Fits &f) { return f.shrinkAxis(3, 2); }, 1, 0, 3, -1},
-        {"magnify 3", [](Fits &f) { return f.enlarge(3, 2); }, 1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0 / 3},
-        {"flip x", [](Fits &f) { return f.flip(1); }, -1, 10, 1, 0},
-        {"flip y", [](Fits &f) { return f.flip(2); }, 1, 0, -1, 8},
+        {"rebin 18 x 5", [](Fits &f) { return f.rebin(18, 5, -1); }, 0.5, 0, 0.25, 0, 1.4, -0.2},
+        {"shrink 2", [](Fits &f) { return f.shrink(2), true; }, 2, 0, -0.5, 0, 2, -0.5},
+        {"shrink 2 along x", [](Fits &f) { return f.shrinkAxis(2, 1); }, 2, 0, -0.5, 0, 1, 0},
+        {"shrink 3 along y", [](Fits &f) { return f.shrinkAxis(3, 2); }, 1, 0, 0, 0, 3, -1},
+        {"magnify 3", [](Fits &f) { return f.enlarge(3, 2); }, 1.0 / 3, 0, 1.0 / 3, 0, 1.0 / 3, 1.0 / 3},
+        {"flip x", [](Fits &f) { return f.flip(1); }, -1, 0, 10, 0, 1, 0},
+        {"flip y", [](Fits &f) { return f.flip(2); }, 1, 0, 0, 0, -1, 8},
+        {"quarter turn", [](Fits &f) { return rot90(f, 90); }, 0, 1, 0, -1, 0, 8},
+        {"transpose", [](Fits &f) { return transposeImage(f); }, 0, 1, 0, 1, 0, 0},
+        // About the centre (5, 4): old = centre + R(-30) (new - centre).
+        {"rotate 30", [](Fits &f) { return f.rotate(30.0f, -1.0f, -1.0f, true); }, c30, s30,
+         5 - 5 * c30 - 4 * s30, -s30, c30, 4 + 5 * s30 - 4 * c30},
     };
     const std::string dir = zz::testDir();
     std::string program =
@@ -365,13 +371,13 @@ TEST(FitsResampleWcs, SkyPositionsAgreeWithAstropy) {
         "warnings.simplefilter('ignore')\nerrors = []\n"
         "for line in open(IN[0]).read().split('\\n'):\n"
         "    if not line: continue\n"
-        "    old, new, a1, b1, a2, b2 = line.split()\n"
-        "    a1, b1, a2, b2 = map(float, (a1, b1, a2, b2))\n"
+        "    old, new, *m = line.split()\n"
+        "    a11, a12, b1, a21, a22, b2 = map(float, m)\n"
         "    w0, h = WCS(fits.getheader(old)), fits.getheader(new)\n"
         "    w = WCS(h)\n"
         "    x, y = np.meshgrid(np.arange(1, h['NAXIS1'] + 1), np.arange(1, h['NAXIS2'] + 1))\n"
         "    p = np.array(w.all_pix2world(x, y, 1))\n"
-        "    q = np.array(w0.all_pix2world(a1 * x + b1, a2 * y + b2, 1))\n"
+        "    q = np.array(w0.all_pix2world(a11 * x + a12 * y + b1, a21 * x + a22 * y + b2, 1))\n"
         "    errors.append(np.max(np.abs(p - q)) * 3600)\n"
         "np.array(errors, dtype=np.float64).tofile(OUT)\n";
     std::string list;
@@ -411,16 +417,16 @@ TEST(FitsResampleWcs, SkyPositionsAgreeWithAstropy) {
             ASSERT_TRUE(c.apply(g)) << c.name;
             const std::string out = dir + "/new" + std::to_string(count++) + ".fits";
             ASSERT_TRUE(g.WriteFITS(out.c_str())) << c.name;
-            char line[512];
-            std::snprintf(line, sizeof line, "%s %s %.17g %.17g %.17g %.17g\n", old.c_str(), out.c_str(), c.a1,
-                          c.b1, c.a2, c.b2);
+            char line[600];
+            std::snprintf(line, sizeof line, "%s %s %.17g %.17g %.17g %.17g %.17g %.17g\n", old.c_str(),
+                          out.c_str(), c.a11, c.a12, c.b1, c.a21, c.a22, c.b2);
             list += line;
         }
     }
     const std::vector<double> errors = numpyValues(program, {list});
     ASSERT_EQ(errors.size(), static_cast<size_t>(count)) << "python3 with astropy did not run";
     const size_t perForm = sizeof cases / sizeof cases[0];
+    const char *const forms[] = {"CD", "CDELT and PC", "CDELT and CROTA2"};
     for (size_t i = 0; i < errors.size(); ++i)
-        EXPECT_LT(errors[i], 1e-6) << cases[i % perForm].name << ", header form " << i / perForm
-                                   << " (CD, PC, CROTA2): arcseconds";
+        EXPECT_LT(errors[i], 1e-6) << cases[i % perForm].name << " with " << forms[i / perForm] << ": arcseconds";
 }
