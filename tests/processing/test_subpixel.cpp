@@ -253,6 +253,12 @@ TEST(SubpixelBuiltins, ConsoleLines) {
         "print interpolate(a, 2, 1)\n"
         "shift s, 2, 0\n"
         "print s[4, 3]\n"
+        "t = fits(6, 6)\nt[2, 3] = 7\n"
+        "print shift(t, 1, 1, 3)[3, 4]\n"
+        "shift t, 2, 0, 1\n"
+        "print t[4, 3]\n"
+        "c = fits(3, 3, 3)\nc[2, 2, 1] = 9\n"
+        "print shift(c, 0, 0, 1)[2, 2, 2]\n"
         "x = interpolate([1, 2, 3], 1.5, 1)\n");
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
@@ -260,6 +266,10 @@ TEST(SubpixelBuiltins, ConsoleLines) {
     const std::vector<std::string> want = {"     1", "Fits::polyshift(): Bitpix being changed to R8.",
                                            "-64",    "-32",
                                            "     2", "     1",
+                                           // A whole shift of an image with a method as the
+                                           // fourth argument moves the image; only a cube
+                                           // takes it as a shift along its third axis.
+                                           "     7", "     7", "     9",
                                            "ERROR: Data must be two dimensional!",
                                            "interpolate: ", "Error processing function."};
     EXPECT_EQ(lines, want) << run.output;
