@@ -267,6 +267,9 @@ TEST(FitsHeader, SetterCardLayouts) {
     // two-digit exponent, as a scaled CD matrix term has).
     ASSERT_TRUE(f.setFloatKey("CD1_1", -1.0 / 30000.0));
     EXPECT_EQ(std::string(f.findCard("CD1_1"), 32), "CD1_1   = -3.33333333333333E-05 ");
+    double back = 0;
+    ASSERT_TRUE(f.getFloatKey("CD1_1", back));
+    EXPECT_DOUBLE_EQ(back, -3.33333333333333e-05);
 }
 
 // "%21.15G": FITS allows only an upper-case exponent letter (fitsverify
