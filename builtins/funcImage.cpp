@@ -113,8 +113,11 @@ bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic) 
         tx_output("Fits::shift: invalid shift\n");
         return false;
     }
+    // Without a third axis the fourth argument can only be the method of a
+    // shift that turned out whole (shift(a, 2, 3, 3)); taken as a shift along
+    // an axis the image does not have it would clear the image.
     const txint64 x = static_cast<txint64>(dx), y = static_cast<txint64>(dy),
-                  z = static_cast<txint64>(dz);
+                  z = array.naxis[0] >= 3 ? static_cast<txint64>(dz) : 0;
     return cyclic ? array.wrap(x, y, z) : array.ishift(x, y, z);
 }
 

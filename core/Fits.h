@@ -784,10 +784,14 @@ public:
     // coordinates the reference pixels move by the shifts given. Arrays
     // without elements are left as they are (true).
     //
-    // Zero-filling shift: vacated elements hold stored 0 (so an integer array
-    // with a BZERO reads BZERO there). A shift at or beyond an axis length
-    // clears the array with fill(0) and leaves the header alone.
+    // Zero-filling shift: vacated elements hold the value 0 (for an integer
+    // array with a BZERO the stored -BZERO / BSCALE). A shift at or beyond an
+    // axis length clears the array with fill(0) and leaves the header alone.
     bool ishift(txint64 dx, txint64 dy, txint64 dz);
+    // The stored bytes of one element of value 0 in this array's type and
+    // scaling, into `element` (16 bytes of room): raw 0 except for an
+    // integer array with a BZERO. False when they are all zero bytes.
+    bool storedZeroElement(unsigned char element[16]) const;
     // Cyclic shift; a shift beyond an axis acts as its non-negative remainder.
     // CRPIXn grows by the requested shifts, not the reduced ones.
     bool wrap(txint64 dx, txint64 dy, txint64 dz);
@@ -868,6 +872,13 @@ public:
     // CD matrix multiplied by the rotation, CDELT1, CDELT2 and CROTA2
     // deleted. Nothing without world coordinates.
     void rotateWcs(double angle, double xc, double yc);
+    // The world-coordinate keys for a pixel grid whose step along pixel axis
+    // j is factor[j - 1] times the old one (negative: the axis mirrored):
+    // the column of that pixel axis in the linear transformation is
+    // multiplied, that is CDi_j and CDELTj (which CROTA2 turns as a column),
+    // and PCi_j by factor[j - 1] / factor[i - 1] where CDELTi carries the
+    // factor of row i. CRPIX and CRVAL are the caller's.
+    void scalePixelSteps(const double factor[3]);
     // Turn by any angle (degrees) about (xc, yc) (both -1: the image centre)
     // keeping the size, by spreading the quarter sub-pixels onto the output
     // grid; R4. With quarterTurns 0, 90, 180 and 270 go to rot90. 2-D only.
@@ -1035,7 +1046,7 @@ public:
     // "[x1:x2, y1:y2, z1:z2] out of bounds." and leaves them alone.
     bool normalizeBox(int &x1, int &x2, int &y1, int &y2, int &z1, int &z2) const;
     // New axis lengths (-1 keeps one) keeping the corner at the first
-    // element; new elements are stored 0. Type, scaling and header stay.
+    // element; new elements hold the value 0. Type, scaling and header stay.
     // A first length below -1 prints "Fits::resize: invalid length n".
     bool resize(txint64 n1, txint64 n2, txint64 n3);
     // This array becomes the average of the FITS files named in a list file,

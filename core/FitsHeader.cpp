@@ -237,7 +237,7 @@ std::string integerField(long long value) {
     return "=" + rightAligned(buf, r.ptr, 21) + " ";
 }
 
-// "=%21.15G " in the "C" numeric locale: FITS allows only an upper-case E
+// "= %20.15G " in the "C" numeric locale: FITS allows only an upper-case E
 // to introduce an exponent.
 std::string realField(double value) {
     char buf[64];
@@ -245,7 +245,9 @@ std::string realField(double value) {
         std::to_chars(buf, buf + sizeof buf, realForText(value), std::chars_format::general, 15);
     for (char *c = buf; c < r.ptr; ++c)
         if (*c == 'e') *c = 'E';
-    return "=" + rightAligned(buf, r.ptr, 21) + " ";
+    // "= " is the value indicator (columns 9 and 10); the value ends in
+    // column 30, and a text longer than 20 characters runs on past it.
+    return "= " + rightAligned(buf, r.ptr, 20) + " ";
 }
 
 bool validSetterKey(const char *key) { return key && key[0] != '\0' && std::strlen(key) <= 8; }

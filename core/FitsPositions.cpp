@@ -351,11 +351,12 @@ bool centroids(const Fits &image, Fits &result, const Fits &positions, int r) {
         box.centroid(&cx, &cy);
         // No positive pixel in the box: the listed position stays.
         if (cx == 0.0 && cy == 0.0) continue;
-        const float fx = result.r4data[result.pixelIndex1(1, row, 1)];
-        const float fy = result.r4data[result.pixelIndex1(2, row, 1)];
+        // The box is centred on the pixel nearest to the listed position, so
+        // the centroid's offset from the box centre counts from that pixel
+        // (a listed 13.4 is the box of pixel 13, not a box 0.4 further on).
         const float fr = static_cast<float>(r);
-        result.setValue(fx + static_cast<float>(cx) - fr - 1.0f, 1, static_cast<int>(row), 1);
-        result.setValue(fy + static_cast<float>(cy) - fr - 1.0f, 2, static_cast<int>(row), 1);
+        result.setValue(static_cast<float>(bx) + static_cast<float>(cx) - fr - 1.0f, 1, static_cast<int>(row), 1);
+        result.setValue(static_cast<float>(by) + static_cast<float>(cy) - fr - 1.0f, 2, static_cast<int>(row), 1);
     }
     return true;
 }

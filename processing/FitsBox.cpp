@@ -66,11 +66,17 @@ bool Fits::resize(txint64 n1, txint64 n2, txint64 n3) {
     if (n2 == -1) n2 = naxis[2];
     if (n3 == -1) n3 = naxis[3];
 
-    // The new block comes zero filled from create; only the shared corner
-    // is copied, row by row, as stored values.
+    // The new block comes zero filled from create (for an integer array
+    // with a BZERO it is filled with the stored form of 0); only the shared
+    // corner is copied, row by row, as stored values.
     Fits grown;
     if (!grown.create(n1, n2, n3, bitpix)) return false;
     const txint64 width = std::abs(bitpix) / 8;
+    unsigned char zero[16];
+    if (storedZeroElement(zero)) {
+        char *to = static_cast<char *>(grown.dataBuffer);
+        for (txint64 i = 0; i < grown.elementCount; ++i) std::memcpy(to + i * width, zero, static_cast<size_t>(width));
+    }
     const bool hasData = dataBuffer && elementCount > 0 && naxis[0] > 0;
     const txint64 oldN1 = naxis[1], oldN2 = axisLength(2), oldN3 = axisLength(3);
     const txint64 cx = hasData ? std::min(oldN1, grown.naxis[1]) : 0;

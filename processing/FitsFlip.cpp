@@ -43,6 +43,34 @@ template <typename F> void rewriteKey(Fits &a, const char *name, F f) {
 
 } // namespace
 
+void Fits::scalePixelSteps(const double factor[3]) {
+    char key[32];
+    // Row factors that CDELTi already applies to the PC terms of row i.
+    double row[3] = {1.0, 1.0, 1.0};
+    for (int j = 1; j <= 3; ++j) {
+        if (factor[j - 1] == 1.0) continue;
+        std::snprintf(key, sizeof key, "CDELT%d", j);
+        double v;
+        if (getFloatKey(key, v)) {
+            setFloatKey(key, v * factor[j - 1]);
+            row[j - 1] = factor[j - 1];
+        }
+    }
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const double column = factor[j - 1];
+            if (column != 1.0) {
+                std::snprintf(key, sizeof key, "CD%d_%d", i, j);
+                rewriteKey(*this, key, [column](double v) { return v * column; });
+            }
+            const double pc = column / row[i - 1];
+            if (pc != 1.0) {
+                std::snprintf(key, sizeof key, "PC%d_%d", i, j);
+                rewriteKey(*this, key, [pc](double v) { return v * pc; });
+            }
+        }
+}
+
 bool Fits::flip(int axis) {
     if (axis < 1 || axis > naxis[0]) {
         tx_output("Wrong axes specifier %i for flip.\n", axis);
@@ -70,17 +98,14 @@ bool Fits::flip(int axis) {
         break;
     }
 
+    // Pixel p of the axis becomes length + 1 - p: the reference pixel is
+    // mirrored and the steps along the axis change sign.
     char key[32];
     const double length = static_cast<double>(naxis[axis]);
-    const auto negate = [](double v) { return -v; };
     std::snprintf(key, sizeof key, "CRPIX%d", axis);
     rewriteKey(*this, key, [length](double v) { return length - v + 1.0; });
-    std::snprintf(key, sizeof key, "CDELT%d", axis);
-    rewriteKey(*this, key, negate);
-    std::snprintf(key, sizeof key, "CD%d_%d", axis, axis);
-    rewriteKey(*this, key, negate);
-    // The CD matrix row of the axis goes with it.
-    if (axis == 1) rewriteKey(*this, "CD1_2", negate);
-    if (axis == 2) rewriteKey(*this, "CD2_1", negate);
+    double factor[3] = {1.0, 1.0, 1.0};
+    factor[axis - 1] = -1.0;
+    scalePixelSteps(factor);
     return true;
 }

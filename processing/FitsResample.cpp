@@ -26,14 +26,6 @@ size_t elementBytes(const Fits &f) {
     return f.bitpix == Fits::C16 ? 16 : static_cast<size_t>(f.bytesPerPixel);
 }
 
-// Multiplies (or divides) each present key by f.
-void scaleKeys(Fits &a, std::initializer_list<const char *> keys, double f, bool divide) {
-    for (const char *k : keys) {
-        double v;
-        if (a.getFloatKey(k, v)) a.setFloatKey(k, divide ? v / f : v * f);
-    }
-}
-
 // Stores one value into element i in the array's storage form.
 void storeValue(Fits &a, txint64 i, double v) {
     const uint64_t stored =
@@ -197,7 +189,8 @@ bool Fits::enlarge(int scale, int method) {
         }
         if (!(*this /= static_cast<double>(scale) * static_cast<double>(scale))) return false;
         if (wcs) {
-            scaleKeys(*this, {"CDELT1", "CDELT2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"}, scale, true);
+            const double step[3] = {1.0 / scale, 1.0 / scale, 1.0};
+            scalePixelSteps(step);
             for (int n = 1; n <= 2; ++n) {
                 const char *key = n == 1 ? "CRPIX1" : "CRPIX2";
                 setFloatKey(key, getCRPIX(n) * scale - (0.5 * scale - 0.5));
@@ -258,22 +251,15 @@ bool Fits::shrink(int factor) {
     const bool wcs = hasWcs();
     if (!copy(out)) return false;
     if (wcs) {
+        // New pixel i covers old pixels (i - 1) factor + 1 .. i factor, its
+        // centre at old (i - 0.5) factor + 0.5; the reference point stays.
+        const double step[3] = {static_cast<double>(factor), line ? 1.0 : static_cast<double>(factor), 1.0};
+        scalePixelSteps(step);
         for (int n = 1; n <= (line ? 1 : 2); ++n) {
-            char cd[8], cdelt[8], crval[8], crpix[8];
-            std::snprintf(cd, sizeof cd, "CD%d_%d", n, n);
-            std::snprintf(cdelt, sizeof cdelt, "CDELT%d", n);
-            std::snprintf(crval, sizeof crval, "CRVAL%d", n);
+            char crpix[8];
             std::snprintf(crpix, sizeof crpix, "CRPIX%d", n);
-            double d;
-            if (getFloatKey(cd, d) || getFloatKey(cdelt, d)) {
-                setFloatKey(crval, getCRVAL(n) + (1.0 - getCRPIX(n)) * d);
-                setFloatKey(crpix, 0.5);
-            }
+            setFloatKey(crpix, (getCRPIX(n) - 0.5) / factor + 0.5);
         }
-        if (line)
-            scaleKeys(*this, {"CDELT1", "CD1_1", "CD1_2"}, factor, false);
-        else
-            scaleKeys(*this, {"CDELT1", "CDELT2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"}, factor, false);
     }
     updateHeader();
     return true;
@@ -304,20 +290,12 @@ bool Fits::shrinkAxis(int factor, int axis) {
                 }
     });
     if (hasWcs()) {
-        char cd[8], cdelt[8], crval[8], crpix[8];
-        std::snprintf(cd, sizeof cd, "CD%d_%d", axis, axis);
-        std::snprintf(cdelt, sizeof cdelt, "CDELT%d", axis);
-        std::snprintf(crval, sizeof crval, "CRVAL%d", axis);
+        double step[3] = {1.0, 1.0, 1.0};
+        step[axis - 1] = factor;
+        out.scalePixelSteps(step);
+        char crpix[8];
         std::snprintf(crpix, sizeof crpix, "CRPIX%d", axis);
-        double d;
-        const char *source = getFloatKey(cdelt, d) ? cdelt : (getFloatKey(cd, d) ? cd : nullptr);
-        if (source) {
-            out.setFloatKey(crval, getCRVAL(axis) + (1.0 - getCRPIX(axis)) * d);
-            out.setFloatKey(crpix, 0.5);
-            out.setFloatKey(source, d * factor);
-            if (axis == 1) scaleKeys(out, {"CD1_2"}, factor, false);
-            if (axis == 2) scaleKeys(out, {"CD2_1"}, factor, false);
-        }
+        out.setFloatKey(crpix, (getCRPIX(axis) - 0.5) / factor + 0.5);
     }
     if (!copy(out)) return false;
     updateHeader();
@@ -379,8 +357,8 @@ bool Fits::rebin(int n1, int n2, int n3) {
         if (wcs) {
             const double sx = 1.0 / rx, sy = 1.0 / ry;
             debugOutput("%f %f\n", sx, sy);
-            scaleKeys(*this, {"CDELT1", "CD1_1", "CD1_2"}, sx, true);
-            scaleKeys(*this, {"CDELT2", "CD2_1", "CD2_2"}, sy, true);
+            const double step[3] = {rx, ry, 1.0};
+            scalePixelSteps(step);
             setFloatKey("CRPIX1", getCRPIX(1) * sx - (0.5 * sx - 0.5));
             setFloatKey("CRPIX2", getCRPIX(2) * sy - (0.5 * sy - 0.5));
         }
@@ -417,7 +395,8 @@ bool Fits::rebin(int n1, int n2, int n3) {
         if (wcs) {
             const double sz = 1.0 / rz;
             debugOutput("%f\n", sz);
-            scaleKeys(*this, {"CDELT3", "CD3_3"}, sz, true);
+            const double step[3] = {1.0, 1.0, rz};
+            scalePixelSteps(step);
             setFloatKey("CRPIX3", getCRPIX(3) * sz - (0.5 * sz - 0.5));
         }
         updateHeader();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Fits.h"
 #include "txNumeric.h"
@@ -76,9 +77,12 @@ bool Fits::rotate(float angle, float xc, float yc, bool quarterTurns) {
     const size_t count = static_cast<size_t>(n1 * n2);
     float *source = static_cast<float *>(std::malloc(count * sizeof(float)));
     float *weight = static_cast<float *>(std::calloc(count, sizeof(float)));
-    if (!source || !weight) {
+    // Output pixels that blank (non-finite) sub-pixels reached.
+    unsigned char *blank = static_cast<unsigned char *>(std::calloc(count, 1));
+    if (!source || !weight || !blank) {
         std::free(source);
         std::free(weight);
+        std::free(blank);
         tx_output("Fits::rotate: Could not allocate memory\n");
         return false;
     }
@@ -111,14 +115,24 @@ bool Fits::rotate(float angle, float xc, float yc, bool quarterTurns) {
                   fj <= static_cast<double>(n2)))
                 continue;
             const txint64 index = (static_cast<txint64>(fi) - 1) + n1 * (static_cast<txint64>(fj) - 1);
-            r4data[index] += row[k / 2] * 0.25f;
+            const float value = row[k / 2];
+            if (!std::isfinite(value)) {
+                blank[index] = 1;
+                continue;
+            }
+            r4data[index] += value * 0.25f;
             weight[index] += 0.25f;
         }
     }
-    for (size_t i = 0; i < count; ++i) r4data[i] = r4data[i] / weight[i];
+    // Blank pixels are missing values: a pixel is the average of the finite
+    // sub-pixels it received, blank (NaN) when it received blank ones only,
+    // and 0 when nothing reached it (the corners the turn uncovers).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = 0; i < count; ++i)
+        r4data[i] = weight[i] > 0.0f ? r4data[i] / weight[i] : (blank[i] ? nan : 0.0f);
     std::free(source);
     std::free(weight);
-    cblank(0.0);
+    std::free(blank);
     rotateWcs(angle, cx, cy);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Fits.h"
+#include "txNumeric.h"
 #include "txOutput.h"
 
 namespace {
@@ -62,8 +63,33 @@ AxisLayout layoutOf(const Fits &f, int axis) {
     }
 }
 
+// The stored bytes of the value 0 in f's element type and scaling: all zero
+// bytes except for an integer array with an offset (BZERO 32768 of unsigned
+// 16-bit data stores 0 as -32768).
+struct ZeroElement {
+    unsigned char bytes[16] = {};
+    size_t size = 0;
+    bool allZero = true;
+};
+
+ZeroElement zeroElementOf(const Fits &f) {
+    ZeroElement z;
+    z.size = elementBytes(f);
+    z.allZero = !f.storedZeroElement(z.bytes);
+    return z;
+}
+
+// Sets `bytes` bytes at p (a whole number of elements) to the value 0.
+void clearElements(char *p, size_t bytes, const ZeroElement &zero) {
+    if (zero.allZero) {
+        std::memset(p, 0, bytes);
+        return;
+    }
+    for (size_t i = 0; i + zero.size <= bytes; i += zero.size) std::memcpy(p + i, zero.bytes, zero.size);
+}
+
 // Zero-filling shift by d (0 < |d| < length) along one axis, in place.
-void zeroShiftAxis(Fits &f, int axis, txint64 d) {
+void zeroShiftAxis(Fits &f, int axis, txint64 d, const ZeroElement &zero) {
     const AxisLayout L = layoutOf(f, axis);
     char *base = static_cast<char *>(f.dataBuffer);
     const size_t block = static_cast<size_t>(L.length) * L.inner;
@@ -73,10 +99,10 @@ void zeroShiftAxis(Fits &f, int axis, txint64 d) {
         char *b = base + static_cast<size_t>(o) * block;
         if (d > 0) {
             std::memmove(b + cleared, b, moved);
-            std::memset(b, 0, cleared);
+            clearElements(b, cleared, zero);
         } else {
             std::memmove(b, b + cleared, moved);
-            std::memset(b + moved, 0, cleared);
+            clearElements(b + moved, cleared, zero);
         }
     }
 }
@@ -129,6 +155,25 @@ size_t chunkBytes(const Fits &f, txint64 length, size_t inner) {
 
 } // namespace
 
+bool Fits::storedZeroElement(unsigned char element[16]) const {
+    std::memset(element, 0, 16);
+    if (!isIntegerType() || bzero == 0.0) return false;
+    // The conversion of the value setter: (0 - BZERO) / BSCALE truncated,
+    // the low bits kept in the element's width.
+    const uint64_t stored = static_cast<uint64_t>(truncToInt64(-bzero / bscale));
+    if (bitpix == I1) {
+        const uint8_t v = static_cast<uint8_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    } else if (bitpix == I2) {
+        const uint16_t v = static_cast<uint16_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    } else {
+        const uint32_t v = static_cast<uint32_t>(stored);
+        std::memcpy(element, &v, sizeof v);
+    }
+    return stored != 0;
+}
+
 bool Fits::ishift(txint64 dx, txint64 dy, txint64 dz) {
     if (elementCount <= 0) return true;
     const txint64 n[4] = {0, lengthOf(*this, 1), lengthOf(*this, 2), lengthOf(*this, 3)};
@@ -141,8 +186,9 @@ bool Fits::ishift(txint64 dx, txint64 dy, txint64 dz) {
         }
     }
     if (knownType(bitpix)) {
+        const ZeroElement zero = zeroElementOf(*this);
         for (int k = 1; k <= 3; ++k)
-            if (d[k] != 0) zeroShiftAxis(*this, k, d[k]);
+            if (d[k] != 0) zeroShiftAxis(*this, k, d[k], zero);
     }
     moveReferencePixels(*this, dx, dy, dz, true);
     return true;
@@ -183,35 +229,19 @@ bool Fits::wrap(txint64 dx, txint64 dy, txint64 dz) {
 bool Fits::shiftPixels(txint64 dx, txint64 dy, int mode) {
     if (mode == ShiftCyclic) return wrap(dx, dy, 0);
     if (mode == ShiftZeroFill && elementCount > 0) {
-        const txint64 n1 = lengthOf(*this, 1), n2 = lengthOf(*this, 2), n3 = lengthOf(*this, 3);
+        const txint64 n1 = lengthOf(*this, 1), n2 = lengthOf(*this, 2);
         const txint64 ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
         if (ax > n1 || ay > n2) {
             fill(0.0);
         } else if (knownType(bitpix)) {
+            const ZeroElement zero = zeroElementOf(*this);
             if (ax == n1 || ay == n2) {
                 // Every pixel is vacated.
-                std::memset(dataBuffer, 0, static_cast<size_t>(elementCount) * elementBytes(*this));
+                clearElements(static_cast<char *>(dataBuffer),
+                              static_cast<size_t>(elementCount) * elementBytes(*this), zero);
             } else {
-                if (ax > 0) zeroShiftAxis(*this, 1, dx);
-                if (ay > 0) zeroShiftAxis(*this, 2, dy);
-            }
-            // Vacated pixels now hold stored 0; an integer array with an
-            // offset gets the stored form of the value 0 there.
-            const bool integer = isIntegerType();
-            if (integer && bzero != 0.0) {
-                for (txint64 z = 1; z <= n3; ++z) {
-                    for (txint64 y = 1; y <= n2; ++y) {
-                        const bool rowVacated =
-                            (dy > 0 && y <= dy) || (dy < 0 && y > n2 + dy);
-                        for (txint64 x = 1; x <= n1; ++x) {
-                            const bool vacated =
-                                rowVacated || (dx > 0 && x <= dx) || (dx < 0 && x > n1 + dx);
-                            if (vacated)
-                                setValue(0.0, static_cast<int>(x), static_cast<int>(y),
-                                         static_cast<int>(z));
-                        }
-                    }
-                }
+                if (ax > 0) zeroShiftAxis(*this, 1, dx, zero);
+                if (ay > 0) zeroShiftAxis(*this, 2, dy, zero);
             }
         }
     }

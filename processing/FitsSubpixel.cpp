@@ -218,6 +218,17 @@ bool polyshift(Fits &f, double fx, double fy, int n) {
         for (txint64 z = 0; z < planes; ++z) {
             const double *s = source.r8data + z * n1 * n2;
             double *out = f.r8data + z * n1 * n2;
+            if (f.naxis[0] == 1) {
+                // A spectrum: the four-point polynomial along its one axis.
+                if (n1 < 4) {
+                    std::fill(out, out + n1, 0.0);
+                    continue;
+                }
+                out[0] = 0.0;
+                neville4(s, s + 1, s + 2, s + 3, n1 - 3, x1, out + 1);
+                out[n1 - 2] = out[n1 - 1] = 0.0;
+                continue;
+            }
             for (txint64 y = 0; y < n2; ++y) {
                 double *row = out + n1 * y;
                 if (y < 1 || y >= n2 - 2 || n1 < 4) {
@@ -304,7 +315,10 @@ bool Fits::shift(float dx, float dy, int method) {
         d = static_cast<txint64>(std::nearbyint(dy));
         fy = dy - static_cast<float>(d);
     }
-    if ((c != 0 || d != 0) && !shiftPixels(c, d, ShiftZeroFill)) return false;
+    // The fraction first, on all the pixels there are, so that the pixels
+    // next to the edge the whole-pixel shift then moves away from are
+    // interpolated from their real neighbours rather than from the zero fill.
+    bool fraction = true;
     switch (method) {
     case 0:
         if (!setType(R4, 1.0, 0.0)) return false;
@@ -320,9 +334,12 @@ bool Fits::shift(float dx, float dy, int method) {
         if (!polyshift(*this, fx, fy, 4)) return false;
         break;
     default:
+        // The whole-pixel part only.
+        fraction = false;
         break;
     }
-    if (hasWcs()) {
+    if ((c != 0 || d != 0) && !shiftPixels(c, d, ShiftZeroFill)) return false;
+    if (fraction && hasWcs()) {
         setFloatKey("CRPIX1", getCRPIX(1) + fx);
         setFloatKey("CRPIX2", getCRPIX(2) + fy);
     }

@@ -146,8 +146,27 @@ namespace {
 
 // The matrix the world-coordinate readers use: CDn_n (else CDELTn, else 1)
 // on the diagonal with CD1_2 and CD2_1; or, without CD1_2, CDELT1, CDELT2
-// and CROTA2 (0 when missing) as a rotation.
+// and CROTA2 (0 when missing) as a rotation; or, without any CD term but
+// with PC terms, CDELTi times row i of the PC matrix.
 void currentMatrix(const Fits &f, double &m11, double &m12, double &m21, double &m22) {
+    double v;
+    const bool hasCd = f.getFloatKey("CD1_1", v) || f.getFloatKey("CD1_2", v) ||
+                       f.getFloatKey("CD2_1", v) || f.getFloatKey("CD2_2", v);
+    const bool hasPc = f.getFloatKey("PC1_1", v) || f.getFloatKey("PC1_2", v) ||
+                       f.getFloatKey("PC2_1", v) || f.getFloatKey("PC2_2", v);
+    if (!hasCd && hasPc) {
+        // CDELTi times row i of the PC matrix (identity terms where absent).
+        const auto key = [&f](const char *name, double missing) {
+            double k;
+            return f.getFloatKey(name, k) ? k : missing;
+        };
+        const double d1 = key("CDELT1", 1.0), d2 = key("CDELT2", 1.0);
+        m11 = d1 * key("PC1_1", 1.0);
+        m12 = d1 * key("PC1_2", 0.0);
+        m21 = d2 * key("PC2_1", 0.0);
+        m22 = d2 * key("PC2_2", 1.0);
+        return;
+    }
     m11 = f.getCDELT(1);
     m22 = f.getCDELT(2);
     const bool hasCd12 = f.getFloatKey("CD1_2", m12);
@@ -176,6 +195,7 @@ void writeMatrix(Fits &f, double m11, double m12, double m21, double m22) {
     f.deleteKey("CDELT1");
     f.deleteKey("CDELT2");
     f.deleteKey("CROTA2");
+    for (const char *pc : {"PC1_1", "PC1_2", "PC2_1", "PC2_2"}) f.deleteKey(pc);
 }
 
 } // namespace
@@ -229,15 +249,7 @@ bool rot90(Fits &array, int angle) {
 }
 
 bool transposeImage(Fits &array) {
-    if (!rot90(array, 90)) return false;
-    // After the quarter turn the header is in CD form (when it has world
-    // coordinates). Mirroring pixel axis 1 negates the matrix column of that
-    // axis, CD1_1 and CD2_1; the cos(90 degrees) terms keep CD1_1 from being
-    // exactly 0, which the readers would take for "no CD matrix".
-    const bool wcs = array.hasWcs();
-    double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
-    if (wcs) currentMatrix(array, m11, m12, m21, m22);
-    if (!array.flip(1)) return false;
-    if (wcs) writeMatrix(array, -m11, m12, -m21, m22);
-    return true;
+    // The quarter turn and the mirror of pixel axis 1 each carry the world
+    // coordinates with them.
+    return rot90(array, 90) && array.flip(1);
 }

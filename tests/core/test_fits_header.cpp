@@ -258,10 +258,18 @@ TEST(FitsHeader, SetterCardLayouts) {
     ASSERT_TRUE(f.setIntKey("LONGCOM", 7, comment60.c_str()));
     EXPECT_EQ(std::string(f.findCard("LONGCOM"), 80),
               pad80("LONGCOM =                    7 / " + std::string(47, 'c')));
-    // A 22-character real with a full comment is cut at 80 characters.
+    // A 22-character real keeps the value indicator "= " and runs past
+    // column 30; with a full comment the card is cut at 80 characters.
     ASSERT_TRUE(f.setFloatKey("WIDE", -1.23456789012345e-300, comment60.c_str()));
     EXPECT_EQ(std::string(f.findCard("WIDE"), 80),
-              ("WIDE    =-1.23456789012345E-300 / " + std::string(47, 'c')).substr(0, 80));
+              ("WIDE    = -1.23456789012345E-300 / " + std::string(47, 'c')).substr(0, 80));
+    // A 21-character real too (a negative mantissa of 15 digits with a
+    // two-digit exponent, as a scaled CD matrix term has).
+    ASSERT_TRUE(f.setFloatKey("CD1_1", -1.0 / 30000.0));
+    EXPECT_EQ(std::string(f.findCard("CD1_1"), 32), "CD1_1   = -3.33333333333333E-05 ");
+    double back = 0;
+    ASSERT_TRUE(f.getFloatKey("CD1_1", back));
+    EXPECT_DOUBLE_EQ(back, -3.33333333333333e-05);
 }
 
 // "%21.15G": FITS allows only an upper-case exponent letter (fitsverify

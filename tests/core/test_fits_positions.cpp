@@ -297,6 +297,16 @@ TEST(FitsPositions, CentroidsRefineAList) {
     EXPECT_NEAR(at(refined, 1, 1), 20.3, 0.05);
     EXPECT_NEAR(at(refined, 2, 1), 30.6, 0.05);
 
+    // Listed positions between pixels (a star finder's output) use the box
+    // of the nearest pixel and come out on the star, not moved by their
+    // distance from that pixel.
+    Fits between = makeR4(2, 3, 1, {20.4f, 30.4f, 19.6f, 31.4f, 20.49f, 30.51f});
+    ASSERT_TRUE(centroids(star, refined, between, 4));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_NEAR(at(refined, 1, row), 20.3, 0.05) << row;
+        EXPECT_NEAR(at(refined, 2, row), 30.6, 0.05) << row;
+    }
+
     Fits wide = makeR4(3, 2, 1, {});
     EXPECT_FALSE(centroids(star, refined, wide, 4));
     Fits cube = makeR4(8, 8, 2, {});

@@ -103,8 +103,8 @@ TEST(FitsFlip, RewritesTheKeysOfTheFlippedAxisOnly) {
          {{"CRPIX1", 10, 91},
           {"CDELT1", -0.5, 0.5},
           {"CD1_1", 2, -2},
-          {"CD1_2", 0.1, -0.1},
-          {"CD2_1", 0.3, 0.3},
+          {"CD1_2", 0.1, 0.1},
+          {"CD2_1", 0.3, -0.3},
           {"CRVAL1", 7, 7},
           {"CROTA2", 30, 30},
           {"CRPIX2", 4, 4}}},
@@ -112,8 +112,22 @@ TEST(FitsFlip, RewritesTheKeysOfTheFlippedAxisOnly) {
          {{"CRPIX2", 1, 20},
           {"CDELT2", 3, -3},
           {"CD2_2", 1, -1},
-          {"CD2_1", 0.3, -0.3},
-          {"CD1_2", 0.1, 0.1}}},
+          {"CD2_1", 0.3, 0.3},
+          {"CD1_2", 0.1, -0.1}}},
+        // CDELT with a PC matrix: CDELT2 takes the sign, the PC terms of
+        // row and column 2 off the diagonal too.
+        {2,
+         {{"CDELT2", 3, -3},
+          {"PC1_1", 0.8, 0.8},
+          {"PC1_2", 0.6, -0.6},
+          {"PC2_1", -0.6, 0.6},
+          {"PC2_2", 0.8, 0.8}}},
+        // A PC matrix without CDELT1: the column of axis 1 changes sign.
+        {1,
+         {{"PC1_1", 0.8, -0.8},
+          {"PC1_2", 0.6, 0.6},
+          {"PC2_1", -0.6, 0.6},
+          {"PC2_2", 0.8, 0.8}}},
         {3, {{"CRPIX3", 2, 2}, {"CDELT3", 5, -5}, {"CD3_3", 5, -5}, {"CDELT1", 1.5, 1.5}}},
     };
     for (const Case &c : cases) {
@@ -125,6 +139,47 @@ TEST(FitsFlip, RewritesTheKeysOfTheFlippedAxisOnly) {
             double v = 0;
             EXPECT_TRUE(f.getFloatKey(k.name, v)) << k.name;
             EXPECT_DOUBLE_EQ(v, k.after) << "axis " << c.axis << " " << k.name;
+        }
+    }
+}
+
+// Every pixel keeps its sky position after a mirror of either axis, for a CD
+// matrix with cross terms and for CDELT with CROTA2.
+TEST(FitsFlip, SkyPositionsFollowTheMirror) {
+    const double cd[2][4] = {{-1e-4, 3e-5, 2e-5, 1.1e-4}, {0, 0, 0, 0}};
+    for (const auto &m : cd) {
+        Fits f;
+        ASSERT_TRUE(f.create(9, 7, Fits::R4));
+        f.setFloatKey("CRPIX1", 4.3);
+        f.setFloatKey("CRPIX2", 3.7);
+        f.setFloatKey("CRVAL1", 150.0);
+        f.setFloatKey("CRVAL2", 2.0);
+        if (m[0] != 0) {
+            f.setFloatKey("CD1_1", m[0]);
+            f.setFloatKey("CD1_2", m[1]);
+            f.setFloatKey("CD2_1", m[2]);
+            f.setFloatKey("CD2_2", m[3]);
+        } else {
+            f.setFloatKey("CDELT1", -1e-4);
+            f.setFloatKey("CDELT2", 1.2e-4);
+            f.setFloatKey("CROTA2", 25.0);
+        }
+        f.setStringKey("CTYPE1", "RA---TAN");
+        f.setStringKey("CTYPE2", "DEC--TAN");
+        std::strcpy(f.projectionCode, "-TAN");
+        for (int axis : {1, 2}) {
+            Fits g;
+            ASSERT_TRUE(g.copy(f));
+            ASSERT_TRUE(g.flip(axis));
+            for (int x = 1; x <= 9; x += 4)
+                for (int y = 1; y <= 7; y += 3) {
+                    const double tx = axis == 1 ? 10 - x : x, ty = axis == 2 ? 8 - y : y;
+                    double l1, b1, l2, b2;
+                    f.pixelToWorld(x, y, l1, b1);
+                    g.pixelToWorld(tx, ty, l2, b2);
+                    EXPECT_NEAR(l2, l1, 1e-10) << "axis " << axis << " cd " << m[0];
+                    EXPECT_NEAR(b2, b1, 1e-10) << "axis " << axis << " cd " << m[0];
+                }
         }
     }
 }

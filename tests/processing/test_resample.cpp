@@ -110,9 +110,11 @@ TEST(FitsShrink, BlockSumsAndKeys) {
     ASSERT_EQ(f.naxis[2], 2);
     const float want[4] = {0 + 1 + 5 + 6, 2 + 3 + 7 + 8, 10 + 11 + 15 + 16, 12 + 13 + 17 + 18};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(f.r4data[i], want[i]);
-    EXPECT_EQ(key(f, "CRPIX1"), 0.5);
+    // New pixel 1 (old 1 and 2) is centred on old pixel 1.5: the reference
+    // point stays, and old CRPIX 3 becomes (3 - 0.5) / 2 + 0.5.
+    EXPECT_EQ(key(f, "CRPIX1"), 1.75);
     EXPECT_EQ(key(f, "CDELT1"), 4.0);
-    EXPECT_EQ(key(f, "CRVAL1"), 10.0 - 2 * 2.0);
+    EXPECT_EQ(key(f, "CRVAL1"), 10.0);
 
     Fits line;
     ASSERT_TRUE(line.create(6, 1, Fits::R4));
@@ -162,10 +164,12 @@ TEST(FitsRebin, FluxRampsCubesAndLines) {
     wide.setFloatKey("CDELT2", 3.0);
     wide.setFloatKey("CD2_1", 0.4);
     ASSERT_TRUE(wide.rebin(200, 50, -1));
+    // The column of pixel axis 1 halves (CDELT1, CD2_1); that of axis 2
+    // keeps its values.
     EXPECT_EQ(key(wide, "CDELT1"), 0.5);
-    EXPECT_EQ(key(wide, "CD1_2"), 0.1);
+    EXPECT_EQ(key(wide, "CD1_2"), 0.2);
     EXPECT_EQ(key(wide, "CDELT2"), 3.0);
-    EXPECT_EQ(key(wide, "CD2_1"), 0.4);
+    EXPECT_EQ(key(wide, "CD2_1"), 0.2);
 
     Fits ramp;
     ASSERT_TRUE(ramp.create(30, 20, Fits::R8));
@@ -335,4 +339,94 @@ TEST(ResampleBuiltins, ConsoleLines) {
                                            "rebin1d: ", "Error processing function.",
                                            "Fits::shrink: invalid factor or axis", "     1"};
     EXPECT_EQ(lines, want) << run.output;
+}
+
+// After each change of the pixel grid, astropy.wcs gives every new pixel the
+// sky position of the old pixel position it samples, for a CD matrix with
+// cross terms, for CDELT with a PC matrix and for CDELT with CROTA2. New
+// pixel (x, y) samples old pixel (a11 x + a12 y + b1, a21 x + a22 y + b2).
+TEST(FitsPixelGridWcs, SkyPositionsAgreeWithAstropy) {
+    const double c30 = std::cos(30.0 * M_PI / 180.0), s30 = std::sin(30.0 * M_PI / 180.0);
+    struct Case {
+        const char *name;
+        bool (*apply)(Fits &);
+        double a11, a12, b1, a21, a22, b2;
+    } cases[] = {
+        {"rebin 18 x 5", [](Fits &f) { return f.rebin(18, 5, -1); }, 0.5, 0, 0.25, 0, 1.4, -0.2},
+        {"shrink 2", [](Fits &f) { return f.shrink(2), true; }, 2, 0, -0.5, 0, 2, -0.5},
+        {"shrink 2 along x", [](Fits &f) { return f.shrinkAxis(2, 1); }, 2, 0, -0.5, 0, 1, 0},
+        {"shrink 3 along y", [](Fits &f) { return f.shrinkAxis(3, 2); }, 1, 0, 0, 0, 3, -1},
+        {"magnify 3", [](Fits &f) { return f.enlarge(3, 2); }, 1.0 / 3, 0, 1.0 / 3, 0, 1.0 / 3, 1.0 / 3},
+        {"flip x", [](Fits &f) { return f.flip(1); }, -1, 0, 10, 0, 1, 0},
+        {"flip y", [](Fits &f) { return f.flip(2); }, 1, 0, 0, 0, -1, 8},
+        {"quarter turn", [](Fits &f) { return rot90(f, 90); }, 0, 1, 0, -1, 0, 8},
+        {"transpose", [](Fits &f) { return transposeImage(f); }, 0, 1, 0, 1, 0, 0},
+        // About the centre (5, 4): old = centre + R(-30) (new - centre).
+        {"rotate 30", [](Fits &f) { return f.rotate(30.0f, -1.0f, -1.0f, true); }, c30, s30,
+         5 - 5 * c30 - 4 * s30, -s30, c30, 4 + 5 * s30 - 4 * c30},
+    };
+    const std::string dir = zz::testDir();
+    std::string program =
+        "from astropy.io import fits\nfrom astropy.wcs import WCS\nimport warnings\n"
+        "warnings.simplefilter('ignore')\nerrors = []\n"
+        "for line in open(IN[0]).read().split('\\n'):\n"
+        "    if not line: continue\n"
+        "    old, new, *m = line.split()\n"
+        "    a11, a12, b1, a21, a22, b2 = map(float, m)\n"
+        "    w0, h = WCS(fits.getheader(old)), fits.getheader(new)\n"
+        "    w = WCS(h)\n"
+        "    x, y = np.meshgrid(np.arange(1, h['NAXIS1'] + 1), np.arange(1, h['NAXIS2'] + 1))\n"
+        "    p = np.array(w.all_pix2world(x, y, 1))\n"
+        "    q = np.array(w0.all_pix2world(a11 * x + a12 * y + b1, a21 * x + a22 * y + b2, 1))\n"
+        "    errors.append(np.max(np.abs(p - q)) * 3600)\n"
+        "np.array(errors, dtype=np.float64).tofile(OUT)\n";
+    std::string list;
+    int count = 0;
+    for (int form = 0; form < 3; ++form) {
+        Fits f;
+        ASSERT_TRUE(f.create(9, 7, Fits::R4));
+        fillRandom(f, 40 + form);
+        f.setStringKey("CTYPE1", "RA---TAN");
+        f.setStringKey("CTYPE2", "DEC--TAN");
+        f.setFloatKey("CRPIX1", 4.3);
+        f.setFloatKey("CRPIX2", 3.7);
+        f.setFloatKey("CRVAL1", 150.0);
+        f.setFloatKey("CRVAL2", 2.0);
+        if (form == 0) {
+            f.setFloatKey("CD1_1", -1e-4);
+            f.setFloatKey("CD1_2", 3e-5);
+            f.setFloatKey("CD2_1", 2e-5);
+            f.setFloatKey("CD2_2", 1.1e-4);
+        } else {
+            f.setFloatKey("CDELT1", -1e-4);
+            f.setFloatKey("CDELT2", 1.3e-4);
+            if (form == 1) {
+                f.setFloatKey("PC1_1", 0.8);
+                f.setFloatKey("PC1_2", -0.6);
+                f.setFloatKey("PC2_1", 0.6);
+                f.setFloatKey("PC2_2", 0.8);
+            } else {
+                f.setFloatKey("CROTA2", 30.0);
+            }
+        }
+        const std::string old = dir + "/old" + std::to_string(form) + ".fits";
+        ASSERT_TRUE(f.WriteFITS(old.c_str()));
+        for (const Case &c : cases) {
+            Fits g;
+            ASSERT_TRUE(g.copy(f));
+            ASSERT_TRUE(c.apply(g)) << c.name;
+            const std::string out = dir + "/new" + std::to_string(count++) + ".fits";
+            ASSERT_TRUE(g.WriteFITS(out.c_str())) << c.name;
+            char line[600];
+            std::snprintf(line, sizeof line, "%s %s %.17g %.17g %.17g %.17g %.17g %.17g\n", old.c_str(),
+                          out.c_str(), c.a11, c.a12, c.b1, c.a21, c.a22, c.b2);
+            list += line;
+        }
+    }
+    const std::vector<double> errors = numpyValues(program, {list});
+    ASSERT_EQ(errors.size(), static_cast<size_t>(count)) << "python3 with astropy did not run";
+    const size_t perForm = sizeof cases / sizeof cases[0];
+    const char *const forms[] = {"CD", "CDELT and PC", "CDELT and CROTA2"};
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_LT(errors[i], 1e-6) << cases[i % perForm].name << " with " << forms[i / perForm] << ": arcseconds";
 }

@@ -116,17 +116,19 @@ TEST(FitsShift, ZeroFillModesAndScaledIntegers) {
     for (int z = 0; z < 2; ++z)
         for (int i = 0; i < 9; ++i) EXPECT_EQ(r.r8data[9 * z + i], want[i] ? want[i] + 9 * z : 0) << i;
 
-    // I2 with BZERO 32768: ishift shows BZERO, shiftPixels shows 0.
+    // I2 with BZERO 32768 (unsigned 16-bit data): the vacated pixels read 0
+    // after both zero-filling shifts.
     for (bool pixels : {false, true}) {
         Fits s;
         ASSERT_TRUE(s.create(4, 3, Fits::I2));
         s.bzero = 32768.0;
         for (int i = 0; i < 12; ++i) s.i2data[i] = static_cast<int16_t>(i - 20);
         ASSERT_TRUE(pixels ? s.shiftPixels(1, 1, Fits::ShiftZeroFill) : s.ishift(1, 1, 0));
-        EXPECT_EQ(s.valueAt(0), pixels ? 0.0 : 32768.0);
-        EXPECT_EQ(s.valueAt(4 + 0), pixels ? 0.0 : 32768.0);
-        EXPECT_EQ(s.valueAt(1), pixels ? 0.0 : 32768.0);
+        EXPECT_EQ(s.valueAt(0), 0.0);
+        EXPECT_EQ(s.valueAt(4 + 0), 0.0);
+        EXPECT_EQ(s.valueAt(1), 0.0);
         EXPECT_EQ(s.valueAt(5), 32768.0 - 20);
+        EXPECT_EQ(s.bzero, 32768.0);
     }
 
     // A shift along a third axis the image does not have clears it.

@@ -623,8 +623,18 @@ TEST(Resize, TheSameLengthsChangeNothingAndScaledIntegersGrowWithBzero) {
     EXPECT_EQ(ints.bitpix, Fits::I2);
     EXPECT_EQ(ints.bzero, 100.0);
     EXPECT_EQ(at(ints, 2, 2), 107.0);
-    EXPECT_EQ(at(ints, 3, 1), 100.0);
-    EXPECT_EQ(at(ints, 3, 3), 100.0);
+    // The new pixels read 0 (stored -100), as they do for unsigned 16-bit
+    // data (BZERO 32768, stored -32768).
+    EXPECT_EQ(at(ints, 3, 1), 0.0);
+    EXPECT_EQ(at(ints, 3, 3), 0.0);
+    Fits unsigned16;
+    ASSERT_TRUE(unsigned16.create(2, 1, Fits::I2));
+    unsigned16.bzero = 32768.0;
+    unsigned16.i2data[0] = unsigned16.i2data[1] = 5;
+    ASSERT_TRUE(unsigned16.resize(3, 2, -1));
+    EXPECT_EQ(at(unsigned16, 2, 1), 32773.0);
+    EXPECT_EQ(at(unsigned16, 3, 1), 0.0);
+    EXPECT_EQ(at(unsigned16, 1, 2), 0.0);
 
     // A first length below -1 is refused, the array unchanged.
     CapturedConsole console;

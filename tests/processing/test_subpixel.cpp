@@ -39,7 +39,9 @@ TEST(FitsSubpixelShift, SplitsMethodsAndKeys) {
         EXPECT_EQ(peakX(f), 5 + c.whole) << c.s;
         double crpix = 0;
         f.getFloatKey("CRPIX1", crpix);
-        EXPECT_NEAR(crpix, 3.0 + c.s, 1e-6) << c.s;
+        // Method 2 moves the data by the whole part only, and the reference
+        // pixel with them.
+        EXPECT_EQ(crpix, 3.0 + c.whole) << c.s;
     }
     for (int method : {16, -1}) {
         Fits f;
@@ -49,7 +51,8 @@ TEST(FitsSubpixelShift, SplitsMethodsAndKeys) {
         EXPECT_EQ(f.bitpix, Fits::I2);
         EXPECT_EQ(f.i2data[5], 3);
     }
-    // Method 2 keeps the data and moves only CRPIX.
+    // Method 2 with shifts below half a pixel changes neither the data nor
+    // CRPIX.
     Fits g;
     ASSERT_TRUE(g.create(4, 4, Fits::I2));
     g.i2data[5] = 3;
@@ -60,8 +63,8 @@ TEST(FitsSubpixelShift, SplitsMethodsAndKeys) {
     double p1 = 0, p2 = 0;
     g.getFloatKey("CRPIX1", p1);
     g.getFloatKey("CRPIX2", p2);
-    EXPECT_NEAR(p1, 1.3, 1e-6);
-    EXPECT_NEAR(p2, 2.2, 1e-6);
+    EXPECT_EQ(p1, 1.0);
+    EXPECT_EQ(p2, 2.0);
 
     CapturedConsole console;
     EXPECT_FALSE(g.shift(NAN, 0.0f, 0));
@@ -94,6 +97,38 @@ TEST(FitsSubpixelShift, LinearShiftOfALine) {
     ASSERT_TRUE(col.shift(0.0f, 0.25f, 0));
     EXPECT_EQ(col.r4data[0], 3.0f);
     EXPECT_EQ(col.r4data[1], 7.0f);
+}
+
+// Shifts beyond half a pixel against scipy.ndimage: the fraction by linear
+// interpolation with zero beyond the edges (mode grid-constant), then the
+// whole pixels with zero fill. Every pixel whose source position lies inside
+// the image is interpolated from image pixels, at both edges.
+TEST(FitsSubpixelShift, LinearShiftsMatchScipy) {
+    struct Case {
+        int n1, n2;
+        float dx, dy;
+    } cases[] = {{9, 7, 1.7f, 0.2f}, {9, 7, -1.7f, -2.6f}, {8, 6, 2.3f, -1.4f}, {6, 5, 0.3f, 0.45f},
+                 {1, 1, 0.3f, 0.0f},  {5, 1, -1.6f, 0.0f}};
+    for (const Case &c : cases) {
+        Fits f;
+        ASSERT_TRUE(f.create(c.n1, c.n2, Fits::R4));
+        fillRandom(f, 500 + c.n1);
+        char program[1024];
+        std::snprintf(program, sizeof program,
+                      "from scipy import ndimage as nd\n"
+                      "a = np.fromfile(IN[0], 'f4').astype('f8').reshape(%d, %d)\n"
+                      "d = [float(np.float32(%.9g)), float(np.float32(%.9g))]\n"
+                      "w = [int(np.rint(v)) if abs(v) > 0.5 else 0 for v in d]\n"
+                      "b = nd.shift(a, (d[0] - w[0], d[1] - w[1]), order=1, mode='grid-constant', prefilter=False)\n"
+                      "nd.shift(b, w, order=0, mode='grid-constant').tofile(OUT)",
+                      c.n2, c.n1, c.dy, c.dx);
+        const std::vector<double> want = numpyValues(program, {rawElements(f)});
+        ASSERT_EQ(want.size(), static_cast<size_t>(c.n1 * c.n2)) << "python3 with scipy did not run";
+        ASSERT_TRUE(f.shift(c.dx, c.dy, 0));
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(f.r4data[i], want[i], 1e-6) << c.n1 << " x " << c.n2 << " by " << c.dx << ", " << c.dy
+                                                    << " element " << i;
+    }
 }
 
 TEST(FitsSubpixelShift, FourierMatchesNumpyPhaseRamp) {
@@ -172,6 +207,24 @@ TEST(FitsSubpixelShift, PolynomialShiftMatchesNumpyLagrangeWeights) {
     }
 }
 
+// A spectrum (one axis) takes the four-point polynomial along that axis,
+// the first and the last two elements 0.
+TEST(FitsSubpixelShift, PolynomialShiftOfASpectrum) {
+    Fits f;
+    ASSERT_TRUE(f.create(11, 1, Fits::R8));
+    ASSERT_EQ(f.naxis[0], 1);
+    for (int x = 1; x <= 11; ++x) f.r8data[x - 1] = bicubic(x, 0.0);
+    CapturedConsole console;
+    ASSERT_TRUE(f.shift(0.3f, 0.0f, 3));
+    const double fx = 0.3f;
+    for (int x = 1; x <= 11; ++x) {
+        if (x == 1 || x >= 10)
+            EXPECT_EQ(f.r8data[x - 1], 0.0) << x;
+        else
+            EXPECT_NEAR(f.r8data[x - 1], bicubic(x - fx, 0.0), 1e-12) << x;
+    }
+}
+
 TEST(FitsInterpolate, PixelsPolynomialsAndEdges) {
     Fits f;
     ASSERT_TRUE(f.create(20, 20, Fits::R8));
@@ -200,6 +253,12 @@ TEST(SubpixelBuiltins, ConsoleLines) {
         "print interpolate(a, 2, 1)\n"
         "shift s, 2, 0\n"
         "print s[4, 3]\n"
+        "t = fits(6, 6)\nt[2, 3] = 7\n"
+        "print shift(t, 1, 1, 3)[3, 4]\n"
+        "shift t, 2, 0, 1\n"
+        "print t[4, 3]\n"
+        "c = fits(3, 3, 3)\nc[2, 2, 1] = 9\n"
+        "print shift(c, 0, 0, 1)[2, 2, 2]\n"
         "x = interpolate([1, 2, 3], 1.5, 1)\n");
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
@@ -207,6 +266,10 @@ TEST(SubpixelBuiltins, ConsoleLines) {
     const std::vector<std::string> want = {"     1", "Fits::polyshift(): Bitpix being changed to R8.",
                                            "-64",    "-32",
                                            "     2", "     1",
+                                           // A whole shift of an image with a method as the
+                                           // fourth argument moves the image; only a cube
+                                           // takes it as a shift along its third axis.
+                                           "     7", "     7", "     9",
                                            "ERROR: Data must be two dimensional!",
                                            "interpolate: ", "Error processing function."};
     EXPECT_EQ(lines, want) << run.output;

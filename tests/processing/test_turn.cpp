@@ -254,6 +254,37 @@ TEST(FitsRotate, ResamplesAndKeepsLengths) {
     EXPECT_TRUE(console.texts().contains("Fits::enlarge: Only 2D images allowed"));
 }
 
+// Blank (NaN) pixels are missing values: the pixels they reach keep the
+// average of their finite sub-pixels, a pixel that only blank sub-pixels
+// reach stays blank, and only the uncovered corners become 0.
+TEST(FitsRotate, BlankPixelsStayMissing) {
+    for (float angle : {30.0f, 45.0f, 200.0f}) {
+        Fits flat;
+        ASSERT_TRUE(flat.create(21, 21, Fits::R4));
+        for (txint64 i = 0; i < flat.elementCount; ++i) flat.r4data[i] = 5.0f;
+        flat.r4data[flat.pixelIndex1(11, 11, 1)] = NAN;
+        flat.r4data[flat.pixelIndex1(8, 13, 1)] = NAN;
+        flat.r4data[flat.pixelIndex1(15, 9, 1)] = INFINITY;
+        ASSERT_TRUE(flat.rotate(angle, -1.0f, -1.0f, true));
+        int blanks = 0;
+        for (int y = 1; y <= 21; ++y)
+            for (int x = 1; x <= 21; ++x) {
+                const float v = flat.r4data[flat.pixelIndex1(x, y, 1)];
+                if (std::isnan(v)) {
+                    ++blanks;
+                    continue;
+                }
+                if (std::hypot(x - 11.0, y - 11.0) <= 9) {
+                    EXPECT_NEAR(v, 5.0, 1e-6) << angle << ": " << x << " " << y;
+                }
+            }
+        // The centre turns onto itself.
+        EXPECT_TRUE(std::isnan(flat.r4data[flat.pixelIndex1(11, 11, 1)])) << angle;
+        EXPECT_LE(blanks, 3) << angle;
+        EXPECT_EQ(flat.r4data[0], 0.0f) << angle;
+    }
+}
+
 TEST(FitsRotate, GaussianTurnsAboutTheCentre) {
     Fits g;
     ASSERT_TRUE(g.gauss(64, 64, 40.0f, 30.0f, 6.0f, -1.0f, 0.0f));

@@ -305,7 +305,7 @@ TEST(FitsResize, TheCornerIsKeptAndNewElementsAreStoredZero) {
     EXPECT_EQ(valuesOf(list), (std::vector<double>{1, 2, 3}));
 }
 
-TEST(FitsResize, CubesLoseOrKeepPlanesAndScaledIntegersReadBzero) {
+TEST(FitsResize, CubesLoseOrKeepPlanesAndScaledIntegersReadZero) {
     Fits cube;
     makeCoordinates(cube, Fits::I2, 5, 5, 4);
     ASSERT_TRUE(cube.resize(5, 5, 2));
@@ -320,13 +320,14 @@ TEST(FitsResize, CubesLoseOrKeepPlanesAndScaledIntegersReadBzero) {
     makeList(scaled, Fits::I2, {101, 102}, 1.0, 100.0);
     ASSERT_TRUE(scaled.resize(4, -1, -1));
     EXPECT_EQ(scaled.bzero, 100.0);
-    EXPECT_EQ(valuesOf(scaled), (std::vector<double>{101, 102, 100, 100}));
+    // New elements read 0 (stored -BZERO), not BZERO.
+    EXPECT_EQ(valuesOf(scaled), (std::vector<double>{101, 102, 0, 0}));
 
     ASSERT_TRUE(scaled.resize(0, -1, -1));
     EXPECT_EQ(scaled.elementCount, 0);
     // An empty array grows with nothing to copy.
     ASSERT_TRUE(scaled.resize(3, 1, 1));
-    EXPECT_EQ(valuesOf(scaled), (std::vector<double>{100, 100, 100}));
+    EXPECT_EQ(valuesOf(scaled), (std::vector<double>{0, 0, 0}));
 }
 
 // Disabled until Fits::resize refuses a first length below -1 (it hands it
