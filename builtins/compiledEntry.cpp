@@ -49,6 +49,30 @@ txString parameterList(const txString &declaration) {
     return out;
 }
 
+// The compiled routines running on the interpreter thread, innermost last.
+std::vector<const compiledEntry *> openEntries;
+
+// Thrown where a compiled routine calls one that is still running. It is no
+// davaveTypeException, so the statements of the routines in between do not
+// take it as their own failure: it ends every open routine, and the
+// outermost call reports it once, as the interpreter refuses such a call.
+struct recursionRefused {
+    txString message;
+};
+
+struct openEntry {
+    explicit openEntry(const compiledEntry &e) { openEntries.push_back(&e); }
+    ~openEntry() { openEntries.pop_back(); }
+    openEntry(const openEntry &) = delete;
+    openEntry &operator=(const openEntry &) = delete;
+};
+
+bool isFunctionEntry(const compiledEntry &e) {
+    for (const compiledEntry &f : compiledFunctions)
+        if (&f == &e) return true;
+    return false;
+}
+
 void callEntry(const compiledEntry &e, int count, davaveType *args, davaveType *result) {
     if (count > e.argumentCount) {
         const txString message = e.name + ": Too many arguments - must be at most " +
@@ -62,10 +86,21 @@ void callEntry(const compiledEntry &e, int count, davaveType *args, davaveType *
     }
     // The parameters the call leaves out, as the interpreter sets them.
     for (int k = count; k < e.argumentCount; ++k) args[k] = e.idl ? davaveType() : davaveType(0);
+    // The interpreter refuses recursive calls; a compiled routine that calls
+    // itself through others would otherwise run until the stack is gone.
+    for (const compiledEntry *open : openEntries)
+        if (open == &e)
+            throw recursionRefused{txString(isFunctionEntry(e) ? "Function " : "Procedure ") +
+                                   e.name + ": recursive calls are not supported\n"};
     try {
+        const openEntry running(e);
         // The slot caller hands the routine its slots and the count, which
         // the routine has as nparams (N_params).
         reinterpret_cast<slotCallerFunction>(e.slotCaller)(args, result, count);
+    } catch (const recursionRefused &refused) {
+        if (!openEntries.empty()) throw;
+        *result = davaveType();
+        throw callRefused(refused.message.c_str());
     } catch (const davaveInterrupted &) {
         // The routines' frames are gone; the interpreter reports the
         // interrupt when the statement ends.

@@ -35,10 +35,15 @@ struct compiledEntry {
 extern std::vector<compiledEntry> compiledFunctions;
 extern std::vector<compiledEntry> compiledProcedures;
 
-// A call with more arguments than the routine has parameters: the
-// interpreter's message is all that is said of it.
-struct tooManyArguments : davaveTypeException {
+// A call that the interpreter would refuse: its message is all that is said
+// of it.
+struct callRefused : davaveTypeException {
     using davaveTypeException::davaveTypeException;
+};
+
+// A call with more arguments than the routine has parameters.
+struct tooManyArguments : callRefused {
+    using callRefused::callRefused;
 };
 
 // Calls the compiled function of that name with args[0] .. args[count - 1],

@@ -364,7 +364,7 @@ void callCompiledUserFunction(conValue &result, parseNode *call) {
     try {
         value = callCompiledFunction(compiledFunctions[static_cast<size_t>(j)].name, count,
                                      argumentSlots);
-    } catch (const tooManyArguments &e) {
+    } catch (const callRefused &e) {
         tx_output("%s", e.reason());
         result = makeFailedValue();
         return;

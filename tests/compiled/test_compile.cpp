@@ -235,6 +235,40 @@ TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
     EXPECT_EQ(calls, expected) << joined(lines);
 }
 
+// Routines that call each other in a circle are refused when the circle
+// closes, as the interpreter refuses recursive calls, however deep the
+// call would have gone: no stack is exhausted, each refusal is said once,
+// the caller's variables keep their values and the console goes on.
+TEST_F(CompileConsole, CallsInACircleAreRefusedWithoutExhaustingTheStack) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("circle.davave",
+              "function ev, n {\n  if (n <= 0) {\n    ev = 1\n  } else {\n    ev = od(n - 1)\n  }\n}\n"
+              "function od, n {\n  if (n <= 0) {\n    od = 0\n  } else {\n    od = ev(n - 1)\n  }\n}\n"
+              "procedure down, n {\n  if (n > 0) {\n    up n - 1\n  }\n}\n"
+              "procedure up, n {\n  down n\n}\n"
+              "function outer, n {\n  outer = ev(n) + 10\n}\n");
+    const std::vector<std::string> lines = run("compile \"circle.davave\"\n"
+                                               "print ev(0)\n"
+                                               "print od(10000000)\n"
+                                               "k = 7\n"
+                                               "k = outer(4)\n"
+                                               "print k\n"
+                                               "down 10000000\n"
+                                               "print \"end\"\n");
+    std::vector<std::string> said;
+    for (const std::string &l : lines)
+        if (l.rfind("Compiled ", 0) != 0 && l.rfind("Executing selfmade ", 0) != 0) said.push_back(l);
+    const std::vector<std::string> expected = {
+        "1",
+        "Function od: recursive calls are not supported",
+        "Function ev: recursive calls are not supported",
+        "7",
+        "Procedure down: recursive calls are not supported",
+        "end",
+    };
+    EXPECT_EQ(said, expected) << joined(lines);
+}
+
 // A compiled routine runs with its own index base and gives the caller's
 // back however it ends: a compiled IDL routine (counted from 0), and a
 // routine that sets the base itself and then fails.
