@@ -553,10 +553,29 @@ davaveType binary(Op op, const davaveType &left, const davaveType &right) {
     return result;
 }
 
+// A list with += takes an array or a string array as a new member of its
+// own, as the interpreter's += does; any other value or operator is refused
+// in the interpreter's words (which name the plain operator) and leaves the
+// list as it was.
+davaveType &appendToList(Op op, davaveType &self, const davaveType &right) {
+    davaveRefuseUnset(right);
+    const Kind r = kindOf(right);
+    if (op != opAdd || (r != kMat && r != kStrarr)) refuseOperator(op, false);
+    davaveType member;
+    if (!member.deep_copy(right)) refuse("Failed allocating memory\n");
+    davaveTypeList *list = mayChange(self.txarrvalue, &self) ? self.txarrvalue
+                                                             : newTempListCopy(*self.txarrvalue);
+    DataWriteLocker lock(&dataLock());
+    list->push_back(new davaveType(member));
+    self.txarrvalue = list;
+    return self;
+}
+
 // The in-place forms: a FITS file or an unsupported value on the left is
 // refused with the operator's own text; otherwise this value becomes the
 // result of the table (and stays as it was when the result was refused).
 davaveType &inPlace(Op op, davaveType &self, const davaveType &right) {
+    if (self.type == typeTxArr && self.txarrvalue) return appendToList(op, self, right);
     const Kind l = kindOf(self);
     refuseUnset(self, right);
     if (l == kOther || l == kFile) refuseOperator(op, true);

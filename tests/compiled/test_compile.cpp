@@ -905,6 +905,16 @@ const DifferentialCase differentialCases[] = {
      "negs = -s\n}\n",
      "a = [1.0, 2.0, 3.0]\nk = 2\nbyref a, k\nprint a, /values\nprint k\nprint "
      "negs(\"abc\")\nprint negs(2)\n"},
+    // A list grows by += with arrays and string arrays, its own members
+    // copies (the caller's list and array stay as they were); every other
+    // value or operator is refused in the interpreter's words.
+    {"ListsGrowInARoutine",
+     "function grow, a, n {\n  l = list(a)\n  for i = 1, n {\n    l += a * i\n  }\n"
+     "  l += [\"t\"]\n  grow = l\n}\nfunction addone, l {\n  m = l\n  m += [9.0]\n  addone = m\n}\n"
+     "procedure others, l {\n  l += 5\n  l += \"s\"\n  l -= [1.0]\n  l *= [\"a\"]\n  l += l\n"
+     "  l += complex(1, 1)\n  print l\n}\nprocedure app, l {\n  l += [\"z\"]\n}\n",
+     "x = [1.0, 2.0]\ng = grow(x, 3)\nprint g\nh = g[3]\nprint h, /values\nprint x, /values\n"
+     "h2 = addone(g)\nprint h2\nprint g\napp g\nprint g\nq = list([1.0])\nothers q\nprint q\n"},
     {"CompiledProceduresChangeTheirCallersVariables",
      "procedure dbl, v {\n  v = v * 2\n}\nprocedure setone, v {\n  v[1] = 42\n}\nfunction useboth, "
      "a {\n  b = a\n  dbl b\n  setone b\n  d = a\n  dbl d + 1\n  useboth = total(b) + total(d) * "
@@ -1203,7 +1213,8 @@ TEST_P(CompileDifferential, PrintsWhatTheInterpreterPrints) {
         EXPECT_EQ(line.find("syntax error"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("Unknown"), std::string::npos) << interpretedText;
         EXPECT_EQ(line.find("no such variable"), std::string::npos) << interpretedText;
-        if (!c.wrongCounts) {
+        // An operator's refusal speaks of its arguments too.
+        if (!c.wrongCounts && line.rfind("Invalid arguments to operator ", 0) != 0) {
             EXPECT_EQ(line.find("arguments"), std::string::npos) << interpretedText;
         }
     }
