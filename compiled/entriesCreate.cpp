@@ -24,7 +24,10 @@ davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davav
     checkFunctionArguments(txString(name), x, y, z);
     const txint64 n1 = x.toInt(), n2 = y.toInt(), n3 = z.toInt();
     const int width = (type < 0 ? -type : type) / 8;
-    if (n1 >= 1 && n2 >= 1 && n3 >= 1) entry::succeeded(createdSizeAllowed(name, n1, n2, n3, width), name);
+    // Every size given must be 1 or more, as for the built-in: a size of 0
+    // or below fails the call rather than making an empty or other array.
+    entry::succeeded(n1 >= 1 && n2 >= 1 && n3 >= 1, name);
+    entry::succeeded(createdSizeAllowed(name, n1, n2, n3, width), name);
     davaveType result = newArray();
     entry::succeeded(result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type), name);
     return result;

@@ -915,6 +915,15 @@ const DifferentialCase differentialCases[] = {
      "  l += complex(1, 1)\n  print l\n}\nprocedure app, l {\n  l += [\"z\"]\n}\n",
      "x = [1.0, 2.0]\ng = grow(x, 3)\nprint g\nh = g[3]\nprint h, /values\nprint x, /values\n"
      "h2 = addone(g)\nprint h2\nprint g\napp g\nprint g\nq = list([1.0])\nothers q\nprint q\n"},
+    // A new array of a size below 1 on any axis given fails, whatever its
+    // element type; a size left out is 1.
+    {"ArraySizesBelowOneFail",
+     "function sized, n, m {\n  a = 7\n  if (nparams == 1) a = floatarray(n)\n"
+     "  if (nparams == 2) a = fits(n, m)\n  sized = nelements(a)\n}\n"
+     "function b3, n {\n  b3 = nelements(bytearray(4, 2, n))\n}\n"
+     "function c2, n {\n  c2 = nelements(complexarray(n, 2))\n}\n",
+     "print sized(-5)\nprint sized(0)\nprint sized(3)\nprint sized(3, 0)\nprint sized(3, -1)\n"
+     "print sized(3, 2)\nprint b3(0)\nprint b3(2)\nprint c2(0)\nprint c2(1)\n"},
     {"CompiledProceduresChangeTheirCallersVariables",
      "procedure dbl, v {\n  v = v * 2\n}\nprocedure setone, v {\n  v[1] = 42\n}\nfunction useboth, "
      "a {\n  b = a\n  dbl b\n  setone b\n  d = a\n  dbl d + 1\n  useboth = total(b) + total(d) * "
