@@ -115,23 +115,28 @@ bool functionLower(builtinFunctionCall &call) {
 }
 
 txString sexagesimalText(double value, bool timeStyle) {
-    const double v = std::fabs(value);
-    // Fields from the value rounded to the printed thousandth of the last
-    // field, so that no field reads 60.
-    long long degrees = INT32_MIN, minutes = 0;
-    double seconds = 0.0;
-    if (std::isfinite(v) && v < 2147483647.0) {
-        const long long t = std::llround(v * 3600000.0);
-        degrees = t / 3600000;
-        minutes = t % 3600000 / 60000;
-        seconds = static_cast<double>(t % 60000) / 1000.0;
-    }
     txString text;
+    // Infinity and NaN have no fields: they read as the number does.
+    if (!std::isfinite(value)) {
+        text.setNum(value);
+        return text;
+    }
+    const double v = std::fabs(value);
+    // The whole degrees (or hours) as a real, so that no size overflows
+    // them; the fields of the rest rounded to the printed thousandth of the
+    // last field, so that no field reads 60.
+    double whole = std::floor(v);
+    long long t = std::llround((v - whole) * 3600000.0);
+    if (t >= 3600000) {
+        whole += 1.0;
+        t -= 3600000;
+    }
+    const int minutes = static_cast<int>(t / 60000);
+    const double seconds = static_cast<double>(t % 60000) / 1000.0;
     {
         CNumericLocaleScope cLocale;
-        text.sprintf(timeStyle ? "%s%02i:%02i:%06.3f" : "%s%id%02i'%06.3f\"",
-                     value < 0.0 ? "-" : "", static_cast<int>(degrees), static_cast<int>(minutes),
-                     seconds);
+        text.sprintf(timeStyle ? "%s%02.0f:%02i:%06.3f" : "%s%.0fd%02i'%06.3f\"",
+                     value < 0.0 ? "-" : "", whole, minutes, seconds);
     }
     return text;
 }
