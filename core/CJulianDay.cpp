@@ -139,6 +139,20 @@ CalendarDate CJulianDay::toCalendar() const {
     const double mins = (h - cal.hour) * 60;
     cal.minute = static_cast<uint16_t>(truncToInt64(mins));
     cal.seconds = std::floor((mins - cal.minute) * 60 * 1e9 + 0.5) / 1e9;
+    // The seconds rounded up to 60, or a fraction a hair below the civil
+    // midnight that gives 24 hours, carry into the minute, the hour and
+    // the next day, so that no field reads 60 or 24.
+    if (cal.seconds >= 60.0) {
+        cal.seconds -= 60.0;
+        ++cal.minute;
+    }
+    if (cal.minute >= 60) {
+        cal.minute -= 60;
+        ++cal.hour;
+    }
+    if (cal.hour >= 24)
+        return CJulianDay(F >= 0.5 ? low32(static_cast<long long>(dayNumber) + 1) : dayNumber, 0.5)
+            .toCalendar();
     return cal;
 }
 
