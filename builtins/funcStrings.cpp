@@ -63,12 +63,10 @@ txString *numberText(const conValue &x) {
 CJulianDay dateOfArguments(const builtinFunctionCall &call) {
     const int32_t n = call.argumentCount;
     const auto field = [&](int p) {
-        return p < n ? static_cast<uint16_t>(integerOf(call.args[p])) : static_cast<uint16_t>(0);
+        return p < n ? static_cast<long long>(integerOf(call.args[p])) : 0LL;
     };
-    CJulianDay date;
-    date.setDate(field(0), field(1), integerOf(call.args[2]), field(3), field(4),
-                 n > 5 ? numberOf(call.args[5]) : 0.0);
-    return date;
+    return CJulianDay::fromFields(field(0), field(1), integerOf(call.args[2]), field(3), field(4),
+                                  n > 5 ? numberOf(call.args[5]) : 0.0);
 }
 
 // A date from one real Julian date, or from a day number and a fraction.
@@ -303,9 +301,7 @@ bool functionDayofweek(builtinFunctionCall &call) {
     if (call.argumentCount <= 2 && !finiteDateArguments(call, "dayofweek", 2)) return false;
     CJulianDay date;
     if (call.argumentCount > 2)
-        date = CJulianDay(static_cast<uint16_t>(integerOf(call.args[0])),
-                          static_cast<uint16_t>(integerOf(call.args[1])), integerOf(call.args[2]),
-                          0, 0, 0.0);
+        date = dateOfArguments(call);
     else
         date = dateOfJulianArguments(call);
     setStringResult(call, newTempStringFromChars(date.dayName()));

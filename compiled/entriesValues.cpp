@@ -45,8 +45,6 @@ davaveType calendarText(const CJulianDay &date) {
 
 davaveType weekdayName(const CJulianDay &date) { return stringValue(txString(date.dayName())); }
 
-uint16_t unsigned16(const davaveType &v) { return static_cast<uint16_t>(v.toInt()); }
-
 // The header of extension `extension` (below 1: the primary one) of the
 // file, read into `into`; empty when the file cannot be read.
 void readFileHeader(Fits &into, const txString &file, int extension) {
@@ -103,29 +101,30 @@ davaveType davaveFunction_conj(davaveType X) {
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year) {
     checkFunctionArguments(txString("jd"), day, month, year);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), 0, 0, 0.0).toDouble());
+    return davaveType(
+        CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), 0, 0, 0.0).toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour) {
     checkFunctionArguments(txString("jd"), day, month, year, hour);
     return davaveType(
-        CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), unsigned16(hour), 0, 0.0)
+        CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), hour.toInt(), 0, 0.0)
             .toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour,
                              davaveType minute) {
     checkFunctionArguments(txString("jd"), day, month, year, hour, minute);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(),
-                                 unsigned16(hour), unsigned16(minute), 0.0)
+    return davaveType(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(),
+                                             hour.toInt(), minute.toInt(), 0.0)
                           .toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour,
                              davaveType minute, davaveType second) {
     checkFunctionArguments(txString("jd"), day, month, year, hour, minute, second);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(),
-                                 unsigned16(hour), unsigned16(minute), second.toDouble())
+    return davaveType(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(),
+                                             hour.toInt(), minute.toInt(), second.toDouble())
                           .toDouble());
 }
 
@@ -151,7 +150,7 @@ davaveType davaveFunction_dayofweek(davaveType jd, davaveType jd_frac) {
 
 davaveType davaveFunction_dayofweek(davaveType day, davaveType month, davaveType year) {
     checkFunctionArguments(txString("dayofweek"), day, month, year);
-    return weekdayName(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), 0, 0, 0.0));
+    return weekdayName(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), 0, 0, 0.0));
 }
 
 davaveType davaveFunction_upper(davaveType arg) {

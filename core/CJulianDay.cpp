@@ -107,6 +107,25 @@ void CJulianDay::setDate(const CalendarDate &date) {
     setDate(date.day, date.month, date.year, date.hour, date.minute, date.seconds);
 }
 
+CJulianDay CJulianDay::fromFields(long long day, long long month, int32_t year, long long hour,
+                                  long long minute, double seconds) {
+    const auto fits = [](long long v) { return v >= 0 && v <= 65535; };
+    // The month term of setDate holds for the months 1 to 14 only (13 and
+    // 14 being January and February of the next year).
+    if (fits(day) && month >= 1 && month <= 14 && fits(hour) && fits(minute))
+        return CJulianDay(static_cast<uint16_t>(day), static_cast<uint16_t>(month), year,
+                          static_cast<uint16_t>(hour), static_cast<uint16_t>(minute), seconds);
+    // Whole years of the months, rounded down, so that month 0 is December
+    // of the year before and month -1 its November.
+    const long long years = (month - 1 >= 0 ? month - 1 : month - 12) / 12;
+    const long long monthOfYear = month - 12 * years;
+    CJulianDay date(1, static_cast<uint16_t>(monthOfYear), low32(year + years), 0, 0, 0.0);
+    date.set(low32(static_cast<long long>(date.dayNumber) + (day - 1)), date.fraction);
+    date.addSeconds(static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 +
+                    seconds);
+    return date;
+}
+
 CalendarDate CJulianDay::toCalendar() const {
     const double D = dayNumber;
     const double F = fraction;

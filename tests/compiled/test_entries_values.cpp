@@ -278,6 +278,58 @@ TEST_F(ValueEntries, HeadersKeysAndFiles) {
     EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
 }
 
+// Calendar fields outside their ranges, negative ones too, count on or back
+// from the first of the month, in the entry points and the built-ins alike:
+// astropy adds the same days, hours, minutes and seconds.
+TEST_F(ValueEntries, JulianDatesOfFieldsOutsideTheirRanges) {
+    struct Fields {
+        int day, month, year, hour, minute;
+        double second;
+    };
+    const Fields cases[] = {{1, 1, 2000, -1, 0, 0},     {-5, 1, 2000, 0, 0, 0},
+                            {0, 3, 2000, 0, 0, 0},      {1, 0, 2000, 0, 0, 0},
+                            {1, -1, 2000, 0, 0, 0},     {15, -12, 2000, 6, -30, 0},
+                            {1, 3, 2000, 0, -1, 0},     {1, 15, 2000, 0, 0, 0},
+                            {1, 27, 1999, 12, 0, 0},    {1, 1, 2000, 100000, 0, 0},
+                            {-400, 1, 2001, 0, 70000, -30.5}};
+    std::ostringstream program, script;
+    program << "from astropy.time import Time\nimport astropy.units as u\n"
+               "for d, m, y, h, mi, s in [";
+    script << "print \"--start--\"\n";
+    for (const Fields &f : cases) {
+        program << "(" << f.day << "," << f.month << "," << f.year << "," << f.hour << ","
+                << f.minute << "," << f.second << "),";
+        script << "print sprintf(\"%.9f\", jd(" << f.day << ", " << f.month << ", " << f.year
+               << ", " << f.hour << ", " << f.minute << ", " << f.second << "))\n";
+    }
+    program << "]:\n"
+               "    t = Time('%04d-%02d-01' % (y + (m - 1) // 12, (m - 1) % 12 + 1), scale='tt')\n"
+               "    t = t + (d - 1) * u.day + h * u.hour + mi * u.min + s * u.s\n"
+               "    print('%.9f' % t.jd)\n";
+    std::istringstream want(runPython(program.str()));
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(runConsole(script.str()), &seen);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(lines.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Fields &f = cases[i];
+        double expected = 0;
+        ASSERT_TRUE(want >> expected) << i;
+        const double entry = davaveFunction_jd(davaveType(f.day), davaveType(f.month),
+                                               davaveType(f.year), davaveType(f.hour),
+                                               davaveType(f.minute), davaveType(f.second))
+                                 .toDouble();
+        EXPECT_NEAR(entry, expected, 1e-8) << i;
+        EXPECT_NEAR(std::stod(lines[i]), expected, 1e-8) << i;
+        EXPECT_EQ(davaveFunction_jdnumber(davaveType(f.day), davaveType(f.month),
+                                          davaveType(f.year), davaveType(f.hour),
+                                          davaveType(f.minute), davaveType(f.second))
+                      .toDouble(),
+                  std::floor(expected))
+            << i;
+    }
+}
+
 // The built-ins of the same names give the texts the entry points give.
 TEST_F(ValueEntries, EntriesAgreeWithTheBuiltins) {
     struct Case {
