@@ -344,6 +344,17 @@ void pixelScales(const Fits &f, double m[2][2]) {
         for (int j = 0; j < 2; ++j) m[i][j] = cdelt[i] * pc[i][j];
 }
 
+// pixelScales in degrees: the rows of axes in arcseconds, arcminutes ...
+// (CUNITn) converted; a unit that is no angle is taken as it stands.
+void pixelScalesInDegrees(const Fits &f, double m[2][2]) {
+    pixelScales(f, m);
+    for (int i = 0; i < 2; ++i) {
+        const double unit = f.angleUnitDegrees(i + 1);
+        if (unit > 0)
+            for (int j = 0; j < 2; ++j) m[i][j] *= unit;
+    }
+}
+
 } // namespace
 
 DistanceLegs ZenView2D::distanceLegs() {
@@ -365,7 +376,7 @@ DistanceLegs ZenView2D::distanceLegs() {
         // the mapped offset. An image turned in its CD or PC matrix (a zero
         // CD1_1, cross terms) thus measures as an upright one.
         double m[2][2];
-        pixelScales(*f, m);
+        pixelScalesInDegrees(*f, m);
         const double wx = m[0][0] * legs.dx + m[0][1] * legs.dy;
         const double wy = m[1][0] * legs.dx + m[1][1] * legs.dy;
         total = std::hypot(wx, wy) * 3600;

@@ -225,6 +225,8 @@ TEST(ImageView, DistanceLegsAndMarkingRectangle) {
         {{{"CDELT1", -2 * a}, {"CDELT2", 2 * a}, {"PC1_1", c}, {"PC1_2", -s}, {"PC2_1", s},
           {"PC2_2", c}},
          "-200''", "60''", "208.8''"},
+        // Increments in arcseconds, as CUNIT1 and CUNIT2 say.
+        {{{"CDELT1", -0.5}, {"CDELT2", 0.5}}, "-50''", "15''", "52.2''"},
     };
     for (const Turned &t : turned) {
         {
@@ -234,6 +236,10 @@ TEST(ImageView, DistanceLegsAndMarkingRectangle) {
                                   "PC2_2"})
                 f->deleteKey(k);
             for (const auto &k : t.keys) f->setFloatKey(k.first, k.second);
+            if (t.keys.size() == 2) {
+                f->setStringKey("CUNIT1", "arcsec");
+                f->setStringKey("CUNIT2", "arcsec");
+            }
         }
         legs = v.view->distanceLegs();
         EXPECT_EQ(legs.horizontal, QString::fromLatin1(t.horizontal)) << t.total;
