@@ -79,6 +79,12 @@ bool finiteDateArguments(const builtinFunctionCall &call, const char *name, int 
             tx_output("%s: Argument %i is not a finite number\n", name, p + 1);
             return false;
         }
+    const double whole = numberOf(call.args[0]);
+    const double fraction = count > 1 && call.argumentCount > 1 ? numberOf(call.args[1]) : 0.0;
+    if (!CJulianDay::holds(whole, fraction)) {
+        tx_output("%s: The Julian date is out of range\n", name);
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "entriesValues.h"
 
 #include <cmath>
+#include <string>
 
 #include <gsl/gsl_rng.h>
 
@@ -44,6 +45,20 @@ davaveType calendarText(const CJulianDay &date) {
 }
 
 davaveType weekdayName(const CJulianDay &date) { return stringValue(txString(date.dayName())); }
+
+// The Julian date whole + fraction; an exception, with the built-in's
+// message, for one that names no day.
+CJulianDay julianDate(const char *name, const davaveType &whole, const davaveType *fraction) {
+    const davaveType *given[2] = {&whole, fraction};
+    for (int p = 0; p < 2; ++p)
+        if (given[p] && given[p]->type == typeDbl && !std::isfinite(given[p]->dvalue))
+            throw davaveTypeException((std::string(name) + ": Argument " + std::to_string(p + 1) +
+                                       " is not a finite number")
+                                          .c_str());
+    if (!CJulianDay::holds(whole.toDouble(), fraction ? fraction->toDouble() : 0.0))
+        throw davaveTypeException((std::string(name) + ": The Julian date is out of range").c_str());
+    return fraction ? CJulianDay(whole.toInt(), fraction->toDouble()) : CJulianDay(whole.toDouble());
+}
 
 // The header of extension `extension` (below 1: the primary one) of the
 // file, read into `into`; empty when the file cannot be read.
@@ -130,22 +145,22 @@ davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, 
 
 davaveType davaveFunction_calday(davaveType jd) {
     checkFunctionArguments(txString("calday"), jd);
-    return calendarText(CJulianDay(jd.toDouble()));
+    return calendarText(julianDate("calday", jd, nullptr));
 }
 
 davaveType davaveFunction_calday(davaveType jd, davaveType jd_frac) {
     checkFunctionArguments(txString("calday"), jd, jd_frac);
-    return calendarText(CJulianDay(jd.toInt(), jd_frac.toDouble()));
+    return calendarText(julianDate("calday", jd, &jd_frac));
 }
 
 davaveType davaveFunction_dayofweek(davaveType jd) {
     checkFunctionArguments(txString("dayofweek"), jd);
-    return weekdayName(CJulianDay(jd.toDouble()));
+    return weekdayName(julianDate("dayofweek", jd, nullptr));
 }
 
 davaveType davaveFunction_dayofweek(davaveType jd, davaveType jd_frac) {
     checkFunctionArguments(txString("dayofweek"), jd, jd_frac);
-    return weekdayName(CJulianDay(jd.toInt(), jd_frac.toDouble()));
+    return weekdayName(julianDate("dayofweek", jd, &jd_frac));
 }
 
 davaveType davaveFunction_dayofweek(davaveType day, davaveType month, davaveType year) {

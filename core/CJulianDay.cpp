@@ -126,6 +126,11 @@ CJulianDay CJulianDay::fromFields(long long day, long long month, int32_t year, 
     return date;
 }
 
+bool CJulianDay::holds(double whole, double fraction) {
+    const double sum = whole + fraction;
+    return std::isfinite(sum) && sum > -2147483647.0 && sum < 2147483647.0;
+}
+
 CalendarDate CJulianDay::toCalendar() const {
     const double D = dayNumber;
     const double F = fraction;

@@ -58,6 +58,10 @@ public:
     static CJulianDay fromFields(long long day, long long month, int32_t year, long long hour,
                                  long long minute, double seconds);
     CalendarDate toCalendar() const;
+    // Whether the Julian date whole + fraction is one that the day number
+    // holds: finite and within 32 bits. Beyond, the constructors wrap it
+    // around to another date.
+    static bool holds(double whole, double fraction);
 
     // "dd.mm.yyyy hh:mm:ss.s..." with trailing zeros of the seconds removed
     // (at least one decimal kept). Returns buffer, or null with the buffer

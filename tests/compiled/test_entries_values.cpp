@@ -330,6 +330,29 @@ TEST_F(ValueEntries, JulianDatesOfFieldsOutsideTheirRanges) {
     }
 }
 
+// A Julian date beyond the 32-bit day number, or not finite, names no day:
+// the entry points and the built-ins refuse it with the same reason rather
+// than write the date it wraps around to.
+TEST_F(ValueEntries, JulianDatesBeyondTheDayNumberAreRefused) {
+    EXPECT_EQ(thrown([] { davaveFunction_calday(davaveType(1e10)); }),
+              "calday: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_calday(davaveType(2451545), davaveType(3e9)); }),
+              "calday: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_dayofweek(davaveType(-3e9)); }),
+              "dayofweek: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_dayofweek(davaveType(std::nan(""))); }),
+              "dayofweek: Argument 1 is not a finite number");
+    EXPECT_EQ(textOf(davaveFunction_calday(davaveType(2147483000.5))), "26.08.5874896 00:00:00.0");
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(
+        runConsole("print \"--start--\"\nprint calday(1e10)\nprint dayofweek(-3e9)\n"), &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(lines, (std::vector<std::string>{"calday: The Julian date is out of range", "calday: ",
+                                               "Error processing function.",
+                                               "dayofweek: The Julian date is out of range",
+                                               "dayofweek: ", "Error processing function."}));
+}
+
 // The built-ins of the same names give the texts the entry points give.
 TEST_F(ValueEntries, EntriesAgreeWithTheBuiltins) {
     struct Case {
