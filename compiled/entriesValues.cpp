@@ -56,8 +56,10 @@ CJulianDay julianDate(const char *name, const davaveType &whole, const davaveTyp
                                        " is not a finite number")
                                           .c_str());
     if (!CJulianDay::holds(whole.toDouble(), fraction ? fraction->toDouble() : 0.0))
-        throw davaveTypeException((std::string(name) + ": The Julian date is out of range").c_str());
-    return fraction ? CJulianDay(whole.toInt(), fraction->toDouble()) : CJulianDay(whole.toDouble());
+        throw davaveTypeException(
+            (std::string(name) + ": The Julian date is out of range").c_str());
+    return fraction ? CJulianDay(whole.toInt(), fraction->toDouble())
+                    : CJulianDay(whole.toDouble());
 }
 
 // The header of extension `extension` (below 1: the primary one) of the
