@@ -75,21 +75,22 @@ void precess_coords(double &ra, double &dec, double from, double to) {
 }
 
 char *radec_text(double ra, double dec, char *buffer) {
-    // The fields are truncated; one that is no integer (a non-finite
-    // angle) shows as 0.
-    const auto field = [](double v) {
-        int32_t n = 0;
-        int32FromReal(v, &n);
-        return n;
-    };
+    // The fields come from the angles rounded to the printed hundredth of a
+    // second of time and tenth of a second of arc, so that a carry reaches
+    // the minutes, hours and degrees and no field reads 60 (nor the hours
+    // 24). A non-finite angle shows as 0.
     const double h = ra * degreesPerRadian / 15.0;
-    const int hours = field(h);
-    const int minutes = field((h - hours) * 60.0);
-    const double seconds = ((h - hours) * 60.0 - minutes) * 60.0;
+    long long t = std::isfinite(h) ? std::llround(std::fmod(h, 24.0) * 360000.0) : 0;
+    if (t < 0) t += 24LL * 360000;
+    if (t >= 24LL * 360000) t -= 24LL * 360000;
+    const int hours = static_cast<int>(t / 360000);
+    const int minutes = static_cast<int>(t / 6000 % 60);
+    const double seconds = static_cast<double>(t % 6000) / 100.0;
     const double dd = std::fabs(dec) * degreesPerRadian;
-    const int degrees = field(dd);
-    const int arcmin = field((dd - degrees) * 60.0);
-    const double arcsec = ((dd - degrees) * 60.0 - arcmin) * 60.0;
+    const long long a = std::isfinite(dd) && dd < 1e9 ? std::llround(dd * 36000.0) : 0;
+    const int degrees = static_cast<int>(a / 36000);
+    const int arcmin = static_cast<int>(a / 600 % 60);
+    const double arcsec = static_cast<double>(a % 600) / 10.0;
     const char sign = dec < 0.0 ? '-' : '+';
     std::snprintf(buffer, 128, "RA = %2ih %2im %5.2fs, DEC = %c%2id %2i' %4.1f\"", hours, minutes,
                   seconds, sign, degrees, arcmin, arcsec);

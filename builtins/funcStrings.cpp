@@ -63,12 +63,10 @@ txString *numberText(const conValue &x) {
 CJulianDay dateOfArguments(const builtinFunctionCall &call) {
     const int32_t n = call.argumentCount;
     const auto field = [&](int p) {
-        return p < n ? static_cast<uint16_t>(integerOf(call.args[p])) : static_cast<uint16_t>(0);
+        return p < n ? static_cast<long long>(integerOf(call.args[p])) : 0LL;
     };
-    CJulianDay date;
-    date.setDate(field(0), field(1), integerOf(call.args[2]), field(3), field(4),
-                 n > 5 ? numberOf(call.args[5]) : 0.0);
-    return date;
+    return CJulianDay::fromFields(field(0), field(1), integerOf(call.args[2]), field(3), field(4),
+                                  n > 5 ? numberOf(call.args[5]) : 0.0);
 }
 
 // A date from one real Julian date, or from a day number and a fraction.
@@ -81,6 +79,12 @@ bool finiteDateArguments(const builtinFunctionCall &call, const char *name, int 
             tx_output("%s: Argument %i is not a finite number\n", name, p + 1);
             return false;
         }
+    const double whole = numberOf(call.args[0]);
+    const double fraction = count > 1 && call.argumentCount > 1 ? numberOf(call.args[1]) : 0.0;
+    if (!CJulianDay::holds(whole, fraction)) {
+        tx_output("%s: The Julian date is out of range\n", name);
+        return false;
+    }
     return true;
 }
 
@@ -115,23 +119,28 @@ bool functionLower(builtinFunctionCall &call) {
 }
 
 txString sexagesimalText(double value, bool timeStyle) {
-    const double v = std::fabs(value);
-    // Fields from the value rounded to the printed thousandth of the last
-    // field, so that no field reads 60.
-    long long degrees = INT32_MIN, minutes = 0;
-    double seconds = 0.0;
-    if (std::isfinite(v) && v < 2147483647.0) {
-        const long long t = std::llround(v * 3600000.0);
-        degrees = t / 3600000;
-        minutes = t % 3600000 / 60000;
-        seconds = static_cast<double>(t % 60000) / 1000.0;
-    }
     txString text;
+    // Infinity and NaN have no fields: they read as the number does.
+    if (!std::isfinite(value)) {
+        text.setNum(value);
+        return text;
+    }
+    const double v = std::fabs(value);
+    // The whole degrees (or hours) as a real, so that no size overflows
+    // them; the fields of the rest rounded to the printed thousandth of the
+    // last field, so that no field reads 60.
+    double whole = std::floor(v);
+    long long t = std::llround((v - whole) * 3600000.0);
+    if (t >= 3600000) {
+        whole += 1.0;
+        t -= 3600000;
+    }
+    const int minutes = static_cast<int>(t / 60000);
+    const double seconds = static_cast<double>(t % 60000) / 1000.0;
     {
         CNumericLocaleScope cLocale;
-        text.sprintf(timeStyle ? "%s%02i:%02i:%06.3f" : "%s%id%02i'%06.3f\"",
-                     value < 0.0 ? "-" : "", static_cast<int>(degrees), static_cast<int>(minutes),
-                     seconds);
+        text.sprintf(timeStyle ? "%s%02.0f:%02i:%06.3f" : "%s%.0fd%02i'%06.3f\"",
+                     value < 0.0 ? "-" : "", whole, minutes, seconds);
     }
     return text;
 }
@@ -298,9 +307,7 @@ bool functionDayofweek(builtinFunctionCall &call) {
     if (call.argumentCount <= 2 && !finiteDateArguments(call, "dayofweek", 2)) return false;
     CJulianDay date;
     if (call.argumentCount > 2)
-        date = CJulianDay(static_cast<uint16_t>(integerOf(call.args[0])),
-                          static_cast<uint16_t>(integerOf(call.args[1])), integerOf(call.args[2]),
-                          0, 0, 0.0);
+        date = dateOfArguments(call);
     else
         date = dateOfJulianArguments(call);
     setStringResult(call, newTempStringFromChars(date.dayName()));

@@ -19,6 +19,11 @@ bool rebin1dSizeAllowed(const char *name, double start, double end, double step)
 // prints the refusal.
 bool enlargedSizeAllowed(const char *name, const Fits &array, int scale);
 
+// setwcs: writes CRPIX1, CRPIX2, CRVAL1, CRVAL2, CDELT1 and CDELT2 (in this
+// order in values) as real keys and drops the CD, CROTA and PC keys of the
+// first two axes, so that the increments alone map the pixels.
+void setLinearWcs(Fits &array, const double values[6]);
+
 // center: moves the brightest pixel to (NAXIS1/2 + 1, NAXIS2/2 + 1), zero fill.
 bool centerOnMaximum(Fits &array);
 

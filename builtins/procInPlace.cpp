@@ -14,6 +14,7 @@
 #include "Fits.h"
 #include "davaveType.h"
 #include "entriesMeasure.h"
+#include "imageBuiltins.h"
 #include "davave_thread.h"
 #include "procedureDispatcher.h"
 #include "txOutput.h"
@@ -124,16 +125,25 @@ bool procedureSetbitpix(procedureArguments &args) {
     return array->setType(code, scale, zero);
 }
 
+void setLinearWcs(Fits &array, const double values[6]) {
+    static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRVAL1", "CRVAL2", "CDELT1", "CDELT2"};
+    for (int i = 0; i < 6; ++i) array.setFloatKey(keys[i], values[i]);
+    // A CD matrix, a rotation or a PC matrix (either form of its keys) left
+    // in the header would stay in force over the new increments and turn
+    // or skew every position.
+    static const char *const stale[] = {"CD1_1",    "CD1_2",    "CD2_1",    "CD2_2",   "CROTA1",
+                                        "CROTA2",   "PC1_1",    "PC1_2",    "PC2_1",   "PC2_2",
+                                        "PC001001", "PC001002", "PC002001", "PC002002"};
+    for (const char *key : stale) array.deleteKey(key);
+}
+
 bool procedureSetwcs(procedureArguments &args) {
     Fits *array = args.A(1);
     if (!array) return true;
-    static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRVAL1", "CRVAL2", "CDELT1"};
-    for (int i = 0; i < 5; ++i) array->setFloatKey(keys[i], args.R(i + 2));
-    array->setFloatKey("CDELT2", args.count >= 7 ? args.R(7) : args.R(6));
-    // A CD matrix or a rotation left in the header would stay in force over
-    // the new increments.
-    static const char *const stale[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CROTA1", "CROTA2"};
-    for (const char *key : stale) array->deleteKey(key);
+    double values[6];
+    for (int i = 0; i < 5; ++i) values[i] = args.R(i + 2);
+    values[5] = args.count >= 7 ? args.R(7) : args.R(6);
+    setLinearWcs(*array, values);
     return true;
 }
 

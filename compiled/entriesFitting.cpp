@@ -11,11 +11,8 @@ namespace {
 
 CJulianDay dateOf(const davaveType &day, const davaveType &month, const davaveType &year,
                   const davaveType &hour, const davaveType &minute, const davaveType &second) {
-    CJulianDay date;
-    date.setDate(static_cast<uint16_t>(day.toInt()), static_cast<uint16_t>(month.toInt()),
-                 year.toInt(), static_cast<uint16_t>(hour.toInt()),
-                 static_cast<uint16_t>(minute.toInt()), second.toDouble());
-    return date;
+    return CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), hour.toInt(),
+                                  minute.toInt(), second.toDouble());
 }
 
 // The result shares X's array: in place, as the caller's variable sees it.

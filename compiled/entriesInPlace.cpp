@@ -54,12 +54,9 @@ void setKey(Fits &array, const davaveType &key, const davaveType &value, const c
 }
 
 void setWcs(Fits &array, const davaveType *values[6]) {
-    static const char *const keys[] = {"CRPIX1", "CRPIX2", "CRVAL1", "CRVAL2", "CDELT1", "CDELT2"};
-    for (int i = 0; i < 6; ++i) array.setFloatKey(keys[i], values[i]->toDouble());
-    // A CD matrix or a rotation left in the header would stay in force over
-    // the new increments (the built-in setwcs drops them too).
-    static const char *const stale[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "CROTA1", "CROTA2"};
-    for (const char *key : stale) array.deleteKey(key);
+    double numbers[6];
+    for (int i = 0; i < 6; ++i) numbers[i] = values[i]->toDouble();
+    setLinearWcs(array, numbers);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "entriesValues.h"
 
 #include <cmath>
+#include <string>
 
 #include <gsl/gsl_rng.h>
 
@@ -45,7 +46,21 @@ davaveType calendarText(const CJulianDay &date) {
 
 davaveType weekdayName(const CJulianDay &date) { return stringValue(txString(date.dayName())); }
 
-uint16_t unsigned16(const davaveType &v) { return static_cast<uint16_t>(v.toInt()); }
+// The Julian date whole + fraction; an exception, with the built-in's
+// message, for one that names no day.
+CJulianDay julianDate(const char *name, const davaveType &whole, const davaveType *fraction) {
+    const davaveType *given[2] = {&whole, fraction};
+    for (int p = 0; p < 2; ++p)
+        if (given[p] && given[p]->type == typeDbl && !std::isfinite(given[p]->dvalue))
+            throw davaveTypeException((std::string(name) + ": Argument " + std::to_string(p + 1) +
+                                       " is not a finite number")
+                                          .c_str());
+    if (!CJulianDay::holds(whole.toDouble(), fraction ? fraction->toDouble() : 0.0))
+        throw davaveTypeException(
+            (std::string(name) + ": The Julian date is out of range").c_str());
+    return fraction ? CJulianDay(whole.toInt(), fraction->toDouble())
+                    : CJulianDay(whole.toDouble());
+}
 
 // The header of extension `extension` (below 1: the primary one) of the
 // file, read into `into`; empty when the file cannot be read.
@@ -103,55 +118,56 @@ davaveType davaveFunction_conj(davaveType X) {
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year) {
     checkFunctionArguments(txString("jd"), day, month, year);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), 0, 0, 0.0).toDouble());
+    return davaveType(
+        CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), 0, 0, 0.0).toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour) {
     checkFunctionArguments(txString("jd"), day, month, year, hour);
     return davaveType(
-        CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), unsigned16(hour), 0, 0.0)
+        CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), hour.toInt(), 0, 0.0)
             .toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour,
                              davaveType minute) {
     checkFunctionArguments(txString("jd"), day, month, year, hour, minute);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(),
-                                 unsigned16(hour), unsigned16(minute), 0.0)
+    return davaveType(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(),
+                                             hour.toInt(), minute.toInt(), 0.0)
                           .toDouble());
 }
 
 davaveType davaveFunction_jd(davaveType day, davaveType month, davaveType year, davaveType hour,
                              davaveType minute, davaveType second) {
     checkFunctionArguments(txString("jd"), day, month, year, hour, minute, second);
-    return davaveType(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(),
-                                 unsigned16(hour), unsigned16(minute), second.toDouble())
+    return davaveType(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(),
+                                             hour.toInt(), minute.toInt(), second.toDouble())
                           .toDouble());
 }
 
 davaveType davaveFunction_calday(davaveType jd) {
     checkFunctionArguments(txString("calday"), jd);
-    return calendarText(CJulianDay(jd.toDouble()));
+    return calendarText(julianDate("calday", jd, nullptr));
 }
 
 davaveType davaveFunction_calday(davaveType jd, davaveType jd_frac) {
     checkFunctionArguments(txString("calday"), jd, jd_frac);
-    return calendarText(CJulianDay(jd.toInt(), jd_frac.toDouble()));
+    return calendarText(julianDate("calday", jd, &jd_frac));
 }
 
 davaveType davaveFunction_dayofweek(davaveType jd) {
     checkFunctionArguments(txString("dayofweek"), jd);
-    return weekdayName(CJulianDay(jd.toDouble()));
+    return weekdayName(julianDate("dayofweek", jd, nullptr));
 }
 
 davaveType davaveFunction_dayofweek(davaveType jd, davaveType jd_frac) {
     checkFunctionArguments(txString("dayofweek"), jd, jd_frac);
-    return weekdayName(CJulianDay(jd.toInt(), jd_frac.toDouble()));
+    return weekdayName(julianDate("dayofweek", jd, &jd_frac));
 }
 
 davaveType davaveFunction_dayofweek(davaveType day, davaveType month, davaveType year) {
     checkFunctionArguments(txString("dayofweek"), day, month, year);
-    return weekdayName(CJulianDay(unsigned16(day), unsigned16(month), year.toInt(), 0, 0, 0.0));
+    return weekdayName(CJulianDay::fromFields(day.toInt(), month.toInt(), year.toInt(), 0, 0, 0.0));
 }
 
 davaveType davaveFunction_upper(davaveType arg) {

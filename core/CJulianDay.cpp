@@ -107,6 +107,30 @@ void CJulianDay::setDate(const CalendarDate &date) {
     setDate(date.day, date.month, date.year, date.hour, date.minute, date.seconds);
 }
 
+CJulianDay CJulianDay::fromFields(long long day, long long month, int32_t year, long long hour,
+                                  long long minute, double seconds) {
+    const auto fits = [](long long v) { return v >= 0 && v <= 65535; };
+    // The month term of setDate holds for the months 1 to 14 only (13 and
+    // 14 being January and February of the next year).
+    if (fits(day) && month >= 1 && month <= 14 && fits(hour) && fits(minute))
+        return CJulianDay(static_cast<uint16_t>(day), static_cast<uint16_t>(month), year,
+                          static_cast<uint16_t>(hour), static_cast<uint16_t>(minute), seconds);
+    // Whole years of the months, rounded down, so that month 0 is December
+    // of the year before and month -1 its November.
+    const long long years = (month - 1 >= 0 ? month - 1 : month - 12) / 12;
+    const long long monthOfYear = month - 12 * years;
+    CJulianDay date(1, static_cast<uint16_t>(monthOfYear), low32(year + years), 0, 0, 0.0);
+    date.set(low32(static_cast<long long>(date.dayNumber) + (day - 1)), date.fraction);
+    date.addSeconds(static_cast<double>(hour) * 3600.0 + static_cast<double>(minute) * 60.0 +
+                    seconds);
+    return date;
+}
+
+bool CJulianDay::holds(double whole, double fraction) {
+    const double sum = whole + fraction;
+    return std::isfinite(sum) && sum > -2147483647.0 && sum < 2147483647.0;
+}
+
 CalendarDate CJulianDay::toCalendar() const {
     const double D = dayNumber;
     const double F = fraction;
@@ -139,6 +163,20 @@ CalendarDate CJulianDay::toCalendar() const {
     const double mins = (h - cal.hour) * 60;
     cal.minute = static_cast<uint16_t>(truncToInt64(mins));
     cal.seconds = std::floor((mins - cal.minute) * 60 * 1e9 + 0.5) / 1e9;
+    // The seconds rounded up to 60, or a fraction a hair below the civil
+    // midnight that gives 24 hours, carry into the minute, the hour and
+    // the next day, so that no field reads 60 or 24.
+    if (cal.seconds >= 60.0) {
+        cal.seconds -= 60.0;
+        ++cal.minute;
+    }
+    if (cal.minute >= 60) {
+        cal.minute -= 60;
+        ++cal.hour;
+    }
+    if (cal.hour >= 24)
+        return CJulianDay(F >= 0.5 ? low32(static_cast<long long>(dayNumber) + 1) : dayNumber, 0.5)
+            .toCalendar();
     return cal;
 }
 

@@ -50,7 +50,18 @@ public:
     void setDate(uint16_t day, uint16_t month, int32_t year, uint16_t hour, uint16_t minute,
                  double seconds);
     void setDate(const CalendarDate &date);
+    // setDate for fields as the language gives them, which may be negative
+    // or beyond 16 bits, and months beyond 1 to 14: such fields count back
+    // or on from the first of the month (a month outside the year from the
+    // month of the year it falls in), where a 16-bit field would wrap
+    // around to another date.
+    static CJulianDay fromFields(long long day, long long month, int32_t year, long long hour,
+                                 long long minute, double seconds);
     CalendarDate toCalendar() const;
+    // Whether the Julian date whole + fraction is one that the day number
+    // holds: finite and within 32 bits. Beyond, the constructors wrap it
+    // around to another date.
+    static bool holds(double whole, double fraction);
 
     // "dd.mm.yyyy hh:mm:ss.s..." with trailing zeros of the seconds removed
     // (at least one decimal kept). Returns buffer, or null with the buffer

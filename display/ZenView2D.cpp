@@ -315,6 +315,46 @@ QString distanceText(double v, const QString &suffix) {
     return QString::number(v, 'g', 4) + suffix;
 }
 
+// The degrees per pixel of the array's linear map: the CD matrix when any
+// of its terms is set, else the increments times the PC matrix (either form
+// of its keys), else the increments alone (a CROTA2 turn changes no
+// length). m[i][j] is the change of world axis i along pixel axis j.
+void pixelScales(const Fits &f, double m[2][2]) {
+    double cd[2][2] = {{0, 0}, {0, 0}};
+    f.getFloatKey("CD1_1", cd[0][0]);
+    f.getFloatKey("CD1_2", cd[0][1]);
+    f.getFloatKey("CD2_1", cd[1][0]);
+    f.getFloatKey("CD2_2", cd[1][1]);
+    if (cd[0][0] != 0 || cd[0][1] != 0 || cd[1][0] != 0 || cd[1][1] != 0) {
+        std::memcpy(m, cd, sizeof cd);
+        return;
+    }
+    const double cdelt[2] = {f.getCDELT(1), f.getCDELT(2)};
+    double pc[2][2] = {{1, 0}, {0, 1}};
+    const char *const names[2][4] = {{"PC1_1", "PC1_2", "PC2_1", "PC2_2"},
+                                     {"PC001001", "PC001002", "PC002001", "PC002002"}};
+    for (int form = 0; form < 2; ++form) {
+        bool found = false;
+        for (const char *name : names[form]) found = found || f.findCard(name);
+        if (!found) continue;
+        for (int k = 0; k < 4; ++k) f.getFloatKey(names[form][k], pc[k / 2][k % 2]);
+        break;
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) m[i][j] = cdelt[i] * pc[i][j];
+}
+
+// pixelScales in degrees: the rows of axes in arcseconds, arcminutes ...
+// (CUNITn) converted; a unit that is no angle is taken as it stands.
+void pixelScalesInDegrees(const Fits &f, double m[2][2]) {
+    pixelScales(f, m);
+    for (int i = 0; i < 2; ++i) {
+        const double unit = f.angleUnitDegrees(i + 1);
+        if (unit > 0)
+            for (int j = 0; j < 2; ++j) m[i][j] *= unit;
+    }
+}
+
 } // namespace
 
 DistanceLegs ZenView2D::distanceLegs() {
@@ -329,14 +369,24 @@ DistanceLegs ZenView2D::distanceLegs() {
     legs.dx = x2 - x1;
     legs.dy = y2 - y1;
     QString suffix;
+    double total = std::hypot(legs.dx, legs.dy);
     if (wcs) {
-        legs.dx *= f->getCDELT(1) * 3600;
-        legs.dy *= f->getCDELT(2) * 3600;
+        // Each leg is as long as the sky path along its pixel axis, with
+        // the sign of that axis's own increment; the total is the length of
+        // the mapped offset. An image turned in its CD or PC matrix (a zero
+        // CD1_1, cross terms) thus measures as an upright one.
+        double m[2][2];
+        pixelScalesInDegrees(*f, m);
+        const double wx = m[0][0] * legs.dx + m[0][1] * legs.dy;
+        const double wy = m[1][0] * legs.dx + m[1][1] * legs.dy;
+        total = std::hypot(wx, wy) * 3600;
+        legs.dx *= std::copysign(std::hypot(m[0][0], m[1][0]), m[0][0]) * 3600;
+        legs.dy *= std::copysign(std::hypot(m[0][1], m[1][1]), m[1][1]) * 3600;
         suffix = QStringLiteral("''");
     }
     // On a quarter turn the horizontal leg on screen runs along the image's y.
     if (b->rotation == 90 || b->rotation == 270) std::swap(legs.dx, legs.dy);
-    legs.total = distanceText(std::sqrt(legs.dx * legs.dx + legs.dy * legs.dy), suffix);
+    legs.total = distanceText(total, suffix);
     legs.horizontal = distanceText(legs.dx, suffix);
     legs.vertical = distanceText(legs.dy, suffix);
     if (wcs) {

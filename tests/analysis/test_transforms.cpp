@@ -288,8 +288,14 @@ TEST(Precession, TenAndTextFields) {
     EXPECT_DOUBLE_EQ(ten(0, 0, -36), -0.01);
     char buffer[128];
     const double d2r = kPi / 180.0;
+    // Seconds that round up to 60 carry into the minutes, hours and
+    // degrees; a right ascension that rounds up to 24 h reads 0 h.
     EXPECT_STREQ(radec_text(15 * ten(0, 0, 59.996) * d2r, 0.0, buffer),
-                 "RA =  0h  0m 60.00s, DEC = + 0d  0'  0.0\"");
+                 "RA =  0h  1m  0.00s, DEC = + 0d  0'  0.0\"");
+    EXPECT_STREQ(radec_text(15 * ten(23, 59, 59.999) * d2r, -ten(0, 59, 59.97) * d2r, buffer),
+                 "RA =  0h  0m  0.00s, DEC = - 1d  0'  0.0\"");
+    EXPECT_STREQ(radec_text(15 * ten(5, 59, 59.994) * d2r, ten(41, 59, 59.94) * d2r, buffer),
+                 "RA =  5h 59m 59.99s, DEC = +41d 59' 59.9\"");
     EXPECT_STREQ(radec_text(15 * ten(13, 5, 7.25) * d2r, -ten(12, 3, 4.5) * d2r, buffer),
                  "RA = 13h  5m  7.25s, DEC = -12d  3'  4.5\"");
 }

@@ -123,6 +123,27 @@ TEST_F(FunctionStrings, ResultsShowAsPrintShowsThem) {
              return std::vector<callPiece>{real(0.9999999), opt("time")};
          },
          "01:00:00.000"},
+        // Degrees beyond any integer type, infinity and NaN.
+        {"string 1e11 deg", "string",
+         [] {
+             return std::vector<callPiece>{real(100000000000.5), opt("deg")};
+         },
+         "100000000000d30'00.000\""},
+        {"string 30000 h time", "string",
+         [] {
+             return std::vector<callPiece>{real(-3e9 - 0.25), opt("time")};
+         },
+         "-3000000000:15:00.000"},
+        {"string -inf deg", "string",
+         [] {
+             return std::vector<callPiece>{real(-HUGE_VAL), opt("deg")};
+         },
+         "-inf"},
+        {"string nan time", "string",
+         [] {
+             return std::vector<callPiece>{real(std::nan("")), opt("time")};
+         },
+         "nan"},
         {"string rad", "string",
          [] {
              return std::vector<callPiece>{real(3.141592653589793), opt("rad")};

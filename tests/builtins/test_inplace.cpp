@@ -46,6 +46,15 @@ protected:
                                            "             ('CD2_2', 0.1), ('CROTA2', 30.0)]:\n"
                                            "    h.header[k] = v\n"
                                            "h.writeto(d + '/h.fits')\n"
+                                           "for n, pc in [('p', 'PC%d_%d'), ('q', 'PC00%d00%d')]:\n"
+                                           "    h = fits.PrimaryHDU(F)\n"
+                                           "    h.header['CTYPE1'] = 'RA---TAN'\n"
+                                           "    h.header['CTYPE2'] = 'DEC--TAN'\n"
+                                           "    for k, v in [('CDELT1', -0.001), ('CDELT2', 0.001),\n"
+                                           "                 ((1, 1), 0.8), ((1, 2), -0.6),\n"
+                                           "                 ((2, 1), 0.6), ((2, 2), 0.8)]:\n"
+                                           "        h.header[k if isinstance(k, str) else pc % k] = v\n"
+                                           "    h.writeto(d + '/' + n + '.fits')\n"
                                            "print('ok')\n");
         ASSERT_EQ(made, "ok\n");
     }
@@ -126,6 +135,40 @@ TEST_F(InPlaceProcedures, SetwcsReplacesTheCdMatrix) {
                         "                            'CROTA1', 'CROTA2')])\n"),
               "[10.0, 20.0, 150.0, 2.0, 0.5, 0.5] [False, False, False, False, False, False]\n"
               "[10.0, 20.0, 150.0, 2.0, 0.5, 0.25] [False, False, False, False, False, False]\n");
+}
+
+TEST_F(InPlaceProcedures, SetwcsDropsAPcMatrix) {
+    // The increments alone map the pixels afterwards: a PC matrix left
+    // behind would turn every position about the reference pixel.
+    std::vector<std::string> lines;
+    for (const char *n : {"p", "q"}) {
+        lines.push_back(std::string("w = readfits(\"") + path(n) + ".fits\")");
+        lines.push_back("setwcs w, 2, 1, 150.0, -30.0, -0.002, 0.001");
+        lines.push_back(writeTo((std::string(n) + "_out.fits").c_str(), "w"));
+    }
+    EXPECT_EQ(run(lines), QStringList());
+    for (const char *name : {"p_out.fits", "q_out.fits"}) ASSERT_TRUE(fitsverifyAccepts(path(name)));
+    EXPECT_EQ(runPython("import warnings\n"
+                        "warnings.simplefilter('ignore')\n"
+                        "import numpy as np\n"
+                        "from astropy.io import fits\n"
+                        "from astropy.wcs import WCS\n"
+                        "c = fits.Header()\n"
+                        "for k, v in [('NAXIS', 2), ('NAXIS1', 3), ('NAXIS2', 2),\n"
+                        "             ('CTYPE1', 'RA---TAN'), ('CTYPE2', 'DEC--TAN'),\n"
+                        "             ('CRPIX1', 2.0), ('CRPIX2', 1.0), ('CRVAL1', 150.0),\n"
+                        "             ('CRVAL2', -30.0), ('CDELT1', -0.002), ('CDELT2', 0.001)]:\n"
+                        "    c[k] = v\n"
+                        "x, y = [1, 3, 1, 3], [1, 1, 2, 2]\n"
+                        "want = np.array(WCS(c).all_pix2world(x, y, 1))\n"
+                        "for n in ('p', 'q'):\n"
+                        "    h = fits.getheader('" +
+                        dir +
+                        "/' + n + '_out.fits')\n"
+                        "    got = np.array(WCS(h).all_pix2world(x, y, 1))\n"
+                        "    print(n, np.abs(got - want).max() < 1e-12,\n"
+                        "          [k for k in h if k.startswith(('PC', 'CD1_', 'CD2_', 'CROTA'))])\n"),
+              "p True []\nq True []\n");
 }
 
 TEST_F(InPlaceProcedures, MeasuresLandInTheNamedVariables) {

@@ -295,7 +295,7 @@ precess 0, 0, 59.996, 0, 0, 0, 2000, 2000
 )"),
               (Lines{"   1.5", "  -1.5", "  -0.5",
                      "Precessed coords are: RA =  0h 42m 44.20s, DEC = +41d 16' 26.0\"",
-                     "Precessed coords are: RA =  0h  0m 60.00s, DEC = + 0d  0'  0.0\""}));
+                     "Precessed coords are: RA =  0h  1m  0.00s, DEC = + 0d  0'  0.0\""}));
 }
 
 } // namespace

@@ -278,6 +278,81 @@ TEST_F(ValueEntries, HeadersKeysAndFiles) {
     EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
 }
 
+// Calendar fields outside their ranges, negative ones too, count on or back
+// from the first of the month, in the entry points and the built-ins alike:
+// astropy adds the same days, hours, minutes and seconds.
+TEST_F(ValueEntries, JulianDatesOfFieldsOutsideTheirRanges) {
+    struct Fields {
+        int day, month, year, hour, minute;
+        double second;
+    };
+    const Fields cases[] = {{1, 1, 2000, -1, 0, 0},     {-5, 1, 2000, 0, 0, 0},
+                            {0, 3, 2000, 0, 0, 0},      {1, 0, 2000, 0, 0, 0},
+                            {1, -1, 2000, 0, 0, 0},     {15, -12, 2000, 6, -30, 0},
+                            {1, 3, 2000, 0, -1, 0},     {1, 15, 2000, 0, 0, 0},
+                            {1, 27, 1999, 12, 0, 0},    {1, 1, 2000, 100000, 0, 0},
+                            {-400, 1, 2001, 0, 70000, -30.5}};
+    std::ostringstream program, script;
+    program << "from astropy.time import Time\nimport astropy.units as u\n"
+               "for d, m, y, h, mi, s in [";
+    script << "print \"--start--\"\n";
+    for (const Fields &f : cases) {
+        program << "(" << f.day << "," << f.month << "," << f.year << "," << f.hour << ","
+                << f.minute << "," << f.second << "),";
+        script << "print sprintf(\"%.9f\", jd(" << f.day << ", " << f.month << ", " << f.year
+               << ", " << f.hour << ", " << f.minute << ", " << f.second << "))\n";
+    }
+    program << "]:\n"
+               "    t = Time('%04d-%02d-01' % (y + (m - 1) // 12, (m - 1) % 12 + 1), scale='tt')\n"
+               "    t = t + (d - 1) * u.day + h * u.hour + mi * u.min + s * u.s\n"
+               "    print('%.9f' % t.jd)\n";
+    std::istringstream want(runPython(program.str()));
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(runConsole(script.str()), &seen);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(lines.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Fields &f = cases[i];
+        double expected = 0;
+        ASSERT_TRUE(want >> expected) << i;
+        const double entry = davaveFunction_jd(davaveType(f.day), davaveType(f.month),
+                                               davaveType(f.year), davaveType(f.hour),
+                                               davaveType(f.minute), davaveType(f.second))
+                                 .toDouble();
+        EXPECT_NEAR(entry, expected, 1e-8) << i;
+        EXPECT_NEAR(std::stod(lines[i]), expected, 1e-8) << i;
+        EXPECT_EQ(davaveFunction_jdnumber(davaveType(f.day), davaveType(f.month),
+                                          davaveType(f.year), davaveType(f.hour),
+                                          davaveType(f.minute), davaveType(f.second))
+                      .toDouble(),
+                  std::floor(expected))
+            << i;
+    }
+}
+
+// A Julian date beyond the 32-bit day number, or not finite, names no day:
+// the entry points and the built-ins refuse it with the same reason rather
+// than write the date it wraps around to.
+TEST_F(ValueEntries, JulianDatesBeyondTheDayNumberAreRefused) {
+    EXPECT_EQ(thrown([] { davaveFunction_calday(davaveType(1e10)); }),
+              "calday: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_calday(davaveType(2451545), davaveType(3e9)); }),
+              "calday: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_dayofweek(davaveType(-3e9)); }),
+              "dayofweek: The Julian date is out of range");
+    EXPECT_EQ(thrown([] { davaveFunction_dayofweek(davaveType(std::nan(""))); }),
+              "dayofweek: Argument 1 is not a finite number");
+    EXPECT_EQ(textOf(davaveFunction_calday(davaveType(2147483000.5))), "26.08.5874896 00:00:00.0");
+    bool seen = false;
+    const std::vector<std::string> lines = linesAfterStart(
+        runConsole("print \"--start--\"\nprint calday(1e10)\nprint dayofweek(-3e9)\n"), &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(lines, (std::vector<std::string>{"calday: The Julian date is out of range", "calday: ",
+                                               "Error processing function.",
+                                               "dayofweek: The Julian date is out of range",
+                                               "dayofweek: ", "Error processing function."}));
+}
+
 // The built-ins of the same names give the texts the entry points give.
 TEST_F(ValueEntries, EntriesAgreeWithTheBuiltins) {
     struct Case {

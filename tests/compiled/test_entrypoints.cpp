@@ -243,6 +243,9 @@ TEST_F(LibraryEntries, CirrangeWrapsIntoOneTurn) {
         {davaveType(1e12), "", 280.0},
         {davaveType(-1.0), "rad", 6.283185307179586 - 1.0},
         {davaveType(-1.0), "RAD", 359.0},
+        // A remainder that rounds to a whole turn when the turn is added.
+        {davaveType(-1e-14), "", 0.0},
+        {davaveType(-1e-17), "rad", 0.0},
     };
     for (const wrapCase &c : cases) {
         davaveType v = c.value;
@@ -256,6 +259,9 @@ TEST_F(LibraryEntries, CirrangeWrapsIntoOneTurn) {
     EXPECT_EQ(a.fvalue, own);
     EXPECT_EQ(own->bitpix, Fits::R4);
     EXPECT_EQ(valuesOf(a), (std::vector<double>{330, 30, 0, 0}));
+    davaveType tiny = array({-1e-6, 359.5, -0.5}, 1, Fits::R4);
+    davaveProcedure_cirrange(tiny);
+    EXPECT_EQ(valuesOf(tiny), (std::vector<double>{0, 359.5, 359.5}));
     davaveType s = text("x");
     EXPECT_EQ(thrown([&] { davaveProcedure_cirrange(s); }), "First argument is of wrong type\n");
 }

@@ -91,6 +91,34 @@ TEST(JulianDay, CalendarTable) {
     }
 }
 
+TEST(JulianDay, TimeFieldsCarryAtTheEdgeOfTheDay) {
+    // Fractions a hair below a whole minute, hour or civil midnight: the
+    // rounded seconds carry on, into the next day, month, year or across the
+    // calendar reform, and never read 60 nor the hour 24.
+    struct Case {
+        int32_t day;
+        double fraction;
+        const char *text;
+    };
+    const Case cases[] = {
+        {2451544, 0.49999999999999994, "01.01.2000 00:00:00.0"},
+        {2451544, 0.9999999999999999, "01.01.2000 12:00:00.0"},
+        {2451544, 0.5416666666666666, "01.01.2000 01:00:00.0"},
+        {2451544, 0.5 + 1.0 / 1440 - 1e-16, "01.01.2000 00:01:00.0"},
+        {2451604, 0.4999999999999999, "01.03.2000 00:00:00.0"},
+        {2451910, 0.4999999999999999, "01.01.2001 00:00:00.0"},
+        {2299160, 0.4999999999999999, "15.10.1582 00:00:00.0"},
+    };
+    for (const Case &c : cases) {
+        const CJulianDay jd(c.day, c.fraction);
+        EXPECT_EQ(text(jd), c.text) << c.day << " " << c.fraction;
+        const CalendarDate b = jd.toCalendar();
+        EXPECT_LT(b.hour, 24);
+        EXPECT_LT(b.minute, 60);
+        EXPECT_LT(b.seconds, 60.0);
+    }
+}
+
 TEST(JulianDay, WeekdaysRunThroughTheWeek) {
     // 2 to 8 January 2000 are Sunday to Saturday; the day changes at midnight.
     for (int i = 0; i < 7; ++i) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "view_fixture.h"
 
@@ -207,6 +209,43 @@ TEST(ImageView, DistanceLegsAndMarkingRectangle) {
     legs = v.view->distanceLegs();
     EXPECT_EQ(legs.horizontal, QStringLiteral("100''"));
     EXPECT_EQ(legs.total, QStringLiteral("104.4''"));
+
+    // A matrix that turns the image measures as the upright one: the CD
+    // matrix turned by 90 degrees (CD1_1 = 0), one turned by 30 degrees at
+    // 2'' a pixel, and increments of 2'' with a PC matrix of 30 degrees.
+    const double c = std::cos(30 * M_PI / 180), s = std::sin(30 * M_PI / 180), a = 1.0 / 3600;
+    struct Turned {
+        std::vector<std::pair<const char *, double>> keys;
+        const char *horizontal, *vertical, *total;
+    };
+    const Turned turned[] = {
+        {{{"CD1_1", 0.0}, {"CD1_2", -a}, {"CD2_1", a}, {"CD2_2", 0.0}}, "100''", "30''", "104.4''"},
+        {{{"CD1_1", -2 * a * c}, {"CD1_2", 2 * a * s}, {"CD2_1", 2 * a * s}, {"CD2_2", 2 * a * c}},
+         "-200''", "60''", "208.8''"},
+        {{{"CDELT1", -2 * a}, {"CDELT2", 2 * a}, {"PC1_1", c}, {"PC1_2", -s}, {"PC2_1", s},
+          {"PC2_2", c}},
+         "-200''", "60''", "208.8''"},
+        // Increments in arcseconds, as CUNIT1 and CUNIT2 say.
+        {{{"CDELT1", -0.5}, {"CDELT2", 0.5}}, "-50''", "15''", "52.2''"},
+    };
+    for (const Turned &t : turned) {
+        {
+            DataWriteLocker lock(&dataLock());
+            Fits *f = b->value->fvalue;
+            for (const char *k : {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "PC1_2", "PC2_1",
+                                  "PC2_2"})
+                f->deleteKey(k);
+            for (const auto &k : t.keys) f->setFloatKey(k.first, k.second);
+            if (t.keys.size() == 2) {
+                f->setStringKey("CUNIT1", "arcsec");
+                f->setStringKey("CUNIT2", "arcsec");
+            }
+        }
+        legs = v.view->distanceLegs();
+        EXPECT_EQ(legs.horizontal, QString::fromLatin1(t.horizontal)) << t.total;
+        EXPECT_EQ(legs.vertical, QString::fromLatin1(t.vertical)) << t.total;
+        EXPECT_EQ(legs.total, QString::fromLatin1(t.total)) << t.total;
+    }
 
     // The source rectangle: green outline, translucent fill.
     v.view->keyMode = KeyModeSource;
