@@ -357,9 +357,22 @@ davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count) {
 }
 
 davaveType davaveFunction_idladd(davaveType a, davaveType b) {
-    if (isString(a) || isString(b)) {
-        if (!isString(a) || !isString(b)) refuse("+: Unable to join a string and a number.");
-        return stringValue(*a.svalue + *b.svalue);
+    const bool textA = isString(a) || isStringArray(a), textB = isString(b) || isStringArray(b);
+    if (textA || textB) {
+        if (!textA || !textB) refuse("+: Unable to join a string and a number.");
+        if (isString(a) && isString(b)) return stringValue(*a.svalue + *b.svalue);
+        // Joined element by element: a string goes with every element of a
+        // string array, two string arrays give as many as the shorter has.
+        const txint64 na = isString(a) ? -1 : static_cast<txint64>(a.arrvalue->size());
+        const txint64 nb = isString(b) ? -1 : static_cast<txint64>(b.arrvalue->size());
+        const txint64 n = na < 0 ? nb : nb < 0 ? na : std::min(na, nb);
+        davaveType r;
+        r.type = typeStrarr;
+        r.arrvalue = newTempStringList();
+        for (txint64 i = 0; i < n; ++i)
+            r.arrvalue->push_back((na < 0 ? *a.svalue : (*a.arrvalue)[static_cast<size_t>(i)]) +
+                                  (nb < 0 ? *b.svalue : (*b.arrvalue)[static_cast<size_t>(i)]));
+        return r;
     }
     if (bothIntegers(a, b))
         return elementwise(a, b, "+", true, [](double x, double y) {

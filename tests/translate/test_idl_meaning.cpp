@@ -395,6 +395,16 @@ const char *const arraysProgram =
     "  s[-2] = 'zz'\n"
     "  return, (s[-1] eq 'ef') + (s[1] eq 'zz')*10\n"
     "end\n"
+    // + joins a string with each string of an array, and two string arrays
+    // element by element (as many as the shorter has).
+    "function strplus\n"
+    "  s = ['a', 'b'] + 'x'\n"
+    "  t = 'p' + ['a', 'b', 'c']\n"
+    "  u = ['a', 'b'] + ['x', 'y', 'z']\n"
+    "  v = s + t\n"
+    "  return, (s[0] eq 'ax') + (s[1] eq 'bx')*10 + (t[2] eq 'pc')*100 + n_elements(u)*1000 + "
+    "(u[1] eq 'by')*10000 + (v[1] eq 'bxpb')*100000 + n_elements(v)*1000000\n"
+    "end\n"
     // A function calls itself.
     "function fact, n\n"
     "  if n le 1 then return, 1\n"
@@ -446,6 +456,7 @@ const valueRow arrayRows[] = {
       "elem(negstore([1,2,3,4]), 2)", "elem(negstore([1,2,3,4]), 3)", "negmat()", "negflat()",
       "negstr()"},
      {4379, 1, 7, 8, 0, 3519, 6015, 11}},
+    {"print, strplus()", {"strplus()"}, {2112111}},
 };
 
 void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
