@@ -946,14 +946,36 @@ void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, da
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
                                  davaveType y2, davaveType z1, davaveType z2, davaveType value) {
     const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
-    std::vector<davaveType> one;
     if (isArray(v)) {
-        one = checkedBounds(v, b);
-    } else {
-        for (size_t k = 0; k < b.size(); k += 2) {
-            one.push_back(writtenBound(b[k], b[k + 1]));
-            one.push_back(writtenBound(b[k + 1], b[k]));
+        // The box element by element in storage order, each stored in the
+        // array's own type (an integer array truncates, as IDL stores): a
+        // number fills the box, an array of as many elements is stored in
+        // order.
+        const std::vector<davaveType> one = checkedBounds(v, b);
+        Fits &f = *v.fvalue;
+        txint64 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (size_t k = 0; k < one.size(); k += 2) {
+            const int axis = static_cast<int>(k / 2);
+            const bool whole = one[k].toDouble() == -1 && one[k + 1].toDouble() == -1;
+            lo[axis] = whole ? 0 : positionOf(one[k].toDouble());
+            hi[axis] = whole ? f.axisLength(axis + 1) - 1 : positionOf(one[k + 1].toDouble());
         }
+        const operand o = operandOf(value, "subscript");
+        const txint64 count = (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        if (o.array && o.count != count)
+            refuse("Array subscript must have same size as source expression.");
+        const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
+        txint64 i = 0;
+        for (txint64 z = lo[2]; z <= hi[2]; ++z)
+            for (txint64 y = lo[1]; y <= hi[1]; ++y)
+                for (txint64 x = lo[0]; x <= hi[0]; ++x, ++i)
+                    storeAt(f, x + n1 * (y + n2 * z), o.array ? o.at(i) : o.number);
+        return;
+    }
+    std::vector<davaveType> one;
+    for (size_t k = 0; k < b.size(); k += 2) {
+        one.push_back(writtenBound(b[k], b[k + 1]));
+        one.push_back(writtenBound(b[k + 1], b[k]));
     }
     if (one.size() == 2)
         v.setrange(one[0], one[1], value);

@@ -405,6 +405,17 @@ const char *const arraysProgram =
     "  return, (s[0] eq 'ax') + (s[1] eq 'bx')*10 + (t[2] eq 'pc')*100 + n_elements(u)*1000 + "
     "(u[1] eq 'by')*10000 + (v[1] eq 'bxpb')*100000 + n_elements(v)*1000000\n"
     "end\n"
+    // A range stored into an integer array truncates each value, as an
+    // element store does: the array stays an integer array.
+    "function intstore\n"
+    "  a = lonarr(4)\n"
+    "  a[0:1] = [1.5, 2.5]\n"
+    "  a[2:*] = 9.9\n"
+    "  b = intarr(3, 2)\n"
+    "  b[*, 1] = [1.9, -2.9, 3.5]\n"
+    "  b[0:1, 0] = 7.7\n"
+    "  return, total(a)*10000 + total(b)*10 + b[4]\n"
+    "end\n"
     // A function calls itself.
     "function fact, n\n"
     "  if n le 1 then return, 1\n"
@@ -457,6 +468,7 @@ const valueRow arrayRows[] = {
       "negstr()"},
      {4379, 1, 7, 8, 0, 3519, 6015, 11}},
     {"print, strplus()", {"strplus()"}, {2112111}},
+    {"print, intstore()", {"intstore()"}, {210158}},
 };
 
 void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
