@@ -390,6 +390,14 @@ const char *const arraysProgram =
     "  b = a[-3:-1]\n"
     "  return, a[-1]*1000 + total(b)\n"
     "end\n"
+    "function neglast\n"
+    "  v = [4, 5, 6]\n"
+    "  b = v[-1:-1]\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  r = a[*, -1]\n"
+    "  s = size(b)\n"
+    "  return, [s[0], s[1], b[0], total(r), n_elements(r)]\n"
+    "end\n"
     "function negstr\n"
     "  s = ['ab', 'cd', 'ef']\n"
     "  s[-2] = 'zz'\n"
@@ -467,6 +475,10 @@ const valueRow arrayRows[] = {
       "elem(negstore([1,2,3,4]), 2)", "elem(negstore([1,2,3,4]), 3)", "negmat()", "negflat()",
       "negstr()"},
      {4379, 1, 7, 8, 0, 3519, 6015, 11}},
+    {"print, neglast()",
+     {"elem(neglast(), 0)", "elem(neglast(), 1)", "elem(neglast(), 2)", "elem(neglast(), 3)",
+      "elem(neglast(), 4)"},
+     {1, 1, 6, 15, 3}},
     {"print, strplus()", {"strplus()"}, {2112111}},
     {"print, intstore()", {"intstore()"}, {210158}},
 };
