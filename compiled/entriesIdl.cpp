@@ -254,6 +254,14 @@ txint64 positionOf(double index) {
     refuse("Attempt to subscript an array with an index that is out of range.");
 }
 
+// The 0-based position of a scalar subscript along a run of `count`
+// elements: a negative index counts from the end (-1 the last), as IDL's
+// scalar subscripts and range bounds do. The caller checks the range.
+txint64 scalarPosition(double index, txint64 count) {
+    const txint64 at = positionOf(index);
+    return at < 0 ? at + count : at;
+}
+
 // The position of an element of an index array, clipped to the array as
 // IDL clips index arrays: below the first element the first, past the end
 // the last (of `count` elements).
@@ -349,9 +357,22 @@ davaveType davaveFunction_idlwhere(davaveType mask, davaveType &count) {
 }
 
 davaveType davaveFunction_idladd(davaveType a, davaveType b) {
-    if (isString(a) || isString(b)) {
-        if (!isString(a) || !isString(b)) refuse("+: Unable to join a string and a number.");
-        return stringValue(*a.svalue + *b.svalue);
+    const bool textA = isString(a) || isStringArray(a), textB = isString(b) || isStringArray(b);
+    if (textA || textB) {
+        if (!textA || !textB) refuse("+: Unable to join a string and a number.");
+        if (isString(a) && isString(b)) return stringValue(*a.svalue + *b.svalue);
+        // Joined element by element: a string goes with every element of a
+        // string array, two string arrays give as many as the shorter has.
+        const txint64 na = isString(a) ? -1 : static_cast<txint64>(a.arrvalue->size());
+        const txint64 nb = isString(b) ? -1 : static_cast<txint64>(b.arrvalue->size());
+        const txint64 n = na < 0 ? nb : nb < 0 ? na : std::min(na, nb);
+        davaveType r;
+        r.type = typeStrarr;
+        r.arrvalue = newTempStringList();
+        for (txint64 i = 0; i < n; ++i)
+            r.arrvalue->push_back((na < 0 ? *a.svalue : (*a.arrvalue)[static_cast<size_t>(i)]) +
+                                  (nb < 0 ? *b.svalue : (*b.arrvalue)[static_cast<size_t>(i)]));
+        return r;
     }
     if (bothIntegers(a, b))
         return elementwise(a, b, "+", true, [](double x, double y) {
@@ -690,7 +711,7 @@ davaveType stringElement(const davaveType &v, const davaveType &index) {
     const txStringList &items = *v.arrvalue;
     const txint64 n = static_cast<txint64>(items.size());
     if (index.isReal()) {
-        const txint64 at = positionOf(index.toDouble());
+        const txint64 at = scalarPosition(index.toDouble(), n);
         if (at < 0 || at >= n) outOfRange();
         return stringValue(items[static_cast<size_t>(at)]);
     }
@@ -708,12 +729,12 @@ davaveType stringElement(const davaveType &v, const davaveType &index) {
 davaveType davaveFunction_idlelement(davaveType v, davaveType index) {
     if (isStringArray(v)) return stringElement(v, index);
     if (index.isReal()) {
-        const txint64 at = positionOf(index.toDouble());
         if (v.type == typeCon || v.type == typeDbl || isString(v) || isComplex(v)) {
-            if (at != 0) outOfRange();
+            if (scalarPosition(index.toDouble(), 1) != 0) outOfRange();
             return v;
         }
         if (!isArray(v)) refuse("subscript: Wrong argument type.");
+        const txint64 at = scalarPosition(index.toDouble(), v.fvalue->elementCount);
         if (at < 0 || at >= v.fvalue->elementCount) outOfRange();
         const Fits &f = *v.fvalue;
         if (isIntegerArray(f)) return davaveType(static_cast<int>(f.valueAt(at)));
@@ -755,14 +776,14 @@ davaveType elementIndex(const davaveType &v, const std::vector<davaveType> &indi
     }
     const std::vector<davaveType> own = ownAxes(v, pairs);
     if (!isArray(v)) {
-        if (positionOf(own[0].toDouble()) != 0) outOfRange();
+        if (scalarPosition(own[0].toDouble(), 1) != 0) outOfRange();
         return davaveType(static_cast<int>(indexBase));
     }
     const Fits &f = *v.fvalue;
     txint64 at = 0, stride = 1;
     for (size_t k = 0; k < own.size(); k += 2) {
         const txint64 n = f.axisLength(static_cast<int>(k / 2 + 1));
-        const txint64 p = positionOf(own[k].toDouble());
+        const txint64 p = scalarPosition(own[k].toDouble(), n);
         if (p < 0 || p >= n) outOfRange();
         at += p * stride;
         stride *= n;
@@ -793,8 +814,8 @@ void flatBounds(const Fits &f, const davaveType &x1, const davaveType &x2, txint
         hi = f.elementCount - 1;
         return;
     }
-    lo = positionOf(x1.toDouble());
-    hi = positionOf(x2.toDouble());
+    lo = scalarPosition(x1.toDouble(), f.elementCount);
+    hi = scalarPosition(x2.toDouble(), f.elementCount);
     if (lo < 0 || hi < lo || hi >= f.elementCount) outOfRange();
 }
 
@@ -808,8 +829,8 @@ davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2) {
         if (!x1.isReal() || !x2.isReal()) refuse("subscript: Wrong argument type.");
         const txint64 n = static_cast<txint64>(v.arrvalue->size());
         const bool whole = x1.toDouble() == -1 && x2.toDouble() == -1;
-        const txint64 lo = whole ? 0 : positionOf(x1.toDouble());
-        const txint64 hi = whole ? n - 1 : positionOf(x2.toDouble());
+        const txint64 lo = whole ? 0 : scalarPosition(x1.toDouble(), n);
+        const txint64 hi = whole ? n - 1 : scalarPosition(x2.toDouble(), n);
         if (lo < 0 || hi < lo || hi >= n) outOfRange();
         std::vector<txint64> positions;
         for (txint64 p = lo; p <= hi; ++p) positions.push_back(p);
@@ -834,14 +855,39 @@ davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, d
     return davaveFunction_idlrange(v, x1, x2, y1, y2, first, first);
 }
 
+namespace {
+
+// The bounds of a range of the array v, one pair per axis of v: a whole
+// axis stays -1, -1; any other pair becomes the checked positions, written
+// under the index base, a negative bound counted from the end of its axis.
+// A pair outside the axis or with its low bound above its high bound is
+// out of range, as in IDL (no clipping as Davave's own ranges clip).
+std::vector<davaveType> checkedBounds(const davaveType &v, std::vector<davaveType> b) {
+    const Fits &f = *v.fvalue;
+    for (size_t k = 0; k + 1 < b.size(); k += 2) {
+        if (!b[k].isReal() || !b[k + 1].isReal()) refuse("subscript: Wrong argument type.");
+        if (b[k].toDouble() == -1 && b[k + 1].toDouble() == -1) continue;
+        const txint64 n = f.axisLength(static_cast<int>(k / 2 + 1));
+        const txint64 lo = scalarPosition(b[k].toDouble(), n);
+        const txint64 hi = scalarPosition(b[k + 1].toDouble(), n);
+        if (lo < 0 || hi < lo || hi >= n) outOfRange();
+        b[k] = davaveType(static_cast<int>(lo + indexBase));
+        b[k + 1] = davaveType(static_cast<int>(hi + indexBase));
+    }
+    return b;
+}
+
+} // namespace
+
 davaveType davaveFunction_idlrange(davaveType v, davaveType x1, davaveType x2, davaveType y1,
                                    davaveType y2, davaveType z1, davaveType z2) {
-    const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
+    std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
     // A number subscripted by its only element.
     if (!isArray(v)) {
-        if (positionOf(b[0].toDouble()) != 0 && b[0].toDouble() != -1) outOfRange();
+        if (scalarPosition(b[0].toDouble(), 1) != 0 && b[0].toDouble() != -1) outOfRange();
         return v;
     }
+    b = checkedBounds(v, b);
     const davaveType part = b.size() == 2   ? extractrange(v, b[0], b[1])
                             : b.size() == 4 ? extractrange(v, b[0], b[1], b[2], b[3])
                                             : extractrange(v, b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -900,6 +946,32 @@ void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, da
 void davaveProcedure_idlsetrange(davaveType &v, davaveType x1, davaveType x2, davaveType y1,
                                  davaveType y2, davaveType z1, davaveType z2, davaveType value) {
     const std::vector<davaveType> b = ownAxes(v, {x1, x2, y1, y2, z1, z2});
+    if (isArray(v)) {
+        // The box element by element in storage order, each stored in the
+        // array's own type (an integer array truncates, as IDL stores): a
+        // number fills the box, an array of as many elements is stored in
+        // order.
+        const std::vector<davaveType> one = checkedBounds(v, b);
+        Fits &f = *v.fvalue;
+        txint64 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (size_t k = 0; k < one.size(); k += 2) {
+            const int axis = static_cast<int>(k / 2);
+            const bool whole = one[k].toDouble() == -1 && one[k + 1].toDouble() == -1;
+            lo[axis] = whole ? 0 : positionOf(one[k].toDouble());
+            hi[axis] = whole ? f.axisLength(axis + 1) - 1 : positionOf(one[k + 1].toDouble());
+        }
+        const operand o = operandOf(value, "subscript");
+        const txint64 count = (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        if (o.array && o.count != count)
+            refuse("Array subscript must have same size as source expression.");
+        const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
+        txint64 i = 0;
+        for (txint64 z = lo[2]; z <= hi[2]; ++z)
+            for (txint64 y = lo[1]; y <= hi[1]; ++y)
+                for (txint64 x = lo[0]; x <= hi[0]; ++x, ++i)
+                    storeAt(f, x + n1 * (y + n2 * z), o.array ? o.at(i) : o.number);
+        return;
+    }
     std::vector<davaveType> one;
     for (size_t k = 0; k < b.size(); k += 2) {
         one.push_back(writtenBound(b[k], b[k + 1]));
@@ -945,7 +1017,7 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
         };
         const txint64 given = isString(value) ? 1 : static_cast<txint64>(value.arrvalue->size());
         if (index.isReal()) {
-            const txint64 at = positionOf(index.toDouble());
+            const txint64 at = scalarPosition(index.toDouble(), n);
             if (at < 0 || at + given > n) outOfRange();
             for (txint64 k = 0; k < given; ++k) items[static_cast<size_t>(at + k)] = textAt(k);
             return;
@@ -962,7 +1034,7 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
     if (v.type == typeCon || v.type == typeDbl) {
         // A number takes the index 0 only, and keeps its type.
         // An index array is clipped to that one element.
-        const bool zero = index.isReal() ? positionOf(index.toDouble()) == 0 : isArray(index);
+        const bool zero = index.isReal() ? scalarPosition(index.toDouble(), 1) == 0 : isArray(index);
         if (!zero) outOfRange();
         const operand o = operandOf(value, "subscript");
         const double x = o.at(0);
@@ -976,7 +1048,7 @@ void davaveProcedure_idlsetelement(davaveType &v, davaveType index, davaveType v
     Fits &f = *v.fvalue;
     const operand o = operandOf(value, "subscript");
     if (index.isReal()) {
-        const txint64 at = positionOf(index.toDouble());
+        const txint64 at = scalarPosition(index.toDouble(), f.elementCount);
         if (at < 0 || at + o.count > f.elementCount) outOfRange();
         for (txint64 i = 0; i < o.count; ++i) storeAt(f, at + i, o.at(i));
         return;
@@ -1092,6 +1164,12 @@ davaveType davaveFunction_idlfloat(davaveType a) {
 
 davaveType davaveFunction_idlfix(davaveType a) {
     return converted(a, "fix", Fits::I4, true, truncatedValue);
+}
+
+davaveType davaveFunction_idlbound(davaveType a) {
+    const davaveType t = davaveFunction_idlfix(a);
+    if (t.isReal() && t.toDouble() < 0) return davaveType(t.toDouble() - 0.5);
+    return t;
 }
 
 davaveType davaveFunction_idlfloor(davaveType a) {

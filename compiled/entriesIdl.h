@@ -129,6 +129,11 @@ void davaveProcedure_idlmessage(davaveType text);
 davaveType davaveFunction_idldouble(davaveType a);
 davaveType davaveFunction_idlfloat(davaveType a);
 davaveType davaveFunction_idlfix(davaveType a);
+// A bound of a subscript range, truncated as fix truncates. A negative
+// bound (counted from the end) is moved by one half away from zero, so
+// that an explicit -1 never reads as -1, -1, the mark of a whole axis
+// (*); the range entry points truncate it back.
+davaveType davaveFunction_idlbound(davaveType a);
 // Rounding to integers: floor, ceil, and round (halves away from zero).
 davaveType davaveFunction_idlfloor(davaveType a);
 davaveType davaveFunction_idlceil(davaveType a);

@@ -365,7 +365,8 @@ txString idlProcedureCall(const txString &call) {
 namespace {
 
 // The bounds of the range entry points for the items, each truncated as
-// IDL truncates an index; a whole axis is -1, -1.
+// IDL truncates an index; a whole axis is -1, -1, which a negative bound
+// of the program's own never reads as.
 txString rangeBounds(const std::vector<subscriptItem> &items) {
     txString bounds;
     for (const subscriptItem &item : items) {
@@ -391,7 +392,7 @@ txString rangeBounds(const std::vector<subscriptItem> &items) {
                 }
             }
         }
-        bounds += "davaveFunction_idlfix(" + lo + "), davaveFunction_idlfix(" + hi + ")";
+        bounds += "davaveFunction_idlbound(" + lo + "), davaveFunction_idlbound(" + hi + ")";
     }
     return bounds;
 }

@@ -116,16 +116,16 @@ const IdlCase idlCases[] = {
     // Ranges go to the IDL range entry points, their bounds truncated as
     // IDL truncates them; a whole axis is -1, -1.
     {"pro", "a[1:2, 3] = 0",
-     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c1), "
-     "davaveFunction_idlfix(_c2), davaveFunction_idlfix(_c2), _c3);\n",
+     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlbound(_c0), davaveFunction_idlbound(_c1), "
+     "davaveFunction_idlbound(_c2), davaveFunction_idlbound(_c2), _c3);\n",
      true},
     {"pro", "a[*, f2(b, c)] = x",
-     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlfix(davaveRoutine__f2(b, c, 2)), "
-     "davaveFunction_idlfix(davaveRoutine__f2(b, c, 2)), x);\n",
+     "\tdavaveProcedure_idlsetrange(a, -1, -1, davaveFunction_idlbound(davaveRoutine__f2(b, c, 2)), "
+     "davaveFunction_idlbound(davaveRoutine__f2(b, c, 2)), x);\n",
      true},
     {"pro", "b = a[*, 2]",
-     "\tb=davaveFunction_idlrange(a, -1, -1, davaveFunction_idlfix(_c0), "
-     "davaveFunction_idlfix(_c0));\n",
+     "\tb=davaveFunction_idlrange(a, -1, -1, davaveFunction_idlbound(_c0), "
+     "davaveFunction_idlbound(_c0));\n",
      true},
     // One subscript counts from 0 and takes an index array as well.
     {"pro", "b = a[2]", "\tb=davaveFunction_idlelement(a, _c0);\n", true},
@@ -156,9 +156,9 @@ const IdlCase idlCases[] = {
      "_c0), _c1));\n",
      true},
     {"pro", "a[2, *] *= x",
-     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlfix(_c0), davaveFunction_idlfix(_c0), "
-     "-1, -1, davaveFunction_idlmultiply(davaveFunction_idlrange(a, davaveFunction_idlfix(_c0), "
-     "davaveFunction_idlfix(_c0), -1, -1), x));\n",
+     "\tdavaveProcedure_idlsetrange(a, davaveFunction_idlbound(_c0), davaveFunction_idlbound(_c0), "
+     "-1, -1, davaveFunction_idlmultiply(davaveFunction_idlrange(a, davaveFunction_idlbound(_c0), "
+     "davaveFunction_idlbound(_c0), -1, -1), x));\n",
      true},
     {"pro", "y = x mod 3", "\ty=davaveFunction_idlmod(x, _c0);\n", true},
     {"pro", "y = x^2 ^ a", "\ty=davaveFunction_idlpower(davaveFunction_idlpower(x, _c0), a);\n",

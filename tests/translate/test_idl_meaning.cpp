@@ -367,6 +367,63 @@ const char *const arraysProgram =
     "  return, (s[1] eq 'cd') + (s[2] + s[0] eq 'zzab')*10 + w[0]*100 + n*1000 + "
     "n_elements(t)*10000 + (t[1] eq 'ef')*100000\n"
     "end\n"
+    // A negative subscript counts from the end, in a range bound too, on
+    // every axis and for strings; -1 on an axis is its last element, not
+    // the whole axis.
+    "function negread, v\n"
+    "  return, v[-1]*1000 + v[-2]*100 + total(v[-2:-1])*10 + total(v[1:-1])\n"
+    "end\n"
+    "function negstore, v\n"
+    "  y = v\n"
+    "  y[-1] = 0\n"
+    "  y[-3:-2] = [7, 8]\n"
+    "  return, y\n"
+    "end\n"
+    "function negmat\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[-2:-1, -1]\n"
+    "  a[-1, -1] = 9\n"
+    "  return, a[-1, 0]*1000 + a[0, -1]*100 + total(b)*10 + a[5]\n"
+    "end\n"
+    "function negflat\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  b = a[-3:-1]\n"
+    "  return, a[-1]*1000 + total(b)\n"
+    "end\n"
+    "function neglast\n"
+    "  v = [4, 5, 6]\n"
+    "  b = v[-1:-1]\n"
+    "  a = [[1, 2, 3], [4, 5, 6]]\n"
+    "  r = a[*, -1]\n"
+    "  s = size(b)\n"
+    "  return, [s[0], s[1], b[0], total(r), n_elements(r)]\n"
+    "end\n"
+    "function negstr\n"
+    "  s = ['ab', 'cd', 'ef']\n"
+    "  s[-2] = 'zz'\n"
+    "  return, (s[-1] eq 'ef') + (s[1] eq 'zz')*10\n"
+    "end\n"
+    // + joins a string with each string of an array, and two string arrays
+    // element by element (as many as the shorter has).
+    "function strplus\n"
+    "  s = ['a', 'b'] + 'x'\n"
+    "  t = 'p' + ['a', 'b', 'c']\n"
+    "  u = ['a', 'b'] + ['x', 'y', 'z']\n"
+    "  v = s + t\n"
+    "  return, (s[0] eq 'ax') + (s[1] eq 'bx')*10 + (t[2] eq 'pc')*100 + n_elements(u)*1000 + "
+    "(u[1] eq 'by')*10000 + (v[1] eq 'bxpb')*100000 + n_elements(v)*1000000\n"
+    "end\n"
+    // A range stored into an integer array truncates each value, as an
+    // element store does: the array stays an integer array.
+    "function intstore\n"
+    "  a = lonarr(4)\n"
+    "  a[0:1] = [1.5, 2.5]\n"
+    "  a[2:*] = 9.9\n"
+    "  b = intarr(3, 2)\n"
+    "  b[*, 1] = [1.9, -2.9, 3.5]\n"
+    "  b[0:1, 0] = 7.7\n"
+    "  return, total(a)*10000 + total(b)*10 + b[4]\n"
+    "end\n"
     // A function calls itself.
     "function fact, n\n"
     "  if n le 1 then return, 1\n"
@@ -413,6 +470,17 @@ const valueRow arrayRows[] = {
     {"print, fact(1), fact(6)", {"fact(1)", "fact(6)"}, {1, 720}},
     {"print, strs()", {"strs()"}, {121111}},
     {"print, flat1(), flat2(), flat3()", {"flat1()", "flat2()", "flat3()"}, {165, 1335, 7168}},
+    {"print, negread([1,2,3,4]), negstore([1,2,3,4]), negmat(), negflat(), negstr()",
+     {"negread([1,2,3,4])", "elem(negstore([1,2,3,4]), 0)", "elem(negstore([1,2,3,4]), 1)",
+      "elem(negstore([1,2,3,4]), 2)", "elem(negstore([1,2,3,4]), 3)", "negmat()", "negflat()",
+      "negstr()"},
+     {4379, 1, 7, 8, 0, 3519, 6015, 11}},
+    {"print, neglast()",
+     {"elem(neglast(), 0)", "elem(neglast(), 1)", "elem(neglast(), 2)", "elem(neglast(), 3)",
+      "elem(neglast(), 4)"},
+     {1, 1, 6, 15, 3}},
+    {"print, strplus()", {"strplus()"}, {2112111}},
+    {"print, intstore()", {"intstore()"}, {210158}},
 };
 
 void expectRows(const ConsoleRun &r, const valueRow *rows, size_t count) {
@@ -464,6 +532,34 @@ TEST_F(IdlMeaning, ArraysAndArgumentsGiveIdlValues) {
     // v = [4, 5] & y = same(v) & y[0] = 9 & print, v[0]: 4
     const size_t digit = first.find_first_not_of(' ');
     EXPECT_EQ(digit == std::string::npos ? "" : first.substr(digit), "4") << c.output;
+}
+
+// A range outside the array, or with its low bound above its high one,
+// stops the routine with the subscript error, as in IDL ("Subscript out
+// of range" in GDL): a store does not clip the range and go on, and the
+// variable the call was to set keeps its value.
+TEST_F(IdlMeaning, RangesOutsideTheArrayStopTheRoutine) {
+    if (!haveCompiler()) GTEST_SKIP() << "no C++ compiler";
+    writeFile("over.pro", "function over, v\n  y = v\n  y[1:5] = 0\n  return, total(y)\nend\n"
+                          "function over2\n  a = dblarr(3, 2)\n  a[0:5, 0] = 1\n"
+                          "  return, total(a)\nend\n"
+                          "function reversed, v\n  y = v\n  y[3:1] = 0\n  return, total(y)\nend\n"
+                          "function overread, v\n  return, total(v[1:5])\nend\n");
+    const char *const calls[] = {"over([1, 2, 3, 4])", "over2()", "reversed([1, 2, 3, 4])",
+                                 "overread([1, 2, 3, 4])"};
+    std::string script = "compile \"over.pro\", /idl\n";
+    int k = 0;
+    for (const char *call : calls)
+        script += "b = 7\nprint \"--" + std::to_string(k++) + "--\"\nb = " + std::string(call) +
+                  "\nprint b\n";
+    const ConsoleRun r = run(script + "print \"--end--\"\n");
+    for (k = 0; k < 4; ++k) {
+        std::string text;
+        const std::vector<double> got = numbersAfter(r, k, text);
+        EXPECT_EQ(text, "Attempt to subscript an array with an index that is out of range.\n7\n")
+            << calls[k] << "\n"
+            << r.output;
+    }
 }
 
 // A file with a construct outside the subset: one line naming the line
