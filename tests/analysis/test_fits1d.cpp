@@ -84,6 +84,15 @@ TEST(FitConsole, PolynomialsAndTheirFailures) {
                      "Error processing function.",
                      "ERROR: Data and errors don't have the same size!", "polyfit2derr: ",
                      "Error processing function.", "6", "2"}));
+    // A point with an error of 0, or fewer points than coefficients: said,
+    // and the result and the chi-square are NaN (the fit is no fit).
+    EXPECT_EQ(afterStart("y = [1, 3, 5, 7]\np = polyfitxyerr(y, y, 1, [1, 0, 1, 1], c)\n"
+                         "print c, p[1, 1]\nq = polyfitxy([1, 2, 3], [2, 4, 6], 3, c)\n"
+                         "print c, q[4, 2]\nr = polyfit([1, 2, 3], 2, c)\nprint c < 1e-20\n"),
+              (Lines{"polyfitxyerr: 1 of the points have an x or an error that is NaN, infinite or 0",
+                     "   nan", "   nan",
+                     "polyfitxy: 3 points with a finite value are too few for degree 3", "   nan",
+                     "   nan", "1"}));
 }
 
 TEST(FitConsole, SinfitNeedsTwoOrThreeValues) {
