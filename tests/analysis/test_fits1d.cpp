@@ -309,6 +309,26 @@ TEST(Gaussfit, UnusablePointsAreNamed) {
     }
 }
 
+// The models hold the widths squared: a start with a negative width ends
+// on the same line, and the width reported is positive.
+TEST(Gaussfit, NegativeStartWidthsEndPositive) {
+    const std::vector<double> xs = range(1, 60, 60);
+    std::vector<double> one, two;
+    for (double x : xs) {
+        one.push_back(gaussAt(x, 1, 5, 22.4, 4.5));
+        two.push_back(gaussAt(x, 0, 3, 15, 3) + gaussAt(x, 2, 6, 41, 5.5) - 2 + 0.01 * x);
+    }
+    const Fits x = vec(xs), e = vec(std::vector<double>(xs.size(), 1.0));
+    Fits g = vec({0.5, 4, 21, -3});
+    gaussfit(g, x, vec(one), e);
+    EXPECT_NEAR(g.r8data[3], 4.5, 1e-6);
+    Fits m = vec({0, 0, 2, 14, -2, 5, 40, -4});
+    multigaussfit(m, x, vec(two), e);
+    EXPECT_NEAR(m.r8data[4], 3.0, 1e-6);
+    EXPECT_NEAR(m.r8data[7], 5.5, 1e-6);
+    EXPECT_NEAR(m.r8data[1], 0.01, 1e-6);
+}
+
 TEST(Sinc, SeriesAndClosedForm) {
     EXPECT_EQ(sinc(0.0), 1.0);
     EXPECT_EQ(sincDerivative(0.0), 0.0);
