@@ -251,19 +251,45 @@ double sersic2dsmoothsimplefit(Fits &result, const Fits &data, const Fits &error
 
 double straightlinefit(Fits &result, const Fits &x, const Fits &y, const Fits &xerrors,
                        const Fits &yerrors, int *status) {
-    Fits start;
-    polyfit_weighted(start, x, y, yerrors, 1);
+    lineFitData d;
+    const txint64 n = x.elementCount;
+    d.x = valuesOf(x, n);
+    d.y = valuesOf(y, n);
+    d.ex = valuesOf(xerrors, n);
+    d.ey = valuesOf(yerrors, n);
+    // A point with a blank value, or with errors that are not finite or
+    // both 0, is left out (as the start fit leaves out a blank y): one such
+    // point would make every residual NaN or infinite.
+    size_t kept = 0;
+    for (size_t i = 0; i < d.x.size(); ++i) {
+        const double w = std::hypot(d.ex[i], d.ey[i]);
+        if (!(std::isfinite(d.x[i]) && std::isfinite(d.y[i]) && std::isfinite(w) && w != 0.0)) continue;
+        d.x[kept] = d.x[i];
+        d.y[kept] = d.y[i];
+        d.ex[kept] = d.ex[i];
+        d.ey[kept] = d.ey[i];
+        ++kept;
+    }
+    for (auto *v : {&d.x, &d.y, &d.ex, &d.ey}) v->resize(kept);
+    const txint64 m = static_cast<txint64>(kept);
+    // The start: the line fitted to the kept points with their y errors
+    // (the combined errors where a y error is 0).
+    Fits kx, ky, ke, start;
+    if (kept < 2 || !kx.create(m, 1, Fits::R8) || !ky.create(m, 1, Fits::R8) || !ke.create(m, 1, Fits::R8)) {
+        if (status) *status = 0;
+        return 0.0;
+    }
+    for (size_t i = 0; i < kept; ++i) {
+        kx.r8data[i] = d.x[i];
+        ky.r8data[i] = d.y[i];
+        ke.r8data[i] = d.ey[i] != 0.0 && std::isfinite(d.ey[i]) ? d.ey[i] : std::hypot(d.ex[i], d.ey[i]);
+    }
+    polyfit_weighted(start, kx, ky, ke, 1);
     double p[2] = {start.valueAt(0), start.valueAt(1)}, e[2] = {0.0, 0.0};
     if (debugFlag) {
         CNumericLocaleScope cLocale;
         debugOutput("straightlinefit: Initial estimate is: %f %f\n", p[0], p[1]);
     }
-    lineFitData d;
-    const txint64 m = x.elementCount;
-    d.x = valuesOf(x, m);
-    d.y = valuesOf(y, m);
-    d.ex = valuesOf(xerrors, m);
-    d.ey = valuesOf(yerrors, m);
     debugOutput("1\n");
     debugOutput("2\n");
     const double chi =

@@ -23,7 +23,7 @@ double worldAt(const Fits &f, int axis, double i) {
 
 // The grid of axis `a1` of f1 and axis `a2` of f2; false after
 // "<name>: the spectra do not overlap in wavelength" when it holds no
-// sample (also for a decreasing axis).
+// sample, or after the message of a decreasing axis.
 bool gridOf(const char *name, const Fits &f1, int a1, const Fits &f2, int a2, commonGrid &grid) {
     const double d1 = f1.getCDELT(a1), d2 = f2.getCDELT(a2);
     grid.e = d1 > d2 ? d1 : d2;
@@ -32,7 +32,11 @@ bool gridOf(const char *name, const Fits &f1, int a1, const Fits &f2, int a2, co
     grid.g = first1 > first2 ? first1 : first2;
     grid.h = last1 < last2 ? last1 : last2;
     const double samples = (grid.h - grid.g) / grid.e;
-    if (!(d1 > 0.0 && d2 > 0.0 && samples >= 1.0 && std::isfinite(samples))) {
+    if (!(d1 > 0.0 && d2 > 0.0)) {
+        tx_output("%s: the wavelength axes must increase (a positive CDELT)\n", name);
+        return false;
+    }
+    if (!(samples >= 1.0 && std::isfinite(samples))) {
         tx_output("%s: the spectra do not overlap in wavelength\n", name);
         return false;
     }
@@ -54,11 +58,26 @@ bool normaliseOntoGrid(Fits &s, const commonGrid &grid) {
     return s.norm() && s.rebin1d(grid.g, grid.h, grid.e);
 }
 
-// s := s - its continuum over x; false when the continuum fails.
-bool subtractContinuum(Fits &s, const Fits &x, Fits &continuum) {
-    if (!fit_continuum(continuum, x, s)) return false;
+// s := s - its continuum over x; false when the continuum fails (with a
+// line naming the operation and the spectrum when they are given).
+bool subtractContinuum(Fits &s, const Fits &x, Fits &continuum, const char *name = nullptr,
+                       const char *what = nullptr) {
+    if (!fit_continuum(continuum, x, s)) {
+        if (name)
+            tx_output("%s: the continuum of the %s could not be fitted (10 or fewer points lie within "
+                      "the median deviation of a straight line)\n",
+                      name, what);
+        return false;
+    }
     for (txint64 i = 0; i < s.elementCount; ++i) s.r8data[i] -= continuum.r8data[i];
     return true;
+}
+
+// Blank samples (a blank pixel of the input, kept blank by the resampling)
+// add nothing to a correlation, instead of making all of it NaN.
+void blanksToZero(Fits &s) {
+    for (txint64 i = 0; i < s.elementCount; ++i)
+        if (!std::isfinite(s.r8data[i])) s.r8data[i] = 0.0;
 }
 
 // Evaluates c0 + c1 x (+ c2 x^2) of a fit result at every x into dest.
@@ -133,8 +152,10 @@ bool fxcor(Fits &result, const Fits &templ, const Fits &spectrum, int flags) {
 
     Fits x, continuum;
     if (!wcs_axis_vector(x, t, 1)) return false;
-    if ((flags & 1) && !subtractContinuum(t, x, continuum)) return false;
-    if ((flags & 2) && !subtractContinuum(s, x, continuum)) return false;
+    if ((flags & 1) && !subtractContinuum(t, x, continuum, "fxcor", "template")) return false;
+    if ((flags & 2) && !subtractContinuum(s, x, continuum, "fxcor", "spectrum")) return false;
+    blanksToZero(t);
+    blanksToZero(s);
 
     if (!s.correl(t) || !s.reass()) return false;
     return result.copy(s);
@@ -152,7 +173,8 @@ bool correlmap(Fits &result, const Fits &cube, const Fits &templ) {
     Fits t, x, continuum;
     if (!t.copy(templ) || !normaliseOntoGrid(t, grid)) return false;
     if (!wcs_axis_vector(x, t, 1)) return false;
-    if (!subtractContinuum(t, x, continuum)) return false;
+    if (!subtractContinuum(t, x, continuum, "correlmap", "template")) return false;
+    blanksToZero(t);
 
     int first = 1, last = 1;
     pixelRange(cube, 3, grid, first, last);
@@ -179,6 +201,7 @@ bool correlmap(Fits &result, const Fits &cube, const Fits &templ) {
             if (!normaliseOntoGrid(p, grid)) return false;
             float best = 0.0f;
             if (p.elementCount == t.elementCount && subtractContinuum(p, x, continuum)) {
+                blanksToZero(p);
                 if (!c.copy(t) || !c.correl(p) || !c.reass()) return false;
                 bool found = false;
                 double peak = 0.0;

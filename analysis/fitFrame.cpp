@@ -233,7 +233,26 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
     out = FitOutcome();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const size_t n = data.count;
+    const char *reportName = currentNaming.set ? currentNaming.name : name;
     if (p == 0 || n < p) {
+        if (reportName && p > 0)
+            tx_output("%s: %zu points with a finite value are too few for %zu parameters\n",
+                      reportName, n, p);
+        makeNanFitResult(result, p);
+        return nan;
+    }
+    // An x that is not finite, or an error that is 0 or not finite, makes
+    // residuals NaN or infinite: the solver would stop at the start values
+    // and the fit would only look like one.
+    size_t unusable = 0;
+    for (size_t i = 0; i < n; ++i)
+        if ((data.x && !std::isfinite(data.x[i])) ||
+            (data.sigma && !(std::isfinite(data.sigma[i]) && data.sigma[i] != 0.0)))
+            ++unusable;
+    if (unusable > 0) {
+        if (reportName)
+            tx_output("%s: %zu of the points have an x or an error that is NaN, infinite or 0\n",
+                      reportName, unusable);
         makeNanFitResult(result, p);
         return nan;
     }
@@ -282,7 +301,7 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
     if (!result.create(static_cast<txint64>(p), 2, Fits::R8)) return nan;
     std::copy(job->values.begin(), job->values.end(), result.r8data);
     // The errors of a failed fit mean nothing: NaN.
-    if (reportFailure(currentNaming.set ? currentNaming.name : name, *job))
+    if (reportFailure(reportName, *job))
         std::fill(result.r8data + p, result.r8data + 2 * p, nan);
     out.chi = job->chi;
     const double dof = static_cast<double>(static_cast<long long>(n) - static_cast<long long>(p));

@@ -189,6 +189,14 @@ double fitModel(const char *name, Fits &fit, const Fits &x, const Fits &y, const
     return runFitFrame(fit, data, model, p, limit, outcome, name);
 }
 
+// The models hold each width only squared, so a fit may end on a negative
+// one; the width reported is its magnitude. Widths at `first`, `first` +
+// `stride`, ... of the parameter row.
+void positiveWidths(Fits &fit, size_t p, size_t first, size_t stride) {
+    if (fit.bitpix != Fits::R8 || fit.elementCount < static_cast<txint64>(p)) return;
+    for (size_t j = first; j < p; j += stride) fit.r8data[j] = std::fabs(fit.r8data[j]);
+}
+
 // Line type codes, one per line: the value at index k truncated, 0 past
 // the end.
 std::vector<unsigned char> lineTypeCodes(const Fits &types, int k) {
@@ -244,7 +252,9 @@ double sincDerivative(double u) {
 }
 
 double gaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
-    return fitModel("gaussfit", fit, x, y, errors, gaussFitModel, 4, 500);
+    const double chi = fitModel("gaussfit", fit, x, y, errors, gaussFitModel, 4, 500);
+    positiveWidths(fit, 4, 3, 4);
+    return chi;
 }
 
 double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors) {
@@ -256,7 +266,9 @@ double multigaussfit(Fits &fit, const Fits &x, const Fits &y, const Fits &errors
     }
     FitModelConfig config;
     config.lineCount = p >= 2 ? static_cast<int>((p - 2) / 3) : 0;
-    return fitModel("multigaussfit", fit, x, y, errors, multigaussFitModel, p, 500, &config);
+    const double chi = fitModel("multigaussfit", fit, x, y, errors, multigaussFitModel, p, 500, &config);
+    positiveWidths(fit, 2 + 3 * static_cast<size_t>(config.lineCount), 4, 3);
+    return chi;
 }
 
 bool multilinefit(Fits &fit, double *chisq, const Fits &x, const Fits &y, const Fits &errors,
@@ -272,6 +284,7 @@ bool multilinefit(Fits &fit, double *chisq, const Fits &x, const Fits &y, const 
     config.lineTypes = lineTypeCodes(types, config.lineCount);
     FitOutcome outcome;
     const double c = fitModel("multilinefit", fit, x, y, errors, multilineFitModel, p, 5000, &config, &outcome);
+    positiveWidths(fit, 2 + 3 * static_cast<size_t>(config.lineCount), 4, 3);
     if (chisq) *chisq = c;
     return outcome.ran && outcome.converged;
 }

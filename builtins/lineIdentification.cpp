@@ -258,6 +258,13 @@ Fits *identifyLines(const Fits &peaks, const Fits &lines, double lowestDispersio
         throw davaveTypeException("ERROR: lines must be a one-dimensional Fits!");
     if (peaks.elementCount < 4)
         throw davaveTypeException("ERROR: A minimum of 4 peaks must be provided!");
+    // The triplet windows and the chain test assume peaks and lines in the
+    // same order: a negative, zero or reversed range would accept matches
+    // that run against the spectrum and give identifications of nothing.
+    if (!(lowestDispersion > 0.0 && lowestDispersion <= highestDispersion &&
+          std::isfinite(highestDispersion)))
+        throw davaveTypeException(
+            "ERROR: The dispersion range must be positive, the lowest value first!");
 
     lineMatcher matcher(peaks, lines, lowestDispersion, highestDispersion);
     const std::vector<identification> list = matcher.run(tolerance);

@@ -6,14 +6,18 @@
 #include "entryPoints.h"
 #include "entryResults.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Fits.h"
 #include "fits1d.h"
 #include "fits2d.h"
+#include "fitFrame.h"
 #include "integerArguments.h"
 #include "temporaries.h"
+#include "txOutput.h"
 
 namespace {
 
@@ -56,7 +60,29 @@ davaveType polynomialFit(const char *name, const Fits &x, const Fits &y, const F
     if (degree < 0) throw davaveTypeException((txString(name) + ": degree must be 0 or more").c_str());
     requireLinearSystem(name, static_cast<double>(x.elementCount), degree + 1.0, degree);
     Fits *result = newTempFits();
-    const double c = polyfit_weighted(*result, x, y, errors, degree);
+    // The points the fit uses are those with a finite y; one of them with an
+    // x or an error that is not finite (or an error of 0) makes the whole
+    // solution NaN, and fewer of them than coefficients leave the
+    // polynomial undetermined: both are said, and the result is NaN.
+    const size_t terms = static_cast<size_t>(degree) + 1;
+    size_t used = 0, unusable = 0;
+    for (txint64 i = 0; i < x.elementCount; ++i) {
+        if (!std::isfinite(y.valueAt(i))) continue;
+        ++used;
+        const double e = errors.valueAt(i);
+        if (!std::isfinite(x.valueAt(i)) || !std::isfinite(e) || e == 0.0) ++unusable;
+    }
+    double c = std::numeric_limits<double>::quiet_NaN();
+    if (unusable > 0) {
+        tx_output("%s: %zu of the points have an x or an error that is NaN, infinite or 0\n", name,
+                  unusable);
+        makeNanFitResult(*result, terms);
+    } else if (used < terms) {
+        tx_output("%s: %zu points with a finite value are too few for degree %i\n", name, used, degree);
+        makeNanFitResult(*result, terms);
+    } else {
+        c = polyfit_weighted(*result, x, y, errors, degree);
+    }
     if (chisq) setChisq(*chisq, c);
     return arrayValue(result);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gsl/gsl_errno.h>
@@ -57,14 +58,32 @@ void samplePoint(txint64 p, double r, txint64 n, txint64 &lower, double &fractio
     fraction = pos - static_cast<double>(x0);
 }
 
-// A GSL natural cubic spline with its accelerator.
+// A GSL natural cubic spline with its accelerator, over the points whose
+// value is finite. A blank (NaN or infinite) value is left out of the
+// spline, and the stretch between the good points on either side of it
+// stays blank: one blank pixel neither poisons the whole spline nor is
+// bridged by invented values.
 class Spline {
 public:
-    Spline(const double *x, const double *y, size_t n)
-        : spline_(gsl_spline_alloc(gsl_interp_cspline, n)), accel_(gsl_interp_accel_alloc()) {
-        ok_ = spline_ && accel_ && gsl_spline_init(spline_, x, y, n) == GSL_SUCCESS;
-        lo_ = x[0];
-        hi_ = x[n - 1];
+    // x and y of equal length; the points with a blank y are dropped here.
+    Spline(std::vector<double> x, std::vector<double> y) : x_(std::move(x)), y_(std::move(y)) {
+        gapAfter_.assign(y_.size(), false);
+        size_t kept = 0;
+        bool blankBefore = false;
+        for (size_t i = 0; i < y_.size(); ++i) {
+            if (!std::isfinite(y_[i])) {
+                blankBefore = true;
+                continue;
+            }
+            if (blankBefore && kept > 0) gapAfter_[kept - 1] = true;
+            blankBefore = false;
+            x_[kept] = x_[i];
+            y_[kept] = y_[i];
+            ++kept;
+        }
+        x_.resize(kept);
+        y_.resize(kept);
+        gapAfter_.resize(kept);
     }
     ~Spline() {
         if (spline_) gsl_spline_free(spline_);
@@ -72,17 +91,25 @@ public:
     }
     Spline(const Spline &) = delete;
     Spline &operator=(const Spline &) = delete;
-    bool ok() const { return ok_; }
+    const std::vector<double> &x() const { return x_; }
+    // Builds the spline over the kept points (at least 3, checked before).
+    bool build() {
+        spline_ = gsl_spline_alloc(gsl_interp_cspline, x_.size());
+        accel_ = gsl_interp_accel_alloc();
+        return spline_ && accel_ && gsl_spline_init(spline_, x_.data(), y_.data(), x_.size()) == GSL_SUCCESS;
+    }
     double at(double x) const {
-        if (!(x >= lo_ && x <= hi_)) return std::nan("");
+        if (!(x >= x_.front() && x <= x_.back())) return std::nan("");
+        const size_t i = gsl_interp_accel_find(accel_, x_.data(), x_.size(), x);
+        if (gapAfter_[i] && x > x_[i] && x < x_[i + 1]) return std::nan("");
         return gsl_spline_eval(spline_, x, accel_);
     }
 
 private:
-    gsl_spline *spline_;
-    gsl_interp_accel *accel_;
-    bool ok_;
-    double lo_, hi_;
+    std::vector<double> x_, y_;
+    std::vector<bool> gapAfter_; // a blank lay between kept point i and i + 1
+    gsl_spline *spline_ = nullptr;
+    gsl_interp_accel *accel_ = nullptr;
 };
 
 bool strictlyIncreasing(const std::vector<double> &x) {
@@ -91,14 +118,18 @@ bool strictlyIncreasing(const std::vector<double> &x) {
     return true;
 }
 
-// The points a natural cubic spline can be built over; false after the
-// message naming what is wrong.
-bool usableSplinePoints(const char *prefix, const std::vector<double> &x,
-                        const std::vector<double> &y) {
+// The points a natural cubic spline can be built over, after the length
+// check on all points and the other checks on the points with a finite
+// value; false after the message naming what is wrong.
+bool lengthsAgree(const char *prefix, const std::vector<double> &x, const std::vector<double> &y) {
     if (x.size() != y.size()) {
         tx_output("%s: x and y differ in length\n", prefix);
         return false;
     }
+    return true;
+}
+
+bool usableSplinePoints(const char *prefix, const std::vector<double> &x) {
     if (x.size() < 3) {
         tx_output("%s: at least 3 points are needed\n", prefix);
         return false;
@@ -136,9 +167,9 @@ bool splineOntoGrid(Fits &a, const char *prefix, std::vector<double> x, std::vec
         std::reverse(x.begin(), x.end());
         std::reverse(y.begin(), y.end());
     }
-    if (!usableSplinePoints(prefix, x, y)) return false;
-    const Spline spline(x.data(), y.data(), x.size());
-    if (!spline.ok()) return false;
+    if (!lengthsAgree(prefix, x, y)) return false;
+    Spline spline(std::move(x), std::move(y));
+    if (!usableSplinePoints(prefix, spline.x()) || !spline.build()) return false;
     Fits out;
     if (!out.create(count, 1, Fits::R8)) return false;
     // The array is left as it was when the interrupt stops the sampling.
@@ -426,9 +457,9 @@ bool Fits::rebin1dWithXValues(const Fits &xvalues, double xstart, double xend, d
 bool Fits::interpol(const Fits &x, const Fits &xnew) {
     const char *prefix = "Fits::interpol";
     std::vector<double> xs = valuesOf(x), ys = valuesOf(*this);
-    if (!usableSplinePoints(prefix, xs, ys)) return false;
-    const Spline spline(xs.data(), ys.data(), xs.size());
-    if (!spline.ok()) return false;
+    if (!lengthsAgree(prefix, xs, ys)) return false;
+    Spline spline(std::move(xs), std::move(ys));
+    if (!usableSplinePoints(prefix, spline.x()) || !spline.build()) return false;
     Fits out;
     if (!out.create(xnew.elementCount, 1, R8)) return false;
     txint64 k = 0;

@@ -52,6 +52,29 @@ def line_case():
     close("straightlinefit errors", r[1], err, 1e-6)
     close("straightlinefit chi-square", chi, [np.sum(res.fun ** 2)], 1e-6)
 
+    # Blank points (a NaN y or x, errors both 0 or not finite) are left out:
+    # the fit is that of the other points.
+    xb, yb, exb, eyb = x.copy(), y.copy(), ex.copy(), ey.copy()
+    yb[[3, 17]] = np.nan
+    xb[8] = np.nan
+    exb[11] = eyb[11] = 0.0
+    eyb[20] = np.inf
+    for n, v in (("xb", xb), ("yb", yb), ("exb", exb), ("eyb", eyb)):
+        write(n, v)
+    run(load("xb", "yb", "exb", "eyb") + ["chi = 0", "r = straightlinefit(xb, yb, exb, eyb, chi)",
+                                          keep("r", "rb"), keep("[chi]", "chib")])
+    r, chi = read("rb"), read("chib")
+    check("straightlinefit with blanks shape %r" % (r.shape,), r.shape == (2, 2))
+    if r.shape != (2, 2):
+        return
+    good = np.ones(30, bool)
+    good[[3, 17, 8, 11, 20]] = False
+    xg, yg, wg = x[good], y[good], w[good]
+    res = least_squares(lambda p: (yg - (p[1] * xg + p[0])) / wg, [0.0, 1.0], method="lm",
+                        xtol=1e-14, ftol=1e-14, gtol=1e-14)
+    close("straightlinefit with blanks parameters", r[0], res.x, 1e-6)
+    close("straightlinefit with blanks chi-square", chi, [np.sum(res.fun ** 2)], 1e-6)
+
 
 def gauss_model(n1, n2, p):
     yy, xx = np.mgrid[1:n2 + 1, 1:n1 + 1].astype(float)

@@ -13,6 +13,7 @@
 
 #include "Fits.h"
 #include "console_runner.h"
+#include "console_sink.h"
 #include "python_runner.h"
 #include "fits1d.h"
 
@@ -83,6 +84,15 @@ TEST(FitConsole, PolynomialsAndTheirFailures) {
                      "Error processing function.",
                      "ERROR: Data and errors don't have the same size!", "polyfit2derr: ",
                      "Error processing function.", "6", "2"}));
+    // A point with an error of 0, or fewer points than coefficients: said,
+    // and the result and the chi-square are NaN (the fit is no fit).
+    EXPECT_EQ(afterStart("y = [1, 3, 5, 7]\np = polyfitxyerr(y, y, 1, [1, 0, 1, 1], c)\n"
+                         "print c, p[1, 1]\nq = polyfitxy([1, 2, 3], [2, 4, 6], 3, c)\n"
+                         "print c, q[4, 2]\nr = polyfit([1, 2, 3], 2, c)\nprint c < 1e-20\n"),
+              (Lines{"polyfitxyerr: 1 of the points have an x or an error that is NaN, infinite or 0",
+                     "   nan", "   nan",
+                     "polyfitxy: 3 points with a finite value are too few for degree 3", "   nan",
+                     "   nan", "1"}));
 }
 
 TEST(FitConsole, SinfitNeedsTwoOrThreeValues) {
@@ -256,6 +266,67 @@ TEST(Gaussfit, Guards) {
     poisoned.copy(start);
     EXPECT_TRUE(std::isnan(gaussfit(poisoned, vec(nanX), vec(ys), e)));
     for (int j = 4; j < 8; ++j) EXPECT_TRUE(std::isnan(poisoned.r8data[j])) << j;
+}
+
+// A fit that cannot run says why and leaves no start value looking fitted:
+// too few points with a value, an x that is not finite, an error that is 0
+// or not finite (a masked pixel of an error spectrum).
+TEST(Gaussfit, UnusablePointsAreNamed) {
+    const double nan = std::nan("");
+    const std::vector<double> xs = range(1, 30, 30);
+    std::vector<double> ys;
+    for (double x : xs) ys.push_back(gaussAt(x, 1, 5, 12.3, 4));
+    struct Case {
+        const char *what;
+        int model; // 0 gaussfit, 1 multigaussfit
+        int index;
+        double x, error;
+        const char *line;
+    } cases[] = {
+        {"NaN x", 0, 3, nan, 1, "gaussfit: 1 of the points have an x or an error that is NaN, infinite or 0"},
+        {"infinite x", 1, 29, INFINITY, 1,
+         "multigaussfit: 1 of the points have an x or an error that is NaN, infinite or 0"},
+        {"error 0", 0, 12, 12, 0, "gaussfit: 1 of the points have an x or an error that is NaN, infinite or 0"},
+        {"NaN error", 1, 0, 0, nan,
+         "multigaussfit: 1 of the points have an x or an error that is NaN, infinite or 0"},
+        {"three values", 0, -1, 0, 1, "gaussfit: 3 points with a finite value are too few for 4 parameters"},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> x = xs, y = ys, e(xs.size(), 1.0);
+        if (c.index >= 0) {
+            x[static_cast<size_t>(c.index)] = c.x;
+            e[static_cast<size_t>(c.index)] = c.error;
+        } else {
+            for (size_t i = 3; i < y.size(); ++i) y[i] = nan;
+        }
+        CapturedConsole console;
+        Fits fit = c.model == 0 ? vec({0.5, 4, 12, 3}) : vec({0.5, 0, 4, 12, 3});
+        const double chi = c.model == 0 ? gaussfit(fit, vec(x), vec(y), vec(e))
+                                        : multigaussfit(fit, vec(x), vec(y), vec(e));
+        EXPECT_TRUE(std::isnan(chi)) << c.what;
+        for (double v : values(fit)) EXPECT_TRUE(std::isnan(v)) << c.what;
+        EXPECT_TRUE(console.texts().contains(c.line)) << c.what << ": " << console.texts().join("|").toStdString();
+    }
+}
+
+// The models hold the widths squared: a start with a negative width ends
+// on the same line, and the width reported is positive.
+TEST(Gaussfit, NegativeStartWidthsEndPositive) {
+    const std::vector<double> xs = range(1, 60, 60);
+    std::vector<double> one, two;
+    for (double x : xs) {
+        one.push_back(gaussAt(x, 1, 5, 22.4, 4.5));
+        two.push_back(gaussAt(x, 0, 3, 15, 3) + gaussAt(x, 2, 6, 41, 5.5) - 2 + 0.01 * x);
+    }
+    const Fits x = vec(xs), e = vec(std::vector<double>(xs.size(), 1.0));
+    Fits g = vec({0.5, 4, 21, -3});
+    gaussfit(g, x, vec(one), e);
+    EXPECT_NEAR(g.r8data[3], 4.5, 1e-6);
+    Fits m = vec({0, 0, 2, 14, -2, 5, 40, -4});
+    multigaussfit(m, x, vec(two), e);
+    EXPECT_NEAR(m.r8data[4], 3.0, 1e-6);
+    EXPECT_NEAR(m.r8data[7], 5.5, 1e-6);
+    EXPECT_NEAR(m.r8data[1], 0.01, 1e-6);
 }
 
 TEST(Sinc, SeriesAndClosedForm) {

@@ -95,6 +95,14 @@ h['CRPIX1'] = 1.0
 fits.PrimaryHDU(s, header=h).writeto(d + '/s.fits')
 fits.PrimaryHDU(np.roll(s, 3), header=h).writeto(d + '/s3.fits')
 fits.PrimaryHDU(s[:9], header=h).writeto(d + '/short.fits')
+b = np.roll(s, 3)
+b[[20, 61]] = np.nan
+fits.PrimaryHDU(b, header=h).writeto(d + '/blank3.fits')
+hr = fits.Header()
+hr['CRVAL1'] = 5198.0
+hr['CDELT1'] = -2.0
+hr['CRPIX1'] = 1.0
+fits.PrimaryHDU(s[::-1].copy(), header=hr).writeto(d + '/reversed.fits')
 h['CRVAL1'] = 9000.0
 fits.PrimaryHDU(s, header=h).writeto(d + '/far.fits')
 )");
@@ -130,8 +138,52 @@ print('ok' if worst < 1e-9 else 'worst %g' % worst)
 TEST(Fxcor, TooFewSamplesAndNoOverlap) {
     EXPECT_EQ(consoleLinesIn(spectra(), {"s", "short", "far"},
                              "x = fxcor(short, short)\nx = fxcor(s, far)\n"),
-              failed("fxcor") +
-                  Lines{"fxcor: the spectra do not overlap in wavelength"} + failed("fxcor"));
+              (Lines{"fxcor: the continuum of the template could not be fitted (10 or fewer points lie "
+                     "within the median deviation of a straight line)"} +
+               failed("fxcor") + Lines{"fxcor: the spectra do not overlap in wavelength"} +
+               failed("fxcor")));
+}
+
+// A blank pixel adds nothing to the correlation instead of making all of it
+// NaN; a decreasing wavelength axis is named as such.
+TEST(Fxcor, BlanksAndDecreasingAxes) {
+    const std::string dir = spectra();
+    EXPECT_EQ(consoleLinesIn(dir, {"s", "s3", "blank3", "reversed"},
+                             "r = fxcor(s, blank3)\nprint xmax(r)\n"
+                             "writefits \"@/rb.fits\", r\nx = fxcor(s, reversed)\nx = fxcor(reversed, s)\n"),
+              (Lines{"48", "fxcor: the wavelength axes must increase (a positive CDELT)"} +
+               failed("fxcor") + Lines{"fxcor: the wavelength axes must increase (a positive CDELT)"} +
+               failed("fxcor")));
+    const std::string program = std::string(referencePython) + "d = '" + dir + "'\n" + R"(
+s = fits.getdata(d + '/s.fits').astype(np.float64)
+b = fits.getdata(d + '/blank3.fits').astype(np.float64)
+x = 5000.0 + 2.0 * np.arange(1, 100)
+t = normalised(s)[1:]
+good = np.isfinite(b)
+u = b.copy()
+u[good] = normalised(b[good])
+u = u[1:]
+def blankContinuum(x, y):
+    # The straight line through the points with a value, then the rule of
+    # continuum() (a blank is never kept).
+    g = np.isfinite(y)
+    A = np.vstack([np.ones_like(x), x]).T
+    line = A @ np.linalg.lstsq(A[g], y[g], rcond=None)[0]
+    r = y - line
+    r[~np.isfinite(r)] = 0.0
+    rf = r.astype(np.float32)
+    mad = float(np.median(np.abs(rf - np.median(rf))))
+    kept = np.abs(y - line) < mad
+    B = np.vstack([np.ones_like(x), x, x * x]).T
+    return B @ np.linalg.lstsq(B[kept], y[kept], rcond=None)[0]
+t = t - continuum(x, t)
+u = u - blankContinuum(x, u)
+u[~np.isfinite(u)] = 0.0
+got = fits.getdata(d + '/rb.fits')
+worst = np.max(np.abs(got - correlation(u, t)))
+print('ok' if worst < 1e-9 and np.isfinite(got).all() else 'worst %g' % worst)
+)";
+    EXPECT_EQ(runPython(program), "ok\n");
 }
 
 TEST(Fxcor, TheCoarserStepMakesTheGrid) {

@@ -2,6 +2,7 @@
 // wavelengths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,22 @@ TEST(LineIdentification, MessagesOfRefusedInput) {
         }
         EXPECT_EQ(message, c.message) << c.what;
     }
+}
+
+// A dispersion range that is not 0 < lowest <= highest is refused: a
+// negative one used to accept chains running against the peaks and return
+// pairs such as a peak identified twice.
+TEST(LineIdentification, TheDispersionRangeMustBePositiveAndInOrder) {
+    const double ranges[][2] = {{-2.5, -1.5}, {0, 0}, {0, 2.5}, {2.5, 1.5}, {std::nan(""), 2.5},
+                                {1.5, INFINITY}};
+    for (const auto &range : ranges) {
+        const auto r = identify(exactPeaks, lineList, range[0], range[1], 0.01);
+        EXPECT_EQ(r.second, "ERROR: The dispersion range must be positive, the lowest value first!")
+            << range[0] << " " << range[1];
+        EXPECT_TRUE(r.first.empty());
+    }
+    EXPECT_EQ(identify(exactPeaks, lineList, 1.99, 2.01, 0.01).first, truePairs(exactPeaks));
+    EXPECT_NE(identify(exactPeaks, lineList, 2, 2, 0.01).second.rfind("ERROR", 0), 0u);
 }
 
 TEST(LineIdentification, IntegerPeaksAreReadByValue) {

@@ -285,6 +285,65 @@ TEST(FitsSpline, GridsKeysAndRefusals) {
     EXPECT_TRUE(t.contains("Fits::rebin1d: invalid grid"));
 }
 
+// Blank values (NaN, infinite) in a spectrum: the spline runs through the
+// other points, the stretch between the good neighbours of a blank stays
+// blank and the rest of the grid keeps its values, as numpy's spline over
+// the good points gives them; too few good points are refused.
+TEST(FitsSpline, BlanksStayBlankAndSpareTheRest) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float values[12] = {1, 4, 2, nan, 7, 3, 5, inf, nan, 6, 2, nan};
+    Fits s;
+    ASSERT_TRUE(s.create(12, 1, Fits::R4));
+    for (int i = 0; i < 12; ++i) s.r4data[i] = values[i];
+    s.setFloatKey("CRVAL1", 500.0);
+    s.setFloatKey("CDELT1", 1.0);
+    s.setFloatKey("CRPIX1", 1.0);
+    const std::vector<double> want = numpyValues(
+        std::string(naturalSpline) +
+            "y = np.fromfile(IN[0], 'f4').astype('f8'); x = 500 + np.arange(12.0)\n"
+            "good = np.isfinite(y)\n"
+            "t = 499.75 + 0.25 * np.arange(1, 47)\n"
+            "out = spline(x[good], y[good], t)\n"
+            "for i in np.flatnonzero(~good):\n"
+            "    lo = x[:i][good[:i]]; hi = x[i:][good[i:]]\n"
+            "    a = lo[-1] if len(lo) else -np.inf; b = hi[0] if len(hi) else np.inf\n"
+            "    out[(t > a) & (t < b)] = np.nan\n"
+            "out.tofile(OUT)",
+        {rawElements(s)});
+    ASSERT_EQ(want.size(), 46u);
+    Fits r, xs, ys, xnew;
+    ASSERT_TRUE(r.copy(s));
+    ASSERT_TRUE(r.rebin1d(499.75, 511.25, 0.25));
+    ASSERT_TRUE(xs.create(12, 1, Fits::R8));
+    for (int i = 0; i < 12; ++i) xs.r8data[i] = 500 + i;
+    ASSERT_TRUE(xnew.create(46, 1, Fits::R8));
+    for (int k = 0; k < 46; ++k) xnew.r8data[k] = 499.75 + 0.25 * (k + 1);
+    ASSERT_TRUE(ys.copy(s));
+    ASSERT_TRUE(ys.interpol(xs, xnew));
+    ASSERT_EQ(r.elementCount, 46);
+    ASSERT_EQ(ys.elementCount, 46);
+    int finite = 0;
+    for (int k = 0; k < 46; ++k) {
+        if (std::isnan(want[k])) {
+            EXPECT_TRUE(std::isnan(r.r8data[k])) << k;
+            EXPECT_TRUE(std::isnan(ys.r8data[k])) << k;
+            continue;
+        }
+        ++finite;
+        EXPECT_NEAR(r.r8data[k], want[k], 1e-12) << k;
+        EXPECT_NEAR(ys.r8data[k], want[k], 1e-12) << k;
+    }
+    EXPECT_GT(finite, 20);
+
+    CapturedConsole console;
+    Fits blanks;
+    ASSERT_TRUE(blanks.create(6, 1, Fits::R4));
+    for (int i = 0; i < 6; ++i) blanks.r4data[i] = i % 3 == 0 ? 1.0f : nan;
+    EXPECT_FALSE(blanks.rebin1d(0, 6, 1));
+    EXPECT_EQ(blanks.bitpix, Fits::R4);
+    EXPECT_TRUE(console.texts().contains("Fits::rebin1d: at least 3 points are needed"));
+}
+
 // A set interrupt flag stops each resampling whose length follows from the
 // numbers asked: the call fails without a word and the array is as it was,
 // also when it was being enlarged in place.
