@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <zlib.h>
 
@@ -662,9 +663,13 @@ public:
     // This array appended to a FITS file as an IMAGE extension (a missing
     // file starts with a minimal data-less primary header). PCOUNT = 0 and
     // GCOUNT = 1 are placed right after NAXISn in the array's own header;
-    // an EXTEND card goes to the file as a blank card. An existing file that does not begin with "SIMPLE" is refused and
-    // left untouched. Prints nothing.
+    // an EXTEND card goes to the file as a blank card. An existing file that
+    // appendRefusal refuses is left untouched. Prints nothing.
     bool writeImageExtension(const char *name);
+    // Why an IMAGE extension cannot be appended to the existing file `name`
+    // (gzip-compressed, not FITS, cut short in its last data, or holding
+    // bytes after its last unit), or "" when it can or the file is missing.
+    static std::string appendRefusal(const char *name);
     // 24-bit BMP of plane 1, bottom row = array row 1. Each byte is the low
     // 8 bits of the physical value truncated as setType truncates (so 256
     // gives 0, -1 gives 255 and NaN 0; C16 uses the modulus). Grey stores

@@ -403,9 +403,7 @@ void noteWrittenFile(const char *name) {
     lastWrittenFile.modified = st.st_mtim;
 }
 
-bool isLastWrittenFile(FILE *f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0) return false;
+bool isLastWrittenFile(const struct stat &st) {
     std::lock_guard<std::mutex> lock(writtenFileMutex);
     const WrittenFile &w = lastWrittenFile;
     return w.size == st.st_size && w.device == st.st_dev && w.inode == st.st_ino &&
@@ -413,6 +411,42 @@ bool isLastWrittenFile(FILE *f) {
 }
 
 } // namespace
+
+std::string Fits::appendRefusal(const char *name) {
+    if (!name) return "no file name";
+    FILE *probe = std::fopen(name, "rb");
+    if (!probe) return ""; // a new file
+    unsigned char magic[6] = {};
+    const size_t got = std::fread(magic, 1, sizeof magic, probe);
+    struct stat st;
+    const bool sized = fstat(fileno(probe), &st) == 0;
+    std::fclose(probe);
+    if (got >= 2 && magic[0] == 0x1F && magic[1] == 0x8B)
+        return "the file is gzip-compressed (extensions are appended to uncompressed files only)";
+    if (got != sizeof magic || std::memcmp(magic, "SIMPLE", sizeof magic) != 0 || !sized)
+        return "not a FITS file";
+    // A file this process has just written ends where its last unit ends:
+    // no walk over its headers, which would make a run of appends to one
+    // file quadratic.
+    if (isLastWrittenFile(st)) return "";
+    txint64 dataEnd = 0, paddedEnd = 0;
+    if (!lastHduEnd(name, dataEnd, paddedEnd)) return "not a FITS file";
+    const txint64 length = txint64(st.st_size);
+    char text[160];
+    if (length < dataEnd) {
+        std::snprintf(text, sizeof text,
+                      "the file is cut short (the data of its last HDU end at byte %lld, the file "
+                      "holds %lld bytes)",
+                      static_cast<long long>(dataEnd), static_cast<long long>(length));
+        return text;
+    }
+    if (length > paddedEnd) {
+        std::snprintf(text, sizeof text, "%lld bytes follow its last HDU, which ends at byte %lld",
+                      static_cast<long long>(length - paddedEnd), static_cast<long long>(paddedEnd));
+        return text;
+    }
+    return "";
+}
 
 bool Fits::WriteFITS(const char *name) {
     if (!openFileForWriting(name)) {
@@ -441,13 +475,11 @@ bool Fits::WriteFITS(const char *name) {
 
 bool Fits::writeImageExtension(const char *name) {
     if (!name) return false;
-    // An existing file must be FITS; an empty or foreign file is refused.
-    if (FILE *probe = std::fopen(name, "rb")) {
-        char magic[6];
-        const size_t got = std::fread(magic, 1, sizeof magic, probe);
-        std::fclose(probe);
-        if (got != sizeof magic || std::memcmp(magic, "SIMPLE", sizeof magic) != 0) return false;
-    }
+    // An existing file must be FITS and end where its headers say its last
+    // unit ends: a file whose last data are cut short, or that holds more
+    // after them, would bury the new unit where no reader looks. Such a
+    // file is left as it is.
+    if (!appendRefusal(name).empty()) return false;
     if (!updateHeader()) return false;
     const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 0), 3));
     if (!setIntKey("PCOUNT", 0, "size of special data area") ||
@@ -459,18 +491,6 @@ bool Fits::writeImageExtension(const char *name) {
     if (fileHandle || gzHandle) closeFile();
     FILE *f = std::fopen(name, "ab");
     if (!f) return false;
-    // The new unit goes where the headers say the last one ends: a file
-    // whose last data are cut short, or that holds more after them, would
-    // bury it where no reader looks. Such a file is left as it is.
-    if (!isLastWrittenFile(f) && std::fseek(f, 0, SEEK_END) == 0) {
-        const txint64 length = txint64(ftello(f));
-        txint64 dataEnd = 0, paddedEnd = 0;
-        if (length > 0 && (!lastHduEnd(name, dataEnd, paddedEnd) || length < dataEnd ||
-                           (length + kBlock - 1) / kBlock * kBlock != paddedEnd)) {
-            std::fclose(f);
-            return false;
-        }
-    }
     fileHandle = f;
     gzipped = false;
     fileOpen = false;
