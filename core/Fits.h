@@ -464,6 +464,13 @@ public:
     // right. Without CD terms, PCi_j cards (or the older PC00i00j) with
     // CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
     int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // The linear part of the map to world axes 1 and 2, in the header's
+    // units: m[i][j] the change of world axis i + 1 along pixel axis j + 1.
+    // The CD matrix when any of its terms is not 0 (returns 1); else the
+    // increments times the PC matrix, the PCi_j cards or the PC00i00j of
+    // older writers (returns 2); else the increments alone, CROTA2 not
+    // applied (returns 0).
+    int linearMatrix(double m[2][2]) const;
     // True when pixelToWorld gives this array's sky position (a projection
     // code beginning with "-") only as the linear estimate CRVAL plus the
     // offset: a projection it does not convert, or a plate carree (-CAR)

@@ -499,33 +499,41 @@ double Fits::angleUnitDegrees(int axis) const {
     return 0.0;
 }
 
-int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
-    double rotation = 0.0, cd11 = 0.0, cd21 = 0.0, cd12 = 0.0, cd22 = 0.0;
-    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
-    if (!getFloatKey("CD1_1", cd11)) cd11 = 0.0;
-    if (!getFloatKey("CD2_1", cd21)) cd21 = 0.0;
-    if (!getFloatKey("CD1_2", cd12)) cd12 = 0.0;
-    if (!getFloatKey("CD2_2", cd22)) cd22 = 0.0;
-    double crval1 = getCRVAL(1), crval2 = getCRVAL(2), cdelt1 = getCDELT(1), cdelt2 = getCDELT(2);
-    // A PC matrix scaled by the increments, where there is no CD matrix:
-    // the PCi_j cards, or the PC00i00j cards of older writers.
+int Fits::linearMatrix(double m[2][2]) const {
+    double cd[2][2] = {{0, 0}, {0, 0}};
+    getFloatKey("CD1_1", cd[0][0]);
+    getFloatKey("CD1_2", cd[0][1]);
+    getFloatKey("CD2_1", cd[1][0]);
+    getFloatKey("CD2_2", cd[1][1]);
+    if (cd[0][0] != 0.0 || cd[0][1] != 0.0 || cd[1][0] != 0.0 || cd[1][1] != 0.0) {
+        std::memcpy(m, cd, sizeof cd);
+        return 1;
+    }
+    const double cdelt[2] = {getCDELT(1), getCDELT(2)};
+    double pc[2][2] = {{1, 0}, {0, 1}};
     const char *const pcNames[2][4] = {{"PC1_1", "PC1_2", "PC2_1", "PC2_2"},
                                        {"PC001001", "PC001002", "PC002001", "PC002002"}};
     int form = -1;
     for (int k = 0; k < 2 && form < 0; ++k)
         for (const char *name : pcNames[k])
             if (findCard(name)) form = k;
-    if (cd11 == 0.0 && cd21 == 0.0 && cd12 == 0.0 && cd22 == 0.0 && form >= 0) {
-        double pc11 = 1.0, pc12 = 0.0, pc21 = 0.0, pc22 = 1.0;
-        getFloatKey(pcNames[form][0], pc11);
-        getFloatKey(pcNames[form][1], pc12);
-        getFloatKey(pcNames[form][2], pc21);
-        getFloatKey(pcNames[form][3], pc22);
-        cd11 = cdelt1 * pc11;
-        cd12 = cdelt1 * pc12;
-        cd21 = cdelt2 * pc21;
-        cd22 = cdelt2 * pc22;
-    }
+    if (form >= 0)
+        for (int k = 0; k < 4; ++k) getFloatKey(pcNames[form][k], pc[k / 2][k % 2]);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) m[i][j] = cdelt[i] * pc[i][j];
+    return form >= 0 ? 2 : 0;
+}
+
+int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
+    double rotation = 0.0;
+    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
+    double crval1 = getCRVAL(1), crval2 = getCRVAL(2), cdelt1 = getCDELT(1), cdelt2 = getCDELT(2);
+    // The CD matrix, or a PC matrix scaled by the increments; without
+    // either the increments and CROTA2 below.
+    double m[2][2];
+    const bool matrix = linearMatrix(m) != 0;
+    double cd11 = matrix ? m[0][0] : 0.0, cd12 = matrix ? m[0][1] : 0.0;
+    double cd21 = matrix ? m[1][0] : 0.0, cd22 = matrix ? m[1][1] : 0.0;
     const Projection p = findProjection(projectionCode);
     const bool projected = p != ProjUnknown && p != ProjCAR;
     // The projections work in degrees: rows of the matrix, increments and

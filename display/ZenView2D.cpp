@@ -315,39 +315,12 @@ QString distanceText(double v, const QString &suffix) {
     return QString::number(v, 'g', 4) + suffix;
 }
 
-// The degrees per pixel of the array's linear map: the CD matrix when any
-// of its terms is set, else the increments times the PC matrix (either form
-// of its keys), else the increments alone (a CROTA2 turn changes no
-// length). m[i][j] is the change of world axis i along pixel axis j.
-void pixelScales(const Fits &f, double m[2][2]) {
-    double cd[2][2] = {{0, 0}, {0, 0}};
-    f.getFloatKey("CD1_1", cd[0][0]);
-    f.getFloatKey("CD1_2", cd[0][1]);
-    f.getFloatKey("CD2_1", cd[1][0]);
-    f.getFloatKey("CD2_2", cd[1][1]);
-    if (cd[0][0] != 0 || cd[0][1] != 0 || cd[1][0] != 0 || cd[1][1] != 0) {
-        std::memcpy(m, cd, sizeof cd);
-        return;
-    }
-    const double cdelt[2] = {f.getCDELT(1), f.getCDELT(2)};
-    double pc[2][2] = {{1, 0}, {0, 1}};
-    const char *const names[2][4] = {{"PC1_1", "PC1_2", "PC2_1", "PC2_2"},
-                                     {"PC001001", "PC001002", "PC002001", "PC002002"}};
-    for (int form = 0; form < 2; ++form) {
-        bool found = false;
-        for (const char *name : names[form]) found = found || f.findCard(name);
-        if (!found) continue;
-        for (int k = 0; k < 4; ++k) f.getFloatKey(names[form][k], pc[k / 2][k % 2]);
-        break;
-    }
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) m[i][j] = cdelt[i] * pc[i][j];
-}
-
-// pixelScales in degrees: the rows of axes in arcseconds, arcminutes ...
-// (CUNITn) converted; a unit that is no angle is taken as it stands.
+// The degrees per pixel of the array's linear map (Fits::linearMatrix; a
+// CROTA2 turn changes no length), the rows of axes in arcseconds,
+// arcminutes ... (CUNITn) converted; a unit that is no angle is taken as
+// it stands. m[i][j] is the change of world axis i along pixel axis j.
 void pixelScalesInDegrees(const Fits &f, double m[2][2]) {
-    pixelScales(f, m);
+    f.linearMatrix(m);
     for (int i = 0; i < 2; ++i) {
         const double unit = f.angleUnitDegrees(i + 1);
         if (unit > 0)
