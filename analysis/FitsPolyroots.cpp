@@ -60,10 +60,13 @@ int Fits::polyroots(Fits &result, int derivative) const {
 
     std::vector<double> a(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) a[static_cast<size_t>(k)] = valueAt(k);
-    // Each differentiation shortens the polynomial by one term.
-    for (int pass = 0, length = m; pass < derivative; ++pass, --length)
+    // Each differentiation shortens the polynomial by one term. Many passes
+    // over a long polynomial take seconds, so the interrupt is read per pass.
+    for (int pass = 0, length = m; pass < derivative; ++pass, --length) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed)) return -1;
         for (int k = 1; k < length; ++k)
             a[static_cast<size_t>(k - 1)] = k * a[static_cast<size_t>(k)];
+    }
 
     const int t = m - derivative;
     // A coefficient that is infinite or NaN leaves the solver iterating

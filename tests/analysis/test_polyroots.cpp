@@ -89,6 +89,21 @@ TEST(Polyroots, FailuresLeaveTheResultAlone) {
     }
 }
 
+TEST(Polyroots, TheInterruptEndsALongDifferentiation) {
+    // 90000 coefficients differentiated 65536 times take seconds: the
+    // interrupt ends the work before the solver and leaves the result.
+    Fits p, r;
+    ASSERT_TRUE(p.create(90000, 1, Fits::R8));
+    for (long k = 0; k < p.elementCount; ++k) p.r8data[k] = 1.0;
+    fill(r, {7, 8, 9});
+    operationInterruptFlag = 1;
+    const int returned = p.polyroots(r, 65536);
+    operationInterruptFlag = 0;
+    EXPECT_EQ(returned, -1);
+    EXPECT_EQ(r.elementCount, 3);
+    EXPECT_EQ(r.r8data[0], 7.0);
+}
+
 TEST(Polyroots, IntegerCoefficientsAreScaled) {
     // The coefficients 2, -3, 1 as scaled 16-bit data.
     Fits p, r;
