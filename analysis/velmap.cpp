@@ -164,10 +164,10 @@ bool velmap(Fits &result, const Fits &cube, double center, double fwhm, double t
     std::vector<double> values(9, 0.0);
     char text[64];
     for (txint64 x = 1; x <= n1; ++x) {
-        std::snprintf(text, sizeof text, "velmap: at row %i", static_cast<int>(x));
+        std::snprintf(text, sizeof text, "velmap: at column %i", static_cast<int>(x));
         notifyProgress(static_cast<int>(x), text);
         if (operationInterruptFlag.load() != 0) {
-            std::snprintf(text, sizeof text, "velmap interrupted after %i rows", static_cast<int>(x));
+            std::snprintf(text, sizeof text, "velmap interrupted after %i columns", static_cast<int>(x));
             notifyProgress(0, text);
             return true;
         }
@@ -206,7 +206,7 @@ bool velmap(Fits &result, const Fits &cube, double center, double fwhm, double t
             for (int k = 0; k < 9; ++k) result.r8data[pixel + plane * k] = values[k];
         }
         char done[64];
-        std::snprintf(done, sizeof done, "velmap: at row %i\n", static_cast<int>(x));
+        std::snprintf(done, sizeof done, "velmap: at column %i\n", static_cast<int>(x));
         tx_output("%s", done);
     }
     return true;

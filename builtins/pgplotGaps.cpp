@@ -19,6 +19,7 @@
 
 namespace {
 int transferFunction = 0;
+float unitRange(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 } // namespace
 
 
@@ -448,7 +449,7 @@ void zzpgscrn(int ci, const char *name, int *ier) {
         if (ier) *ier = 1;
         return;
     }
-    cpgscr(ci, it->r / 255.0f, it->g / 255.0f, it->b / 255.0f);
+    zzpgscr(ci, it->r / 255.0f, it->g / 255.0f, it->b / 255.0f);
     if (ier) *ier = 0;
 }
 
@@ -523,14 +524,172 @@ void zzpgqcs(int units, float *xch, float *ych) {
     *ych *= height;
 }
 
+// ---- The pen ---------------------------------------------------------------------------------
+
+namespace {
+
+struct penRecord {
+    bool known = false;
+    float x = 0.0f, y = 0.0f;
+};
+
+std::unordered_map<int, penRecord> pens;
+
+penRecord &currentPen() { return pens[pgRouterCurrentId()]; }
+
+void setPen(float x, float y) {
+    penRecord &p = currentPen();
+    p.known = true;
+    p.x = x;
+    p.y = y;
+}
+
+} // namespace
+
+void zzpgmove(float x, float y) { setPen(x, y); }
+
+// giza's line from a pen moved just before is stroked at once, so no path
+// is left open behind it.
 void zzpgdraw(float x, float y) {
+    float px = 0, py = 0;
+    zzpgqpos(&px, &py);
+    cpgmove(px, py);
     cpgdraw(x, y);
-    cpgmove(x, y);
+    setPen(x, y);
 }
 
 void zzpgline(int n, const float *x, const float *y) {
     cpgline(n, x, y);
-    if (n >= 2) cpgmove(x[n - 1], y[n - 1]);
+    if (n >= 2) setPen(x[n - 1], y[n - 1]);
+}
+
+void zzpgqpos(float *x, float *y) {
+    const penRecord &p = currentPen();
+    if (p.known) {
+        *x = p.x;
+        *y = p.y;
+        return;
+    }
+    cpgqpos(x, y);
+}
+
+// ---- Colour representations ------------------------------------------------------------------
+
+namespace {
+
+struct colour {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+};
+
+// The representations asked for on each open monochrome device.
+std::unordered_map<int, std::vector<colour>> monochromeTables;
+
+std::vector<colour> *monochromeTable() {
+    if (monochromeTables.empty()) return nullptr;
+    auto it = monochromeTables.find(pgRouterCurrentId());
+    return it == monochromeTables.end() ? nullptr : &it->second;
+}
+
+float grey(const colour &c) { return unitRange(0.30f * c.r + 0.59f * c.g + 0.11f * c.b); }
+
+// What giza draws index ci with on a monochrome device.
+void monochromeInk(int ci) {
+    const float v = ci == 0 ? 1.0f : 0.0f;
+    cpgscr(ci, v, v, v);
+}
+
+} // namespace
+
+void zzpgdeviceopened(int id, bool monochrome) {
+    pens.erase(id);
+    monochromeTables.erase(id);
+    if (!monochrome) return;
+    int low = 0, high = 0;
+    cpgqcol(&low, &high);
+    std::vector<colour> table(static_cast<size_t>(std::max(high, 15) + 1));
+    for (int ci = 0; ci < static_cast<int>(table.size()); ++ci) {
+        colour &c = table[static_cast<size_t>(ci)];
+        cpgqcr(ci, &c.r, &c.g, &c.b);
+        monochromeInk(ci);
+    }
+    // PGPLOT's PostScript colours: white background, black foreground.
+    table[0] = {1.0f, 1.0f, 1.0f};
+    table[1] = {0.0f, 0.0f, 0.0f};
+    monochromeTables[id] = std::move(table);
+}
+
+void zzpgdeviceclosed(int id) {
+    pens.erase(id);
+    monochromeTables.erase(id);
+}
+
+void zzpgscr(int ci, float r, float g, float b) {
+    std::vector<colour> *table = monochromeTable();
+    if (!table) {
+        cpgscr(ci, r, g, b);
+        return;
+    }
+    if (ci < 0 || ci >= static_cast<int>(table->size())) return;
+    (*table)[static_cast<size_t>(ci)] = {unitRange(r), unitRange(g), unitRange(b)};
+}
+
+void zzpgqcr(int ci, float *r, float *g, float *b) {
+    const std::vector<colour> *table = monochromeTable();
+    if (!table || ci < 0 || ci >= static_cast<int>(table->size())) {
+        cpgqcr(ci, r, g, b);
+        return;
+    }
+    const colour &c = (*table)[static_cast<size_t>(ci)];
+    *r = c.r;
+    *g = c.g;
+    *b = c.b;
+}
+
+// On a monochrome device the table is set twice: in colour, to learn the
+// representations it gives the image indices, then in grey, for the
+// images giza draws with it; the indices then take their ink again.
+void zzpgctab(const float *l, const float *r, const float *g, const float *b, int nc,
+              float contra, float bright) {
+    std::vector<colour> *table = monochromeTable();
+    cpgctab(l, r, g, b, nc, contra, bright);
+    if (!table || nc < 1) return;
+    int low = 0, high = -1;
+    cpgqcir(&low, &high);
+    low = std::max(low, 0);
+    high = std::min(high, static_cast<int>(table->size()) - 1);
+    for (int ci = low; ci <= high; ++ci) {
+        colour &c = (*table)[static_cast<size_t>(ci)];
+        cpgqcr(ci, &c.r, &c.g, &c.b);
+    }
+    std::vector<float> levels(static_cast<size_t>(nc));
+    for (int k = 0; k < nc; ++k) levels[static_cast<size_t>(k)] = grey({r[k], g[k], b[k]});
+    cpgctab(l, levels.data(), levels.data(), levels.data(), nc, contra, bright);
+    for (int ci = low; ci <= high; ++ci) monochromeInk(ci);
+}
+
+void zzpgpixl(const int *ia, int idim, int jdim, int i1, int i2, int j1, int j2, float x1,
+              float x2, float y1, float y2) {
+    std::vector<colour> *table = monochromeTable();
+    if (!table) {
+        cpgpixl(ia, idim, jdim, i1, i2, j1, j2, x1, x2, y1, y2);
+        return;
+    }
+    // The cells' indices draw in their grey levels for this picture only.
+    std::vector<bool> used(table->size(), false);
+    for (int j = j1; j <= j2; ++j)
+        for (int i = i1; i <= i2; ++i) {
+            const int ci = ia[static_cast<size_t>(j - 1) * idim + (i - 1)];
+            if (ci >= 0 && ci < static_cast<int>(used.size())) used[static_cast<size_t>(ci)] = true;
+        }
+    for (size_t ci = 0; ci < used.size(); ++ci)
+        if (used[ci]) {
+            const float v = grey((*table)[ci]);
+            cpgscr(static_cast<int>(ci), v, v, v);
+        }
+    cpgpixl(ia, idim, jdim, i1, i2, j1, j2, x1, x2, y1, y2);
+    for (size_t ci = 0; ci < used.size(); ++ci)
+        if (used[ci]) monochromeInk(static_cast<int>(ci));
+    (void)jdim;
 }
 
 namespace {
@@ -546,8 +705,6 @@ float hlsComponent(float lo, float hi, float hue) {
     return lo;
 }
 
-float unitRange(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-
 } // namespace
 
 // PGPLOT's hue circle starts at blue where the common HLS model (and giza)
@@ -556,7 +713,7 @@ void zzpgshls(int ci, float ch, float cl, float cs) {
     const float l = unitRange(cl), s = unitRange(cs);
     const float hi = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
     const float lo = 2.0f * l - hi;
-    cpgscr(ci, unitRange(hlsComponent(lo, hi, ch)), unitRange(hlsComponent(lo, hi, ch - 120.0f)),
+    zzpgscr(ci, unitRange(hlsComponent(lo, hi, ch)), unitRange(hlsComponent(lo, hi, ch - 120.0f)),
            unitRange(hlsComponent(lo, hi, ch + 120.0f)));
 }
 
@@ -567,7 +724,7 @@ void zzpgdefaultcolours() {
         {0.0f, 1.0f, 0.5f},    {0.0f, 0.5f, 1.0f},    {0.5f, 0.0f, 1.0f},    {1.0f, 0.0f, 0.5f},
         {0.33f, 0.33f, 0.33f}, {0.66f, 0.66f, 0.66f},
     };
-    for (int i = 0; i < 14; ++i) cpgscr(i + 2, table[i][0], table[i][1], table[i][2]);
+    for (int i = 0; i < 14; ++i) zzpgscr(i + 2, table[i][0], table[i][1], table[i][2]);
 }
 
 // PGLEN: giza's world-coordinate lengths (units 4) are wrong, and so are its
@@ -592,4 +749,256 @@ void zzpglen(int units, const char *string, float *xl, float *yl) {
     cpgqwin(&wx1, &wx2, &wy1, &wy2);
     *xl = vx2 != vx1 ? x0 * std::fabs((wx2 - wx1) / (vx2 - vx1)) : 0.0f;
     *yl = vy2 != vy1 ? y0 * std::fabs((wy2 - wy1) / (vy2 - vy1)) : 0.0f;
+}
+
+// ---- Axes and ticks ---------------------------------------------------------------------------
+
+namespace {
+
+// World coordinates and device pixels (y upwards) of the current viewport
+// and window; the character height in device pixels.
+struct axisFrame {
+    double vx1 = 0, vx2 = 0, vy1 = 0, vy2 = 0;
+    double wx1 = 0, wx2 = 0, wy1 = 0, wy2 = 0;
+    double character = 0;
+    bool valid = false;
+
+    axisFrame() {
+        float a, b, c, d;
+        zzpgqvp(3, &a, &b, &c, &d);
+        vx1 = a, vx2 = b, vy1 = c, vy2 = d;
+        cpgqwin(&a, &b, &c, &d);
+        wx1 = a, wx2 = b, wy1 = c, wy2 = d;
+        float xch = 0, ych = 0;
+        zzpgqcs(3, &xch, &ych);
+        character = ych;
+        valid = wx2 != wx1 && wy2 != wy1 && vx2 != vx1 && vy2 != vy1 &&
+                std::isfinite(character) && character > 0;
+    }
+    void toDevice(double x, double y, double &px, double &py) const {
+        px = vx1 + (x - wx1) * (vx2 - vx1) / (wx2 - wx1);
+        py = vy1 + (y - wy1) * (vy2 - vy1) / (wy2 - wy1);
+    }
+    void toWorld(double px, double py, float &x, float &y) const {
+        x = static_cast<float>(wx1 + (px - vx1) * (wx2 - wx1) / (vx2 - vx1));
+        y = static_cast<float>(wy1 + (py - vy1) * (wy2 - wy1) / (vy2 - vy1));
+    }
+};
+
+// One axis from P1 to P2 in device pixels: its unit direction and the unit
+// normal to its left.
+struct axisLine {
+    const axisFrame &frame;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double dx = 0, dy = 0, length = 0;
+
+    axisLine(const axisFrame &f, float wx1, float wy1, float wx2, float wy2) : frame(f) {
+        f.toDevice(wx1, wy1, x1, y1);
+        f.toDevice(wx2, wy2, x2, y2);
+        length = std::hypot(x2 - x1, y2 - y1);
+        if (length > 0) {
+            dx = (x2 - x1) / length;
+            dy = (y2 - y1) / length;
+        }
+    }
+    // The point at fraction t from P1 to P2.
+    void at(double t, double &px, double &py) const {
+        px = x1 + t * (x2 - x1);
+        py = y1 + t * (y2 - y1);
+    }
+    void segment(double ax, double ay, double bx, double by) const {
+        float wx, wy;
+        frame.toWorld(ax, ay, wx, wy);
+        cpgmove(wx, wy);
+        frame.toWorld(bx, by, wx, wy);
+        cpgdraw(wx, wy);
+    }
+    // A tick at fraction t, `left` and `right` character heights long.
+    void tick(double t, double left, double right) const {
+        if (left == 0 && right == 0) return;
+        double px, py;
+        at(t, px, py);
+        const double c = frame.character, nx = -dy, ny = dx;
+        segment(px - nx * right * c, py - ny * right * c, px + nx * left * c, py + ny * left * c);
+    }
+    // A label at fraction t: its reference point `disp` character heights
+    // to the right of the axis, its baseline `orient` degrees from the axis
+    // direction. Text along the axis is centred on the tick; text across it
+    // runs away from the axis, centred on the tick line.
+    void label(double t, double disp, double orient, const char *text) const {
+        if (!text || !*text) return;
+        double px, py;
+        at(t, px, py);
+        const double c = frame.character, rx = dy, ry = -dx;
+        px += rx * disp * c;
+        py += ry * disp * c;
+        const double angle = std::atan2(dy, dx) * 180.0 / M_PI + orient;
+        const double theta = angle * M_PI / 180.0;
+        const double tx = std::cos(theta), ty = std::sin(theta);
+        const double across = tx * rx + ty * ry;
+        float justification = 0.5f;
+        if (std::fabs(across) > 0.5) {
+            const bool away = disp >= 0 ? across > 0 : across < 0;
+            justification = away ? 0.0f : 1.0f;
+            // Half a capital's height down along the text's upward normal.
+            px += ty * 0.35 * c;
+            py -= tx * 0.35 * c;
+        }
+        float wx, wy;
+        frame.toWorld(px, py, wx, wy);
+        cpgptxt(wx, wy, static_cast<float>(angle), justification, text);
+    }
+};
+
+std::string upperOptions(const char *opt) {
+    std::string s = opt ? opt : "";
+    for (char &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// The text of m x 10^p in the form PGNUMB gives (0 automatic, 1 decimal,
+// 2 exponential).
+std::string numberText(double m, double p, int form) {
+    // Exponents beyond any real number's name nothing.
+    if (!(std::fabs(p) <= 1000.0)) return std::string();
+    if (m > std::numeric_limits<int>::max() || m < -std::numeric_limits<int>::max()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", m * std::pow(10.0, p));
+        return text;
+    }
+    char buffer[256] = {0};
+    int length = sizeof(buffer);
+    cpgnumb(static_cast<int>(m), static_cast<int>(p), form, buffer, &length);
+    length = std::max(0, std::min(length, 255));
+    return std::string(buffer, strnlen(buffer, static_cast<size_t>(length)));
+}
+
+// The decimal exponent p with step = m x 10^p, m a whole number of at most
+// seven digits.
+int stepExponent(double step, long long *m) {
+    int p = static_cast<int>(std::floor(std::log10(step)));
+    for (int k = 0; k < 7; ++k, --p) {
+        const double scaled = step / std::pow(10.0, p);
+        const double whole = std::round(scaled);
+        if (whole >= 1 && std::fabs(scaled - whole) <= 1e-4 * scaled) {
+            *m = static_cast<long long>(whole);
+            return p;
+        }
+    }
+    *m = static_cast<long long>(std::round(step / std::pow(10.0, p)));
+    return p;
+}
+
+} // namespace
+
+void zzpgaxis(const char *opt, float x1, float y1, float x2, float y2, float v1, float v2,
+              float step, int nsub, float dmajl, float dmajr, float fmin, float disp,
+              float orient) {
+    const axisFrame frame;
+    if (!frame.valid) return;
+    // One picture update for all the ticks.
+    struct buffered {
+        buffered() { cpgbbuf(); }
+        ~buffered() { cpgebuf(); }
+    } buffering;
+    const axisLine axis(frame, x1, y1, x2, y2);
+    const std::string options = upperOptions(opt);
+    const bool logarithmic = options.find('L') != std::string::npos;
+    const bool numbers = options.find('N') != std::string::npos;
+    if (options.find('I') != std::string::npos) std::swap(dmajl, dmajr);
+    const int form = options.find('2') != std::string::npos   ? 2
+                     : options.find('1') != std::string::npos ? 1
+                                                              : 0;
+    axis.segment(axis.x1, axis.y1, axis.x2, axis.y2);
+    if (!(v1 != v2) || !std::isfinite(v1) || !std::isfinite(v2) || axis.length <= 0) return;
+    const double lo = std::min(v1, v2), hi = std::max(v1, v2);
+    const double slack = 1e-5 * (hi - lo);
+    auto fraction = [&](double v) { return (v - v1) / (static_cast<double>(v2) - v1); };
+    auto inside = [&](double v) { return v >= lo - slack && v <= hi + slack; };
+    const double minorLeft = dmajl * fmin, minorRight = dmajr * fmin;
+
+    // Whole numbers of steps that can be counted one by one: at most a
+    // few thousand, and small enough to count in doubles.
+    auto countable = [](double first, double last, double most) {
+        return first <= last + 1 && last - first <= most && std::fabs(first) < 1e15 &&
+               std::fabs(last) < 1e15;
+    };
+
+    if (logarithmic) {
+        // Decades: majors every `decades`, minors at 2 ... 9 times each power
+        // of ten between majors one decade apart, else at the other decades.
+        double decades = std::round(std::fabs(static_cast<double>(step)));
+        if (decades < 1) {
+            const double fit = (hi - lo) * 7.0 * frame.character / axis.length;
+            decades = std::max(1.0, std::ceil(fit - 1e-9));
+        }
+        const bool fewDecades = hi - lo < 2.0;
+        const double m0 = std::ceil((lo - slack) / decades), m1 = std::floor((hi + slack) / decades);
+        if (countable(m0, m1, 2000.0))
+            for (double m = m0; m <= m1; ++m) {
+                const double d = m * decades;
+                axis.tick(fraction(d), dmajl, dmajr);
+                if (numbers)
+                    axis.label(fraction(d), disp, orient, numberText(1, d, form).c_str());
+            }
+        const double d0 = std::floor(lo) - 1, d1 = std::ceil(hi);
+        if (!countable(d0, d1, 10000.0)) return;
+        for (double d = d0; d <= d1; ++d) {
+            if (decades != 1) {
+                if (inside(d) && std::fmod(d, decades) != 0) axis.tick(fraction(d), minorLeft, minorRight);
+                continue;
+            }
+            for (int m = 2; m <= 9; ++m) {
+                const double v = d + std::log10(static_cast<double>(m));
+                if (!inside(v)) continue;
+                axis.tick(fraction(v), minorLeft, minorRight);
+                if (numbers && fewDecades && (m == 2 || m == 5))
+                    axis.label(fraction(v), disp, orient,
+                               numberText(m, d, form).c_str());
+            }
+        }
+        return;
+    }
+
+    double major = std::fabs(static_cast<double>(step));
+    int subdivisions = nsub;
+    if (major == 0) {
+        // As PGBOX chooses: about seven character heights between majors.
+        const double wanted =
+            std::max(0.05, std::min(7.0 * frame.character / axis.length, 0.20)) * (hi - lo);
+        int automatic = 0;
+        major = cpgrnd(static_cast<float>(wanted), &automatic);
+        subdivisions = automatic;
+    }
+    if (!(major > 0) || !std::isfinite(major)) return;
+    long long unit = 1;
+    const int exponent = stepExponent(major, &unit);
+    const double k0 = std::ceil((lo - slack) / major), k1 = std::floor((hi + slack) / major);
+    if (!countable(k0, k1, 2000.0)) return;
+    for (double k = k0; k <= k1; ++k) {
+        const double v = k * major;
+        axis.tick(fraction(v), dmajl, dmajr);
+        if (numbers)
+            axis.label(fraction(v), disp, orient,
+                       numberText(k * static_cast<double>(unit), exponent, form).c_str());
+    }
+    if (subdivisions > 1) {
+        const double minor = major / subdivisions;
+        const double j0 = std::ceil((lo - slack) / minor), j1 = std::floor((hi + slack) / minor);
+        if (!countable(j0, j1, 100000.0)) return;
+        for (double j = j0; j <= j1; ++j)
+            if (std::fmod(j, subdivisions) != 0) axis.tick(fraction(j * minor), minorLeft, minorRight);
+    }
+}
+
+void zzpgtick(float x1, float y1, float x2, float y2, float v, float tikl, float tikr, float disp,
+              float orient, const char *str) {
+    const axisFrame frame;
+    if (!frame.valid) return;
+    const axisLine axis(frame, x1, y1, x2, y2);
+    if (axis.length <= 0) return;
+    axis.tick(v, tikl, tikr);
+    // A blank label is no label.
+    const std::string text = str ? str : "";
+    if (text.find_first_not_of(' ') != std::string::npos) axis.label(v, disp, orient, text.c_str());
 }

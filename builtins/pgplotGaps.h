@@ -22,10 +22,43 @@ void zzpgimag(const float *a, int idim, int jdim, int i1, int i2, int j1, int j2
 void zzpgscrl(float dx, float dy);
 void zzpgscrn(int ci, const char *name, int *ier);
 void zzpglen(int units, const char *string, float *xl, float *yl);
-// PGDRAW and PGLINE leave the pen at the last point drawn (giza forgets
-// it), so that PGQPOS reports it.
+// The pen of PGMOVE, PGDRAW and PGLINE is kept here, per device: giza
+// forgets it after drawing, and a pen moved in giza ahead of time opens a
+// path that the next fill on PostScript would start from. PGMOVE only
+// records the position; PGDRAW draws from the recorded one; PGLINE leaves
+// the pen at its last point; PGQPOS reports the pen (giza's own answer
+// until one of these has run on the device).
+void zzpgmove(float x, float y);
 void zzpgdraw(float x, float y);
 void zzpgline(int n, const float *x, const float *y);
+void zzpgqpos(float *x, float *y);
+// PGAXIS and PGTICK as PGPLOT documents them: the axis line (PGAXIS
+// only), major and minor ticks to the left and right of the axis (as seen
+// from the first end point to the second) in character heights, and
+// labels displaced DISP character heights to the right at ORIENT degrees
+// from the axis direction, only at values within V1 ... V2. PGAXIS takes
+// the options L (logarithmic, V1 and V2 decimal exponents), N (numeric
+// labels), I (ticks on the other sides), 1 and 2 (decimal or exponential
+// labels).
+void zzpgaxis(const char *opt, float x1, float y1, float x2, float y2, float v1, float v2,
+              float step, int nsub, float dmajl, float dmajr, float fmin, float disp, float orient);
+void zzpgtick(float x1, float y1, float x2, float y2, float v, float tikl, float tikr, float disp,
+              float orient, const char *str);
+// Colour representations. On PGPLOT's monochrome PostScript devices (/PS,
+// /VPS) the background (index 0) is white and every other index black;
+// the representations asked for are kept and answered by PGQCR, and
+// images are drawn in their grey levels (0.30 red + 0.59 green + 0.11
+// blue). Elsewhere giza's own routines.
+void zzpgscr(int ci, float r, float g, float b);
+void zzpgqcr(int ci, float *r, float *g, float *b);
+void zzpgctab(const float *l, const float *r, const float *g, const float *b, int nc,
+              float contra, float bright);
+void zzpgpixl(const int *ia, int idim, int jdim, int i1, int i2, int j1, int j2, float x1,
+              float x2, float y1, float y2);
+// A device was opened with this identifier (monochrome for /PS and
+// /VPS): its pen and colour records start afresh. Called by the router.
+void zzpgdeviceopened(int id, bool monochrome);
+void zzpgdeviceclosed(int id);
 // PGQVP, PGQVSZ, PGQCS in inches, millimetres and device pixels (units 1 to
 // 3) with y measured upwards from the bottom of the view surface, as in
 // normalised device coordinates; other units as giza answers them.

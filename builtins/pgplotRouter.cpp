@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,7 @@ std::string loginName() {
 // gives its file the name the user asked for.
 void closeDevice(openDevice &d) {
     cpgslct(d.id);
+    zzpgdeviceclosed(d.id);
     if (d.surface) pgSurfaceBeforeClose(d.surface);
     cpgclos();
     if (d.surface) {
@@ -215,6 +217,15 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
         tx_output("PGPLOT: could not open device \"%s\"\n", full.c_str());
         return 0;
     }
+    d.id = id;
+    // giza reuses the identifier of a closed device.
+    devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                 [id](const openDevice &o) { return o.id == id; }),
+                  devices.end());
+    devices.push_back(d);
+    currentId = id;
+    // /PS and /VPS are PGPLOT's monochrome PostScript devices.
+    zzpgdeviceopened(id, type == pgTypePs || type == pgTypeVps);
     // giza never reads standard input: no page prompts.
     cpgask(0);
     // PGPLOT's colours 2 to 15 where giza has its own; the screen driver
@@ -225,13 +236,6 @@ int openParsed(int type, const std::string &filePart, const std::string &typeTex
     // up, so that every later one is right.
     float textWidth = 0, textHeight = 0;
     cpglen(0, "x", &textWidth, &textHeight);
-    d.id = id;
-    // giza reuses the identifier of a closed device.
-    devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                 [id](const openDevice &o) { return o.id == id; }),
-                  devices.end());
-    devices.push_back(d);
-    currentId = id;
     static const bool closedAtExit = std::atexit(closeFilesAtExit) == 0;
     (void)closedAtExit;
     return id;
@@ -338,7 +342,55 @@ bool pgRouterIsOpen() { return currentDevice() != nullptr; }
 
 const char *const pgNoDeviceText = "No PGPLOT device open";
 
+// ---- giza's messages ------------------------------------------------------------------------
+
+namespace {
+
+// The routine now running, for giza's messages (a fixed buffer: set on
+// every call, never allocated).
+char routineName[40] = "";
+
+// giza's warnings and errors, "<giza function>: <text>", as one console
+// line of the routine that caused them.
+void gizaMessage(const char *source, const char *format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = '\0';
+    const char *routine = routineName[0] ? routineName : "PGPLOT";
+    if (source && *source)
+        tx_output("%s: %s: %s\n", routine, source, text);
+    else
+        tx_output("%s: %s\n", routine, text);
+}
+
+} // namespace
+
+// giza reports through these two routines of its own (called through the
+// dynamic linker, and so found here first, as cairo's calls are by the
+// surface capture); their text would otherwise reach standard error only,
+// which the window's console never shows.
+extern "C" {
+void _giza_warning(const char *source, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    gizaMessage(source, format, arguments);
+    va_end(arguments);
+}
+void _giza_error(const char *source, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    gizaMessage(source, format, arguments);
+    va_end(arguments);
+}
+}
+
+void pgRouterRoutine(const char *name) {
+    std::snprintf(routineName, sizeof routineName, "%s", name ? name : "");
+}
+
 bool pgRouterRequireDevice(const char *routine) {
+    pgRouterRoutine(routine);
     if (currentDevice()) return true;
     tx_output("%s: %s\n", routine, pgNoDeviceText);
     return false;

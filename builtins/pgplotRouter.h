@@ -56,6 +56,11 @@ bool pgRouterIsOpen();
 // "<routine>: " in the one line the caller prints or throws is
 // pgNoDeviceText.
 bool pgRouterRequireDevice(const char *routine);
+// Names the routine (PGPLOT procedure, plotting procedure or entry point)
+// now running: a warning or error giza prints while it runs reaches the
+// console as "<routine>: <giza function>: <text>". pgRouterRequireDevice
+// names its routine too.
+void pgRouterRoutine(const char *name);
 extern const char *const pgNoDeviceText;
 // The type of the selected device, pgTypeNone when none is open.
 int pgRouterCurrentType();

@@ -101,6 +101,7 @@ void worldAxes(const Fits &a, worldAxis *axes, int n) {
 } // namespace
 
 bool plotVectors(const Fits *x, const Fits *y, double ymin, double ymax, int mode, int options) {
+    pgRouterRoutine("plot");
     if (!oneAxis(y) || (x && !oneAxis(x))) {
         tx_output("plot: not a 1-dimensional vector.\n");
         return false;
@@ -194,6 +195,7 @@ bool plotVectors(const Fits *x, const Fits *y, double ymin, double ymax, int mod
 }
 
 bool contourPlot(const Fits &image, const Fits &levels) {
+    pgRouterRoutine("contour");
     const int n1 = static_cast<int>(image.naxis[0] >= 1 ? image.naxis[1] : 0);
     const int n2 = static_cast<int>(image.naxis[0] >= 2 ? image.naxis[2] : (n1 > 0 ? 1 : 0));
     if (!openPlotDevice()) return false;
@@ -228,6 +230,7 @@ bool contourPlot(const Fits &image, const Fits &levels) {
 }
 
 bool displayImage(const Fits &image, double low, double high, int transfer) {
+    pgRouterRoutine("display");
     const int n1 = static_cast<int>(image.naxis[0] >= 1 ? image.naxis[1] : 0);
     const int n2 = static_cast<int>(image.naxis[0] >= 2 ? image.naxis[2] : (n1 > 0 ? 1 : 0));
     if (!openPlotDevice()) return false;
@@ -264,6 +267,7 @@ bool displayImage(const Fits &image, double low, double high, int transfer) {
 }
 
 bool radialPlot(const Fits &image, int x, int y, int radius, int mode) {
+    pgRouterRoutine("radialplot");
     Fits points;
     if (!image.radialPlotPoints(points, x, y, radius, mode)) return false;
     if (!openPlotDevice()) return false;
@@ -283,6 +287,7 @@ bool radialPlot(const Fits &image, int x, int y, int radius, int mode) {
 }
 
 bool spectrumPlot(const Fits &cube, const Fits &mask) {
+    pgRouterRoutine("spec3d");
     const long n1 = cube.naxis[0] >= 1 ? static_cast<long>(cube.naxis[1]) : 0;
     const long n2 = cube.naxis[0] >= 2 ? static_cast<long>(cube.naxis[2]) : 1;
     const long n3 = cube.naxis[0] >= 3 ? static_cast<long>(cube.naxis[3]) : 1;
@@ -315,6 +320,7 @@ bool spectrumPlot(const Fits &cube, const Fits &mask) {
 }
 
 bool shiftAndAddPlot(const Fits &table, const char *title) {
+    pgRouterRoutine("ssaplot");
     const long columns = table.naxis[0] >= 1 ? static_cast<long>(table.naxis[1]) : 0;
     const long frames = table.naxis[0] >= 2 ? static_cast<long>(table.naxis[2]) : (columns ? 1 : 0);
     if (columns < 7) {
@@ -384,6 +390,7 @@ bool plotArguments(const conValue *values, int count, int options) {
 }
 
 bool shadePlot(const Fits &image) {
+    pgRouterRoutine("shade");
     const int n1 = static_cast<int>(image.naxis[0] >= 1 ? image.naxis[1] : 0);
     const int n2 = static_cast<int>(image.naxis[0] >= 2 ? image.naxis[2] : (n1 > 0 ? 1 : 0));
     if (!openPlotDevice()) return false;
@@ -405,6 +412,7 @@ bool shadePlot(const Fits &image) {
 }
 
 bool surfacePlot(const Fits &image, double angle, int step) {
+    pgRouterRoutine("surface");
     const long n1 = image.naxis[0] >= 1 ? static_cast<long>(image.naxis[1]) : 0;
     const long n2 = image.naxis[0] >= 2 ? static_cast<long>(image.naxis[2]) : (n1 > 0 ? 1 : 0);
     const long m1 = step < 2 ? n1 : n1 / step, m2 = step < 2 ? n2 : n2 / step;

@@ -183,14 +183,15 @@ bool finiteNumbers(const procedureArguments &a) {
 // the cursor routines, which answer "no cursor" by themselves, and pure
 // computations); every other routine is a PGDRAW: with no device open it
 // prints one line and calls nothing.
-#define PGBODY(name)                                                                               \
-    static bool name##Body(procedureArguments &a);                                                 \
-    bool procedure##name(procedureArguments &args) {                                               \
-        const bool ok = name##Body(args);                                                          \
+#define PGBODY(routine)                                                                            \
+    static bool routine##Body(procedureArguments &a);                                              \
+    bool procedure##routine(procedureArguments &args) {                                            \
+        pgRouterRoutine(args.name());                                                              \
+        const bool ok = routine##Body(args);                                                       \
         pgRouterAfterCall();                                                                       \
         return ok;                                                                                 \
     }                                                                                              \
-    static bool name##Body(procedureArguments &a)
+    static bool routine##Body(procedureArguments &a)
 #define PGDRAW(routine)                                                                            \
     static bool routine##Body(procedureArguments &a);                                              \
     bool procedure##routine(procedureArguments &args) {                                            \
@@ -213,8 +214,8 @@ PGBODY(Pgask) {
 }
 PGDRAW(Pgaxis) {
     if (!accepted(a, pgAxisTicksRefusal(8, 9, a.R(8), a.R(9), a.R(6), a.R(7)))) return false;
-    cpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
-            F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
+    zzpgaxis(S(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), I(a, 9),
+             F(a, 10), F(a, 11), F(a, 12), F(a, 13), F(a, 14));
     return true;
 }
 PGDRAW(Pgbbuf) {
@@ -285,7 +286,7 @@ PGBODY(Pgldev) {
     return true;
 }
 PGDRAW(Pgmove) {
-    cpgmove(F(a, 1), F(a, 2));
+    zzpgmove(F(a, 1), F(a, 2));
     return true;
 }
 PGDRAW(Pgmtxt) {
@@ -354,7 +355,7 @@ PGDRAW(Pgsclp) {
     return true;
 }
 PGDRAW(Pgscr) {
-    cpgscr(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    zzpgscr(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
     return true;
 }
 PGDRAW(Pgscrl) {
@@ -420,8 +421,8 @@ PGDRAW(Pgtext) {
     return true;
 }
 PGDRAW(Pgtick) {
-    cpgtick(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-            S(a, 10));
+    zzpgtick(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+             S(a, 10));
     return true;
 }
 PGDRAW(Pgupdt) {
@@ -522,7 +523,7 @@ PGDRAW(Pgctab) {
     if (!enoughElements(a, {1, 2, 3, 4}, n, "Inconsistent number of color entries")) return false;
     floatView l(a.A(1)), r(a.A(2)), g(a.A(3)), b(a.A(4));
     if (n > 0 && l.present() && r.present() && g.present() && b.present())
-        cpgctab(l.data(), r.data(), g.data(), b.data(), n, F(a, 6), F(a, 7));
+        zzpgctab(l.data(), r.data(), g.data(), b.data(), n, F(a, 6), F(a, 7));
     return true;
 }
 PGDRAW(Pgerrb) {
@@ -648,7 +649,7 @@ PGDRAW(Pgpixl) {
         return false;
     const int ni = I(a, 5) - I(a, 4) + 1, nj = I(a, 7) - I(a, 6) + 1;
     if (pgPixelAreaEmpty(F(a, 8), F(a, 9), F(a, 10), F(a, 11))) return true;
-    cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, F(a, 8), F(a, 9), F(a, 10), F(a, 11));
+    zzpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, F(a, 8), F(a, 9), F(a, 10), F(a, 11));
     return true;
 }
 PGDRAW(Pgvect) {
@@ -771,7 +772,7 @@ PGDRAW(Pgqcol) {
 }
 PGDRAW(Pgqcr) {
     float r = 0, g = 0, b = 0;
-    cpgqcr(I(a, 1), &r, &g, &b);
+    zzpgqcr(I(a, 1), &r, &g, &b);
     a.storeReal(2, r);
     a.storeReal(3, g);
     a.storeReal(4, b);
@@ -813,7 +814,7 @@ PGBODY(Pgqinf) {
 }
 PGDRAW(Pgqpos) {
     float x = 0, y = 0;
-    cpgqpos(&x, &y);
+    zzpgqpos(&x, &y);
     a.storeReal(1, x);
     a.storeReal(2, y);
     return true;

@@ -83,6 +83,7 @@ zz_test_tool(XDOTOOL xdotool)
 zz_test_tool(XWD xwd)
 zz_test_tool(XPROP xprop)
 zz_test_tool(XWININFO xwininfo)
+zz_test_tool(GS gs)
 string(REPLACE ";" ", " zz_tool_report "${zz_tool_report}")
 message(STATUS "Tests: tools ${zz_tool_report}")
 

@@ -268,6 +268,7 @@ void requireModelImageSize(const char *name, txint64 n1, txint64 n2) {
 }
 
 void requirePgplotDevice(const char *name) {
+    pgRouterRoutine(name);
     if (pgRouterIsOpen()) return;
     const std::string text = std::string(name) + ": " + pgNoDeviceText;
     throw davaveTypeException(text.c_str());

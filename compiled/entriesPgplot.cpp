@@ -229,7 +229,7 @@ void davaveProcedure_pgaxis(davaveType a0, davaveType a1, davaveType a2, davaveT
     drawable("pgaxis", a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
     refuseIf("pgaxis", pgAxisTicksRefusal(8, 9, a7.toDouble(), a8.toDouble(), a5.toDouble(),
                                           a6.toDouble()));
-    cpgaxis(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toInt(), a9.toFloat(), a10.toFloat(), a11.toFloat(), a12.toFloat(), a13.toFloat());
+    zzpgaxis(a0.toString().c_str(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toInt(), a9.toFloat(), a10.toFloat(), a11.toFloat(), a12.toFloat(), a13.toFloat());
     pgRouterAfterCall();
 }
 
@@ -280,7 +280,7 @@ void davaveProcedure_pglabel(davaveType a0, davaveType a1, davaveType a2) {
 void davaveProcedure_pgmove(davaveType a0, davaveType a1) {
     checkProcedureArguments(txString("pgmove"), a0, a1);
     drawable("pgmove", a0, a1);
-    cpgmove(a0.toFloat(), a1.toFloat());
+    zzpgmove(a0.toFloat(), a1.toFloat());
     pgRouterAfterCall();
 }
 
@@ -393,7 +393,7 @@ void davaveProcedure_pgsclp(davaveType a0) {
 void davaveProcedure_pgscr(davaveType a0, davaveType a1, davaveType a2, davaveType a3) {
     checkProcedureArguments(txString("pgscr"), a0, a1, a2, a3);
     drawable("pgscr", a0, a1, a2, a3);
-    cpgscr(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
+    zzpgscr(a0.toInt(), a1.toFloat(), a2.toFloat(), a3.toFloat());
     pgRouterAfterCall();
 }
 
@@ -506,7 +506,7 @@ void davaveProcedure_pgtext(davaveType a0, davaveType a1, davaveType a2) {
 void davaveProcedure_pgtick(davaveType a0, davaveType a1, davaveType a2, davaveType a3, davaveType a4, davaveType a5, davaveType a6, davaveType a7, davaveType a8, davaveType a9) {
     checkProcedureArguments(txString("pgtick"), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
     drawable("pgtick", a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-    cpgtick(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toFloat(), a9.toString().c_str());
+    zzpgtick(a0.toFloat(), a1.toFloat(), a2.toFloat(), a3.toFloat(), a4.toFloat(), a5.toFloat(), a6.toFloat(), a7.toFloat(), a8.toFloat(), a9.toString().c_str());
     pgRouterAfterCall();
 }
 
@@ -686,7 +686,7 @@ void davaveProcedure_pgctab(davaveType l, davaveType r, davaveType g, davaveType
     pointsFit("pgctab", nc, {&l, &r, &g, &b}, "Inconsistent number of color entries");
     floatBuffer bl(l), br(r), bg(g), bb(b);
     if (nc.toInt() > 0 && bl.ok() && br.ok() && bg.ok() && bb.ok())
-        cpgctab(bl.data(), br.data(), bg.data(), bb.data(), nc.toInt(), contra.toFloat(),
+        zzpgctab(bl.data(), br.data(), bg.data(), bb.data(), nc.toInt(), contra.toFloat(),
                 bright.toFloat());
     pgRouterAfterCall();
 }
@@ -859,7 +859,7 @@ void davaveProcedure_pgpixl(davaveType ia, davaveType idim, davaveType jdim, dav
                                     i1.toInt(), i2.toInt(), j1.toInt(), j2.toInt(), cells));
     const int ni = i2.toInt() - i1.toInt() + 1, nj = j2.toInt() - j1.toInt() + 1;
     if (!pgPixelAreaEmpty(x1.toFloat(), x2.toFloat(), y1.toFloat(), y2.toFloat()))
-        cpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, x1.toFloat(), x2.toFloat(), y1.toFloat(),
+        zzpgpixl(cells.data(), ni, nj, 1, ni, 1, nj, x1.toFloat(), x2.toFloat(), y1.toFloat(),
                 y2.toFloat());
     pgRouterAfterCall();
 }
@@ -926,7 +926,7 @@ void davaveProcedure_pgqpos(davaveType &x, davaveType &y) {
     checkProcedureArguments(txString("pgqpos"), x, y);
     requirePgplotDevice("pgqpos");
     float a = 0, b = 0;
-    cpgqpos(&a, &b);
+    zzpgqpos(&a, &b);
     x = static_cast<double>(a);
     y = static_cast<double>(b);
 }
@@ -956,7 +956,7 @@ void davaveProcedure_pgqcr(davaveType ci, davaveType &cr, davaveType &cg, davave
     checkProcedureArguments(txString("pgqcr"), ci, cr, cg, cb);
     drawable("pgqcr", ci);
     float r = 0, g = 0, b = 0;
-    cpgqcr(ci.toInt(), &r, &g, &b);
+    zzpgqcr(ci.toInt(), &r, &g, &b);
     cr = static_cast<double>(r);
     cg = static_cast<double>(g);
     cb = static_cast<double>(b);

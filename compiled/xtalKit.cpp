@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pgplotGaps.h"
 #include "pgxtal.h"
 #include "txNumeric.h"
 
@@ -173,7 +174,7 @@ int clampedIndex(int ic) {
 }
 
 void setColour(int ic, double r, double g, double b) {
-    cpgscr(clampedIndex(ic), static_cast<float>(std::clamp(r, 0.0, 1.0)),
+    zzpgscr(clampedIndex(ic), static_cast<float>(std::clamp(r, 0.0, 1.0)),
            static_cast<float>(std::clamp(g, 0.0, 1.0)), static_cast<float>(std::clamp(b, 0.0, 1.0)));
 }
 
@@ -412,7 +413,7 @@ int sbfsav_(const int *ibuf) {
 int sbfcls_(const int *ibuf) {
     const frame &f = frames[frameIndex(*ibuf)];
     if (f.w <= 0) return 1;
-    cpgpixl(f.ci.data(), f.w, f.h, 1, f.w, 1, f.h, f.wx1, f.wx2, f.wy1, f.wy2);
+    zzpgpixl(f.ci.data(), f.w, f.h, 1, f.w, 1, f.h, f.wx1, f.wx2, f.wy1, f.wy2);
     int ci = 1;
     float ch = 1;
     cpgqci(&ci);
@@ -811,7 +812,7 @@ int shade_(const float *x, const int *nx, const float *y, const int *ny, const f
     if (last > first) {
         for (int c = first; c <= last; ++c) {
             const float g = static_cast<float>(c - first) / (last - first);
-            cpgscr(c, g, g, g);
+            zzpgscr(c, g, g, g);
         }
         cpgscir(first, last);
     }

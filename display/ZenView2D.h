@@ -70,8 +70,8 @@ public:
     void setFlipX(bool on);
     void setFlipY(bool on);
     void printImage();
-    // The painter window that fits an image of w x h on a page whose width
-    // over height is aspect.
+    // The painter window that puts all of an image of w x h, its aspect
+    // ratio kept, on a page whose width over height is aspect.
     static QRect printWindow(int w, int h, float aspect);
     // Stands in for the print dialog when set (tests): it may set up the
     // printer and returns whether to print.

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -193,9 +194,14 @@ void ZenView2D::setFlipY(bool on) {
 }
 
 QRect ZenView2D::printWindow(int w, int h, float aspect) {
-    if (!(aspect > 0)) return QRect(0, 0, w, h);
-    if (w > h) return QRect(0, 0, w, static_cast<int>(static_cast<float>(w) / aspect));
-    return QRect(0, 0, static_cast<int>(static_cast<float>(h) * aspect), h);
+    if (!(aspect > 0) || w <= 0 || h <= 0) return QRect(0, 0, w, h);
+    // The side of the image that is longer against the page's fills its
+    // side of the page; the other side gets room to spare, rounded up so
+    // that not even part of a row or column falls off.
+    const double a = aspect;
+    if (static_cast<double>(w) >= h * a)
+        return QRect(0, 0, w, std::max(h, static_cast<int>(std::ceil(w / a - 1e-6))));
+    return QRect(0, 0, std::max(w, static_cast<int>(std::ceil(h * a - 1e-6))), h);
 }
 
 void ZenView2D::printImage() {
@@ -218,6 +224,10 @@ void ZenView2D::printImage() {
     waitCursorGuard wait;
     QPainter painter;
     if (!painter.begin(&printer)) return;
+    // The pixels as they are: no smoothing, and no lossy compression of
+    // the picture where the printer output is a PDF file.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     const float aspect = static_cast<float>(printer.width()) / static_cast<float>(printer.height());
     painter.setWindow(printWindow(b->image->width(), b->image->height(), aspect));
     painter.drawImage(0, 0, *b->image);

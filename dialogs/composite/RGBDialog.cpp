@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Fits.h"
 #include "ZenDisplay.h"
 #include "ZenDisplayWidget.h"
+#include "compositeAlign.h"
 #include "compositeSave.h"
 #include "txOutput.h"
 
@@ -263,75 +266,116 @@ void RGBDialog::updateColourImage() {
     saveButton->setEnabled(true);
 }
 
+// The active channels are brought to the finest pixel scale among them
+// (keeping their values per pixel), mirrored where an axis runs the other
+// way than in the first active channel, and cut to boxes of one size that
+// start at the same sky position: the part of the sky all of them show.
+// Positions are those of the position readout, in each axis's own units.
+// The work is done on copies; where the images share no sky, nothing
+// changes.
 void RGBDialog::alignImages() {
     int active[3], count = 0;
     for (int c = 0; c < 3; ++c)
         if (channels[c].active->isChecked()) active[count++] = c;
     for (int k = 0; k < count; ++k) {
-        const Fits &f = channels[active[k]].display()->source;
-        // A zero increment gives no pixel scale to align by.
-        if (!f.hasWcs() || f.getCDELT(1) == 0 || f.getCDELT(2) == 0) {
+        if (!alignmentFrame(channels[active[k]].display()->source).usable()) {
             QMessageBox::information(this, QStringLiteral("Align Images"),
                                      QStringLiteral("Not all buffers contain WCS information"),
                                      QMessageBox::Ok);
             return;
         }
     }
+    if (count == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    Fits work[3];
     double s = 0;
     for (int k = 0; k < count; ++k) {
-        const double d = std::fabs(channels[active[k]].display()->source.getCDELT(1));
+        const double d = alignmentFrame(channels[active[k]].display()->source).pixelScale();
         s = k == 0 ? d : std::min(s, d);
     }
-    for (int k = 0; k < count; ++k) {
-        Fits &f = channels[active[k]].display()->source;
-        const double d = std::fabs(f.getCDELT(1));
-        if (d == s) continue;
-        const double r = d / s;
-        const double n1 = std::trunc(f.naxis[1] * r), n2 = std::trunc(f.axisLength(2) * r);
-        if (n1 > ZenDisplay::maxPictureSide || n2 > ZenDisplay::maxPictureSide) continue;
-        f.rebin(static_cast<int>(n1), static_cast<int>(n2), -1);
+    bool ok = true, tooLarge = false;
+    double reference[2][2];
+    for (int k = 0; k < count && ok; ++k) {
+        Fits &f = work[k];
+        ok = f.copy(channels[active[k]].display()->source);
+        const double r = alignmentFrame(f).pixelScale() / s;
+        // Scales equal but for rounding are left alone.
+        if (ok && std::fabs(r - 1) > 1e-9) {
+            const double n1 = std::trunc(f.naxis[1] * r), n2 = std::trunc(f.axisLength(2) * r);
+            if (n1 > ZenDisplay::maxPictureSide || n2 > ZenDisplay::maxPictureSide) {
+                ok = false;
+                tooLarge = true;
+            } else {
+                // The resampling keeps the sum over the array; the values
+                // per pixel are brought back so that the limits in the
+                // channel's fields still fit it.
+                const double area = (n1 * n2) / (static_cast<double>(f.naxis[1]) *
+                                                  static_cast<double>(f.axisLength(2)));
+                ok = f.rebin(static_cast<int>(n1), static_cast<int>(n2), -1) && (f *= area);
+            }
+        }
+        double m[2][2];
+        f.linearMatrix(m);
+        if (k == 0) std::memcpy(reference, m, sizeof m);
+        for (int axis = 0; ok && axis < 2; ++axis)
+            if (m[axis][axis] * reference[axis][axis] < 0) ok = f.flip(axis + 1);
     }
-    // The common region on both axes, within 0 ... 360 and -90 ... 90.
-    double xlo = 0, xhi = 360, ylo = -90, yhi = 90;
-    auto world = [](const Fits &f, int axis, double p) {
-        return f.getCRVAL(axis) + (p - f.getCRPIX(axis)) * f.getCDELT(axis);
-    };
-    for (int k = 0; k < count; ++k) {
-        const Fits &f = channels[active[k]].display()->source;
-        const double a1 = world(f, 1, 1), a2 = world(f, 1, static_cast<double>(f.naxis[1]));
-        const double b1 = world(f, 2, 1), b2 = world(f, 2, static_cast<double>(f.axisLength(2)));
-        xlo = std::max(xlo, std::min(a1, a2));
-        xhi = std::min(xhi, std::max(a1, a2));
-        ylo = std::max(ylo, std::min(b1, b2));
-        yhi = std::min(yhi, std::max(b1, b2));
+    // The shared sky in the first channel's pixels: its whole pixels from
+    // (x0, y0), nx by ny of them, and where that first pixel lies in the
+    // others.
+    int starts[3][2] = {}, nx = 0, ny = 0;
+    if (ok) {
+        std::vector<alignmentFrame> frames;
+        for (int k = 0; k < count; ++k) frames.emplace_back(work[k]);
+        std::vector<const alignmentFrame *> all;
+        for (const alignmentFrame &a : frames) all.push_back(&a);
+        double box[4];
+        ok = sharedRegion(all, box);
+        const int x0 = static_cast<int>(std::ceil(box[0] + 0.5 - 1e-6));
+        const int y0 = static_cast<int>(std::ceil(box[2] + 0.5 - 1e-6));
+        nx = static_cast<int>(std::floor(box[1] - 0.5 + 1e-6)) - x0 + 1;
+        ny = static_cast<int>(std::floor(box[3] - 0.5 + 1e-6)) - y0 + 1;
+        double u = 0, v = 0;
+        ok = ok && nx >= 1 && ny >= 1 && frames[0].toWorld(x0, y0, u, v);
+        for (int k = 0; ok && k < count; ++k) {
+            double x, y;
+            ok = frames[static_cast<size_t>(k)].toPixel(u, v, x, y);
+            starts[k][0] = static_cast<int>(std::lround(x));
+            starts[k][1] = static_cast<int>(std::lround(y));
+        }
+        // Rounding may put a box a pixel beyond an array: all boxes move
+        // in and shrink alike.
+        for (int axis = 0; ok && axis < 2; ++axis) {
+            int &n = axis == 0 ? nx : ny;
+            int in = 0;
+            for (int k = 0; k < count; ++k) in = std::max(in, 1 - starts[k][axis]);
+            for (int k = 0; k < count; ++k) starts[k][axis] += in;
+            n -= in;
+            for (int k = 0; k < count; ++k)
+                n = std::min(n, static_cast<int>(work[k].axisLength(axis + 1)) - starts[k][axis] + 1);
+            ok = n >= 1;
+        }
     }
-    // Sky regions that do not overlap leave the arrays uncut.
-    const bool overlap = xlo <= xhi && ylo <= yhi;
-    if (!overlap) tx_output("Align Images: the images do not overlap\n");
-    for (int k = 0; overlap && k < count; ++k) {
-        Fits &f = channels[active[k]].display()->source;
-        auto pixel = [&f](int axis, double v) {
-            return static_cast<int>((v - f.getCRVAL(axis)) / f.getCDELT(axis) + f.getCRPIX(axis));
-        };
-        auto bounds = [&](int axis, double lo, double hi, int &p1, int &p2) {
-            p1 = pixel(axis, lo);
-            p2 = pixel(axis, hi);
-            if (p1 > p2) std::swap(p1, p2);
-            const int n = static_cast<int>(f.axisLength(axis));
-            if (p1 <= 0) p1 = 1;
-            if (p2 > n) p2 = n;
-        };
-        int x1, x2, y1, y2;
-        bounds(1, xlo, xhi, x1, x2);
-        bounds(2, ylo, yhi, y1, y2);
-        if (x1 == 1 && y1 == 1 && x2 == f.naxis[1] && y2 == f.axisLength(2)) continue;
-        // A box that misses the array leaves the channel as it is.
-        if (x1 > x2 || y1 > y2) continue;
+    for (int k = 0; ok && k < count; ++k) {
+        Fits &f = work[k];
+        const int x1 = starts[k][0], y1 = starts[k][1];
+        if (x1 == 1 && y1 == 1 && nx == f.naxis[1] && ny == f.axisLength(2)) continue;
         Fits cut;
-        if (f.extractSubArray(cut, x1, x2, y1, y2, 1, static_cast<int>(f.axisLength(3)))) f.copy(cut);
+        ok = f.extractSubArray(cut, x1, x1 + nx - 1, y1, y1 + ny - 1, 1,
+                               static_cast<int>(f.axisLength(3))) &&
+             f.copy(cut);
+    }
+    if (!ok) {
+        QApplication::restoreOverrideCursor();
+        QMessageBox::information(
+            this, QStringLiteral("Align Images"),
+            tooLarge ? QStringLiteral("The images would be too large at the finest pixel scale")
+                     : QStringLiteral("The images do not overlap"),
+            QMessageBox::Ok);
+        return;
     }
     for (int k = 0; k < count; ++k) {
+        channels[active[k]].display()->source.copy(work[k]);
         takeLimits(active[k]);
         channels[active[k]].display()->ScaleImage();
     }

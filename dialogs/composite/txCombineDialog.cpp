@@ -7,17 +7,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "ZenMainWindow.h"
+#include "compositeAlign.h"
 #include "compositeSave.h"
 #include "dataLock.h"
 #include "davave_thread.h"
 #include "davaveType.h"
 #include "txCombineItem.h"
 #include "txPopup.h"
+#include "ZenWidgetContour.h"
 
 txCombineDialog::txCombineDialog(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Zizuziv - Colour Image Combiner"));
@@ -71,11 +74,58 @@ void txCombineDialog::resizeEvent(QResizeEvent *event) {
     placeControls();
 }
 
+void txCombineDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (stale) updateColourImage();
+}
+
+QVector<double> txCombineDialog::inputs() const {
+    QVector<double> in;
+    DataReadLocker lock(&dataLock());
+    for (const txCombineItem *item : items) {
+        if (!item->inUse()) {
+            in << -1;
+            continue;
+        }
+        ZenBaseBuffer *b = zenMainWindow && zenMainWindow->mainView
+                               ? zenMainWindow->mainView->getBuffer(item->variableIndex())
+                               : nullptr;
+        auto *single = qobject_cast<ZenSingleBuffer *>(b);
+        in << item->variableIndex() << static_cast<double>(reinterpret_cast<quintptr>(single))
+           << static_cast<int>(item->xShift->value()) << static_cast<int>(item->yShift->value())
+           << item->scale->value();
+        if (!single) continue;
+        in << single->getViewMode();
+        if (single->getViewMode() == 2) {
+            // Contour lines follow the widget, its array and its levels.
+            auto *contour = qobject_cast<ZenWidgetContour *>(single->getCurrentWidget());
+            davaveType *value = single->getValue();
+            in << static_cast<double>(reinterpret_cast<quintptr>(contour))
+               << static_cast<double>(reinterpret_cast<quintptr>(value ? value->fvalue : nullptr));
+            const Fits *levels = contour && contour->drawing ? contour->drawing->levels : nullptr;
+            if (levels)
+                for (txint64 k = 0; k < levels->elementCount; ++k) in << levels->valueAt(k);
+        } else if (single->image) {
+            in << static_cast<double>(reinterpret_cast<quintptr>(single->image))
+               << static_cast<double>(single->image->cacheKey());
+        }
+    }
+    return in;
+}
+
 void txCombineDialog::updateColourImage() {
     if (aligning) return;
     bool any = false;
     for (txCombineItem *item : items) any = any || item->inUse();
     if (!any) return;
+    // A hidden dialog builds nothing; it catches up when it shows.
+    if (!isVisible()) {
+        stale = true;
+        return;
+    }
+    if (!stale && !colourImage.isNull() && inputs() == builtFrom) return;
+    stale = false;
+    ++compositeBuilds;
 
     QImage pictures[3];
     bool used[3] = {};
@@ -120,20 +170,32 @@ void txCombineDialog::updateColourImage() {
     pictureLabel->resize(colourImage.size());
     pictureLabel->setPixmap(QPixmap::fromImage(colourImage));
     saveButton->setEnabled(true);
+    // Taken after the drawing, which may have computed contour levels.
+    builtFrom = inputs();
 }
 
+// Scales make the pixels of every row as fine as the finest; shifts put
+// one sky position (the middle of the region all rows share) on the same
+// composite pixel. The composite draws each row's picture from its top
+// left corner, scale first and shift next: the position lands on scale x
+// (its place in the picture) + shift, which the shifts make equal, the
+// smallest shift being 0.
 void txCombineDialog::alignBuffers() {
     aligning = true;
     struct Row {
         txCombineItem *item;
-        Fits *f;
-        double u, v;
+        ZenSingleBuffer *buffer;
+        int viewMode;
+        double height; // the array's second axis length
+        double x = 0, y = 0; // the sky position's pixel in the row's array
     };
-    Row rows[3];
-    int count = 0;
-    bool usable = true;
+    std::vector<Row> rows;
+    enum { aligned, noWorld, noOverlap } outcome = aligned;
+    std::vector<double> scales;
     {
         DataReadLocker lock(&dataLock());
+        std::vector<alignmentFrame> frames;
+        frames.reserve(3);
         for (txCombineItem *item : items) {
             if (!item->inUse()) continue;
             ZenBaseBuffer *b = zenMainWindow && zenMainWindow->mainView
@@ -141,43 +203,63 @@ void txCombineDialog::alignBuffers() {
                                    : nullptr;
             auto *single = qobject_cast<ZenSingleBuffer *>(b);
             davaveType *value = single ? single->getValue() : nullptr;
-            Fits *f = value && value->type == typeFits ? value->fvalue : nullptr;
-            // A zero increment gives no pixel scale to align by.
-            if (!f || !f->hasWcs() || f->getCDELT(1) == 0 || f->getCDELT(2) == 0) {
-                usable = false;
+            const Fits *f = value && value->type == typeFits ? value->fvalue : nullptr;
+            if (!f || !alignmentFrame(*f).usable()) {
+                outcome = noWorld;
                 break;
             }
-            rows[count++] = {item, f, 0, 0};
+            rows.push_back({item, single, single->getViewMode(), static_cast<double>(f->axisLength(2))});
+            frames.emplace_back(*f);
         }
-        if (usable && count > 0) {
-            double c = std::fabs(rows[0].f->getCDELT(1));
-            for (int k = 1; k < count; ++k) c = std::min(c, std::fabs(rows[k].f->getCDELT(1)));
-            for (int k = 0; k < count; ++k)
-                rows[k].item->scale->setValue(std::fabs(rows[k].f->getCDELT(1)) / c);
-            double umin = 0, vmin = 0;
-            for (int k = 0; k < count; ++k) {
-                Fits *f = rows[k].f;
-                f->pixelToWorld(1, 1, rows[k].u, rows[k].v);
-                if (f->getCDELT(1) < 0) rows[k].u = -rows[k].u;
-                if (f->getCDELT(2) < 0) rows[k].v = -rows[k].v;
-                umin = k == 0 ? rows[k].u : std::min(umin, rows[k].u);
-                vmin = k == 0 ? rows[k].v : std::min(vmin, rows[k].v);
-            }
-            for (int k = 0; k < count; ++k) {
-                const double s = rows[k].item->scale->value();
-                rows[k].item->xShift->setValue((rows[k].u - umin) /
-                                               std::fabs(rows[k].f->getCDELT(1)) * s);
-                rows[k].item->yShift->setValue((rows[k].v - vmin) /
-                                               std::fabs(rows[k].f->getCDELT(2)) * s);
-            }
+        if (rows.empty()) outcome = noWorld;
+        double box[4];
+        if (outcome == aligned) {
+            std::vector<const alignmentFrame *> all;
+            for (const alignmentFrame &a : frames) all.push_back(&a);
+            if (!sharedRegion(all, box)) outcome = noOverlap;
         }
+        double u = 0, v = 0;
+        if (outcome == aligned &&
+            !frames[0].toWorld(0.5 * (box[0] + box[1]), 0.5 * (box[2] + box[3]), u, v))
+            outcome = noOverlap;
+        for (size_t k = 0; outcome == aligned && k < rows.size(); ++k)
+            if (!frames[k].toPixel(u, v, rows[k].x, rows[k].y)) outcome = noOverlap;
+        for (const alignmentFrame &a : frames) scales.push_back(a.pixelScale());
     }
-    if (!usable || count == 0) {
+    if (outcome != aligned) {
         QMessageBox::information(this, QStringLiteral("Align Images"),
-                                 QStringLiteral("Not all buffers contain WCS information"),
+                                 outcome == noWorld
+                                     ? QStringLiteral("Not all buffers contain WCS information")
+                                     : QStringLiteral("The images do not overlap"),
                                  QMessageBox::Ok);
         aligning = false;
         return;
+    }
+    const double finest = *std::min_element(scales.begin(), scales.end());
+    // Each row's place of the position in its picture, times its scale.
+    std::vector<double> px(rows.size()), py(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        Row &r = rows[k];
+        r.item->scale->setValue(scales[k] / finest);
+        const double s = r.item->scale->value();
+        double x = r.x + 0.5, y = r.y + 0.5;
+        if (r.viewMode == 2) {
+            // The contour picture: pixel centres at whole numbers from 1,
+            // the first row at the bottom, no orientation.
+            x = r.x;
+            y = r.height - r.y;
+        } else {
+            // The display image as oriented; its top-left corner is 0, 0.
+            r.buffer->imagePositionToWidget(x, y, 1.0);
+        }
+        px[k] = s * x;
+        py[k] = s * y;
+    }
+    const double cx = *std::max_element(px.begin(), px.end());
+    const double cy = *std::max_element(py.begin(), py.end());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        rows[k].item->xShift->setValue(std::round(cx - px[k]));
+        rows[k].item->yShift->setValue(std::round(cy - py[k]));
     }
     aligning = false;
     updateColourImage();

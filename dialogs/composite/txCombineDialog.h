@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVector>
 
 class ZenSingleBuffer;
 class txCombineItem;
@@ -28,6 +29,9 @@ public:
 
     bool aligning = false;
     QImage colourImage;
+    // How many times the combined picture was built (a build is skipped
+    // when no input changed since the last one).
+    int compositeBuilds = 0;
     QScrollArea *scrollArea = nullptr;
     QLabel *pictureLabel = nullptr;
     QPushButton *copyButton = nullptr;
@@ -43,8 +47,17 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Places the rows and buttons right of the scroll area.
     void placeControls();
+    // What the combined picture is made of: per row the buffer, its view
+    // mode and picture (by the picture's cache key, which changes with its
+    // pixels and colours) or contour levels, and the shift and scale.
+    QVector<double> inputs() const;
+    QVector<double> builtFrom;
+    // An update came while the dialog was hidden: the picture is built when
+    // it shows again.
+    bool stale = false;
 };

@@ -12,6 +12,8 @@
 #include "davave_thread.h"
 #include "velmap.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 constexpr int N1 = 16, N2 = 16, N3 = 200;
@@ -69,7 +71,7 @@ TEST(Velmap, GaussianModeRecoversCentresAndWidthsAlsoMirrored) {
     ASSERT_LT(r.getCDELT(3), 0.0);
     ASSERT_TRUE(velmap(mr, r, centre, fwhmWave, 0.0, 0));
     for (txint64 i = 0; i < m.elementCount; ++i) ASSERT_NEAR(mr.r8data[i], m.r8data[i], 1e-9) << i;
-    EXPECT_TRUE(console.texts().contains("velmap: at row 16"));
+    EXPECT_TRUE(console.texts().contains("velmap: at column 16"));
 }
 
 TEST(Velmap, CentroidModeFindsSymmetricLinesAndLeavesTheFitPlanesZero) {
@@ -164,7 +166,7 @@ TEST(Velmap, ThresholdAndInterruptLeavePixelsAtZero) {
     auto link = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
                                  [&](int, const QString &t) {
                                      progress.append(t);
-                                     if (t == "velmap: at row 5") operationInterruptFlag.store(1);
+                                     if (t == "velmap: at column 5") operationInterruptFlag.store(1);
                                  });
     Fits cut;
     const bool done = velmap(cut, c, centre, fwhmWave, 0.0, 0);
@@ -172,7 +174,7 @@ TEST(Velmap, ThresholdAndInterruptLeavePixelsAtZero) {
     operationInterruptFlag.store(0);
     EXPECT_TRUE(done);
     EXPECT_EQ(progress.first(), "Creating Velocity Map...");
-    EXPECT_EQ(progress.last(), "velmap interrupted after 5 rows");
+    EXPECT_EQ(progress.last(), "velmap interrupted after 5 columns");
     for (int x = 1; x <= N1; ++x) EXPECT_EQ(at(cut, x, 10, 2) != 0.0, x <= 4) << x;
 }
 
@@ -197,3 +199,29 @@ TEST(Velmap, RefusesShortAxesZeroStepsAndNarrowSlices) {
 }
 
 } // namespace
+
+// The progress counts the columns along axis 1: an 11 x 10 cube reports
+// columns 1 to 11, each on the console and as progress.
+TEST(Velmap, ProgressNamesTheColumnsOfAWideCube) {
+    CapturedConsole console;
+    Fits c, m;
+    ASSERT_TRUE(c.create(11, 10, 40, Fits::R4));
+    for (txint64 i = 0; i < c.elementCount; ++i) {
+        const double d = (static_cast<double>(i / 110) - 20.0) / 3.0;
+        c.r4data[i] = static_cast<float>(1.0 + 5.0 * std::exp(-4.0 * std::log(2.0) * d * d));
+    }
+    c.setFloatKey("CRVAL3", 1.0);
+    c.setFloatKey("CRPIX3", 1.0);
+    c.setFloatKey("CDELT3", 1.0);
+    QStringList progress;
+    auto link = QObject::connect(&davave_thread::instance(), &davave_thread::davaveProgress,
+                                 [&](int, const QString &t) { progress.append(t); });
+    ASSERT_TRUE(velmap(m, c, 21.0, 3.0, 0.0, 0));
+    QObject::disconnect(link);
+    QStringList expected;
+    for (int x = 1; x <= 11; ++x) expected.append(QStringLiteral("velmap: at column %1").arg(x));
+    EXPECT_EQ(progress.filter(QRegularExpression("^velmap")).join('|').toStdString(),
+              expected.join('|').toStdString());
+    EXPECT_TRUE(console.texts().contains("velmap: at column 11"));
+    EXPECT_FALSE(console.texts().join('\n').contains("row"));
+}

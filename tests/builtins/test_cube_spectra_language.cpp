@@ -183,7 +183,7 @@ TEST_F(CubeSpectraLanguage, VelocityMapsAndProfiles) {
         "e = ellipticalprofile(g, 8, 8, 30, 0.5, 1)\nprint e[1] > e[3]\n");
     std::vector<std::string> kept;
     for (const std::string &line : out)
-        if (line.rfind("velmap: at row", 0) != 0) kept.push_back(line);
+        if (line.rfind("velmap: at column", 0) != 0) kept.push_back(line);
     EXPECT_EQ(kept, (Lines{"velmap: 3rd axis must have at least 4 elements", "velmap: ", "Error processing function.",
                            "     0", "1", "1", "9", "18", "     1", "1"}));
 }

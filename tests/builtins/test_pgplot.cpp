@@ -37,6 +37,23 @@ TEST_F(Pgplot, LineAndDotLandWhereTheWindowSays) {
     EXPECT_EQ(others, 0);
 }
 
+// What giza says of a call reaches the console as a line of the routine
+// (the window's console shows every console text); nothing of giza's own
+// goes to standard error.
+TEST_F(Pgplot, GizasMessagesReachTheConsoleWithTheRoutine) {
+    const ConsoleRun run = runConsole("print \"--start--\"\npgbeg 0, \"/NULL\", 1, 1\n"
+                                      "pgenv 1.0, 1.0, 0.0, 10.0, 0, 0\npgsch -1\npgend\n",
+                                      "ASAN_OPTIONS=detect_leaks=0");
+    bool seen = false;
+    const lines out = linesAfterStart(run, &seen);
+    ASSERT_TRUE(seen) << run.output;
+    EXPECT_EQ(out, (lines{"pgenv: giza_set_window: Invalid arguments, reverting to default",
+                          "pgsch: giza_set_character_height: Invalid character height, "
+                          "character height not set"}))
+        << run.output;
+    EXPECT_EQ(run.output.find("%giza"), std::string::npos) << run.output;
+}
+
 TEST_F(Pgplot, RefusedCallsDrawNothing) {
     const std::string file = plotDirectory() + "/c.png";
     unlink(file.c_str());

@@ -136,4 +136,64 @@ TEST_F(PgplotGaps, ColourNamesAndWorldLengths) {
     EXPECT_NEAR(xl, expected, 0.01 * expected);
 }
 
+// PGAXIS and PGTICK on PNG (800 x 600 pixels, a character 12 pixels high,
+// the window 0 ... 1 over the whole surface): the axis line, the major and
+// minor ticks where the values and lengths put them, and labels only at
+// the axis's values.
+TEST_F(PgplotGaps, AxesAndTicksDrawTheirLineTicksAndLabels) {
+    const std::string dir = plotDirectory() + "/axes";
+    std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+    const std::vector<std::string> out = plotConsole(replaceAll(
+        device("lin.png", "0, 1, 0, 1") + "x = 0\ny = 0\npgqcs 3, x, y\nprint y\n" +
+            "pgaxis \"N\", 0.1, 0.3, 0.9, 0.3, 0, 1, 0.25, 4, 1, 0, 0.5, 1.2, 0\npgend\n" +
+            device("log.png", "0, 1, 0, 1") +
+            "pgaxis \"LN\", 0.1, 0.6, 0.9, 0.6, 0, 3, 1, 0, 0, 1, 0.5, -0.5, 0\npgend\n" +
+            device("tick.png", "0, 1, 0, 1") +
+            "pgline 2, [0.2, 0.8], [0.85, 0.85]\npgtick 0.2, 0.85, 0.8, 0.85, 0.5, 1, 1, 1.5, 0, \"half\"\n"
+            "pgtick 0.2, 0.85, 0.8, 0.85, 0.25, 0.5, 0, 0, 0, \" \"\npgend\n",
+        "@", dir));
+    EXPECT_EQ(out, std::vector<std::string>{"    12"});
+    // Column centres of the runs of true values; the rows of the axis
+    // line; the columns with ink in rows a .. b.
+    const std::string check = R"(
+def runs(mask):
+    idx = np.nonzero(mask)[0]
+    out, start = [], None
+    for k, i in enumerate(idx):
+        if start is None: start = i
+        if k + 1 == len(idx) or idx[k + 1] > i + 3:
+            out.append(round((start + i) / 2)); start = None
+    return out
+def near(got, want):
+    return len(got) == len(want) and all(abs(g - w) <= 2 for g, w in zip(got, want))
+def ink(m, a, b):
+    return m[a:b + 1, :].any(axis=0)
+m = dark('lin.png')
+row = 420
+line = m[row - 1:row + 2, 85:716].any(axis=0).mean()
+majors = [80 + 160 * k for k in range(5)]
+minors = [80 + 40 * j for j in range(17) if j % 4]
+tall = runs(ink(m, row - 11, row - 9))
+short = runs(ink(m, row - 5, row - 4) & ~ink(m, row - 11, row - 9))
+labels = runs(ink(m, row + 3, row + 20))
+print(line > 0.98, near(tall, majors), near(short, minors), bool(m[:row - 14].any()),
+      len(labels) == 5 and min(labels) > 70 and max(labels) < 730, bool(m[row + 21:].any()))
+m = dark('log.png')
+row = 240
+px = lambda v: 80 + 640 * v / 3
+majors = [round(px(d)) for d in range(4)]
+minors = sorted(round(px(d + np.log10(k))) for d in range(3) for k in range(2, 10))
+tall = runs(ink(m, row + 9, row + 11))
+short = runs(ink(m, row + 4, row + 5) & ~ink(m, row + 9, row + 11))
+labels = runs(ink(m, row - 20, row - 3))
+print(near(tall, majors), near(short, minors), len(labels), bool(m[row + 14:].any()))
+m = dark('tick.png')
+row = 90
+print(m[row, 165:636].mean() > 0.98, runs(ink(m, row - 11, row - 9)), runs(ink(m, row + 9, row + 11)),
+      runs(ink(m, row - 5, row - 3)), runs(ink(m, row + 14, row + 30)))
+)";
+    EXPECT_EQ(plotPython("d = '" + dir + "'\n" + helpers + check),
+              "True True True False True False\nTrue True 4 False\nTrue [400] [400] [280, 400] [400]");
+}
+
 } // namespace

@@ -285,4 +285,17 @@ TEST_F(PgplotEntries, QueriesAfterDrawingGiveWhatPgplotGives) {
     davaveProcedure_pgend();
 }
 
+// A warning giza prints while an entry point runs is a console line of
+// that entry.
+TEST_F(PgplotEntries, GizasMessagesNameTheEntry) {
+    CapturedConsole console;
+    davaveFunction_pgopen(davaveType("/NULL"));
+    davaveProcedure_pgenv(davaveType(1.0), davaveType(1.0), davaveType(0.0), davaveType(10.0),
+                          davaveType(0), davaveType(0));
+    davaveProcedure_pgend();
+    const QString all = console.texts().join(QString());
+    EXPECT_TRUE(all.contains("pgenv: giza_set_window: Invalid arguments, reverting to default"))
+        << all.toStdString();
+}
+
 } // namespace

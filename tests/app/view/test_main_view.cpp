@@ -231,8 +231,8 @@ TEST(MainView, ProgressDrivesTheBarAndTheWaitCursor) {
 
     // An operation that was interrupted; a cursor someone else set stays.
     QApplication::setOverrideCursor(Qt::CrossCursor);
-    w->davaveProgress(0, "velmap interrupted after 3 rows");
-    EXPECT_EQ(w->statusBar()->currentMessage(), "velmap interrupted after 3 rows");
+    w->davaveProgress(0, "velmap interrupted after 3 columns");
+    EXPECT_EQ(w->statusBar()->currentMessage(), "velmap interrupted after 3 columns");
     EXPECT_EQ(w->progressBar->value(), w->progressBar->minimum() - 1);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointF>
 #include <QTest>
 
 #include <cmath>
@@ -210,58 +211,227 @@ TEST(CombineDialog, RowsSumTheBuffersAndFollowTheirRepaints) {
     EXPECT_EQ(settings.savepath, zz::qInTestDir("{tmp}/composite"));
 }
 
-TEST(CombineDialog, AlignmentSetsScalesAndShiftsFromWorldCoordinates) {
-    // Two TAN images, 0.5 and 1 degree pixels; astropy gives the sky
-    // position of pixel (1, 1) of each.
-    const std::string expected = composite::python(R"(
-from astropy.wcs import WCS
-out = []
-for name, n, crpix, crval, cd in (('fine', 32, 16, (10.0, 20.0), 0.5), ('coarse', 16, 8, (11.0, 21.5), 1.0)):
-    h = fits.Header(); h['CTYPE1'] = 'RA---TAN'; h['CTYPE2'] = 'DEC--TAN'
-    h['CRPIX1'] = crpix; h['CRPIX2'] = crpix; h['CRVAL1'] = crval[0]; h['CRVAL2'] = crval[1]
-    h['CDELT1'] = -cd; h['CDELT2'] = cd
-    fits.PrimaryHDU(np.ones((n, n), np.float32), h).writeto(name + '.fits', overwrite=True)
-    u, v = WCS(h).all_pix2world(1, 1, 1)
-    out.append((-float(u), float(v), cd))
-umin = min(o[0] for o in out); vmin = min(o[1] for o in out)
-for u, v, cd in out:
-    s = cd / 0.5
-    print('%.4f %.4f %.4f' % (s, (u - umin) / cd * s, (v - vmin) / cd * s))
-)");
-    std::istringstream in(expected);
-    double want[2][3];
-    for (auto &row : want)
-        for (double &v : row) ASSERT_TRUE(in >> v) << expected;
+namespace {
 
+// Cut-outs of one 400 x 300 survey map in galactic coordinates with a
+// spot at array pixel (210, 160): "base" and others offset from it by
+// whole pixels, of other sizes, one averaged over 2 x 2 blocks (twice the
+// pixel size), and one that shares no sky with "base".
+const char *surveyFixture = R"(
+y, x = np.mgrid[0:300, 0:400].astype(np.float64)
+m = 0.02 * x + 0.01 * y + 100 * np.exp(-((x - 210) ** 2 + (y - 160) ** 2) / (2 * 3.0 ** 2))
+h = fits.Header(); h['CTYPE1'] = 'GLON-TAN'; h['CTYPE2'] = 'GLAT-TAN'
+h['CRPIX1'] = 200.5; h['CRPIX2'] = 150.5; h['CRVAL1'] = 30.0; h['CRVAL2'] = 0.0
+h['CDELT1'] = -0.01; h['CDELT2'] = 0.01
+def cut(name, x0, y0, w, n, block=1):
+    d = m[y0:y0 + n, x0:x0 + w]
+    c = h.copy(); c['CRPIX1'] = h['CRPIX1'] - x0; c['CRPIX2'] = h['CRPIX2'] - y0
+    if block > 1:
+        d = d.reshape(n // block, block, w // block, block).mean(axis=(1, 3))
+        for a in (1, 2):
+            c['CRPIX%d' % a] = (c['CRPIX%d' % a] - 0.5) / block + 0.5
+            c['CDELT%d' % a] *= block
+    fits.PrimaryHDU(d.astype(np.float32), c).writeto(name + '.fits', overwrite=True)
+cut('base', 100, 80, 150, 140)
+cut('up', 150, 110, 150, 140)
+cut('left', 80, 95, 150, 140)
+cut('down', 100, 40, 150, 140)
+cut('tall', 120, 60, 140, 170)
+cut('coarse', 120, 60, 200, 200, 2)
+cut('far', 280, 0, 120, 70)
+print('ok')
+)";
+
+// The brightness-weighted middle of the spot in a picture: pixels brighter
+// than half way.
+QPointF spotOf(const QImage &picture) {
+    double sx = 0, sy = 0, sw = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int g = qGray(picture.pixel(x, y));
+            if (g <= 128) continue;
+            sx += (g - 128) * x;
+            sy += (g - 128) * y;
+            sw += g - 128;
+        }
+    return sw > 0 ? QPointF(sx / sw, sy / sw) : QPointF(-1000, -1000);
+}
+
+// The spot as the row draws it into the composite, with its shift and
+// scale.
+QPointF rowSpot(txCombineDialog *d, int row, ZenSingleBuffer *b) {
+    QImage t;
+    int mw = 0, mh = 0;
+    txCombineItem *item = d->items[row];
+    d->renderBuffer(b, t, static_cast<int>(item->xShift->value()),
+                    static_cast<int>(item->yShift->value()), item->scale->value(), mw, mh);
+    return spotOf(t);
+}
+
+void resetRows(txCombineDialog *d) {
+    for (txCombineItem *item : d->items) {
+        item->xShift->setValue(0);
+        item->yShift->setValue(0);
+        item->scale->setValue(1);
+    }
+}
+
+} // namespace
+
+TEST(CombineDialog, AlignmentPutsOneSkyPositionOfCutOutsOnOneCompositePixel) {
+    gui::expectSeconds(30);
+    ASSERT_EQ(composite::python(surveyFixture), "ok\n");
     gui::windowHarness h;
-    ASSERT_TRUE(h.run("fine = readfits(\"{tmp}/composite/fine.fits\")"));
-    ASSERT_TRUE(h.run("coarse = readfits(\"{tmp}/composite/coarse.fits\")"));
+    const char *names[] = {"base", "up", "left", "down", "tall", "coarse", "far"};
+    for (const char *n : names)
+        ASSERT_TRUE(h.run(QStringLiteral("%1 = readfits(\"{tmp}/composite/%1.fits\")").arg(n)));
     txCombineDialog *d = h.window->combineDialog;
     d->show();
 
     // No row in use: the box, no field changed.
     QString text, title;
-    gui::onNextModalOf<QMessageBox>([&](QMessageBox *box) {
-        text = box->text();
-        title = box->windowTitle();
-        box->accept();
-    });
+    auto answer = [&] {
+        text.clear();
+        gui::onNextModalOf<QMessageBox>([&](QMessageBox *box) {
+            text = box->text();
+            title = box->windowTitle();
+            box->accept();
+        });
+    };
+    answer();
     d->alignButton->click();
     EXPECT_EQ(title, "Align Images");
     EXPECT_EQ(text, "Not all buffers contain WCS information");
 
-    choose(d->items[1], "fine");
-    choose(d->items[2], "coarse");
-    d->alignButton->click();
-    EXPECT_FALSE(d->aligning);
-    for (int k = 0; k < 2; ++k) {
-        txCombineItem *item = d->items[k + 1];
-        EXPECT_NEAR(item->scale->value(), want[k][0], 0.006) << k;
-        EXPECT_NEAR(item->xShift->value(), want[k][1], 0.02) << k;
-        EXPECT_NEAR(item->yShift->value(), want[k][2], 0.02) << k;
+    ZenSingleBuffer *base = gui::singleBuffer(h, "base");
+    ASSERT_NE(base, nullptr);
+    choose(d->items[0], "base");
+    for (const char *n : {"up", "left", "down", "tall", "coarse"}) {
+        SCOPED_TRACE(n);
+        ZenSingleBuffer *other = gui::singleBuffer(h, n);
+        ASSERT_NE(other, nullptr);
+        resetRows(d);
+        choose(d->items[1], n);
+        const QPointF before = rowSpot(d, 1, other) - rowSpot(d, 0, base);
+        EXPECT_GT(std::hypot(before.x(), before.y()), 10);
+        d->alignButton->click();
+        EXPECT_FALSE(d->aligning);
+        const QPointF a = rowSpot(d, 0, base), b = rowSpot(d, 1, other);
+        EXPECT_NEAR(a.x(), b.x(), 1.0);
+        EXPECT_NEAR(a.y(), b.y(), 1.0);
+        EXPECT_NEAR(d->items[1]->scale->value(), std::string(n) == "coarse" ? 2.0 : 1.0, 1e-6);
+        // The composite is as large as the pictures placed on it.
+        EXPECT_LE(d->colourImage.width(), 2 * 200 + 2);
+        EXPECT_LE(d->colourImage.height(), 2 * 200 + 2);
+        if (std::string(n) == "up")
+            d->colourImage.save(gui::artifactDir() + QStringLiteral("/combine_aligned_cutouts.png"));
     }
-    // The coarse image, doubled and shifted, sets the picture's size.
-    const int w = static_cast<int>((16 + static_cast<int>(d->items[2]->xShift->value())) * 2.0);
-    EXPECT_EQ(d->colourImage.width(),
-              std::max(w, static_cast<int>(32 + static_cast<int>(d->items[1]->xShift->value()))));
+
+    // A cut-out that shares no sky with the first: the box, no field
+    // changed.
+    resetRows(d);
+    d->items[1]->xShift->setValue(7);
+    choose(d->items[1], "far");
+    answer();
+    d->alignButton->click();
+    EXPECT_EQ(text, "The images do not overlap");
+    EXPECT_EQ(d->items[1]->xShift->value(), 7);
+    EXPECT_EQ(d->items[0]->xShift->value(), 0);
+    EXPECT_EQ(d->items[1]->scale->value(), 1);
+    EXPECT_FALSE(d->aligning);
+}
+
+TEST(CombineDialog, AlignmentOfThreeSolarImagesInArcseconds) {
+    gui::expectSeconds(30);
+    ASSERT_EQ(composite::python(composite::sunFixture), "ok\n");
+    gui::windowHarness h;
+    const char *names[] = {"eitone", "aia", "eittwo"};
+    for (const char *n : names)
+        ASSERT_TRUE(h.run(QStringLiteral("%1 = readfits(\"{tmp}/composite/%1.fits\")").arg(n)));
+    txCombineDialog *d = h.window->combineDialog;
+    d->show();
+    ZenSingleBuffer *b[3];
+    for (int k = 0; k < 3; ++k) {
+        b[k] = gui::singleBuffer(h, names[k]);
+        ASSERT_NE(b[k], nullptr);
+        choose(d->items[k], names[k]);
+    }
+    d->alignButton->click();
+    EXPECT_NEAR(d->items[0]->scale->value(), 5.26 / 2.4, 0.01);
+    EXPECT_NEAR(d->items[1]->scale->value(), 1.0, 1e-6);
+    EXPECT_NEAR(d->items[2]->scale->value(), 5.26 / 2.4, 0.01);
+    const QPointF spot = rowSpot(d, 1, b[1]);
+    for (int k : {0, 2}) {
+        const QPointF s = rowSpot(d, k, b[k]);
+        EXPECT_NEAR(s.x(), spot.x(), 1.0) << names[k];
+        EXPECT_NEAR(s.y(), spot.y(), 1.0) << names[k];
+    }
+    // The Sun's images share their middle: shifts of a few dozen pixels,
+    // and a composite about as large as the scaled EIT pictures.
+    for (txCombineItem *item : d->items) {
+        EXPECT_LT(std::fabs(item->xShift->value()), 100);
+        EXPECT_LT(std::fabs(item->yShift->value()), 100);
+    }
+    EXPECT_LE(d->colourImage.width(), 2 * 128 * 5.26 / 2.4);
+    EXPECT_LE(d->colourImage.height(), 2 * 128 * 5.26 / 2.4);
+    d->colourImage.save(gui::artifactDir() + QStringLiteral("/combine_aligned_sun.png"));
+}
+
+namespace {
+
+// Counts the paints a widget receives.
+class paintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(CombineDialog, RepaintsOfAHiddenDialogsBufferBuildNothingAndShowingCatchesUp) {
+    ASSERT_EQ(composite::python(imageFixture), "ok\n");
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run("ramp = readfits(\"{tmp}/composite/ramp.fits\")"));
+    ZenSingleBuffer *b = gui::singleBuffer(h, "ramp");
+    ASSERT_NE(b, nullptr);
+    h.window->mainView->makeBufferCurrent(b);
+    QWidget *view = b->getCurrentWidget();
+    ASSERT_NE(view, nullptr);
+    // The display widget holds the view that paints the picture.
+    QWidget *picture = nullptr;
+    for (QWidget *w : view->findChildren<QWidget *>())
+        if (w->inherits("ZenView2D")) picture = w;
+    ASSERT_NE(picture, nullptr);
+    paintCounter counter;
+    picture->installEventFilter(&counter);
+    txCombineDialog *d = h.window->combineDialog;
+    d->show();
+    choose(d->items[0], "ramp");
+    ASSERT_EQ(shown(d), b->image->convertToFormat(QImage::Format_RGB32));
+
+    // Shown, nothing changed: repaints of the buffer rebuild nothing.
+    int builds = d->compositeBuilds;
+    for (int k = 0; k < 20; ++k) picture->repaint();
+    EXPECT_EQ(d->compositeBuilds, builds);
+
+    // Hidden: a changed picture and 20 repaints build nothing.
+    d->hide();
+    const QRgb was = b->image->pixel(50, 40);
+    b->setBrightness(200, false);
+    b->updateColourtable();
+    ASSERT_TRUE(gui::waitFor([&] { return b->image->pixel(50, 40) != was; }));
+    const int paints = counter.paints;
+    builds = d->compositeBuilds;
+    for (int k = 0; k < 20; ++k) picture->repaint();
+    EXPECT_GE(counter.paints - paints, 20);
+    EXPECT_LE(d->compositeBuilds - builds, 1);
+
+    // Shown again: one build, the picture the buffer shows now.
+    d->show();
+    EXPECT_LE(d->compositeBuilds - builds, 1);
+    EXPECT_EQ(shown(d), b->image->convertToFormat(QImage::Format_RGB32));
+    picture->removeEventFilter(&counter);
 }

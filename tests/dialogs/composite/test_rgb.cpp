@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointF>
 #include <QTest>
+
+#include <algorithm>
+
+#include "Fits.h"
 
 #include "composite/RGBDialog.h"
 #include "composite/ZenDisplay.h"
@@ -65,8 +70,9 @@ int differing(const QImage &got, const QImage &want, int fromX = 0) {
     return bad;
 }
 
-void loadChannels(RGBDialog *d, int count = 3) {
-    const char *names[3] = {"r.fits", "g.fits", "b.fits"};
+const char *const plainChannels[3] = {"r.fits", "g.fits", "b.fits"};
+
+void loadChannels(RGBDialog *d, int count = 3, const char *const *names = plainChannels) {
     for (int c = 0; c < count; ++c) {
         QLineEdit *field = d->channels[c].fileEdit;
         field->setFocus();
@@ -74,6 +80,28 @@ void loadChannels(RGBDialog *d, int count = 3) {
         QTest::keyClicks(field, composite::path(names[c]));
         QTest::keyClick(field, Qt::Key_Return);
     }
+}
+
+// The value-weighted middle of the spot in a channel's array, 0-based:
+// elements above half way between its least and greatest value.
+QPointF spotOf(const Fits &f) {
+    const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
+    double lo = f.valueAt(0), hi = lo;
+    for (txint64 k = 0; k < n1 * n2; ++k) {
+        lo = std::min(lo, f.valueAt(k));
+        hi = std::max(hi, f.valueAt(k));
+    }
+    const double half = 0.5 * (lo + hi);
+    double sx = 0, sy = 0, sw = 0;
+    for (txint64 y = 0; y < n2; ++y)
+        for (txint64 x = 0; x < n1; ++x) {
+            const double v = f.valueAt(x + n1 * y) - half;
+            if (v <= 0) continue;
+            sx += v * static_cast<double>(x);
+            sy += v * static_cast<double>(y);
+            sw += v;
+        }
+    return sw > 0 ? QPointF(sx / sw, sy / sw) : QPointF(-1000, -1000);
 }
 
 } // namespace
@@ -226,4 +254,57 @@ print(a.shape, int(np.abs(a - b).max()) <= 1)
               "(100, 100, 3) True\n");
     d->closeButton->click();
     EXPECT_FALSE(d->isVisible());
+}
+
+TEST(RGBComposite, ThreeSolarImagesInArcsecondsAreCutToTheSkyTheyShare) {
+    gui::expectSeconds(30);
+    ASSERT_EQ(composite::python(composite::sunFixture), "ok\n");
+    ASSERT_EQ(composite::python(R"(
+h = fits.getheader('eitone.fits'); h['CRVAL1'] = 2000.0
+fits.PrimaryHDU(fits.getdata('eitone.fits'), h).writeto('elsewhere.fits', overwrite=True)
+print('ok')
+)"),
+              "ok\n");
+    gui::windowHarness h;
+    RGBDialog *d = h.window->rgbDialog;
+    d->show();
+
+    // One channel shows another part of the sky: the box, nothing changed.
+    const char *const apart[3] = {"eitone.fits", "aia.fits", "elsewhere.fits"};
+    loadChannels(d, 3, apart);
+    QString text;
+    gui::onNextModalOf<QMessageBox>([&](QMessageBox *box) {
+        text = box->text();
+        box->accept();
+    });
+    d->alignButton->click();
+    EXPECT_EQ(text, "The images do not overlap");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(d->channels[c].display()->source.naxis[1], c == 1 ? 200 : 128) << c;
+
+    // EIT, AIA, EIT pointed elsewhere: all brought to AIA's 2.4" pixels
+    // and cut to what AIA shows, which both EIT images cover.
+    const char *const sun[3] = {"eitone.fits", "aia.fits", "eittwo.fits"};
+    loadChannels(d, 3, sun);
+    d->alignButton->click();
+    const QPointF spot = spotOf(d->channels[1].display()->source);
+    for (int c = 0; c < 3; ++c) {
+        const Fits &f = d->channels[c].display()->source;
+        EXPECT_GE(f.naxis[1], 195) << c;
+        EXPECT_LE(f.naxis[1], 201) << c;
+        EXPECT_GE(f.axisLength(2), 195) << c;
+        EXPECT_LE(f.axisLength(2), 201) << c;
+        const QPointF s = spotOf(f);
+        EXPECT_NEAR(s.x(), spot.x(), 1.0) << c;
+        EXPECT_NEAR(s.y(), spot.y(), 1.0) << c;
+        // The resampled EIT images keep their values per pixel: the limits
+        // in the fields (those of the loaded files) still fit them.
+        double top = f.valueAt(0);
+        for (txint64 k = 0; k < f.naxis[1] * f.axisLength(2); ++k) top = std::max(top, f.valueAt(k));
+        EXPECT_GT(top, 0.8 * d->channels[c].maxEdit->text().toDouble()) << c;
+    }
+    const QImage got = compositeOf(d);
+    EXPECT_GE(got.width(), 195);
+    got.save(gui::artifactDir() + QStringLiteral("/rgb_aligned_sun.png"));
+    d->grab().toImage().save(gui::artifactDir() + QStringLiteral("/rgb_aligned_sun_dialog.png"));
 }

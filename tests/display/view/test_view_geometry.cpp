@@ -5,6 +5,9 @@
 #include "test_dir.h"
 #include <QActionGroup>
 #include <QFile>
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
@@ -260,8 +263,21 @@ TEST(ViewGeometry, TurnsAndMirrorsOfTheView) {
 }
 
 TEST(ViewPrinting, WindowAndPdfThroughTheSeam) {
-    EXPECT_EQ(ZenView2D::printWindow(100, 300, 0.5f), QRect(0, 0, 150, 300));
-    EXPECT_EQ(ZenView2D::printWindow(300, 100, 1.5f), QRect(0, 0, 300, 200));
+    // The window holds the whole image whatever the shapes: square,
+    // slightly wide or high images on pages of either orientation.
+    struct windowCase {
+        int w, h;
+        float aspect;
+        QRect window;
+    } windows[] = {
+        {100, 300, 0.5f, QRect(0, 0, 150, 300)},  {300, 100, 1.5f, QRect(0, 0, 300, 200)},
+        {128, 128, 0.7f, QRect(0, 0, 128, 183)},  {128, 128, 1.5f, QRect(0, 0, 192, 128)},
+        {120, 100, 1.5f, QRect(0, 0, 150, 100)},  {100, 120, 0.5f, QRect(0, 0, 100, 200)},
+        {300, 100, 0.7f, QRect(0, 0, 300, 429)},  {90, 100, 1.0f, QRect(0, 0, 100, 100)},
+        {1, 5000, 2.0f, QRect(0, 0, 10000, 5000)}, {300, 200, 1.5f, QRect(0, 0, 300, 200)},
+    };
+    for (const windowCase &c : windows)
+        EXPECT_EQ(ZenView2D::printWindow(c.w, c.h, c.aspect), c.window) << c.w << " x " << c.h;
 
     gui::windowHarness h;
     ZenSingleBuffer *b = imageBuffer(h, "pr", 256, 256, [](int x, int y) { return float(x * y); });
@@ -295,4 +311,61 @@ TEST(ViewPrinting, WindowAndPdfThroughTheSeam) {
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ZenView2D::printDialogHook = nullptr;
+}
+
+// Printed to PDF on A4, portrait and landscape, a square, a high and a wide
+// image each reach the page whole: ghostscript's rendering of the page,
+// cut to the image's extent, has the image's shape and shows its pixels.
+TEST(ViewPrinting, EveryRowAndColumnReachesThePage) {
+    gui::windowHarness h;
+    const QString dir = zz::qTestPath("view_print_fit");
+    QDir().mkpath(dir);
+    struct imageCase {
+        const char *name;
+        int w, h;
+    } images[] = {{"sq", 128, 128}, {"tall", 100, 300}, {"wide", 300, 100}};
+    std::string report;
+    for (const imageCase &c : images) {
+        // Dark values everywhere but one bright pixel, so that the image's
+        // edges stand out against the white page.
+        const int w = c.w, hh = c.h;
+        ZenSingleBuffer *b = imageBuffer(h, c.name, w, hh, [w, hh](int x, int y) {
+            return x == w / 2 && y == hh / 2 ? 1000.0f : float((x * 37 + y * 91) % 200);
+        });
+        ASSERT_NE(b, nullptr) << c.name;
+        host v(b, 300, 300);
+        const QString shown = dir + "/" + c.name + ".png";
+        ASSERT_TRUE(b->image->convertToFormat(QImage::Format_RGB32).save(shown));
+        for (QPageLayout::Orientation o : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const QString pdf = dir + "/" + c.name + (o == QPageLayout::Portrait ? "-p" : "-l") + ".pdf";
+            ZenView2D::printDialogHook = [&](QPrinter *printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(pdf);
+                printer->setPageSize(QPageSize(QPageSize::A4));
+                printer->setPageOrientation(o);
+                return true;
+            };
+            v.view->printImage();
+            ZenView2D::printDialogHook = nullptr;
+            const std::string page = (pdf.left(pdf.size() - 4) + ".png").toStdString();
+            ASSERT_EQ(std::system((std::string(ZZ_GS) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r100 "
+                                   "-sOutputFile=" + page + " " + pdf.toStdString() + " >/dev/null 2>&1")
+                                      .c_str()),
+                      0)
+                << pdf.toStdString();
+            report += runPython("import numpy as np\nfrom PIL import Image\n"
+                                "page = np.asarray(Image.open('" + page + "').convert('RGB')).astype(int)\n"
+                                "img = np.asarray(Image.open('" + shown.toStdString() + "').convert('RGB')).astype(int)\n"
+                                "ink = (page < 240).any(axis=2)\n"
+                                "rows = np.nonzero(ink.any(axis=1))[0]; cols = np.nonzero(ink.any(axis=0))[0]\n"
+                                "y0, y1, x0, x1 = rows.min(), rows.max() + 1, cols.min(), cols.max() + 1\n"
+                                "h, w = img.shape[:2]\n"
+                                "shape = abs((x1 - x0) / (y1 - y0) - w / h) < 0.02 * w / h\n"
+                                "ys = (y0 + (np.arange(h) + 0.5) * (y1 - y0) / h).astype(int)\n"
+                                "xs = (x0 + (np.arange(w) + 0.5) * (x1 - x0) / w).astype(int)\n"
+                                "near = (np.abs(page[ys][:, xs] - img) <= 12).all(axis=2).mean()\n"
+                                "print('" + std::string(c.name) + "', bool(shape), near > 0.97)\n");
+        }
+    }
+    EXPECT_EQ(report, "sq True True\nsq True True\ntall True True\ntall True True\nwide True True\nwide True True\n");
 }
