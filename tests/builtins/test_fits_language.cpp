@@ -328,7 +328,8 @@ TEST_F(FitsLanguage, ImportReadsNumbersOrText) {
     EXPECT_EQ(console("w = import(\"@/w.txt\")\nprint w\n"), (Lines{"name x", "ab 1"}));
     EXPECT_EQ(console("w = import(\"@/m.txt\", /text)\nprint w\n"), (Lines{"1 2", "3 4", "5 6"}));
     EXPECT_EQ(console("w = import(\"@/w.txt\", /number)\nwritefits \"@/w.fits\", w\n"),
-              (Lines{"File is 2 x 2"}));
+              (Lines{"File is 2 x 2",
+                     "import: 3 fields are not numbers, the first at line 1, column 1: 'name'"}));
     EXPECT_EQ(python("print(fits.getdata(d + '/w.fits').tolist())"), "[[nan, nan], [nan, 1.0]]");
     EXPECT_EQ(
         console("c = import(\"@/c.txt\", 0, \" \", \"#\")\nprint c, /values\n"),
@@ -336,7 +337,8 @@ TEST_F(FitsLanguage, ImportReadsNumbersOrText) {
     // A separator, CR LF line ends, a skipped header line and a forced
     // column count: the table holds the lines after the skipped one.
     EXPECT_EQ(console("k = import(\"@/k.txt\", 4, \",\", \"#\", 1, /number)\nprint k, /values\n"),
-              (Lines{"File is 4 x 3", "     1\t   2.5\t   nan\t   nan\t",
+              (Lines{"File is 4 x 2", "import: 1 field is not a number, at line 2, column 3: 'x'",
+                     "     1\t   2.5\t   nan\t   nan\t",
                      "     3\t   nan\t     4\t   nan\t", ""}));
     // Everything skipped: an empty string array.
     EXPECT_EQ(console("k = import(\"@/m.txt\", 0, \" \", \"#\", 7)\nprint k\nprint \"end\"\n"),
