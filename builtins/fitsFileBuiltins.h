@@ -31,6 +31,10 @@ bool procedureCubemerge(procedureArguments &args);
 // The export text of a string array (one line per string) or an array (each
 // value with `decimals` decimals and a blank, a line feed after each row of
 // axis 1, the planes one after the other); any other value an empty file.
+// With exportShortest each value is written with the fewest digits that
+// read back to it: an R4 element as the float it is (at most 9 significant
+// digits), any other as a double (at most 17), in exponent form where that
+// is shorter, "nan", "inf" and "-inf" for the values that are no numbers.
 // More decimals than a number format can hold (exportDecimalsRefusal) are
 // refused before the file is opened. The operation interrupt ends the
 // writing; a regular file written in part is then removed, so that no
@@ -43,6 +47,7 @@ enum exportResult {
     exportTooManyDecimals,
     exportInterrupted
 };
+constexpr int exportShortest = -2147483647 - 1;
 exportResult exportValue(const char *name, const conValue &data, int decimals);
 // The refusal of exportTooManyDecimals, to follow "export: ".
 const char *exportDecimalsRefusal();

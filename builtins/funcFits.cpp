@@ -358,7 +358,8 @@ bool functionImport(builtinFunctionCall &call) {
     keepDisplaySettings.store(0);
     const char *name = stringArgument(call, 0);
     std::string data;
-    switch (readWholeFile(name, data)) {
+    const char *reason = "";
+    switch (readTextFile(name, data, &reason)) {
     case textFileStatus::ok:
         break;
     case textFileStatus::cannotOpen:
@@ -367,26 +368,29 @@ bool functionImport(builtinFunctionCall &call) {
     case textFileStatus::cannotRead:
         tx_output("Could not read file %s\n", name);
         return false;
+    case textFileStatus::notText:
+        tx_output("%s is not a text file: %s\n", name, reason);
+        return false;
     case textFileStatus::noMemory:
         return false;
     }
 
-    // The first line decides between numbers and text.
-    bool numbers = !data.empty() && (call.optionMask == 1 ||
-                                     (call.optionMask != 2 && firstLineStartsNumber(data)));
-
     importSettings s;
-    if (numbers) {
-        s.columns = integerArgument(call, 1);
-        const char separator = singleCharacter(call, 2);
-        if (separator) s.separator = separator;
-        s.comment = singleCharacter(call, 3);
-        s.skip = std::max(0, integerArgument(call, 4));
-        // Nothing left after the skipped lines: no table, an empty text.
-        if (countTextLines(data.data(), static_cast<txint64>(data.size())) <= s.skip) {
-            numbers = false;
-            data.clear();
-        }
+    s.columns = integerArgument(call, 1);
+    const char separator = singleCharacter(call, 2);
+    if (separator) s.separator = separator;
+    s.comment = singleCharacter(call, 3);
+    s.skip = std::max(0, integerArgument(call, 4));
+    // The first line that holds data (not skipped, blank or a comment)
+    // decides between numbers and text.
+    const txint64 length = static_cast<txint64>(data.size());
+    bool numbers = !data.empty() &&
+                   (call.optionMask == 1 ||
+                    (call.optionMask != 2 && firstDataLineStartsNumber(data.data(), length, s)));
+    // Nothing left after the skipped lines: no table, an empty text.
+    if (call.optionMask != 2 && s.skip > 0 && countTextLines(data.data(), length) <= s.skip) {
+        numbers = false;
+        data.clear();
     }
     if (!numbers) {
         txStringList *lines = newTempStringList();

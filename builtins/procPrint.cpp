@@ -107,18 +107,18 @@ void printStatistics(const Fits &f) {
         int x = 1, y = 1, z = 1;
         if (axes == 3) {
             f.getMinPos(&x, &y, &z);
-            tx_output("minimum value     :%16g     at:%4i%5i%5i\n", minimum, x, y, z);
+            tx_output("minimum value     :%16g     at:%4i %4i %4i\n", minimum, x, y, z);
             f.getMaxPos(&x, &y, &z);
-            tx_output("maximum value     :%16g     at:%4i%5i%5i\n", maximum, x, y, z);
+            tx_output("maximum value     :%16g     at:%4i %4i %4i\n", maximum, x, y, z);
         } else {
             f.getMinPos(&x, &y);
             if (axes == 2)
-                tx_output("minimum value     :%16g     at:%4i%5i\n", minimum, x, y);
+                tx_output("minimum value     :%16g     at:%4i %4i\n", minimum, x, y);
             else
                 tx_output("minimum value     :%16g     at:%4i\n", minimum, x);
             f.getMaxPos(&x, &y);
             if (axes == 2)
-                tx_output("maximum value     :%16g     at:%4i%5i\n", maximum, x, y);
+                tx_output("maximum value     :%16g     at:%4i %4i\n", maximum, x, y);
             else
                 tx_output("maximum value     :%16g     at:%4i\n", maximum, x);
         }

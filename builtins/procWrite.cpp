@@ -1,6 +1,9 @@
 // The procedures that write files: writefits (FITS files and IMAGE
 // extensions), export (text), writebmp (BMP pictures) and cubemerge (files
 // stacked into one cube on disk).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -60,6 +63,14 @@ public:
             append(longer.data(), static_cast<size_t>(n));
         }
     }
+    // One value with the fewest digits that read back to it (as a float
+    // or as a double), and a blank.
+    template <typename T> void appendShortest(T value) {
+        if (std::isnan(value)) value = std::fabs(value);
+        const std::to_chars_result r = std::to_chars(number_, number_ + sizeof number_ - 1, value);
+        *r.ptr = ' ';
+        append(number_, static_cast<size_t>(r.ptr + 1 - number_));
+    }
     void flush() {
         if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
             failed_ = true;
@@ -78,10 +89,10 @@ private:
     int sincePoll_ = pollEvery;
 };
 
-// The values of an array row by row: each value with the format, a line
-// feed after each row of axis 1, the planes one after the other. Stops at
-// the operation interrupt.
-void exportArray(exportWriter &out, const Fits &array, const char *format) {
+// The values of an array row by row: each value written by put(out,
+// value), a line feed after each row of axis 1, the planes one after the
+// other. Stops at the operation interrupt.
+template <typename Put> void exportRows(exportWriter &out, const Fits &array, Put &&put) {
     const txint64 n1 = array.naxis[0] >= 1 ? array.naxis[1] : 0;
     if (n1 <= 0 || array.elementCount <= 0) return;
     const txint64 rows = array.elementCount / n1;
@@ -90,11 +101,22 @@ void exportArray(exportWriter &out, const Fits &array, const char *format) {
         for (txint64 r = 0; r < rows; ++r) {
             for (txint64 x = 0; x < n1; ++x) {
                 if (out.interrupted()) return;
-                out.appendNumber(format, read(i++));
+                put(read(i++));
             }
             out.append('\n');
         }
     });
+}
+
+// Each value with the format, or, with no format, in its shortest exact
+// form: an R4 element as a float, everything else as a double.
+void exportArray(exportWriter &out, const Fits &array, const char *format) {
+    if (format)
+        exportRows(out, array, [&](double v) { out.appendNumber(format, v); });
+    else if (array.bitpix == Fits::R4)
+        exportRows(out, array, [&](double v) { out.appendShortest(static_cast<float>(v)); });
+    else
+        exportRows(out, array, [&](double v) { out.appendShortest(v); });
 }
 
 // Whether the stream writes a regular file (one that may be removed).
@@ -133,11 +155,11 @@ exportResult exportValue(const char *name, const conValue &data, int decimals) {
             }
         } else if (data.type == typeFits && data.fvalue) {
             // A negative count of decimals is taken as none.
-            if (decimals < 0) decimals = 0;
             char format[32];
-            std::snprintf(format, sizeof format, "%%.%if ", decimals);
+            if (decimals != exportShortest)
+                std::snprintf(format, sizeof format, "%%.%if ", std::max(decimals, 0));
             CNumericLocaleScope cLocale;
-            exportArray(out, *data.fvalue, format);
+            exportArray(out, *data.fvalue, decimals == exportShortest ? nullptr : format);
             interrupted = out.stopped();
         }
         out.flush();
@@ -154,7 +176,9 @@ exportResult exportValue(const char *name, const conValue &data, int decimals) {
 
 bool procedureExport(procedureArguments &args) {
     const char *name = fileNameArgument(args);
-    switch (exportValue(name, args.value(2), args.count >= 3 ? static_cast<int>(args.N(3)) : 2)) {
+    switch (exportValue(name, args.value(2),
+                        args.count >= 3 ? std::max(0, static_cast<int>(args.N(3)))
+                                        : exportShortest)) {
     case exportNotOpened:
         tx_output("Could not open file %s for writing\n", name);
         return false;

@@ -1,6 +1,7 @@
 // Procedure entry points of file and console output.
 #include "entriesOutput.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Fits.h"
@@ -15,14 +16,11 @@
 
 using namespace entry;
 
-void davaveProcedure_export(davaveType fileName, davaveType data) {
-    davaveProcedure_export(fileName, data, davaveType(2));
-}
+namespace {
 
-void davaveProcedure_export(davaveType fileName, davaveType data, davaveType precision) {
-    checkProcedureArguments(txString("export"), fileName, data, precision);
+void exportWithDecimals(davaveType fileName, davaveType data, int decimals) {
     const txString name = fileName.toString();
-    switch (exportValue(name.c_str(), data.toConValue(), precision.toInt())) {
+    switch (exportValue(name.c_str(), data.toConValue(), decimals)) {
     case exportNotOpened:
         throw davaveTypeException("export: Could not open file for writing");
     case exportNotWritten:
@@ -34,6 +32,19 @@ void davaveProcedure_export(davaveType fileName, davaveType data, davaveType pre
     default:
         return;
     }
+}
+
+} // namespace
+
+void davaveProcedure_export(davaveType fileName, davaveType data) {
+    checkProcedureArguments(txString("export"), fileName, data);
+    exportWithDecimals(fileName, data, exportShortest);
+}
+
+void davaveProcedure_export(davaveType fileName, davaveType data, davaveType precision) {
+    checkProcedureArguments(txString("export"), fileName, data, precision);
+    // A negative count of decimals is taken as none.
+    exportWithDecimals(fileName, data, std::max(0, precision.toInt()));
 }
 
 void davaveProcedure_writebmp(davaveType fileName, davaveType image) {

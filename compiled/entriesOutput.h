@@ -6,7 +6,8 @@
 #include "davaveType.h"
 
 // One line per string of a string array, or the array's rows with
-// `precision` decimals (2 when not given), each value followed by a blank;
+// `precision` decimals (when not given, each value with the fewest digits
+// that read back to it), each value followed by a blank;
 // "export: Could not open file for writing" when the file cannot be made.
 void davaveProcedure_export(davaveType fileName, davaveType data);
 void davaveProcedure_export(davaveType fileName, davaveType data, davaveType precision);

@@ -22,20 +22,26 @@ davaveType davaveFunction_import(davaveType filename, davaveType x, txString opt
     checkFunctionArguments(txString("import"), filename, x);
     const txString name = filename.toString();
     std::string data;
-    switch (readWholeFile(name.c_str(), data)) {
+    const char *reason = "";
+    switch (readTextFile(name.c_str(), data, &reason)) {
     case textFileStatus::ok:
         break;
     case textFileStatus::cannotOpen:
         fail("import: Could not open file " + std::string(name.c_str()) + " for reading\n");
     case textFileStatus::cannotRead:
         fail("import: Could not read file " + std::string(name.c_str()) + "\n");
+    case textFileStatus::notText:
+        fail("import: " + std::string(name.c_str()) + " is not a text file: " + reason + "\n");
     case textFileStatus::noMemory:
         fail("import: Couldn't allocate enough memory.\n");
     }
 
     davaveType result;
-    const bool numbers = !data.empty() && option != "text" &&
-                         (firstLineStartsNumber(data) || option == "number");
+    importSettings s;
+    const bool numbers =
+        !data.empty() && option != "text" &&
+        (option == "number" ||
+         firstDataLineStartsNumber(data.data(), static_cast<txint64>(data.size()), s));
     if (!numbers) {
         txStringList *lines = newTempStringList();
         try {
@@ -50,7 +56,6 @@ davaveType davaveFunction_import(davaveType filename, davaveType x, txString opt
         return result;
     }
 
-    importSettings s;
     s.columns = x.toInt();
     s.missing = 0.0;
     Fits *array = newTempFits();

@@ -143,6 +143,16 @@ public:
     void copyHeader(const Fits &source);
 
     bool isIntegerType() const { return bitpix > 0; }
+    // The real type that holds every value of the array exactly, for the
+    // operations that change elements of an integer array in place: R4 for
+    // I1 and I2 data, R8 for I4 data (R4 would round its values beyond
+    // 2^24, so a store into one element would change others); the array's
+    // own type for real and complex data.
+    int exactRealType() const { return bitpix == I4 ? R8 : bitpix > 0 ? R4 : bitpix; }
+    // Integer data become exactRealType() in place, with bscale 1 and bzero
+    // 0; real and complex data are left alone. False when the conversion
+    // fails.
+    bool makeRealInPlace() { return bitpix <= 0 || setType(exactRealType(), 1.0, 0.0); }
     // Axis length (1-based axis); 1 for axes beyond the third.
     txint64 axisLength(int axis) const { return axis >= 1 && axis <= 3 ? naxis[axis] : 1; }
 

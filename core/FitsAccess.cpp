@@ -171,7 +171,7 @@ bool Fits::setValue(double value, int x, int y, int z) {
 }
 
 bool Fits::clip(double low, double high) {
-    if (isIntegerType() && !setType(R4, 1.0, 0.0)) return false;
+    if (!makeRealInPlace()) return false;
     if (low == high) return true;
     if (bitpix == R4)
         clipLimits(r4data, elementCount, low, high);
@@ -181,7 +181,7 @@ bool Fits::clip(double low, double high) {
 }
 
 bool Fits::clip(double low, double high, double value) {
-    if (isIntegerType() && !setType(R4, 1.0, 0.0)) return false;
+    if (!makeRealInPlace()) return false;
     if (low == high) return true;
     const double lo = std::min(low, high), hi = std::max(low, high);
     if (bitpix == R4)
@@ -192,7 +192,7 @@ bool Fits::clip(double low, double high, double value) {
 }
 
 Fits &Fits::reciprocal() {
-    if (isIntegerType() && !setType(R4, 1.0, 0.0)) return *this;
+    if (!makeRealInPlace()) return *this;
     const txint64 n = elementCount;
     switch (bitpix) {
     case R4:

@@ -244,8 +244,9 @@ bool readAsciiTableColumn(const Fits &t, int column, Fits &result) {
                           withoutBlanks(form, false).c_str());
                 return false;
             }
+            // Without scaling the value stands as read: -0 + 0 would be +0.
             if (integer) values.i4data[r] = static_cast<int32_t>(v);
-            else values.r8data[r] = v * scale + zero;
+            else values.r8data[r] = scale == 1.0 && zero == 0.0 ? v : v * scale + zero;
         }
         if (integer) {
             values.bscale = scale;

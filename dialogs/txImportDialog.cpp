@@ -19,9 +19,12 @@
 
 namespace {
 
-// The preview shows at most this much of a file; the command always names
-// the whole file.
-constexpr qint64 previewBytes = 1 << 20;
+// The preview shows the first lines of a file only (so many, and no more
+// than so many bytes), so that laying them out and highlighting them takes
+// no time whatever the file's size; the command always names the whole
+// file.
+constexpr int previewLines = 300;
+constexpr qint64 previewBytes = 64 * 1024;
 
 // Grey of the skipped and comment lines.
 const QColor skippedGrey(160, 160, 164);
@@ -92,12 +95,32 @@ txImportDialog::txImportDialog(QWidget *parent, const QString &name) : QDialog(p
     setFixedSize(size());
 
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QByteArray bytes = file.read(previewBytes);
-        const int nul = bytes.indexOf('\0');
-        if (nul >= 0) bytes.truncate(nul);
-        preview->setText(QString::fromUtf8(bytes));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(previewBytes);
+        bool cut = !file.atEnd();
         file.close();
+        // The text up to the first NUL byte, its first lines, each ended
+        // by one line feed (CR LF and a bare CR end lines as import reads
+        // them).
+        QByteArray bytes;
+        bytes.reserve(head.size());
+        int lines = 0;
+        for (int i = 0; i < head.size() && head[i] != '\0'; ++i) {
+            char c = head[i];
+            if (c == '\r') {
+                if (i + 1 < head.size() && head[i + 1] == '\n') ++i;
+                c = '\n';
+            }
+            bytes += c;
+            if (c == '\n' && ++lines == previewLines) {
+                cut = cut || i + 1 < head.size();
+                break;
+            }
+        }
+        preview->setText(QString::fromUtf8(bytes));
+        if (cut)
+            preview->setToolTip(
+                QStringLiteral("The first %1 lines of the file: the import reads all of it").arg(lines));
     }
 
     connect(textButton, &QRadioButton::clicked, this, &txImportDialog::updatePreview);

@@ -367,12 +367,11 @@ bool applyArray(Fits &a, int op, const Fits &b) {
     return ok;
 }
 
-// The element type of a / b as Fits::operator/=(Fits) settles it: integers
-// count as R4, then the wider of the two (C16 < R8 < R4 in code order).
+// The element type of a / b as Fits::operator/=(Fits) settles it: I4 data
+// count as R8, the other integers as R4, then the wider of the two (C16 <
+// R8 < R4 in code order).
 int quotientType(const Fits &a, const Fits &b) {
-    const int ta = a.isIntegerType() ? Fits::R4 : a.bitpix;
-    const int tb = b.isIntegerType() ? Fits::R4 : b.bitpix;
-    return std::min(ta, tb);
+    return std::min(a.exactRealType(), b.exactRealType());
 }
 
 // b[i] := a[i] / b[i] for two arrays of the same shape, with the element

@@ -139,7 +139,12 @@ davaveType readFitsTableValue(davaveType fname, davaveType ext, davaveType col,
         else
             columnCount = std::min(std::max(columnCount, 0), 999);
         if (columnCount < 0) throw failure("Unable to open file!");
-        if (column > columnCount) throw failure("The specified extension does not exist!");
+        if (column > columnCount)
+            throw failure(("column " + std::to_string(column) + " does not exist: extension " +
+                           std::to_string(extension) + " of " + file.c_str() + " has " +
+                           std::to_string(columnCount) +
+                           (columnCount == 1 ? " column" : " columns"))
+                              .c_str());
         if (column == 0 && columnCount > 1) allColumns = true;
         if (column == 0 && columnCount == 1) column = 1;
     }

@@ -89,7 +89,7 @@ template <typename Op> bool realScalar(Fits &a, double x) {
             a.bzero = z;
             return true;
         }
-        if (!a.setType(Fits::R4)) return false;
+        if (!a.makeRealInPlace()) return false;
     }
     if (applyToElements<Op>(a, x)) return true;
     tx_output("BITPIX problem\n");

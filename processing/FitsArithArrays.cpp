@@ -171,15 +171,12 @@ template <typename Op> bool combine(Fits &a, const Fits &b, const Runs &r) {
     return false;
 }
 
-// The result type: an integer this becomes other's floating type or R4;
-// then the lower code of the two (C16 < R8 < R4) wins.
+// The result type: each array counts as the real type that keeps its
+// values (R8 for I4, R4 for the other integer types), and the lower code
+// of the two (C16 < R8 < R4) wins. So an integer this becomes real, and
+// the values of an I4 array are never rounded to R4, whichever side it is.
 int settledType(const Fits &a, const Fits &b) {
-    int t = a.bitpix;
-    if (a.isIntegerType())
-        t = (b.bitpix == Fits::R4 || b.bitpix == Fits::R8 || b.bitpix == Fits::C16) ? b.bitpix
-                                                                                    : Fits::R4;
-    if (b.bitpix < t) t = b.bitpix;
-    return t;
+    return std::min(a.exactRealType(), b.exactRealType());
 }
 
 bool settleType(Fits &a, const Fits &b) { return a.setType(settledType(a, b)); }

@@ -333,7 +333,8 @@ bool Fits::abs() {
             p[2 * i] = std::sqrt(p[2 * i] * p[2 * i] + p[2 * i + 1] * p[2 * i + 1]);
         return setType(R8);
     }
-    if (isIntegerType() && !setType(R4)) return false;
+    // The absolute value of an integer is exact: I4 data become R8.
+    if (!makeRealInPlace()) return false;
     if (bitpix == R4) {
         float *d = r4data;
         for (txint64 i = 0; i < elementCount; ++i) d[i] = std::fabs(d[i]);

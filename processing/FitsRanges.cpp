@@ -3,7 +3,8 @@
 // number or combined with a number or the elements of another array.
 //
 // Every member makes its own check first, then turns an integer target
-// into R4 (values kept) and refuses a C16 target; only R4 and R8 data are
+// into a real one that keeps its values (I4 into R8, I1 and I2 into R4)
+// and refuses a C16 target; only R4 and R8 data are
 // written. Writes run row by row over the typed view, and values of other
 // arrays are read through withValueReader, so no loop switches on the
 // element type per element.
@@ -34,9 +35,10 @@ struct Assign {
     template <typename T> T operator()(T, T v) const { return v; }
 };
 
-// The integer -> R4 rule; true when the data may now be written (R4, R8).
+// Integer data become real (I4 as R8, the others as R4, values kept); true
+// when the data may now be written (R4, R8).
 bool prepareTarget(Fits &a) {
-    if (a.isIntegerType() && !a.setType(Fits::R4, 1.0, 0.0)) return false;
+    if (!a.makeRealInPlace()) return false;
     return a.bitpix == Fits::R4 || a.bitpix == Fits::R8;
 }
 

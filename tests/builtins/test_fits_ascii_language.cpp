@@ -43,11 +43,11 @@ cols = [
                 array=np.array([5, -999, 123456789, -7, -999])),
     fits.Column(name='BIG', format='I20',
                 array=np.array([0, 2**62, -2**63, 4294967295, -4294967296], dtype=np.int64)),
-    fits.Column(name='F', format='F12.5', array=np.array([1.5, -2.25, 0.00001, 12345.6789, -0.5])),
+    fits.Column(name='F', format='F12.5', array=np.array([1.5, -0.0, 0.00001, 12345.6789, -0.5])),
     fits.Column(name='E', format='E15.7', bscale=2.5, bzero=-1.0,
                 array=np.array([-1.0, 0.0, 2.5, 1e10, -3.75e-5])),
     fits.Column(name='D', format='D25.17', null='-1.0',
-                array=np.array([55000.5, -1e-300, 1e300, -1.0, 2.220446049250313e-16])),
+                array=np.array([55000.5, -1e-300, 1e300, -1.0, -0.0])),
 ]
 fits.HDUList([fits.PrimaryHDU(), fits.TableHDU.from_columns(cols)]).writeto(sys.argv[1])
 )PY";
@@ -74,7 +74,9 @@ with fits.open(table) as h:
             want[np.char.strip(raw[name]) == null] = np.nan
         for source in ('num', 'name', 'list', 'ext', 'all'):
             got = np.asarray(fits.getdata('%s/%s_%d.fits' % (d, source, k)), dtype=np.float64)
-            if got.shape != want.shape or not np.array_equal(got, want, equal_nan=True):
+            # Equal values with equal signs: -0 stays -0.
+            if (got.shape != want.shape or not np.array_equal(got, want, equal_nan=True)
+                    or not np.array_equal(np.signbit(got), np.signbit(want))):
                 print('%s %s: %r != %r' % (source, name, got.tolist(), want.tolist()))
 print('NAME ' + '|'.join(s.rstrip() for s in t['NAME']))
 print('done')

@@ -302,7 +302,8 @@ TEST_F(FitsLanguage, ExportAndWritebmp) {
     EXPECT_EQ(readFile(path("e1.txt")), "1.0 2.0 3.0 \n4.0 5.0 6.0 \n");
     EXPECT_EQ(readFile(path("e0.txt")), "1 2 3 \n4 5 6 \n");
     EXPECT_EQ(readFile(path("en.txt")), "1 2 3 \n4 5 6 \n");
-    EXPECT_EQ(readFile(path("e2.txt")), "1.00 2.00 3.00 \n4.00 5.00 6.00 \n");
+    // Without decimals: the shortest form of each value.
+    EXPECT_EQ(readFile(path("e2.txt")), "1 2 3 \n4 5 6 \n");
     // Planes follow each other without a blank line (rows 1 of planes 1, 2).
     EXPECT_EQ(readFile(path("ec.txt")), "-100 -95 \n-20 -15 \n");
     EXPECT_EQ(readFile(path("es.txt")), "1 2 3 \n4 5 6 \n");
@@ -312,6 +313,60 @@ TEST_F(FitsLanguage, ExportAndWritebmp) {
         ASSERT_EQ(bmp.size(), 78u) << name;
         EXPECT_EQ(bmp.substr(54, 12), std::string("\1\1\1\2\2\2\3\3\3\3\3\3")) << name;
     }
+}
+
+// Without decimals export writes each value in the fewest digits that read
+// back to it: import and numpy.loadtxt give every value of R4 and R8
+// arrays back bit for bit (NaN as NaN), small fluxes and the extremes
+// included, and random values of every magnitude.
+TEST_F(FitsLanguage, ExportKeepsEveryValue) {
+    ASSERT_EQ(python("rng = np.random.default_rng(7)\n"
+                     "bits = rng.integers(0, 2**63, 4000, dtype=np.uint64) | "
+                     "(rng.integers(0, 2, 4000, dtype=np.uint64) << np.uint64(63))\n"
+                     "r8 = bits.view(np.float64)\n"
+                     "r8 = np.where(np.isfinite(r8), r8, 1.25).reshape(40, 100)\n"
+                     "fits.PrimaryHDU(r8).writeto(d + '/r8.fits')\n"
+                     "r4 = rng.integers(0, 2**32, 4000, dtype=np.uint64).astype(np.uint32)"
+                     ".view(np.float32)\n"
+                     "r4 = np.where(np.isfinite(r4), r4, 1.25).reshape(40, 100)\n"
+                     "fits.PrimaryHDU(r4).writeto(d + '/r4.fits')\n"
+                     "print('ok')"),
+              "ok");
+    const Lines out = console(
+        "v = [1.5e-17, 2.25e-5, 1.0 / 3, -0.0, 1e308, 0.0 / 0, 1.0 / 0, -1.0 / 0, 4.9e-324, "
+        "-2.2250738585072014e-308]\n"
+        "f = setbitpix(v, -32)\n"
+        "r8 = readfits(\"@/r8.fits\")\nr4 = readfits(\"@/r4.fits\")\n"
+        "l = longarray(3) - 2147483647\nl[3] = 2147483647\n"
+        "export \"@/v.txt\", v\nexport \"@/f.txt\", f\nexport \"@/r8.txt\", r8\n"
+        "export \"@/r4.txt\", r4\nexport \"@/l.txt\", l\n"
+        "writefits \"@/v.fits\", v\nwritefits \"@/f.fits\", f\nwritefits \"@/l.fits\", l\n"
+        "writefits \"@/vi.fits\", import(\"@/v.txt\")\n"
+        "writefits \"@/fi.fits\", setbitpix(import(\"@/f.txt\"), -32)\n"
+        "writefits \"@/r8i.fits\", import(\"@/r8.txt\")\n"
+        "writefits \"@/r4i.fits\", setbitpix(import(\"@/r4.txt\"), -32)\n"
+        "writefits \"@/li.fits\", import(\"@/l.txt\")\n");
+    EXPECT_EQ(out, (Lines{"File is 10 x 1", "File is 10 x 1", "File is 100 x 40", "File is 100 x 40",
+                          "File is 3 x 1"}));
+    EXPECT_EQ(readFile(path("v.txt")),
+              "1.5e-17 2.25e-05 0.3333333333333333 -0 1e+308 nan inf -inf 5e-324 "
+              "-2.2250738585072014e-308 \n");
+    EXPECT_EQ(readFile(path("f.txt")), "1.5e-17 2.25e-05 0.33333334 -0 inf nan inf -inf 0 -0 \n");
+    EXPECT_EQ(readFile(path("l.txt")), "-2147483647 -2147483647 2147483647 \n");
+    // Equal bits, NaN where NaN: the value import reads back and the one
+    // numpy.loadtxt reads.
+    EXPECT_EQ(python("def same(a, b):\n"
+                     "    a, b = np.ravel(a), np.ravel(b)\n"
+                     "    nan = np.isnan(a)\n"
+                     "    return a.shape == b.shape and (nan == np.isnan(b)).all() and "
+                     "(a[~nan].tobytes() == b[~nan].tobytes())\n"
+                     "for n, t in (('v', np.float64), ('f', np.float32), ('r8', np.float64), "
+                     "('r4', np.float32), ('l', np.float64)):\n"
+                     "    a = fits.getdata(d + '/' + n + '.fits').astype(t)\n"
+                     "    back = fits.getdata(d + '/' + n + 'i.fits').astype(t)\n"
+                     "    peer = np.loadtxt(d + '/' + n + '.txt', dtype=t)\n"
+                     "    print(n, same(a, back), same(a, peer))"),
+              "v True True\nf True True\nr8 True True\nr4 True True\nl True True");
 }
 
 // ---- Import --------------------------------------------------------------------------
@@ -328,7 +383,8 @@ TEST_F(FitsLanguage, ImportReadsNumbersOrText) {
     EXPECT_EQ(console("w = import(\"@/w.txt\")\nprint w\n"), (Lines{"name x", "ab 1"}));
     EXPECT_EQ(console("w = import(\"@/m.txt\", /text)\nprint w\n"), (Lines{"1 2", "3 4", "5 6"}));
     EXPECT_EQ(console("w = import(\"@/w.txt\", /number)\nwritefits \"@/w.fits\", w\n"),
-              (Lines{"File is 2 x 2"}));
+              (Lines{"File is 2 x 2",
+                     "import: 3 fields are not numbers, the first at line 1, column 1: 'name'"}));
     EXPECT_EQ(python("print(fits.getdata(d + '/w.fits').tolist())"), "[[nan, nan], [nan, 1.0]]");
     EXPECT_EQ(
         console("c = import(\"@/c.txt\", 0, \" \", \"#\")\nprint c, /values\n"),
@@ -336,7 +392,8 @@ TEST_F(FitsLanguage, ImportReadsNumbersOrText) {
     // A separator, CR LF line ends, a skipped header line and a forced
     // column count: the table holds the lines after the skipped one.
     EXPECT_EQ(console("k = import(\"@/k.txt\", 4, \",\", \"#\", 1, /number)\nprint k, /values\n"),
-              (Lines{"File is 4 x 3", "     1\t   2.5\t   nan\t   nan\t",
+              (Lines{"File is 4 x 2", "import: 1 field is not a number, at line 2, column 3: 'x'",
+                     "     1\t   2.5\t   nan\t   nan\t",
                      "     3\t   nan\t     4\t   nan\t", ""}));
     // Everything skipped: an empty string array.
     EXPECT_EQ(console("k = import(\"@/m.txt\", 0, \" \", \"#\", 7)\nprint k\nprint \"end\"\n"),

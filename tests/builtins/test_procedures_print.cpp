@@ -92,6 +92,29 @@ TEST_F(Printing, StatisticsBlockOfATwoAxisArray) {
     EXPECT_EQ(printed(arrayValue(sixElements())), expected);
 }
 
+// Coordinates of five digits and more keep a blank before them.
+TEST_F(Printing, StatisticsPositionsStayApartAtAnySize) {
+    struct Case {
+        txint64 n1, n2, n3;
+        txint64 at; // flat index of the maximum
+        const char *maximum;
+    } cases[] = {
+        {1, 593621, 1, 593620, "maximum value     :               1     at:   1 593621"},
+        {12000, 2, 1, 12000 + 11999, "maximum value     :               1     at:12000    2"},
+        {2, 2, 20000, 4 * 12344 + 1, "maximum value     :               1     at:   2    1 12345"},
+        {10, 10001, 1, 10 * 10000 + 9, "maximum value     :               1     at:  10 10001"},
+    };
+    for (const Case &c : cases) {
+        Fits *f = newTempFits();
+        ASSERT_TRUE(c.n3 > 1 ? f->create(c.n1, c.n2, c.n3, Fits::I1)
+                             : f->create(c.n1, c.n2, Fits::I1));
+        f->i1data[c.at] = 1;
+        const QStringList lines = printed(arrayValue(f));
+        ASSERT_GE(lines.size(), 7);
+        EXPECT_EQ(lines[6], c.maximum);
+    }
+}
+
 TEST_F(Printing, StatisticsBlockOfACubeAndOfAComplexArray) {
     Fits *cube = newTempFits();
     ASSERT_TRUE(cube->create(2, 2, 2, Fits::I2));

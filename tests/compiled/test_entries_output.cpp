@@ -55,7 +55,10 @@ TEST_F(OutputEntries, ExportTextAsTheBuiltinWritesIt) {
         const char *expected;
         const char *builtin;
     } cases[] = {
-        {"image", array({1, 2, 3, 4}, 2), -1, "1.00 2.00 \n3.00 4.00 \n", "[[1.0, 2], [3, 4]]"},
+        {"image", array({1, 2, 3, 4}, 2), -1, "1 2 \n3 4 \n", "[[1.0, 2], [3, 4]]"},
+        {"decimals", array({1, 2, 3, 4}, 2), 2, "1.00 2.00 \n3.00 4.00 \n", "[[1.0, 2], [3, 4]]"},
+        {"small", array({1.5e-17, 2.25e-5, 1.0 / 3}), -1, "1.5e-17 2.25e-05 0.3333333333333333 \n",
+         "[1.5e-17, 2.25e-5, 1.0 / 3]"},
         {"nodecimals", array({1.25, 2.5}), 0, "1 2 \n", "[1.25, 2.5]"},
         {"scaled", scaled, 1, "12.0 14.0 16.0 \n", nullptr},
         {"cube", array({1, 2, 3, 4, 5, 6, 7, 8}, 4), 0, "1 2 \n3 4 \n5 6 \n7 8 \n", nullptr},

@@ -79,13 +79,19 @@ TEST_F(TableEntries, ImportReadsNumbersAndText) {
         {"1 2 3\n4 5 6\n", -1, "", table, 3, 2, {}},
         {"1 2 3\r\n4 5 6\r\n", -1, "", table, 3, 2, {}},
         {"1 2 3\n4 5 6", -1, "", table, 3, 2, {}},
-        {" 1\t2   3\n4  5\t\t6 \n", -1, "", table, 3, 2, {}},
+        {" 1\t2   3\n4  5\t6 \n", -1, "", table, 3, 2, {}},
+        // Each tab separates: two in a row enclose an empty field.
+        {" 1\t2   3\n4  5\t\t6 \n", -1, "", {1, 2, 3, 4, 5, 0}, 3, 2, {}},
         {"-1 .5\n", -1, "", {-1, 0.5}, 2, 1, {}},
-        {"1 2 3\n4\nabc 12abc\n", -1, "", {1, 2, 3, 4, 0, 0, 0, 12, 0}, 3, 3, {}},
+        {"1 2 3\n4\nabc 12abc\n", -1, "", {1, 2, 3, 4, 0, 0, 0, 0, 0}, 3, 3, {}},
         {"1 2 3\n4 5 6\n", 2, "", {1, 2, 4, 5}, 2, 2, {}},
         {"1 2\n\n3 4\n", -1, "", {1, 2, 0, 0, 3, 4}, 2, 3, {}},
         {"# c\n1 2\n", -1, "number", {0, 0, 1, 2}, 2, 2, {}},
         {"+1 2\n", -1, "number", {1, 2}, 2, 1, {}},
+        // Fortran's and IDL's double exponent; a byte-order mark before a
+        // numeric first line.
+        {"1.0D+03 2.5d-2\n", -1, "", {1000, 0.025}, 2, 1, {}},
+        {"\xEF\xBB\xBF" "1 2\n", -1, "", {1, 2}, 2, 1, {}},
         {"# c\n1 2\n", -1, "", {}, 0, 0, {"# c", "1 2"}},
         {"x 1\r\n\r\ny 2", -1, "", {}, 0, 0, {"x 1", "", "y 2"}},
         {"+1 2\n", -1, "", {}, 0, 0, {"+1 2"}},
@@ -143,6 +149,7 @@ TEST_F(TableEntries, ImportAgreesWithTheBuiltIn) {
 TEST_F(TableEntries, ArgumentChecksAndFailures) {
     const std::string missing = dir_ + "/none.txt";
     const std::string table = file("a.txt", "1 2\n");
+    const std::string binary = file("b.bin", std::string("1 2\0\0", 5));
     davaveType vector = array({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     struct Case {
         std::function<void()> call;
@@ -156,6 +163,8 @@ TEST_F(TableEntries, ArgumentChecksAndFailures) {
          "import: Could not open file " + missing + " for reading\n"},
         {[&] { davaveFunction_import(davaveType(dir_.c_str())); },
          "import: Could not open file " + dir_ + " for reading\n"},
+        {[&] { davaveFunction_import(davaveType(binary.c_str()), txString("text")); },
+         "import: " + binary + " is not a text file: it holds NUL bytes\n"},
         {[&] { davaveFunction_jdnumber(davaveType(1), davaveType(1), davaveType("2000")); },
          "Third argument is of wrong type\n"},
         {[&] { davaveFunction_jdfraction(davaveType(1), davaveType(1), davaveType(2000), davaveType(1.5)); },

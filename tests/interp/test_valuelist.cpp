@@ -391,7 +391,7 @@ TEST_F(ValueList, ReadFitsBinTableColumnsAndMessages) {
         {davaveType(1), davaveType(1), path("absent.fits"),
          "readfitsbintable: Could not read extension"},
         {davaveType(1), davaveType(4), file,
-         "readfitsbintable: The specified extension does not exist!"},
+         "readfitsbintable: column 4 does not exist: extension 1 of " + file + " has 3 columns"},
         {davaveType(1), davaveType(-1), file, "readfitsbintable: Invalid column"},
         {davaveType(1), text("nothing"), file, "readfitsbintable: Invalid column"},
         // The IMAGE extension after the table, whole or by column.

@@ -643,8 +643,7 @@ TEST(FitsArithArrays, PrecisionOfTheElementOperation) {
         for (txint64 i = 0; i < n; ++i) ASSERT_EQ(bitsOf(a.r4data[i]), bitsOf(x[i] / y[i]));
     }
     {
-        SCOPED_TRACE(
-            "R4 with scaled I4: the stored value through float, then double, rounded once");
+        SCOPED_TRACE("R4 with scaled I4: R8, the stored value scaled in double");
         Fits a, b;
         ASSERT_TRUE(a.create(n, 1, Fits::R4));
         ASSERT_TRUE(b.create(n, 1, Fits::I4));
@@ -653,9 +652,10 @@ TEST(FitsArithArrays, PrecisionOfTheElementOperation) {
         std::memcpy(a.r4data, x.data(), x.size() * 4);
         for (txint64 i = 0; i < n; ++i) b.i4data[i] = 16777217 + 3 * static_cast<int32_t>(i);
         EXPECT_TRUE(a *= b);
+        ASSERT_EQ(a.bitpix, Fits::R8);
         for (txint64 i = 0; i < n; ++i) {
-            const double v = double(float(b.i4data[i])) * 0.1 + 3.3;
-            ASSERT_EQ(bitsOf(a.r4data[i]), bitsOf(float(double(x[i]) * v))) << i;
+            const double v = double(b.i4data[i]) * 0.1 + 3.3;
+            ASSERT_EQ(a.r8data[i], double(x[i]) * v) << i;
         }
     }
     {

@@ -301,9 +301,10 @@ TEST(FitsSetRawRange, FlatRunsWithinTheArrayOnly) {
     makeArray(a, Fits::I4, 4, 3, 1,
               [](txint64 x, txint64 y, txint64) { return double(x + 4 * y); });
     ASSERT_TRUE(a.setRawRange(-2.5, 12, 12));
-    EXPECT_EQ(a.bitpix, Fits::R4);
-    for (txint64 i = 0; i < 11; ++i) EXPECT_EQ(a.r4data[i], float(i));
-    EXPECT_EQ(a.r4data[11], -2.5f);
+    // I4 data become R8, which holds each of them.
+    EXPECT_EQ(a.bitpix, Fits::R8);
+    for (txint64 i = 0; i < 11; ++i) EXPECT_EQ(a.r8data[i], double(i));
+    EXPECT_EQ(a.r8data[11], -2.5);
     ASSERT_TRUE(a.setRawRange(9.0, 3, 6)); // across rows
     EXPECT_EQ(valuesOf(a), (std::vector<double>{0, 1, 9, 9, 9, 9, 6, 7, 8, 9, 10, -2.5}));
     const std::pair<txint64, txint64> refused[] = {{0, 3}, {3, 13}, {5, 4}, {-1, -1}, {13, 13}};
@@ -444,8 +445,8 @@ TEST(FitsInRange, ArrayOfAnotherCountIsRefusedAfterTheConversion) {
     const int six[] = {1, 3, 1, 2};
     CapturedConsole console;
     EXPECT_FALSE(a.addRange(five, 4, six));
-    EXPECT_EQ(a.bitpix, Fits::R4);
-    for (txint64 i = 0; i < 16; ++i) EXPECT_EQ(a.r4data[i], float(i));
+    EXPECT_EQ(a.bitpix, Fits::R8);
+    for (txint64 i = 0; i < 16; ++i) EXPECT_EQ(a.r8data[i], double(i));
     EXPECT_TRUE(console.texts().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "test_dir.h"
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,4 +211,50 @@ TEST(ImportDialog, PreviewMarksSeparatorsCommentsAndSkippedLines) {
     EXPECT_EQ(d.highlighter, nullptr);
     for (int line = 0; line < 6; ++line) EXPECT_EQ(colourAt(p, line, 1), QColor(Qt::black)) << line;
     EXPECT_TRUE(marked(p, 4).isEmpty());
+}
+
+// A file of a million lines: the dialog shows at once with the first lines
+// in its preview (separators marked), and the import it queues reads the
+// whole file.
+TEST(ImportDialog, LargeFilePreviewsItsFirstLinesAndImportsWhole) {
+    QDir().mkpath(importDir);
+    const QString name = importDir + "/large.txt";
+    {
+        std::string text;
+        text.reserve(20000000);
+        for (int i = 1; i <= 1000000; ++i) text += std::to_string(i) + " 2.5\t-3e-4\n";
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
+    }
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    viewers::chooseFile(name);
+    int blocks = 0;
+    QString first, last, tip;
+    QList<int> marks;
+    QElapsedTimer clock;
+    gui::onNextModalOf<txImportDialog>([&](txImportDialog *d) {
+        RecordProperty("shown_after_ms", std::to_string(clock.elapsed()));
+        QTextEdit *p = d->preview;
+        blocks = p->document()->blockCount();
+        first = p->document()->firstBlock().text();
+        last = p->document()->findBlockByNumber(299).text();
+        marks = marked(p, 0);
+        tip = p->toolTip();
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    });
+    QAction *entry = viewers::menuEntry(w, "Import...");
+    ASSERT_NE(entry, nullptr);
+    clock.start();
+    entry->trigger();
+    // Three hundred lines and the empty block after the last line feed.
+    EXPECT_EQ(blocks, 301);
+    EXPECT_EQ(first, "1 2.5\t-3e-4");
+    EXPECT_EQ(last, "300 2.5\t-3e-4");
+    EXPECT_EQ(marks, QList<int>({1, 5}));
+    EXPECT_EQ(tip, "The first 300 lines of the file: the import reads all of it");
+    EXPECT_EQ(viewers::lastQueued(), "buffer2 = import(\"" + name + "\", 0, \" \", \"\", 0, /number)");
+    ASSERT_TRUE(h.waitIdle(120000));
+    EXPECT_TRUE(h.consoleLines().contains("File is 3 x 1000000")) << h.consoleLines().join("\n").toStdString();
 }

@@ -737,3 +737,39 @@ TEST(Table, PaintsAtOnceWhileTheLockIsHeld) {
     gui::saveArtifact(after, "table-after.png");
     for (int r = 0; r < 4; ++r) EXPECT_GT(inkIn(after, view, r, 5), 0) << r;
 }
+
+// A table of 52 rows and 6 columns, read from a binary table as a user
+// opens one, at the default window size and a smaller one: the first row's
+// cells are in the view with their values drawn, beside the headers.
+TEST(Table, ValuesShowAtTheDefaultWindowSize) {
+    QDir().mkpath(zz::qTestPath("tbl"));
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "cols = [fits.Column(name='c%d' % k, format='D', array=np.arange(52) * 1.5 + k)"
+                        " for k in range(6)]\n"
+                        "fits.HDUList([fits.PrimaryHDU(), fits.BinTableHDU.from_columns(cols)])"
+                        ".writeto('{tmp}/tbl/t6.fits')\nprint('ok')\n"),
+              "ok\n");
+    gui::windowHarness h;
+    ASSERT_EQ(h.window->size(), QSize(800, 500)) << "the default window size";
+    ASSERT_TRUE(h.run("buffer1 = readfitsextension(\"{tmp}/tbl/t6.fits\", 1)"));
+    auto *b = qobject_cast<ZenMultiBuffer *>(bufferOf(h, "buffer1"));
+    ASSERT_NE(b, nullptr);
+    ZenWidgetTable *t = b->getTableWidget();
+    ASSERT_NE(t, nullptr);
+    ZenTableView *view = t->getTableView();
+    for (const QSize size : {QSize(800, 500), QSize(640, 400)}) {
+        SCOPED_TRACE(size.width());
+        h.window->resize(size);
+        ASSERT_TRUE(gui::waitFor([&] { return h.window->size() == size; }));
+        QApplication::processEvents();
+        ASSERT_TRUE(view->isVisible());
+        const QImage grab = view->grab().toImage();
+        for (int c = 0; c < 6; ++c) {
+            const QRect cell = view->visualRect(view->model()->index(0, c));
+            EXPECT_GT(cell.height(), 0) << c;
+            EXPECT_TRUE(view->viewport()->rect().contains(cell)) << c;
+            EXPECT_GT(inkIn(grab, view, 0, c), 0) << c;
+        }
+        EXPECT_GT(inkIn(grab, view, 1, 5), 0) << "6.5";
+    }
+}
