@@ -8,6 +8,7 @@
 
 #include "Fits.h"
 #include "memoryBound.h"
+#include "polynomialDerivative.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 #include "workerWait.h"
@@ -52,6 +53,15 @@ bool solvePolynomial(std::vector<double> a, std::vector<double> &z) {
 
 } // namespace
 
+bool differentiatePolynomial(std::vector<double> &a, int times) {
+    for (int pass = 0; pass < times && !a.empty(); ++pass) {
+        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
+        for (size_t k = 1; k < a.size(); ++k) a[k - 1] = static_cast<double>(k) * a[k];
+        a.pop_back();
+    }
+    return true;
+}
+
 int Fits::polyroots(Fits &result, int derivative) const {
     if (elementCount > INT32_MAX) return -1;
     const int m = static_cast<int>(elementCount);
@@ -60,13 +70,7 @@ int Fits::polyroots(Fits &result, int derivative) const {
 
     std::vector<double> a(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) a[static_cast<size_t>(k)] = valueAt(k);
-    // Each differentiation shortens the polynomial by one term. Many passes
-    // over a long polynomial take seconds, so the interrupt is read per pass.
-    for (int pass = 0, length = m; pass < derivative; ++pass, --length) {
-        if (operationInterruptFlag.load(std::memory_order_relaxed)) return -1;
-        for (int k = 1; k < length; ++k)
-            a[static_cast<size_t>(k - 1)] = k * a[static_cast<size_t>(k)];
-    }
+    if (!differentiatePolynomial(a, derivative)) return -1;
 
     const int t = m - derivative;
     // A coefficient that is infinite or NaN leaves the solver iterating

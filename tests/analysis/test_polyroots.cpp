@@ -9,6 +9,7 @@
 
 #include "Fits.h"
 #include "evalgaussfit.h"
+#include "polynomialDerivative.h"
 
 namespace {
 
@@ -102,6 +103,24 @@ TEST(Polyroots, TheInterruptEndsALongDifferentiation) {
     EXPECT_EQ(returned, -1);
     EXPECT_EQ(r.elementCount, 3);
     EXPECT_EQ(r.r8data[0], 7.0);
+}
+
+TEST(Polyroots, DerivativesOfTheCoefficientsAndTheInterrupt) {
+    // 1 + 2x + 3x^2 + 4x^3: once 2 + 6x + 12x^2, twice 6 + 24x.
+    std::vector<double> a = {1, 2, 3, 4};
+    ASSERT_TRUE(differentiatePolynomial(a, 2));
+    EXPECT_EQ(a, (std::vector<double>{6, 24}));
+    // More passes than terms leave nothing.
+    a = {1, 2};
+    ASSERT_TRUE(differentiatePolynomial(a, 5));
+    EXPECT_TRUE(a.empty());
+    // Under the interrupt no pass runs (poly and polyroots stop on it).
+    a = std::vector<double>(90000, 1.0);
+    operationInterruptFlag = 1;
+    const bool done = differentiatePolynomial(a, 65536);
+    operationInterruptFlag = 0;
+    EXPECT_FALSE(done);
+    EXPECT_EQ(a.size(), 90000u);
 }
 
 TEST(Polyroots, IntegerCoefficientsAreScaled) {
