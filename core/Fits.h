@@ -179,7 +179,17 @@ public:
     // Places one 80-character card in the first free slot before END, or in
     // END's place (moving END on, growing the header by a block if needed).
     bool insertCard(const char *card);
-    // Replace the keyword's card (comment may be null).
+    // Why the setters below cannot make a card of the key with this text
+    // value (null for a number) and comment (null for none), or the empty
+    // text when they can: a key is 1 to 8 of the characters A-Z, 0-9, "-"
+    // and "_", a text at most 18 characters, and text and comment hold
+    // printable ASCII only (a blank to "~"), so that the card is one FITS
+    // readers take. With `number`, also a real value that is not finite
+    // (FITS has no text for it). The reason names the key and the rule.
+    static std::string cardRefusal(const char *key, const char *text, const char *comment,
+                                   const double *number = nullptr);
+    // Replace the keyword's card (comment may be null); false, changing
+    // nothing, when cardRefusal gives a reason.
     bool setIntKey(const char *key, int value, const char *comment = nullptr);
     bool setFloatKey(const char *key, double value, const char *comment = nullptr);
     bool setStringKey(const char *key, const char *value, const char *comment = nullptr);

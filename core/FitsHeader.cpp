@@ -250,7 +250,24 @@ std::string realField(double value) {
     return "= " + rightAligned(buf, r.ptr, 20) + " ";
 }
 
-bool validSetterKey(const char *key) { return key && key[0] != '\0' && std::strlen(key) <= 8; }
+bool printableAscii(const char *text) {
+    for (const char *p = text; *p; ++p)
+        if (*p < ' ' || *p > '~') return false;
+    return true;
+}
+
+// The text as it can stand in a message: characters outside printable
+// ASCII shown as "?".
+std::string shown(const char *text) {
+    std::string s(text);
+    for (char &c : s)
+        if (c < ' ' || c > '~') c = '?';
+    return s;
+}
+
+bool validSetterKey(const char *key, const char *comment = nullptr) {
+    return Fits::cardRefusal(key, nullptr, comment).empty();
+}
 
 // Stores a finished card for `key`: a key the header holds keeps the place
 // of its first card (after card 1) and its later cards are blanked; a new
@@ -278,7 +295,7 @@ bool storeCard(Fits &f, const char *key, const std::string &card) {
 }
 
 bool setInteger(Fits &f, const char *key, long long value, const char *comment) {
-    if (!validSetterKey(key)) return false;
+    if (!validSetterKey(key, comment)) return false;
     std::string card = keywordField(key) + integerField(value);
     finishCard(card, comment);
     return storeCard(f, key, card);
@@ -743,19 +760,42 @@ bool Fits::insertCard(const char *card) {
 
 // ---- Setters ---------------------------------------------------------------------------
 
+std::string Fits::cardRefusal(const char *key, const char *text, const char *comment,
+                              const double *number) {
+    if (!key || !*key) return "a key name is 1 to 8 characters, not empty";
+    const std::string name = "\"" + shown(key) + "\"";
+    if (std::strlen(key) > 8) return "the key name " + name + " is longer than 8 characters";
+    for (const char *p = key; *p; ++p)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_'))
+            return "the key name " + name +
+                   " holds characters other than the A-Z, 0-9, - and _ of FITS keys";
+    if (text && !printableAscii(text))
+        return "the text of " + std::string(key) +
+               " holds characters outside printable ASCII, which a FITS card cannot hold";
+    if (text && std::strlen(text) > 18)
+        return "the text of " + std::string(key) + " is longer than 18 characters";
+    if (number && !std::isfinite(*number))
+        return "the value of " + std::string(key) +
+               " is not a finite number, which a FITS card cannot hold";
+    if (comment && !printableAscii(comment))
+        return "the comment of " + std::string(key) +
+               " holds characters outside printable ASCII, which a FITS card cannot hold";
+    return std::string();
+}
+
 bool Fits::setIntKey(const char *key, int value, const char *comment) {
     return setInteger(*this, key, value, comment);
 }
 
 bool Fits::setFloatKey(const char *key, double value, const char *comment) {
-    if (!validSetterKey(key)) return false;
+    if (!validSetterKey(key, comment)) return false;
     std::string card = keywordField(key) + realField(value);
     finishCard(card, comment);
     return storeCard(*this, key, card);
 }
 
 bool Fits::setStringKey(const char *key, const char *value, const char *comment) {
-    if (!validSetterKey(key) || !value || std::strlen(value) > 18) return false;
+    if (!value || !cardRefusal(key, value, comment).empty()) return false;
     // Quotes inside the text are doubled, as FITS requires.
     std::string card = keywordField(key) + "= '";
     for (const char *p = value; *p; ++p) {
