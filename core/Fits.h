@@ -464,16 +464,31 @@ public:
 
     // World coordinates
     // pixelToWorld (below) with this array's keys: CRVAL, CRPIX and CDELT
-    // of axes 1 and 2 through the getters, CROTA2 (0 when missing), CD1_1,
-    // CD2_1, CD1_2, CD2_2 (0 when missing) and projectionCode. Note that the
-    // getters give 1.0 for a missing CRPIX or CRVAL. Returns the status.
-    // The difference from the free function: a celestial projection
-    // (a code other than -CAR) works on the keys converted from the angle
-    // units of CUNIT1 and CUNIT2 to degrees, and gives its results in those
-    // units again, so that arcsecond axes (helioprojective maps) convert
-    // right. Without CD terms, PCi_j cards (or the older PC00i00j) with
-    // CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
-    int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // through the getters, the CROTA of the latitude axis (0 when missing),
+    // LONPOLE (FITS's default when missing), CD1_1, CD2_1, CD1_2, CD2_2 (0
+    // when missing) and projectionCode. Note that the getters give 1.0 for
+    // a missing CRPIX or CRVAL. Returns the status; w1 and w2 are the world
+    // values of axes 1 and 2. The differences from the free function: a map
+    // whose first axis is its latitude (CTYPE1 "DEC--TAN" beside CTYPE2
+    // "RA---TAN", see longitudeAxis) is converted with the keys of its
+    // longitude axis as the longitude's, w1 then its latitude and w2 its
+    // longitude; a celestial projection (a code other than -CAR) works on
+    // the keys converted from the angle units of their CUNITn to degrees,
+    // and gives its results in those units again, so that arcsecond axes
+    // (helioprojective maps) convert right. Without CD terms, PCi_j cards
+    // (or the older PC00i00j) with CDELTi make the CD matrix (CDi_j =
+    // CDELTi x PCi_j).
+    int pixelToWorld(double x, double y, double &w1, double &w2) const;
+    // Whether a CTYPE text names a celestial coordinate: 1 a longitude, 2 a
+    // latitude, 0 neither. `system` receives the name the pair shares:
+    // "RA/DEC" for RA and DEC, the letter x of xLON/xLAT (GLON, ELON, SLON
+    // ...), the letters xy of xyLN/xyLT (HPLN, HGLN, CRLN ...). The text is
+    // the bare name ("RA", "GLAT") or the name padded with "-" to 4
+    // characters and a projection code ("DEC--TAN").
+    static int celestialAxisKind(const char *ctype, std::string &system);
+    // The axis (1 or 2) that holds the sky's longitude: 2 when CTYPE1 is a
+    // latitude and CTYPE2 the longitude of its system, else 1.
+    int longitudeAxis() const;
     // The linear part of the map to world axes 1 and 2, in the header's
     // units: m[i][j] the change of world axis i + 1 along pixel axis j + 1.
     // The CD matrix when any of its terms is not 0 (returns 1); else the
@@ -484,15 +499,18 @@ public:
     // True when pixelToWorld gives this array's sky position (a projection
     // code beginning with "-") only as the linear estimate CRVAL plus the
     // offset: a projection it does not convert, or a plate carree (-CAR)
-    // map whose reference latitude CRVAL2 is not 0, which the FITS standard
+    // map whose reference latitude (CRVAL of its latitude axis) is not 0,
+    // which the FITS standard
     // converts through a rotation of the sphere.
     bool skyPositionIsLinear() const;
     // Degrees per unit of the angle that CUNITn names ("deg", "arcmin",
     // "arcsec", "mas", "rad"); 1 without the card or with an empty text, 0
     // for a unit that is no angle.
     double angleUnitDegrees(int axis) const;
-    // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
-    int worldToPixel(double lon, double lat, double &x, double &y) const;
+    // worldToPixel (below) with the same keys (no CD terms) and status 0 in;
+    // w1 and w2 are the world values of axes 1 and 2, in either order of
+    // longitude and latitude as for pixelToWorld.
+    int worldToPixel(double w1, double w2, double &x, double &y) const;
 
     // Combinations along the third axis (defined in the cube library)
     //
@@ -1370,15 +1388,28 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
 // increments (outputs 0). -TAN converts every position of the plane, also
 // beyond one radian from the reference point; only the horizon of the
 // tangent plane (90 degrees away) is outside it.
+//
+// The zenithal projections (-SIN, -TAN, -TNX, -ARC, -NCP, -STG) put the
+// celestial pole at the native longitude FITS gives it by default
+// (LONPOLE 0 when CRVAL2 is 90 or more, the north pole itself, else 180);
+// the second form takes LONPOLE (degrees) instead, NaN for the default.
 int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
                  double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
                  double cd1_2, double cd2_2, const char *code, double &lon, double &lat);
+int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
+                 double cd1_2, double cd2_2, const char *code, double lonpole, double &lon,
+                 double &lat);
 // Sky to pixel for -CAR -SIN -TAN -ARC -NCP -GLS -MER -AIT -STG. The status
 // is returned unchanged on success; a failure stores and returns 501-504
 // (504 an unknown code, 502 zero increments) and leaves the linear answer.
+// LONPOLE as for pixelToWorld.
 int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1,
                  double crpix2, double cdelt1, double cdelt2, double rotation, const char *code,
                  double &x, double &y, int &status);
+int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1,
+                 double crpix2, double cdelt1, double cdelt2, double rotation, const char *code,
+                 double lonpole, double &x, double &y, int &status);
 // pixelToWorld for the nine codes of worldToPixel with its constants and
 // without CD terms; -CAR is wrapped into [0, 360) too. Does nothing when the
 // incoming status is 1 or more; 504 an unknown code, 501 any failure.
