@@ -119,10 +119,11 @@ public:
     bool setType(int newBitpix, double newBscale = 1.0, double newBzero = 0.0);
     // Integer data of which some element stores `blank` (the unit's BLANK)
     // become the physical values as reals, NaN at those elements: R4 for 8-
-    // and 16-bit data, R8 for 32-bit data, and the BLANK card is dropped.
-    // Arrays without such an element (and real arrays) are left alone. The
-    // readers call it with the BLANK taken when the header was read.
-    bool markBlankElements(txint64 blank);
+    // and 16-bit data, R8 for 32-bit data (and for all with inDouble), and
+    // the BLANK card is dropped. Arrays without such an element (and real
+    // arrays) are left alone. The readers call it with the BLANK taken when
+    // the header was read.
+    bool markBlankElements(txint64 blank, bool inDouble = false);
     // A zero-filled array of the type, with bscale 1, bzero 0, extension
     // kind IMAGE and a fresh header whose structural cards match.
     bool create(txint64 n1, txint64 n2, int type);
