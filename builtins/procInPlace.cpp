@@ -101,8 +101,7 @@ bool procedureSetfitskey(procedureArguments &args) {
     const conValue &value = args.value(3);
     const bool text = value.type == typeStr && value.svalue;
     const std::string why =
-        Fits::cardRefusal(key->c_str(), text ? value.svalue->c_str() : nullptr, comment,
-                          value.type == typeDbl ? &value.dvalue : nullptr);
+        Fits::cardRefusal(key->c_str(), text ? value.svalue->c_str() : nullptr, comment);
     if (!why.empty() && (text || value.type == typeDbl || value.type == typeCon)) {
         tx_output("%s: %s\n", args.name(), why.c_str());
         return false;

@@ -47,9 +47,8 @@ void setKey(Fits &array, const davaveType &key, const davaveType &value, const c
     const char *name = key.svalue->c_str();
     const bool text = isString(value);
     if (text || value.type == typeDbl || value.type == typeCon) {
-        const std::string why = Fits::cardRefusal(name, text ? value.svalue->c_str() : nullptr,
-                                                  comment,
-                                                  value.type == typeDbl ? &value.dvalue : nullptr);
+        const std::string why =
+            Fits::cardRefusal(name, text ? value.svalue->c_str() : nullptr, comment);
         if (!why.empty()) throw davaveTypeException(("setfitskey: " + why + "\n").c_str());
     }
     if (value.type == typeDbl)

@@ -185,10 +185,8 @@ public:
     // text when they can: a key is 1 to 8 of the characters A-Z, 0-9, "-"
     // and "_", a text at most 18 characters, and text and comment hold
     // printable ASCII only (a blank to "~"), so that the card is one FITS
-    // readers take. With `number`, also a real value that is not finite
-    // (FITS has no text for it). The reason names the key and the rule.
-    static std::string cardRefusal(const char *key, const char *text, const char *comment,
-                                   const double *number = nullptr);
+    // readers take. The reason names the key and the rule.
+    static std::string cardRefusal(const char *key, const char *text, const char *comment);
     // Replace the keyword's card (comment may be null); false, changing
     // nothing, when cardRefusal gives a reason.
     bool setIntKey(const char *key, int value, const char *comment = nullptr);

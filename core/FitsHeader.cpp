@@ -760,8 +760,7 @@ bool Fits::insertCard(const char *card) {
 
 // ---- Setters ---------------------------------------------------------------------------
 
-std::string Fits::cardRefusal(const char *key, const char *text, const char *comment,
-                              const double *number) {
+std::string Fits::cardRefusal(const char *key, const char *text, const char *comment) {
     if (!key || !*key) return "a key name is 1 to 8 characters, not empty";
     const std::string name = "\"" + shown(key) + "\"";
     if (std::strlen(key) > 8) return "the key name " + name + " is longer than 8 characters";
@@ -774,9 +773,6 @@ std::string Fits::cardRefusal(const char *key, const char *text, const char *com
                " holds characters outside printable ASCII, which a FITS card cannot hold";
     if (text && std::strlen(text) > 18)
         return "the text of " + std::string(key) + " is longer than 18 characters";
-    if (number && !std::isfinite(*number))
-        return "the value of " + std::string(key) +
-               " is not a finite number, which a FITS card cannot hold";
     if (comment && !printableAscii(comment))
         return "the comment of " + std::string(key) +
                " holds characters outside printable ASCII, which a FITS card cannot hold";

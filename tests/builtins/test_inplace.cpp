@@ -115,7 +115,6 @@ TEST_F(InPlaceProcedures, SetfitskeyRefusesWhatAFitsCardCannotHold) {
         {"setfitskey a, \"OBJECT\", \"two\\nlines\"", std::string("the text of OBJECT ") + ascii},
         {"setfitskey a, \"OBJECT\", \"fine\", \"tab\\there\"", std::string("the comment of OBJECT ") + ascii},
         {"setfitskey a, \"OBJECT\", \"0123456789012345678\"", "the text of OBJECT is longer than 18 characters"},
-        {"setfitskey a, \"NAN\", 0.0 / 0", "the value of NAN is not a finite number, which a FITS card cannot hold"},
     };
     std::vector<std::string> lines = {readT("a"), "setfitskey a, \"DATE-OBS\", \"2024-01-02\"",
                                       "setfitskey a, \"A_B\", 3, \"a ~ comment\""};

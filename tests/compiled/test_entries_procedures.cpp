@@ -127,10 +127,6 @@ TEST_F(ProcedureEntries, HeaderTypeAndTextProcedures) {
               }),
               "setfitskey: the comment of TEXT holds characters outside printable ASCII, which a "
               "FITS card cannot hold\n");
-    EXPECT_EQ(thrown([&] {
-                  davaveProcedure_setfitskey(keyed, davaveType("INF"), davaveType(HUGE_VAL));
-              }),
-              "setfitskey: the value of INF is not a finite number, which a FITS card cannot hold\n");
     EXPECT_EQ(keyed.fvalue->getHeader(), before);
     EXPECT_EQ(davaveFunction_getfitskey(keyed, davaveType("WHOLE")).type, typeCon);
     const std::string header = keyed.fvalue->getHeader();

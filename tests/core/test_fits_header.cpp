@@ -308,12 +308,7 @@ TEST(FitsHeader, SettersRefuseCardsFitsCannotHold) {
         }
     }
     EXPECT_EQ(header(f), before);
-    const double nan = std::nan(""), inf = HUGE_VAL, one = 1.0;
-    EXPECT_EQ(Fits::cardRefusal("X", nullptr, nullptr, &nan),
-              "the value of X is not a finite number, which a FITS card cannot hold");
-    EXPECT_EQ(Fits::cardRefusal("X", nullptr, nullptr, &inf),
-              "the value of X is not a finite number, which a FITS card cannot hold");
-    EXPECT_EQ(Fits::cardRefusal("X", nullptr, "~ all of  !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}", &one), "");
+    EXPECT_EQ(Fits::cardRefusal("X", nullptr, "~ all of  !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}"), "");
 }
 
 // "%21.15G": FITS allows only an upper-case exponent letter (fitsverify
