@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -177,6 +178,13 @@ public:
 
     // Blanks every card carrying `key`; true when at least one did.
     bool deleteKey(const char *key);
+    // Removes every card carrying `key`, the cards after it moving up (the
+    // header closes up, no blank card is left); true when one did.
+    bool removeKey(const char *key);
+    // Removes the cards of the given 0-based indices (card 1 and END are
+    // never removed; indices in any order), the cards after them moving up
+    // and the freed cards becoming blank padding after END.
+    void removeCards(std::vector<txint64> cards);
     // Places one 80-character card in the first free slot before END, or in
     // END's place (moving END on, growing the header by a block if needed).
     bool insertCard(const char *card);
@@ -200,9 +208,15 @@ public:
     // newAxis[i - 1], renaming them in place: CTYPE, CUNIT, CRPIX, CRVAL,
     // CDELT, CROTA, CNAME, CRDER, CSYER, the CD and PC matrix terms and the
     // PV and PS parameters, alternate descriptions included. An axis given
-    // 0 is removed: its cards go, and so does every matrix term that couples
-    // it with another axis. Axes above n move down by the number removed;
-    // WCSAXES follows.
+    // 0 is removed: its cards go (the header closes up, leaving no blank
+    // card), and so does every matrix term that couples it with another
+    // axis. Axes above n move down by the number removed; WCSAXES follows.
+    // A celestial axis whose partner (the latitude of its longitude, or the
+    // other way round) goes becomes a linear axis every reader takes: its
+    // CTYPE the coordinate's name without the projection code ("RA",
+    // "DEC", "GLON" ...), its CUNIT "deg" when it had none, its CROTA and
+    // the projection's parameters (PV, LONPOLE, LATPOLE) gone; its CRVAL,
+    // CRPIX and increment stay.
     void renumberWorldAxes(const int *newAxis, int n);
 
     // World-coordinate keys of a 1-based axis (1.0 when missing).
@@ -691,13 +705,14 @@ public:
     // This array as the primary HDU of a new file: the structural cards
     // are synchronised (updateHeader), then header, data and padding are
     // written. PCOUNT and GCOUNT cards (left by an extension write or read)
-    // go to the file as blank cards, since a primary HDU must not carry
-    // them. On success the file name becomes `name`.
+    // are left out of the file (the written header closes up over them),
+    // since a primary HDU must not carry them. On success the file name
+    // becomes `name`.
     bool WriteFITS(const char *name);
     // This array appended to a FITS file as an IMAGE extension (a missing
     // file starts with a minimal data-less primary header). PCOUNT = 0 and
     // GCOUNT = 1 are placed right after NAXISn in the array's own header;
-    // an EXTEND card goes to the file as a blank card. An existing file that
+    // an EXTEND card is left out of the file. An existing file that
     // appendRefusal refuses is left untouched. Prints nothing.
     bool writeImageExtension(const char *name);
     // Why an IMAGE extension cannot be appended to the existing file `name`
@@ -1111,6 +1126,9 @@ public:
     // new numbers (renumberWorldAxes). Trailing axes of length 1 stay world
     // axes beyond the array's axes, their cards as they are.
     void removeDegenerateAxes();
+    // projectionCode from the header: characters 5 to 8 of the CTYPE1 text
+    // (as far as they exist), empty without CTYPE1.
+    void takeProjectionCode();
     // result: 1-D, the elements at the 1-based flat indices (rounded to the
     // nearest integer) of `indices`, stored values copied.
     bool extractRange(Fits &result, const Fits &indices) const;
