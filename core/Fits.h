@@ -709,6 +709,10 @@ public:
     // since a primary HDU must not carry them. On success the file name
     // becomes `name`.
     bool WriteFITS(const char *name);
+    // Says once that a complex array goes to `name` with BITPIX -128, a
+    // form of this program's own that other FITS readers do not read (the
+    // file is written all the same, for the program's own round trip).
+    static void noteOwnComplexForm(const char *name);
     // This array appended to a FITS file as an IMAGE extension (a missing
     // file starts with a minimal data-less primary header). PCOUNT = 0 and
     // GCOUNT = 1 are placed right after NAXISn in the array's own header;

@@ -527,3 +527,9 @@ bool Fits::WriteBMP(const char *name, const Fits &red, const Fits &green, const 
     const Fits *planes[] = {&blue, &green, &red};
     return writeBmpFile(name, planes, 3);
 }
+
+void Fits::noteOwnComplexForm(const char *name) {
+    tx_output("Note: %s holds complex data as BITPIX -128, Zizuziv's own form, which other FITS "
+              "readers do not read\n",
+              name ? name : "");
+}

@@ -274,6 +274,20 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
               "3 True");
 }
 
+// Complex arrays are written with BITPIX -128, which only this program
+// reads back: each write says so once (a list once for all its complex
+// elements), and the file still reads back the same.
+TEST_F(FitsLanguage, ComplexArraysAreNotedAsThisProgramsOwnForm) {
+    const std::string note = " holds complex data as BITPIX -128, Zizuziv's own form, which other "
+                             "FITS readers do not read";
+    const Lines out = console("c = complex([1.5, 2], [3, -4])\nwritefits \"@/c.fits\", c\n"
+                              "writefits \"@/c.fits\", c, /ext\n'@/v.fits' = c\n"
+                              "a = readfits(\"@/t.fits\")\nwritefits \"@/a.fits\", a\n"
+                              "b = readfits(\"@/c.fits\")\nprint getbitpix(b)\nprint b == c, /values\n");
+    EXPECT_EQ(out, (Lines{"Note: " + path("c.fits") + note, "Note: " + path("c.fits") + note,
+                          "Note: " + path("v.fits") + note, "-128", "     1\t     1\t", ""}));
+}
+
 TEST_F(FitsLanguage, AFailedWriteStopsTheScript) {
     writeFile(path("s.dav"), "writefits \"/nonexistent/o.fits\", a\nprint 1\n");
     const Lines out = console("a = readfits(\"@/t.fits\")\nrun \"@/s.dav\"\n");
