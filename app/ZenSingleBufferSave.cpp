@@ -64,6 +64,8 @@ void ZenSingleBuffer::saveAsFits(bool displayed) {
             source = cubeImage;
         }
         written = source->WriteFITS(QFile::encodeName(name).constData());
+        if (written && source->bitpix == Fits::C16)
+            Fits::noteOwnComplexForm(QFile::encodeName(name).constData());
     }
     dataLock().unlock();
     if (written) settings.savepath = QFileInfo(name).absolutePath().replace(QLatin1Char('\\'), QLatin1Char('/'));

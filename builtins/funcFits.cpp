@@ -118,6 +118,42 @@ void reportNoData(const builtinFunctionCall &call, const char *file, int hdu) {
                   hdu, file, call.name);
 }
 
+// An image unit of more than three axes whose fourth and later axes count
+// more than one cube: the readers give its first cube (NAXIS1 x NAXIS2 x
+// NAXIS3), and the console says so once, naming the count. The line is no
+// failure, so it does not begin with "readfits:".
+void reportFirstCube(const builtinFunctionCall &call, const char *file, int hdu) {
+    Fits scratch;
+    if (!scratch.openFile(file)) return;
+    // A picture read in place of a FITS file has said so already: its
+    // first card holds no SIMPLE, and the header is not read again.
+    char first[81] = {};
+    const bool fits = scratch.readBytes(first, 80) == 80 && std::strstr(first, "SIMPLE");
+    scratch.closeFile();
+    if (!fits || !scratch.openFile(file)) return;
+    const txint64 read = hdu > 0 ? scratch.readExtensionHeader(hdu, true) : scratch.readHeader();
+    scratch.closeFile();
+    int axes = 0;
+    if (read <= 0 || !scratch.getIntKey("NAXIS", axes) || axes < 4) return;
+    if (scratch.extensionKind == Fits::ExtTable || scratch.extensionKind == Fits::ExtBinTable) return;
+    txint64 cubes = 1;
+    std::string lengths;
+    for (int i = 4; i <= std::min(axes, 999); ++i) {
+        int n = 0;
+        const std::string key = "NAXIS" + std::to_string(i);
+        if (!scratch.getIntKey(key.c_str(), n) || n < 1) return;
+        cubes = std::min<txint64>(cubes * n, txint64(1) << 40);
+        if (n > 1) lengths += (lengths.empty() ? "" : ", ") + key + " = " + std::to_string(n);
+    }
+    if (cubes < 2) return;
+    int n1 = 0, n2 = 0, n3 = 0;
+    scratch.getIntKey("NAXIS1", n1);
+    scratch.getIntKey("NAXIS2", n2);
+    scratch.getIntKey("NAXIS3", n3);
+    tx_output("HDU %d of %s holds %lld cubes of %d x %d x %d (%s): %s gives the first of them\n", hdu,
+              file, static_cast<long long>(cubes), n1, n2, n3, lengths.c_str(), call.name);
+}
+
 // The line for a column of a table that exists but whose kind (K, X, P,
 // C, M ...) bintablecol does not read: its number, TTYPE and TFORM.
 void reportUnreadColumn(const Fits &table, int column) {
@@ -173,6 +209,7 @@ bool functionReadfits(builtinFunctionCall &call) {
         return false;
     }
     if (holdsNoData(*array)) reportNoData(call, name, 0);
+    reportFirstCube(call, name, 0);
     setArrayResult(call, array);
     return true;
 }
@@ -200,6 +237,7 @@ bool functionReadfitsextension(builtinFunctionCall &call) {
     const davaveType value = readFitsExtensionValue(name, extension, b);
     if (value.type == typeFits && value.fvalue && holdsNoData(*value.fvalue))
         reportNoData(call, name, extension);
+    if (value.type == typeFits) reportFirstCube(call, name, extension);
     return valueResult(call, value);
 }
 
@@ -217,6 +255,7 @@ bool functionReadfitsall(builtinFunctionCall &call) {
             freeTempFits(array);
             return false;
         }
+        reportFirstCube(call, name, 0);
         setArrayResult(call, array);
         return true;
     }
@@ -225,6 +264,7 @@ bool functionReadfitsall(builtinFunctionCall &call) {
         freeTempList(list);
         return false;
     }
+    for (int hdu = 0; hdu <= extensions; ++hdu) reportFirstCube(call, name, hdu);
     call.result->type = typeTxArr;
     call.result->txarrvalue = list;
     return true;

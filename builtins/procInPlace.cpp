@@ -99,6 +99,13 @@ bool procedureSetfitskey(procedureArguments &args) {
     array->updateHeader();
     const char *comment = args.count >= 4 && args.S(4) ? args.S(4)->c_str() : nullptr;
     const conValue &value = args.value(3);
+    const bool text = value.type == typeStr && value.svalue;
+    const std::string why =
+        Fits::cardRefusal(key->c_str(), text ? value.svalue->c_str() : nullptr, comment);
+    if (!why.empty() && (text || value.type == typeDbl || value.type == typeCon)) {
+        tx_output("%s: %s\n", args.name(), why.c_str());
+        return false;
+    }
     switch (value.type) {
     case typeDbl:
         return array->setFloatKey(key->c_str(), value.dvalue, comment);

@@ -285,6 +285,29 @@ void examineKey(const Fits &X, const keyPress &k) {
     tx_output("%s [%d %d]\n", k.key.c_str(), k.x, k.y);
 }
 
+// ---- Label text -----------------------------------------------------------------------
+
+// The label as the text of a ds9 text region, between the quotes that
+// make ds9 take all of it as text and nothing else; false when the label
+// holds a character that could end the text or the request and start a
+// command of its own (the label can come from a file's header).
+bool ds9RegionText(const std::string &label, std::string &quoted) {
+    // ds9 reads a request as Tcl first (the braces keep everything but
+    // braces and backslashes from it) and then the braces' content as
+    // region syntax, where ";" and a line break end the region. Brackets
+    // are Tcl's command substitution wherever ds9 hands the text on (a
+    // region file read back, say).
+    for (const unsigned char c : label)
+        if (c < 0x20 || c == 0x7f || std::strchr("{}[]\\;", c)) return false;
+    // The delimiter is one the text does not hold.
+    const char quote = label.find('"') == std::string::npos    ? '"'
+                       : label.find('\'') == std::string::npos ? '\''
+                                                               : '\0';
+    if (!quote) return false;
+    quoted = quote + label + quote;
+    return true;
+}
+
 } // namespace
 
 // ---- Checks --------------------------------------------------------------------------
@@ -384,11 +407,15 @@ void davaveProcedure_saomarkpoint(davaveType arg0, davaveType arg1, davaveType a
 
 void davaveProcedure_saomarklabel(davaveType arg0, davaveType arg1, davaveType arg2) {
     checkProcedureArguments(txString("saomarklabel"), arg0, arg1, arg2);
+    const std::string label = isString(arg2) ? std::string(arg2.svalue->c_str()) : std::string();
+    std::string text;
+    if (!ds9RegionText(label, text))
+        throw davaveTypeException(
+            "saomarklabel: the text holds characters ds9 would read as commands\n");
     requireDs9();
     requireImage();
-    const std::string label = isString(arg2) ? std::string(arg2.svalue->c_str()) : std::string();
     sendReportingErrors("regions command { text " + number(arg0.toInt()) + " " +
-                        number(arg1.toInt()) + " \"" + label + "\" }");
+                        number(arg1.toInt()) + " " + text + " }");
 }
 
 // ---- Key loops -----------------------------------------------------------------------

@@ -30,7 +30,10 @@ void davaveProcedure_saoclear();
 // nothing and print "This marker type is not supported anymore!".
 void davaveProcedure_saomarkpoint(davaveType arg0, davaveType arg1, davaveType arg2,
                                   davaveType arg3);
-// A text region holding the label at (x, y).
+// A text region holding the label at (x, y), between double quotes (single
+// ones when it holds a double quote). A label ds9 could read as more than
+// text (braces, brackets, a backslash, a semicolon, a control character,
+// both kinds of quote) is refused before anything is sent.
 void davaveProcedure_saomarklabel(davaveType arg0, davaveType arg1, davaveType arg2);
 
 // ---- Key loops -----------------------------------------------------------------------

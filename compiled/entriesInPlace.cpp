@@ -45,6 +45,12 @@ void setKey(Fits &array, const davaveType &key, const davaveType &value, const c
     if (!isString(key)) return;
     array.updateHeader();
     const char *name = key.svalue->c_str();
+    const bool text = isString(value);
+    if (text || value.type == typeDbl || value.type == typeCon) {
+        const std::string why =
+            Fits::cardRefusal(name, text ? value.svalue->c_str() : nullptr, comment);
+        if (!why.empty()) throw davaveTypeException(("setfitskey: " + why + "\n").c_str());
+    }
     if (value.type == typeDbl)
         array.setFloatKey(name, value.dvalue, comment);
     else if (value.type == typeCon)

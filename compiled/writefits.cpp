@@ -40,10 +40,14 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
             return false;
         }
         if (!list->front()->fvalue->WriteFITS(name)) return false;
+        bool complex = list->front()->fvalue->bitpix == Fits::C16;
         for (size_t i = 1; i < list->size(); ++i) {
             const davaveType *element = (*list)[i];
-            if (isArray(element) && !appendExtension(*element->fvalue, name)) return false;
+            if (!isArray(element)) continue;
+            if (!appendExtension(*element->fvalue, name)) return false;
+            complex = complex || element->fvalue->bitpix == Fits::C16;
         }
+        if (complex) Fits::noteOwnComplexForm(name);
         return true;
     }
 
@@ -51,8 +55,10 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
         tx_output("%s\n", "writefits: no array to write");
         return false;
     }
-    if (option == "ext") return appendExtension(*data.fvalue, name);
-    return data.fvalue->WriteFITS(name);
+    const bool written =
+        option == "ext" ? appendExtension(*data.fvalue, name) : data.fvalue->WriteFITS(name);
+    if (written && data.fvalue->bitpix == Fits::C16) Fits::noteOwnComplexForm(name);
+    return written;
 }
 
 void davaveProcedure_writefits(davaveType fname, davaveType data, txString option) {

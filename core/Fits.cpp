@@ -439,7 +439,7 @@ bool Fits::setType(int newBitpix, double newBscale, double newBzero) {
     return changeType(*this, newBitpix, newBscale, newBzero, blank);
 }
 
-bool Fits::markBlankElements(txint64 blank) {
+bool Fits::markBlankElements(txint64 blank, bool inDouble) {
     bool found = false;
     if (bitpix == I1)
         found = holdsValue(i1data, elementCount, blank);
@@ -451,7 +451,7 @@ bool Fits::markBlankElements(txint64 blank) {
     BlankMark mark;
     mark.active = true;
     mark.value = blank;
-    return changeType(*this, bitpix == I4 ? R8 : R4, 1.0, 0.0, mark);
+    return changeType(*this, bitpix == I4 || inDouble ? R8 : R4, 1.0, 0.0, mark);
 }
 
 // ---- Creation and shape ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -119,10 +120,11 @@ public:
     bool setType(int newBitpix, double newBscale = 1.0, double newBzero = 0.0);
     // Integer data of which some element stores `blank` (the unit's BLANK)
     // become the physical values as reals, NaN at those elements: R4 for 8-
-    // and 16-bit data, R8 for 32-bit data, and the BLANK card is dropped.
-    // Arrays without such an element (and real arrays) are left alone. The
-    // readers call it with the BLANK taken when the header was read.
-    bool markBlankElements(txint64 blank);
+    // and 16-bit data, R8 for 32-bit data (and for all with inDouble), and
+    // the BLANK card is dropped. Arrays without such an element (and real
+    // arrays) are left alone. The readers call it with the BLANK taken when
+    // the header was read.
+    bool markBlankElements(txint64 blank, bool inDouble = false);
     // A zero-filled array of the type, with bscale 1, bzero 0, extension
     // kind IMAGE and a fresh header whose structural cards match.
     bool create(txint64 n1, txint64 n2, int type);
@@ -186,10 +188,25 @@ public:
 
     // Blanks every card carrying `key`; true when at least one did.
     bool deleteKey(const char *key);
+    // Removes every card carrying `key`, the cards after it moving up (the
+    // header closes up, no blank card is left); true when one did.
+    bool removeKey(const char *key);
+    // Removes the cards of the given 0-based indices (card 1 and END are
+    // never removed; indices in any order), the cards after them moving up
+    // and the freed cards becoming blank padding after END.
+    void removeCards(std::vector<txint64> cards);
     // Places one 80-character card in the first free slot before END, or in
     // END's place (moving END on, growing the header by a block if needed).
     bool insertCard(const char *card);
-    // Replace the keyword's card (comment may be null).
+    // Why the setters below cannot make a card of the key with this text
+    // value (null for a number) and comment (null for none), or the empty
+    // text when they can: a key is 1 to 8 of the characters A-Z, 0-9, "-"
+    // and "_", a text at most 18 characters, and text and comment hold
+    // printable ASCII only (a blank to "~"), so that the card is one FITS
+    // readers take. The reason names the key and the rule.
+    static std::string cardRefusal(const char *key, const char *text, const char *comment);
+    // Replace the keyword's card (comment may be null); false, changing
+    // nothing, when cardRefusal gives a reason.
     bool setIntKey(const char *key, int value, const char *comment = nullptr);
     bool setFloatKey(const char *key, double value, const char *comment = nullptr);
     bool setStringKey(const char *key, const char *value, const char *comment = nullptr);
@@ -201,9 +218,15 @@ public:
     // newAxis[i - 1], renaming them in place: CTYPE, CUNIT, CRPIX, CRVAL,
     // CDELT, CROTA, CNAME, CRDER, CSYER, the CD and PC matrix terms and the
     // PV and PS parameters, alternate descriptions included. An axis given
-    // 0 is removed: its cards go, and so does every matrix term that couples
-    // it with another axis. Axes above n move down by the number removed;
-    // WCSAXES follows.
+    // 0 is removed: its cards go (the header closes up, leaving no blank
+    // card), and so does every matrix term that couples it with another
+    // axis. Axes above n move down by the number removed; WCSAXES follows.
+    // A celestial axis whose partner (the latitude of its longitude, or the
+    // other way round) goes becomes a linear axis every reader takes: its
+    // CTYPE the coordinate's name without the projection code ("RA",
+    // "DEC", "GLON" ...), its CUNIT "deg" when it had none, its CROTA and
+    // the projection's parameters (PV, LONPOLE, LATPOLE) gone; its CRVAL,
+    // CRPIX and increment stay.
     void renumberWorldAxes(const int *newAxis, int n);
 
     // World-coordinate keys of a 1-based axis (1.0 when missing).
@@ -464,16 +487,31 @@ public:
 
     // World coordinates
     // pixelToWorld (below) with this array's keys: CRVAL, CRPIX and CDELT
-    // of axes 1 and 2 through the getters, CROTA2 (0 when missing), CD1_1,
-    // CD2_1, CD1_2, CD2_2 (0 when missing) and projectionCode. Note that the
-    // getters give 1.0 for a missing CRPIX or CRVAL. Returns the status.
-    // The difference from the free function: a celestial projection
-    // (a code other than -CAR) works on the keys converted from the angle
-    // units of CUNIT1 and CUNIT2 to degrees, and gives its results in those
-    // units again, so that arcsecond axes (helioprojective maps) convert
-    // right. Without CD terms, PCi_j cards (or the older PC00i00j) with
-    // CDELTi make the CD matrix (CDi_j = CDELTi x PCi_j).
-    int pixelToWorld(double x, double y, double &lon, double &lat) const;
+    // through the getters, the CROTA of the latitude axis (0 when missing),
+    // LONPOLE (FITS's default when missing), CD1_1, CD2_1, CD1_2, CD2_2 (0
+    // when missing) and projectionCode. Note that the getters give 1.0 for
+    // a missing CRPIX or CRVAL. Returns the status; w1 and w2 are the world
+    // values of axes 1 and 2. The differences from the free function: a map
+    // whose first axis is its latitude (CTYPE1 "DEC--TAN" beside CTYPE2
+    // "RA---TAN", see longitudeAxis) is converted with the keys of its
+    // longitude axis as the longitude's, w1 then its latitude and w2 its
+    // longitude; a celestial projection (a code other than -CAR) works on
+    // the keys converted from the angle units of their CUNITn to degrees,
+    // and gives its results in those units again, so that arcsecond axes
+    // (helioprojective maps) convert right. Without CD terms, PCi_j cards
+    // (or the older PC00i00j) with CDELTi make the CD matrix (CDi_j =
+    // CDELTi x PCi_j).
+    int pixelToWorld(double x, double y, double &w1, double &w2) const;
+    // Whether a CTYPE text names a celestial coordinate: 1 a longitude, 2 a
+    // latitude, 0 neither. `system` receives the name the pair shares:
+    // "RA/DEC" for RA and DEC, the letter x of xLON/xLAT (GLON, ELON, SLON
+    // ...), the letters xy of xyLN/xyLT (HPLN, HGLN, CRLN ...). The text is
+    // the bare name ("RA", "GLAT") or the name padded with "-" to 4
+    // characters and a projection code ("DEC--TAN").
+    static int celestialAxisKind(const char *ctype, std::string &system);
+    // The axis (1 or 2) that holds the sky's longitude: 2 when CTYPE1 is a
+    // latitude and CTYPE2 the longitude of its system, else 1.
+    int longitudeAxis() const;
     // The linear part of the map to world axes 1 and 2, in the header's
     // units: m[i][j] the change of world axis i + 1 along pixel axis j + 1.
     // The CD matrix when any of its terms is not 0 (returns 1); else the
@@ -484,15 +522,18 @@ public:
     // True when pixelToWorld gives this array's sky position (a projection
     // code beginning with "-") only as the linear estimate CRVAL plus the
     // offset: a projection it does not convert, or a plate carree (-CAR)
-    // map whose reference latitude CRVAL2 is not 0, which the FITS standard
+    // map whose reference latitude (CRVAL of its latitude axis) is not 0,
+    // which the FITS standard
     // converts through a rotation of the sphere.
     bool skyPositionIsLinear() const;
     // Degrees per unit of the angle that CUNITn names ("deg", "arcmin",
     // "arcsec", "mas", "rad"); 1 without the card or with an empty text, 0
     // for a unit that is no angle.
     double angleUnitDegrees(int axis) const;
-    // worldToPixel (below) with the same keys (no CD terms) and status 0 in.
-    int worldToPixel(double lon, double lat, double &x, double &y) const;
+    // worldToPixel (below) with the same keys (no CD terms) and status 0 in;
+    // w1 and w2 are the world values of axes 1 and 2, in either order of
+    // longitude and latitude as for pixelToWorld.
+    int worldToPixel(double w1, double w2, double &x, double &y) const;
 
     // Combinations along the third axis (defined in the cube library)
     //
@@ -674,13 +715,18 @@ public:
     // This array as the primary HDU of a new file: the structural cards
     // are synchronised (updateHeader), then header, data and padding are
     // written. PCOUNT and GCOUNT cards (left by an extension write or read)
-    // go to the file as blank cards, since a primary HDU must not carry
-    // them. On success the file name becomes `name`.
+    // are left out of the file (the written header closes up over them),
+    // since a primary HDU must not carry them. On success the file name
+    // becomes `name`.
     bool WriteFITS(const char *name);
+    // Says once that a complex array goes to `name` with BITPIX -128, a
+    // form of this program's own that other FITS readers do not read (the
+    // file is written all the same, for the program's own round trip).
+    static void noteOwnComplexForm(const char *name);
     // This array appended to a FITS file as an IMAGE extension (a missing
     // file starts with a minimal data-less primary header). PCOUNT = 0 and
     // GCOUNT = 1 are placed right after NAXISn in the array's own header;
-    // an EXTEND card goes to the file as a blank card. An existing file that
+    // an EXTEND card is left out of the file. An existing file that
     // appendRefusal refuses is left untouched. Prints nothing.
     bool writeImageExtension(const char *name);
     // Why an IMAGE extension cannot be appended to the existing file `name`
@@ -1094,6 +1140,9 @@ public:
     // new numbers (renumberWorldAxes). Trailing axes of length 1 stay world
     // axes beyond the array's axes, their cards as they are.
     void removeDegenerateAxes();
+    // projectionCode from the header: characters 5 to 8 of the CTYPE1 text
+    // (as far as they exist), empty without CTYPE1.
+    void takeProjectionCode();
     // result: 1-D, the elements at the 1-based flat indices (rounded to the
     // nearest integer) of `indices`, stored values copied.
     bool extractRange(Fits &result, const Fits &indices) const;
@@ -1370,15 +1419,28 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
 // increments (outputs 0). -TAN converts every position of the plane, also
 // beyond one radian from the reference point; only the horizon of the
 // tangent plane (90 degrees away) is outside it.
+//
+// The zenithal projections (-SIN, -TAN, -TNX, -ARC, -NCP, -STG) put the
+// celestial pole at the native longitude FITS gives it by default
+// (LONPOLE 0 when CRVAL2 is 90 or more, the north pole itself, else 180);
+// the second form takes LONPOLE (degrees) instead, NaN for the default.
 int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
                  double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
                  double cd1_2, double cd2_2, const char *code, double &lon, double &lat);
+int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
+                 double cd1_2, double cd2_2, const char *code, double lonpole, double &lon,
+                 double &lat);
 // Sky to pixel for -CAR -SIN -TAN -ARC -NCP -GLS -MER -AIT -STG. The status
 // is returned unchanged on success; a failure stores and returns 501-504
 // (504 an unknown code, 502 zero increments) and leaves the linear answer.
+// LONPOLE as for pixelToWorld.
 int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1,
                  double crpix2, double cdelt1, double cdelt2, double rotation, const char *code,
                  double &x, double &y, int &status);
+int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1,
+                 double crpix2, double cdelt1, double cdelt2, double rotation, const char *code,
+                 double lonpole, double &x, double &y, int &status);
 // pixelToWorld for the nine codes of worldToPixel with its constants and
 // without CD terms; -CAR is wrapped into [0, 360) too. Does nothing when the
 // incoming status is 1 or more; 504 an unknown code, 501 any failure.

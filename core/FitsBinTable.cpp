@@ -320,11 +320,13 @@ bool Fits::readBinTableColumn(int column, Fits &result) const {
         // TNULLn marks the undefined cells of an integer column by their
         // stored value. As the BLANK of integer images, it makes the column
         // its physical values as reals with NaN in those cells; a column
-        // without such a cell stays integer.
+        // without such a cell stays integer. A scaled column's values go
+        // into doubles, the precision its scaling gives them as an integer
+        // column (110.45 of a byte scaled by 123.1 and -12.65 stays 110.45).
         txint64 null = 0;
         if ((layout.letter == 'B' || layout.letter == 'I' || layout.letter == 'J') &&
             getInt64Key(numbered("TNULL", column).c_str(), null) &&
-            !result.markBlankElements(null))
+            !result.markBlankElements(null, scale != 1.0 || zero != 0.0))
             return false;
     }
 

@@ -250,7 +250,24 @@ std::string realField(double value) {
     return "= " + rightAligned(buf, r.ptr, 20) + " ";
 }
 
-bool validSetterKey(const char *key) { return key && key[0] != '\0' && std::strlen(key) <= 8; }
+bool printableAscii(const char *text) {
+    for (const char *p = text; *p; ++p)
+        if (*p < ' ' || *p > '~') return false;
+    return true;
+}
+
+// The text as it can stand in a message: characters outside printable
+// ASCII shown as "?".
+std::string shown(const char *text) {
+    std::string s(text);
+    for (char &c : s)
+        if (c < ' ' || c > '~') c = '?';
+    return s;
+}
+
+bool validSetterKey(const char *key, const char *comment = nullptr) {
+    return Fits::cardRefusal(key, nullptr, comment).empty();
+}
 
 // Stores a finished card for `key`: a key the header holds keeps the place
 // of its first card (after card 1) and its later cards are blanked; a new
@@ -278,7 +295,7 @@ bool storeCard(Fits &f, const char *key, const std::string &card) {
 }
 
 bool setInteger(Fits &f, const char *key, long long value, const char *comment) {
-    if (!validSetterKey(key)) return false;
+    if (!validSetterKey(key, comment)) return false;
     std::string card = keywordField(key) + integerField(value);
     finishCard(card, comment);
     return storeCard(f, key, card);
@@ -345,17 +362,19 @@ void dropStaleStructureCards(Fits &f, int axes) {
     }
     static const CardKey groupsKey("GROUPS"), checksumKey("CHECKSUM"), datasumKey("DATASUM"),
         pcountKey("PCOUNT"), gcountKey("GCOUNT");
+    std::vector<txint64> stale;
     for (txint64 c = 1; c < end; ++c) {
-        char *card = f.headerText + c * kCard;
-        const bool stale =
-            numberAfter(card, "NAXIS") > axes ||
-            groupsKey.on(card) || numberAfter(card, "PTYPE") > 0 ||
-            numberAfter(card, "PSCAL") > 0 || numberAfter(card, "PZERO") > 0 ||
+        const char *card = f.headerText + c * kCard;
+        if (numberAfter(card, "NAXIS") > axes || groupsKey.on(card) ||
+            numberAfter(card, "PTYPE") > 0 || numberAfter(card, "PSCAL") > 0 ||
+            numberAfter(card, "PZERO") > 0 ||
             // checksums of the unit read are no longer right
             checksumKey.on(card) || datasumKey.on(card) ||
-            (groups && (pcountKey.on(card) || gcountKey.on(card)));
-        if (stale) std::memset(card, ' ', kCard);
+            (groups && (pcountKey.on(card) || gcountKey.on(card))))
+            stale.push_back(c);
     }
+    // The header closes up over them.
+    f.removeCards(std::move(stale));
 }
 
 // The first card carrying each of the `count` keys (all different;
@@ -472,6 +491,65 @@ int worldCardAxis(const char *card) {
     return k.matrix ? std::max(k.axis, k.second) : k.axis;
 }
 
+namespace {
+
+// A celestial axis whose partner is gone becomes a linear axis (see
+// renumberWorldAxes), description by description (the primary one and
+// those of the letters A to Z).
+void linearizeLoneCelestialAxes(Fits &f) {
+    struct axisType {
+        int axis;
+        char alternate;
+        int kind;
+        std::string system;
+    };
+    std::vector<axisType> types;
+    const txint64 end = f.findEndCard();
+    worldKey k;
+    for (txint64 c = 1; c < end; ++c) {
+        const char *card = f.headerText + c * kCard;
+        if (card[0] != 'C' || !parseWorldKey(card, k) || std::strcmp(k.prefix, "CTYPE") != 0)
+            continue;
+        const std::string key(card, 8);
+        txString ctype;
+        if (!f.getStringKey(key.substr(0, key.find(' ')).c_str(), ctype)) continue;
+        axisType t{k.axis, k.alternate, 0, std::string()};
+        t.kind = Fits::celestialAxisKind(ctype.c_str(), t.system);
+        if (t.kind) types.push_back(t);
+    }
+    for (const axisType &t : types) {
+        bool partner = false;
+        for (const axisType &u : types)
+            partner = partner || (u.alternate == t.alternate && u.system == t.system &&
+                                  u.kind != t.kind);
+        if (partner) continue;
+        const std::string suffix = t.alternate ? std::string(1, t.alternate) : std::string();
+        const std::string axis = std::to_string(t.axis);
+        const std::string ctypeKey = "CTYPE" + axis + suffix, cunitKey = "CUNIT" + axis + suffix;
+        txString ctype;
+        f.getStringKey(ctypeKey.c_str(), ctype);
+        std::string name(ctype.c_str(), std::min<size_t>(ctype.size(), 4));
+        while (!name.empty() && (name.back() == '-' || name.back() == ' ')) name.pop_back();
+        f.setStringKey(ctypeKey.c_str(), name.c_str());
+        if (!f.findCard(cunitKey.c_str())) f.setStringKey(cunitKey.c_str(), "deg");
+        f.removeKey(("CROTA" + axis + suffix).c_str());
+        f.removeKey(("LONPOLE" + suffix).c_str());
+        f.removeKey(("LATPOLE" + suffix).c_str());
+        // The projection's parameters of the axis.
+        std::vector<txint64> parameters;
+        const txint64 last = f.findEndCard();
+        for (txint64 c = 1; c < last; ++c) {
+            const char *card = f.headerText + c * kCard;
+            if (card[0] == 'P' && parseWorldKey(card, k) && !k.matrix && k.axis == t.axis &&
+                k.alternate == t.alternate)
+                parameters.push_back(c);
+        }
+        f.removeCards(std::move(parameters));
+    }
+}
+
+} // namespace
+
 void Fits::renumberWorldAxes(const int *newAxis, int n) {
     const txint64 end = findEndCard();
     if (end < 0 || n < 1) return;
@@ -482,6 +560,7 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
     };
     worldKey k;
     bool wcsaxes = false;
+    std::vector<txint64> gone;
     for (txint64 c = 1; c < end; ++c) {
         char *card = headerText + c * kCard;
         // Every world keyword starts with C or P.
@@ -492,8 +571,8 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
         if (!parseWorldKey(card, k)) continue;
         const int axis = renumbered(k.axis);
         const int second = k.matrix ? renumbered(k.second) : k.second;
-        // prefix, axis [, "_" second] [, alternate]: blank the card when
-        // the axis went or the keyword would not fit its 8 characters.
+        // prefix, axis [, "_" second] [, alternate]: the card goes when the
+        // axis went or the keyword would not fit its 8 characters.
         char key[32];
         int length = 0;
         if (axis > 0 && (!k.matrix || second > 0)) {
@@ -513,14 +592,17 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
             if (k.alternate) key[length++] = k.alternate;
         }
         if (length == 0 || length > 8) {
-            std::memset(card, ' ', kCard);
+            gone.push_back(c);
             continue;
         }
         std::memset(key + length, ' ', static_cast<size_t>(8 - length));
         std::memcpy(card, key, 8);
     }
+    // The header closes up over the cards that went.
+    removeCards(std::move(gone));
+    const txint64 last = findEndCard();
     // WCSAXES (of every description) counts the axes that remain.
-    for (txint64 c = 1; wcsaxes && c < end; ++c) {
+    for (txint64 c = 1; wcsaxes && c < last; ++c) {
         char *card = headerText + c * kCard;
         if (std::memcmp(card, "WCSAXES", 7) != 0 || card[8] != '=' ||
             !(card[7] == ' ' || (card[7] >= 'A' && card[7] <= 'Z')))
@@ -532,6 +614,7 @@ void Fits::renumberWorldAxes(const int *newAxis, int n) {
         for (int i = 1; i <= std::min(n, declared); ++i) gone += newAxis[i - 1] == 0 ? 1 : 0;
         if (gone > 0) setIntKey(key.c_str(), declared - gone);
     }
+    if (removed > 0) linearizeLoneCelestialAxes(*this);
 }
 
 // ---- Header text --------------------------------------------------------------
@@ -704,6 +787,36 @@ bool Fits::deleteKey(const char *key) {
     return found;
 }
 
+bool Fits::removeKey(const char *key) {
+    if (!headerText) return false;
+    const CardKey k(key);
+    if (!k.usable) return false;
+    std::vector<txint64> gone;
+    const txint64 cards = headerLength / kCard;
+    for (txint64 c = 1; c < cards; ++c)
+        if (k.on(headerText + c * kCard)) gone.push_back(c);
+    if (gone.empty()) return false;
+    removeCards(std::move(gone));
+    return true;
+}
+
+void Fits::removeCards(std::vector<txint64> cards) {
+    const txint64 end = findEndCard();
+    if (end < 0 || cards.empty()) return;
+    std::sort(cards.begin(), cards.end());
+    // Cards move up over the removed ones, END with them; the cards freed at
+    // the end become blanks.
+    txint64 to = 1;
+    size_t next = 0;
+    for (txint64 c = 1; c <= end; ++c) {
+        while (next < cards.size() && cards[next] < c) ++next;
+        if (c < end && next < cards.size() && cards[next] == c) continue;
+        if (to != c) std::memcpy(headerText + to * kCard, headerText + c * kCard, kCard);
+        ++to;
+    }
+    std::memset(headerText + to * kCard, ' ', static_cast<size_t>((end + 1 - to) * kCard));
+}
+
 bool Fits::insertCard(const char *card) {
     const txint64 end = findEndCard();
     if (end < 0) {
@@ -743,19 +856,38 @@ bool Fits::insertCard(const char *card) {
 
 // ---- Setters ---------------------------------------------------------------------------
 
+std::string Fits::cardRefusal(const char *key, const char *text, const char *comment) {
+    if (!key || !*key) return "a key name is 1 to 8 characters, not empty";
+    const std::string name = "\"" + shown(key) + "\"";
+    if (std::strlen(key) > 8) return "the key name " + name + " is longer than 8 characters";
+    for (const char *p = key; *p; ++p)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_'))
+            return "the key name " + name +
+                   " holds characters other than the A-Z, 0-9, - and _ of FITS keys";
+    if (text && !printableAscii(text))
+        return "the text of " + std::string(key) +
+               " holds characters outside printable ASCII, which a FITS card cannot hold";
+    if (text && std::strlen(text) > 18)
+        return "the text of " + std::string(key) + " is longer than 18 characters";
+    if (comment && !printableAscii(comment))
+        return "the comment of " + std::string(key) +
+               " holds characters outside printable ASCII, which a FITS card cannot hold";
+    return std::string();
+}
+
 bool Fits::setIntKey(const char *key, int value, const char *comment) {
     return setInteger(*this, key, value, comment);
 }
 
 bool Fits::setFloatKey(const char *key, double value, const char *comment) {
-    if (!validSetterKey(key)) return false;
+    if (!validSetterKey(key, comment)) return false;
     std::string card = keywordField(key) + realField(value);
     finishCard(card, comment);
     return storeCard(*this, key, card);
 }
 
 bool Fits::setStringKey(const char *key, const char *value, const char *comment) {
-    if (!validSetterKey(key) || !value || std::strlen(value) > 18) return false;
+    if (!value || !cardRefusal(key, value, comment).empty()) return false;
     // Quotes inside the text are doubled, as FITS requires.
     std::string card = keywordField(key) + "= '";
     for (const char *p = value; *p; ++p) {
@@ -838,15 +970,15 @@ bool Fits::updateHeader() {
         if (i <= axes)
             ok = ok && setInteger(*this, key.c_str(), naxis[i], nullptr);
         else
-            deleteKey(key.c_str());
+            removeKey(key.c_str());
     }
     if (isIntegerType()) {
         ok = ok && setFloatKey("BSCALE", bscale) && setFloatKey("BZERO", bzero);
     } else {
-        deleteKey("BSCALE");
-        deleteKey("BZERO");
+        removeKey("BSCALE");
+        removeKey("BZERO");
         // BLANK marks undefined integer elements; real data use NaN.
-        deleteKey("BLANK");
+        removeKey("BLANK");
     }
     if (!ok) return false;
     dropStaleStructureCards(*this, axes);

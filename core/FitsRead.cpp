@@ -1111,13 +1111,7 @@ bool Fits::parseHeader() {
     naxis[0] = axes;
     for (int i = 1; i <= 3; ++i) naxis[i] = length[i];
     elementCount = count;
-    txString ctype;
-    projectionCode[0] = '\0';
-    if (getStringKey("CTYPE1", ctype) && ctype.size() > 4) {
-        const size_t n = std::min<size_t>(ctype.size() - 4, 8);
-        std::memcpy(projectionCode, ctype.data() + 4, n);
-        projectionCode[n] = '\0';
-    }
+    takeProjectionCode();
     return true;
 }
 

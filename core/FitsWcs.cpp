@@ -8,6 +8,7 @@
 // moves results in the last digits that the viewer and scripts show.
 #include "Fits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -257,6 +258,41 @@ bool classicCode(Projection p) {
     }
 }
 
+// The zenithal projections: the reference point is the native pole
+// (theta0 = 90 degrees), so the native longitude of the celestial pole
+// (LONPOLE) only turns the plane about it.
+bool zenithal(Projection p) {
+    return p == ProjSIN || p == ProjTAN || p == ProjTNX || p == ProjARC || p == ProjNCP ||
+           p == ProjSTG;
+}
+
+// The turn (radians) of the intermediate plane that gives a zenithal
+// projection the native longitude `lonpole` (degrees) of the celestial
+// pole: the classic formulas take it as 180 degrees. A NaN lonpole is
+// FITS's default for these projections, 0 when the reference point is the
+// north pole (delta0 >= theta0 = 90 degrees), else 180. Other projections
+// are not turned.
+double poleTurn(Projection p, double crval2, double lonpole) {
+    if (!zenithal(p)) return 0.0;
+    if (std::isnan(lonpole)) lonpole = crval2 >= 90.0 ? 0.0 : 180.0;
+    return (180.0 - lonpole) * kDegToRad;
+}
+
+// Turns (l, m) by t radians counterclockwise: the native longitude of
+// every point grows by t. A half turn is exact.
+void turnPlane(double &l, double &m, double t) {
+    if (t == 0.0) return;
+    const double c = std::cos(t), s = std::sin(t);
+    if (c == -1.0) {
+        l = -l;
+        m = -m;
+        return;
+    }
+    const double lt = l * c - m * s;
+    m = m * c + l * s;
+    l = lt;
+}
+
 // Turns the linear offsets (X, Y) by the rotation rho (radians).
 void rotate(double &X, double &Y, double rho) {
     if (rho == 0.0) return;
@@ -280,6 +316,14 @@ double wrapLongitude(double alpha, double a0) {
 int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
                  double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
                  double cd1_2, double cd2_2, const char *code, double &lon, double &lat) {
+    return pixelToWorld(x, y, crval1, crval2, crpix1, crpix2, cdelt1, cdelt2, rotation, cd1_1,
+                        cd2_1, cd1_2, cd2_2, code, std::nan(""), lon, lat);
+}
+
+int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, double cd1_1, double cd2_1,
+                 double cd1_2, double cd2_2, const char *code, double lonpole, double &lon,
+                 double &lat) {
     Projection p = findProjection(code);
     if (p == ProjUnknown) p = ProjCAR;
     double dx = x - crpix1, dy = y - crpix2;
@@ -306,8 +350,9 @@ int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1
 
     double a0 = crval1 * kDegToRad, d0 = crval2 * kDegToRad;
     double alpha = 0.0, delta = 0.0;
-    if (!deproject(p, X * kDegToRad, Y * kDegToRad, a0, d0, crval2, cdelt1, cdelt2, rho,
-                   kExactAngles, alpha, delta))
+    double l = X * kDegToRad, m = Y * kDegToRad;
+    turnPlane(l, m, poleTurn(p, crval2, lonpole));
+    if (!deproject(p, l, m, a0, d0, crval2, cdelt1, cdelt2, rho, kExactAngles, alpha, delta))
         return 1;
     alpha = wrapLongitude(alpha, a0);
     lon = alpha * kRadToDeg;
@@ -318,6 +363,13 @@ int pixelToWorld(double x, double y, double crval1, double crval2, double crpix1
 int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1, double crpix2,
                  double cdelt1, double cdelt2, double rotation, const char *code, double &x,
                  double &y, int &status) {
+    return worldToPixel(lon, lat, crval1, crval2, crpix1, crpix2, cdelt1, cdelt2, rotation, code,
+                        std::nan(""), x, y, status);
+}
+
+int worldToPixel(double lon, double lat, double crval1, double crval2, double crpix1, double crpix2,
+                 double cdelt1, double cdelt2, double rotation, const char *code, double lonpole,
+                 double &x, double &y, int &status) {
     const double F = kClassicFactor;
     double diff = lon - crval1;
     if (diff > 180.0) lon -= 360.0;
@@ -450,6 +502,7 @@ int worldToPixel(double lon, double lat, double crval1, double crval2, double cr
         status = fail;
         return status;
     }
+    turnPlane(l, m, -poleTurn(p, crval2, lonpole));
     l /= F;
     m /= F;
     x = (l * cr + m * sr) / cdelt1 + crpix1;
@@ -476,8 +529,9 @@ int pixelToWorldStatus(double x, double y, double crval1, double crval2, double 
     }
     double a0 = crval1 * F, d0 = crval2 * F;
     double alpha = 0.0, delta = 0.0;
-    if (!deproject(p, X * F, Y * F, a0, d0, crval2, cdelt1, cdelt2, rho, kClassicAngles,
-                   alpha, delta)) {
+    double l = X * F, m = Y * F;
+    turnPlane(l, m, poleTurn(p, crval2, std::nan("")));
+    if (!deproject(p, l, m, a0, d0, crval2, cdelt1, cdelt2, rho, kClassicAngles, alpha, delta)) {
         status = 501;
         return status;
     }
@@ -524,21 +578,80 @@ int Fits::linearMatrix(double m[2][2]) const {
     return form >= 0 ? 2 : 0;
 }
 
-int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
+void Fits::takeProjectionCode() {
+    txString ctype;
+    projectionCode[0] = '\0';
+    if (getStringKey("CTYPE1", ctype) && ctype.size() > 4) {
+        const size_t n = std::min<size_t>(ctype.size() - 4, 8);
+        std::memcpy(projectionCode, ctype.data() + 4, n);
+        projectionCode[n] = '\0';
+    }
+}
+
+int Fits::celestialAxisKind(const char *ctype, std::string &system) {
+    system.clear();
+    if (!ctype) return 0;
+    std::string text(ctype);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    // The coordinate name: the first 4 characters, without the "-" that
+    // pad it; a longer text must go on with the "-" of a projection code.
+    size_t n = 0;
+    while (n < 4 && n < text.size() && text[n] != '-') ++n;
+    for (size_t i = n; i < 4 && i < text.size(); ++i)
+        if (text[i] != '-') return 0;
+    if (text.size() > 4 && text[4] != '-') return 0;
+    const std::string name = text.substr(0, n);
+    if (name == "RA" || name == "DEC") {
+        system = "RA/DEC";
+        return name == "RA" ? 1 : 2;
+    }
+    if (n == 4 && (name.compare(1, 3, "LON") == 0 || name.compare(1, 3, "LAT") == 0)) {
+        system = name.substr(0, 1);
+        return name[2] == 'O' ? 1 : 2;
+    }
+    if (n == 4 && (name.compare(2, 2, "LN") == 0 || name.compare(2, 2, "LT") == 0)) {
+        system = name.substr(0, 2);
+        return name[3] == 'N' ? 1 : 2;
+    }
+    return 0;
+}
+
+int Fits::longitudeAxis() const {
+    txString ctype1, ctype2;
+    if (!getStringKey("CTYPE1", ctype1) || !getStringKey("CTYPE2", ctype2)) return 1;
+    std::string system1, system2;
+    return celestialAxisKind(ctype1.c_str(), system1) == 2 &&
+                   celestialAxisKind(ctype2.c_str(), system2) == 1 && system1 == system2
+               ? 2
+               : 1;
+}
+
+int Fits::pixelToWorld(double x, double y, double &w1, double &w2) const {
+    // The conversion works with the longitude axis first: a map whose
+    // first axis is its latitude has its axes, reference values and matrix
+    // taken in the other order, and its results given back in its own.
+    const bool swapped = longitudeAxis() == 2;
+    const int lonAxis = swapped ? 2 : 1, latAxis = swapped ? 1 : 2;
     double rotation = 0.0;
-    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
-    double crval1 = getCRVAL(1), crval2 = getCRVAL(2), cdelt1 = getCDELT(1), cdelt2 = getCDELT(2);
+    // The rotation is the latitude axis's, as FITS readers take it.
+    if (!getFloatKey(swapped ? "CROTA1" : "CROTA2", rotation)) rotation = 0.0;
+    double lonpole = std::nan("");
+    if (!getFloatKey("LONPOLE", lonpole) || !std::isfinite(lonpole)) lonpole = std::nan("");
+    double crval1 = getCRVAL(lonAxis), crval2 = getCRVAL(latAxis);
+    double cdelt1 = getCDELT(lonAxis), cdelt2 = getCDELT(latAxis);
     // The CD matrix, or a PC matrix scaled by the increments; without
-    // either the increments and CROTA2 below.
+    // either the increments and CROTA below.
     double m[2][2];
     const bool matrix = linearMatrix(m) != 0;
-    double cd11 = matrix ? m[0][0] : 0.0, cd12 = matrix ? m[0][1] : 0.0;
-    double cd21 = matrix ? m[1][0] : 0.0, cd22 = matrix ? m[1][1] : 0.0;
+    const int i = lonAxis - 1, j = latAxis - 1;
+    double cd11 = matrix ? m[i][i] : 0.0, cd12 = matrix ? m[i][j] : 0.0;
+    double cd21 = matrix ? m[j][i] : 0.0, cd22 = matrix ? m[j][j] : 0.0;
     const Projection p = findProjection(projectionCode);
     const bool projected = p != ProjUnknown && p != ProjCAR;
     // The projections work in degrees: rows of the matrix, increments and
     // reference values of an axis in another angle unit are converted.
-    double u1 = projected ? angleUnitDegrees(1) : 1.0, u2 = projected ? angleUnitDegrees(2) : 1.0;
+    double u1 = projected ? angleUnitDegrees(lonAxis) : 1.0;
+    double u2 = projected ? angleUnitDegrees(latAxis) : 1.0;
     if (u1 <= 0.0 || u2 <= 0.0) u1 = u2 = 1.0;
     crval1 *= u1;
     cdelt1 *= u1;
@@ -548,23 +661,37 @@ int Fits::pixelToWorld(double x, double y, double &lon, double &lat) const {
     cdelt2 *= u2;
     cd21 *= u2;
     cd22 *= u2;
-    int status = ::pixelToWorld(x, y, crval1, crval2, getCRPIX(1), getCRPIX(2), cdelt1, cdelt2,
-                                rotation, cd11, cd21, cd12, cd22, projectionCode, lon, lat);
+    const double px = swapped ? y : x, py = swapped ? x : y;
+    double lon = 0.0, lat = 0.0;
+    const int status =
+        ::pixelToWorld(px, py, crval1, crval2, getCRPIX(lonAxis), getCRPIX(latAxis), cdelt1,
+                       cdelt2, rotation, cd11, cd21, cd12, cd22, projectionCode, lonpole, lon, lat);
     lon /= u1;
     lat /= u2;
+    w1 = swapped ? lat : lon;
+    w2 = swapped ? lon : lat;
     return status;
 }
 
 bool Fits::skyPositionIsLinear() const {
     if (projectionCode[0] != '-') return false;
     const Projection p = findProjection(projectionCode);
-    return p == ProjUnknown || (p == ProjCAR && getCRVAL(2) != 0.0);
+    return p == ProjUnknown || (p == ProjCAR && getCRVAL(longitudeAxis() == 2 ? 1 : 2) != 0.0);
 }
 
-int Fits::worldToPixel(double lon, double lat, double &x, double &y) const {
+int Fits::worldToPixel(double w1, double w2, double &x, double &y) const {
+    const bool swapped = longitudeAxis() == 2;
+    const int lonAxis = swapped ? 2 : 1, latAxis = swapped ? 1 : 2;
     double rotation = 0.0;
-    if (!getFloatKey("CROTA2", rotation)) rotation = 0.0;
+    if (!getFloatKey(swapped ? "CROTA1" : "CROTA2", rotation)) rotation = 0.0;
+    double lonpole = std::nan("");
+    if (!getFloatKey("LONPOLE", lonpole) || !std::isfinite(lonpole)) lonpole = std::nan("");
     int status = 0;
-    return ::worldToPixel(lon, lat, getCRVAL(1), getCRVAL(2), getCRPIX(1), getCRPIX(2), getCDELT(1),
-                          getCDELT(2), rotation, projectionCode, x, y, status);
+    double px = 0.0, py = 0.0;
+    ::worldToPixel(swapped ? w2 : w1, swapped ? w1 : w2, getCRVAL(lonAxis), getCRVAL(latAxis),
+                   getCRPIX(lonAxis), getCRPIX(latAxis), getCDELT(lonAxis), getCDELT(latAxis),
+                   rotation, projectionCode, lonpole, px, py, status);
+    x = swapped ? py : px;
+    y = swapped ? px : py;
+    return status;
 }

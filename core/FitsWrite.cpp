@@ -170,45 +170,42 @@ int keptWorldAxes(const Fits &f, txint64 first, txint64 end, std::vector<std::st
     return described;
 }
 
-// Writes cards first .. end of the header, with every card that carries
-// one of `dropped` written as a blank card instead. The array's own header
-// is not changed: cards that belong to the other kind of HDU (PCOUNT and
-// GCOUNT of an extension in a primary header, EXTEND of a primary header
-// in an extension) stay in memory but never make the file invalid, and so
-// do world-coordinate cards of axes the file does not keep (above). The
-// written header takes one more block when the declaring cards do not fit
-// in its blank cards after END.
+// Writes cards first .. END of the header without the cards that carry
+// one of `dropped`, the header closing up over them, and then blank cards
+// up to a whole block. The array's own header is not changed: cards that
+// belong to the other kind of HDU (PCOUNT and GCOUNT of an extension in a
+// primary header, EXTEND of a primary header in an extension) stay in
+// memory but never make the file invalid, and so do world-coordinate
+// cards of axes the file does not keep (above). A declaring WCSAXES card
+// is written in its place (see keptWorldAxes).
 bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
                        std::initializer_list<const char *> dropped) {
-    static const std::string blank(kCard, ' ');
     constexpr txint64 cardsPerBlock = kBlock / kCard;
     const txint64 cards = f.headerLength / kCard;
     const txint64 end = f.findEndCard();
     txint64 position = -1;
     std::vector<std::string> added;
     const int worldAxes = end >= 0 ? keptWorldAxes(f, first, end, added, position) : 999;
+    // Without END the header goes as it stands.
+    const txint64 last = end >= 0 ? end : cards - 1;
     std::string out;
     out.reserve(static_cast<size_t>((cards - first) * kCard + kBlock));
-    for (txint64 c = first; c < cards; ++c) {
+    for (txint64 c = first; c <= last; ++c) {
         const char *card = f.headerText + c * kCard;
         if (c == position)
             for (const std::string &a : added) out += a;
-        bool drop = c > 0 && worldCardAxis(card) > worldAxes;
+        bool drop = c > 0 && c != end && worldCardAxis(card) > worldAxes;
         for (const char *key : dropped) drop = drop || Fits::cardHasKey(card, key);
-        out.append(drop ? blank.data() : card, kCard);
+        if (!drop) out.append(card, kCard);
     }
-    if (!added.empty()) {
-        // The blank cards after END make room, else the header grows to
-        // the next whole block (the first card of an extension, written
-        // apart, counts with the rest).
-        const txint64 spare = std::min<txint64>(cards - 1 - end, txint64(added.size()));
-        out.resize(out.size() - static_cast<size_t>(spare * kCard));
-        const txint64 written = txint64(out.size()) / kCard + first;
-        const txint64 whole = (written + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
-        out.resize(static_cast<size_t>((whole - first) * kCard), ' ');
-    }
+    // Blank cards up to a whole block (the first card of an extension,
+    // written apart, counts with the rest).
+    const txint64 written = txint64(out.size()) / kCard + first;
+    const txint64 whole = (written + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
+    out.resize(static_cast<size_t>((whole - first) * kCard), ' ');
     return writeAll(stream, out.data(), txint64(out.size()));
 }
+
 
 // ---- BMP -----------------------------------------------------------------------
 
@@ -529,4 +526,10 @@ bool Fits::WriteBMP(const char *name, const Fits &red, const Fits &green, const 
     }
     const Fits *planes[] = {&blue, &green, &red};
     return writeBmpFile(name, planes, 3);
+}
+
+void Fits::noteOwnComplexForm(const char *name) {
+    tx_output("Note: %s holds complex data as BITPIX -128, Zizuziv's own form, which other FITS "
+              "readers do not read\n",
+              name ? name : "");
 }

@@ -77,7 +77,8 @@ bool prepare(Fits &result, const Fits &in, int code, geometry &g) {
 // The result's header: the input's, with the collapsed axes removed with
 // their world-coordinate cards and the other axes' own cards renumbered to
 // their axes in the result (matrix terms that coupled a kept axis with a
-// collapsed one go too).
+// collapsed one go too, and a sky axis whose partner went becomes a
+// linear one that every FITS reader takes).
 void rewriteHeader(Fits &result, const Fits &in, int code) {
     int newAxis[3] = {1, 2, 3};
     switch (code) {
@@ -103,6 +104,8 @@ void rewriteHeader(Fits &result, const Fits &in, int code) {
     result.copyHeader(in);
     result.renumberWorldAxes(newAxis, 3);
     result.updateHeader();
+    // A sky axis left without its partner is linear now.
+    result.takeProjectionCode();
 }
 
 // ---- Streaming members ---------------------------------------------------------------

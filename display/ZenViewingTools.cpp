@@ -19,6 +19,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "Fits.h"
 #include "ZenMainWindow.h"
@@ -101,18 +103,22 @@ QString degreesText(double w1, double w2) {
     return printed("%.6f %+.6f", l, w2);
 }
 
-// Whether the array's first axis is a right ascension (CTYPE1 "RA--...").
-bool equatorial(const Fits &f) {
+// The CTYPE text of the array's longitude axis (the first, or the second
+// of a map with its latitude first).
+txString longitudeType(const Fits &f) {
     txString ctype;
-    return f.getStringKey("CTYPE1", ctype) && ctype.compare(0, 2, "RA") == 0;
+    f.getStringKey(f.longitudeAxis() == 2 ? "CTYPE2" : "CTYPE1", ctype);
+    return ctype;
 }
 
-// Whether the first axis is a solar longitude that runs from -180 to 180
-// degrees: helioprojective (HPLN) and Stonyhurst heliographic (HGLN).
+// Whether the longitude axis is a right ascension ("RA--...").
+bool equatorial(const Fits &f) { return longitudeType(f).compare(0, 2, "RA") == 0; }
+
+// Whether the longitude axis is a solar longitude that runs from -180 to
+// 180 degrees: helioprojective (HPLN) and Stonyhurst heliographic (HGLN).
 bool halfTurnLongitude(const Fits &f) {
-    txString ctype;
-    return f.getStringKey("CTYPE1", ctype) &&
-           (ctype.compare(0, 4, "HPLN") == 0 || ctype.compare(0, 4, "HGLN") == 0);
+    const txString ctype = longitudeType(f);
+    return ctype.compare(0, 4, "HPLN") == 0 || ctype.compare(0, 4, "HGLN") == 0;
 }
 
 // One world value in an angle unit other than the degree, with the digits
@@ -129,15 +135,18 @@ QString angleText(double value, double degreesPerUnit, const txString &unit) {
 }
 
 // The world text of the pixel whose world values pixelToWorld gave (in the
-// units of CUNIT1 and CUNIT2) with `status`.
+// units of CUNIT1 and CUNIT2) with `status`. A sky position reads
+// longitude first, also on a map whose first axis is its latitude.
 QString worldText(const Fits &f, int status, double w1, double w2) {
-    const double u1 = f.angleUnitDegrees(1), u2 = f.angleUnitDegrees(2);
+    const bool celestial = f.projectionCode[0] == '-';
+    const int first = celestial ? f.longitudeAxis() : 1, second = 3 - first;
+    if (first == 2) std::swap(w1, w2);
+    const double u1 = f.angleUnitDegrees(first), u2 = f.angleUnitDegrees(second);
     // Angles in arcseconds, arcminutes ... are shown in that unit.
     const bool otherAngles = u1 > 0 && u2 > 0 && (u1 != 1.0 || u2 != 1.0);
     txString unit1, unit2;
-    f.getStringKey("CUNIT1", unit1);
-    f.getStringKey("CUNIT2", unit2);
-    const bool celestial = f.projectionCode[0] == '-';
+    f.getStringKey(("CUNIT" + std::to_string(first)).c_str(), unit1);
+    f.getStringKey(("CUNIT" + std::to_string(second)).c_str(), unit2);
     if (!celestial) {
         // A linear system: the values as they are, never wrapped.
         if (otherAngles)
@@ -328,7 +337,8 @@ void ZenViewingTools::noteLinearProjection(ZenSingleBuffer *buffer, const Fits &
     const QString code = QString::fromLatin1(f.projectionCode + 1).trimmed();
     const bool plateCarree = code == QLatin1String("CAR");
     const QString noted =
-        plateCarree ? code + QStringLiteral(" with CRVAL2 = ") + QString::number(f.getCRVAL(2), 'g', 10)
+        plateCarree ? code + QStringLiteral(" with CRVAL%1 = ").arg(3 - f.longitudeAxis()) +
+                          QString::number(f.getCRVAL(3 - f.longitudeAxis()), 'g', 10)
                     : code;
     if (buffer->linearProjectionNoted == noted) return;
     buffer->linearProjectionNoted = noted;

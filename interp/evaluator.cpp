@@ -1369,6 +1369,7 @@ conValue &writeFits(conValue &result, parseNode *node) {
             ok = value.fvalue->WriteFITS(name->c_str());
         }
         if (!ok) return result = makeFailedValue();
+        if (value.fvalue->bitpix == Fits::C16) Fits::noteOwnComplexForm(name->c_str());
     }
     return result = value;
 }

@@ -236,15 +236,8 @@ void Fits::removeDegenerateAxes() {
     if (kept < count) renumberWorldAxes(newAxis, count);
     for (int j = 1; j <= 3; ++j) naxis[j] = length[j];
     naxis[0] = axes;
-    // The projection code follows the first axis (characters 5-8 of its
-    // CTYPE), as the reader takes it from CTYPE1.
-    txString ctype;
-    projectionCode[0] = '\0';
-    if (getStringKey("CTYPE1", ctype) && ctype.size() > 4) {
-        const size_t n = std::min<size_t>(ctype.size() - 4, 8);
-        std::memcpy(projectionCode, ctype.data() + 4, n);
-        projectionCode[n] = '\0';
-    }
+    // The projection code follows the first axis, as the reader takes it.
+    takeProjectionCode();
 }
 
 bool Fits::extractRange(Fits &result, const Fits &indices) const {

@@ -55,6 +55,20 @@ def png(name, w, h, rgb):
     open(p(name), 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
                               + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
 png('pic.png', 4, 3, lambda x, y: (255, 255, 255) if (x, y) == (0, 0) else (0, 0, 0))
+def stokes(planes):
+    h = fits.Header()
+    for i, (t, v, r, c, u) in enumerate((('RA---SIN', 83.6, 3.0, -1e-3, 'deg'),
+                                         ('DEC--SIN', 22.0, 2.0, 1e-3, 'deg'),
+                                         ('FREQ', 1.4e9, 1.0, 1e6, 'Hz'),
+                                         ('STOKES', 1.0, 1.0, 1.0, '')), 1):
+        h['CTYPE%d' % i] = t; h['CRVAL%d' % i] = v; h['CRPIX%d' % i] = r; h['CDELT%d' % i] = c
+        if u:
+            h['CUNIT%d' % i] = u
+    return fits.PrimaryHDU((np.arange(planes * 60, dtype=np.float32).reshape(planes, 3, 4, 5) + 0.5),
+                           header=h)
+stokes(1).writeto(p('stokes1.fits'))
+stokes(2).writeto(p('stokes2.fits'))
+fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(stokes(2).data, header=stokes(2).header)]).writeto(p('stokes2x.fits'))
 png('rgb.png', 2, 1, lambda x, y: (255, 0, 0) if x == 0 else (10, 20, 30))
 )PY";
 
@@ -179,6 +193,42 @@ TEST_F(FitsLanguage, ReadsImagesExtensionsAndWholeFiles) {
               (Lines{"List with 3 elements"}));
 }
 
+// A unit of two Stokes cubes reads as its first cube, and the console says
+// so once per read; a cube read from a unit whose fourth axis has length 1
+// says nothing. Copies of both are valid files without warnings or blank
+// cards whose world coordinates are the original's at Stokes pixel 1.
+TEST_F(FitsLanguage, ReadingTheFirstOfSeveralCubesIsSaidOnce) {
+    const Lines out = console("a = readfits(\"@/stokes2.fits\")\nprint total(a)\n"
+                              "b = readfits(\"@/stokes1.fits\")\nprint total(b)\n"
+                              "writefits \"@/copy1.fits\", b\nwritefits \"@/copy2.fits\", a\n"
+                              "e = readfitsextension(\"@/stokes2x.fits\", 1)\n"
+                              "l = readfitsall(\"@/stokes2x.fits\")\n");
+    const std::string said = " holds 2 cubes of 5 x 4 x 3 (NAXIS4 = 2): ";
+    EXPECT_EQ(out, (Lines{"HDU 0 of " + path("stokes2.fits") + said + "readfits gives the first of them",
+                          "  1800", "  1800",
+                          "HDU 1 of " + path("stokes2x.fits") + said +
+                              "readfitsextension gives the first of them",
+                          "HDU 1 of " + path("stokes2x.fits") + said +
+                              "readfitsall gives the first of them"}));
+    for (const char *name : {"copy1.fits", "copy2.fits"}) {
+        EXPECT_TRUE(verified(name)) << name;
+        const std::string report = runCommand(ZZ_FITSVERIFY " " + path(name) + " 2>&1");
+        EXPECT_NE(report.find("0 warning(s) and 0 error(s)"), std::string::npos) << report;
+    }
+    // astropy notes that the copy's world axes outnumber its pixel axes,
+    // which FITS allows (WCSAXES): that note is no disagreement.
+    EXPECT_EQ(python("import warnings\nfrom astropy.wcs import WCS, FITSFixedWarning\n"
+                     "warnings.simplefilter('ignore', FITSFixedWarning)\n"
+                     "for copy, source in (('copy1', 'stokes1'), ('copy2', 'stokes2')):\n"
+                     "    h = fits.getheader(d + '/' + copy + '.fits')\n"
+                     "    w, v = WCS(h), WCS(fits.getheader(d + '/' + source + '.fits'))\n"
+                     "    a = w.all_pix2world([[2, 3, 3, 1]], 1)[0]\n"
+                     "    b = v.all_pix2world([[2, 3, 3, 1]], 1)[0]\n"
+                     "    print(h['NAXIS'], h['WCSAXES'], np.allclose(a, b, rtol=1e-12),\n"
+                     "          sum(1 for c in h.cards if c.keyword == ''))"),
+              "3 4 True 0\n3 4 True 0");
+}
+
 TEST_F(FitsLanguage, UnreadableFilesFailWithTheReadersMessage) {
     const std::string none =
         "Could not open file for reading: " + path("none.fits") + " (no such file)";
@@ -272,6 +322,20 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
     EXPECT_EQ(python("a, b = fits.open(d + '/l.fits'), fits.open(d + '/mef.fits')\n"
                      "print(len(a), all(np.array_equal(x.data, y.data) for x, y in zip(a, b)))"),
               "3 True");
+}
+
+// Complex arrays are written with BITPIX -128, which only this program
+// reads back: each write says so once (a list once for all its complex
+// elements), and the file still reads back the same.
+TEST_F(FitsLanguage, ComplexArraysAreNotedAsThisProgramsOwnForm) {
+    const std::string note = " holds complex data as BITPIX -128, Zizuziv's own form, which other "
+                             "FITS readers do not read";
+    const Lines out = console("c = complex([1.5, 2], [3, -4])\nwritefits \"@/c.fits\", c\n"
+                              "writefits \"@/c.fits\", c, /ext\n'@/v.fits' = c\n"
+                              "a = readfits(\"@/t.fits\")\nwritefits \"@/a.fits\", a\n"
+                              "b = readfits(\"@/c.fits\")\nprint getbitpix(b)\nprint b == c, /values\n");
+    EXPECT_EQ(out, (Lines{"Note: " + path("c.fits") + note, "Note: " + path("c.fits") + note,
+                          "Note: " + path("v.fits") + note, "-128", "     1\t     1\t", ""}));
 }
 
 TEST_F(FitsLanguage, AFailedWriteStopsTheScript) {

@@ -97,6 +97,43 @@ TEST_F(InPlaceProcedures, HeaderKeysKeepTheirKindInTheFile) {
               "'M31' target\nint 30\nfloat 2.5\nFalse\n");
 }
 
+// A key or value FITS cannot hold is refused with the key and the rule,
+// the header as it was; valid keys (with - and _) are set as before, and
+// the file written passes fitsverify.
+TEST_F(InPlaceProcedures, SetfitskeyRefusesWhatAFitsCardCannotHold) {
+    const char *key = "holds characters other than the A-Z, 0-9, - and _ of FITS keys";
+    const char *ascii = "holds characters outside printable ASCII, which a FITS card cannot hold";
+    struct Case {
+        const char *line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"setfitskey a, \"OBJ'ECT\", \"M31\"", std::string("the key name \"OBJ'ECT\" ") + key},
+        {"setfitskey a, \"A=B\", 1", std::string("the key name \"A=B\" ") + key},
+        {"setfitskey a, \"exptime\", 1.5", std::string("the key name \"exptime\" ") + key},
+        {"setfitskey a, \"TOOLONGKEY\", 1", "the key name \"TOOLONGKEY\" is longer than 8 characters"},
+        {"setfitskey a, \"OBJECT\", \"two\\nlines\"", std::string("the text of OBJECT ") + ascii},
+        {"setfitskey a, \"OBJECT\", \"fine\", \"tab\\there\"", std::string("the comment of OBJECT ") + ascii},
+        {"setfitskey a, \"OBJECT\", \"0123456789012345678\"", "the text of OBJECT is longer than 18 characters"},
+    };
+    std::vector<std::string> lines = {readT("a"), "setfitskey a, \"DATE-OBS\", \"2024-01-02\"",
+                                      "setfitskey a, \"A_B\", 3, \"a ~ comment\""};
+    QStringList expected;
+    for (const Case &c : cases) {
+        lines.push_back(c.line);
+        expected << QString::fromStdString("setfitskey: " + c.message);
+    }
+    lines.push_back(writeTo("refused.fits", "a"));
+    EXPECT_EQ(run(lines), expected);
+    ASSERT_TRUE(fitsverifyAccepts(path("refused.fits")));
+    EXPECT_EQ(runPython("from astropy.io import fits\n"
+                        "h = fits.getheader('" + path("refused.fits") + "')\n"
+                        "print(h['DATE-OBS'], h['A_B'], h.comments['A_B'])\n"
+                        "print(sorted(k for k in h if k not in ('SIMPLE', 'BITPIX', 'NAXIS', "
+                        "'NAXIS1', 'NAXIS2', 'EXTEND', 'DATE-OBS', 'A_B')))\n"),
+              "2024-01-02 3 a ~ comment\n[]\n");
+}
+
 TEST_F(InPlaceProcedures, SetbitpixConvertsOrRefuses) {
     EXPECT_EQ(
         run({readT("a"), "setbitpix a, 12", "print getbitpix(a)", "print total(a)",

@@ -110,6 +110,24 @@ TEST_F(ProcedureEntries, HeaderTypeAndTextProcedures) {
     // The registry admits no array as a card value.
     EXPECT_EQ(thrown([&] { davaveProcedure_setfitskey(keyed, davaveType("NONE"), array({1})); }),
               "Third argument is of wrong type\n");
+    // Keys and values a FITS card cannot hold are refused, naming the key
+    // and the rule, as the interpreter's setfitskey refuses them.
+    const std::string before = keyed.fvalue->getHeader();
+    EXPECT_EQ(thrown([&] { davaveProcedure_setfitskey(keyed, davaveType("A=B"), davaveType(1)); }),
+              "setfitskey: the key name \"A=B\" holds characters other than the A-Z, 0-9, - and _ of "
+              "FITS keys\n");
+    EXPECT_EQ(thrown([&] {
+                  davaveProcedure_setfitskey(keyed, davaveType("TEXT"), davaveType("a\nb"));
+              }),
+              "setfitskey: the text of TEXT holds characters outside printable ASCII, which a FITS "
+              "card cannot hold\n");
+    EXPECT_EQ(thrown([&] {
+                  davaveProcedure_setfitskey(keyed, davaveType("TEXT"), davaveType("ok"),
+                                             davaveType("\x01"));
+              }),
+              "setfitskey: the comment of TEXT holds characters outside printable ASCII, which a "
+              "FITS card cannot hold\n");
+    EXPECT_EQ(keyed.fvalue->getHeader(), before);
     EXPECT_EQ(davaveFunction_getfitskey(keyed, davaveType("WHOLE")).type, typeCon);
     const std::string header = keyed.fvalue->getHeader();
     EXPECT_NE(header.find("REAL    =                   30 / a comment"), std::string::npos);

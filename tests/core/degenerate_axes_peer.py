@@ -135,16 +135,18 @@ def close(a, b):
 
 
 def cut_cases():
-    """(name, hdu, box) of cuts: boxes that keep every axis and single
-    planes (checked against astropy's wcs.slice), rows and columns (whose
-    lone sky axis astropy gives no world coordinate: fitsverify only)."""
+    """(name, hdu, box) of cuts: boxes that keep every axis, single
+    planes and a row of a plane (whose fixed trailing axes stay world
+    axes: checked against astropy's wcs.slice), rows and columns of the
+    whole (whose lone sky axis becomes a linear one: checked against the
+    original axis's linear values)."""
     out = []
     for form in ('cdelt', 'cd', 'pc', 'crota'):
         name = 'full_%s' % form
         out.append((name, 0, (2, 5, 2, 4, 3, 6), True))
         out.append((name, 0, (0, 0, 0, 0, 4, 4), True))
         out.append((name, 0, (0, 0, 3, 3, 0, 0), False))
-        out.append((name, 0, (0, 0, 3, 3, 2, 2), False))
+        out.append((name, 0, (0, 0, 3, 3, 2, 2), True))
         out.append((name, 0, (4, 4, 0, 0, 0, 0), False))
         name = 'four_%s' % form
         out.append((name, 1, (2, 5, 2, 4, 3, 6), True))
@@ -202,16 +204,73 @@ def check_cases(d):
                     break
                 if not close(got, w):
                     bad.append('%s %s at %s: %s, astropy %s' % (name, what, p, got, w))
+        bad += blank_cards('%s copy' % name, fits.getheader('%s/%s.copy.fits' % (d, name)))
     print('\n'.join(bad + ['done']))
+
+
+def blank_cards(what, h):
+    """A disagreement when the header holds blank cards (astropy writes
+    none; a dropped axis's cards leave none behind)."""
+    n = sum(1 for c in h.cards if c.keyword == '' and not str(c.value).strip())
+    return ['%s: %d blank cards' % (what, n)] if n else []
+
+
+def axis_increment(h, a):
+    """The diagonal term of axis a's linear map: CDa_a, else CDELTa times
+    PCa_a (1 when missing)."""
+    if 'CD%d_%d' % (a, a) in h:
+        return h['CD%d_%d' % (a, a)]
+    return h.get('CDELT%d' % a, 1.0) * h.get('PC%d_%d' % (a, a), 1.0)
+
+
+def lone_sky_axis(what, h, box, copy_header):
+    """A cut that keeps one sky axis of the pair: its header builds a WCS
+    without celestial axes, the kept sky axis a linear one with its name
+    (RA, DEC) whose values are the original axis's CRVAL + increment x
+    (pixel - CRPIX); the spectral axis as the original's."""
+    bad = blank_cards(what, copy_header)
+    try:
+        copy = WCS(copy_header)
+    except Exception as e:
+        return bad + ['%s: no WCS (%s)' % (what, e)]
+    if copy.has_celestial:
+        bad.append('%s: still celestial axes %s' % (what, list(copy.wcs.ctype)))
+    full = WCS(h)
+    kept = [a for a in range(1, 4) if box[2 * a - 2] == 0 or box[2 * a - 1] > box[2 * a - 2]]
+    first = [1 if box[2 * a - 2] == 0 else box[2 * a - 2] for a in range(1, 4)]
+    for p in ([1, 1], [2, 3], [3, 2]):
+        q = [1.0] * full.naxis
+        for a in range(1, 4):
+            q[a - 1] = first[a - 1]
+        for a, v in zip(kept, p):
+            q[a - 1] = first[a - 1] + v - 1
+        w0 = full.wcs_pix2world([q], 1)[0]
+        w1 = copy.wcs_pix2world([(p + [1] * copy.naxis)[:copy.naxis]], 1)[0]
+        for j, a in enumerate(kept):
+            ctype = h['CTYPE%d' % a]
+            if ctype.startswith(('RA', 'DEC')):
+                want = h['CRVAL%d' % a] + axis_increment(h, a) * (q[a - 1] - h['CRPIX%d' % a])
+                name = copy_header.get('CTYPE%d' % (j + 1))
+                if name != ctype[:4].rstrip('-'):
+                    bad.append('%s: CTYPE%d %r' % (what, j + 1, name))
+            else:
+                want = w0[a - 1]
+            if not np.isclose(w1[j], want, rtol=1e-11, atol=1e-12):
+                bad.append('%s axis %d at %s: %r, expected %r' % (what, j + 1, p, w1[j], want))
+    return bad
 
 
 def check_cuts(d):
     bad = []
     for i, (name, hdu, box, checked) in enumerate(cut_cases()):
-        if not checked:
-            continue
         with fits.open('%s/%s.fits' % (d, name)) as f:
             h = f[hdu].header
+        if not checked:
+            for kind in ('cut', 'sub'):
+                what = '%s %s %d' % (name, kind, i)
+                bad += lone_sky_axis(what, h, box,
+                                     fits.getheader('%s/%s.%s%d.fits' % (d, name, kind, i)))
+            continue
         full = WCS(h)
         shape = [h['NAXIS%d' % (a + 1)] for a in range(h['NAXIS'])]
         view = []
@@ -220,8 +279,9 @@ def check_cuts(d):
             view.append(slice(None) if lo == 0 else slice(lo - 1, hi))
         sliced = full.slice(tuple(view), numpy_order=False)
         for kind in ('cut', 'sub'):
-            copy = WCS(fits.getheader('%s/%s.%s%d.fits' % (d, name, kind, i)))
-            bad += compare_cut('%s %s %d' % (name, kind, i), full, sliced, copy)
+            copy_header = fits.getheader('%s/%s.%s%d.fits' % (d, name, kind, i))
+            bad += blank_cards('%s %s %d' % (name, kind, i), copy_header)
+            bad += compare_cut('%s %s %d' % (name, kind, i), full, sliced, WCS(copy_header))
     print('\n'.join(bad + ['done']))
 
 

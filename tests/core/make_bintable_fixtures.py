@@ -68,3 +68,30 @@ masked = Table.read(out + "/nulls.fits", hdu=1)
 for name in masked.colnames:
     np.ma.asarray(masked[name]).astype("<f8").filled(np.nan).ravel().tofile(
         out + "/nulls_%s.f8" % name)
+
+# DIR/scaled_nulls.fits: scaled integer columns with TNULLn (the scaling
+# set on the stored values afterwards, as a writer of scaled data leaves
+# them): B 3B (TSCAL 123.1, TZERO -12.65, TNULL 237), I 1I and J 1J.
+# DIR/scaled_nulls_<NAME>.f8: astropy's physical values, NaN where the
+# stored value is the column's TNULLn.
+stored = {
+    "B": np.array([[10, 237, 20], [1, 2, 3], [237, 0, 255]], dtype=np.uint8),
+    "I": np.array([-32768, 7, -3], dtype=np.int16),
+    "J": np.array([5, -7, 2147483647], dtype=np.int32),
+}
+scaling = {"B": (123.1, -12.65, 237), "I": (0.001, 1.5, -32768), "J": (1e-7, 3.3, -7)}
+forms = {"B": "3B", "I": "1I", "J": "1J"}
+table = fits.BinTableHDU.from_columns(
+    [fits.Column(name=n, format=forms[n], array=stored[n]) for n in ("B", "I", "J")])
+fits.HDUList([fits.PrimaryHDU(), table]).writeto(out + "/scaled_nulls.fits", overwrite=True)
+with fits.open(out + "/scaled_nulls.fits", mode="update") as h:
+    for k, n in enumerate(("B", "I", "J"), 1):
+        scale, zero, null = scaling[n]
+        h[1].header["TSCAL%d" % k] = scale
+        h[1].header["TZERO%d" % k] = zero
+        h[1].header["TNULL%d" % k] = null
+with fits.open(out + "/scaled_nulls.fits") as h:
+    for n in ("B", "I", "J"):
+        values = np.asarray(h[1].data[n], dtype="<f8").copy()
+        values[stored[n] == scaling[n][2]] = np.nan
+        values.ravel().tofile(out + "/scaled_nulls_%s.f8" % n)

@@ -158,6 +158,38 @@ TEST(BinTableNulls, CellsHoldingTnullAreNaN) {
     }
 }
 
+TEST(BinTableNulls, ScaledColumnsWithTnullReadInDouble) {
+    // A scaled integer column with TNULLn gives its physical values in
+    // double precision (NaN in the cells that store TNULLn), as astropy
+    // gives them: a scaled byte 1 of TSCAL 123.1 and TZERO -12.65 is 110.45.
+    ASSERT_FALSE(fixtureDir().empty());
+    Fits table;
+    ASSERT_TRUE(loadTable(fixtureDir() + "/scaled_nulls.fits", table));
+    const char *const names[] = {"B", "I", "J"};
+    for (int column = 1; column <= 3; ++column) {
+        const char *name = names[column - 1];
+        Fits values;
+        ASSERT_TRUE(table.readBinTableColumn(column, values)) << name;
+        EXPECT_EQ(values.bitpix, Fits::R8) << name;
+        const std::vector<double> got = valuesOf(values);
+        const std::string bytes = fileBytes(fixtureDir() + "/scaled_nulls_" + name + ".f8");
+        std::vector<double> want(bytes.size() / 8);
+        std::memcpy(want.data(), bytes.data(), want.size() * 8);
+        ASSERT_EQ(got.size(), want.size()) << name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(want[i]))
+                EXPECT_TRUE(std::isnan(got[i])) << name << " cell " << i;
+            else
+                EXPECT_EQ(got[i], want[i]) << name << " cell " << i;
+        }
+    }
+    Fits b;
+    ASSERT_TRUE(table.readBinTableColumn(1, b));
+    // The second row's first cell: 110.45 to the last digits, not the
+    // nearest 32-bit real (110.4499969).
+    EXPECT_NEAR(b.valueAt(3), 110.45, 1e-12);
+}
+
 TEST_F(BinTable, ScaleOfFloatColumnsIsApplied) {
     // E and D columns give their physical values (a float array keeps no
     // scaling of its own); a scaled E column becomes R8, its values taken in

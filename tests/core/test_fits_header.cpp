@@ -272,6 +272,45 @@ TEST(FitsHeader, SetterCardLayouts) {
     EXPECT_DOUBLE_EQ(back, -3.33333333333333e-05);
 }
 
+// The setters make only cards FITS readers take: a key of the characters
+// A-Z, 0-9, "-" and "_", a text and a comment of printable ASCII; anything
+// else is refused, the header unchanged, and cardRefusal says why, naming
+// the key and the rule.
+TEST(FitsHeader, SettersRefuseCardsFitsCannotHold) {
+    Fits f;
+    ASSERT_TRUE(f.setStringKey("DATE-OBS", "2024-01-02"));
+    ASSERT_TRUE(f.setIntKey("A_B-9", 1, "ASCII ~ comment"));
+    const std::string before = header(f);
+    struct Case {
+        const char *key, *text, *comment, *reason;
+    };
+    const Case cases[] = {
+        {"OBJ'ECT", nullptr, nullptr, "the key name \"OBJ'ECT\" holds characters other than the A-Z, 0-9, - and _ of FITS keys"},
+        {"A=B", nullptr, nullptr, "the key name \"A=B\" holds characters other than the A-Z, 0-9, - and _ of FITS keys"},
+        {"object", nullptr, nullptr, "the key name \"object\" holds characters other than the A-Z, 0-9, - and _ of FITS keys"},
+        {"TWO WORD", nullptr, nullptr, "the key name \"TWO WORD\" holds characters other than the A-Z, 0-9, - and _ of FITS keys"},
+        {"LF\nKEY", nullptr, nullptr, "the key name \"LF?KEY\" holds characters other than the A-Z, 0-9, - and _ of FITS keys"},
+        {"NINECHARS", nullptr, nullptr, "the key name \"NINECHARS\" is longer than 8 characters"},
+        {"", nullptr, nullptr, "a key name is 1 to 8 characters, not empty"},
+        {"OBJECT", "two\nlines", nullptr, "the text of OBJECT holds characters outside printable ASCII, which a FITS card cannot hold"},
+        {"OBJECT", "caf\xc3\xa9", nullptr, "the text of OBJECT holds characters outside printable ASCII, which a FITS card cannot hold"},
+        {"OBJECT", "0123456789012345678", nullptr, "the text of OBJECT is longer than 18 characters"},
+        {"OBJECT", "fine", "tab\there", "the comment of OBJECT holds characters outside printable ASCII, which a FITS card cannot hold"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Fits::cardRefusal(c.key, c.text, c.comment), c.reason) << c.key;
+        if (c.text) {
+            EXPECT_FALSE(f.setStringKey(c.key, c.text, c.comment)) << c.key;
+        } else {
+            EXPECT_FALSE(f.setIntKey(c.key, 1, c.comment)) << c.key;
+            EXPECT_FALSE(f.setFloatKey(c.key, 1.5, c.comment)) << c.key;
+            EXPECT_FALSE(f.setStringKey(c.key, "a", c.comment)) << c.key;
+        }
+    }
+    EXPECT_EQ(header(f), before);
+    EXPECT_EQ(Fits::cardRefusal("X", nullptr, "~ all of  !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}"), "");
+}
+
 // "%21.15G": FITS allows only an upper-case exponent letter (fitsverify
 // reports "lower-case exponent d or e is illegal").
 TEST(FitsHeader, RealsMatchPrintfInTheCLocale) {

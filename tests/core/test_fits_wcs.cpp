@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Fits.h"
+#include "python_runner.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -411,7 +413,10 @@ TEST(FitsWcs, FarAndPolarPositions) {
          std::atan(std::sqrt(2.0)) / r},
         {"TAN centred on the south pole", "-TAN", -90, 0, 0, 10, -90},
         {"ARC centred on the pole, reference pixel", "-ARC", -90, 0, 0, 10, -90},
-        {"ARC centred on the pole, 90 degrees of longitude", "-ARC", 90, 45, 0, 100, polarLat},
+        // At the north pole itself FITS puts the native longitude of the
+        // pole at 0 (LONPOLE's default), half a turn from the classic
+        // formulas' 180: the offset along +x lies at longitude 10 - 90.
+        {"ARC centred on the pole, 90 degrees of longitude", "-ARC", 90, 45, 0, 280, polarLat},
         {"STG centred on the pole, reference pixel", "-STG", -90, 0, 0, 10, -90},
         {"STG centred on the pole, 90 degrees of longitude", "-STG", -90, stg, 0, 100, -60},
     };
@@ -435,5 +440,121 @@ TEST(FitsWcs, FarAndPolarPositions) {
         ASSERT_EQ(f.pixelToWorld(c.x, c.y, mlon, mlat), 0);
         EXPECT_EQ(mlon, lon);
         EXPECT_EQ(mlat, lat);
+    }
+}
+
+// Maps whose first axis is the latitude (as ds9 saves them), maps centred
+// on a pole and maps with LONPOLE given, read from files astropy wrote:
+// Fits::pixelToWorld gives each axis its world value as astropy's
+// all_pix2world does (within 1e-6 degrees) at the corners and the centre,
+// and Fits::worldToPixel takes it back (without a CD matrix).
+TEST(FitsWcs, AxisOrderAndPoleAgreeWithAstropy) {
+    struct Map {
+        const char *name, *ctype1, *ctype2;
+        double crval1, crval2;
+        const char *extra; // further cards, as Python
+    };
+    const std::vector<Map> maps = {
+        {"tan", "DEC--TAN", "RA---TAN", 21.99, 83.59, "h['CDELT1'] = 0.01; h['CDELT2'] = -0.01"},
+        {"tanrot", "DEC--TAN", "RA---TAN", -30.5, 200.0,
+         "h['CDELT1'] = 0.02; h['CDELT2'] = -0.02; h['CROTA1'] = 25.0"},
+        {"tancd", "DEC--TAN", "RA---TAN", 45.0, 10.0,
+         "h['CD1_1'] = 2e-3; h['CD1_2'] = -5e-4; h['CD2_1'] = -6e-4; h['CD2_2'] = -1.9e-3"},
+        {"sin", "DEC--SIN", "RA---SIN", 21.99, 83.59, "h['CDELT1'] = 0.001; h['CDELT2'] = -0.001"},
+        {"sinpc", "DEC--SIN", "RA---SIN", -60.0, 300.0,
+         "h['CDELT1'] = 0.05; h['CDELT2'] = -0.05; h['PC1_1'] = 0.8; h['PC1_2'] = 0.6; "
+         "h['PC2_1'] = -0.6; h['PC2_2'] = 0.8"},
+        {"arc", "DEC--ARC", "RA---ARC", 10.0, 150.0, "h['CDELT1'] = 0.5; h['CDELT2'] = -0.5"},
+        {"car", "GLAT-CAR", "GLON-CAR", 0.0, 359.0, "h['CDELT1'] = 0.1; h['CDELT2'] = -0.1"},
+        {"galactic", "GLAT-TAN", "GLON-TAN", -5.0, 0.5, "h['CDELT1'] = 0.01; h['CDELT2'] = -0.01"},
+        {"arcsec", "HPLT-TAN", "HPLN-TAN", 100.0, -200.0,
+         "h['CDELT1'] = 2.0; h['CDELT2'] = 2.0; h['CUNIT1'] = 'arcsec'; h['CUNIT2'] = 'arcsec'"},
+        {"north", "RA---TAN", "DEC--TAN", 30.0, 90.0, "h['CDELT1'] = -0.05; h['CDELT2'] = 0.05"},
+        {"northsin", "RA---SIN", "DEC--SIN", 120.0, 90.0, "h['CDELT1'] = -0.05; h['CDELT2'] = 0.05"},
+        {"south", "RA---TAN", "DEC--TAN", 30.0, -90.0, "h['CDELT1'] = -0.05; h['CDELT2'] = 0.05"},
+        {"northfirst", "DEC--TAN", "RA---TAN", 90.0, 30.0, "h['CDELT1'] = 0.05; h['CDELT2'] = -0.05"},
+        {"northcd", "RA---TAN", "DEC--TAN", 0.0, 90.0,
+         "h['CD1_1'] = -0.04; h['CD1_2'] = 0.01; h['CD2_1'] = 0.01; h['CD2_2'] = 0.04"},
+        {"lonpole", "RA---TAN", "DEC--TAN", 150.0, 40.0,
+         "h['CDELT1'] = -0.1; h['CDELT2'] = 0.1; h['LONPOLE'] = 150.0"},
+        {"lonpolefirst", "DEC--ARC", "RA---ARC", 40.0, 150.0,
+         "h['CDELT1'] = 0.1; h['CDELT2'] = -0.1; h['LONPOLE'] = 200.0"},
+        {"polelonpole", "RA---TAN", "DEC--TAN", 30.0, 90.0,
+         "h['CDELT1'] = -0.05; h['CDELT2'] = 0.05; h['LONPOLE'] = 180.0"},
+    };
+    const int n1 = 41, n2 = 31;
+    const std::vector<std::pair<double, double>> points = {
+        {1, 1}, {n1, 1}, {1, n2}, {n1, n2}, {(n1 + 1) / 2.0, (n2 + 1) / 2.0}};
+    const std::string dir = zz::newTestDir("axisorder");
+    std::string program = "import warnings\nwarnings.simplefilter('ignore')\n"
+                          "import numpy as np\nfrom astropy.io import fits\n"
+                          "from astropy.wcs import WCS\n";
+    for (const Map &m : maps) {
+        program += "h = fits.Header()\nh['CTYPE1'] = '" + std::string(m.ctype1) +
+                   "'; h['CTYPE2'] = '" + m.ctype2 + "'\nh['CRVAL1'] = " +
+                   std::to_string(m.crval1) + "; h['CRVAL2'] = " + std::to_string(m.crval2) +
+                   "\nh['CRPIX1'] = 18.5; h['CRPIX2'] = 12.25\n" + m.extra +
+                   "\nfits.PrimaryHDU(np.zeros((" + std::to_string(n2) + ", " + std::to_string(n1) +
+                   "), dtype=np.float32), header=h).writeto('" + dir + "/" + m.name +
+                   ".fits')\nw = WCS(fits.getheader('" + dir + "/" + m.name + ".fits'))\n";
+        for (const auto &p : points)
+            program += "print('%.17g %.17g' % tuple(float(v) for v in w.all_pix2world(" +
+                       std::to_string(p.first) + ", " + std::to_string(p.second) + ", 1)))\n";
+    }
+    std::istringstream peer(runPython(program));
+    const double r = 3.141592653589793 / 180.0;
+    for (const Map &m : maps) {
+        SCOPED_TRACE(m.name);
+        Fits f;
+        ASSERT_TRUE(f.ReadFits((dir + "/" + m.name + ".fits").c_str()));
+        const bool latitudeFirst = std::string(m.ctype1).rfind("RA", 0) != 0;
+        EXPECT_EQ(f.longitudeAxis(), latitudeFirst ? 2 : 1);
+        const double unit = f.angleUnitDegrees(1);
+        for (const auto &p : points) {
+            double a1 = 0, a2 = 0;
+            ASSERT_TRUE(peer >> a1 >> a2) << "astropy gave no position";
+            double w1 = 0, w2 = 0;
+            ASSERT_EQ(f.pixelToWorld(p.first, p.second, w1, w2), 0);
+            // Longitudes compared modulo a turn, along the parallel; ours
+            // are in the unit of CUNIT, astropy's in degrees.
+            double lon = latitudeFirst ? w2 : w1, lat = latitudeFirst ? w1 : w2;
+            double plon = latitudeFirst ? a2 : a1, plat = latitudeFirst ? a1 : a2;
+            double dl = std::remainder(lon * unit - plon, 360.0) * std::cos(plat * r);
+            EXPECT_LT(std::fabs(dl), 1e-6) << "at " << p.first << ", " << p.second << ": " << w1
+                                           << ", " << w2 << " astropy " << a1 << ", " << a2;
+            EXPECT_LT(std::fabs(lat * unit - plat), 1e-6)
+                << "at " << p.first << ", " << p.second << ": " << w1 << ", " << w2 << " astropy "
+                << a1 << ", " << a2;
+            if (f.findCard("CD1_1") || f.findCard("PC1_1") || f.findCard("CUNIT1")) continue;
+            double x = 0, y = 0;
+            EXPECT_EQ(f.worldToPixel(w1, w2, x, y), 0);
+            EXPECT_NEAR(x, p.first, 1e-6);
+            EXPECT_NEAR(y, p.second, 1e-6);
+        }
+    }
+    std::string rest;
+    EXPECT_FALSE(peer >> rest) << rest;
+}
+
+// The kinds of CTYPE texts: a longitude or latitude of a system, bare or
+// with a projection code; anything else is no celestial axis.
+TEST(FitsWcs, CelestialAxisKinds) {
+    struct Case {
+        const char *ctype;
+        int kind;
+        const char *system;
+    };
+    const Case cases[] = {{"RA---TAN", 1, "RA/DEC"}, {"DEC--TAN", 2, "RA/DEC"}, {"RA", 1, "RA/DEC"},
+                          {"DEC", 2, "RA/DEC"},      {"GLON-CAR", 1, "G"},      {"GLAT", 2, "G"},
+                          {"ELAT-SIN", 2, "E"},      {"SLON-AIT", 1, "S"},      {"HPLN-TAN", 1, "HP"},
+                          {"HPLT-TAN", 2, "HP"},     {"HGLN-CAR", 1, "HG"},     {"CRLT-CAR", 2, "CR"},
+                          {"RA---TAN-SIP", 1, "RA/DEC"}, {"FREQ", 0, ""},       {"VELO-LSR", 0, ""},
+                          {"WAVE", 0, ""},           {"STOKES", 0, ""},         {"RAD", 0, ""},
+                          {"DECL-TAN", 0, ""},       {"GLONG", 0, ""},          {"", 0, ""},
+                          {"RA      ", 1, "RA/DEC"},  {"GLAT    ", 2, "G"}};
+    for (const Case &c : cases) {
+        std::string system = "unchanged";
+        EXPECT_EQ(Fits::celestialAxisKind(c.ctype, system), c.kind) << c.ctype;
+        EXPECT_EQ(system, c.system) << c.ctype;
     }
 }

@@ -308,12 +308,14 @@ TEST(CollapseHeaders, CardsFollowTheRemainingAxes) {
     EXPECT_EQ(number(r, "CRPIX1"), 20.0);
     EXPECT_EQ(number(r, "CRVAL2"), 300.0);
     // Axis 2 takes its own cards to number 1: CD2_2 (which stands for its
-    // increment) becomes CD1_1, CDELT2 CDELT1, CROTA2 CROTA1.
+    // increment) becomes CD1_1, CDELT2 CDELT1. Without RA beside it, Dec is
+    // a linear axis of its plain name, and CROTA2, the rotation of the
+    // pair, goes.
     EXPECT_EQ(number(r, "CD1_1"), 0.75);
     EXPECT_EQ(number(r, "CDELT1"), 1.0);
     EXPECT_EQ(r.getCDELT(1), 0.75);
-    EXPECT_EQ(number(r, "CROTA1"), 3.0);
-    EXPECT_EQ(text(r, "CTYPE1"), "DEC--TAN");
+    EXPECT_TRUE(std::isnan(number(r, "CROTA1")));
+    EXPECT_EQ(text(r, "CTYPE1"), "DEC");
     EXPECT_EQ(text(r, "CUNIT2"), "um");
     EXPECT_TRUE(std::isnan(number(r, "CD2_2")));
     EXPECT_TRUE(std::isnan(number(r, "CROTA2")));
@@ -321,7 +323,7 @@ TEST(CollapseHeaders, CardsFollowTheRemainingAxes) {
     EXPECT_EQ(number(r, "BITPIX"), -64);
     ASSERT_TRUE(collapse_total(r, c, 23));
     EXPECT_EQ(number(r, "CD1_1"), 0.25);
-    EXPECT_EQ(text(r, "CTYPE1"), "RA---TAN");
+    EXPECT_EQ(text(r, "CTYPE1"), "RA");
     EXPECT_EQ(text(r, "CTYPE2"), "<none>");
     EXPECT_TRUE(std::isnan(number(r, "NAXIS2")));
     ASSERT_TRUE(collapse_total(r, c, 12));

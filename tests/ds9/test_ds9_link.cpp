@@ -259,6 +259,91 @@ TEST_F(Ds9Link, ImagesScalingAndRegionsAsDs9HoldsThem) {
               std::vector<std::string>({"circle(5,6,4)", "# text(1,2) text={hi there}"}));
 }
 
+// Label texts reach ds9 as text only: a text that could end ds9's quotes
+// or its braces and start a command of its own is refused before anything
+// is sent, typed or read from a header; ordinary labels (blanks, either
+// quote, signs, unicode) show as they are.
+TEST_F(Ds9Link, LabelsAreTextOnlyWhateverTheyHold) {
+    REQUIRE_DS9_TOOLS();
+    Ds9Peer peer;
+    ASSERT_TRUE(peer.start()) << "ds9 did not come up";
+    ds9test::shell("head -c 2400 /dev/zero | xpaset ds9 'array [xdim=60,ydim=40,bitpix=8]'");
+    const std::string saved = peer.dir() + "/injected.reg", ran = peer.dir() + "/ran";
+    const std::string refusal = "saomarklabel: the text holds characters ds9 would read as commands\n";
+    const std::vector<std::string> hostile = {
+        "M31\"};regions save " + saved + ";#",
+        "M31\"};tcl {exec touch " + ran + "};#",
+        "M31'};tcl {exec touch " + ran + "};#",
+        "a [exec touch " + ran + "] b",
+        "a\\\" b",
+        "two\nlines",
+        "carriage\rreturn",
+        "a;b",
+        "tab\there",
+        "both \" and '",
+    };
+    for (const std::string &label : hostile)
+        EXPECT_EQ(thrown([&] {
+                      davaveProcedure_saomarklabel(davaveType(10), davaveType(10),
+                                                   davaveType(label.c_str()));
+                  }),
+                  refusal)
+            << label;
+
+    // The same through the language, with an OBJECT value of a file.
+    const std::string object = peer.dir() + "/object.fits";
+    ASSERT_EQ(runPython("import numpy as np\nfrom astropy.io import fits\n"
+                        "h = fits.PrimaryHDU(np.zeros((4, 4), dtype=np.float32))\n"
+                        "h.header['OBJECT'] = 'M31\"};tcl {exec touch " + ran + "};#'\n"
+                        "h.writeto('" + object + "')\nprint('ok')\n"),
+              "ok\n");
+    LiveConsole run("print \"--start--\"\n"
+                    "saomarklabel 20, 20, \"M31\\\"};regions save " + saved + ";#\"\n"
+                    "o = getfitskey(readfits(\"" + object + "\"), \"OBJECT\")\n"
+                    "saomarklabel 20, 20, o\n"
+                    "print \"--end--\"\n",
+                    peer.dir());
+    ASSERT_TRUE(run.finish()) << run.all();
+    EXPECT_EQ(run.lines(), std::vector<std::string>({refusal.substr(0, refusal.size() - 1),
+                                                     refusal.substr(0, refusal.size() - 1),
+                                                     "--end--"}))
+        << run.all();
+    EXPECT_TRUE(peer.regions().empty()) << joined(peer.regions());
+    EXPECT_NE(access(saved.c_str(), F_OK), 0) << "ds9 wrote a region file";
+    EXPECT_NE(access(ran.c_str(), F_OK), 0) << "ds9 ran a command";
+    EXPECT_EQ(peer.get("version").rfind("ds9 ", 0), 0u);
+
+    // Ordinary labels, drawn where they can be read on the screen.
+    peer.set("zoom to 8");
+    struct Label {
+        int x, y;
+        const char *text;
+    };
+    const std::vector<Label> labels = {{30, 35, "two words"},
+                                       {30, 29, "O'Hare"},
+                                       {30, 23, "M31 \"Andromeda\""},
+                                       {30, 17, "Ünïcødé Ωmega"},
+                                       {30, 11, "$HOME #1 50% <a> & b"}};
+    std::vector<std::string> expected;
+    for (const Label &l : labels) {
+        EXPECT_EQ(thrown([&] {
+                      davaveProcedure_saomarklabel(davaveType(l.x), davaveType(l.y),
+                                                   davaveType(l.text));
+                  }),
+                  "")
+            << l.text;
+        expected.push_back("# text(" + std::to_string(l.x) + "," + std::to_string(l.y) +
+                           ") text={" + l.text + "}");
+    }
+    EXPECT_EQ(peer.regions(), expected);
+    // The screen, for a person to look at.
+    const std::string dump = peer.dir() + "/screen.xwd";
+    ds9test::shell(ZZ_XWD " -root -silent > '" + dump + "'");
+    const std::string artifacts = ZZ_BINARY_DIR + "/test-artifacts";
+    ds9test::shell("mkdir -p '" + artifacts + "' && " ZZ_PYTHON3 " " + ZZ_SOURCE_DIR +
+                   "/tests/app/e2e/xwd.py png '" + dump + "' '" + artifacts + "/ds9-labels.png'");
+}
+
 // ---- Key loops -----------------------------------------------------------------------
 
 // ds9 under the pointer: the screen pixel a quarter pixel right of and

@@ -392,7 +392,8 @@ TEST(ExtractSubArray, ACdMatrixTermFollowsItsAxis) {
 }
 
 // The cards of an RA/Dec CD matrix and a spectral CDELT3: a dropped axis
-// takes its CD row and column with it, the kept ones keep their own terms.
+// takes its CD row and column with it, the kept ones keep their own terms;
+// a sky axis left without its partner becomes a linear axis of its name.
 TEST(RemoveDegenerateAxes, AMatrixLosesTheTermsOfADroppedAxis) {
     struct Case {
         txint64 n1, n2, n3;
@@ -411,13 +412,13 @@ TEST(RemoveDegenerateAxes, AMatrixLosesTheTermsOfADroppedAxis) {
          5,
          {{"CD1_1", 1.5}, {"CDELT2", 0.8}, {"CRPIX2", 3.0}, {"CRPIX1", 1.0}},
          {"CD1_2", "CD2_1", "CD2_2", "CDELT3", "CTYPE3"},
-         "RA---TAN"},
+         "RA"},
         {1,
          4,
          5,
          {{"CD1_1", -1.5}, {"CDELT2", 0.8}, {"CRPIX1", 2.0}},
          {"CD1_2", "CD2_1", "CD2_2", "CTYPE3"},
-         "DEC--TAN"},
+         "DEC"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.n1) + "x" + std::to_string(c.n2) + "x" +

@@ -998,6 +998,79 @@ TEST(ViewingTools, LinearSkyPositionsAreMarked) {
     gui::saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_linear.png"));
 }
 
+// A map whose first axis is its latitude (as ds9 saves one) reads its sky
+// position longitude first, as astropy gives it; a position-velocity image
+// cut from a cube (its lone sky axis now linear) reads the right ascension
+// and the frequency along its axes.
+TEST(ViewingTools, LatitudeFirstMapsAndPositionVelocityImagesRead) {
+    gui::windowHarness h;
+    writeFixtures({{"latfirst", R"(
+hdu = fits.PrimaryHDU(np.zeros((10, 10), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'DEC--SIN'; hd['CTYPE2'] = 'RA---SIN'
+hd['CRPIX1'] = 5.0; hd['CRPIX2'] = 6.0; hd['CRVAL1'] = 22.0145; hd['CRVAL2'] = 83.633
+hd['CDELT1'] = 0.0035; hd['CDELT2'] = -0.0035)"},
+                   {"galfirst", R"(
+hdu = fits.PrimaryHDU(np.zeros((30, 40), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'GLAT-TAN'; hd['CTYPE2'] = 'GLON-TAN'
+hd['CRPIX1'] = 20.0; hd['CRPIX2'] = 15.0; hd['CRVAL1'] = -3.0; hd['CRVAL2'] = 120.0
+hd['CDELT1'] = 0.02; hd['CDELT2'] = -0.02)"},
+                   {"pvcube", R"(
+hdu = fits.PrimaryHDU(np.ones((6, 5, 4), dtype=np.float32))
+hd = hdu.header
+hd['CTYPE1'] = 'RA---SIN'; hd['CTYPE2'] = 'DEC--SIN'; hd['CTYPE3'] = 'FREQ'
+hd['CRPIX1'] = 2.0; hd['CRPIX2'] = 3.0; hd['CRPIX3'] = 1.0
+hd['CRVAL1'] = 83.633; hd['CRVAL2'] = 22.0145; hd['CRVAL3'] = 1.4204e9
+hd['CDELT1'] = -3e-4; hd['CDELT2'] = 3e-4; hd['CDELT3'] = 2.5e4
+hd['CUNIT1'] = 'deg'; hd['CUNIT2'] = 'deg'; hd['CUNIT3'] = 'Hz')"}});
+    const std::string program =
+        "from astropy.wcs import WCS\nfrom astropy.io import fits\n"
+        "for name, pixels in (('latfirst', ((1, 1), (10, 10), (5, 6))), ('galfirst', ((1, 1), (40, 30)))):\n"
+        "    w = WCS(fits.getheader('" + fixturePath("NAME") + "'.replace('NAME', name)))\n"
+        "    for x, y in pixels:\n"
+        "        lat, lon = w.all_pix2world(x, y, 1)\n"
+        "        print(repr(float(lon)), repr(float(lat)))\n";
+    std::istringstream peer(runPython(program));
+    load(h, "latfirst");
+    for (auto [x, y] : {std::pair<int, int>{1, 1}, {10, 10}, {5, 6}}) {
+        const QString text = readAt(h, x, y).world;
+        int hh, mm, dd, dm;
+        double ss, ds, pra = 0, pdec = 0;
+        char sign;
+        ASSERT_EQ(std::sscanf(text.toLatin1().constData(), "%d:%d:%lf %c%d:%d:%lf", &hh, &mm, &ss,
+                              &sign, &dd, &dm, &ds),
+                  7)
+            << text.toStdString();
+        ASSERT_TRUE(peer >> pra >> pdec);
+        EXPECT_NEAR((hh + mm / 60.0 + ss / 3600.0) * 15, pra, 0.0006 * 15 / 3600)
+            << x << ", " << y << ": " << text.toStdString();
+        EXPECT_NEAR((sign == '-' ? -1 : 1) * (dd + dm / 60.0 + ds / 3600.0), pdec, 0.006 / 3600)
+            << x << ", " << y << ": " << text.toStdString();
+    }
+    gui::saveArtifact(panel(h)->grab().toImage(), QStringLiteral("tools_readout_latitude_first.png"));
+    load(h, "galfirst");
+    for (auto [x, y] : {std::pair<int, int>{1, 1}, {40, 30}}) {
+        double l = 0, b = 0, pl = 0, pb = 0;
+        const QString text = readAt(h, x, y).world;
+        ASSERT_EQ(std::sscanf(text.toLatin1().constData(), "%lf %lf", &l, &b), 2) << text.toStdString();
+        ASSERT_TRUE(peer >> pl >> pb);
+        EXPECT_NEAR(l, pl, 1e-6) << text.toStdString();
+        EXPECT_NEAR(b, pb, 1e-6) << text.toStdString();
+    }
+    load(h, "pvcube");
+    ASSERT_TRUE(h.run("pv = total(pvcube, /y)"));
+    ZenSingleBuffer *pv = gui::singleBuffer(h, "pv");
+    ASSERT_NE(pv, nullptr);
+    h.window->mainView->makeBufferCurrent(pv);
+    const QString text = readAt(h, 3, 4).world;
+    double ra = 0, frequency = 0;
+    ASSERT_EQ(std::sscanf(text.toLatin1().constData(), "%lf %lf", &ra, &frequency), 2)
+        << text.toStdString();
+    EXPECT_NEAR(ra, 83.633 - 3e-4, 1e-6) << text.toStdString();
+    EXPECT_NEAR(frequency, 1.4204e9 + 3 * 2.5e4, 1e-3) << text.toStdString();
+}
+
 // NaN pixels of either sign (0/0 gives the one with the sign bit set, a
 // FITS file's NaN usually the other) read "nan" in the readout, as in the
 // table display.
