@@ -1,6 +1,12 @@
-// compile: translates user code, builds one shared library per routine
-// with the external C++ compiler, loads it and registers the routine in
-// the compiled-entry tables; /reset unloads everything.
+// compile: translates user code, builds it into shared libraries with the
+// external C++ compiler, loads them and registers the routines in the
+// compiled-entry tables; /reset unloads everything.
+//
+// The new routines of one command go into one library, built by one
+// compiler run from one translation unit; every generated file includes
+// the fixed header, which the compiler takes precompiled. A routine
+// compiled again is rebuilt in the library it lives in, with that
+// library's other routines, and the libraries after it are loaded again.
 //
 // The generated sources and the libraries live in a directory private to
 // this process (made with mkdtemp, so mode 0700 and a name nobody can
@@ -12,11 +18,10 @@
 // so no file name is ever read as shell syntax, in the private directory and
 // in a process group of its own: an interrupt (SIGINT or the window's
 // "Send Interrupt") kills the whole group at once and the command ends.
-// Besides the pieces of the command (-shared, -DTXQT, the source, the
-// library, the product library and the earlier libraries) it gets -fPIC,
-// which shared code needs here, -fpermissive, which lets generated list
-// literals take the address of a temporary range value (it lives until the
-// call that reads it ends), and -O2, since compiled code exists to run fast.
+// Besides the pieces of the command (-shared, the source, the library, the
+// product library and the earlier libraries) it gets the options the build
+// names (ZZ_USER_CODE_FLAGS in the top CMakeLists.txt).
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -360,8 +365,33 @@ bool lookUp(compiledEntry &e) {
     return true;
 }
 
-int recordCount() {
-    return static_cast<int>(compiledFunctions.size() + compiledProcedures.size());
+// The file name stem of each library built (without ".so"), by its index
+// in the order of first compilation. A library holds one routine (its stem
+// is the routine's name) or the routines one compile command built
+// together; each links against every library before it.
+std::vector<txString> libraryStems;
+
+int libraryCount() {
+    int n = static_cast<int>(libraryStems.size());
+    for (const std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
+        for (const compiledEntry &e : *t) n = std::max(n, e.libraryIndex + 1);
+    return n;
+}
+
+txString libraryStem(int index) {
+    if (index >= 0 && index < static_cast<int>(libraryStems.size()) &&
+        !libraryStems[static_cast<size_t>(index)].empty())
+        return libraryStems[static_cast<size_t>(index)];
+    for (const std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
+        for (const compiledEntry &e : *t)
+            if (e.libraryIndex == index) return e.name;
+    return txString();
+}
+
+void setLibraryStem(int index, const txString &stem) {
+    if (index >= static_cast<int>(libraryStems.size()))
+        libraryStems.resize(static_cast<size_t>(index) + 1);
+    libraryStems[static_cast<size_t>(index)] = stem;
 }
 
 // What the name that a routine would take already is.
@@ -388,134 +418,473 @@ void endInterruptedCommand() {
     translatedRoutines.clear();
 }
 
-// What became of one routine: built, refused by the C++ compiler (said
-// so; the routines after it are built still), or the command ends (a name
+// What became of a routine: built, refused by the C++ compiler (said so;
+// the routines after it are built still), or the command ends (a name
 // clash or an interrupt, said so).
 enum class buildOutcome { built, refused, ended };
 
-// Builds, loads and registers one translated routine; failures of loading
-// throw.
-// idlFile names the IDL file the routine comes from (empty for other
-// files): a clash then names the file and the routine's line.
-buildOutcome buildRoutine(const translatedRoutine &routine, bool verbose, const txString &idlFile,
-                          bool compilerText) {
-    const bool function = routine.kind == 1;
-    const int clash = function ? checkCompiledFunctionName(routine.name)
-                               : checkCompiledProcedureName(routine.name);
-    if (clash != 0) {
-        const txString message =
-            ">>> \"" + routine.name + "\" exists already as " + clashKind(function, clash) + "!";
-        const int line = idlFile.empty() ? 0 : idlRoutineLine(routine.name);
-        if (line > 0)
-            tx_output("%s (IDL file %s, line %d)\n", message.c_str(), idlFile.c_str(), line);
-        else
-            tx_output("%s\n", message.c_str());
-        return buildOutcome::ended;
+// The options of every compiler run, as the build precompiled the fixed
+// header with them.
+std::vector<txString> userCodeFlags() {
+    std::vector<txString> flags;
+    const txString all = ZZ_USER_CODE_FLAGS;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(' ', at);
+        if (end == std::string::npos) end = all.size();
+        if (end > at) flags.push_back(all.substr(at, end - at));
+        at = end + 1;
     }
-    std::vector<compiledEntry> &table = function ? compiledFunctions : compiledProcedures;
-    compiledEntry *old = nullptr;
-    for (compiledEntry &e : table)
-        if (e.name == routine.name) {
-            old = &e;
+    return flags;
+}
+
+bool sameFileText(const txString &path, const txString &text) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    txString read;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) read.append(buffer, n);
+    std::fclose(f);
+    return read == text;
+}
+
+bool copyFile(const txString &from, const txString &to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-    const int replaced = old ? old->libraryIndex : -1;
-    const txString tmp = temporaryDirectory();
-    const txString exeDir = executableDirectory();
-    const txString library = libraryPath(routine.name);
-
-    if (old) {
-        // The old library and every library built after it (which may link
-        // against it) are unloaded while it is rebuilt.
-        for (compiledEntry &e : compiledFunctions)
-            if (e.libraryIndex >= replaced) unload(e);
-        for (compiledEntry &e : compiledProcedures)
-            if (e.libraryIndex >= replaced) unload(e);
-        if (std::remove(library.c_str()) != 0 && errno != ENOENT)
-            fail(">>> Failed deleting file: " + routine.name + libraryExtension);
-        // The loader hands out a library of the same path that is still
-        // loaded instead of reading the new file: refuse rather than run
-        // the old code.
-        if (void *still = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-            dlclose(still);
-            fail(">>> Failed unloading library: " + library + "\n");
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
         }
     }
+    close(in);
+    if (out >= 0 && close(out) != 0) ok = false;
+    if (!ok) std::remove(to.c_str());
+    return ok;
+}
 
-    std::vector<txString> argv = {"g++",           "-shared", "-fPIC", "-fpermissive",
-                                  "-DTXQT",        "-O2",     routine.name + ".cpp",
-                                  "-o",            library,   exeDir + productLibrary};
-    const int earlier = old ? replaced : recordCount();
-    for (int i = 0; i < earlier; ++i) {
-        for (const compiledEntry &e : compiledFunctions)
-            if (e.libraryIndex == i) {
-                argv.push_back(libraryPath(e.name));
-                break;
-            }
-        for (const compiledEntry &e : compiledProcedures)
-            if (e.libraryIndex == i) {
-                argv.push_back(libraryPath(e.name));
-                break;
-            }
+// The fixed header precompiled in the private directory, once a process:
+// a copy of the one the build made beside the programs when that was made
+// from this program's header text, else one made now. Without it (the
+// compiler cannot make it) every run reads the header's text, as slower
+// but the same. False when an interrupt ended the work.
+bool preparePrecompiledHeader(const txString &directory, bool verbose) {
+    static bool ready = false;
+    if (ready) return true;
+    const txString header = directory + fixedHeaderFileName;
+    const txString target = header + ".gch";
+    if (!writeFixedHeader(directory)) return true;
+    const txString beside = executableDirectory() + fixedHeaderFileName;
+    if (sameFileText(beside, fixedHeaderText()) && copyFile(beside + ".gch", target)) {
+        ready = true;
+        return true;
     }
-    txString command;
-    for (const txString &a : argv) command += a + " ";
-    if (verbose) tx_output("%s\n", command.c_str());
-    const txString log = tmp + routine.name + ".log";
-    const compilerOutcome outcome = runCompiler(argv, tmp, log);
-    if (outcome == compilerOutcome::failed)
-        reportCompilerErrors(routine, log, compilerText, verbose);
+    std::vector<txString> argv = {"g++"};
+    for (const txString &f : userCodeFlags()) argv.push_back(f);
+    for (const char *a : {"-x", "c++-header", fixedHeaderFileName, "-o"}) argv.push_back(a);
+    argv.push_back(target);
+    if (verbose) {
+        txString command;
+        for (const txString &a : argv) command += a + " ";
+        tx_output("%s\n", command.c_str());
+    }
+    const txString log = directory + "zizuziv-fixed.log";
+    const compilerOutcome outcome = runCompiler(argv, directory, log);
     std::remove(log.c_str());
-    switch (outcome) {
-    case compilerOutcome::succeeded:
-        break;
-    case compilerOutcome::failed:
-        // Reported above; the routines after it are built still.
-        std::remove(library.c_str());
-        return buildOutcome::refused;
-    case compilerOutcome::interrupted:
-        std::remove(library.c_str());
-        std::remove((tmp + routine.name + ".cpp").c_str());
-        endInterruptedCommand();
-        return buildOutcome::ended;
+    if (outcome == compilerOutcome::interrupted) {
+        std::remove(target.c_str());
+        return false;
     }
+    if (outcome != compilerOutcome::succeeded) std::remove(target.c_str());
+    // A failed attempt is not repeated: the compiler reads the text.
+    ready = true;
+    return true;
+}
 
-    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        fail(">>> Failed loading generated library: " + library + "\n" + lastLoaderError() + "\n");
+// One source for several routines: the fixed header once, then each
+// routine's file after its own include of it, under its own name and line
+// numbers (so that the compiler's messages name the routine's file).
+bool writeUnitSource(const txString &path, const std::vector<txString> &sources) {
+    txString text = txString("#include \"") + fixedHeaderFileName + "\"\n";
+    const txString include = text;
+    for (const txString &source : sources) {
+        txString routine = readWholeText(temporaryDirectory() + source);
+        int firstLine = 1;
+        if (routine.compare(0, include.size(), include) == 0) {
+            routine.erase(0, include.size());
+            firstLine = 2;
+        }
+        text += "#line " + txString::number(firstLine) + " \"" + source + "\"\n" + routine;
+        if (!text.empty() && text.back() != '\n') text += "\n";
+    }
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && whole;
+}
 
+// Builds the library `stem`.so from the routines' sources (each NAME.cpp
+// in the private directory), linking it against the libraries before
+// `position`. `syntaxOnly` checks the sources without building anything.
+compilerOutcome compileLibrary(const txString &stem, const std::vector<txString> &names,
+                               int position, bool verbose, const txString &log,
+                               bool syntaxOnly = false) {
+    const txString tmp = temporaryDirectory();
+    std::vector<txString> sources;
+    for (const txString &n : names) sources.push_back(n + ".cpp");
+    txString source = sources.front();
+    if (sources.size() > 1) {
+        source = stem + ".cpp";
+        if (!writeUnitSource(tmp + source, sources)) {
+            std::remove((tmp + source).c_str());
+            return compilerOutcome::failed;
+        }
+    }
+    std::vector<txString> argv = {"g++"};
+    if (syntaxOnly) {
+        argv.push_back("-fsyntax-only");
+    } else {
+        argv.push_back("-shared");
+    }
+    for (const txString &f : userCodeFlags()) argv.push_back(f);
+    argv.push_back(source);
+    if (!syntaxOnly) {
+        argv.push_back("-o");
+        argv.push_back(tmp + stem + libraryExtension);
+        argv.push_back(executableDirectory() + productLibrary);
+        for (int i = 0; i < position; ++i) {
+            const txString earlier = libraryStem(i);
+            if (!earlier.empty()) argv.push_back(libraryPath(earlier));
+        }
+        if (verbose) {
+            txString command;
+            for (const txString &a : argv) command += a + " ";
+            tx_output("%s\n", command.c_str());
+        }
+    }
+    const compilerOutcome outcome = runCompiler(argv, tmp, log);
+    if (sources.size() > 1) std::remove((tmp + source).c_str());
+    return outcome;
+}
+
+compiledEntry *entryOf(const translatedRoutine &routine) {
+    std::vector<compiledEntry> &table =
+        routine.kind == 1 ? compiledFunctions : compiledProcedures;
+    for (compiledEntry &e : table)
+        if (e.name == routine.name) return &e;
+    return nullptr;
+}
+
+void unloadFrom(int index) {
+    for (std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
+        for (compiledEntry &e : *t)
+            if (e.libraryIndex >= index) unload(e);
+}
+
+// Loads the library for one of its routines (each routine holds a
+// reference of its own) and looks the routine up; failures throw.
+void loadEntry(compiledEntry &e) {
+    const txString path = libraryPath(libraryStem(e.libraryIndex));
+    e.moduleHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!e.moduleHandle)
+        fail(">>> Failed loading generated library: " + path + "\n" + lastLoaderError() + "\n");
+    // A failed look-up leaves the library loaded and the routine unregistered.
+    if (!lookUp(e)) fail(">>> Error:\n" + lastLoaderError() + "\n");
+}
+
+// The libraries after `index`, unloaded while it was rebuilt, loaded again:
+// they link against it by its path.
+void reloadAfter(int index) {
+    const int total = libraryCount();
+    for (int idx = index + 1; idx < total; ++idx)
+        for (std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
+            for (compiledEntry &e : *t)
+                if (!e.moduleHandle && e.libraryIndex == idx) loadEntry(e);
+}
+
+// The record of a routine just built into the library of `index`.
+compiledEntry recordOf(const translatedRoutine &routine, int index) {
     compiledEntry record;
     record.name = routine.name;
     record.declaration = routine.declaration;
     record.argumentCount = routine.nargs;
     record.idl = routine.idl;
-    record.moduleHandle = handle;
-    // A failed look-up leaves the library loaded and the routine unregistered.
-    if (!lookUp(record)) fail(">>> Error:\n" + lastLoaderError() + "\n");
+    record.libraryIndex = index;
+    return record;
+}
 
-    if (old) {
-        record.libraryIndex = replaced;
-        *old = record;
-        const int total = recordCount();
-        for (int idx = replaced + 1; idx < total; ++idx) {
-            for (std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
-                for (compiledEntry &e : *t) {
-                    if (e.moduleHandle || e.libraryIndex != idx) continue;
-                    const txString path = libraryPath(e.name);
-                    e.moduleHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-                    if (!e.moduleHandle)
-                        fail(">>> Failed loading generated library: " + path + "\n" +
-                             lastLoaderError() + "\n");
-                    if (!lookUp(e)) fail(">>> Error:\n" + lastLoaderError() + "\n");
-                }
-        }
-    } else {
-        record.libraryIndex = recordCount();
-        table.push_back(record);
+// The routines built and not yet said so: a command's routines are named
+// in the order of its file, whichever library each went to.
+std::vector<std::pair<txString, int>> builtNotAnnounced;
+
+void announce(const translatedRoutine &routine) {
+    builtNotAnnounced.emplace_back(routine.name, routine.kind);
+}
+
+void sayBuilt(const std::vector<translatedRoutine> &order) {
+    for (const translatedRoutine &r : order)
+        for (auto it = builtNotAnnounced.begin(); it != builtNotAnnounced.end(); ++it)
+            if (it->first == r.name && it->second == r.kind) {
+                tx_output(r.kind == 1 ? "Compiled function %s\n" : "Compiled procedure %s\n",
+                          r.name.c_str());
+                builtNotAnnounced.erase(it);
+                break;
+            }
+    builtNotAnnounced.clear();
+}
+
+// Removes a library file that is about to be built again; throws when it
+// cannot go or is still loaded (the loader would hand out the old code
+// instead of reading the new file).
+void clearLibraryFile(const txString &stem) {
+    const txString library = libraryPath(stem);
+    if (std::remove(library.c_str()) != 0 && errno != ENOENT)
+        fail(">>> Failed deleting file: " + stem + libraryExtension);
+    if (void *still = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(still);
+        fail(">>> Failed unloading library: " + library + "\n");
     }
-    tx_output(function ? "Compiled function %s\n" : "Compiled procedure %s\n",
-              routine.name.c_str());
+}
+
+// Builds, loads and registers one translated routine, in a library of its
+// own or, when it replaces a routine compiled before, in that routine's
+// library; failures of loading throw.
+buildOutcome buildRoutine(const translatedRoutine &routine, bool verbose, bool compilerText);
+
+// Rebuilds the library of `index` in place from its routines' sources (the
+// newest of each), after `recompiled` (routines of this command that live
+// there) were translated anew, and loads it and those after it again.
+buildOutcome rebuildLibrary(int index, const std::vector<translatedRoutine> &recompiled,
+                            bool verbose, bool compilerText) {
+    const txString tmp = temporaryDirectory();
+    const txString stem = libraryStem(index);
+    // Its routines in their order, those of this command among them.
+    std::vector<compiledEntry *> members;
+    std::vector<compiledEntry *> functions;
+    for (std::vector<compiledEntry> *t : {&compiledFunctions, &compiledProcedures})
+        for (compiledEntry &e : *t)
+            if (e.libraryIndex == index) {
+                members.push_back(&e);
+                if (t == &compiledFunctions) functions.push_back(&e);
+            }
+    const auto isFunctionEntry = [&](const compiledEntry &e) {
+        return std::find(functions.begin(), functions.end(), &e) != functions.end();
+    };
+    unloadFrom(index);
+    clearLibraryFile(stem);
+
+    std::vector<txString> names;
+    for (const compiledEntry *e : members) names.push_back(e->name);
+    const auto recompiledRoutine = [&](const compiledEntry *e) -> const translatedRoutine * {
+        for (const translatedRoutine &r : recompiled)
+            if (r.name == e->name && (r.kind == 1) == isFunctionEntry(*e)) return &r;
+        return nullptr;
+    };
+    const txString log = tmp + stem + ".log";
+    compilerOutcome outcome = compileLibrary(stem, names, index, verbose, log);
+    std::vector<const compiledEntry *> refused;
+    if (outcome == compilerOutcome::failed && members.size() > 1) {
+        // Which routines the compiler refuses, each on its own, so that each
+        // is named as when it is built alone; the others are built again.
+        std::vector<txString> kept;
+        for (compiledEntry *e : members) {
+            const txString own = tmp + e->name + ".log";
+            const compilerOutcome alone = compileLibrary(e->name, {e->name}, index, false, own, true);
+            if (alone == compilerOutcome::interrupted) {
+                std::remove(own.c_str());
+                outcome = alone;
+                break;
+            }
+            if (alone == compilerOutcome::failed) {
+                const translatedRoutine *r = recompiledRoutine(e);
+                if (r) reportCompilerErrors(*r, own, compilerText, verbose);
+                refused.push_back(e);
+            } else {
+                kept.push_back(e->name);
+            }
+            std::remove(own.c_str());
+        }
+        if (outcome != compilerOutcome::interrupted)
+            outcome = kept.empty() || refused.empty()
+                          ? compilerOutcome::failed
+                          : compileLibrary(stem, kept, index, verbose, log);
+    } else if (outcome == compilerOutcome::failed) {
+        if (const translatedRoutine *r = recompiledRoutine(members.front()))
+            reportCompilerErrors(*r, log, compilerText, verbose);
+    }
+    std::remove(log.c_str());
+    if (outcome == compilerOutcome::interrupted) {
+        std::remove(libraryPath(stem).c_str());
+        for (const translatedRoutine &r : recompiled) std::remove((tmp + r.name + ".cpp").c_str());
+        endInterruptedCommand();
+        return buildOutcome::ended;
+    }
+    if (outcome == compilerOutcome::failed) {
+        // Reported above; the routines after it are built still.
+        std::remove(libraryPath(stem).c_str());
+        return buildOutcome::refused;
+    }
+    for (compiledEntry *e : members) {
+        if (std::find(refused.begin(), refused.end(), e) != refused.end()) {
+            // Left without a library: a call says it is not loaded.
+            e->libraryIndex = -1;
+            continue;
+        }
+        if (const translatedRoutine *r = recompiledRoutine(e)) *e = recordOf(*r, index);
+        loadEntry(*e);
+    }
+    reloadAfter(index);
+    for (const compiledEntry *e : members)
+        if (std::find(refused.begin(), refused.end(), e) == refused.end())
+            if (const translatedRoutine *r = recompiledRoutine(e)) announce(*r);
     return buildOutcome::built;
+}
+
+// Builds new routines (none compiled before) into one library after all
+// others: one compiler run for all of them. When the compiler refuses the
+// whole, each routine is built on its own, as it says which of them fail.
+buildOutcome buildNewRoutines(const std::vector<translatedRoutine> &routines, bool verbose,
+                              bool compilerText) {
+    const txString tmp = temporaryDirectory();
+    const int index = libraryCount();
+    const txString stem = routines.size() == 1 ? routines.front().name
+                                               : txString(routines.front().name + "-unit");
+    clearLibraryFile(stem);
+    std::vector<txString> names;
+    for (const translatedRoutine &r : routines) names.push_back(r.name);
+    const txString log = tmp + stem + ".log";
+    const compilerOutcome outcome = compileLibrary(stem, names, index, verbose, log);
+    if (outcome == compilerOutcome::failed && routines.size() == 1)
+        reportCompilerErrors(routines.front(), log, compilerText, verbose);
+    std::remove(log.c_str());
+    switch (outcome) {
+    case compilerOutcome::succeeded:
+        break;
+    case compilerOutcome::failed:
+        std::remove(libraryPath(stem).c_str());
+        if (routines.size() == 1) return buildOutcome::refused;
+        for (const translatedRoutine &r : routines)
+            if (buildRoutine(r, verbose, compilerText) == buildOutcome::ended)
+                return buildOutcome::ended;
+        return buildOutcome::built;
+    case compilerOutcome::interrupted:
+        std::remove(libraryPath(stem).c_str());
+        for (const translatedRoutine &r : routines) std::remove((tmp + r.name + ".cpp").c_str());
+        endInterruptedCommand();
+        return buildOutcome::ended;
+    }
+    setLibraryStem(index, stem);
+    for (const translatedRoutine &r : routines) {
+        compiledEntry record = recordOf(r, index);
+        loadEntry(record);
+        (r.kind == 1 ? compiledFunctions : compiledProcedures).push_back(record);
+    }
+    for (const translatedRoutine &r : routines) announce(r);
+    return buildOutcome::built;
+}
+
+buildOutcome buildRoutine(const translatedRoutine &routine, bool verbose, bool compilerText) {
+    const compiledEntry *old = entryOf(routine);
+    if (old && old->libraryIndex >= 0)
+        return rebuildLibrary(old->libraryIndex, {routine}, verbose, compilerText);
+    if (!old) return buildNewRoutines({routine}, verbose, compilerText);
+    // A routine the compiler refused before: built anew after all others,
+    // under its record.
+    const txString tmp = temporaryDirectory();
+    const int index = libraryCount();
+    clearLibraryFile(routine.name);
+    const txString log = tmp + routine.name + ".log";
+    const compilerOutcome outcome = compileLibrary(routine.name, {routine.name}, index, verbose, log);
+    if (outcome == compilerOutcome::failed)
+        reportCompilerErrors(routine, log, compilerText, verbose);
+    std::remove(log.c_str());
+    if (outcome == compilerOutcome::interrupted) {
+        std::remove(libraryPath(routine.name).c_str());
+        std::remove((tmp + routine.name + ".cpp").c_str());
+        endInterruptedCommand();
+        return buildOutcome::ended;
+    }
+    if (outcome == compilerOutcome::failed) {
+        std::remove(libraryPath(routine.name).c_str());
+        return buildOutcome::refused;
+    }
+    setLibraryStem(index, routine.name);
+    compiledEntry *e = entryOf(routine);
+    *e = recordOf(routine, index);
+    loadEntry(*e);
+    announce(routine);
+    return buildOutcome::built;
+}
+
+buildOutcome buildTogether(const std::vector<translatedRoutine> &routines, bool verbose,
+                           bool compilerText);
+
+// Builds the routines of one compile command in their order: the new ones
+// together, each library holding routines compiled before rebuilt in
+// place.
+buildOutcome buildRoutines(const std::vector<translatedRoutine> &routines, bool verbose,
+                           bool compilerText, bool together) {
+    if (routines.empty()) return buildOutcome::built;
+    // A name given twice, or hand-written C++, is built a routine at a time
+    // (the later one replaces the earlier, as compiled one by one).
+    bool single = !together || routines.size() == 1;
+    for (size_t i = 0; i < routines.size() && !single; ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (routines[i].name == routines[j].name) single = true;
+    if (single) {
+        for (const translatedRoutine &r : routines) {
+            const buildOutcome outcome = buildRoutine(r, verbose, compilerText);
+            sayBuilt({r});
+            if (outcome == buildOutcome::ended) return outcome;
+        }
+        return buildOutcome::built;
+    }
+    const buildOutcome outcome = buildTogether(routines, verbose, compilerText);
+    sayBuilt(routines);
+    return outcome;
+}
+
+buildOutcome buildTogether(const std::vector<translatedRoutine> &routines, bool verbose,
+                           bool compilerText) {
+    std::vector<translatedRoutine> fresh;
+    std::vector<int> rebuilt;
+    for (const translatedRoutine &r : routines) {
+        const compiledEntry *old = entryOf(r);
+        if (!old || old->libraryIndex < 0)
+            fresh.push_back(r);
+        else if (std::find(rebuilt.begin(), rebuilt.end(), old->libraryIndex) == rebuilt.end())
+            rebuilt.push_back(old->libraryIndex);
+    }
+    std::sort(rebuilt.begin(), rebuilt.end());
+    for (int index : rebuilt) {
+        std::vector<translatedRoutine> here;
+        for (const translatedRoutine &r : routines) {
+            const compiledEntry *old = entryOf(r);
+            if (old && old->libraryIndex == index) here.push_back(r);
+        }
+        if (rebuildLibrary(index, here, verbose, compilerText) == buildOutcome::ended)
+            return buildOutcome::ended;
+    }
+    // Records the compiler refused before are built anew one at a time.
+    std::vector<translatedRoutine> unbuilt;
+    for (const translatedRoutine &r : fresh)
+        if (!entryOf(r)) unbuilt.push_back(r);
+    for (const translatedRoutine &r : fresh)
+        if (entryOf(r) && buildRoutine(r, verbose, compilerText) == buildOutcome::ended)
+            return buildOutcome::ended;
+    if (unbuilt.empty()) return buildOutcome::built;
+    return buildNewRoutines(unbuilt, verbose, compilerText);
 }
 
 } // namespace
@@ -525,6 +894,7 @@ void resetCompiledCode() {
     compiledFunctions.clear();
     for (compiledEntry &e : compiledProcedures) unload(e);
     compiledProcedures.clear();
+    libraryStems.clear();
 }
 
 void davaveProcedure_compile(davaveType arg0, txString option1) {
@@ -577,12 +947,36 @@ void davaveProcedure_compile(davaveType arg0, txString option1, txString option2
         endInterruptedCommand();
         return;
     }
+    if (!translatedRoutines.empty() && !preparePrecompiledHeader(directory, verbose)) {
+        endInterruptedCommand();
+        return;
+    }
+    // The routines in their order up to the first whose name is taken
+    // already, which ends the command after them.
+    const bool script = option1 != "idl" && option1 != "c";
+    std::vector<translatedRoutine> routines;
     while (!translatedRoutines.empty()) {
         const translatedRoutine routine = translatedRoutines.front();
-        translatedRoutines.pop_front();
-        const bool script = option1 != "idl" && option1 != "c";
-        if (buildRoutine(routine, verbose, option1 == "idl" ? file : txString(), !script) ==
-            buildOutcome::ended)
+        const bool function = routine.kind == 1;
+        int clash = function ? checkCompiledFunctionName(routine.name)
+                             : checkCompiledProcedureName(routine.name);
+        for (const translatedRoutine &r : routines)
+            if (clash == 0 && r.name == routine.name && r.kind != routine.kind) clash = -3;
+        if (clash != 0) {
+            if (buildRoutines(routines, verbose, !script, option1 != "c") == buildOutcome::ended)
+                return;
+            translatedRoutines.pop_front();
+            const txString message = ">>> \"" + routine.name + "\" exists already as " +
+                                     clashKind(function, clash) + "!";
+            const int line = option1 == "idl" ? idlRoutineLine(routine.name) : 0;
+            if (line > 0)
+                tx_output("%s (IDL file %s, line %d)\n", message.c_str(), file.c_str(), line);
+            else
+                tx_output("%s\n", message.c_str());
             return;
+        }
+        routines.push_back(routine);
+        translatedRoutines.pop_front();
     }
+    buildRoutines(routines, verbose, !script, option1 != "c");
 }

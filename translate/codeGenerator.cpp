@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 #include <sys/stat.h>
 
 #include "builtinRegistry.h"
@@ -166,29 +167,6 @@ txString frameLines() {
 
 const char *const statementEndLine = "\tdavaveStatementEnd();\n";
 
-const char *const preamble[] = {
-    "#pragma warning (disable: 4786)",
-    "",
-    "#include <map>",
-    "#include <vector>",
-    "#include <ctype.h>",
-    "#include <string>",
-    "#include <math.h>",
-    "",
-    // The library's 64-bit lengths and positions are long on this platform:
-    // the declarations must name the same type to reach its functions.
-    "typedef long txint64;",
-    "",
-    "class txStringList;",
-    "class txComplex;",
-    "class Fits;",
-    "class davaveTypeList;",
-    "class CJulianDay;",
-    "class txRegExp;",
-    "",
-    "int tx_output(const char *, ...);",
-    "",
-};
 
 } // namespace
 
@@ -500,6 +478,37 @@ void dropTranslatedRoutine(const txString &name) {
 
 } // namespace
 
+const char *const fixedHeaderFileName = "zizuziv-fixed.h";
+
+const txString &fixedHeaderText() {
+    static const txString text = [] {
+        txString t;
+        for (const char *const *line = fixedHeaderLines; *line; ++line) t += txString(*line) + "\n";
+        return t;
+    }();
+    return text;
+}
+
+bool writeFixedHeader(const txString &directory) {
+    // Written once per directory and process: the text never changes while
+    // the program runs.
+    static std::unordered_set<std::string> written;
+    if (written.count(directory)) return true;
+    const txString path = directory + fixedHeaderFileName;
+    const txString &text = fixedHeaderText();
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int error = whole ? 0 : errno;
+    if (std::fclose(f) != 0 || !whole) {
+        std::remove(path.c_str());
+        errno = error ? error : EIO;
+        return false;
+    }
+    written.insert(directory);
+    return true;
+}
+
 void setGeneratedSourceDirectory(const txString &directory) { sourceDirectory = directory; }
 
 const txString &generatedSourceDirectory() { return sourceDirectory; }
@@ -513,7 +522,7 @@ void writeCppFile(const txString &name, const txString &body) {
         const txString message = ">>> Failed deleting file: " + fileName;
         throw davaveTypeException(message.c_str());
     }
-    FILE *f = std::fopen(fileName.c_str(), "wb");
+    FILE *f = writeFixedHeader(sourceDirectory) ? std::fopen(fileName.c_str(), "wb") : nullptr;
     if (!f) {
         // The routine and the reason (a name too long for a file name, a
         // folder that cannot be written): the name alone says nothing.
@@ -523,9 +532,7 @@ void writeCppFile(const txString &name, const txString &body) {
         if (body.empty()) clearRoutineState();
         return;
     }
-    txString text;
-    for (const char *line : preamble) text += txString(line) + "\n";
-    for (const char *const *line = fixedHeaderLines; *line; ++line) text += txString(*line) + "\n";
+    txString text = txString("#include \"") + fixedHeaderFileName + "\"\n";
 
     text += "// function declarations\n";
     for (const compiledEntry &e : compiledFunctions)

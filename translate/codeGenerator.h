@@ -241,3 +241,12 @@ const txString &generatedSourceDirectory();
 
 // The fixed header, one line per entry, ended by a null pointer.
 extern const char *const fixedHeaderLines[];
+// Every generated file includes the fixed header under this name from its
+// own directory, so that the compiler can take it precompiled.
+extern const char *const fixedHeaderFileName;
+// The fixed header's text, its lines each ended by a line feed.
+const txString &fixedHeaderText();
+// Writes the fixed header into the directory (empty: the current one,
+// else ending in "/") unless this process wrote it there before; false,
+// with errno set, when it cannot be written.
+bool writeFixedHeader(const txString &directory);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Assembles the fixed header that every generated C++ file of compiled user
-code carries, as a C++ table of lines.
+code includes, as a C++ table of lines and, with --header, as the header
+file itself (which the build precompiles beside the programs).
 
 The class part is taken from the headers of the value class itself (project
 includes and include guards dropped, so the text stands alone); the entry
@@ -9,7 +10,10 @@ point declared in the compiled-code library's headers, whose parameters are
 values, texts or numbers. Taking both from the library's own headers keeps
 the generated code's declarations identical to what the library exports.
 
-usage: gen_fixed_header.py OUTPUT --classes H... --entries H...
+The text opens with a few standard includes and the forward declarations
+the class part needs.
+
+usage: gen_fixed_header.py OUTPUT [--header FILE] --classes H... --entries H...
 """
 import re
 import sys
@@ -19,6 +23,25 @@ PARAMETER = re.compile(
     r'(\s*=\s*("[^"]*"|txString\(\)|-?[0-9.]+))?$')
 PROTOTYPE = re.compile(
     r'(?:^|(?<=[;}\n]))\s*((?:davaveType|void)\s+davave(?:Function|Procedure)_\w+\s*\(((?:[^;{}()]|\(\))*)\))\s*;')
+
+
+PREAMBLE = [
+    '#include <map>',
+    '#include <vector>',
+    '#include <ctype.h>',
+    '#include <string>',
+    '#include <math.h>',
+    '',
+    'class txStringList;',
+    'class txComplex;',
+    'class Fits;',
+    'class davaveTypeList;',
+    'class CJulianDay;',
+    'class txRegExp;',
+    '',
+    'int tx_output(const char *, ...);',
+    '',
+]
 
 
 def strip_comments(text):
@@ -64,9 +87,11 @@ def c_literal(line):
 
 def main(argv):
     output = argv[1]
+    header = argv[argv.index('--header') + 1] if '--header' in argv else None
     classes = argv[argv.index('--classes') + 1:argv.index('--entries')]
     entries = argv[argv.index('--entries') + 1:]
-    lines = class_lines(classes)
+    lines = list(PREAMBLE)
+    lines.extend(class_lines(classes))
     lines.append('// ---- entry points of the compiled-code library')
     lines.extend(prototypes(entries))
     with open(output, 'w', encoding='utf-8') as f:
@@ -75,6 +100,9 @@ def main(argv):
         for line in lines:
             f.write('    ' + c_literal(line) + ',\n')
         f.write('    nullptr,\n};\n')
+    if header:
+        with open(header, 'w', encoding='utf-8') as f:
+            f.write(''.join(line + '\n' for line in lines))
 
 
 if __name__ == '__main__':

@@ -231,6 +231,8 @@ int idlRoutineLine(const txString &name) {
 
 int translateIdlFile(const txString &path, bool echo) {
     headerLines.clear();
+    // The routines' record names this file in compile's messages.
+    generator.sourceFile = path;
     txString raw;
     if (!readSourceText(path, raw)) {
         tx_output(">>> Could not open script-file for reading\n");

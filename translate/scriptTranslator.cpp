@@ -165,6 +165,8 @@ int countParameters(const txString &list) {
 }
 
 void importCppFile(const txString &path) {
+    // The routines' record names this file in compile's messages.
+    generator.sourceFile = path;
     txString text;
     if (!readSourceText(path, text)) return;
     for (char &c : text)

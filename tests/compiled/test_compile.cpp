@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -128,16 +129,15 @@ TEST_F(CompileConsole, CompiledFunctionAndProcedureRunAsBuiltins) {
                                                "print \"reset\"\n"
                                                "w = twice(3)\n");
     ASSERT_GE(lines.size(), 10u) << joined(lines);
-    // The compiler command names the earlier library after the product library.
-    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice.cpp -o ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("twice.so "), std::string::npos);
-    EXPECT_NE(lines[0].find("/Zizuziv.so "), std::string::npos);
-    EXPECT_EQ(lines[1], "Compiled function twice");
-    EXPECT_EQ(lines[2].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 addone.cpp -o ", 0), 0u);
-    EXPECT_NE(lines[2].find("/Zizuziv.so ") , std::string::npos);
-    EXPECT_EQ(lines[2].substr(lines[2].size() - 10), "/twice.so ");
-    const std::vector<std::string> rest(lines.begin() + 3, lines.end());
+    // One compiler run builds both routines of the file into one library,
+    // linked against the product library.
+    EXPECT_EQ(lines[0].rfind("g++ -shared -fPIC -fpermissive -DTXQT -O2 twice-unit.cpp -o ", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("/twice-unit.so "), std::string::npos);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 12), "/Zizuziv.so ");
+    const std::vector<std::string> rest(lines.begin() + 1, lines.end());
     const std::vector<std::string> expected = {
+        "Compiled function twice",
         "Compiled procedure addone",
         "Executing selfmade function # 0",
         "42",
@@ -233,6 +233,68 @@ TEST_F(CompileConsole, RecompiledFunctionRunsItsNewCode) {
     const std::vector<std::string> expected = {"Compiled function inc", "Executing selfmade function # 0", "2",
                                                "Compiled function inc", "Executing selfmade function # 0", "3"};
     EXPECT_EQ(calls, expected) << joined(lines);
+}
+
+// The routines of one file share one compiler run and one library. When
+// one of them is compiled again from another file, the library is rebuilt
+// with it: the IDL routine that calls it directly runs the new code, and a
+// routine of a later library that calls that one sees it too. Compiling
+// the first file again brings all back; one compiler line each time.
+TEST_F(CompileConsole, RoutinesOfAFileShareALibraryAndAreReplacedInIt) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("u.pro", "function f, x\n  return, x + 1\nend\n"
+                       "function g, x\n  return, f(x) * 10\nend\n");
+    writeFile("v.pro", "function f, x\n  return, x + 2\nend\n");
+    writeFile("w.davave", "function h, x {\n  h = g(x) + 1\n}\n");
+    const std::vector<std::string> lines = run("compile \"u.pro\", /idl, /verbose\n"
+                                               "compile \"w.davave\"\n"
+                                               "print f(1) + 1000 * g(1) + 1000000 * h(1)\n"
+                                               "compile \"v.pro\", /idl, /verbose\n"
+                                               "print f(1) + 1000 * g(1) + 1000000 * h(1)\n"
+                                               "compile \"u.pro\", /idl\n"
+                                               "print f(1) + 1000 * g(1) + 1000000 * h(1)\n");
+    std::vector<std::string> commands, said;
+    for (const std::string &l : lines) {
+        if (l.rfind("g++ ", 0) == 0) commands.push_back(l);
+        else if (l.rfind("Compiled ", 0) == 0 || l.rfind(">>>", 0) == 0 ||
+                 (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0]))))
+            said.push_back(l);
+    }
+    ASSERT_EQ(commands.size(), 2u) << joined(lines);
+    EXPECT_NE(commands[0].find(" f-unit.cpp -o "), std::string::npos) << commands[0];
+    EXPECT_EQ(commands[1], commands[0]);
+    const std::vector<std::string> expected = {
+        "Compiled function f", "Compiled function g", "Compiled function h", "21020002",
+        "Compiled function f", "31030003",
+        "Compiled function f", "Compiled function g", "21020002"};
+    EXPECT_EQ(said, expected) << joined(lines);
+}
+
+// A routine compiled again that the C++ compiler refuses is named with its
+// file, and only it is lost: the other routine of its library and the
+// routine of a later library still run.
+TEST_F(CompileConsole, ARefusedRoutineLeavesTheOthersOfItsLibraryRunning) {
+    if (std::system("g++ --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C++ compiler";
+    writeFile("u.pro", "function f, x\n  return, x + 1\nend\n"
+                       "function g, x\n  return, f(x) * 10\nend\n");
+    writeFile("w.davave", "function h, x {\n  h = f(x) + 100\n}\n");
+    writeFile("gbad.cpp", "extern \"C\" davaveType g(davaveType x) {\n"
+                          "  return nosuchroutine(x);\n}\n");
+    const std::vector<std::string> lines = run("compile \"u.pro\", /idl\n"
+                                               "compile \"w.davave\"\n"
+                                               "compile \"gbad.cpp\", /c\n"
+                                               "print f(1) + 1000 * h(1)\n"
+                                               "z = g(1)\n");
+    std::vector<std::string> said;
+    for (const std::string &l : lines)
+        if (l.rfind("Compiled ", 0) == 0 || l.rfind(">>>", 0) == 0 ||
+            (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0]))))
+            said.push_back(l);
+    const std::vector<std::string> expected = {
+        "Compiled function f", "Compiled function g", "Compiled function h",
+        ">>> Failed compiling g (from gbad.cpp): the C++ compiler refused it", "102002",
+        ">>> g: its compiled library is not loaded."};
+    EXPECT_EQ(said, expected) << joined(lines);
 }
 
 // Routines that call each other in a circle are refused when the circle

@@ -53,9 +53,13 @@ TEST_F(Generator, WritesCollectedRoutine) {
     writeCppFile("twice", "");
 
     const std::string text = readFile("twice.cpp");
-    EXPECT_EQ(text.rfind("#pragma warning (disable: 4786)\n\n#include <map>\n", 0), 0u);
-    EXPECT_NE(text.find("class davaveType {"), std::string::npos);
-    EXPECT_NE(text.find("void davaveProcedure_writefits("), std::string::npos);
+    // The fixed header is included from the file's own folder, where it was
+    // written beside the file.
+    EXPECT_EQ(text.rfind("#include \"zizuziv-fixed.h\"\n// function declarations\n", 0), 0u);
+    const std::string header = readFile("zizuziv-fixed.h");
+    EXPECT_EQ(header.rfind("#include <map>\n", 0), 0u);
+    EXPECT_NE(header.find("class davaveType {"), std::string::npos);
+    EXPECT_NE(header.find("void davaveProcedure_writefits("), std::string::npos);
     // Routines compiled before are declared under their symbols.
     EXPECT_NE(text.find("// function declarations\n"
                         "extern \"C\" davaveType davaveRoutine__older(davaveType &, int) ;\n"
