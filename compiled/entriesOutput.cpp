@@ -22,11 +22,11 @@ void davaveProcedure_export(davaveType fileName, davaveType data) {
 void davaveProcedure_export(davaveType fileName, davaveType data, davaveType precision) {
     checkProcedureArguments(txString("export"), fileName, data, precision);
     const txString name = fileName.toString();
-    switch (exportValue(name.c_str(), data.toConValue(), precision.toInt())) {
+    std::string failure;
+    switch (exportValue(name.c_str(), data.toConValue(), precision.toInt(), &failure)) {
     case exportNotOpened:
-        throw davaveTypeException("export: Could not open file for writing");
     case exportNotWritten:
-        throw davaveTypeException("export: Could not write file");
+        throw davaveTypeException(("export: " + failure).c_str());
     case exportTooManyDecimals:
         throw davaveTypeException((std::string("export: ") + exportDecimalsRefusal()).c_str());
     case exportInterrupted:

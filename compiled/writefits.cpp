@@ -1,9 +1,8 @@
 // The writefits entry point: arrays and lists of arrays to FITS files.
 #include "writefits.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "argumentCheckers.h"
@@ -12,14 +11,10 @@
 namespace {
 
 bool appendExtension(Fits &array, const char *name) {
-    errno = 0;
-    if (array.writeImageExtension(name)) return true;
-    // The extension writer reports nothing itself: the system's reason, or
-    // its refusal of the file.
-    const int why = errno;
-    std::string reason = why ? std::strerror(why) : Fits::appendRefusal(name);
+    std::string reason;
+    if (array.writeImageExtension(name, &reason)) return true;
     if (reason.empty()) reason = "not a FITS file";
-    tx_output("Could not append an IMAGE extension to %s: %s\n", name, reason.c_str());
+    tx_output("writefits: Could not append an IMAGE extension to %s: %s\n", name, reason.c_str());
     return false;
 }
 
@@ -39,12 +34,12 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
             tx_output("%s\n", "writefits: the list's first element must be an array");
             return false;
         }
-        if (!list->front()->fvalue->WriteFITS(name)) return false;
-        for (size_t i = 1; i < list->size(); ++i) {
-            const davaveType *element = (*list)[i];
-            if (isArray(element) && !appendExtension(*element->fvalue, name)) return false;
-        }
-        return true;
+        // The whole list goes to one new file, which replaces the old one
+        // only when every array is written.
+        std::vector<Fits *> arrays;
+        for (const davaveType *element : *list)
+            if (isArray(element)) arrays.push_back(element->fvalue);
+        return Fits::writeFitsFile(name, arrays.data(), arrays.size(), "writefits");
     }
 
     if (!data.fvalue) {
@@ -52,7 +47,7 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
         return false;
     }
     if (option == "ext") return appendExtension(*data.fvalue, name);
-    return data.fvalue->WriteFITS(name);
+    return data.fvalue->WriteFITS(name, "writefits");
 }
 
 void davaveProcedure_writefits(davaveType fname, davaveType data, txString option) {
