@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
@@ -28,6 +29,7 @@ QT_WARNING_POP
 
 #include "ZenSettings.h"
 #include "highlighter.h"
+#include "safeQFile.h"
 #include "qtdavave.h"
 
 namespace {
@@ -145,10 +147,13 @@ void MdiChild::initUntitled() {
 }
 
 bool MdiChild::loadFile(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QFile::ReadOnly | QFile::Text)) {
+    // A named pipe or a device is refused at the first look: opening one
+    // could wait for ever.
+    QFile file;
+    QString why;
+    if (!openQFileForReading(file, fileName, QFile::ReadOnly | QFile::Text, &why)) {
         QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
+                             QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, why));
         return false;
     }
     QTextStream in(&file);
@@ -170,25 +175,32 @@ bool MdiChild::saveAs() {
 }
 
 bool MdiChild::saveFile(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QFile::WriteOnly | QFile::Truncate | QFile::Text)) {
+    // The script goes to a new file beside the old one, which it replaces
+    // only when the whole text is written: a full disk or a quota keeps the
+    // old script as it was.
+    const bool existed = QFileInfo::exists(fileName);
+    QSaveFile file(fileName);
+    auto refuse = [&](const QString &reason) {
         QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
+                             QStringLiteral("Cannot write file %1:\n%2%3.")
+                                 .arg(fileName, reason,
+                                      QString::fromLatin1(previousFileNote(existed))));
         return false;
-    }
+    };
+    if (!file.open(QFile::WriteOnly | QFile::Text)) return refuse(file.errorString());
     QTextStream out(&file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     out << toPlainText();
     out.flush();
-    file.close();
+    // A write that failed (a full disk) is reported, and the document
+    // stays modified.
+    const bool written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    const QString writeError = file.errorString();
+    if (!written) file.cancelWriting();
+    const bool committed = file.commit();
     QApplication::restoreOverrideCursor();
-    // A write that failed after the open (a full disk) is reported too, and
-    // the document stays modified.
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-        QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
-        return false;
-    }
+    if (!written) return refuse(writeError);
+    if (!committed) return refuse(file.errorString());
     setCurrentFile(fileName);
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "davaveLiteral.h"
 #include "highlighter.h"
+#include "safeQFile.h"
 
 namespace {
 
@@ -91,8 +92,10 @@ txImportDialog::txImportDialog(QWidget *parent, const QString &name) : QDialog(p
     adjustSize();
     setFixedSize(size());
 
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // The preview reads a regular file only: a named pipe or a device would
+    // make the dialog wait (the import itself then refuses the name).
+    QFile file;
+    if (openQFileForReading(file, fileName, QIODevice::ReadOnly | QIODevice::Text)) {
         QByteArray bytes = file.read(previewBytes);
         const int nul = bytes.indexOf('\0');
         if (nul >= 0) bytes.truncate(nul);

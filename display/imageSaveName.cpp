@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QMessageBox>
+#include <QSaveFile>
 
+#include "safeFile.h"
 #include "shellDialogs.h"
 
 QString askImageSaveName(QWidget *parent) {
@@ -25,4 +29,25 @@ QString askImageSaveName(QWidget *parent) {
         if (answer != QMessageBox::Yes) return QString();
     }
     return name;
+}
+
+bool writePictureFile(const QImage &picture, const QString &name, QString *error) {
+    const bool existed = QFileInfo::exists(name);
+    const auto fail = [&](const QString &reason) {
+        if (error) *error = reason + QString::fromLatin1(previousFileNote(existed));
+        return false;
+    };
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    // The format of the suffix, as a writer given the name would take it.
+    QImageWriter writer(&file, QFileInfo(name).suffix().toLower().toLatin1());
+    if (!writer.write(picture)) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        file.commit();
+        return fail(reason);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
 }
