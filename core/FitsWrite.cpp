@@ -596,7 +596,7 @@ bool Fits::WriteBMP(const char *name) const {
 bool Fits::WriteBMP(const char *name, const Fits &red, const Fits &green, const Fits &blue) {
     for (int i = 1; i <= 3; ++i) {
         if (red.naxis[i] != green.naxis[i] || red.naxis[i] != blue.naxis[i]) {
-            tx_output("%s", "Fits::WriteBMP: The arrays don't match in size\n");
+            tx_output("%s", "writebmp: The arrays don't match in size\n");
             return false;
         }
     }

@@ -7,19 +7,24 @@
 
 #include <unistd.h>
 
-#include <string>
+#include <cerrno>
+#include <cstring>
 
 #include "safeFile.h"
 
 // Opens `file` for reading the regular file `name` (mode: ReadOnly, with
 // Text where wanted). False with `why` (when given) saying what the name is
-// or the system's reason.
+// ("a named pipe") or the system's text of the error.
 inline bool openQFileForReading(QFile &file, const QString &name, QIODevice::OpenMode mode,
                                 QString *why = nullptr) {
-    std::string reason;
-    const int fd = openFileForReading(QFile::encodeName(name).constData(), &reason);
+    const QByteArray path = QFile::encodeName(name);
+    const int fd = openFileForReading(path.constData());
     if (fd < 0) {
-        if (why) *why = QString::fromStdString(reason);
+        // The kind of thing the name is, else the system's text (as Qt's
+        // own open gives it).
+        const int error = errno;
+        const char *kind = notRegularFileKind(path.constData());
+        if (why) *why = QString::fromLocal8Bit(*kind ? kind : std::strerror(error));
         return false;
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {

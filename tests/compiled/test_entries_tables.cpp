@@ -155,7 +155,7 @@ TEST_F(TableEntries, ArgumentChecksAndFailures) {
         {[&] { davaveFunction_import(davaveType(missing.c_str())); },
          "import: Could not open file " + missing + " for reading\n"},
         {[&] { davaveFunction_import(davaveType(dir_.c_str())); },
-         "import: Could not open file " + dir_ + " for reading\n"},
+         "import: Could not open file " + dir_ + " for reading (a directory)\n"},
         {[&] { davaveFunction_jdnumber(davaveType(1), davaveType(1), davaveType("2000")); },
          "Third argument is of wrong type\n"},
         {[&] { davaveFunction_jdfraction(davaveType(1), davaveType(1), davaveType(2000), davaveType(1.5)); },

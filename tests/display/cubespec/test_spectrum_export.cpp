@@ -185,7 +185,8 @@ TEST(SpectrumExport, FailuresShowTheirBoxes) {
     answerSaveDialog(bad);
     answerBox(&text);
     s.panel->saveSpectrumAscii(cube);
-    EXPECT_EQ(text, QStringLiteral("Could not open file ") + bad + QStringLiteral(" for writing"));
+    EXPECT_EQ(text, QStringLiteral("Could not open file ") + bad +
+                        QStringLiteral(" for writing: No such file or directory"));
 
     // A standard star of another length: the box, and no file (the panel
     // hidden, so that no paint meanwhile unchecks "Divide Std" itself).
