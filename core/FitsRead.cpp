@@ -81,8 +81,13 @@ bool reportCorruptCompression(Fits &f) {
     int error = Z_OK;
     const char *text = gzerror(f.gzHandle, &error);
     if (error != Z_DATA_ERROR && error != Z_BUF_ERROR) return false;
+    // zlib's text, without the "<fd:N>: " it puts before it for a stream
+    // opened on a descriptor.
+    std::string why = text ? text : "";
+    if (why.rfind("<fd:", 0) == 0 && why.find(">: ") != std::string::npos)
+        why.erase(0, why.find(">: ") + 3);
     tx_output("file %s: the compressed data %s (%s)\n", f.streamName.c_str(),
-              error == Z_BUF_ERROR ? "are cut short" : "are corrupt", text ? text : "");
+              error == Z_BUF_ERROR ? "are cut short" : "are corrupt", why.c_str());
     return true;
 }
 
