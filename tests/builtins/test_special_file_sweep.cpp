@@ -15,6 +15,10 @@
 // talk to windows and ds9 (as in the hostile sweep's exclusions), since
 // they would wait or act for other reasons. The plotting procedures draw on
 // plotdevice = "/NULL". ZZ_SWEEP_TRACE=1 prints every console text.
+//
+// The second sweep gives the same positions the name of an existing FITS
+// file, under a file-size limit of one byte: whatever a call writes fails,
+// and the file must be left as it was.
 #include "test_dir.h"
 #include <gtest/gtest.h>
 
@@ -27,12 +31,16 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "builtinRegistry.h"
+#include "file_limits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
 #include "hostile_exclusions.h"
@@ -250,6 +258,107 @@ TEST_P(SpecialFileSweep, EveryCallEndsOnItsOwn) {
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_GT(calls, 100);
     std::fprintf(stderr, "%d calls\n", calls);
+}
+
+// Every function and procedure given the name of an existing file at each
+// position that takes a text (or as a string array), with this process's
+// files limited to one byte, so that no write of it can succeed: a built-in
+// that writes the file must leave it as it was, byte for byte, with nothing
+// new beside it. The scripts (run, compile) are left out with the others:
+// they would run the file.
+TEST_P(SpecialFileSweep, NoFailedWriteChangesTheFileItNames) {
+    const bool function = GetParam();
+    const std::vector<builtinEntry> &registry = function ? functionRegistry : procedureRegistry;
+    const std::string folder = dir_ + "/files";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/target.fits";
+    // A FITS file of a primary array and one extension, so that every
+    // reader and the appending writer take it.
+    {
+        installConsoleSink([](const QString &) {});
+        reopenCommandQueue();
+        appendCommand(QStringLiteral("a = fits(20, 20) + 3"));
+        appendCommand(QString::fromStdString("writefits \"" + target + "\", list(a, a)"));
+        appendCommand(QStringLiteral("exit"));
+        closeCommandQueue();
+        ASSERT_EQ(interpreterMain(), 0);
+        installConsoleSink({});
+    }
+    std::string old;
+    {
+        std::ifstream in(target, std::ios::binary);
+        old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(old.size(), 2u * 2880 * 2);
+    int calls = 0;
+    std::set<std::string> writers;
+    for (const builtinEntry &entry : registry) {
+        const std::string name = entry.name;
+        if (name.empty() || leftOut(function, name) || name == "run" || name == "compile") continue;
+        std::vector<std::string> lines = {
+            "vimg = fits(16, 16) + 1", "v1 = 1", "vtext = \"text\"", "vlist = [\"a\", \"b\"]",
+            "vc = complexarray(2, 2)", "vname = \"" + target + "\"",
+            "vnames = [\"" + target + "\", \"" + target + "\"]", "pgopen \"/NULL\"",
+            "plotdevice = \"/NULL\"",
+        };
+        const int most = std::min(entry.maximum, builtinMaxArguments);
+        int here = 0;
+        for (int n = std::max(entry.minimum, 1); n <= most; ++n) {
+            std::vector<std::string> plain;
+            for (int i = 0; i < n; ++i) plain.push_back(plainValueFor(entry.masks[i]));
+            for (int i = 0; i < n; ++i) {
+                for (const char *value : {"vname", "vnames"}) {
+                    const bool text = std::strcmp(value, "vname") == 0;
+                    if (!(entry.masks[i] & (text ? typeStr : typeStrarr))) continue;
+                    std::vector<std::string> args = plain;
+                    args[static_cast<size_t>(i)] = value;
+                    lines.push_back(callLine(function, name, args));
+                    for (size_t o = 0; o < entry.options.size(); ++o)
+                        lines.push_back(callLine(function, name, args) + ", /" +
+                                        entry.options[o].c_str());
+                    ++here;
+                }
+            }
+        }
+        if (here == 0) continue;
+        calls += here;
+        lines.push_back("pgend");
+        std::mutex textsMutex;
+        QString texts;
+        installConsoleSink([&](const QString &t) {
+            std::lock_guard<std::mutex> lock(textsMutex);
+            texts += t;
+        });
+        reopenCommandQueue();
+        for (const std::string &line : lines) appendCommand(QString::fromStdString(line));
+        appendCommand(QStringLiteral("exit"));
+        closeCommandQueue();
+        int status;
+        {
+            zz::fileSizeLimit limit(1);
+            ASSERT_TRUE(limit.isSet());
+            status = interpreterMain();
+        }
+        installConsoleSink({});
+        breakFlag.store(0);
+        operationInterruptFlag.store(0);
+        interruptSeenFlag.store(0);
+        ASSERT_EQ(status, 0) << name;
+        std::ifstream in(target, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, old) << name << " changed the file";
+        // The next built-ins are judged on the file as it was.
+        if (now != old) zz::writeBytes(target, old);
+        EXPECT_EQ(zz::directoryNames(folder), std::set<std::string>{"target.fits"}) << name;
+        if (texts.contains(QStringLiteral("File too large"))) writers.insert(name);
+    }
+    EXPECT_GT(calls, 100);
+    // The writers tried, and said why they could not.
+    if (!function) {
+        for (const char *writer : {"writefits", "export", "writebmp", "cubemerge"}) {
+            EXPECT_EQ(writers.count(writer), 1u) << writer;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SpecialFileSweep, testing::Values(true, false),
