@@ -192,6 +192,9 @@ bool MdiChild::saveFile(const QString &fileName) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     out << toPlainText();
     out.flush();
+    // The file's own buffer too, so that a failed write is seen here with
+    // the system's reason (the commit would lose it).
+    file.flush();
     // A write that failed (a full disk) is reported, and the document
     // stays modified.
     const bool written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;

@@ -1,11 +1,13 @@
 #include "imageSaveName.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QMessageBox>
-#include <QSaveFile>
+
+#include <cstdio>
 
 #include "safeFile.h"
 #include "shellDialogs.h"
@@ -32,22 +34,32 @@ QString askImageSaveName(QWidget *parent) {
 }
 
 bool writePictureFile(const QImage &picture, const QString &name, QString *error) {
-    const bool existed = QFileInfo::exists(name);
-    const auto fail = [&](const QString &reason) {
-        if (error) *error = reason + QString::fromLatin1(previousFileNote(existed));
+    // The picture is encoded first, then written to a new file beside the
+    // old one, which it replaces only when every byte is written: a full
+    // disk or a quota keeps the old picture as it was.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        // The format of the suffix, as a writer given the name would take it.
+        QImageWriter writer(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
+        if (!writer.write(picture)) {
+            if (error) *error = writer.errorString();
+            return false;
+        }
+    }
+    const QByteArray path = QFile::encodeName(name);
+    replacingFile file(path.constData());
+    const auto fail = [&] {
+        if (error)
+            *error = QString::fromLocal8Bit(file.reason().c_str()) +
+                     QString::fromLatin1(previousFileNote(file.targetExisted()));
         return false;
     };
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    // The format of the suffix, as a writer given the name would take it.
-    QImageWriter writer(&file, QFileInfo(name).suffix().toLower().toLatin1());
-    if (!writer.write(picture)) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        file.commit();
-        return fail(reason);
-    }
-    if (!file.commit()) return fail(file.errorString());
+    if (!file.isOpen()) return fail();
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.stream()) !=
+        static_cast<size_t>(bytes.size()))
+        file.fail();
+    if (!file.commit()) return fail();
     return true;
 }
