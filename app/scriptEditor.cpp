@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
@@ -175,35 +174,31 @@ bool MdiChild::saveAs() {
 }
 
 bool MdiChild::saveFile(const QString &fileName) {
-    // The script goes to a new file beside the old one, which it replaces
-    // only when the whole text is written: a full disk or a quota keeps the
-    // old script as it was.
-    const bool existed = QFileInfo::exists(fileName);
-    QSaveFile file(fileName);
-    auto refuse = [&](const QString &reason) {
+    // The script is encoded as the text stream encodes it, then goes to a
+    // new file beside the old one, which it replaces only when the whole
+    // text is written: a full disk or a quota keeps the old script as it
+    // was, and the box gives the system's reason.
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes, QIODevice::WriteOnly);
+        out << toPlainText();
+        out.flush();
+    }
+    QString reason;
+    bool existed = false;
+    bool written;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        written = replaceFileWithBytes(fileName, bytes, &reason, &existed);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!written) {
         QMessageBox::warning(this, QStringLiteral("MDI"),
                              QStringLiteral("Cannot write file %1:\n%2%3.")
                                  .arg(fileName, reason,
                                       QString::fromLatin1(previousFileNote(existed))));
         return false;
-    };
-    if (!file.open(QFile::WriteOnly | QFile::Text)) return refuse(file.errorString());
-    QTextStream out(&file);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    out << toPlainText();
-    out.flush();
-    // The file's own buffer too, so that a failed write is seen here with
-    // the system's reason (the commit would lose it).
-    file.flush();
-    // A write that failed (a full disk) is reported, and the document
-    // stays modified.
-    const bool written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-    const QString writeError = file.errorString();
-    if (!written) file.cancelWriting();
-    const bool committed = file.commit();
-    QApplication::restoreOverrideCursor();
-    if (!written) return refuse(writeError);
-    if (!committed) return refuse(file.errorString());
+    }
     setCurrentFile(fileName);
     return true;
 }

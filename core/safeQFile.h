@@ -1,13 +1,15 @@
 #pragma once
 // The Qt side of safeFile.h: a QFile opened for reading on a regular file
 // only, by the same first look and open that never waits on a named pipe
-// or a device.
+// or a device; and bytes made in memory written in place of a file whole
+// or not at all.
 #include <QFile>
 #include <QString>
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "safeFile.h"
@@ -33,4 +35,22 @@ inline bool openQFileForReading(QFile &file, const QString &name, QIODevice::Ope
         return false;
     }
     return true;
+}
+
+// Writes `bytes` under `name` through a new file beside it, which replaces
+// an old file only when every byte is written and closed (see
+// replacingFile). False with `why` (when given) the system's reason, and
+// `existed` whether a file of that name stood before.
+inline bool replaceFileWithBytes(const QString &name, const QByteArray &bytes,
+                                 QString *why = nullptr, bool *existed = nullptr) {
+    const QByteArray path = QFile::encodeName(name);
+    replacingFile file(path.constData());
+    if (existed) *existed = file.targetExisted();
+    if (file.isOpen() &&
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.stream()) !=
+            static_cast<size_t>(bytes.size()))
+        file.fail();
+    if (file.isOpen() && file.commit()) return true;
+    if (why) *why = QString::fromLocal8Bit(file.reason().c_str());
+    return false;
 }

@@ -7,9 +7,8 @@
 #include <QImageWriter>
 #include <QMessageBox>
 
-#include <cstdio>
-
 #include "safeFile.h"
+#include "safeQFile.h"
 #include "shellDialogs.h"
 
 QString askImageSaveName(QWidget *parent) {
@@ -48,18 +47,11 @@ bool writePictureFile(const QImage &picture, const QString &name, QString *error
             return false;
         }
     }
-    const QByteArray path = QFile::encodeName(name);
-    replacingFile file(path.constData());
-    const auto fail = [&] {
-        if (error)
-            *error = QString::fromLocal8Bit(file.reason().c_str()) +
-                     QString::fromLatin1(previousFileNote(file.targetExisted()));
+    QString reason;
+    bool existed = false;
+    if (!replaceFileWithBytes(name, bytes, &reason, &existed)) {
+        if (error) *error = reason + QString::fromLatin1(previousFileNote(existed));
         return false;
-    };
-    if (!file.isOpen()) return fail();
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.stream()) !=
-        static_cast<size_t>(bytes.size()))
-        file.fail();
-    if (!file.commit()) return fail();
+    }
     return true;
 }

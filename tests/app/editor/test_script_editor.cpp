@@ -257,7 +257,10 @@ TEST(ScriptEditor, AFailedSaveKeepsTheOldScriptAndAPipeIsRefused) {
     ASSERT_EQ(editor->documents().size(), 1);
     MdiChild *doc = editor->activeDocument();
     doc->moveCursor(QTextCursor::End);
-    doc->textCursor().insertText("print 2\n");
+    // Longer than the buffers of the writer, so that the failure comes
+    // from a write half way and not only from the last flush.
+    const QString added = "print 2\n// " + QString(20000, QLatin1Char('x')) + "\n";
+    doc->textCursor().insertText(added);
 
     QString title, text;
     answerNextBox(&title, &text, nullptr, QMessageBox::Ok);
@@ -275,7 +278,7 @@ TEST(ScriptEditor, AFailedSaveKeepsTheOldScriptAndAPipeIsRefused) {
               std::set<std::string>{"kept.davave"});
 
     EXPECT_TRUE(doc->saveFile(path));
-    EXPECT_EQ(zz::fileBytes(file), "print 1\nprint 2\n");
+    EXPECT_TRUE(zz::fileBytes(file) == "print 1\n" + added.toStdString());
     EXPECT_FALSE(doc->document()->isModified());
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
