@@ -201,8 +201,8 @@ TEST(SpectrumExport, FailuresShowTheirBoxes) {
             const char *file, *box;
         };
         const Case cases[] = {
-            {false, "spec.txt", "Could not write data to %1: File too large; the previous file is unchanged"},
-            {true, "spec.fits", "Could not write file %1: File too large; the previous file is unchanged"},
+            {false, "spectrum.txt", "Could not write data to %1: File too large; the previous file is unchanged"},
+            {true, "spectrum.fits", "Could not write file %1: File too large; the previous file is unchanged"},
         };
         for (const Case &c : cases) {
             const QString path = folder + "/" + QString::fromLatin1(c.file);
