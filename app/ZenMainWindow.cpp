@@ -852,7 +852,7 @@ void loadCommandLineFile(const QString &argument, int number) {
                                               literal + QStringLiteral(", ") +
                                               QString::number(extension) + QStringLiteral(")"));
         }
-    } else if (Fits::countExtensions(QFile::encodeName(arg).constData()) > 0) {
+    } else if (holdsExtensions(arg)) {
         txFitsExtensionDialog dialog(nullptr, arg, number > 1);
         dialog.exec();
     } else {

@@ -228,3 +228,6 @@ void loadCommandLineFile(const QString &argument, int number);
 
 // The name of the current buffer's variable; empty without one.
 QString currentVariableName(const ZenMainView *view);
+// Whether the name is a regular FITS file with extensions (which the
+// extension chooser then offers).
+bool holdsExtensions(const QString &file);

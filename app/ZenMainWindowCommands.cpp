@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
@@ -72,6 +75,16 @@ QString queueNewBufferLines(const QList<QUrl> &urls) {
 
 } // namespace
 
+bool holdsExtensions(const QString &file) {
+    // Only a regular file is looked into here: anything else (a missing
+    // file, a pipe, a device) goes to the reader as it is, which refuses it
+    // in one line, and the probe never opens a pipe or a device.
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st;
+    return stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           Fits::countExtensions(name.constData()) > 0;
+}
+
 QString currentVariableName(const ZenMainView *view) {
     const int index = view->getCurrentBufferIndex();
     if (!view->getCurrentBuffer()) return QString();
@@ -87,7 +100,7 @@ void ZenMainWindow::LoadFile(bool newBuffer) {
         this, QStringLiteral("Zizuziv - Open File"), settings.openpath,
         QStringLiteral("Fits files (*.fits *.fts *.fits.gz *.fts.gz);;All files (*)"));
     if (file.isEmpty()) return;
-    if (Fits::countExtensions(QFile::encodeName(file).constData()) > 0) {
+    if (holdsExtensions(file)) {
         txFitsExtensionDialog dialog(this, file, newBuffer);
         dialog.exec();
         return;
@@ -149,7 +162,7 @@ void ZenMainWindow::reloadImage() {
     if (file.isEmpty() || name.isEmpty()) return;
     const int ext = file.indexOf(QLatin1String(", ext"));
     if (ext >= 0) file.truncate(ext);
-    if (type == typeFits && Fits::countExtensions(QFile::encodeName(file).constData()) <= 0) {
+    if (type == typeFits && !holdsExtensions(file)) {
         const QString literal = davaveStringLiteral(file);
         if (literal.isNull()) return;
         queue(name + QStringLiteral(" = readfits(") + literal + QStringLiteral(")"));

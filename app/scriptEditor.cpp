@@ -28,6 +28,7 @@ QT_WARNING_POP
 
 #include "ZenSettings.h"
 #include "highlighter.h"
+#include "safeQFile.h"
 #include "qtdavave.h"
 
 namespace {
@@ -145,10 +146,13 @@ void MdiChild::initUntitled() {
 }
 
 bool MdiChild::loadFile(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QFile::ReadOnly | QFile::Text)) {
+    // A named pipe or a device is refused at the first look: opening one
+    // could wait for ever.
+    QFile file;
+    QString why;
+    if (!openQFileForReading(file, fileName, QFile::ReadOnly | QFile::Text, &why)) {
         QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
+                             QStringLiteral("Cannot read file %1:\n%2.").arg(fileName, why));
         return false;
     }
     QTextStream in(&file);
@@ -170,23 +174,29 @@ bool MdiChild::saveAs() {
 }
 
 bool MdiChild::saveFile(const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QFile::WriteOnly | QFile::Truncate | QFile::Text)) {
-        QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
-        return false;
+    // The script is encoded as the text stream encodes it, then goes to a
+    // new file beside the old one, which it replaces only when the whole
+    // text is written: a full disk or a quota keeps the old script as it
+    // was, and the box gives the system's reason.
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes, QIODevice::WriteOnly);
+        out << toPlainText();
+        out.flush();
     }
-    QTextStream out(&file);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    out << toPlainText();
-    out.flush();
-    file.close();
-    QApplication::restoreOverrideCursor();
-    // A write that failed after the open (a full disk) is reported too, and
-    // the document stays modified.
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+    QString reason;
+    bool existed = false;
+    bool written;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        written = replaceFileWithBytes(fileName, bytes, &reason, &existed);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!written) {
         QMessageBox::warning(this, QStringLiteral("MDI"),
-                             QStringLiteral("Cannot write file %1:\n%2.").arg(fileName, file.errorString()));
+                             QStringLiteral("Cannot write file %1:\n%2%3.")
+                                 .arg(fileName, reason,
+                                      QString::fromLatin1(previousFileNote(existed))));
         return false;
     }
     setCurrentFile(fileName);

@@ -4,6 +4,8 @@
 // the procedures that write FITS, text and BMP files and merge files into a
 // cube on disk (procWrite.cpp). The two dispatchers' body tables point at
 // these.
+#include <string>
+
 struct builtinFunctionCall;
 class procedureArguments;
 class Fits;
@@ -36,9 +38,12 @@ bool procedureCubemerge(procedureArguments &args);
 // digits), any other as a double (at most 17), in exponent form where that
 // is shorter, "nan", "inf" and "-inf" for the values that are no numbers.
 // More decimals than a number format can hold (exportDecimalsRefusal) are
-// refused before the file is opened. The operation interrupt ends the
-// writing; a regular file written in part is then removed, so that no
-// partial file stands as the export.
+// refused before the file is opened. The text goes to a new file that
+// replaces the old one only when it is complete: a failed write and the
+// operation interrupt, which ends the writing, leave the old file as it
+// was. `failure`, when given, receives the line of a failed open or write
+// (the file, the system's reason and whether the old file stands), to
+// follow "export: ".
 struct conValue;
 enum exportResult {
     exportWritten,
@@ -48,7 +53,8 @@ enum exportResult {
     exportInterrupted
 };
 constexpr int exportShortest = -2147483647 - 1;
-exportResult exportValue(const char *name, const conValue &data, int decimals);
+exportResult exportValue(const char *name, const conValue &data, int decimals,
+                         std::string *failure = nullptr);
 // The refusal of exportTooManyDecimals, to follow "export: ".
 const char *exportDecimalsRefusal();
 

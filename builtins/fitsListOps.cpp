@@ -20,6 +20,7 @@
 #include "cubeBuiltins.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
+#include "safeFile.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -82,7 +83,7 @@ bool openInput(Fits &f, const char *name, mergeShape &shape) {
 }
 
 bool reportMismatch() {
-    tx_output("%s", "Fits::CubeMerge: The input arrays do not match in size or type.\n");
+    tx_output("%s", "cubemerge: The input arrays do not match in size or type.\n");
     return false;
 }
 
@@ -136,57 +137,19 @@ bool writeAll(FILE *stream, const void *data, txint64 n) {
     return true;
 }
 
-// The file the cube is written to until it is complete: a new file beside
-// the output (so that the final rename stays on one file system), removed
-// unless it was kept.
-class scratchOutput {
-public:
-    explicit scratchOutput(const char *output) {
-        const std::string name(output);
-        const size_t slash = name.rfind('/');
-        const std::string dir =
-            slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-            path_ = dir + "." + base + ".merge-" + std::to_string(static_cast<long>(getpid())) +
-                    "-" + std::to_string(attempt);
-            const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                break;
-            }
-            stream_ = fdopen(fd, "wb");
-            if (!stream_) {
-                close(fd);
-                unlink(path_.c_str());
-                break;
-            }
-        }
-        if (!stream_) path_.clear();
-    }
-    ~scratchOutput() {
-        if (stream_) std::fclose(stream_);
-        if (!path_.empty()) unlink(path_.c_str());
-    }
-    FILE *stream() const { return stream_; }
-    // Pads the file to whole 2880-byte blocks, closes it and moves it to
-    // the output's name.
-    bool finish(txint64 written, const char *output) {
-        static const unsigned char zeros[Fits::headerBlockBytes] = {};
-        const txint64 rest = written % Fits::headerBlockBytes;
-        bool ok = rest == 0 || writeAll(stream_, zeros, Fits::headerBlockBytes - rest);
-        ok = std::fclose(stream_) == 0 && ok;
-        stream_ = nullptr;
-        if (!ok) return false;
-        if (std::rename(path_.c_str(), output) != 0) return false;
-        path_.clear();
-        return true;
-    }
+// Zero bytes to the next whole 2880-byte block after `written` bytes.
+bool padToBlock(FILE *stream, txint64 written) {
+    static const unsigned char zeros[Fits::headerBlockBytes] = {};
+    const txint64 rest = written % Fits::headerBlockBytes;
+    return rest == 0 || writeAll(stream, zeros, Fits::headerBlockBytes - rest);
+}
 
-private:
-    std::string path_;
-    FILE *stream_ = nullptr;
-};
+// The line for a cube that could not be written, after the merge's name.
+bool reportWriteFailure(const char *output, const replacingFile &file) {
+    tx_output("cubemerge: Could not write file %s: %s%s\n", output, file.reason().c_str(),
+              previousFileNote(file.targetExisted()));
+    return false;
+}
 
 } // namespace
 
@@ -197,12 +160,12 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
     const bool outputExists = stat(outputName, &outputStat) == 0;
     for (const txString &input : inputNames) {
         if (isOutputFile(input.c_str(), outputName, outputExists ? &outputStat : nullptr)) {
-            tx_output("%s", "Fits::CubeMerge: One of the input names equals the output name.\n");
+            tx_output("%s", "cubemerge: One of the input names equals the output name.\n");
             return false;
         }
     }
     if (inputNames.empty()) {
-        tx_output("%s", "Fits::CubeMerge: No input files.\n");
+        tx_output("%s", "cubemerge: No input files.\n");
         return false;
     }
 
@@ -230,12 +193,13 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
         static_cast<unsigned long long>(planeBytes) <= SIZE_MAX)
         plane.reset(new (std::nothrow) unsigned char[static_cast<size_t>(planeBytes)]);
     if (!plane) {
-        tx_output("%s", "Fits::CubeMerge: Could not allocate memory.\n");
+        tx_output("%s", "cubemerge: Could not allocate memory.\n");
         return false;
     }
 
-    // 4. The planes of every input, in order.
-    std::unique_ptr<scratchOutput> output;
+    // 4. The planes of every input, in order, into a new file beside the
+    // output, which takes the output's name only when it is complete.
+    std::unique_ptr<replacingFile> output;
     txint64 written = 0;
     for (size_t i = 0; i < inputNames.size(); ++i) {
         const char *name = inputNames[i].c_str();
@@ -246,30 +210,36 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
         // The file may have changed since the first pass.
         if (!shape.matches(first)) return reportMismatch();
         if (i == 0) {
-            output.reset(new scratchOutput(outputName));
-            if (!output->stream()) {
-                tx_output("%s\n", "Could not open file for writing");
+            output.reset(new replacingFile(outputName));
+            if (!output->isOpen()) {
+                tx_output("cubemerge: Could not open file for writing: %s: %s%s\n", outputName,
+                          output->reason().c_str(), previousFileNote(output->targetExisted()));
                 return false;
             }
-            if (!makeOutputHeader(f, first, planes) ||
-                !writeAll(output->stream(), f.headerText, f.headerLength)) {
-                tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
+            if (!makeOutputHeader(f, first, planes)) {
+                tx_output("%s", "cubemerge: Could not write data.\n");
                 return false;
+            }
+            if (!writeAll(output->stream(), f.headerText, f.headerLength)) {
+                output->fail();
+                output->abandon();
+                return reportWriteFailure(outputName, *output);
             }
             written = f.headerLength;
         }
         if (f.seekFile(f.dataOffset, SEEK_SET) == -1) {
-            tx_output("%s", "Fits::CubeMerge: Could not read data.\n");
+            tx_output("%s", "cubemerge: Could not read data.\n");
             return false;
         }
         for (txint64 k = 0; k < shape.planes; ++k) {
             if (f.readBytes(plane.get(), planeBytes) != planeBytes) {
-                tx_output("%s", "Fits::CubeMerge: Could not read data.\n");
+                tx_output("%s", "cubemerge: Could not read data.\n");
                 return false;
             }
             if (!writeAll(output->stream(), plane.get(), planeBytes)) {
-                tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
-                return false;
+                output->fail();
+                output->abandon();
+                return reportWriteFailure(outputName, *output);
             }
             written += planeBytes;
         }
@@ -277,10 +247,8 @@ bool Fits::CubeMerge(const char *outputName, const txStringList &inputNames) {
     }
 
     // 5. Padding, and the finished cube takes the output's name.
-    if (!output->finish(written, outputName)) {
-        tx_output("%s", "Fits::CubeMerge: Could not write data.\n");
-        return false;
-    }
+    if (!padToBlock(output->stream(), written)) output->fail();
+    if (!output->commit()) return reportWriteFailure(outputName, *output);
     return true;
 }
 

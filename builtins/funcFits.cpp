@@ -14,6 +14,10 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 
@@ -24,6 +28,7 @@
 #include "functionDispatcher.h"
 #include "guiServices.h"
 #include "readfitsbintable.h"
+#include "safeFile.h"
 #include "temporaries.h"
 #include "textTable.h"
 #include "txNumeric.h"
@@ -174,8 +179,21 @@ void reportUnreadColumn(const Fits &table, int column) {
 // ---- Pictures -------------------------------------------------------------------
 
 bool readPictureAsArray(const char *fileName, Fits &array) {
+    // Only a regular file can be a picture: the name is opened the way the
+    // FITS reader opens it, so that a named pipe or a device (which that
+    // reader has already refused) is never opened again in a way that waits.
+    const int fd = fileName ? openFileForReading(fileName) : -1;
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // The format is guessed from the name's suffix first, as a load by name
+    // does, then from the contents.
+    const QByteArray suffix = QFileInfo(QString::fromUtf8(fileName)).suffix().toLower().toLatin1();
     QImage picture;
-    if (!fileName || !picture.load(QString::fromUtf8(fileName))) return false;
+    if (!picture.load(&file, suffix.isEmpty() ? nullptr : suffix.constData())) return false;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     const txint64 width = rgb.width();
     const txint64 height = rgb.height();
@@ -403,7 +421,7 @@ bool functionImport(builtinFunctionCall &call) {
     case textFileStatus::ok:
         break;
     case textFileStatus::cannotOpen:
-        tx_output("Could not open file %s for reading\n", name);
+        tx_output("Could not open file %s for reading%s\n", name, notRegularFileNote(name).c_str());
         return false;
     case textFileStatus::cannotRead:
         tx_output("Could not read file %s\n", name);

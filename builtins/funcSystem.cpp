@@ -14,6 +14,7 @@
 #include "davaveType.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
+#include "safeFile.h"
 #include "temporaries.h"
 #include "txOutput.h"
 #include "txString.h"
@@ -26,18 +27,9 @@ davaveType davaveFunction_findfile(davaveType pattern) __attribute__((weak));
 davaveType davaveFunction_sort(davaveType x, txString option) __attribute__((weak));
 
 FILE *openRegularFile(const char *name) {
-    // Opened without blocking, so that a FIFO does not wait for a writer;
-    // anything but a regular file (directory, device, pipe) is refused.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, "rb");
-    if (!f) ::close(fd);
-    return f;
+    // Anything but a regular file (directory, device, pipe) is refused,
+    // without an open that could wait for a writer.
+    return openStreamForReading(name);
 }
 
 long long fileSizeOf(const char *name) {

@@ -28,6 +28,7 @@ extern "C" {
 #include <unordered_map>
 #include <vector>
 
+#include "safeFile.h"
 #include "txOutput.h"
 
 struct pgSurfaceDevice {
@@ -128,7 +129,19 @@ std::string pageFileName(const pgSurfaceDevice *d, const char *gizaName) {
     return base + suffix + ext;
 }
 
-bool writeTransparentPng(pgSurfaceDevice *d, cairo_surface_t *s, const std::string &name) {
+// cairo's PNG encoder (the one behind cairo_surface_write_to_png, so the
+// same bytes) writing into a stream.
+cairo_status_t pngToStream(void *closure, const unsigned char *data, unsigned int length) {
+    return std::fwrite(data, 1, length, static_cast<FILE *>(closure)) == length
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+bool writePng(cairo_surface_t *s, FILE *out) {
+    return cairo_surface_write_to_png_stream(s, pngToStream, out) == CAIRO_STATUS_SUCCESS;
+}
+
+bool writeTransparentPng(pgSurfaceDevice *d, cairo_surface_t *s, FILE *out) {
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char *src = cairo_image_surface_get_data(s);
@@ -150,12 +163,21 @@ bool writeTransparentPng(pgSurfaceDevice *d, cairo_surface_t *s, const std::stri
     }
     cairo_surface_t *copy = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    const cairo_status_t status = realWrite()(copy, name.c_str());
+    const bool ok = writePng(copy, out);
     cairo_surface_destroy(copy);
-    return status == CAIRO_STATUS_SUCCESS;
+    return ok;
 }
 
-bool writeGif(cairo_surface_t *s, const std::string &name) {
+// giflib's output into a stream.
+int gifToStream(GifFileType *gif, const GifByteType *data, int length) {
+    FILE *out = static_cast<FILE *>(gif->UserData);
+    return length > 0 && std::fwrite(data, 1, static_cast<size_t>(length), out) !=
+                             static_cast<size_t>(length)
+               ? 0
+               : length;
+}
+
+bool writeGif(cairo_surface_t *s, FILE *out) {
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char *src = cairo_image_surface_get_data(s);
@@ -233,11 +255,8 @@ bool writeGif(cairo_surface_t *s, const std::string &name) {
     while (tableSize < mapSize) tableSize *= 2;
 
     int error = 0;
-    // Opened here rather than by giflib, which would make the file private.
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    GifFileType *gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
+    GifFileType *gif = EGifOpen(out, gifToStream, &error);
     if (!gif) {
-        if (fd >= 0) close(fd);
         std::free(indices);
         return false;
     }
@@ -291,14 +310,22 @@ void takePage(pgSurfaceDevice *d, cairo_surface_t *s, const char *gizaName) {
     }
     const std::string name = pageFileName(d, gizaName);
     ++d->pagesWritten;
-    bool ok;
-    if (d->type == pgTypePng)
-        ok = realWrite()(s, name.c_str()) == CAIRO_STATUS_SUCCESS;
-    else if (d->type == pgTypeTpng)
-        ok = writeTransparentPng(d, s, name);
-    else
-        ok = writeGif(s, name);
-    if (!ok) tx_output("PGPLOT: could not write \"%s\"\n", name.c_str());
+    // The page goes to a new file that replaces an old one only when
+    // complete.
+    replacingFile file(name.c_str());
+    if (file.isOpen()) {
+        bool ok;
+        if (d->type == pgTypePng)
+            ok = writePng(s, file.stream());
+        else if (d->type == pgTypeTpng)
+            ok = writeTransparentPng(d, s, file.stream());
+        else
+            ok = writeGif(s, file.stream());
+        if (!ok) file.fail();
+    }
+    if (!file.commit())
+        tx_output("PGPLOT: could not write \"%s\": %s%s\n", name.c_str(), file.reason().c_str(),
+                  previousFileNote(file.targetExisted()));
 }
 
 void forget(pgSurfaceDevice *d) {

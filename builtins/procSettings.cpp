@@ -18,6 +18,7 @@
 #include "subscripts.h"
 #include "interpreterMain.h"
 #include "procedureDispatcher.h"
+#include "safeFile.h"
 #include "txOutput.h"
 #include "txStringList.h"
 #include "variables.h"
@@ -146,7 +147,8 @@ bool procedureRun(procedureArguments &args) {
     }
     txStringList lines;
     if (!readScriptLines(fileName.c_str(), lines)) {
-        tx_output("Could not open file %s for reading\n", fileName.c_str());
+        tx_output("Could not open file %s for reading%s\n", fileName.c_str(),
+                  notRegularFileNote(fileName.c_str()).c_str());
         return false;
     }
     pendingLines.insertFront(lines, currentRunDepth + 1, fileName);

@@ -2,12 +2,11 @@
 // extensions), export (text), writebmp (BMP pictures) and cubemerge (files
 // stacked into one cube on disk).
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "Fits.h"
 #include "davaveType.h"
@@ -16,6 +15,7 @@
 #include "fitsFileBuiltins.h"
 #include "functionDispatcher.h"
 #include "procedureDispatcher.h"
+#include "safeFile.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 #include "txStringList.h"
@@ -55,6 +55,7 @@ public:
         const int n = std::snprintf(number_, sizeof number_, format, value);
         if (n < 0) {
             failed_ = true;
+            error_ = errno;
         } else if (static_cast<size_t>(n) < sizeof number_) {
             append(number_, static_cast<size_t>(n));
         } else {
@@ -72,11 +73,16 @@ public:
         append(number_, static_cast<size_t>(r.ptr + 1 - number_));
     }
     void flush() {
-        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
+        if (!text_.empty() && !failed_ &&
+            std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) {
             failed_ = true;
+            error_ = errno;
+        }
         text_.clear();
     }
     bool failed() const { return failed_; }
+    // The system's error of the failed write.
+    int error() const { return error_; }
 
 private:
     static constexpr size_t pieceBytes = 1 << 16;
@@ -85,6 +91,7 @@ private:
     std::string text_;
     char number_[512];
     bool failed_ = false;
+    int error_ = 0;
     bool interrupted_ = false;
     int sincePoll_ = pollEvery;
 };
@@ -119,12 +126,6 @@ void exportArray(exportWriter &out, const Fits &array, const char *format) {
         exportRows(out, array, [&](double v) { out.appendShortest(v); });
 }
 
-// Whether the stream writes a regular file (one that may be removed).
-bool writesRegularFile(FILE *stream) {
-    struct stat status {};
-    return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 } // namespace
 
 bool procedureWritefits(procedureArguments &args) {
@@ -137,17 +138,22 @@ bool procedureWritefits(procedureArguments &args) {
 
 const char *exportDecimalsRefusal() { return "Number of decimals above 1023"; }
 
-exportResult exportValue(const char *name, const conValue &data, int decimals) {
+exportResult exportValue(const char *name, const conValue &data, int decimals,
+                         std::string *failure) {
     // The format of printf's limit: beyond it the C library would pad each
     // value to any length asked, at any cost in time and memory.
     static_assert(numericFormatMaximumField == 1023, "the refusal names the limit");
     if (decimals > numericFormatMaximumField) return exportTooManyDecimals;
-    FILE *stream = std::fopen(name, "w+b");
-    if (!stream) return exportNotOpened;
-    bool failed;
+    replacingFile file(name);
+    if (!file.isOpen()) {
+        if (failure)
+            *failure = std::string("Could not open file ") + name + " for writing: " +
+                       file.reason() + previousFileNote(file.targetExisted());
+        return exportNotOpened;
+    }
     bool interrupted = false;
     {
-        exportWriter out(stream);
+        exportWriter out(file.stream());
         if (data.type == typeStrarr && data.arrvalue) {
             for (const txString &line : *data.arrvalue) {
                 out.append(line.data(), line.size());
@@ -163,27 +169,32 @@ exportResult exportValue(const char *name, const conValue &data, int decimals) {
             interrupted = out.stopped();
         }
         out.flush();
-        failed = out.failed();
+        if (out.failed()) file.fail(out.error());
     }
-    const bool removable = interrupted && writesRegularFile(stream);
-    if (std::fclose(stream) != 0) failed = true;
     if (interrupted) {
-        if (removable) std::remove(name);
+        // The old file stays as it was.
+        file.abandon();
         return exportInterrupted;
     }
-    return failed ? exportNotWritten : exportWritten;
+    if (!file.commit()) {
+        if (failure)
+            *failure = std::string("Could not write file ") + name + ": " + file.reason() +
+                       previousFileNote(file.targetExisted());
+        return exportNotWritten;
+    }
+    return exportWritten;
 }
 
 bool procedureExport(procedureArguments &args) {
     const char *name = fileNameArgument(args);
+    std::string failure;
     switch (exportValue(name, args.value(2),
                         args.count >= 3 ? std::max(0, static_cast<int>(args.N(3)))
-                                        : exportShortest)) {
+                                        : exportShortest,
+                        &failure)) {
     case exportNotOpened:
-        tx_output("Could not open file %s for writing\n", name);
-        return false;
     case exportNotWritten:
-        tx_output("Could not write file %s\n", name);
+        tx_output("export: %s\n", failure.c_str());
         return false;
     case exportTooManyDecimals:
         tx_output("export: %s\n", exportDecimalsRefusal());

@@ -46,6 +46,7 @@
 #include "idlTranslator.h"
 #include "interpreterMain.h"
 #include "scriptTranslator.h"
+#include "safeFile.h"
 #include "txOutput.h"
 
 extern char **environ;
@@ -909,9 +910,15 @@ void davaveProcedure_compile(davaveType arg0, txString option1, txString option2
         return;
     }
     const txString file = arg0.toString();
-    FILE *f = std::fopen(file.c_str(), "rb");
+    // A named pipe or a device is refused at the first look, before any
+    // open that could wait.
+    std::string why;
+    FILE *f = openStreamForReading(file.c_str(), &why);
     if (!f) {
-        tx_output(">>> File %s doesn't exist!\n", file.c_str());
+        if (why == "no such file")
+            tx_output(">>> File %s doesn't exist!\n", file.c_str());
+        else
+            tx_output(">>> Could not open file %s for reading (%s)\n", file.c_str(), why.c_str());
         return;
     }
     std::fclose(f);

@@ -16,6 +16,7 @@
 #include "interpreterMain.h"
 #include "procedureDispatcher.h"
 #include "subscripts.h"
+#include "safeFile.h"
 #include "txOutput.h"
 #include "txStringList.h"
 #include "variables.h"
@@ -58,7 +59,9 @@ void davaveProcedure_run(davaveType script) {
     // The lines as the built-in run reads them (a last line without a line
     // feed is a statement too).
     if (!readScriptLines(fileName.c_str(), lines))
-        throw davaveTypeException(("Could not open file " + fileName + " for reading\n").c_str());
+        throw davaveTypeException(("Could not open file " + fileName + " for reading" +
+                                   notRegularFileNote(fileName.c_str()) + "\n")
+                                      .c_str());
     pendingLines.insertFront(lines, currentRunDepth + 1, fileName);
 }
 

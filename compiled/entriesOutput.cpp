@@ -20,11 +20,11 @@ namespace {
 
 void exportWithDecimals(davaveType fileName, davaveType data, int decimals) {
     const txString name = fileName.toString();
-    switch (exportValue(name.c_str(), data.toConValue(), decimals)) {
+    std::string failure;
+    switch (exportValue(name.c_str(), data.toConValue(), decimals, &failure)) {
     case exportNotOpened:
-        throw davaveTypeException("export: Could not open file for writing");
     case exportNotWritten:
-        throw davaveTypeException("export: Could not write file");
+        throw davaveTypeException(("export: " + failure).c_str());
     case exportTooManyDecimals:
         throw davaveTypeException((std::string("export: ") + exportDecimalsRefusal()).c_str());
     case exportInterrupted:

@@ -16,6 +16,7 @@
 #include "complexText.h"
 #include "entryResults.h"
 #include "functionDispatcher.h"
+#include "safeFile.h"
 #include "subscripts.h"
 #include "txOutput.h"
 #include "txStringList.h"
@@ -91,14 +92,16 @@ davaveType davaveFunction_sprintf(davaveType format, davaveType X) {
 
 davaveType davaveFunction_fileexists(davaveType filename) {
     checkFunctionArguments(txString("fileexists"), filename);
-    FILE *f = std::fopen(filename.svalue->c_str(), "rb");
+    // As the built-in: a regular file that opens, looked at without an
+    // open that could wait on a pipe or a device.
+    FILE *f = openStreamForReading(filename.svalue->c_str());
     if (f) std::fclose(f);
     return davaveType(f ? 1 : 0);
 }
 
 davaveType davaveFunction_filesize(davaveType filename) {
     checkFunctionArguments(txString("filesize"), filename);
-    FILE *f = std::fopen(filename.svalue->c_str(), "rb");
+    FILE *f = openStreamForReading(filename.svalue->c_str());
     if (!f) return davaveType(-1);
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

@@ -9,6 +9,7 @@
 #include "Fits.h"
 #include "argumentCheckers.h"
 #include "temporaries.h"
+#include "safeFile.h"
 #include "textTable.h"
 #include "txStringList.h"
 
@@ -27,7 +28,8 @@ davaveType davaveFunction_import(davaveType filename, davaveType x, txString opt
     case textFileStatus::ok:
         break;
     case textFileStatus::cannotOpen:
-        fail("import: Could not open file " + std::string(name.c_str()) + " for reading\n");
+        fail("import: Could not open file " + std::string(name.c_str()) + " for reading" +
+             notRegularFileNote(name.c_str()) + "\n");
     case textFileStatus::cannotRead:
         fail("import: Could not read file " + std::string(name.c_str()) + "\n");
     case textFileStatus::notText:

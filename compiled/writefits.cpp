@@ -1,9 +1,8 @@
 // The writefits entry point: arrays and lists of arrays to FITS files.
 #include "writefits.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "argumentCheckers.h"
@@ -12,14 +11,10 @@
 namespace {
 
 bool appendExtension(Fits &array, const char *name) {
-    errno = 0;
-    if (array.writeImageExtension(name)) return true;
-    // The extension writer reports nothing itself: the system's reason, or
-    // its refusal of the file.
-    const int why = errno;
-    std::string reason = why ? std::strerror(why) : Fits::appendRefusal(name);
+    std::string reason;
+    if (array.writeImageExtension(name, &reason)) return true;
     if (reason.empty()) reason = "not a FITS file";
-    tx_output("Could not append an IMAGE extension to %s: %s\n", name, reason.c_str());
+    tx_output("writefits: Could not append an IMAGE extension to %s: %s\n", name, reason.c_str());
     return false;
 }
 
@@ -39,14 +34,16 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
             tx_output("%s\n", "writefits: the list's first element must be an array");
             return false;
         }
-        if (!list->front()->fvalue->WriteFITS(name)) return false;
-        bool complex = list->front()->fvalue->bitpix == Fits::C16;
-        for (size_t i = 1; i < list->size(); ++i) {
-            const davaveType *element = (*list)[i];
-            if (!isArray(element)) continue;
-            if (!appendExtension(*element->fvalue, name)) return false;
-            complex = complex || element->fvalue->bitpix == Fits::C16;
-        }
+        // The whole list goes to one new file, which replaces the old one
+        // only when every array is written.
+        std::vector<Fits *> arrays;
+        bool complex = false;
+        for (const davaveType *element : *list)
+            if (isArray(element)) {
+                arrays.push_back(element->fvalue);
+                complex = complex || element->fvalue->bitpix == Fits::C16;
+            }
+        if (!Fits::writeFitsFile(name, arrays.data(), arrays.size(), "writefits")) return false;
         if (complex) Fits::noteOwnComplexForm(name);
         return true;
     }
@@ -55,8 +52,8 @@ bool writeFitsValue(davaveType fname, davaveType data, const txString &option) {
         tx_output("%s\n", "writefits: no array to write");
         return false;
     }
-    const bool written =
-        option == "ext" ? appendExtension(*data.fvalue, name) : data.fvalue->WriteFITS(name);
+    const bool written = option == "ext" ? appendExtension(*data.fvalue, name)
+                                         : data.fvalue->WriteFITS(name, "writefits");
     if (written && data.fvalue->bitpix == Fits::C16) Fits::noteOwnComplexForm(name);
     return written;
 }

@@ -700,25 +700,29 @@ public:
     // 4 bytes, 64 and -64 reverse 8, -128 reverses each 8-byte half of the
     // 16-byte element; 8 and any other code leave the buffer alone.
     static void swapByteOrder(void *buffer, int code, txint64 count);
-    // Creates or truncates the file ("wb") as fileHandle and clears
-    // fileOpen, so that finishing the file pads it. Prints nothing.
-    bool openFileForWriting(const char *name);
     // The whole header text, byte for byte; false on a short write.
     bool writeHeader(FILE *stream) const;
-    // The elements to fileHandle in big-endian order: converted in place,
-    // written, converted back (also after a short write).
-    bool writeData();
+    // The elements to the stream in big-endian order: converted in place,
+    // written, converted back (also after a short write, errno kept).
+    bool writeData(FILE *stream);
     // For a file opened for writing: zero bytes up to the next multiple of
     // 2880, then close. False when the padding or the close failed (a full
     // disk shows up here, when buffered bytes are flushed).
     bool finishWrittenFile();
-    // This array as the primary HDU of a new file: the structural cards
-    // are synchronised (updateHeader), then header, data and padding are
+    // This array as the primary HDU of a file: the structural cards are
+    // synchronised (updateHeader), then header, data and padding are
     // written. PCOUNT and GCOUNT cards (left by an extension write or read)
     // are left out of the file (the written header closes up over them),
-    // since a primary HDU must not carry them. On success the file name
-    // becomes `name`.
-    bool WriteFITS(const char *name);
+    // since a primary HDU must not carry them. The file is written beside
+    // `name` and renamed over it when complete, so a failed write leaves an
+    // existing file as it was; the message says why, after "who: " when
+    // `who` names the caller. On success the file name becomes `name`.
+    bool WriteFITS(const char *name, const char *who = nullptr);
+    // arrays[0] as the primary HDU and the others as IMAGE extensions after
+    // it, all in one new file that replaces `name` when complete (as
+    // WriteFITS, whose messages it prints).
+    static bool writeFitsFile(const char *name, Fits *const *arrays, size_t count,
+                              const char *who = nullptr);
     // Says once that a complex array goes to `name` with BITPIX -128, a
     // form of this program's own that other FITS readers do not read (the
     // file is written all the same, for the program's own round trip).
@@ -727,8 +731,10 @@ public:
     // file starts with a minimal data-less primary header). PCOUNT = 0 and
     // GCOUNT = 1 are placed right after NAXISn in the array's own header;
     // an EXTEND card is left out of the file. An existing file that
-    // appendRefusal refuses is left untouched. Prints nothing.
-    bool writeImageExtension(const char *name);
+    // appendRefusal refuses is left untouched, and so is one the append
+    // fails on: it is truncated back to its old length. Prints nothing;
+    // `why`, when given, receives the reason of a failure.
+    bool writeImageExtension(const char *name, std::string *why = nullptr);
     // Why an IMAGE extension cannot be appended to the existing file `name`
     // (gzip-compressed, not FITS, cut short in its last data, or holding
     // bytes after its last unit), or "" when it can or the file is missing.

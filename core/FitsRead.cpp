@@ -38,6 +38,7 @@
 
 #include "Fits.h"
 #include "davave_thread.h"
+#include "safeFile.h"
 #include "txOutput.h"
 #include "txStringList.h"
 
@@ -67,34 +68,27 @@ constexpr txint64 kMaxHeaderBlocks = 20000;
 bool mul64(txint64 a, txint64 b, txint64 &out) { return multiplyWithin(a, b, out); }
 bool add64(txint64 a, txint64 b, txint64 &out) { return !__builtin_add_overflow(a, b, &out); }
 
-// A regular file opened for reading; null for anything else (a FIFO, which
-// is opened without blocking, a device, a directory) or when it cannot be
-// opened, with `why` saying which.
-FILE *openRegularStream(const char *path, std::string &why) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = errno == ENOENT    ? "no such file"
-              : errno == EACCES  ? "permission denied"
-              : errno == ENOTDIR ? "a part of the path is not a directory"
-                                 : std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    const bool stated = fstat(fd, &st) == 0;
-    FILE *f = stated && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        why = !stated               ? std::strerror(errno)
-              : S_ISDIR(st.st_mode) ? "a directory"
-              : S_ISREG(st.st_mode) ? std::strerror(errno)
-                                    : "not a regular file";
-        ::close(fd);
-    }
-    return f;
-}
-
 // The reader's message for a file it cannot open: the name and why.
 void reportCannotOpen(const char *name, const std::string &why) {
     tx_output("%s: %s (%s)\n", kCannotOpen, name, why.c_str());
+}
+
+// For a gzip stream whose read came up short: when zlib found the
+// compressed data damaged or ending inside the stream, one line saying so
+// (the sizes the data would have then mean nothing) and true.
+bool reportCorruptCompression(Fits &f) {
+    if (!f.gzipped || !f.gzHandle) return false;
+    int error = Z_OK;
+    const char *text = gzerror(f.gzHandle, &error);
+    if (error != Z_DATA_ERROR && error != Z_BUF_ERROR) return false;
+    // zlib's text, without the "<fd:N>: " it puts before it for a stream
+    // opened on a descriptor.
+    std::string why = text ? text : "";
+    if (why.rfind("<fd:", 0) == 0 && why.find(">: ") != std::string::npos)
+        why.erase(0, why.find(">: ") + 3);
+    tx_output("file %s: the compressed data %s (%s)\n", f.streamName.c_str(),
+              error == Z_BUF_ERROR ? "are cut short" : "are corrupt", why.c_str());
+    return true;
 }
 
 bool streamOpen(const Fits &f) {
@@ -138,7 +132,7 @@ bool readBlocksToEnd(Fits &f, std::string &text, bool quiet, bool *cutShort = nu
         }
         text.resize(at + size_t(kBlock));
         if (f.readBytes(&text[at], kBlock) != kBlock) {
-            if (!quiet) tx_output("%s", kShortHeader);
+            if (!quiet && !reportCorruptCompression(f)) tx_output("%s", kShortHeader);
             if (cutShort) *cutShort = true;
             return false;
         }
@@ -162,6 +156,7 @@ txint64 readPrimaryHeader(Fits &f, txint64 &skipped) {
         }
     }
     if (k < 0) {
+        if (got != kBlock && reportCorruptCompression(f)) return -1;
         tx_output("%s", kNotFits);
         return -1;
     }
@@ -173,7 +168,7 @@ txint64 readPrimaryHeader(Fits &f, txint64 &skipped) {
         }
         text.clear();
     } else if (got != kBlock) {
-        tx_output("%s", kShortHeader);
+        if (!reportCorruptCompression(f)) tx_output("%s", kShortHeader);
         return -1;
     }
     if (!readBlocksToEnd(f, text, false) || !installHeader(f, text)) return -1;
@@ -902,29 +897,36 @@ bool Fits::openFile(const char *name) {
     }
     streamName = name;
     streamHdu = 0;
+    // The name is looked at before it is opened: a named pipe, a socket, a
+    // device or a directory is refused without an open that could wait.
     std::string path(name), why;
-    FILE *f = openRegularStream(path.c_str(), why);
-    if (!f) {
+    int fd = openFileForReading(path.c_str(), &why);
+    if (fd < 0 && why == "no such file") {
         // Only a missing file is looked for with ".gz"; the reason given
         // is the one of the name as given.
         std::string gzWhy;
         path += ".gz";
-        if (why == "no such file") f = openRegularStream(path.c_str(), gzWhy);
+        fd = openFileForReading(path.c_str(), &gzWhy);
     }
-    if (!f) {
+    if (fd < 0) {
         reportCannotOpen(name, why);
         return false;
     }
     unsigned char magic[2];
-    if (std::fread(magic, 1, 2, f) != 2) {
-        std::fclose(f);
-        reportCannotOpen(name, "shorter than 2 bytes");
+    ssize_t got;
+    while ((got = ::pread(fd, magic, 2, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != 2) {
+        ::close(fd);
+        reportCannotOpen(name, got < 0 ? std::strerror(errno) : "shorter than 2 bytes");
         return false;
     }
     if (magic[0] == 0x1F && magic[1] == 0x8B) {
-        std::fclose(f);
-        gzFile g = gzopen(path.c_str(), "rb");
+        // The gzip stream reads the descriptor already open, never the name
+        // again.
+        gzFile g = gzdopen(fd, "rb");
         if (!g) {
+            ::close(fd);
             reportCannotOpen(name, "the gzip stream cannot be opened");
             return false;
         }
@@ -936,8 +938,9 @@ bool Fits::openFile(const char *name) {
         fileOpen = true;
         return true;
     }
-    if (fseeko(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
+    FILE *f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
         reportCannotOpen(name, std::strerror(errno));
         return false;
     }
@@ -1225,9 +1228,11 @@ bool Fits::readData(int x1, int x2, int y1, int y2, int z1, int z2) {
     }
     if (!ok) {
         // A gzip stream that ends early: how much of the data it holds.
-        const txint64 held = gzipBytesFrom(*this, start);
+        const txint64 held = reportCorruptCompression(*this) ? -2 : gzipBytesFrom(*this, start);
         txint64 size = 0, promised = 0;
-        if (held >= 0 && hduDataBytes(*this, size, nullptr, &promised) && held < promised)
+        if (held == -2) {
+            // Said above.
+        } else if (held >= 0 && hduDataBytes(*this, size, nullptr, &promised) && held < promised)
             reportShortData(*this, held);
         else
             tx_output("%s\n", kShortData);
@@ -1295,7 +1300,7 @@ bool Fits::readPlane(int k) {
     const ReadConversion conversion(*this);
     const txint64 got = readBytes(dataBuffer, plane);
     if (got != plane) {
-        reportShortData(*this, start - dataOffset + got);
+        if (!reportCorruptCompression(*this)) reportShortData(*this, start - dataOffset + got);
         closeFile();
         return false;
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "safeFile.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 
@@ -179,7 +180,7 @@ int keptWorldAxes(const Fits &f, txint64 first, txint64 end, std::vector<std::st
 // cards of axes the file does not keep (above). A declaring WCSAXES card
 // is written in its place (see keptWorldAxes).
 bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
-                       std::initializer_list<const char *> dropped) {
+                       std::initializer_list<const char *> dropped, txint64 &written) {
     constexpr txint64 cardsPerBlock = kBlock / kCard;
     const txint64 cards = f.headerLength / kCard;
     const txint64 end = f.findEndCard();
@@ -200,9 +201,10 @@ bool writeCardsWithout(FILE *stream, const Fits &f, txint64 first,
     }
     // Blank cards up to a whole block (the first card of an extension,
     // written apart, counts with the rest).
-    const txint64 written = txint64(out.size()) / kCard + first;
-    const txint64 whole = (written + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
+    const txint64 cardsOut = txint64(out.size()) / kCard + first;
+    const txint64 whole = (cardsOut + cardsPerBlock - 1) / cardsPerBlock * cardsPerBlock;
     out.resize(static_cast<size_t>((whole - first) * kCard), ' ');
+    written += txint64(out.size());
     return writeAll(stream, out.data(), txint64(out.size()));
 }
 
@@ -254,7 +256,8 @@ void rowBytes(const Fits &a, txint64 start, txint64 n, unsigned char *out) {
 }
 
 // Writes the picture of plane 1: `planes` holds one array (grey) or three
-// (blue, green, red, in the order the bytes of a pixel are stored).
+// (blue, green, red, in the order the bytes of a pixel are stored). The
+// picture goes to a new file that replaces the old one only when complete.
 bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
     const Fits &shape = *planes[0];
     const txint64 n1 = shape.naxis[0] >= 1 ? shape.naxis[1] : 0;
@@ -263,12 +266,13 @@ bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
     const txint64 rowLength = 3 * n1 + pad;
     const txint64 imageBytes = rowLength * n2;
 
-    FILE *f = std::fopen(name, "w+b");
-    if (!f) {
-        tx_output("Fits::WriteBMP: Could not open file %s for writing: %s\n", name,
-                  std::strerror(errno));
+    replacingFile file(name);
+    if (!file.isOpen()) {
+        tx_output("writebmp: Could not open file %s for writing: %s%s\n", name ? name : "",
+                  file.reason().c_str(), previousFileNote(file.targetExisted()));
         return false;
     }
+    FILE *f = file.stream();
 
     unsigned char header[54] = {};
     header[0] = 'B';
@@ -299,12 +303,13 @@ bool writeBmpFile(const char *name, const Fits *const *planes, int nplanes) {
         for (txint64 k = 0; k < pad; ++k) *out++ = row[static_cast<size_t>(3 * (n1 - 1) + k)];
         ok = writeAll(f, row.data(), rowLength);
     }
-    const int writeError = ok ? 0 : errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed)
-        tx_output("Fits::WriteBMP: Could not write file %s: %s\n", name,
-                  std::strerror(ok ? errno : writeError));
-    return ok && closed;
+    if (!ok) file.fail();
+    if (!file.commit()) {
+        tx_output("writebmp: Could not write file %s: %s%s\n", name, file.reason().c_str(),
+                  previousFileNote(file.targetExisted()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -336,29 +341,21 @@ void Fits::swapByteOrder(void *buffer, int code, txint64 count) {
 
 // ---- FITS files ----------------------------------------------------------------------
 
-bool Fits::openFileForWriting(const char *name) {
-    if (fileHandle || gzHandle) closeFile();
-    FILE *f = name ? std::fopen(name, "wb") : nullptr;
-    if (!f) return false;
-    fileHandle = f;
-    gzipped = false;
-    fileOpen = false;
-    return true;
-}
-
 bool Fits::writeHeader(FILE *stream) const {
     return stream && headerText && writeAll(stream, headerText, headerLength);
 }
 
-bool Fits::writeData() {
-    if (!fileHandle) return false;
+bool Fits::writeData(FILE *stream) {
+    if (!stream) return false;
     const txint64 width = (bitpix < 0 ? -bitpix : bitpix) / 8;
     const txint64 bytes = elementCount * width;
     if (bytes <= 0) return true;
     if (!dataBuffer) return false;
     swapByteOrder(dataBuffer, bitpix, elementCount);
-    const bool ok = writeAll(fileHandle, dataBuffer, bytes);
+    const bool ok = writeAll(stream, dataBuffer, bytes);
+    const int why = errno;
     swapByteOrder(dataBuffer, bitpix, elementCount);
+    errno = why;
     return ok;
 }
 
@@ -411,11 +408,14 @@ bool isLastWrittenFile(const struct stat &st) {
 
 std::string Fits::appendRefusal(const char *name) {
     if (!name) return "no file name";
-    FILE *probe = std::fopen(name, "rb");
-    if (!probe) return ""; // a new file
+    struct stat st;
+    if (stat(name, &st) != 0) return ""; // a new file
+    if (!S_ISREG(st.st_mode)) return notRegularFileKind(name);
+    std::string why;
+    FILE *probe = openStreamForReading(name, &why);
+    if (!probe) return why;
     unsigned char magic[6] = {};
     const size_t got = std::fread(magic, 1, sizeof magic, probe);
-    struct stat st;
     const bool sized = fstat(fileno(probe), &st) == 0;
     std::fclose(probe);
     if (got >= 2 && magic[0] == 0x1F && magic[1] == 0x8B)
@@ -445,69 +445,142 @@ std::string Fits::appendRefusal(const char *name) {
     return "";
 }
 
-bool Fits::WriteFITS(const char *name) {
-    if (!openFileForWriting(name)) {
-        tx_output("Could not open file for writing: %s: %s\n", name ? name : "",
-                  std::strerror(name ? errno : EINVAL));
-        return false;
-    }
-    if (!updateHeader()) {
-        closeFile();
-        return false;
-    }
-    if (!writeCardsWithout(fileHandle, *this, 0, {"PCOUNT", "GCOUNT"}) || !writeData()) {
-        const int why = errno;
-        closeFile();
-        tx_output("Could not write file %s: %s\n", name, std::strerror(why));
-        return false;
-    }
-    if (!closeFile()) {
-        tx_output("Could not write file %s: %s\n", name, std::strerror(errno));
-        return false;
-    }
-    noteWrittenFile(name);
-    fileName = name;
+namespace {
+
+std::string whoPrefix(const char *who) {
+    return who && *who ? std::string(who) + ": " : std::string();
+}
+
+// Zero bytes from `length` up to the next whole block.
+bool padToBlock(FILE *stream, txint64 &length) {
+    if (length % kBlock == 0) return true;
+    const txint64 pad = kBlock - length % kBlock;
+    if (!writeZeros(stream, pad)) return false;
+    length += pad;
     return true;
 }
 
-bool Fits::writeImageExtension(const char *name) {
+// The array as the primary HDU at the start of the stream: header (the
+// structural cards already synchronised), data, padding. `length` counts
+// the bytes written.
+bool writePrimaryUnit(Fits &f, FILE *stream, txint64 &length) {
+    if (!writeCardsWithout(stream, f, 0, {"PCOUNT", "GCOUNT"}, length)) return false;
+    if (!f.writeData(stream)) return false;
+    length += f.elementCount * ((f.bitpix < 0 ? -f.bitpix : f.bitpix) / 8);
+    return padToBlock(stream, length);
+}
+
+// The structural cards of an IMAGE extension in the array's own header:
+// synchronised, then PCOUNT = 0 and GCOUNT = 1 right after NAXISn.
+bool prepareExtensionHeader(Fits &f) {
+    if (!f.updateHeader()) return false;
+    const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(f.naxis[0], 0), 3));
+    if (!f.setIntKey("PCOUNT", 0, "size of special data area") ||
+        !f.setIntKey("GCOUNT", 1, "one data group (required keyword)"))
+        return false;
+    static const char *const counts[] = {"PCOUNT", "GCOUNT"};
+    moveCardsTo(f, 3 + axes, counts, 2);
+    return true;
+}
+
+// The array as an IMAGE extension after the `length` bytes the stream
+// already holds: a data-less primary header first when it holds none, zero
+// bytes up to a whole block when its end is not one; then the XTENSION
+// card, the header from its second card, data and padding.
+bool writeExtensionUnit(Fits &f, FILE *stream, txint64 &length) {
+    if (length == 0) {
+        const std::string primary = minimalPrimaryHeader();
+        if (!writeAll(stream, primary.data(), txint64(primary.size()))) return false;
+        length += txint64(primary.size());
+    } else if (!padToBlock(stream, length)) {
+        return false;
+    }
+    const std::string xtension = paddedCard("XTENSION= 'IMAGE   '");
+    if (!writeAll(stream, xtension.data(), kCard)) return false;
+    length += kCard;
+    if (!writeCardsWithout(stream, f, 1, {"EXTEND"}, length)) return false;
+    if (!f.writeData(stream)) return false;
+    length += f.elementCount * ((f.bitpix < 0 ? -f.bitpix : f.bitpix) / 8);
+    return padToBlock(stream, length);
+}
+
+} // namespace
+
+bool Fits::WriteFITS(const char *name, const char *who) {
+    Fits *self = this;
+    return writeFitsFile(name, &self, 1, who);
+}
+
+bool Fits::writeFitsFile(const char *name, Fits *const *arrays, size_t count, const char *who) {
+    const std::string prefix = whoPrefix(who);
+    if (count == 0 || !arrays[0]) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (arrays[i]->fileHandle || arrays[i]->gzHandle) arrays[i]->closeFile();
+    replacingFile file(name);
+    if (!file.isOpen()) {
+        setLastWriteFailure(std::string("Could not open file for writing: ") + (name ? name : "") +
+                            ": " + file.reason() + previousFileNote(file.targetExisted()));
+        tx_output("%s%s\n", prefix.c_str(), lastWriteFailure().c_str());
+        return false;
+    }
+    if (!arrays[0]->updateHeader()) {
+        setLastWriteFailure(std::string("Could not write file ") + name);
+        return false;
+    }
+    txint64 length = 0;
+    bool ok = writePrimaryUnit(*arrays[0], file.stream(), length);
+    for (size_t i = 1; ok && i < count; ++i)
+        ok = prepareExtensionHeader(*arrays[i]) &&
+             writeExtensionUnit(*arrays[i], file.stream(), length);
+    if (!ok) file.fail();
+    if (!file.commit()) {
+        setLastWriteFailure(std::string("Could not write file ") + name + ": " + file.reason() +
+                            previousFileNote(file.targetExisted()));
+        tx_output("%s%s\n", prefix.c_str(), lastWriteFailure().c_str());
+        return false;
+    }
+    noteWrittenFile(name);
+    arrays[0]->fileName = name;
+    return true;
+}
+
+bool Fits::writeImageExtension(const char *name, std::string *why) {
     if (!name) return false;
     // An existing file must be FITS and end where its headers say its last
     // unit ends: a file whose last data are cut short, or that holds more
     // after them, would bury the new unit where no reader looks. Such a
     // file is left as it is.
-    if (!appendRefusal(name).empty()) return false;
-    if (!updateHeader()) return false;
-    const int axes = static_cast<int>(std::min<txint64>(std::max<txint64>(naxis[0], 0), 3));
-    if (!setIntKey("PCOUNT", 0, "size of special data area") ||
-        !setIntKey("GCOUNT", 1, "one data group (required keyword)"))
+    const std::string refusal = appendRefusal(name);
+    if (!refusal.empty()) {
+        if (why) *why = refusal + "; the file is unchanged";
         return false;
-    static const char *const counts[] = {"PCOUNT", "GCOUNT"};
-    moveCardsTo(*this, 3 + axes, counts, 2);
-
+    }
+    if (!prepareExtensionHeader(*this)) return false;
     if (fileHandle || gzHandle) closeFile();
-    FILE *f = std::fopen(name, "ab");
-    if (!f) return false;
-    fileHandle = f;
-    gzipped = false;
-    fileOpen = false;
-    bool ok = fseeko(f, 0, SEEK_END) == 0;
-    const off_t length = ok ? ftello(f) : -1;
-    ok = ok && length >= 0;
-    if (ok && length == 0) {
-        const std::string primary = minimalPrimaryHeader();
-        ok = writeAll(f, primary.data(), txint64(primary.size()));
-    } else if (ok && length % kBlock != 0) {
-        ok = writeZeros(f, kBlock - length % kBlock);
+
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        // A new file appears whole, or not at all.
+        replacingFile file(name);
+        txint64 length = 0;
+        if (file.isOpen() && !writeExtensionUnit(*this, file.stream(), length)) file.fail();
+        if (!file.commit()) {
+            if (why) *why = file.reason();
+            return false;
+        }
+    } else {
+        // The file's old units stay as they are: an append that does not
+        // finish is cut off again.
+        appendingFile file(name);
+        txint64 length = file.startLength();
+        if (file.isOpen() && !writeExtensionUnit(*this, file.stream(), length)) file.fail();
+        if (!file.commit()) {
+            if (why) *why = file.reason() + "; the file is unchanged";
+            return false;
+        }
     }
-    if (ok) {
-        const std::string xtension = paddedCard("XTENSION= 'IMAGE   '");
-        ok = writeAll(f, xtension.data(), kCard) && writeCardsWithout(f, *this, 1, {"EXTEND"}) &&
-             writeData();
-    }
-    const bool closed = closeFile();
-    if (ok && closed) noteWrittenFile(name);
-    return ok && closed;
+    noteWrittenFile(name);
+    return true;
 }
 
 // ---- BMP pictures ------------------------------------------------------------------------
@@ -520,7 +593,7 @@ bool Fits::WriteBMP(const char *name) const {
 bool Fits::WriteBMP(const char *name, const Fits &red, const Fits &green, const Fits &blue) {
     for (int i = 1; i <= 3; ++i) {
         if (red.naxis[i] != green.naxis[i] || red.naxis[i] != blue.naxis[i]) {
-            tx_output("%s", "Fits::WriteBMP: The arrays don't match in size\n");
+            tx_output("%s", "writebmp: The arrays don't match in size\n");
             return false;
         }
     }

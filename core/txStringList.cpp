@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "safeFile.h"
 #include "txOutput.h"
 #include "txRegExp.h"
 
@@ -80,11 +81,12 @@ bool txStringList::readFile(const txString &fileName) {
     // device, a pipe or a directory is refused, and no more than the size
     // the file has at the open is read, so a file that keeps growing (or
     // never ends) cannot take the memory.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openFileForReading(fileName.c_str());
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
-        tx_output("Could not open file %s for reading\n", fileName.c_str());
+        tx_output("Could not open file %s for reading%s\n", fileName.c_str(),
+                  notRegularFileNote(fileName.c_str()).c_str());
         return false;
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);

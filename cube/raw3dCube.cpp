@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "safeFile.h"
 #include "txOutput.h"
 
 namespace {
@@ -117,7 +118,7 @@ const char *fileNameFormat(int run) {
 // (sub-pixel shift, column shift) records of the column set. 0 after the
 // reason on the console.
 int readCalibrationFile(const char *name, bool secondSet, cubeLayout &layout) {
-    FILE *file = std::fopen(name, "r");
+    FILE *file = openStreamForReading(name);
     if (!file) {
         tx_output("Cannot open input file (%s)!\n", name);
         return 0;
@@ -243,7 +244,7 @@ bool norm3d(Fits &cube, const char *factorFile) {
     // The factors are read before the cube changes, so a missing or short
     // file leaves it as it was.
     std::vector<float> factors(planes);
-    FILE *file = factorFile ? std::fopen(factorFile, "rb") : nullptr;
+    FILE *file = factorFile ? openStreamForReading(factorFile) : nullptr;
     bool complete = file != nullptr;
     for (int k = 0; complete && k < planes; ++k) {
         float unused;

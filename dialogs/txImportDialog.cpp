@@ -16,6 +16,7 @@
 
 #include "davaveLiteral.h"
 #include "highlighter.h"
+#include "safeQFile.h"
 
 namespace {
 
@@ -94,8 +95,10 @@ txImportDialog::txImportDialog(QWidget *parent, const QString &name) : QDialog(p
     adjustSize();
     setFixedSize(size());
 
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly)) {
+    // The preview reads a regular file only: a named pipe or a device would
+    // make the dialog wait (the import itself then refuses the name).
+    QFile file;
+    if (openQFileForReading(file, fileName, QIODevice::ReadOnly)) {
         const QByteArray head = file.read(previewBytes);
         bool cut = !file.atEnd();
         file.close();

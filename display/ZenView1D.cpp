@@ -27,6 +27,7 @@
 #include "davaveType.h"
 #include "qtdavave.h"
 #include "shellDialogs.h"
+#include "spectrumTextFile.h"
 #include "txNumeric.h"
 
 namespace {
@@ -703,14 +704,7 @@ void ZenView1D::writeAscii() {
         QFileDialog::getSaveFileName(this, QStringLiteral("Zizuziv - Save as ASCII"), start);
     if (name.isEmpty()) return;
     settings.savepath = QFileInfo(name).absolutePath().replace(QLatin1Char('\\'), QLatin1Char('/'));
-    FILE *file = std::fopen(name.toLocal8Bit().constData(), "w+b");
-    if (!file) {
-        QMessageBox::warning(this, QStringLiteral("Zizuziv"),
-                             QStringLiteral("Could not open file ") + name +
-                                 QStringLiteral(" for writing"));
-        return;
-    }
-    bool failed = false;
+    QString failure;
     {
         DataReadLocker lock(&dataLock());
         ZenBaseBuffer *b = getMyBuffer();
@@ -721,18 +715,10 @@ void ZenView1D::writeAscii() {
             if (step == 0) step = 1;
             // A start coordinate of 0 is a real coordinate and is kept.
             const double first = f->getCRVAL(1) - (f->getCRPIX(1) - 1) * step;
-            CNumericLocaleScope cLocale;
-            for (txint64 i = 0; i < f->elementCount; ++i) {
-                if (std::fprintf(file, "%20.10f %20.10f\n", first + i * step, f->valueAt(i)) < 0) {
-                    failed = true;
-                    break;
-                }
-            }
+            failure = writeSpectrumText(name, first, step, *f);
         }
     }
-    if (std::fclose(file) != 0) failed = true;
-    if (failed)
-        QMessageBox::warning(this, QStringLiteral("Zizuziv"), QStringLiteral("Could not write data"));
+    if (!failure.isEmpty()) QMessageBox::warning(this, QStringLiteral("Zizuziv"), failure);
 }
 
 void ZenView1D::exportSpecFitsSlot() {

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -111,11 +110,11 @@ void ZenWidget2D::saveImage() {
     const QString name = askImageSaveName(this);
     if (name.isEmpty()) return;
     const QImage picture = zoomedImage(*owner->image, owner->getZoomFactor());
-    QImageWriter writer(name);
-    if (!writer.write(picture)) {
+    QString error;
+    if (!writePictureFile(picture, name, &error)) {
         QMessageBox::warning(this, QStringLiteral("Zizuziv"),
                              QStringLiteral("Could not write the image file %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(name), writer.errorString()));
+                                 .arg(QDir::toNativeSeparators(name), error));
         return;
     }
     settings.savepath =

@@ -1,9 +1,14 @@
 #include "imageSaveName.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QMessageBox>
 
+#include "safeFile.h"
+#include "safeQFile.h"
 #include "shellDialogs.h"
 
 QString askImageSaveName(QWidget *parent) {
@@ -25,4 +30,28 @@ QString askImageSaveName(QWidget *parent) {
         if (answer != QMessageBox::Yes) return QString();
     }
     return name;
+}
+
+bool writePictureFile(const QImage &picture, const QString &name, QString *error) {
+    // The picture is encoded first, then written to a new file beside the
+    // old one, which it replaces only when every byte is written: a full
+    // disk or a quota keeps the old picture as it was.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        // The format of the suffix, as a writer given the name would take it.
+        QImageWriter writer(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
+        if (!writer.write(picture)) {
+            if (error) *error = writer.errorString();
+            return false;
+        }
+    }
+    QString reason;
+    bool existed = false;
+    if (!replaceFileWithBytes(name, bytes, &reason, &existed)) {
+        if (error) *error = reason + QString::fromLatin1(previousFileNote(existed));
+        return false;
+    }
+    return true;
 }

@@ -20,8 +20,10 @@
 #include "davave_thread.h"
 #include "davaveType.h"
 #include "qtdavave.h"
+#include "safeFile.h"
 #include "setFitsVariable.h"
 #include "spectrum3d.h"
+#include "spectrumTextFile.h"
 #include "txNumeric.h"
 #include "variables.h"
 
@@ -123,28 +125,14 @@ void ZenCubeSpectrum::saveSpectrum(ZenBaseBuffer *b, bool fits) {
         return;
     }
     if (!ok) return;
-    const QString cannotOpen =
-        QStringLiteral("Could not open file ") + name + QStringLiteral(" for writing");
+    // Either file replaces an old one only when it is complete.
     if (fits) {
-        if (!spectrum.WriteFITS(name.toLocal8Bit().constData())) warn(this, cannotOpen);
+        if (!spectrum.WriteFITS(name.toLocal8Bit().constData()))
+            warn(this, QString::fromStdString(lastWriteFailure()));
         return;
     }
-    FILE *file = std::fopen(name.toLocal8Bit().constData(), "wb");
-    if (!file) {
-        warn(this, cannotOpen);
-        return;
-    }
-    bool failed = false;
-    {
-        CNumericLocaleScope cLocale;
-        for (txint64 i = 0; i < spectrum.elementCount; ++i)
-            if (std::fprintf(file, "%20.10f %20.10f\n", first + i * step, spectrum.valueAt(i)) < 0) {
-                failed = true;
-                break;
-            }
-    }
-    if (std::fclose(file) != 0) failed = true;
-    if (failed) warn(this, QStringLiteral("Could not write data"));
+    const QString failure = writeSpectrumText(name, first, step, spectrum);
+    if (!failure.isEmpty()) warn(this, failure);
 }
 
 // ---- Into the interpreter ----------------------------------------------------------------

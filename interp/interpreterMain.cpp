@@ -24,6 +24,7 @@
 #include "evaluator.h"
 #include "parseNodes.h"
 #include "temporaries.h"
+#include "safeFile.h"
 #include "txOutput.h"
 #include "userFunctions.h"
 #include "variables.h"
@@ -375,14 +376,8 @@ bool openScript(const char *fileName) {
     if (scripts.size() >= static_cast<size_t>(maxScriptDepth)) return false;
     // Only regular files are scripts: opened without blocking (a FIFO would
     // wait for a writer), a device or pipe that never ends is refused.
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    FILE *file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        ::close(fd);
-        return false;
-    }
+    FILE *file = openStreamForReading(fileName);
+    if (!file) return false;
     scripts.push_back({file, fileName, 0});
     return true;
 }

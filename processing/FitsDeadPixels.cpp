@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "safeFile.h"
 #include "txOutput.h"
 
 namespace {
@@ -306,7 +307,7 @@ bool Fits::dpixcreate(float threshold, int boxsize, int npass) {
 
 bool Fits::applyDeadPixelTable(const char *fileName) {
     if (!setType(R4, 1.0, 0.0)) return false;
-    FILE *f = fileName ? std::fopen(fileName, "rb") : nullptr;
+    FILE *f = fileName ? openStreamForReading(fileName) : nullptr;
     if (!f) return true;
     int count = 0;
     if (std::fscanf(f, "%6i", &count) != 1 || count < 0) count = 0;

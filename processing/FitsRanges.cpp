@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "Fits.h"
+#include "safeFile.h"
 #include "txOutput.h"
 
 namespace {
@@ -309,7 +310,7 @@ bool Fits::divRange(const Fits &other, int count, const int *bounds) {
 // ---- Box files ---------------------------------------------------------------------------
 
 bool Fits::setRangesFromFile(float value, const char *path) {
-    FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    FILE *file = path ? openStreamForReading(path) : nullptr;
     if (!file) {
         tx_output("File %s does not exist.\n", path ? path : "");
         return false;

@@ -9,6 +9,7 @@
 #include "davave2c.h"
 #include "davaveType.h"
 #include "interpreterMain.h"
+#include "safeFile.h"
 #include "scriptPreprocess.h"
 #include "txOutput.h"
 #include "txStringList.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The whole file as text; false when it cannot be opened or read.
 bool readWholeFile(const txString &path, txString &text) {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = openStreamForReading(path.c_str());
     if (!f) return false;
     text.clear();
     char buffer[65536];

@@ -9,9 +9,11 @@
 bool saveCompositePicture(QWidget *parent, const QImage &picture) {
     const QString name = askImageSaveName(parent);
     if (name.isEmpty()) return false;
-    const bool written = picture.save(name);
+    QString error;
+    const bool written = writePictureFile(picture, name, &error);
     if (!written)
-        tx_output("Could not write the image file %s\n", name.toUtf8().constData());
+        tx_output("Could not write the image file %s: %s\n", name.toUtf8().constData(),
+                  error.toUtf8().constData());
     settings.savepath =
         QFileInfo(name).absolutePath().replace(QLatin1Char('\\'), QLatin1Char('/'));
     return written;

@@ -243,14 +243,16 @@ TEST_F(KeptKeys, RefusalsAndFailuresNameTheirCause) {
          {"No extension 5 in " + path("two.fits") + ": the file has 2 extensions",
           "readfitsextension: ", "Error processing function."}},
         {"a = [1, 2]\nwritefits \"@/missing/o.fits\", a",
-         {"Could not open file for writing: " + path("missing/o.fits") +
+         {"writefits: Could not open file for writing: " + path("missing/o.fits") +
           ": No such file or directory"}},
         {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a",
-         {"Could not open file for writing: " + locked + "/o.fits: Permission denied"}},
+         {"writefits: Could not open file for writing: " + locked + "/o.fits: Permission denied"}},
         {"a = [1, 2]\nwritefits \"" + locked + "/o.fits\", a, /ext",
-         {"Could not append an IMAGE extension to " + locked + "/o.fits: Permission denied"}},
+         {"writefits: Could not append an IMAGE extension to " + locked +
+          "/o.fits: Permission denied"}},
         {"a = [1, 2]\nwritefits \"@/notes.txt\", a, /ext",
-         {"Could not append an IMAGE extension to " + path("notes.txt") + ": not a FITS file"}},
+         {"writefits: Could not append an IMAGE extension to " + path("notes.txt") +
+          ": not a FITS file; the file is unchanged"}},
     };
     for (const Case &c : cases) EXPECT_EQ(console(c.statement + "\n"), c.expected) << c.statement;
     chmod(lockedDir.c_str(), 0755);
@@ -280,7 +282,8 @@ TEST_F(KeptKeys, ExtensionsAreAppendedOnlyWhereTheLastUnitEnds) {
             EXPECT_EQ(before.st_size, c.sizeBefore) << c.file;
         }
         EXPECT_EQ(console(std::string("a = [1, 2]\nwritefits \"@/") + c.file + "\", a, /ext\n"),
-                  (Lines{"Could not append an IMAGE extension to " + path(c.file) + ": " + c.line}))
+                  (Lines{"writefits: Could not append an IMAGE extension to " + path(c.file) +
+                         ": " + c.line + "; the file is unchanged"}))
             << c.file;
         ASSERT_EQ(stat(path(c.file).c_str(), &after), 0);
         EXPECT_EQ(after.st_size, before.st_size) << c.file;

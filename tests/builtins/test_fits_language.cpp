@@ -309,8 +309,8 @@ TEST_F(FitsLanguage, WritesPrimaryArraysExtensionsAndLists) {
                               "writefits \"@/o.fits\", a\nwritefits \"@/o.fits\", a, /ext\n"
                               "writefits \"@/n.fits\", a, /ext\nwritefits \"@/l.fits\", l\n"
                               "writefits \"/nonexistent/o.fits\", a, /ext\n");
-    EXPECT_EQ(out, (Lines{"Could not append an IMAGE extension to /nonexistent/o.fits: No such "
-                          "file or directory"}));
+    EXPECT_EQ(out, (Lines{"writefits: Could not append an IMAGE extension to /nonexistent/o.fits: "
+                          "No such file or directory"}));
     for (const char *name : {"o.fits", "n.fits", "l.fits"}) EXPECT_TRUE(verified(name)) << name;
     EXPECT_EQ(python("o = fits.open(d + '/o.fits')\n"
                      "print(len(o), o[1].header['XTENSION'], o[0].header['GAIN'],\n"
@@ -342,8 +342,8 @@ TEST_F(FitsLanguage, AFailedWriteStopsTheScript) {
     writeFile(path("s.dav"), "writefits \"/nonexistent/o.fits\", a\nprint 1\n");
     const Lines out = console("a = readfits(\"@/t.fits\")\nrun \"@/s.dav\"\n");
     EXPECT_NE(std::find(out.begin(), out.end(),
-                        "Could not open file for writing: /nonexistent/o.fits: No such file or "
-                        "directory"),
+                        "writefits: Could not open file for writing: /nonexistent/o.fits: No "
+                        "such file or directory"),
               out.end());
     EXPECT_EQ(std::find(out.begin(), out.end(), "1"), out.end());
 }
@@ -361,7 +361,8 @@ TEST_F(FitsLanguage, ExportAndWritebmp) {
                 "export \"/nonexistent/e.txt\", a\n"
                 "writebmp \"@/g.bmp\", a, a\nwritebmp \"@/h.bmp\", a\n"
                 "writebmp \"@/i.bmp\", a, a, a\n");
-    EXPECT_EQ(out, (Lines{"Could not open file /nonexistent/e.txt for writing",
+    EXPECT_EQ(out, (Lines{"export: Could not open file /nonexistent/e.txt for writing: No such file "
+                          "or directory",
                           "writebmp: must be either one or three fits"}));
     EXPECT_EQ(readFile(path("e1.txt")), "1.0 2.0 3.0 \n4.0 5.0 6.0 \n");
     EXPECT_EQ(readFile(path("e0.txt")), "1 2 3 \n4 5 6 \n");
@@ -514,7 +515,7 @@ TEST_F(FitsLanguage, CubeMergeKeepsBlankPixelsBlank) {
                      "w = np.stack([fits.getdata(d + '/b1.fits'), fits.getdata(d + '/b2.fits')])\n"
                      "print(np.array_equal(m, w, equal_nan=True), int(np.isnan(m).sum()))"),
               "True 2");
-    const Lines refused{"Fits::CubeMerge: The input arrays do not match in size or type."};
+    const Lines refused{"cubemerge: The input arrays do not match in size or type."};
     for (const char *other : {"nob.fits", "b7.fits"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(
@@ -533,14 +534,14 @@ TEST_F(FitsLanguage, CubeMergeRefusesAndLeavesFilesAlone) {
     const std::string old = readFile(path("old.fits"));
     const std::set<std::string> before = directoryEntries(dir_);
 
-    const std::string same = "Fits::CubeMerge: One of the input names equals the output name.";
+    const std::string same = "cubemerge: One of the input names equals the output name.";
     EXPECT_EQ(console("cd \"@\"\ncubemerge \"./img.fits\", [\"@/img.fits\"]\n"), (Lines{same}));
     EXPECT_EQ(console("cubemerge \"@/link.fits\", [\"@/img.fits\"]\n"), (Lines{same}));
     EXPECT_EQ(console("cubemerge \"@/m2.fits\", [\"@/img.fits\", \"@/u16.fits\"]\n"),
-              (Lines{"Fits::CubeMerge: The input arrays do not match in size or type."}));
+              (Lines{"cubemerge: The input arrays do not match in size or type."}));
     const Lines failed = console("cubemerge \"@/old.fits\", [\"@/img.fits\", \"@/short.fits\"]\n");
     ASSERT_FALSE(failed.empty());
-    EXPECT_EQ(failed.back(), "Fits::CubeMerge: Could not read data.");
+    EXPECT_EQ(failed.back(), "cubemerge: Could not read data.");
     EXPECT_EQ(console("cubemerge \"@/m3.fits\", [\"@/img.fits\", \"@/none.fits\"]\n"),
               (Lines{"Could not open file for reading: " + path("none.fits") + " (no such file)"}));
 

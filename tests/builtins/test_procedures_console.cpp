@@ -35,7 +35,7 @@ TEST_F(ProcedureLines, ScriptsRunAsPendingLines) {
         {{zz::inTestDir("run \"{tmp}/acc/proc_s.davave\"")}, {"x = 1", "y = x", "print y", "1"}},
         {{zz::inTestDir("run \"{tmp}/acc/proc_b.davave\"")}, {"print 1", "1", "break"}},
         {{"echo 0", zz::inTestDir("run \"{tmp}/acc/proc_s.davave\"")}, {"1"}},
-        {{zz::inTestDir("run \"{tmp}/acc\"")}, {zz::qInTestDir("Could not open file {tmp}/acc for reading")}},
+        {{zz::inTestDir("run \"{tmp}/acc\"")}, {zz::qInTestDir("Could not open file {tmp}/acc for reading (a directory)")}},
     };
     for (const scriptCase &c : cases) EXPECT_EQ(runProcedureLines(c.lines), c.expected);
 }

@@ -127,7 +127,8 @@ TEST_F(Settings, RunRefusesMissingFilesAndDirectories) {
     EXPECT_FALSE(call("run", {stringNode(dir.c_str())}));
     EXPECT_EQ(consoleLines(console),
               QStringList({"Could not open file /nonexistent/x.davave for reading",
-                           QString::fromStdString("Could not open file " + dir + " for reading")}));
+                           QString::fromStdString("Could not open file " + dir +
+                                                  " for reading (a directory)")}));
     EXPECT_EQ(pendingLines.count(), 1);
 }
 

@@ -92,7 +92,8 @@ TEST_F(OutputEntries, ExportTextAsTheBuiltinWritesIt) {
     EXPECT_EQ(thrown([&] { davaveProcedure_export(davaveType(path("n").c_str()), davaveType(5)); }),
               "Second argument is of wrong type\n");
     EXPECT_EQ(thrown([&] { davaveProcedure_export(davaveType((path("none") + "/x").c_str()), array({1})); }),
-              "export: Could not open file for writing");
+              "export: Could not open file " + path("none") +
+                  "/x for writing: No such file or directory");
     EXPECT_EQ(thrown([&] { davaveProcedure_writebmp(davaveType(path("p.bmp").c_str()), array({1}), array({1})); }),
               "writebmp: must be either one or three fits");
     davaveProcedure_writebmp(davaveType(path("p.bmp").c_str()), array({0, 1, 2, 3}, 2));

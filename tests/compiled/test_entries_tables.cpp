@@ -162,7 +162,7 @@ TEST_F(TableEntries, ArgumentChecksAndFailures) {
         {[&] { davaveFunction_import(davaveType(missing.c_str())); },
          "import: Could not open file " + missing + " for reading\n"},
         {[&] { davaveFunction_import(davaveType(dir_.c_str())); },
-         "import: Could not open file " + dir_ + " for reading\n"},
+         "import: Could not open file " + dir_ + " for reading (a directory)\n"},
         {[&] { davaveFunction_import(davaveType(binary.c_str()), txString("text")); },
          "import: " + binary + " is not a text file: it holds NUL bytes\n"},
         {[&] { davaveFunction_jdnumber(davaveType(1), davaveType(1), davaveType("2000")); },

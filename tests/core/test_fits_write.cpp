@@ -683,12 +683,12 @@ TEST(FitsWrite, BmpFailures) {
     const std::string path = tempPath("mismatch.bmp");
     std::remove(path.c_str());
     EXPECT_FALSE(Fits::WriteBMP(path.c_str(), r, g, b));
-    EXPECT_EQ(console.texts(), QStringList{"Fits::WriteBMP: The arrays don't match in size"});
+    EXPECT_EQ(console.texts(), QStringList{"writebmp: The arrays don't match in size"});
     EXPECT_EQ(fileBytes(path), "");
     console.clear();
     EXPECT_FALSE(r.WriteBMP("/no/dir/x.bmp"));
     EXPECT_EQ(console.texts(),
-              QStringList{"Fits::WriteBMP: Could not open file /no/dir/x.bmp for writing: "
+              QStringList{"writebmp: Could not open file /no/dir/x.bmp for writing: "
                           "No such file or directory"});
 }
 

@@ -194,7 +194,7 @@ TEST(StringList, ReadFileFailureKeepsTheList) {
         const char *message;
     } cases[] = {
         {"/no/such.txt", "Could not open file /no/such.txt for reading"},
-        {"adir", "Could not open file adir for reading"},
+        {"adir", "Could not open file adir for reading (a directory)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

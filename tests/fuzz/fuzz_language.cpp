@@ -59,11 +59,15 @@ extern "C" int chdir(const char *) { return -1; }
 // The data library's file writers, refused. Calls from the other libraries
 // reach these definitions (the executable's symbols are found first);
 // nothing else in the program creates a file that these inputs can name.
-bool Fits::WriteFITS(const char *) {
+bool Fits::WriteFITS(const char *, const char *) {
     tx_output("%s", "Fits::WriteFITS: not available here\n");
     return false;
 }
-bool Fits::writeImageExtension(const char *) {
+bool Fits::writeFitsFile(const char *, Fits *const *, size_t, const char *) {
+    tx_output("%s", "Fits::writeFitsFile: not available here\n");
+    return false;
+}
+bool Fits::writeImageExtension(const char *, std::string *) {
     tx_output("%s", "Fits::writeImageExtension: not available here\n");
     return false;
 }

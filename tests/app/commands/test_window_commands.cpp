@@ -13,9 +13,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTextEdit>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include "Fits.h"
 #include "ZenBaseBuffer.h"
@@ -372,6 +376,50 @@ TEST(WindowCommands, ExtensionFilesGoThroughTheExtensionDialog) {
     w->ImportClicked();
     EXPECT_EQ(settings.openpath, dir);
     EXPECT_EQ(gui::queuedLines().size(), before);
+}
+
+// A named pipe chosen in File > Open or Import: neither the look for
+// extensions nor the import preview opens it (that would wait for a
+// writer with the window frozen); the reader refuses it in one line and
+// the session goes on.
+TEST(WindowCommands, ANamedPipeIsRefusedWithoutWaiting) {
+    QDir().mkpath(dir);
+    const QString pipe = dir + "/pipe.fits";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+
+    // The failed read's box names the file and the reason.
+    QString box;
+    gui::onNextModalOf<QMessageBox>([&](QMessageBox *b) {
+        box = b->text();
+        b->done(QMessageBox::Ok);
+    });
+    chooseFile(pipe);
+    w->LoadClicked();
+    EXPECT_EQ(lastQueued(), zz::qInTestDir("buffer1 = readfits(\"{tmp}/acc/x/pipe.fits\")"));
+    ASSERT_TRUE(h.waitIdle());
+    EXPECT_EQ(box, "Could not read file " + pipe + ":\nCould not open file for reading: " + pipe +
+                       " (a named pipe)");
+    EXPECT_TRUE(h.consoleLines().contains("Could not open file for reading: " + pipe +
+                                          " (a named pipe)"))
+        << h.consoleLines().join('\n').toStdString();
+
+    bool shown = false;
+    QString preview;
+    chooseFile(pipe);
+    gui::onNextModalOf<txImportDialog>([&](txImportDialog *d) {
+        shown = true;
+        if (auto *edit = d->findChild<QTextEdit *>()) preview = edit->toPlainText();
+        d->reject();
+    });
+    w->ImportClicked();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(preview, QString());
+
+    ASSERT_TRUE(h.run("print 40+2"));
+    EXPECT_TRUE(h.consoleLines().contains("42"));
+    QFile::remove(pipe);
 }
 
 TEST(WindowCommands, BlinkingAlternatesTheNamedBuffers) {

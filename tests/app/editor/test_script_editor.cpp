@@ -20,6 +20,9 @@
 #include "scriptEditor.h"
 #include "test_paths.h"
 #include "artifacts.h"
+#include "file_limits.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,6 +239,65 @@ TEST(ScriptEditor, OpenSaveAndTheirMessages) {
     QFile kept(dir.path() + "/t.davave");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "print 1\n// note\n");
+}
+
+// A save that fails half way (a full disk, here a file-size limit) keeps
+// the old script byte for byte, leaves nothing beside it and the document
+// modified; a save that succeeds keeps the file's permissions. A named pipe
+// is refused at once, by its kind, without a new document.
+TEST(ScriptEditor, AFailedSaveKeepsTheOldScriptAndAPipeIsRefused) {
+    gui::windowHarness h({}, false);
+    MainWindow *editor = shownEditor(h);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/kept.davave";
+    writeFile(path, "print 1\n");
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0640), 0);
+    chooseFileInNextDialog(path);
+    editor->open();
+    ASSERT_EQ(editor->documents().size(), 1);
+    MdiChild *doc = editor->activeDocument();
+    doc->moveCursor(QTextCursor::End);
+    // Longer than the buffers of the writer, so that the failure comes
+    // from a write half way and not only from the last flush.
+    const QString added = "print 2\n// " + QString(20000, QLatin1Char('x')) + "\n";
+    doc->textCursor().insertText(added);
+
+    QString title, text;
+    answerNextBox(&title, &text, nullptr, QMessageBox::Ok);
+    {
+        zz::fileSizeLimit limit(1);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_FALSE(doc->saveFile(path));
+    }
+    EXPECT_EQ(title, "MDI");
+    EXPECT_EQ(text, "Cannot write file " + path + ":\nFile too large; the previous file is unchanged.");
+    EXPECT_TRUE(doc->document()->isModified());
+    const std::string file = QFile::encodeName(path).toStdString();
+    EXPECT_EQ(zz::fileBytes(file), "print 1\n");
+    EXPECT_EQ(zz::directoryNames(QFile::encodeName(dir.path()).toStdString()),
+              std::set<std::string>{"kept.davave"});
+
+    EXPECT_TRUE(doc->saveFile(path));
+    EXPECT_TRUE(zz::fileBytes(file) == "print 1\n" + added.toStdString());
+    EXPECT_FALSE(doc->document()->isModified());
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(zz::directoryNames(QFile::encodeName(dir.path()).toStdString()),
+              std::set<std::string>{"kept.davave"});
+
+    const QString pipe = dir.path() + "/pipe.davave";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    gui::onNextModalOf<QFileDialog>([&, pipe](QFileDialog *dialog) {
+        typeFileName(dialog, pipe);
+        answerNextBox(&title, &text, nullptr, QMessageBox::Ok);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    editor->open();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(text, "Cannot read file " + pipe + ":\na named pipe.");
+    EXPECT_EQ(editor->documents().size(), 1);
 }
 
 TEST(ScriptEditor, CloseKeepsThePlaceAndFontsFollowThePreferences) {

@@ -19,6 +19,7 @@
 #include "displayWidgets.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
+#include "file_limits.h"
 #include "fits_verify.h"
 #include "python_runner.h"
 #include "save_dialog.h"
@@ -104,6 +105,25 @@ print('ok')
     EXPECT_TRUE(consoleShows(
         h, "Could not open file for writing: /nonexistent/dir/x.fits: No such file or directory"));
     EXPECT_EQ(settings.savepath, zz::qTestDir());
+
+    // A write that fails half way (a file-size limit, as on a full disk)
+    // over an existing file: the reason, and the old file byte for byte
+    // with nothing beside it.
+    {
+        const std::string kept = zz::fileBytes(zz::testPath("acc/s/b.fits"));
+        ASSERT_FALSE(kept.empty());
+        gui::answerSaveDialog("*.fits", zz::qTestPath("acc/s/b.fits"));
+        {
+            zz::fileSizeLimit limit(1);
+            ASSERT_TRUE(limit.isSet());
+            b->saveFits();
+        }
+        EXPECT_TRUE(consoleShows(h, "Could not write file " + zz::qTestPath("acc/s/b.fits") +
+                                        ": File too large; the previous file is unchanged"));
+        EXPECT_EQ(zz::fileBytes(zz::testPath("acc/s/b.fits")), kept);
+        EXPECT_EQ(QDir(zz::qInTestDir("{tmp}/acc/s")).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(settings.savepath, zz::qTestDir());
+    }
 
     // A string array has no array to save.
     ASSERT_TRUE(h.run("s = [\"a\", \"b\"]"));

@@ -3,6 +3,7 @@
 // by numpy, astropy and fitsverify.
 #include <QCheckBox>
 #include "test_dir.h"
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "ZenSettings.h"
 #include "davaveType.h"
 #include "cubespec_fixture.h"
+#include "file_limits.h"
 #include "save_dialog.h"
 
 using cubespec::shown;
@@ -185,7 +187,47 @@ TEST(SpectrumExport, FailuresShowTheirBoxes) {
     answerSaveDialog(bad);
     answerBox(&text);
     s.panel->saveSpectrumAscii(cube);
-    EXPECT_EQ(text, QStringLiteral("Could not open file ") + bad + QStringLiteral(" for writing"));
+    EXPECT_EQ(text, QStringLiteral("Could not open file ") + bad +
+                        QStringLiteral(" for writing: No such file or directory"));
+
+    // Writes that fail half way (a file-size limit, as on a full disk) over
+    // existing files: the reason in the box, and each old file byte for
+    // byte with nothing beside it.
+    {
+        const QString folder = zz::qInTestDir("{tmp}/cs/kept");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        struct Case {
+            bool fits;
+            const char *file, *box;
+        };
+        const Case cases[] = {
+            {false, "spectrum.txt", "Could not write data to %1: File too large; the previous file is unchanged"},
+            {true, "spectrum.fits", "Could not write file %1: File too large; the previous file is unchanged"},
+        };
+        for (const Case &c : cases) {
+            const QString path = folder + "/" + QString::fromLatin1(c.file);
+            {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("the old file\n");
+            }
+            const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            text.clear();
+            answerSaveDialog(path);
+            answerBox(&text);
+            {
+                zz::fileSizeLimit limit(1);
+                ASSERT_TRUE(limit.isSet());
+                if (c.fits)
+                    s.panel->saveSpectrumFits(cube);
+                else
+                    s.panel->saveSpectrumAscii(cube);
+            }
+            EXPECT_EQ(text, QString::fromLatin1(c.box).arg(path)) << c.file;
+            EXPECT_EQ(readAll(path), QByteArray("the old file\n")) << c.file;
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << c.file;
+        }
+    }
 
     // A standard star of another length: the box, and no file (the panel
     // hidden, so that no paint meanwhile unchecks "Divide Std" itself).

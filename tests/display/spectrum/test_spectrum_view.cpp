@@ -254,7 +254,8 @@ print('ok')
         box->accept();
     });
     v->actions[3]->trigger();
-    EXPECT_EQ(boxText, "Could not open file /nonexistent/dir/a.txt for writing");
+    EXPECT_EQ(boxText,
+              "Could not open file /nonexistent/dir/a.txt for writing: No such file or directory");
     EXPECT_TRUE(v->hasMouseTracking());
 
     // FITS export through the buffer's save.

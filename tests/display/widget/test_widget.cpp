@@ -34,6 +34,7 @@
 #include "save_dialog.h"
 #include "shellDialogs.h"
 #include "artifacts.h"
+#include "file_limits.h"
 
 namespace {
 
@@ -379,6 +380,30 @@ fits.PrimaryHDU(rng.integers(0, 1000, (512, 512)).astype(np.float32)).writeto('{
     gui::answerSaveDialog("*.png", QString());
     b->saveImage();
     EXPECT_EQ(QDir(zz::qInTestDir("{tmp}/acc/w/out")).entryList(QDir::Files), files);
+
+    // A write that fails half way (a file-size limit, as on a full disk):
+    // the old picture stays byte for byte with nothing beside it, and the
+    // box gives the system's reason.
+    {
+        const QString path = zz::qInTestDir("{tmp}/acc/w/out/map.png");
+        const QByteArray kept = fileBytes(path);
+        settings.savepath = zz::qInTestDir("{tmp}/acc/w/out");
+        QString title, text;
+        bool seen = false;
+        gui::answerSaveDialog("*.png", QStringLiteral("map.png"));
+        answerMessageBox(QMessageBox::Ok, &title, &text, &seen);
+        {
+            zz::fileSizeLimit limit(1);
+            ASSERT_TRUE(limit.isSet());
+            b->saveImage();
+        }
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(text, "Could not write the image file " + path +
+                            ":\nFile too large; the previous file is unchanged");
+        EXPECT_EQ(fileBytes(path), kept);
+        EXPECT_EQ(QDir(zz::qInTestDir("{tmp}/acc/w/out")).entryList(QDir::Files | QDir::Hidden),
+                  files);
+    }
 }
 
 TEST(CopyImage, ModesAndTheCursor) {
