@@ -401,6 +401,10 @@ int walkArguments(parseNode *call, bool *failed, bool *tooMany, Take take) {
     return count;
 }
 
+// The mask of an output argument: the procedure stores a result into the
+// variable named there, which need not exist before the call.
+constexpr int32_t procedureOutputMask = 0x19eb;
+
 void printTooMany(const char *name) {
     tx_output("%s: ", name);
     yyerror("Too many arguments for subroutine\n");
@@ -478,7 +482,11 @@ bool bindReference(procedureArguments &args, int k, const parseNode *node) {
         args.element[k] = index;
         args.values[k] = list[static_cast<size_t>(index)]->toConValue();
     }
-    if (!(args.values[k].type & mask)) {
+    // A variable new in this statement at an output position has no value
+    // yet: the body gives it one, as a function's output argument gets.
+    const bool newOutput = mask == procedureOutputMask && args.values[k].type == typeUnknown &&
+                           isVariableNode(node);
+    if (!(args.values[k].type & mask) && !newOutput) {
         printArgumentError(args.name(), k + 1, " is of wrong type");
         return false;
     }
@@ -709,4 +717,11 @@ bool callBuiltinProcedure(parseNode *call) {
     for (int32_t variable : args.deferred) notifyVariableChanged(variable);
     if (args.count > 0) writeBack(args);
     return ok;
+}
+
+bool isProcedureOutputPosition(int id, int position) {
+    if (id < 0 || id >= builtinProcedureCount || position < 0 || position >= builtinMaxArguments)
+        return false;
+    const builtinEntry *entry = builtinProcedureEntry(id);
+    return entry && entry->masks[position] == procedureOutputMask;
 }

@@ -1776,7 +1776,7 @@ conValue &dispatchNode(conValue &result, parseNode *node) {
 
 } // namespace
 
-void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
+void executeTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     if (!endsPreviousStatement) {
         statementFailedFlag.store(0);
         operationInterruptFlag.store(0);
@@ -1788,6 +1788,15 @@ void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     executeNode(result, tree);
     if (result.type == typeUnknown || depthReported) statementFailedFlag.store(1);
     freeNode(tree);
+    releaseLoopLockHold();
+}
+
+void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
+    executeTopLevelStatement(tree, endsPreviousStatement);
+    endTopLevelStatements();
+}
+
+void endTopLevelStatements() {
     clearLocalVariables();
     clearStatementVariables();
     scopeNumber = 0;
