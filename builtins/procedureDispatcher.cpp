@@ -419,7 +419,7 @@ bool collectArguments(parseNode *call, procedureArguments &args, parseNode **ref
     const int count = walkArguments(call, &failed, &tooMany, [&](parseNode *node, int k) {
         if (entry.masks[k] & typeId) {
             if (!isVariableNode(node) && !isListElementNode(node)) {
-                tx_output("Argument %i must be a named variable\n", k + 1);
+                tx_output("%s: Argument %i must be a named variable\n", args.name(), k + 1);
                 return false;
             }
             conValue reference{};
@@ -469,7 +469,7 @@ bool bindReference(procedureArguments &args, int k, const parseNode *node) {
     } else {
         int32_t index = 0;
         if (!isListElementNode(node) || !literalSubscript(node, &index)) {
-            tx_output("Argument %i must be a named variable\n", k + 1);
+            tx_output("%s: Argument %i must be a named variable\n", args.name(), k + 1);
             return false;
         }
         const int32_t listVariable = node->opr.op[0]->id;

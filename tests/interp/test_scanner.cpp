@@ -319,6 +319,39 @@ TEST_F(ScannerTest, TokensAndMessages) {
     }
 }
 
+// Every output argument of every built-in procedure takes a new name as a
+// function's does: the scanner makes the variable and says nothing, where
+// the name stands alone between commas or at the end of the call. The
+// rows are generated from the registry.
+TEST_F(ScannerTest, ProcedureOutputArgumentsTakeNewNames) {
+    int positions = 0;
+    for (int id = 0; id < builtins().procedureCount(); ++id) {
+        for (int position = 0; position < 20; ++position) {
+            if (!builtins().isProcedureOutputArgument(id, position)) continue;
+            ++positions;
+            const std::string name = builtins().procedureNameOfId(id).c_str();
+            std::string line = name + " ";
+            for (int k = 0; k < position; ++k) line += "1, ";
+            for (const std::string &tail : {std::string(), std::string(", 1")}) {
+                reset();
+                console.clear();
+                const std::string text = line + "zznew" + tail;
+                const std::string tokens = joined(scan({text}));
+                EXPECT_NE(tokens.find("VARIABLE:zznew"), std::string::npos) << text << " -> " << tokens;
+                EXPECT_EQ(messages(), std::vector<std::string>{}) << text;
+            }
+        }
+    }
+    // The PGPLOT queries, centroid, limits and the three-dimensional ones.
+    EXPECT_GE(positions, 70);
+    // A new name inside an expression at such a place is still a file name.
+    reset();
+    console.clear();
+    scan({"centroid a, zznew + 1"});
+    EXPECT_EQ(messages(), (std::vector<std::string>{"a: no such variable; assuming filename.",
+                                                   "zznew: no such variable; assuming filename."}));
+}
+
 TEST_F(ScannerTest, ExitWordsEndTheTokens) {
     for (const char *word : {"exit", "quit", "bye", "EOF"}) {
         reset();
