@@ -1,11 +1,13 @@
 // The help pages: one for every built-in, their calling forms equal to what
 // the argument check accepts, every name in the index pages once, and every
-// page's example printing what the page shows.
+// page's example printing what the page shows and leaving the user's files
+// in the folder where it runs as they were.
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -84,14 +86,72 @@ pageSource readSource(const std::string &path) {
     return p;
 }
 
-// What a console prints for the lines, after its start-up lines.
-Lines consoleOutput(const Lines &inputs) {
+// A small FITS image: a header of 2880 bytes and 2 x 2 bytes of data.
+std::string smallFitsImage() {
+    std::string header;
+    for (const char *card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                             "NAXIS   =                    2", "NAXIS1  =                    2",
+                             "NAXIS2  =                    2", "END"}) {
+        std::string c(card);
+        c.resize(80, ' ');
+        header += c;
+    }
+    header.resize(2880, ' ');
+    std::string data("\x01\x02\x03\x04", 4);
+    data.resize(2880, '\0');
+    return header + data;
+}
+
+using Folder = std::map<std::string, std::string>; // path below the folder -> content
+
+// Everything below the folder: files with their contents, folders marked.
+Folder folderContents(const std::string &dir) {
+    Folder found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).string();
+        found[name] = entry.is_directory() ? std::string("<folder>") : readFile(entry.path().string());
+    }
+    return found;
+}
+
+// The files of the README's own example, which every page's example must
+// leave as they are: the image it reads, the file it writes, its plot.
+Folder userFiles() {
+    return {{"img.fits", smallFitsImage()}, {"result.fits", smallFitsImage()}, {"plot.png", "not a plot"}};
+}
+
+// What differs in the folder from the README's files: "NAME changed",
+// "NAME gone" and "NAME left behind" lines.
+Lines changesTo(const Folder &after) {
+    Lines changes;
+    const Folder before = userFiles();
+    for (const auto &file : before) {
+        const auto found = after.find(file.first);
+        if (found == after.end())
+            changes.push_back(file.first + " gone");
+        else if (found->second != file.second)
+            changes.push_back(file.first + " changed");
+    }
+    for (const auto &file : after)
+        if (!before.count(file.first)) changes.push_back(file.first + " left behind");
+    return changes;
+}
+
+// What a console prints for the lines, after its start-up lines. The lines
+// run in a folder of their own that holds the README's files; *after
+// receives what the folder holds once they have run.
+Lines consoleOutput(const Lines &inputs, Folder *after = nullptr) {
     std::string script;
     for (const std::string &line : inputs) script += line + "\n";
     // A folder of its own for each example: the files it writes stay apart.
     const std::string dir = zz::newTestDir("example");
+    const std::string home = zz::newTestDir("home");
+    for (const auto &file : userFiles()) {
+        std::ofstream out(dir + "/" + file.first, std::ios::binary);
+        out << file.second;
+    }
     const ConsoleRun run =
-        runConsole(script, "cd " + dir + " && timeout 120 env -u DAVAVE HOME=" + dir + " XDG_CONFIG_HOME=" + dir);
+        runConsole(script, "cd " + dir + " && timeout 120 env -u DAVAVE HOME=" + home + " XDG_CONFIG_HOME=" + home);
     Lines out;
     bool started = false;
     for (const std::string &line : run.lines) {
@@ -99,6 +159,7 @@ Lines consoleOutput(const Lines &inputs) {
         if (line == "126 pgplot procedures registered.") started = true;
     }
     while (!out.empty() && out.back().empty()) out.pop_back();
+    if (after) *after = folderContents(dir);
     return out;
 }
 
@@ -186,6 +247,27 @@ TEST(HelpPages, TheIndexPagesListEveryBuiltInOnce) {
     EXPECT_TRUE(found);
 }
 
+// The files an example names are its own: their names begin with the
+// page's name, so that no example touches a file another page or the
+// user's own work uses.
+TEST(HelpPages, ExamplesNameTheirFilesAfterTheirPage) {
+    const std::regex quoted("\"([^\"]*)\"|'([^']*)'");
+    const std::regex file("(^|[^\\w./*-])([A-Za-z0-9][\\w-]*\\.(fits?|txt|png|bmp|ps|dav|dat|csv|gif|pdf))(?![\\w])");
+    int named = 0;
+    for (const builtinName &b : allBuiltins()) {
+        for (const std::string &line : readSource(b.source()).inputs) {
+            for (auto q = std::sregex_iterator(line.begin(), line.end(), quoted); q != std::sregex_iterator(); ++q) {
+                const std::string text = (*q)[1].matched ? (*q)[1].str() : (*q)[2].str();
+                for (auto f = std::sregex_iterator(text.begin(), text.end(), file); f != std::sregex_iterator(); ++f) {
+                    ++named;
+                    EXPECT_EQ((*f)[2].str().rfind(b.name + "_", 0), 0u) << b.source() << ": " << line;
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 40);
+}
+
 // The examples, in shards that run side by side.
 constexpr int exampleShards = 8;
 class HelpPageExamples : public ::testing::TestWithParam<int> {};
@@ -195,7 +277,11 @@ TEST_P(HelpPageExamples, PrintWhatThePageShows) {
     for (size_t i = GetParam(); i < names.size(); i += exampleShards) {
         const pageSource p = readSource(names[i].source());
         if (!p.found || p.inputs.empty()) continue; // the page test reports these
-        EXPECT_EQ(consoleOutput(p.inputs), p.outputs) << "the example of " << names[i].source();
+        Folder after;
+        EXPECT_EQ(consoleOutput(p.inputs, &after), p.outputs) << "the example of " << names[i].source();
+        // Run where the user's data are, it changes none of their files and
+        // leaves none of its own behind.
+        EXPECT_EQ(changesTo(after), Lines{}) << "the example of " << names[i].source();
     }
 }
 
