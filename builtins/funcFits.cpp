@@ -15,6 +15,8 @@
 #include <string>
 
 #include <QImage>
+
+#include <unistd.h>
 #include <QString>
 
 #include "Fits.h"
@@ -139,7 +141,9 @@ void reportUnreadColumn(const Fits &table, int column) {
 
 bool readPictureAsArray(const char *fileName, Fits &array) {
     QImage picture;
-    if (!fileName || !picture.load(QString::fromUtf8(fileName))) return false;
+    // No name, or no such file: nothing to load (and nothing for Qt to say).
+    if (!fileName || !*fileName || access(fileName, R_OK) != 0 || !picture.load(QString::fromUtf8(fileName)))
+        return false;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     const txint64 width = rgb.width();
     const txint64 height = rgb.height();
@@ -336,7 +340,7 @@ bool functionGetfitskey(builtinFunctionCall &call) {
             return true;
         }
     }
-    if (!found) tx_output("%s: No such Fits key\n", key);
+    if (!found) tx_output("%s: No such Fits key: %s\n", call.name, key);
     return true;
 }
 

@@ -542,6 +542,8 @@ void fillNumberViews(procedureArguments &args) {
 // Step 8: the body inside the handler. An exception prints its text; the
 // call then fails, but the write-back still follows.
 bool runBody(procedureBody body, procedureArguments &args) {
+    // The engine's messages name the procedure as the user called it.
+    const runningBuiltinScope running(args.name());
     try {
         return body(args);
     } catch (const davaveTypeException &e) {

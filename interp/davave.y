@@ -222,7 +222,9 @@ void davaveerror(const char *message) {
     const int t = place.token;
     const bool value = t == INTEGER || t == REAL || t == IMAGINARY || t == STRING || t == FUNCTION ||
                        t == '(' || t == '-' || t == '[';
-    if (hint.empty() && place.startsStatement && value && place.column > 0)
+    if (hint.empty() && place.afterDebug)
+        text += ": `debug` takes a whole number (debug 1, debug 0) or stands alone";
+    else if (hint.empty() && place.startsStatement && value && place.column > 0)
         text += ": a value alone is no statement; print it (print ...) or give it a name (x = ...)";
     else if (!hint.empty())
         text += ": " + hint;

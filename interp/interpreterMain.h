@@ -273,6 +273,7 @@ struct tokenPlace {
     int column = 0;
     int token = 0;                // its token code
     bool startsStatement = false; // it stands where a statement begins
+    bool afterDebug = false;      // it follows the word debug
 };
 tokenPlace lastTokenPlace();
 // An explanation that the scanner attaches to the syntax error it knows is

@@ -6,6 +6,7 @@
 #include "test_dir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,119 @@ TEST(HelpPages, ExamplesNameTheirFilesAfterTheirPage) {
         }
     }
     EXPECT_GT(named, 40);
+}
+
+// The type codes of the argument masks (nodeEnum).
+constexpr int32_t maskNumber = 0x1 | 0x8, maskVariable = 0x2, maskString = 0x20 | 0x100, maskComplex = 0x40,
+                  maskArray = 0x80, maskStringArray = 0x800, maskList = 0x1000;
+
+// A value of a type the mask takes, and one of a type it does not take
+// (null when it takes them all).
+const char *plainFor(int32_t mask) {
+    if (mask & maskVariable) return "zzv";
+    if (mask & maskArray) return "fits(2, 2)";
+    if (mask & maskNumber) return "1";
+    if (mask & maskString) return "\"x\"";
+    if (mask & maskStringArray) return "[\"a\"]";
+    if (mask & maskComplex) return "1+2i";
+    return "1";
+}
+const char *wrongFor(int32_t mask) {
+    if (mask & maskVariable) return nullptr; // refused as "must be a named variable"
+    if (!(mask & maskNumber)) return "1";
+    if (!(mask & (maskString | maskStringArray))) return "[\"a\", \"b\"]";
+    if (!(mask & maskList)) return "list([1], [2])";
+    return nullptr;
+}
+
+// The calls that the argument check refuses, generated from a row: too few
+// and too many arguments, and a first argument of a type it does not take.
+// The check refuses them before any body runs.
+template <typename Row> Lines refusedCalls(const Row &row, bool function) {
+    Lines calls;
+    auto call = [&](const Lines &args) {
+        std::string list;
+        for (size_t i = 0; i < args.size(); ++i) list += (i ? ", " : "") + args[i];
+        return function ? "x = " + std::string(row.name) + "(" + list + ")"
+                        : std::string(row.name) + (list.empty() ? "" : " " + list);
+    };
+    Lines plain;
+    for (int k = 0; k < row.maximum; ++k) plain.push_back(plainFor(row.masks[k]));
+    // The word debug alone is the statement that prints the object counts.
+    if (row.minimum > 0 && !(!function && std::string(row.name) == "debug"))
+        calls.push_back(call(Lines(plain.begin(), plain.begin() + row.minimum - 1)));
+    if (row.maximum < builtinMaxArguments) {
+        Lines many = plain;
+        many.push_back("1");
+        calls.push_back(call(many));
+    }
+    // print takes any value; the first argument of a procedure called
+    // with a bracket would read as a subscript.
+    if (row.maximum > 0 && std::string(row.name) != "print")
+        if (const char *wrong = wrongFor(row.masks[0])) {
+            Lines args(plain.begin(), plain.begin() + std::max(1, row.minimum));
+            args[0] = wrong;
+            if (function || args[0][0] != '[') calls.push_back(call(args));
+        }
+    return calls;
+}
+
+// The refusals of the argument check are on every page as the program
+// prints them: each line a refused call prints (the position written k)
+// stands quoted in the page's messages, a message of two lines as two
+// quoted texts. The calls are generated from the registry.
+TEST(HelpPages, ArgumentRefusalsAreListedAsPrinted) {
+    struct page {
+        builtinName name;
+        Lines calls;
+    };
+    std::vector<page> pages;
+    for (const builtinFunctionRow *r = builtinFunctionTable; r->name[0]; r++)
+        pages.push_back({{r->name, true}, refusedCalls(*r, true)});
+    for (const builtinProcedureRow *r = builtinProcedureTable; r->name[0]; r++)
+        if (std::isalpha(static_cast<unsigned char>(r->name[0]))) // 3d...: called in their function form
+            pages.push_back({{r->name, false}, refusedCalls(*r, false)});
+    Lines script = {"zzv = 1"};
+    for (const page &p : pages)
+        for (const std::string &c : p.calls) {
+            script.push_back("print \"@@" + p.name.name + "@@\"");
+            script.push_back(c);
+        }
+    script.push_back("print \"@@end@@\"");
+    const Lines out = consoleOutput(script);
+    // The lines after each marker, by built-in (functions first, as listed).
+    std::map<std::string, std::vector<Lines>> printed;
+    std::string current;
+    for (const std::string &line : out) {
+        if (line.rfind("@@", 0) == 0) {
+            current = line.substr(2, line.size() - 4);
+            printed[current].push_back({});
+        } else if (!current.empty() && !printed[current].empty()) {
+            printed[current].back().push_back(line);
+        }
+    }
+    ASSERT_EQ(printed.count("end"), 1u) << "the calls did not all run";
+    std::map<std::string, int> seen;
+    int checked = 0;
+    for (const page &p : pages) {
+        const pageSource source = readSource(p.name.source());
+        std::string messages;
+        for (const std::string &m : source.messages) messages += m + "\n";
+        for (size_t c = 0; c < p.calls.size(); ++c) {
+            const int index = seen[p.name.name]++;
+            const std::vector<Lines> &all = printed[p.name.name];
+            ASSERT_LT(static_cast<size_t>(index), all.size()) << p.calls[c];
+            for (std::string line : all[index]) {
+                if (line.empty()) continue;
+                line = std::regex_replace(line, std::regex("Argument \\d+"), "Argument k");
+                ++checked;
+                EXPECT_NE(messages.find("\"" + line + "\""), std::string::npos)
+                    << p.name.source() << ": " << p.calls[c] << " prints \"" << line
+                    << "\", which its messages do not list as a line of its own";
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 // The examples, in shards that run side by side.

@@ -84,7 +84,7 @@ TEST(CreateConsole, ConversionsLeaveTheVariable) {
     EXPECT_EQ(consoleLines("print invert(m), /values\nprint m[1, 2]\n"),
               (Lines{"   0.6\t  -0.7\t", "  -0.2\t   0.4\t", "", "     2"}));
     EXPECT_EQ(consoleLines("x = invert(c)\n"),
-              then({"Fits::invert: Not a square matrix"}, failed("invert")));
+              then({"invert: Not a square matrix"}, failed("invert")));
 }
 
 TEST(CreateConsole, StringArraysAndPrimes) {

@@ -534,7 +534,7 @@ TEST(ExtractRange, IndicesAreRoundedAndChecked) {
         CapturedConsole console;
         EXPECT_EQ(source.extractRange(result, indices), c.ok);
         if (!c.ok) {
-            EXPECT_TRUE(saw(console, "Fits::extractRange: indices out of range"));
+            EXPECT_TRUE(saw(console, "extractRange: indices out of range"));
             EXPECT_EQ(result.elementCount, 4); // untouched
             continue;
         }
@@ -569,7 +569,7 @@ TEST(Reindex, ALineIsReorderedAndShrunk) {
     positional(five, 5, 1, 1);
     CapturedConsole console;
     EXPECT_FALSE(five.reindex(tooMany));
-    EXPECT_TRUE(saw(console, "Fits::reindex: too many indices."));
+    EXPECT_TRUE(saw(console, "reindex: too many indices."));
     EXPECT_EQ(five.elementCount, 5);
 }
 
@@ -639,7 +639,7 @@ TEST(Resize, TheSameLengthsChangeNothingAndScaledIntegersGrowWithBzero) {
     // A first length below -1 is refused, the array unchanged.
     CapturedConsole console;
     EXPECT_FALSE(f.resize(-5, 4, -1));
-    EXPECT_TRUE(saw(console, "Fits::resize: invalid length -5"));
+    EXPECT_TRUE(saw(console, "resize: invalid length -5"));
     EXPECT_EQ(f.elementCount, 16);
     EXPECT_EQ(f.dataBuffer, block);
 }
