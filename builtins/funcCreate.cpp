@@ -65,6 +65,10 @@ bool functionFits(builtinFunctionCall &call) {
     if (x.type == typeStr) {
         // A file name, read when the value is used.
         if (!x.svalue) return invalidFunctionArgument(call);
+        if (x.svalue->empty()) {
+            tx_output("%s: the file name is empty\n", call.name);
+            return false;
+        }
         call.result->type = typeFitsFile;
         call.result->ffvalue = newTempStringCopy(*x.svalue);
         return true;

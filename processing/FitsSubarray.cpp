@@ -254,7 +254,7 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
     }
     const char *message = "indices out of range\n";
     if (indices.elementCount < 1) {
-        tx_named("extractRange", "%s", message);
+        tx_named("subscript", "%s", message);
         return false;
     }
     double lo = 0.0, hi = 0.0;
@@ -263,7 +263,7 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
     bool finite = std::isfinite(lo) && std::isfinite(hi);
     if (finite) indices.forEachValue([&finite](double v) { finite = finite && std::isfinite(v); });
     if (!finite || roundIndex(lo) < 1 || roundIndex(hi) > elementCount) {
-        tx_named("extractRange", "%s", message);
+        tx_named("subscript", "%s", message);
         return false;
     }
     if (!result.create(indices.elementCount, 1, bitpix)) return false;
@@ -296,7 +296,7 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
 
 bool Fits::reindex(const Fits &indices) {
     if (indices.elementCount > elementCount) {
-        tx_named("reindex", "%s", "too many indices.\n");
+        tx_named("subscript", "%s", "too many indices.\n");
         return false;
     }
     Fits line;

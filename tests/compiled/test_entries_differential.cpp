@@ -634,7 +634,7 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
     // The failures were met: each failing statement said so.
     const std::string said = joined(a);
     for (const char *line : {"Wrong axes specifier 4 for flip.", "invert: Not a square matrix",
-                             "matrix_mul: The 2 matrices do not match", "sqrt: "})
+                             "matrix product (#): The 2 matrices do not match", "sqrt: "})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     EXPECT_EQ(a, b) << "interpreted:\n" << joined(a) << "compiled:\n" << joined(b) << compiledText;
     // Every routine was built.

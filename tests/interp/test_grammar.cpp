@@ -158,7 +158,8 @@ TEST(Grammar, DebugPrintsTheObjectCounts) {
     EXPECT_TRUE(texts.back().startsWith("Number of Fits:\t"));
     texts = runLines({"debug \"x\""}, interpHarness::emptyTexts::drop);
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_EQ(texts.back().toStdString(), "syntax error at '\"x\"' (column 7)");
+    EXPECT_EQ(texts.back().toStdString(),
+              "syntax error at '\"x\"' (column 7): `debug` takes a whole number (debug 1, debug 0) or stands alone");
     for (const QString &t : texts) EXPECT_FALSE(t.startsWith("Number of")) << t.toStdString();
 }
 

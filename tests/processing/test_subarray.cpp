@@ -534,7 +534,7 @@ TEST(ExtractRange, IndicesAreRoundedAndChecked) {
         CapturedConsole console;
         EXPECT_EQ(source.extractRange(result, indices), c.ok);
         if (!c.ok) {
-            EXPECT_TRUE(saw(console, "extractRange: indices out of range"));
+            EXPECT_TRUE(saw(console, "subscript: indices out of range"));
             EXPECT_EQ(result.elementCount, 4); // untouched
             continue;
         }
@@ -569,7 +569,7 @@ TEST(Reindex, ALineIsReorderedAndShrunk) {
     positional(five, 5, 1, 1);
     CapturedConsole console;
     EXPECT_FALSE(five.reindex(tooMany));
-    EXPECT_TRUE(saw(console, "reindex: too many indices."));
+    EXPECT_TRUE(saw(console, "subscript: too many indices."));
     EXPECT_EQ(five.elementCount, 5);
 }
 
