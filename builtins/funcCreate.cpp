@@ -30,14 +30,10 @@ bool createArray(builtinFunctionCall &call, int type, int first = 0) {
     for (int p = first; p < call.argumentCount && p - first < 3; ++p) {
         const conValue &v = call.value(p);
         if (v.type != typeCon) return invalidFunctionArgument(call);
-        if (v.lvalue < 1) {
-            tx_output("%s: axis %i has length %i; every axis needs at least 1\n", call.name, p - first + 1,
-                      static_cast<int>(v.lvalue));
-            return false;
-        }
         n[p - first] = v.lvalue;
     }
     const int width = (type < 0 ? -type : type) / 8;
+    if (!everyAxisAtLeastOne(call.name, n[0], n[1], n[2])) return false;
     if (!createdSizeAllowed(call.name, n[0], n[1], n[2], width)) return false;
     Fits *array = newTempFits();
     if (!array->create(n[0], n[1], n[2], type)) return false;
