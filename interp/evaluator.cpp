@@ -91,7 +91,7 @@ template <typename F> bool readWholeFile(F &target, const char *name) {
             static_cast<void>(result);                                                             \
             static_cast<void>(a);                                                                  \
             static_cast<void>(b);                                                                  \
-            tx_output("Fits::" #NAME ": not available yet\n");                                     \
+            tx_named(#NAME, "not available yet\n");                                                \
             return false;                                                                          \
         }                                                                                          \
     }
