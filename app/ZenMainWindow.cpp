@@ -32,6 +32,7 @@
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
 #include "ZenStatusBar.h"
+#include "helpWindow.h"
 #include "bufferNames.h"
 #include "evaluator.h"
 #include "txOutput.h"
@@ -778,10 +779,26 @@ void ZenMainWindow::restoreWaitCursor() {
 void ZenMainWindow::davaveHelp(const QString &topic) {
     if (shutdownBegun.load()) return;
     const helpPageLookup page = lookUpHelpPage(topic);
-    if (!page.address.isEmpty())
-        QDesktopServices::openUrl(page.address);
-    else
+    if (page.address.isEmpty()) {
         tx_output("%s\n", page.missing.toLocal8Bit().constData());
+        return;
+    }
+    if (QDesktopServices::openUrl(page.address)) return;
+    // The desktop has no program for the page (no xdg-open, for one): a
+    // local page is shown in the program's own help window, and the
+    // console says once where the pages are.
+    static bool told = false;
+    if (!page.address.isLocalFile()) {
+        tx_output("no program here opens web pages: the help is at %s\n",
+                  page.address.toString().toLocal8Bit().constData());
+        return;
+    }
+    if (!told) {
+        told = true;
+        tx_output("help pages: %s (no program opens them here, so the help window shows them)\n",
+                  QFileInfo(page.address.toLocalFile()).absolutePath().toLocal8Bit().constData());
+    }
+    sharedHelpWindow(this)->showPage(page.address);
 }
 
 void ZenMainWindow::helpTriggered(QAction *action) {

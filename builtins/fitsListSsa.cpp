@@ -29,7 +29,7 @@ bool calibrationPlane(const Fits *source, int f, Fits &plane, const Fits *&used)
 
 bool fitsFileCount(const Fits *a, txint64 files, const char *what) {
     if (!a || a->naxis[0] < 3 || a->axisLength(3) == files) return true;
-    tx_output("Fits::qssa: %s must have either one or the exact number of images.\n", what);
+    tx_named("qssa", "%s must have either one or the exact number of images.\n", what);
     return false;
 }
 

@@ -30,10 +30,10 @@ bool createArray(builtinFunctionCall &call, int type, int first = 0) {
     for (int p = first; p < call.argumentCount && p - first < 3; ++p) {
         const conValue &v = call.value(p);
         if (v.type != typeCon) return invalidFunctionArgument(call);
-        if (v.lvalue < 1) return false;
         n[p - first] = v.lvalue;
     }
     const int width = (type < 0 ? -type : type) / 8;
+    if (!everyAxisAtLeastOne(call.name, n[0], n[1], n[2])) return false;
     if (!createdSizeAllowed(call.name, n[0], n[1], n[2], width)) return false;
     Fits *array = newTempFits();
     if (!array->create(n[0], n[1], n[2], type)) return false;
@@ -61,6 +61,10 @@ bool functionFits(builtinFunctionCall &call) {
     if (x.type == typeStr) {
         // A file name, read when the value is used.
         if (!x.svalue) return invalidFunctionArgument(call);
+        if (x.svalue->empty()) {
+            tx_output("%s: the file name is empty\n", call.name);
+            return false;
+        }
         call.result->type = typeFitsFile;
         call.result->ffvalue = newTempStringCopy(*x.svalue);
         return true;

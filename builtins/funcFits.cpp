@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <unistd.h>
 #include <QString>
 
 #include "Fits.h"
@@ -182,7 +184,8 @@ bool readPictureAsArray(const char *fileName, Fits &array) {
     // Only a regular file can be a picture: the name is opened the way the
     // FITS reader opens it, so that a named pipe or a device (which that
     // reader has already refused) is never opened again in a way that waits.
-    const int fd = fileName ? openFileForReading(fileName) : -1;
+    // No name: nothing to load (and nothing for Qt to say).
+    const int fd = fileName && *fileName ? openFileForReading(fileName) : -1;
     if (fd < 0) return false;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -394,7 +397,7 @@ bool functionGetfitskey(builtinFunctionCall &call) {
             return true;
         }
     }
-    if (!found) tx_output("%s: No such Fits key\n", key);
+    if (!found) tx_output("%s: No such Fits key: %s\n", call.name, key);
     return true;
 }
 

@@ -110,7 +110,7 @@ bool isWholeNumber(double v) { return std::isfinite(v) && v == std::floor(v); }
 bool wholePixelShift(Fits &array, double dx, double dy, double dz, bool cyclic) {
     constexpr double limit = 4611686018427387904.0; // 2^62
     if (!(std::fabs(dx) < limit && std::fabs(dy) < limit && std::fabs(dz) < limit)) {
-        tx_output("Fits::shift: invalid shift\n");
+        tx_named("shift", "invalid shift\n");
         return false;
     }
     // Without a third axis the fourth argument can only be the method of a

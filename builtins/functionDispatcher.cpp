@@ -302,6 +302,8 @@ bool isAssignmentNode(const parseNode *node) {
 // Runs the body inside the one handler: an exception escaping a body would
 // end the program.
 bool runBody(builtinFunctionBody body, builtinFunctionCall &call) {
+    // The engine's messages name the function as the user called it.
+    const runningBuiltinScope running(call.name);
     try {
         return body(call);
     } catch (const davaveTypeException &e) {

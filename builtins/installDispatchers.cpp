@@ -25,7 +25,8 @@ struct dispatcherInstaller {
                                 &lookupProcedureId, &findUserFunction, &findUserProcedure,
                                 &functionNameOfId, &procedureNameOfId, &setFunctionOption,
                                 &setProcedureOption, &checkUserFunctionName,
-                                &checkUserProcedureName, &isOutputArgumentPosition});
+                                &checkUserProcedureName, &isOutputArgumentPosition,
+                                &isProcedureOutputPosition});
         installHelpHandler(&showHelp);
     }
 };

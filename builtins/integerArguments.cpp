@@ -92,3 +92,14 @@ txStringList *newStringListOfSize(long count) {
         return nullptr;
     }
 }
+
+bool everyAxisAtLeastOne(const char *name, txint64 n1, txint64 n2, txint64 n3) {
+    const txint64 n[3] = {n1, n2, n3};
+    for (int k = 0; k < 3; ++k)
+        if (n[k] < 1) {
+            tx_output("%s: axis %i has length %lli; every axis needs at least 1\n", name, k + 1,
+                      static_cast<long long>(n[k]));
+            return false;
+        }
+    return true;
+}

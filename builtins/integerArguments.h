@@ -47,6 +47,10 @@ bool resultSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int
 // resultSizeAllowed, but a size beyond any address space is left to the
 // storage, which refuses it with "Could not allocate enough memory".
 bool createdSizeAllowed(const char *name, txint64 n1, txint64 n2, txint64 n3, int bytes);
+// Whether every size of a new array is at least 1; else says which axis
+// (counted from 1) is not: "NAME: axis k has length n; every axis needs at
+// least 1".
+bool everyAxisAtLeastOne(const char *name, txint64 n1, txint64 n2, txint64 n3);
 
 // Whether `bytes` (a count in double, so that no product overflows) may be
 // taken for one result: false, with "<name>: <what> needs 16 GB, more than

@@ -401,6 +401,10 @@ int walkArguments(parseNode *call, bool *failed, bool *tooMany, Take take) {
     return count;
 }
 
+// The mask of an output argument: the procedure stores a result into the
+// variable named there, which need not exist before the call.
+constexpr int32_t procedureOutputMask = 0x19eb;
+
 void printTooMany(const char *name) {
     tx_output("%s: ", name);
     yyerror("Too many arguments for subroutine\n");
@@ -415,7 +419,7 @@ bool collectArguments(parseNode *call, procedureArguments &args, parseNode **ref
     const int count = walkArguments(call, &failed, &tooMany, [&](parseNode *node, int k) {
         if (entry.masks[k] & typeId) {
             if (!isVariableNode(node) && !isListElementNode(node)) {
-                tx_output("Argument %i must be a named variable\n", k + 1);
+                tx_output("%s: Argument %i must be a named variable\n", args.name(), k + 1);
                 return false;
             }
             conValue reference{};
@@ -465,7 +469,7 @@ bool bindReference(procedureArguments &args, int k, const parseNode *node) {
     } else {
         int32_t index = 0;
         if (!isListElementNode(node) || !literalSubscript(node, &index)) {
-            tx_output("Argument %i must be a named variable\n", k + 1);
+            tx_output("%s: Argument %i must be a named variable\n", args.name(), k + 1);
             return false;
         }
         const int32_t listVariable = node->opr.op[0]->id;
@@ -478,7 +482,11 @@ bool bindReference(procedureArguments &args, int k, const parseNode *node) {
         args.element[k] = index;
         args.values[k] = list[static_cast<size_t>(index)]->toConValue();
     }
-    if (!(args.values[k].type & mask)) {
+    // A variable new in this statement at an output position has no value
+    // yet: the body gives it one, as a function's output argument gets.
+    const bool newOutput = mask == procedureOutputMask && args.values[k].type == typeUnknown &&
+                           isVariableNode(node);
+    if (!(args.values[k].type & mask) && !newOutput) {
         printArgumentError(args.name(), k + 1, " is of wrong type");
         return false;
     }
@@ -534,6 +542,8 @@ void fillNumberViews(procedureArguments &args) {
 // Step 8: the body inside the handler. An exception prints its text; the
 // call then fails, but the write-back still follows.
 bool runBody(procedureBody body, procedureArguments &args) {
+    // The engine's messages name the procedure as the user called it.
+    const runningBuiltinScope running(args.name());
     try {
         return body(args);
     } catch (const davaveTypeException &e) {
@@ -709,4 +719,11 @@ bool callBuiltinProcedure(parseNode *call) {
     for (int32_t variable : args.deferred) notifyVariableChanged(variable);
     if (args.count > 0) writeBack(args);
     return ok;
+}
+
+bool isProcedureOutputPosition(int id, int position) {
+    if (id < 0 || id >= builtinProcedureCount || position < 0 || position >= builtinMaxArguments)
+        return false;
+    const builtinEntry *entry = builtinProcedureEntry(id);
+    return entry && entry->masks[position] == procedureOutputMask;
 }

@@ -26,6 +26,10 @@ class davaveTypeList;
 // dispatcher). False when the call failed: an argument check, a body that
 // reported an error, an exception, or a row without a body.
 bool callBuiltinProcedure(parseNode *call);
+// Whether argument `position` (from 0) of built-in procedure `id` is an
+// output argument, where the procedure stores a result into the variable
+// named there (which the call makes when the name is new).
+bool isProcedureOutputPosition(int id, int position);
 
 constexpr int procedureMaxArguments = 20;
 

@@ -26,7 +26,7 @@ davaveType sized(const char *name, int type, davaveType &x, davaveType &y, davav
     const int width = (type < 0 ? -type : type) / 8;
     // Every size given must be 1 or more, as for the built-in: a size of 0
     // or below fails the call rather than making an empty or other array.
-    entry::succeeded(n1 >= 1 && n2 >= 1 && n3 >= 1, name);
+    entry::succeeded(everyAxisAtLeastOne(name, n1, n2, n3), name);
     entry::succeeded(createdSizeAllowed(name, n1, n2, n3, width), name);
     davaveType result = newArray();
     entry::succeeded(result.fvalue->create(x.toInt(), y.toInt(), z.toInt(), type), name);

@@ -810,8 +810,8 @@ public:
     // Matrix product: this (A) becomes the R8 array R of NAXIS1(A) x
     // NAXIS2(other) with R(x, y) = sum over j of A(x, j) * other(j, y),
     // values as valueAt reads them, first planes only, with R's fresh
-    // header. False, this unchanged, after "Fits::matrix_mul: The 2
-    // matrices do not match\n" when NAXIS1(other) != NAXIS2(A).
+    // header. False, this unchanged, after "NAME: The 2 matrices do not
+    // match\n" (tx_named) when NAXIS1(other) != NAXIS2(A).
     bool matrix_mul(const Fits &other);
     //
     // Calls f(read) once, read(i) giving the value of element i as valueAt
@@ -886,8 +886,8 @@ public:
     // backward and becomes R4 (the real parts). The lengths are handed to
     // the library slowest axis first. False when a conversion fails, the
     // library makes no plan, the array has no elements, or it has more
-    // elements than the library takes ("Fits::fft: array too large for the
-    // transform library").
+    // elements than the library takes ("NAME: array too large for the
+    // transform library", tx_named).
     bool fft();
     // This becomes N * the circular correlation sum over m of
     // this[m + d] * other[m] (per axis; zero lag at element 1) through the
@@ -1121,7 +1121,7 @@ public:
     bool normalizeBox(int &x1, int &x2, int &y1, int &y2, int &z1, int &z2) const;
     // New axis lengths (-1 keeps one) keeping the corner at the first
     // element; new elements hold the value 0. Type, scaling and header stay.
-    // A first length below -1 prints "Fits::resize: invalid length n".
+    // A first length below -1 prints "NAME: invalid length n" (tx_named).
     bool resize(txint64 n1, txint64 n2, txint64 n3);
     // This array becomes the average of the FITS files named in a list file,
     // one "name [x [y [scale]]]" per line (offsets in whole pixels, truncated;

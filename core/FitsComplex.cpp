@@ -119,7 +119,7 @@ bool Fits::conj() {
 
 bool Fits::invert() {
     if (naxis[0] > 2 || naxis[1] != axisLength(2)) {
-        tx_output("Fits::invert: Not a square matrix\n");
+        tx_named("invert", "Not a square matrix\n");
         return false;
     }
     if (!setType(R8)) return false;
@@ -144,7 +144,7 @@ bool Fits::invert() {
             if (gsl_matrix_get(m, k, k) == 0.0) status = GSL_ESING;
         if (status == GSL_SUCCESS) status = gsl_linalg_LU_invert(m, perm, inverse);
         if (status != GSL_SUCCESS) {
-            tx_output("Fits::invert: Singular matrix\n");
+            tx_named("invert", "Singular matrix\n");
         } else {
             for (size_t y = 0; y < n; ++y)
                 for (size_t x = 0; x < n; ++x) r8data[x + n * y] = gsl_matrix_get(inverse, x, y);

@@ -419,13 +419,13 @@ double Fits::fwhm(int x, int y, int r) const {
 
 bool Fits::radialPlotPoints(Fits &result, int x, int y, int r, int s) const {
     if (r < 0) {
-        tx_output("Fits::radialPlotPoints: negative radius\n");
+        tx_named("radialPlotPoints", "negative radius\n");
         return false;
     }
     const txint64 w = 2 * static_cast<txint64>(r) + 1;
     // The square in a double: near r = 2^31 it has no room in 64 bits.
     if (static_cast<double>(w) * static_cast<double>(w) > INT_MAX) {
-        tx_output("Fits::radialPlotPoints: radius too large\n");
+        tx_named("radialPlotPoints", "radius too large\n");
         return false;
     }
     if (!result.create(2, w * w, R4)) return false;

@@ -70,6 +70,24 @@ bool add64(txint64 a, txint64 b, txint64 &out) { return !__builtin_add_overflow(
 
 // The reader's message for a file it cannot open: the name and why.
 void reportCannotOpen(const char *name, const std::string &why) {
+    // "img.fits[2]" names an extension on the command line only; in a
+    // string the brackets are part of the name. Said when the file without
+    // them exists.
+    const std::string text(name);
+    const size_t open = text.rfind('[');
+    if (why == "no such file" && open != std::string::npos && open > 0 && text.back() == ']' &&
+        access(text.substr(0, open).c_str(), F_OK) == 0) {
+        const std::string file = text.substr(0, open);
+        const std::string inside = text.substr(open + 1, text.size() - open - 2);
+        tx_output("%s: %s (no such file: in a string the brackets are part of the name; "
+                  "readfitsextension(\"%s\", %s) reads extension %s of %s)\n",
+                  kCannotOpen, name, file.c_str(), inside.c_str(), inside.c_str(), file.c_str());
+        return;
+    }
+    if (!*name) {
+        tx_output("%s: no file name given (the name is empty)\n", kCannotOpen);
+        return;
+    }
     tx_output("%s: %s (%s)\n", kCannotOpen, name, why.c_str());
 }
 
@@ -813,7 +831,8 @@ bool readFitsUnit(Fits &f, const char *name, int extension, const int box[6], bo
                       : empty  ? 1
                                : f.naxis[a + 1];
         if (selected[a] < 1) {
-            tx_output("%s\n", "ReadFits: invalid range");
+            tx_named("readfits", "the box %lli:%lli of axis %i is empty: its end must not be below its start\n",
+                     static_cast<long long>(box[2 * a]), static_cast<long long>(box[2 * a + 1]), a + 1);
             f.closeFile();
             return false;
         }

@@ -45,3 +45,24 @@ int debugOutput(const char *format, ...) {
     va_end(ap);
     return 1;
 }
+
+namespace {
+thread_local const char *runningName = nullptr;
+} // namespace
+
+const char *runningBuiltin() { return runningName; }
+
+runningBuiltinScope::runningBuiltinScope(const char *name) : previous_(runningName) { runningName = name; }
+
+runningBuiltinScope::~runningBuiltinScope() { runningName = previous_; }
+
+int tx_named(const char *operation, const char *format, ...) {
+    if (!consoleAttached()) return 1;
+    char text[1023];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    const char *name = runningName && *runningName ? runningName : operation;
+    return tx_output("%s: %s", name ? name : "", text);
+}

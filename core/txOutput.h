@@ -13,3 +13,21 @@ int tx_output(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int tx_print(const char *format, const char *text);
 // Like tx_output, but only while the debug flag is set. Returns 1.
 int debugOutput(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The built-in whose body is running on this thread, as the user typed its
+// name (the dispatchers set it around each body); null outside any.
+const char *runningBuiltin();
+class runningBuiltinScope {
+public:
+    explicit runningBuiltinScope(const char *name);
+    ~runningBuiltinScope();
+    runningBuiltinScope(const runningBuiltinScope &) = delete;
+    runningBuiltinScope &operator=(const runningBuiltinScope &) = delete;
+
+private:
+    const char *previous_;
+};
+// A message of the array engine: "NAME: " and the formatted text, NAME
+// being the running built-in, or `operation` (the engine's own word for
+// the work) when no built-in runs, as in a dialog. Returns 1.
+int tx_named(const char *operation, const char *format, ...) __attribute__((format(printf, 2, 3)));

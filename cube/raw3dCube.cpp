@@ -154,7 +154,7 @@ int readCalibrationFile(const char *name, bool secondSet, cubeLayout &layout) {
 
 int Fits::makeCube3d(int run, char band, float scale) {
     if (naxis[0] != 2 || naxis[1] != elements || naxis[2] != planes) {
-        tx_output("%s\n", "Fits::makeCube3d: must be array of size 256x600");
+        tx_named("makeCube3d", "%s\n", "must be array of size 256x600");
         return 0;
     }
     Fits cube;
@@ -238,7 +238,7 @@ int expand3d(Fits &array) {
 
 bool norm3d(Fits &cube, const char *factorFile) {
     if (cube.naxis[0] != 3 || cube.naxis[1] != 16 || cube.naxis[2] != 16 || cube.naxis[3] != planes) {
-        tx_output("norm3d: must be array of size 16x16x600\n");
+        tx_named("norm3d", "must be array of size 16x16x600\n");
         return false;
     }
     // The factors are read before the cube changes, so a missing or short
@@ -252,7 +252,7 @@ bool norm3d(Fits &cube, const char *factorFile) {
     }
     if (file) std::fclose(file);
     if (!complete) {
-        tx_output("norm3d: cannot read factor file %s.\n", factorFile ? factorFile : "");
+        tx_named("norm3d", "cannot read factor file %s.\n", factorFile ? factorFile : "");
         return false;
     }
     if (!cube.setType(Fits::R4, 1.0, 0.0) || !cube.norm()) return false;

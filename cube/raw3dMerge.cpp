@@ -199,11 +199,11 @@ struct mergeWork {
 
 bool Fits::merge3d(const Fits &second, int tweak) {
     if (naxis[0] != 2 || naxis[1] != side || naxis[2] != side) {
-        tx_output("%s\n", "Fits::merge3d: must be array of 256x256");
+        tx_named("merge3d", "%s\n", "must be array of 256x256");
         return false;
     }
     if (second.naxis[1] != side || second.axisLength(2) != side) {
-        tx_output("%s\n", "Fits::merge3d: must be array of same size");
+        tx_named("merge3d", "%s\n", "must be array of same size");
         return false;
     }
     // The second frame is read through a local R4 copy, so the caller's

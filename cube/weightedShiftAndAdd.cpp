@@ -123,7 +123,7 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
     const int n = static_cast<int>(frame.axisLength(3));
     frames = n;
     if (flags && flags->elementCount != n) {
-        tx_output("%s", "Fits::wsa: flags does not match in size\n");
+        tx_named("wsa", "%s", "flags does not match in size\n");
         frame.closeFile();
         return false;
     }
@@ -258,7 +258,7 @@ bool Fits::wsa(const char *fileName, int xcenter, int ycenter, float threshold, 
         });
     if (!read) return false;
     if (!started) {
-        tx_output("%s", "Fits::wsa: no frame contributed.\n");
+        tx_named("wsa", "%s", "no frame contributed.\n");
         return false;
     }
     // numerator / denominator, complex by real (0 / 0 stays NaN as the

@@ -15,7 +15,8 @@ bool noOutput(int, int) { return false; }
 builtinServices installed = {&registerNothing, &registerNothing, &countNone, &countNone,
                              &countNone,       &noFunction,      &noProcedure, &noId,
                              &noId,            &noName,          &noName,    &optionIgnored,
-                             &optionIgnored,   &noClash,         &noClash,   &noOutput};
+                             &optionIgnored,   &noClash,         &noClash,   &noOutput,
+                             &noOutput};
 
 } // namespace
 

@@ -41,6 +41,8 @@ struct builtinServices {
     // output argument, where the function stores a result into the
     // variable named there.
     bool (*isOutputArgument)(int id, int position);
+    // The same for argument `position` of built-in procedure `id`.
+    bool (*isProcedureOutputArgument)(int id, int position);
 };
 
 // Installs the table (the built-in library, at load time).

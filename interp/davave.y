@@ -13,6 +13,11 @@
 %code {
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "Fits.h"
+#include "txComplex.h"
 
 #include "builtinServices.h"
 #include "davaveTokens.h"
@@ -40,17 +45,120 @@ long tokensSinceStatement = 0;
 // Braces read and not yet closed in the statement being read.
 long openBraces = 0;
 
+bool isEmptyStatement(const parseNode *node) {
+    return node && node->type == typeOpr && node->opr.oper == ';' && !node->opr.op[0] &&
+           !node->opr.op[1];
+}
+
+// The statements a line completes wait until the line has been read to
+// its end, and run together then, so that a line with a syntax error runs
+// none of them (not those before the error either). A help request and the
+// debug counts wait in their place among them.
+struct heldStatement {
+    enum kind { tree, help, debug } what;
+    parseNode *node;
+    bool endsPrevious;
+    std::string topic;
+};
+std::vector<heldStatement> heldStatements;
+// Set by the first syntax error among the held statements.
+bool heldSyntaxError = false;
+
+// Drops the held statements after a syntax error. The rows their
+// assignments made without giving them a value go too, unless a token of
+// the next line has been read already (it may name such a row).
+void dropHeldStatements(bool keepRows) {
+    for (heldStatement &held : heldStatements) freeNode(held.node);
+    heldStatements.clear();
+    const bool failed = heldSyntaxError;
+    heldSyntaxError = false;
+    if (failed) {
+        if (!keepRows) dropUnassignedStatementVariables();
+        endTopLevelStatements();
+    }
+}
+
+void runHeldStatements(bool nextLineRead = false) {
+    if (heldSyntaxError) {
+        dropHeldStatements(nextLineRead);
+        return;
+    }
+    if (heldStatements.empty()) return;
+    std::vector<heldStatement> batch;
+    batch.swap(heldStatements);
+    for (heldStatement &held : batch) {
+        switch (held.what) {
+        case heldStatement::help:
+            requestHelp(held.topic.c_str());
+            break;
+        case heldStatement::debug:
+            tx_output("Number of txComplex:\t%li\n", static_cast<long>(txComplex::liveCount()));
+            tx_output("Number of Fits:\t%li\n", static_cast<long>(Fits::liveFitsCount.load()));
+            break;
+        case heldStatement::tree:
+            executeTopLevelStatement(held.node, held.endsPrevious);
+            held.node = nullptr;
+            break;
+        }
+    }
+    endTopLevelStatements();
+}
+
+// Lines read to their end, and whether the token read last is the first
+// of its line.
+long linesEnded = 0;
+bool tokenOpensLine = false;
+
+// The statement action: the statement is held until its line ends. An
+// empty statement reached without reading a token since the previous
+// statement was complete is the ";" that ended it. A statement that was
+// known complete only from the first token of the next line (an if that
+// might have had an else) belongs to the lines before: it runs (or goes
+// with their error) now, whatever that next line holds.
+void runStatement(parseNode *tree, bool lookahead) {
+    const bool endsPrevious = isEmptyStatement(tree) && tokensSinceStatement == 0;
+    if (heldSyntaxError)
+        freeNode(tree);
+    else
+        heldStatements.push_back({heldStatement::tree, tree, endsPrevious, {}});
+    tokensSinceStatement = 0;
+    openBraces = 0;
+    if (lookahead && tokenOpensLine) {
+        runHeldStatements(true);
+        tokensSinceStatement = 1; // the look-ahead, read on the new line
+    }
+}
+
+void holdSpecial(heldStatement::kind what, const char *topic) {
+    if (!heldSyntaxError) heldStatements.push_back({what, nullptr, false, topic ? topic : ""});
+}
+
+// The end of a line: when no statement is left open across it, the held
+// statements run (or are dropped after a syntax error). The token being
+// asked for when the line ran out counts already.
+void lineEnded() {
+    ++linesEnded;
+    setSyntaxHint(std::string());
+    if (tokensSinceStatement <= 1 && openBraces == 0) runHeldStatements();
+}
+
 // The scanner, with its recovery: a statement it cannot finish is dropped
 // by letting the parser run into the end of the input and unwind.
 int guardedLex(davaveTokenValue *value) {
     if (scannerAbandoned) return 0;
     ++tokensSinceStatement;
     try {
+        const long before = linesEnded;
         const int token = davavelex(value);
+        tokenOpensLine = linesEnded != before;
         if (token == '{') ++openBraces;
         if (token == '}' && openBraces > 0) --openBraces;
         return token;
     } catch (const scannerRecovery &error) {
+        // The line is not run: not even the statements it completed.
+        for (heldStatement &held : heldStatements) freeNode(held.node);
+        heldStatements.clear();
+        heldSyntaxError = false;
         recoverFromScannerError(error);
         scannerAbandoned = true;
         return 0;
@@ -70,19 +178,6 @@ parseNode *functionResultNode(parseNode *block, int32_t result) {
 // The empty statement: op(";": null, null).
 parseNode *emptyStatement() { return makeOperator(';', 2, nullptr, nullptr); }
 
-bool isEmptyStatement(const parseNode *node) {
-    return node && node->type == typeOpr && node->opr.oper == ';' && !node->opr.op[0] &&
-           !node->opr.op[1];
-}
-
-// The statement action. An empty statement reached without reading a
-// token since the previous statement ran is the ";" that ended it.
-void runStatement(parseNode *tree) {
-    const bool endsPrevious = isEmptyStatement(tree) && tokensSinceStatement == 0;
-    runTopLevelStatement(tree, endsPrevious);
-    tokensSinceStatement = 0;
-    openBraces = 0;
-}
 
 // Exit ends the parser wherever it stands: a block still open then is
 // dropped unrun, which is said.
@@ -105,8 +200,38 @@ void davaveerror(const char *message) {
         tx_output("yacc stack overflow\n");
         return;
     }
-    tx_output("%s\n", message);
+    // One report for the statements held: the first error is the one that
+    // says what was wrong; what the recovery meets after it follows from it.
+    const bool first = !heldSyntaxError;
+    heldSyntaxError = true;
+    const std::string hint = takeSyntaxHint();
+    if (!first) return;
+    if (hint == syntaxErrorAlreadySaid) return; // the scanner said it in its own words
+    if (std::strcmp(message, "syntax error") != 0) {
+        tx_output("%s\n", message);
+        return;
+    }
+    const tokenPlace place = lastTokenPlace();
+    std::string text = "syntax error";
+    if (!place.text.empty()) {
+        const bool word = place.text == "end of line" || place.text == "end of input";
+        text += word ? " at " + place.text : " at '" + place.text + "'";
+        if (place.column > 0) text += " (column " + std::to_string(place.column) + ")";
+    }
+    // A value where a statement begins: the usual first line of a new user.
+    const int t = place.token;
+    const bool value = t == INTEGER || t == REAL || t == IMAGINARY || t == STRING || t == FUNCTION ||
+                       t == '(' || t == '-' || t == '[';
+    if (hint.empty() && place.afterDebug)
+        text += ": `debug` takes a whole number (debug 1, debug 0) or stands alone";
+    else if (hint.empty() && place.startsStatement && value && place.column > 0)
+        text += ": a value alone is no statement; print it (print ...) or give it a name (x = ...)";
+    else if (!hint.empty())
+        text += ": " + hint;
+    tx_output("%s\n", text.c_str());
 }
+
+bool syntaxErrorHeld() { return heldSyntaxError; }
 
 // Runs yyparse until an exit statement or the end of the input; restarts
 // it after a stack overflow and after a statement the scanner gave up on.
@@ -120,9 +245,13 @@ int runStatementParser() {
         stackOverflowed = false;
         tokensSinceStatement = 0;
         openBraces = 0;
+        setLineEndHandler(&lineEnded);
         const int status = davaveparse();
         if (scannerAbandoned) continue; // the scanner's recovery has cleaned up
         if (stackOverflowed) {
+            for (heldStatement &held : heldStatements) freeNode(held.node);
+            heldStatements.clear();
+            heldSyntaxError = false;
             closeAllScripts();
             pendingLines.clear();
             discardCurrentInputLine();
@@ -134,6 +263,8 @@ int runStatementParser() {
             collectTemporaries();
             continue;
         }
+        // The input ended: what its last line completed runs.
+        runHeldStatements();
         return status == 0 ? 0 : 1;
     }
 }
@@ -174,6 +305,8 @@ int runStatementParser() {
 %token UMINUS 297
 %token RETURN 298
 %token ROUTINEBODY 299
+%token <text> BADWORD 301
+%token DEBUGCOUNTS 302
 
 %type <node> statement statement_list assignment simple_statement expression condition
 %type <node> call_head bracket_opening bracket_list procedure_head procedure_call
@@ -205,13 +338,14 @@ int runStatementParser() {
 %%
 
 program
-    : program statement         { runStatement($2); }           /* 1 */
+    : program statement         { runStatement($2, yychar != TOK_DAVAVEEMPTY); } /* 1 */
     | %empty                                                            /* 2 */
     ;
 
 statement
     : ';'                       { collectTemporaries(); $$ = emptyStatement(); } /* 3 */
-    | HELPTOPIC                 { requestHelp($1); std::free($1); $$ = nullptr; } /* 4 */
+    | HELPTOPIC                 { holdSpecial(heldStatement::help, $1); std::free($1); $$ = nullptr; } /* 4 */
+    | DEBUGCOUNTS               { holdSpecial(heldStatement::debug, nullptr); $$ = nullptr; }
     | procedure_call            { $$ = $1; }                            /* 5 */
     | procedure_head            { $$ = $1; }                            /* 6 */
     | FOR '(' simple_statement ';' condition ';' simple_statement ')' statement
@@ -232,9 +366,10 @@ statement
        went to the error rule and the "{" stayed open for the rest of the
        session (an empty routine's body). */
     | '{' '}'                   { $$ = emptyStatement(); }
-    | error ';'                 { $$ = emptyStatement(); }     /* 17 */
-    | error '}'                 { $$ = emptyStatement(); }     /* 18 */
-    | EXIT                      { reportOpenBlock(); closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */
+    /* The error is reported at once, even when the line before had one. */
+    | error ';'                 { yyerrok; $$ = emptyStatement(); }     /* 17 */
+    | error '}'                 { yyerrok; $$ = emptyStatement(); }     /* 18 */
+    | EXIT                      { runHeldStatements(); reportOpenBlock(); closeDs9Connection(); $$ = nullptr; YYACCEPT; } /* 19 */
     | RETURN ';'                { $$ = makeOperator(RETURN, 0); }
     | ROUTINEBODY statement     { $$ = makeOperator(ROUTINEBODY, 1, $2); }
     ;

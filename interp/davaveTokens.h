@@ -55,5 +55,11 @@ enum davaveToken {
     ROUTINEBODY = 299,
     // The value of an expanded user function call: its statements, then
     // its result variable, which must have been given a value.
-    FUNCTIONRESULT = 300
+    FUNCTIONRESULT = 300,
+    // A word that can stand nowhere it is read (an unknown name inside a
+    // statement, an IDL key word): no grammar rule takes it, so the parser
+    // reports it as the place of the syntax error.
+    BADWORD = 301,
+    // The "debug" statement: the counts of live complex numbers and arrays.
+    DEBUGCOUNTS = 302
 };

@@ -91,7 +91,7 @@ template <typename F> bool readWholeFile(F &target, const char *name) {
             static_cast<void>(result);                                                             \
             static_cast<void>(a);                                                                  \
             static_cast<void>(b);                                                                  \
-            tx_output("Fits::" #NAME ": not available yet\n");                                     \
+            tx_named(#NAME, "not available yet\n");                                                \
             return false;                                                                          \
         }                                                                                          \
     }
@@ -1777,7 +1777,7 @@ conValue &dispatchNode(conValue &result, parseNode *node) {
 
 } // namespace
 
-void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
+void executeTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     if (!endsPreviousStatement) {
         statementFailedFlag.store(0);
         operationInterruptFlag.store(0);
@@ -1789,6 +1789,15 @@ void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
     executeNode(result, tree);
     if (result.type == typeUnknown || depthReported) statementFailedFlag.store(1);
     freeNode(tree);
+    releaseLoopLockHold();
+}
+
+void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement) {
+    executeTopLevelStatement(tree, endsPreviousStatement);
+    endTopLevelStatements();
+}
+
+void endTopLevelStatements() {
     clearLocalVariables();
     clearStatementVariables();
     scopeNumber = 0;

@@ -109,6 +109,14 @@ conValue &executeNode(conValue &result, parseNode *node);
 // look-ahead): it keeps that statement's failure, so that a failing call at
 // the end of a script line still stops the script.
 void runTopLevelStatement(parseNode *tree, bool endsPreviousStatement = false);
+// The two halves of the statement action, for the statements of one line,
+// which run together once the whole line has been read: each statement is
+// evaluated and freed by the first (flags as above), and the second, once
+// after the last of them, removes the locals, resets the scope and the
+// expansion counter and sweeps the temporaries (which the statements read
+// later in the line may still hold).
+void executeTopLevelStatement(parseNode *tree, bool endsPreviousStatement);
+void endTopLevelStatements();
 
 // Runs the parser over the input until an exit statement or the end of the
 // input; returns 0 then. A parser stack overflow prints "yacc stack

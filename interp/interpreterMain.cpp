@@ -82,6 +82,22 @@ int queueReadIndex = 0;
 // The normalized line (with its newline) being handed to the scanner, and
 // how much of it has been handed over.
 std::string inputLine;
+// For each character of inputLine, the column (from 1) of the typed
+// character it stands for; 0 for a character the normalization put in.
+std::vector<int> typedColumns;
+
+// Lines up the normalized line with the typed one: the normalization only
+// puts characters in (";" before a "}" and at the end), except for a line
+// "@name", whose rewritten start keeps no columns.
+void mapTypedColumns(const txString &typed, const std::string &normalized) {
+    typedColumns.assign(normalized.size(), 0);
+    size_t i = 0;
+    for (size_t j = 0; j < normalized.size(); ++j) {
+        char c = i < typed.size() ? typed[i] : '\0';
+        if (c == '\n') c = ' ';
+        if (i < typed.size() && c == normalized[j]) typedColumns[j] = static_cast<int>(++i);
+    }
+}
 size_t inputLinePos = 0;
 
 void storePredefined(const char *name, const conValue &value) {
@@ -224,6 +240,7 @@ bool takeNextInputLine() {
         }
     }
     inputLine = normalizeStatement(line);
+    mapTypedColumns(line, inputLine);
     inputLine += '\n';
     inputLinePos = 0;
     return true;
@@ -347,9 +364,26 @@ void recoverFromScannerError(const scannerRecovery &error) {
     collectTemporaries();
 }
 
+namespace {
+void (*lineEndHandler)() = nullptr;
+} // namespace
+
+void setLineEndHandler(void (*handler)()) { lineEndHandler = handler; }
+
+int typedColumn(int column) {
+    if (column < 1 || static_cast<size_t>(column) > typedColumns.size()) return column;
+    const int typed = typedColumns[static_cast<size_t>(column) - 1];
+    return typed > 0 ? typed : column;
+}
+
 int readInputLine(char *buffer, int maximum) {
     if (maximum <= 0) return 0;
-    if (inputLinePos >= inputLine.size() && !takeNextInputLine()) return 0;
+    if (inputLinePos >= inputLine.size()) {
+        // The line has been read whole: what it completed runs before the
+        // next line is taken (and before the flags of that take are read).
+        if (!inputLine.empty() && lineEndHandler) lineEndHandler();
+        if (!takeNextInputLine()) return 0;
+    }
     const size_t n = std::min(inputLine.size() - inputLinePos, static_cast<size_t>(maximum));
     std::memcpy(buffer, inputLine.data() + inputLinePos, n);
     inputLinePos += n;

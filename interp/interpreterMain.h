@@ -264,6 +264,36 @@ private:
     kind k_;
 };
 
+// Where the last token handed to the parser stands: its text as typed
+// ("end of line" for the ";" that ends a line) and its column in the line,
+// counted from 1; column 0 when it came from no typed line (the expansion
+// of a user routine).
+struct tokenPlace {
+    std::string text;
+    int column = 0;
+    int token = 0;                // its token code
+    bool startsStatement = false; // it stands where a statement begins
+    bool afterDebug = false;      // it follows the word debug
+};
+tokenPlace lastTokenPlace();
+// An explanation that the scanner attaches to the syntax error it knows is
+// coming (an IDL form, a name with no value); the parser's report takes it.
+// The hint syntaxErrorAlreadySaid means that the scanner has printed the
+// error's message itself (an unknown procedure): the parser adds nothing.
+constexpr const char *syntaxErrorAlreadySaid = "\x01";
+void setSyntaxHint(const std::string &hint);
+std::string takeSyntaxHint();
+// Whether a syntax error was met in the statements held for the lines read
+// so far: none of them runs, and the scanner keeps to itself what it would
+// say about the rest (unknown names, names taken for files).
+bool syntaxErrorHeld();
+// Called when the scanner has read the current line to its end, before the
+// next line is taken (the parser runs the statements the line completed).
+void setLineEndHandler(void (*handler)());
+// The column of the typed line that a column of the line handed to the
+// scanner stands for (they differ after a ";" the normalization put in).
+int typedColumn(int column);
+
 // Prints the message of a recovery and brings input back to a clean state:
 // for fatal errors and too deep includes every script is closed and the
 // pending lines are dropped; a refused recursion marks the statement as

@@ -311,6 +311,14 @@ bool createdInStatement(int32_t index) {
 
 void clearStatementVariables() { statementRows.clear(); }
 
+void dropUnassignedStatementVariables() {
+    for (int32_t row : statementRows)
+        if (row >= 0 && row < variableSlotCount() && nameAt(row) && variableRow(row).type == typeUnknown &&
+            !isBuffer1Variable(row))
+            removeVariable(row);
+    statementRows.clear();
+}
+
 void clearLocalVariables() {
     DataWriteLocker lock(&dataLock());
     clearProtectedTemporaries();

@@ -164,3 +164,6 @@ int32_t createStatementVariable(const txString &name);
 bool createdInStatement(int32_t index);
 // Cleared by the statement action after each top-level statement.
 void clearStatementVariables();
+// Removes the rows of that record that never received a value (a line
+// dropped for its syntax error made them), then clears the record.
+void dropUnassignedStatementVariables();

@@ -235,11 +235,11 @@ bool bezier1dMasked(Fits &result, const Fits &data, const Fits &mask) {
 
 bool Fits::bezier(Fits &result, int n) const {
     if (n < 0) {
-        tx_output("Fits::bezier: half-width must not be negative\n");
+        tx_named("bezier", "half-width must not be negative\n");
         return false;
     }
     if (n > 4) {
-        tx_output("Fits::bezier: half-width must be at most 4\n");
+        tx_named("bezier", "half-width must be at most 4\n");
         return false;
     }
     const int c = 2 * n + 1;

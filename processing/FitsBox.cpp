@@ -59,7 +59,7 @@ bool Fits::resize(txint64 n1, txint64 n2, txint64 n3) {
     if (!knownType(bitpix)) return false;
     // A negative element count would reach create otherwise.
     if (n1 < -1) {
-        tx_output("Fits::resize: invalid length %lli\n", static_cast<long long>(n1));
+        tx_named("resize", "invalid length %lli\n", static_cast<long long>(n1));
         return false;
     }
     if (n1 == -1) n1 = naxis[1];

@@ -47,7 +47,6 @@ constexpr int methodMinimum = 1;
 constexpr int methodMaximum = 2;
 constexpr int methodMedian = 3;
 
-const char *const conversionMessage = "Boxcar: Bitpix being changed to R4. Check R8 and C16.\n";
 const char *const progressText = "boxcar...";
 
 // The ascending order with NaN after every number (a strict weak order).
@@ -450,11 +449,11 @@ private:
 bool Fits::boxcar(int radius, int method, int axes) {
     if (axes < 0 || axes > 3) return true;
     if (radius < 0) {
-        tx_output("Boxcar: radius must not be negative\n");
+        tx_named("boxcar", "radius must not be negative\n");
         return false;
     }
     if (bitpix == C16) {
-        tx_output("Boxcar: complex arrays are not supported\n");
+        tx_named("boxcar", "complex arrays are not supported\n");
         return false;
     }
     // Windows are cut to the array, so a half-width beyond the longest axis
@@ -464,7 +463,6 @@ bool Fits::boxcar(int radius, int method, int axes) {
         std::min<txint64>(radius, std::max({axisLength(1), axisLength(2), axisLength(3)})));
     const bool lines = axes != 0 || axisLength(3) > 1;
     if (bitpix != R4) {
-        tx_output("%s", conversionMessage);
         // In the plane and line modes an R8 array keeps its type and takes
         // the single-precision results.
         if (!(lines && bitpix == R8) && !setType(R4, 1.0, 0.0)) return false;

@@ -58,17 +58,17 @@ ZZ_AVX2_CLONES void convolveStrip(const float *in, txint64 n1, const float *weig
 
 bool Fits::convol(const Fits &kernel) {
     if (naxis[0] != 2 || kernel.naxis[0] != 2) {
-        tx_output("Fits::convol: Both image and kernel must be 2-dimensional\n");
+        tx_named("convol", "Both image and kernel must be 2-dimensional\n");
         return false;
     }
     const txint64 k = kernel.naxis[1];
     if (kernel.naxis[2] != k) {
-        tx_output("Fits::convol: Kernel must be square\n");
+        tx_named("convol", "Kernel must be square\n");
         return false;
     }
     const txint64 n1 = naxis[1], n2 = naxis[2];
     if (!(k < n1 && k < n2)) {
-        tx_output("Fits::convol: kernel must be of smaller size than image\n");
+        tx_named("convol", "kernel must be of smaller size than image\n");
         return false;
     }
     if (!setType(R4, 1.0, 0.0)) return false;
@@ -157,15 +157,15 @@ bool Fits::convolve(const Fits &kernel) {
     if (kernel.elementCount != elementCount || kernel.naxis[0] != naxis[0] ||
         kernel.naxis[1] != naxis[1] || kernel.axisLength(2) != axisLength(2) ||
         kernel.axisLength(3) != axisLength(3)) {
-        tx_output("Fits::convolve: The two images must be of exactly the same size.\n");
+        tx_named("convolve", "The two images must be of exactly the same size.\n");
         return false;
     }
     if (bitpix == C16 || kernel.bitpix == C16) {
-        tx_output("Fits::convolve: complex arrays are not supported\n");
+        tx_named("convolve", "complex arrays are not supported\n");
         return false;
     }
     if (elementCount <= 0) {
-        tx_output("Fits::fft: the array has no elements\n");
+        tx_named("fft", "the array has no elements\n");
         return false;
     }
     const int rank = static_cast<int>(naxis[0] < 1 ? 1 : (naxis[0] > 3 ? 3 : naxis[0]));
@@ -173,7 +173,7 @@ bool Fits::convolve(const Fits &kernel) {
                   n3 = rank >= 3 ? axisLength(3) : 1;
     const txint64 half = n1 / 2 + 1, stride = 2 * half, rows = n2 * n3;
     if (rows * stride > fftw2::maxElements) {
-        tx_output("Fits::fft: array too large for the transform library\n");
+        tx_named("fft", "array too large for the transform library\n");
         return false;
     }
     int lengths[3];
@@ -184,7 +184,7 @@ bool Fits::convolve(const Fits &kernel) {
     const txint64 bytes = rows * stride * static_cast<txint64>(sizeof(double));
     PoolBuffer image(bytes), weights(bytes);
     if (!image.data() || !weights.data()) {
-        tx_output("Fits::convolve: Could not allocate memory\n");
+        tx_named("convolve", "Could not allocate memory\n");
         return false;
     }
     padRows(*this, image.as<double>(), n1, rows, stride);

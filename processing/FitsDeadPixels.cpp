@@ -195,11 +195,11 @@ cubeDeadVoxels(const float *data, txint64 n1, txint64 n2, txint64 n3, txint64 b,
 
 bool Fits::dpixapply(const Fits &dpl, int method, int boxsize) {
     if (!sameShape(*this, dpl)) {
-        tx_output("Fits::dpixapply: dead-pixel list and image differ in size\n");
+        tx_named("dpixapply", "dead-pixel list and image differ in size\n");
         return false;
     }
     if (method == 3 && boxsize > largestBezierBox) {
-        tx_output("Fits::dpixapply: box size must be at most 4 for method 3\n");
+        tx_named("dpixapply", "box size must be at most 4 for method 3\n");
         return false;
     }
     if (boxsize < 0) boxsize = 0;

@@ -83,7 +83,7 @@ bool Fits::wien(const Fits &beam, float h) {
     // leave half the buffer the filter walks: complex maps and beams are
     // not deconvolved.
     if (bitpix == C16 || beam.bitpix == C16) {
-        tx_output("Fits::wien: Cannot deconvolve a complex %s.\n", bitpix == C16 ? "image" : "beam");
+        tx_named("wien", "Cannot deconvolve a complex %s.\n", bitpix == C16 ? "image" : "beam");
         return false;
     }
     // The beam is copied before the map is transformed: the map may be the
@@ -124,7 +124,7 @@ bool Fits::quick_wien(const Fits &beam, float h) {
     }
     if (!setType(R4, 1.0, 0.0)) return false;
     if (n1 * n2 * n3 > fftw2::maxElements) {
-        tx_output("Fits::quick_wien: Could not allocate memory.\n");
+        tx_named("quick_wien", "Could not allocate memory.\n");
         return false;
     }
     const txint64 stride = 2 * (n1 / 2 + 1);
@@ -134,7 +134,7 @@ bool Fits::quick_wien(const Fits &beam, float h) {
         mb.assign(doubles, 0.0);
         bb.assign(doubles, 0.0);
     } catch (const std::bad_alloc &) {
-        tx_output("Fits::quick_wien: Could not allocate memory.\n");
+        tx_named("quick_wien", "Could not allocate memory.\n");
         return false;
     }
     const bool cube = naxis[0] == 3;
@@ -411,7 +411,7 @@ bool Fits::clean(const Fits &psf, int iterations, float gain, Fits *residual) {
 
 bool Fits::maxentropy(const Fits &psf, int iterations) {
     if (iterations < 1) {
-        tx_output("Fits::maxentropy: at least one iteration is needed\n");
+        tx_named("maxentropy", "at least one iteration is needed\n");
         return false;
     }
     // Every step convolves the PSF's transform with images of the data's

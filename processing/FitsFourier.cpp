@@ -26,11 +26,11 @@ int transformLengths(const Fits &f, int lengths[3]) {
 
 bool Fits::fft() {
     if (elementCount <= 0) {
-        tx_output("Fits::fft: the array has no elements\n");
+        tx_named("fft", "the array has no elements\n");
         return false;
     }
     if (elementCount > fftw2::maxElements) {
-        tx_output("Fits::fft: array too large for the transform library\n");
+        tx_named("fft", "array too large for the transform library\n");
         return false;
     }
     int lengths[3];

@@ -18,7 +18,7 @@ bool Fits::matrix_mul(const Fits &other) {
     // An array without elements has no first plane to multiply.
     if (lengthOf(other, 1) != inner || elementCount < n1 * inner ||
         other.elementCount < inner * n2) {
-        tx_output("Fits::matrix_mul: The 2 matrices do not match\n");
+        tx_named("matrix product (#)", "The 2 matrices do not match\n");
         return false;
     }
     Fits product;

@@ -40,7 +40,7 @@ bool Fits::mosaic(const char *listName) {
         if (!e.name.empty()) entries.push_back(e);
     }
     if (entries.empty()) {
-        tx_output("Fits::mosaic: no images listed in %s\n", listName);
+        tx_named("mosaic", "no images listed in %s\n", listName);
         return false;
     }
 
@@ -136,7 +136,7 @@ double Fits::apertureSum(txint64 x, txint64 y, txint64 r, int recentre, txint64 
 
 bool Fits::multiple_phot(const Fits &positions, int r, Fits &result, int recentre, int s) const {
     if (positions.naxis[0] < 1 || positions.naxis[1] != 2) {
-        tx_output("Fits::multiple_phot: positions must have NAXIS1 == 2\n");
+        tx_named("multiple_phot", "positions must have NAXIS1 == 2\n");
         return false;
     }
     const txint64 n = positions.axisLength(2) * positions.axisLength(3);

@@ -245,7 +245,9 @@ bool Fits::setRange(const Fits &source, int x1, int x2, int y1, int y2, int z1, 
 
 bool Fits::setRawRange(double value, txint64 from, txint64 to) {
     if (from < 1 || from > elementCount || to < 1 || to > elementCount || from > to) {
-        tx_output("setRawRange: Values out of bounds\n");
+        // A subset assignment reaches here: said in the subscript's words.
+        tx_output("the range %lli:%lli is out of bounds: the array has %lli elements\n",
+                  static_cast<long long>(from), static_cast<long long>(to), static_cast<long long>(elementCount));
         return false;
     }
     if (!prepareTarget(*this)) return false;

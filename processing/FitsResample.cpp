@@ -123,7 +123,7 @@ bool strictlyIncreasing(const std::vector<double> &x) {
 // value; false after the message naming what is wrong.
 bool lengthsAgree(const char *prefix, const std::vector<double> &x, const std::vector<double> &y) {
     if (x.size() != y.size()) {
-        tx_output("%s: x and y differ in length\n", prefix);
+        tx_named(prefix, "x and y differ in length\n");
         return false;
     }
     return true;
@@ -131,11 +131,11 @@ bool lengthsAgree(const char *prefix, const std::vector<double> &x, const std::v
 
 bool usableSplinePoints(const char *prefix, const std::vector<double> &x) {
     if (x.size() < 3) {
-        tx_output("%s: at least 3 points are needed\n", prefix);
+        tx_named(prefix, "at least 3 points are needed\n");
         return false;
     }
     if (!strictlyIncreasing(x)) {
-        tx_output("%s: x values must increase strictly\n", prefix);
+        tx_named(prefix, "x values must increase strictly\n");
         return false;
     }
     return true;
@@ -153,7 +153,7 @@ txint64 gridCount(const char *prefix, double xstart, double xend, double xdelta)
     const double q = (xend - xstart) / xdelta;
     if (!(xdelta != 0.0 && std::isfinite(xdelta) && std::isfinite(q) && q >= 1.0 &&
           q < 2147483648.0)) {
-        tx_output("%s: invalid grid\n", prefix);
+        tx_named(prefix, "invalid grid\n");
         return -1;
     }
     return static_cast<txint64>(q);
@@ -190,11 +190,11 @@ bool splineOntoGrid(Fits &a, const char *prefix, std::vector<double> x, std::vec
 
 bool Fits::enlarge(int scale, int method) {
     if (naxis[0] != 2) {
-        tx_output("Fits::enlarge: Only 2D images allowed\n");
+        tx_named("enlarge", "Only 2D images allowed\n");
         return false;
     }
     if (scale < 1 || method < 0 || method > 2) {
-        tx_output("Fits::enlarge: invalid scale or method\n");
+        tx_named("enlarge", "invalid scale or method\n");
         return false;
     }
     const txint64 l1 = naxis[1], l2 = naxis[2], m1 = scale * l1, m2 = scale * l2;
@@ -262,7 +262,7 @@ bool Fits::shrink(int factor) {
     const txint64 l1 = naxis[1], l2 = naxis[0] >= 2 ? axisLength(2) : 1;
     const bool line = naxis[0] < 2;
     if (factor > l1 || (!line && factor > l2)) {
-        tx_output("Fits::shrink: invalid factor or axis\n");
+        tx_named("shrink", "invalid factor or axis\n");
         return false;
     }
     const txint64 m1 = l1 / factor, m2 = line ? 1 : l2 / factor;
@@ -298,7 +298,7 @@ bool Fits::shrink(int factor) {
 
 bool Fits::shrinkAxis(int factor, int axis) {
     if (axis < 1 || axis > 3 || factor < 1 || factor > axisLength(axis)) {
-        tx_output("Fits::shrink: invalid factor or axis\n");
+        tx_named("shrink", "invalid factor or axis\n");
         return false;
     }
     const txint64 n[4] = {0, naxis[1], axisLength(2), axisLength(3)};
@@ -336,12 +336,12 @@ bool Fits::shrinkAxis(int factor, int axis) {
 bool Fits::rebin(int n1, int n2, int n3) {
     for (int v : {n1, n2}) {
         if (v < 1) {
-            tx_output("Fits::rebin: invalid length %i\n", v);
+            tx_named("rebin", "invalid length %i\n", v);
             return false;
         }
     }
     if (n3 < 1 && n3 != -1) {
-        tx_output("Fits::rebin: invalid length %i\n", n3);
+        tx_named("rebin", "invalid length %i\n", n3);
         return false;
     }
     const txint64 N1 = naxis[1], N2 = axisLength(2), N3 = axisLength(3);
@@ -436,7 +436,7 @@ bool Fits::rebin(int n1, int n2, int n3) {
 }
 
 bool Fits::rebin1d(double xstart, double xend, double xdelta) {
-    const char *prefix = "Fits::rebin1d";
+    const char *prefix = "rebin1d";
     const txint64 count = gridCount(prefix, xstart, xend, xdelta);
     if (count < 0) return false;
     const double d = getCDELT(1), crpix = getCRPIX(1), crval = getCRVAL(1);
@@ -447,7 +447,7 @@ bool Fits::rebin1d(double xstart, double xend, double xdelta) {
 }
 
 bool Fits::rebin1dWithXValues(const Fits &xvalues, double xstart, double xend, double xdelta) {
-    const char *prefix = "Fits::rebin1d";
+    const char *prefix = "rebin1d";
     const txint64 count = gridCount(prefix, xstart, xend, xdelta);
     if (count < 0) return false;
     return splineOntoGrid(*this, prefix, valuesOf(xvalues), valuesOf(*this), xstart, xdelta, count,
@@ -455,7 +455,7 @@ bool Fits::rebin1dWithXValues(const Fits &xvalues, double xstart, double xend, d
 }
 
 bool Fits::interpol(const Fits &x, const Fits &xnew) {
-    const char *prefix = "Fits::interpol";
+    const char *prefix = "interpol";
     std::vector<double> xs = valuesOf(x), ys = valuesOf(*this);
     if (!lengthsAgree(prefix, xs, ys)) return false;
     Spline spline(std::move(xs), std::move(ys));

@@ -70,7 +70,7 @@ bool Fits::rotate(float angle, float xc, float yc, bool quarterTurns) {
         return rot90(*this, static_cast<int>(angle));
     if (!setType(R4, 1.0, 0.0)) return false;
     if (naxis[0] != 2) {
-        tx_output("Fits::enlarge: Only 2D images allowed\n");
+        tx_named("enlarge", "Only 2D images allowed\n");
         return false;
     }
     const txint64 n1 = naxis[1], n2 = naxis[2];
@@ -83,7 +83,7 @@ bool Fits::rotate(float angle, float xc, float yc, bool quarterTurns) {
         std::free(source);
         std::free(weight);
         std::free(blank);
-        tx_output("Fits::rotate: Could not allocate memory\n");
+        tx_named("rotate", "Could not allocate memory\n");
         return false;
     }
     std::memcpy(source, r4data, count * sizeof(float));

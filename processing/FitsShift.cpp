@@ -212,7 +212,7 @@ bool Fits::wrap(txint64 dx, txint64 dy, txint64 dz) {
     if (need > 0 && knownType(bitpix)) {
         char *buffer = static_cast<char *>(std::malloc(need));
         if (!buffer) {
-            tx_output("Fits::wrap: Could not allocate memory\n");
+            tx_named("wrap", "Could not allocate memory\n");
             return false;
         }
         for (int k = 1; k <= 3; ++k) {

@@ -133,14 +133,14 @@ void smoothBlankPlane(T *plane, txint64 n1, txint64 n2, double *d, double *w, co
 
 bool Fits::smooth(double fwhm, bool doublePrecision) {
     if (!validFwhm(fwhm)) {
-        tx_output("Fits::smooth: FWHM must be positive\n");
+        tx_named("smooth", "FWHM must be positive\n");
         return false;
     }
     if (elementCount <= 0) return true;
     const txint64 n1 = naxis[1], n2 = axisLength(2);
     const txint64 planes = naxis[0] >= 3 ? std::max<txint64>(axisLength(3), 1) : 1;
     if (n1 * n2 > fftw2::maxElements) {
-        tx_output("Fits::smooth: array too large for the transform library\n");
+        tx_named("smooth", "array too large for the transform library\n");
         return false;
     }
     if (!setType(doublePrecision ? R8 : R4, 1.0, 0.0)) return false;
@@ -151,7 +151,7 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
     const size_t doubles = static_cast<size_t>(stride * n2);
     DoubleBlock data(doubles, 0), kernel(doubles, 1);
     if (!data || !kernel) {
-        tx_output("Fits::smooth: Could not allocate memory.\n");
+        tx_named("smooth", "Could not allocate memory.\n");
         return false;
     }
 
@@ -210,7 +210,7 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
             if (!weights) {
                 weights.reset(new DoubleBlock(doubles));
                 if (!*weights) {
-                    tx_output("Fits::smooth: Could not allocate memory.\n");
+                    tx_named("smooth", "Could not allocate memory.\n");
                     return false;
                 }
             }
@@ -256,18 +256,18 @@ bool Fits::smooth(double fwhm, bool doublePrecision) {
 
 bool Fits::smooth1d(float fwhm, int axis) {
     if (!validFwhm(fwhm)) {
-        tx_output("Fits::smooth1d: FWHM must be positive\n");
+        tx_named("smooth1d", "FWHM must be positive\n");
         return false;
     }
     if (axis < 1 || axis > 3) {
-        tx_output("Fits::smooth1d: invalid axis %i\n", axis);
+        tx_named("smooth1d", "invalid axis %i\n", axis);
         return false;
     }
     if (elementCount <= 0) return true;
     const txint64 n1 = naxis[1], n2 = axisLength(2), n3 = axisLength(3);
     const txint64 n = axis == 1 ? n1 : (axis == 2 ? n2 : n3);
     if (n > fftw2::maxElements) {
-        tx_output("Fits::smooth1d: array too large for the transform library\n");
+        tx_named("smooth1d", "array too large for the transform library\n");
         return false;
     }
     if (!setType(R4, 1.0, 0.0)) return false;
@@ -275,7 +275,7 @@ bool Fits::smooth1d(float fwhm, int axis) {
     const txint64 stride = 2 * (n / 2 + 1);
     DoubleBlock data(static_cast<size_t>(stride * lineBlock)), kernel(static_cast<size_t>(stride));
     if (!data || !kernel) {
-        tx_output("Fits::smooth1d: Could not allocate memory.\n");
+        tx_named("smooth1d", "Could not allocate memory.\n");
         return false;
     }
     // The width in single precision, its square too, then widened.
@@ -312,7 +312,7 @@ bool Fits::smooth1d(float fwhm, int axis) {
         // place gets NaN again.
         DoubleBlock weights(static_cast<size_t>(stride));
         if (!weights) {
-            tx_output("Fits::smooth1d: Could not allocate memory.\n");
+            tx_named("smooth1d", "Could not allocate memory.\n");
             return false;
         }
         double *w = weights.get();

@@ -245,9 +245,9 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
         Fits gathered;
         return extractRange(gathered, indices) && result.copy(gathered);
     }
-    const char *message = "Fits::extractRange: indices out of range\n";
+    const char *message = "indices out of range\n";
     if (indices.elementCount < 1) {
-        tx_output("%s", message);
+        tx_named("subscript", "%s", message);
         return false;
     }
     double lo = 0.0, hi = 0.0;
@@ -256,7 +256,7 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
     bool finite = std::isfinite(lo) && std::isfinite(hi);
     if (finite) indices.forEachValue([&finite](double v) { finite = finite && std::isfinite(v); });
     if (!finite || roundIndex(lo) < 1 || roundIndex(hi) > elementCount) {
-        tx_output("%s", message);
+        tx_named("subscript", "%s", message);
         return false;
     }
     if (!result.create(indices.elementCount, 1, bitpix)) return false;
@@ -289,7 +289,7 @@ bool Fits::extractRange(Fits &result, const Fits &indices) const {
 
 bool Fits::reindex(const Fits &indices) {
     if (indices.elementCount > elementCount) {
-        tx_output("%s", "Fits::reindex: too many indices.\n");
+        tx_named("subscript", "%s", "too many indices.\n");
         return false;
     }
     Fits line;

@@ -180,10 +180,8 @@ bool fourierShift(Fits &f, double fx, double fy) {
 bool polyshift(Fits &f, double fx, double fy, int n) {
     if (n < 1 || n > maxWindow) return false;
     const int half = n / 2, parity = n % 2;
-    if (f.bitpix != Fits::R8) {
-        tx_output("Fits::polyshift(): Bitpix being changed to R8.\n");
-        if (!f.setType(Fits::R8, 1.0, 0.0)) return false;
-    }
+    // The shift works on reals: the array becomes one, as the result says.
+    if (f.bitpix != Fits::R8 && !f.setType(Fits::R8, 1.0, 0.0)) return false;
     const txint64 n1 = f.naxis[1], n2 = f.axisLength(2);
     const txint64 planes = f.naxis[0] >= 3 ? f.axisLength(3) : 1;
     // Repair non-finite interior pixels with the median of their finite
@@ -272,10 +270,8 @@ bool Fits::lineshift(int line, float s, int axis) {
     if (axis < 1 || axis > naxis[0]) return false;
     const txint64 n1 = naxis[1], n2 = axisLength(2);
     if (line < 1 || line > (axis == 1 ? n2 : axis == 2 ? n1 : axisLength(3))) return false;
-    if (bitpix != R4) {
-        tx_output("Fits::lineshift: Bitpix being changed to R4.\n");
-        if (!setType(R4, 1.0, 0.0)) return false;
-    }
+    // The shift works on 32-bit reals: the array becomes one.
+    if (bitpix != R4 && !setType(R4, 1.0, 0.0)) return false;
     if (axis == 3) return true;
     const float g = std::fabs(s), h = 1.0f - g;
     const txint64 planes = naxis[0] >= 3 ? axisLength(3) : 1;
@@ -302,7 +298,7 @@ bool Fits::shift(float dx, float dy, int method) {
     if (static_cast<unsigned>(method) > 15u) return false;
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) >= 2147483647.0f ||
         std::fabs(dy) >= 2147483647.0f) {
-        tx_output("Fits::shift: invalid shift\n");
+        tx_named("shift", "invalid shift\n");
         return false;
     }
     float fx = dx, fy = dy;

@@ -20,7 +20,7 @@ namespace {
 // An I4 list holds indices up to INT32_MAX only.
 bool indexable(const Fits &source, const char *member) {
     if (source.elementCount <= INT32_MAX) return true;
-    tx_output("Fits::%s: too many elements for an index list\n", member);
+    tx_named(member, "too many elements for an index list\n");
     return false;
 }
 

@@ -39,7 +39,7 @@ TEST(ConsoleTool, RunsEachLineUntilExit) {
     // Text from the user is never used as a format; a comparison is no
     // statement; nothing runs after exit.
     EXPECT_EQ(afterStartup(run),
-              (Lines{"%d %s", "x: no such variable; assuming filename.", "syntax error"}))
+              (Lines{"%d %s", "x: no such variable; assuming filename.", "syntax error at '==' (column 3)"}))
         << run.output;
 }
 

@@ -1,11 +1,14 @@
 // The help pages: one for every built-in, their calling forms equal to what
 // the argument check accepts, every name in the index pages once, and every
-// page's example printing what the page shows.
+// page's example printing what the page shows and leaving the user's files
+// in the folder where it runs as they were.
 #include <gtest/gtest.h>
 #include "test_dir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -84,14 +87,72 @@ pageSource readSource(const std::string &path) {
     return p;
 }
 
-// What a console prints for the lines, after its start-up lines.
-Lines consoleOutput(const Lines &inputs) {
+// A small FITS image: a header of 2880 bytes and 2 x 2 bytes of data.
+std::string smallFitsImage() {
+    std::string header;
+    for (const char *card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                             "NAXIS   =                    2", "NAXIS1  =                    2",
+                             "NAXIS2  =                    2", "END"}) {
+        std::string c(card);
+        c.resize(80, ' ');
+        header += c;
+    }
+    header.resize(2880, ' ');
+    std::string data("\x01\x02\x03\x04", 4);
+    data.resize(2880, '\0');
+    return header + data;
+}
+
+using Folder = std::map<std::string, std::string>; // path below the folder -> content
+
+// Everything below the folder: files with their contents, folders marked.
+Folder folderContents(const std::string &dir) {
+    Folder found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).string();
+        found[name] = entry.is_directory() ? std::string("<folder>") : readFile(entry.path().string());
+    }
+    return found;
+}
+
+// The files of the README's own example, which every page's example must
+// leave as they are: the image it reads, the file it writes, its plot.
+Folder userFiles() {
+    return {{"img.fits", smallFitsImage()}, {"result.fits", smallFitsImage()}, {"plot.png", "not a plot"}};
+}
+
+// What differs in the folder from the README's files: "NAME changed",
+// "NAME gone" and "NAME left behind" lines.
+Lines changesTo(const Folder &after) {
+    Lines changes;
+    const Folder before = userFiles();
+    for (const auto &file : before) {
+        const auto found = after.find(file.first);
+        if (found == after.end())
+            changes.push_back(file.first + " gone");
+        else if (found->second != file.second)
+            changes.push_back(file.first + " changed");
+    }
+    for (const auto &file : after)
+        if (!before.count(file.first)) changes.push_back(file.first + " left behind");
+    return changes;
+}
+
+// What a console prints for the lines, after its start-up lines. The lines
+// run in a folder of their own that holds the README's files; *after
+// receives what the folder holds once they have run.
+Lines consoleOutput(const Lines &inputs, Folder *after = nullptr) {
     std::string script;
     for (const std::string &line : inputs) script += line + "\n";
     // A folder of its own for each example: the files it writes stay apart.
     const std::string dir = zz::newTestDir("example");
+    const std::string home = zz::newTestDir("home");
+    for (const auto &file : userFiles()) {
+        std::ofstream out(dir + "/" + file.first, std::ios::binary);
+        out << file.second;
+    }
     const ConsoleRun run =
-        runConsole(script, "cd " + dir + " && timeout 120 env -u DAVAVE HOME=" + dir + " XDG_CONFIG_HOME=" + dir);
+        runConsole(script, "cd " + dir + " && timeout 120 env -u DAVAVE HOME=" + home + " XDG_CONFIG_HOME=" + home);
     Lines out;
     bool started = false;
     for (const std::string &line : run.lines) {
@@ -99,6 +160,7 @@ Lines consoleOutput(const Lines &inputs) {
         if (line == "126 pgplot procedures registered.") started = true;
     }
     while (!out.empty() && out.back().empty()) out.pop_back();
+    if (after) *after = folderContents(dir);
     return out;
 }
 
@@ -186,6 +248,140 @@ TEST(HelpPages, TheIndexPagesListEveryBuiltInOnce) {
     EXPECT_TRUE(found);
 }
 
+// The files an example names are its own: their names begin with the
+// page's name, so that no example touches a file another page or the
+// user's own work uses.
+TEST(HelpPages, ExamplesNameTheirFilesAfterTheirPage) {
+    const std::regex quoted("\"([^\"]*)\"|'([^']*)'");
+    const std::regex file("(^|[^\\w./*-])([A-Za-z0-9][\\w-]*\\.(fits?|txt|png|bmp|ps|dav|dat|csv|gif|pdf))(?![\\w])");
+    int named = 0;
+    for (const builtinName &b : allBuiltins()) {
+        for (const std::string &line : readSource(b.source()).inputs) {
+            for (auto q = std::sregex_iterator(line.begin(), line.end(), quoted); q != std::sregex_iterator(); ++q) {
+                const std::string text = (*q)[1].matched ? (*q)[1].str() : (*q)[2].str();
+                for (auto f = std::sregex_iterator(text.begin(), text.end(), file); f != std::sregex_iterator(); ++f) {
+                    ++named;
+                    EXPECT_EQ((*f)[2].str().rfind(b.name + "_", 0), 0u) << b.source() << ": " << line;
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 40);
+}
+
+// The type codes of the argument masks (nodeEnum).
+constexpr int32_t maskNumber = 0x1 | 0x8, maskVariable = 0x2, maskString = 0x20 | 0x100, maskComplex = 0x40,
+                  maskArray = 0x80, maskStringArray = 0x800, maskList = 0x1000;
+
+// A value of a type the mask takes, and one of a type it does not take
+// (null when it takes them all).
+const char *plainFor(int32_t mask) {
+    if (mask & maskVariable) return "zzv";
+    if (mask & maskArray) return "fits(2, 2)";
+    if (mask & maskNumber) return "1";
+    if (mask & maskString) return "\"x\"";
+    if (mask & maskStringArray) return "[\"a\"]";
+    if (mask & maskComplex) return "1+2i";
+    return "1";
+}
+const char *wrongFor(int32_t mask) {
+    if (mask & maskVariable) return nullptr; // refused as "must be a named variable"
+    if (!(mask & maskNumber)) return "1";
+    if (!(mask & (maskString | maskStringArray))) return "[\"a\", \"b\"]";
+    if (!(mask & maskList)) return "list([1], [2])";
+    return nullptr;
+}
+
+// The calls that the argument check refuses, generated from a row: too few
+// and too many arguments, and a first argument of a type it does not take.
+// The check refuses them before any body runs.
+template <typename Row> Lines refusedCalls(const Row &row, bool function) {
+    Lines calls;
+    auto call = [&](const Lines &args) {
+        std::string list;
+        for (size_t i = 0; i < args.size(); ++i) list += (i ? ", " : "") + args[i];
+        return function ? "x = " + std::string(row.name) + "(" + list + ")"
+                        : std::string(row.name) + (list.empty() ? "" : " " + list);
+    };
+    Lines plain;
+    for (int k = 0; k < row.maximum; ++k) plain.push_back(plainFor(row.masks[k]));
+    // The word debug alone is the statement that prints the object counts.
+    if (row.minimum > 0 && !(!function && std::string(row.name) == "debug"))
+        calls.push_back(call(Lines(plain.begin(), plain.begin() + row.minimum - 1)));
+    if (row.maximum < builtinMaxArguments) {
+        Lines many = plain;
+        many.push_back("1");
+        calls.push_back(call(many));
+    }
+    // print takes any value; the first argument of a procedure called
+    // with a bracket would read as a subscript.
+    if (row.maximum > 0 && std::string(row.name) != "print")
+        if (const char *wrong = wrongFor(row.masks[0])) {
+            Lines args(plain.begin(), plain.begin() + std::max(1, row.minimum));
+            args[0] = wrong;
+            if (function || args[0][0] != '[') calls.push_back(call(args));
+        }
+    return calls;
+}
+
+// The refusals of the argument check are on every page as the program
+// prints them: each line a refused call prints (the position written k)
+// stands quoted in the page's messages, a message of two lines as two
+// quoted texts. The calls are generated from the registry.
+TEST(HelpPages, ArgumentRefusalsAreListedAsPrinted) {
+    struct page {
+        builtinName name;
+        Lines calls;
+    };
+    std::vector<page> pages;
+    for (const builtinFunctionRow *r = builtinFunctionTable; r->name[0]; r++)
+        pages.push_back({{r->name, true}, refusedCalls(*r, true)});
+    for (const builtinProcedureRow *r = builtinProcedureTable; r->name[0]; r++)
+        if (std::isalpha(static_cast<unsigned char>(r->name[0]))) // 3d...: called in their function form
+            pages.push_back({{r->name, false}, refusedCalls(*r, false)});
+    Lines script = {"zzv = 1"};
+    for (const page &p : pages)
+        for (const std::string &c : p.calls) {
+            script.push_back("print \"@@" + p.name.name + "@@\"");
+            script.push_back(c);
+        }
+    script.push_back("print \"@@end@@\"");
+    const Lines out = consoleOutput(script);
+    // The lines after each marker, by built-in (functions first, as listed).
+    std::map<std::string, std::vector<Lines>> printed;
+    std::string current;
+    for (const std::string &line : out) {
+        if (line.rfind("@@", 0) == 0) {
+            current = line.substr(2, line.size() - 4);
+            printed[current].push_back({});
+        } else if (!current.empty() && !printed[current].empty()) {
+            printed[current].back().push_back(line);
+        }
+    }
+    ASSERT_EQ(printed.count("end"), 1u) << "the calls did not all run";
+    std::map<std::string, int> seen;
+    int checked = 0;
+    for (const page &p : pages) {
+        const pageSource source = readSource(p.name.source());
+        std::string messages;
+        for (const std::string &m : source.messages) messages += m + "\n";
+        for (size_t c = 0; c < p.calls.size(); ++c) {
+            const int index = seen[p.name.name]++;
+            const std::vector<Lines> &all = printed[p.name.name];
+            ASSERT_LT(static_cast<size_t>(index), all.size()) << p.calls[c];
+            for (std::string line : all[index]) {
+                if (line.empty()) continue;
+                line = std::regex_replace(line, std::regex("Argument \\d+"), "Argument k");
+                ++checked;
+                EXPECT_NE(messages.find("\"" + line + "\""), std::string::npos)
+                    << p.name.source() << ": " << p.calls[c] << " prints \"" << line
+                    << "\", which its messages do not list as a line of its own";
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 // The examples, in shards that run side by side.
 constexpr int exampleShards = 8;
 class HelpPageExamples : public ::testing::TestWithParam<int> {};
@@ -195,7 +391,11 @@ TEST_P(HelpPageExamples, PrintWhatThePageShows) {
     for (size_t i = GetParam(); i < names.size(); i += exampleShards) {
         const pageSource p = readSource(names[i].source());
         if (!p.found || p.inputs.empty()) continue; // the page test reports these
-        EXPECT_EQ(consoleOutput(p.inputs), p.outputs) << "the example of " << names[i].source();
+        Folder after;
+        EXPECT_EQ(consoleOutput(p.inputs, &after), p.outputs) << "the example of " << names[i].source();
+        // Run where the user's data are, it changes none of their files and
+        // leaves none of its own behind.
+        EXPECT_EQ(changesTo(after), Lines{}) << "the example of " << names[i].source();
     }
 }
 

@@ -50,10 +50,15 @@ TEST(CreateConsole, ShapesOfNewArrays) {
                            "print naxis(fits(4, 3, 2)), naxis(fits(4, 3, 1))\n"
                            "print nelements(complexarray(2, 3, 4)), naxis2(bytearray(1, 7))\n"),
               (Lines{"1", "10", "0", "3", "2", "24", "7"}));
-    for (const char *line : {"x = fits(0, 5)\n", "x = fits(3, 3, -2)\n"})
-        EXPECT_EQ(consoleLines(line), failed("fits")) << line;
-    EXPECT_EQ(consoleLines("x = shortarray(4, -1)\n"), failed("shortarray"));
-    EXPECT_EQ(consoleLines("x = doublearray(0)\n"), failed("doublearray"));
+    // A size below 1 is refused with the axis and the reason.
+    EXPECT_EQ(consoleLines("x = fits(0, 5)\n"),
+              Lines({"fits: axis 1 has length 0; every axis needs at least 1", "fits: ", "Error processing function."}));
+    EXPECT_EQ(consoleLines("x = fits(3, 3, -2)\n"),
+              Lines({"fits: axis 3 has length -2; every axis needs at least 1", "fits: ", "Error processing function."}));
+    EXPECT_EQ(consoleLines("x = shortarray(4, -1)\n"),
+              Lines({"shortarray: axis 2 has length -1; every axis needs at least 1", "shortarray: ", "Error processing function."}));
+    EXPECT_EQ(consoleLines("x = doublearray(0)\n"),
+              Lines({"doublearray: axis 1 has length 0; every axis needs at least 1", "doublearray: ", "Error processing function."}));
 }
 
 TEST(CreateConsole, FileNamesAreReadWhenUsed) {
@@ -84,7 +89,7 @@ TEST(CreateConsole, ConversionsLeaveTheVariable) {
     EXPECT_EQ(consoleLines("print invert(m), /values\nprint m[1, 2]\n"),
               (Lines{"   0.6\t  -0.7\t", "  -0.2\t   0.4\t", "", "     2"}));
     EXPECT_EQ(consoleLines("x = invert(c)\n"),
-              then({"Fits::invert: Not a square matrix"}, failed("invert")));
+              then({"invert: Not a square matrix"}, failed("invert")));
 }
 
 TEST(CreateConsole, StringArraysAndPrimes) {

@@ -59,7 +59,7 @@ TEST_F(DeconvolveLanguage, CleanLucyAndMaxentropyPrintWhatTheUserSees) {
               (Lines{"clean: niter =     1: max = 5.000000 at [10,12]",
                      "clean: niter =     2: max = 0.000000 at [1,1]",
                      "clean: niter =     3: max = 0.000000 at [1,1]", "     5", "     0", "th = 0.000015", "     5",
-                     "Fits::maxentropy: at least one iteration is needed", "maxentropy: ",
+                     "maxentropy: at least one iteration is needed", "maxentropy: ",
                      "Error processing function.", "after"}));
 }
 

@@ -290,7 +290,7 @@ TEST_F(FitsLanguage, HeaderKeysComeAsIntegerRealOrText) {
         {"getfitskey(\"@/t.fits\", \"EXPTIME\")", {"3"}},
         {"getfitskey(\"@/t.fits\", \"EXPTIME\", /text)", {"3.0"}},
         {"getfitskey(a, \"GAIN\")", {"   2.5"}},
-        {"getfitskey(a, \"NOSUCH\")", {"NOSUCH: No such Fits key", ""}},
+        {"getfitskey(a, \"NOSUCH\")", {"getfitskey: No such Fits key: NOSUCH", ""}},
         {"strlen(header(\"@/t.fits\"))", {"2880"}},
         {"strlen(header(a))", {"2880"}},
         {"strlen(header(\"@/mef.fits\", 2)) > 0", {"1"}},

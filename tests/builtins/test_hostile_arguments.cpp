@@ -24,11 +24,11 @@ using HostileCase = ConsoleCase;
 const HostileCase hostileCases[] = {
     // A complex image or beam of the old Wiener filter is refused.
     {"complex image, procedure", "c = complexarray(2,2)\nd = fits(2,2)", "wien c, d, 2",
-     {"Fits::wien: Cannot deconvolve a complex image."}},
+     {"wien: Cannot deconvolve a complex image."}},
     {"complex beam, procedure", "a = fits(4,4)\nb = complexarray(4,4)", "wien a, b, 2",
-     {"Fits::wien: Cannot deconvolve a complex beam."}},
+     {"wien: Cannot deconvolve a complex beam."}},
     {"complex image, function /old", "c = complexarray(2,2)\nd = fits(2,2)", "r = wien(c, d, 2, /old)",
-     {"Fits::wien: Cannot deconvolve a complex image.", "wien: ", "Error processing function."}},
+     {"wien: Cannot deconvolve a complex image.", "wien: ", "Error processing function."}},
     // The quick filter takes complex arrays by their moduli.
     {"complex beam, quick function", "naxis1 = 16\nnaxis2 = 16\na = gauss(9,9,3)\nb = complexarray(16,16)",
      "r = wien(a, b + a)\nprint getbitpix(r)\nprint naxis1(r)", {"-32", "16"}},
@@ -91,7 +91,7 @@ const HostileCase hostileCases[] = {
     // Sizes at the ends of the int range.
     {"boxcar median, widest half-width", "",
      "r = boxcar([5, 1, 4, 2, 3], 2147483647, /median)\nprint r[1]\nprint r[5]",
-     {"Boxcar: Bitpix being changed to R4. Check R8 and C16.", "     3", "     3"}},
+     {"     3", "     3"}},
     {"boxcar median image, widest half-width", "a = fits(3,3)\na[2,2] = 9",
      "r = boxcar(a, 2147483647, /median)\nprint total(r)", {"     0"}},
     {"sersic2dsmoothsimplefit negative half-width", "",

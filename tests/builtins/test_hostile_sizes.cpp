@@ -155,11 +155,11 @@ const SizeCase sizeCases[] = {
 
     // Subscripts and ranges at the ends of the reals and of 32 bits.
     {"subscript list of the largest real", "a = [1, 2, 3]", "print a[[1.7e308]]",
-     {"Fits::extractRange: indices out of range"}},
+     {"subscript: indices out of range"}},
     {"subscript list of the lowest real", "a = [1, 2, 3]", "print a[[-1.7e308]]",
-     {"Fits::extractRange: indices out of range"}},
+     {"subscript: indices out of range"}},
     {"subscript list of NaN", "a = [1, 2, 3]", "print a[[1e999 - 1e999]]",
-     {"Fits::extractRange: indices out of range"}},
+     {"subscript: indices out of range"}},
     {"range literal to the largest integer", "", "x = [1:2147483647]\nprint 3",
      {"Could not allocate enough memory", "3"}},
     {"bezier of ten million pixels", "", "r = bezier(fits(1, 10000000), 2)\nprint nelements(r)",

@@ -181,7 +181,7 @@ TEST_F(ModelLanguage, BoxcarFunctionAndProcedureNameTheirAxes) {
                       "b = boxcar(q, -1)\n"),
               (Lines{"0.333333", "     0", "     0", "0.333333", "0.333333", "     0", "     0",
                      "0.333333", "     9", "     2", "     3", "     3",
-                     "Boxcar: radius must not be negative", "boxcar: ",
+                     "boxcar: radius must not be negative", "boxcar: ",
                      "Error processing function."}));
 }
 
@@ -203,11 +203,11 @@ TEST_F(ModelLanguage, DeadPixelsFromTheLanguage) {
               (Lines{"Doing 1 passes...", "Pass 1...number of dead pixels: 1", "     1",
                      "Bezier interpolation: iteration #1", "Bezier: 0 out of 1 dead pixels replaced",
                      "0", "    10", "  1000",
-                     "Fits::dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
+                     "dpixapply: dead-pixel list and image differ in size", "dpixapply: ",
                      "Error processing function.",
                      "vantri: frame must have 1024 columns.",
                      "dpixapply: ", "Error processing function.", "2",
-                     "Fits::bezier: half-width must be at most 4", "bezier: ",
+                     "bezier: half-width must be at most 4", "bezier: ",
                      "Error processing function.", "1000", "bezier1d: mask too short",
                      "bezier1d: ", "Error processing function.", "     3"}));
 }

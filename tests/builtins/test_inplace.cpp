@@ -216,9 +216,10 @@ TEST_F(InPlaceProcedures, MeasuresLandInTheNamedVariables) {
     const measureCase cases[] = {
         {{readT("a"), "cx = 0", "cy = 0", "centroid a, cx, cy", "print cx", "print cy"},
          linesOf({"2.19048", "1.71429"})},
-        {{readT("a"), "centroid a, zz"},
-         linesOf(
-             {"zz: no such variable; assuming filename.", "Argument 2 must be a named variable"})},
+        // A new name as an output argument becomes the variable, as a
+        // function's does; a value there is refused with the procedure's name.
+        {{readT("a"), "centroid a, zz", "print zz"}, linesOf({"2.19048"})},
+        {{readT("a"), "centroid a, 5"}, linesOf({"centroid: Argument 2 must be a named variable"})},
         {{readT("a"), "clip a, 0, 3.5, 0", "x1 = 0", "x2 = 0", "y1 = 0", "y2 = 0",
           "limits a, x1, x2, y1, y2", "print x1, x2, y1, y2"},
          linesOf({"1", "3", "2", "2"})},
@@ -282,7 +283,7 @@ TEST_F(InPlaceProcedures, CirrangeWrapsNumbersAndArrays) {
                    "s = \"x\"",
                    "cirrange s"}),
               linesOf({"   330", "   330", "   280", "5.28319", "   5.5", "   330\t    30\t", "",
-                       "-32", "Argument 1 must be a named variable", "cirrange: Argument 1",
+                       "-32", "cirrange: Argument 1 must be a named variable", "cirrange: Argument 1",
                        " is of wrong type"}));
 }
 

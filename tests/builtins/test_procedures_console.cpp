@@ -125,7 +125,7 @@ TEST(ProcedureConsole, TheFrameAsTheConsoleToolShowsIt) {
     const std::vector<std::string> expected = {"print: ",
                                                "Too few arguments for subroutine",
                                                "",
-                                               "Argument 1 must be a named variable",
+                                               "pgqci: Argument 1 must be a named variable",
                                                "upper: Argument 1",
                                                " is of wrong type",
                                                "pgconx",

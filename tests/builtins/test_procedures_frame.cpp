@@ -37,7 +37,7 @@ TEST_F(Frame, ArgumentChecksPrintTheirMessagesAndFail) {
     checks.push_back({"cd",
                       {stringNode("a"), stringNode("b")},
                       {"cd: ", "Too many arguments for subroutine\n"}});
-    checks.push_back({"pgqci", {intNode(5)}, {"Argument 1 must be a named variable"}});
+    checks.push_back({"pgqci", {intNode(5)}, {"pgqci: Argument 1 must be a named variable"}});
     checks.push_back({"upper", {variableNode(n)}, {"upper: Argument 1", " is of wrong type"}});
     // Every wrong position is reported before the call ends.
     checks.push_back(
@@ -116,7 +116,7 @@ TEST_F(Frame, AssignmentsAmongTheArgumentsRunAndTakeNoPosition) {
         // Also after a failed argument.
         CapturedConsole console;
         EXPECT_FALSE(call("pgqci", {intNode(5), assignmentNode(r, intNode(9))}));
-        EXPECT_EQ(consoleLines(console), QStringList({"Argument 1 must be a named variable"}));
+        EXPECT_EQ(consoleLines(console), QStringList({"pgqci: Argument 1 must be a named variable"}));
         EXPECT_EQ(row(r).type, typeCon);
         EXPECT_EQ(row(r).lvalue, 9);
     }
@@ -154,7 +154,7 @@ TEST_F(Frame, ListElementsAreBoundByLiteralIndex) {
     EXPECT_FALSE(call("read", {stringNode("? "), elementNode(n, 0)}));
     EXPECT_EQ(consoleLines(console),
               QStringList({"read: Argument 2", " is out of range", "read: Argument 2",
-                           " is out of range", "Argument 2 must be a named variable"}));
+                           " is out of range", "read: Argument 2 must be a named variable"}));
 }
 
 TEST_F(Frame, AFitsFileNameWhereAnArrayIsDeclaredIsReadFirst) {

@@ -51,7 +51,7 @@ TEST_F(Raw3dProcedures, FailuresFailTheStatement) {
     EXPECT_EQ(consoleLines(console),
               (QStringList{">>>>> Bad calibration file <<<<<",
                            "The given set of options is not implemented",
-                           "norm3d: cannot read factor file /nonexistent/none.txt."}));
+                           "3dnorm: cannot read factor file /nonexistent/none.txt."}));
 }
 
 } // namespace

@@ -426,6 +426,9 @@ const KnownDifference knownDifferences[] = {
     {"atan", "fails compiled only", "the entry refuses an array with a number"},
     {"3dspec", "results", "the weighted form gives each plane's mean"},
     {"getfitskey", "messages", "the entry says nothing of a missing key"},
+    // Interpreted, the array engine's messages name the built-in running;
+    // the compiled library's entry names the engine's own operation.
+    {"rotate", "messages", "the engine's refusal names enlarge in the entry, rotate interpreted"},
     {"string", "results", "the entry leaves a string as it is, with any option", {"vS"}},
     {"lucy", "messages", "the sums it prints of complex data", {"vA2c"}},
     {"sersic2d", "fails compiled only", modelImage},
@@ -630,8 +633,8 @@ TEST(EntriesDifferential, FailingBuiltinsAndLateFormsPrintTheSame) {
         differentialConsole(compileDir, routines, "compile", calls, &compiledText);
     // The failures were met: each failing statement said so.
     const std::string said = joined(a);
-    for (const char *line : {"Wrong axes specifier 4 for flip.", "Fits::invert: Not a square matrix",
-                             "Fits::matrix_mul: The 2 matrices do not match", "sqrt: "})
+    for (const char *line : {"Wrong axes specifier 4 for flip.", "invert: Not a square matrix",
+                             "matrix product (#): The 2 matrices do not match", "sqrt: "})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     EXPECT_EQ(a, b) << "interpreted:\n" << joined(a) << "compiled:\n" << joined(b) << compiledText;
     // Every routine was built.

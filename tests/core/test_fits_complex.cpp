@@ -197,7 +197,7 @@ TEST(FitsComplex, InvertRefusesNonSquareAndSingular) {
     Fits rect;
     makeReal(rect, Fits::I2, {1, 2, 3, 4, 5, 6}, 2);
     EXPECT_FALSE(rect.invert());
-    EXPECT_TRUE(printed(console, "Fits::invert: Not a square matrix"));
+    EXPECT_TRUE(printed(console, "invert: Not a square matrix"));
     EXPECT_EQ(rect.bitpix, Fits::I2);
 
     // No interpreter runs in this program: GSL's own handler would abort it.
@@ -205,7 +205,7 @@ TEST(FitsComplex, InvertRefusesNonSquareAndSingular) {
     Fits singular;
     makeReal(singular, Fits::R4, {1, 2, 2, 4}, 2);
     EXPECT_FALSE(singular.invert());
-    EXPECT_TRUE(printed(console, "Fits::invert: Singular matrix"));
+    EXPECT_TRUE(printed(console, "invert: Singular matrix"));
     EXPECT_EQ(singular.bitpix, Fits::R8);
     EXPECT_EQ(singular.r8data[0], 1);
     EXPECT_EQ(singular.r8data[1], 2);

@@ -228,9 +228,10 @@ TEST(FitsReadBox, BadBoundsAreRefusedWithTheirMessages) {
         const char *message;
     };
     const Case cases[] = {
-        {{20, 10, 0, 0, 0, 0}, false, "ReadFits: invalid range"},
-        {{0, 0, 9, 3, 0, 0}, false, "ReadFits: invalid range"},
-        {{20, 10, 9, 3, 0, 0}, false, "ReadFits: invalid range"},
+        // Outside any built-in the reader speaks as readfits; the box says why.
+        {{20, 10, 0, 0, 0, 0}, false, "readfits: the box 20:10 of axis 1 is empty: its end must not be below its start"},
+        {{0, 0, 9, 3, 0, 0}, false, "readfits: the box 9:3 of axis 2 is empty: its end must not be below its start"},
+        {{20, 10, 9, 3, 0, 0}, false, "readfits: the box 20:10 of axis 1 is empty: its end must not be below its start"},
         {{20, 10, 0, 0, 0, 0}, true, "Reading partial data: Wrong arguments."},
         {{1, 101, 0, 0, 0, 0}, false, "Reading partial data: Arguments out of bounds."},
         {{0, 0, 1, 101, 0, 0}, true, "Reading partial data: Arguments out of bounds."},

@@ -274,8 +274,8 @@ TEST(Raw3dMerge, SizeChecks) {
     ASSERT_TRUE(x.create(256, 256, Fits::R4));
     ASSERT_TRUE(y.create(128, 256, Fits::R4));
     EXPECT_FALSE(x.merge3d(y, 0));
-    EXPECT_EQ(console.texts(), (QStringList{"Fits::merge3d: must be array of 256x256",
-                                            "Fits::merge3d: must be array of same size"}));
+    EXPECT_EQ(console.texts(), (QStringList{"merge3d: must be array of 256x256",
+                                            "merge3d: must be array of same size"}));
 }
 
 // ---- Wavelength map and resampling -----------------------------------------------
@@ -492,7 +492,9 @@ TEST(Raw3dCube, LineShiftOfOneRow) {
     for (int i = 0; i < 4; ++i) f.i2data[i] = values[i];
     CapturedConsole console;
     EXPECT_TRUE(f.lineshift(2, 0.25f, 1));
-    EXPECT_EQ(console.texts(), QStringList{"Fits::lineshift: Bitpix being changed to R4."});
+    // The row becomes 32-bit real without a note on the type.
+    EXPECT_EQ(console.texts(), QStringList{});
+    EXPECT_EQ(f.bitpix, Fits::R4);
     EXPECT_TRUE(f.lineshift(1, -0.25f, 1));
     EXPECT_EQ(std::vector<float>(f.r4data, f.r4data + 4), (std::vector<float>{5, 6, 3, 7}));
     EXPECT_FALSE(f.lineshift(3, 0.25f, 1));

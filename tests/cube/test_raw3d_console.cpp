@@ -46,8 +46,8 @@ TEST(Raw3dConsole, MergeAndCalibrationRefusals) {
                              "a = 3dmegacal(x, \"lp96\", \"kn\")\n"
                              "c = 3dcal(m, fits(256, 512))\nprint naxis2(m)\n"),
               (Lines{"512", "  4005", " -4005", "16", "256",
-                     "Fits::merge3d: must be array of 256x256"} +
-               failed("3dmerge") + Lines{"Fits::merge3d: must be array of same size"} +
+                     "3dmerge: must be array of 256x256"} +
+               failed("3dmerge") + Lines{"3dmerge: must be array of same size"} +
                failed("3dmerge") + Lines{"3dmegacal: unknown run or band."} + failed("3dmegacal") +
                Lines{"linelist found in file: neonnew.list",
                      "The given set of options is not implemented"} +
@@ -72,10 +72,10 @@ TEST(Raw3dConsole, CubesAndPlanes) {
                              "print max(n[*, *, 100:599]) <= 0.5\nprint max(n[*, *, 1:99]) > 0.5\n"),
               (Lines{"600", "     2", "   257", "   258", "   0.5", "relative", "microns", "0",
                      "unknown observing run / band 96 x"} +
-               failed("3dcubin") + Lines{"Fits::makeCube3d: must be array of size 256x600"} +
+               failed("3dcubin") + Lines{"3dcubin: must be array of size 256x600"} +
                failed("3dcubin") +
-               Lines{"   2.5\t   2.5\t", "   2.5\t   2.5\t", "", "norm3d: must be array of size 16x16x600"} +
-               failed("3dnorm") + Lines{"norm3d: cannot read factor file " + directory() + "/none.txt."} +
+               Lines{"   2.5\t   2.5\t", "   2.5\t   2.5\t", "", "3dnorm: must be array of size 16x16x600"} +
+               failed("3dnorm") + Lines{"3dnorm: cannot read factor file " + directory() + "/none.txt."} +
                failed("3dnorm") + Lines{"1", "1"}));
 }
 

@@ -157,7 +157,7 @@ TEST(SsaConsole, FileLists) {
     const Lines want = readingLines({{2, -3}}) + Lines{"50", "50"} +
                   readingLines({{4, -1}, {3, -2}, {2, -3}, {2, -3}}) +
                   Lines{"200", "200", "50", "50",
-                        "Fits::qssa: sky must have either one or the exact number of images."} +
+                        "ssa: sky must have either one or the exact number of images."} +
                   failed("ssa");
     EXPECT_EQ(got, want);
 }
@@ -279,10 +279,10 @@ TEST(SsaConsole, WeightedShiftAndAdd) {
     const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
     const Lines want = reading("wsa", all, 2) + Lines{"33", "33", "-32"} + reading("wsa", all, 2) +
                        Lines{"30", "36"} + reading("wsa", {1, 3}, 2) + reading("wsa", {1, 2}, 2) +
-                       Lines{"1", "Fits::wsa: flags does not match in size"} + failed("swsa") +
+                       Lines{"1", "swsa: flags does not match in size"} + failed("swsa") +
                        reading("wsastat", all, 2) + Lines{"    16", "16"} +
                        reading("wsastat", all, 0) + Lines{"     0"} + reading("wsa", all, 0) +
-                       Lines{"Fits::wsa: no frame contributed."} + failed("wsa");
+                       Lines{"wsa: no frame contributed."} + failed("wsa");
     EXPECT_EQ(got, want);
     EXPECT_EQ(python(std::string(numpyWsa) + R"(
 print('ok' if same('w.fits', range(8)) and same('w2.fits', range(8), 30, 36)

@@ -117,20 +117,50 @@ TEST(Grammar, ElseBelongsToTheNearestIf) {
     EXPECT_EQ(integerVariable("v"), 3);
 }
 
+namespace {
+bool reportsSyntaxError(const QStringList &texts) {
+    for (const QString &t : texts)
+        if (t.startsWith("syntax error")) return true;
+    return false;
+}
+} // namespace
+
 TEST(Grammar, SyntaxErrorsAreSkipped) {
     QStringList texts = runLines({"a = (1", "b = 2"});
-    EXPECT_TRUE(texts.contains("syntax error"));
+    EXPECT_TRUE(reportsSyntaxError(texts));
     EXPECT_EQ(integerVariable("b"), 2);
 
     texts = runLines({"if 1 < 2 < 3 j = 1", "k = 5"});
-    EXPECT_TRUE(texts.contains("syntax error"));
+    EXPECT_TRUE(reportsSyntaxError(texts));
     EXPECT_EQ(integerVariable("j"), -999);
     EXPECT_EQ(integerVariable("k"), 5);
 
-    // Inside a block the tokens up to the next ";" go; the rest runs.
-    texts = runLines({"{ a = (1; b = 2; c = 3 }"});
-    EXPECT_TRUE(texts.contains("syntax error"));
-    EXPECT_EQ(integerVariable("c"), 3);
+    // A line with a syntax error runs none of its statements: not those
+    // before the error, not those of a block around it.
+    texts = runLines({"{ a = (1; b = 2; c = 3 }", "d = 4"});
+    EXPECT_TRUE(reportsSyntaxError(texts));
+    EXPECT_EQ(integerVariable("b"), -999);
+    EXPECT_EQ(integerVariable("c"), -999);
+    EXPECT_EQ(integerVariable("d"), 4);
+    texts = runLines({"e = 1; f = 2 +* 3; g = 3", "h = 4"});
+    EXPECT_TRUE(reportsSyntaxError(texts));
+    EXPECT_EQ(integerVariable("e"), -999);
+    EXPECT_EQ(integerVariable("g"), -999);
+    EXPECT_EQ(integerVariable("h"), 4);
+}
+
+// debug is a statement of its own: the counts print when its line runs,
+// and a line where it stands wrongly prints only the syntax error.
+TEST(Grammar, DebugPrintsTheObjectCounts) {
+    QStringList texts = runLines({"debug"}, interpHarness::emptyTexts::drop);
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith("Number of txComplex:\t"));
+    EXPECT_TRUE(texts.back().startsWith("Number of Fits:\t"));
+    texts = runLines({"debug \"x\""}, interpHarness::emptyTexts::drop);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.back().toStdString(),
+              "syntax error at '\"x\"' (column 7): `debug` takes a whole number (debug 1, debug 0) or stands alone");
+    for (const QString &t : texts) EXPECT_FALSE(t.startsWith("Number of")) << t.toStdString();
 }
 
 TEST(Grammar, StackOverflowEndsOnlyTheLine) {
@@ -160,8 +190,8 @@ TEST(Grammar, ConsoleMessages) {
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {{"a = (1", "b = 2"}, {"syntax error"}},
-        {{"if 1 < 2 < 3 j = 1"}, {"syntax error"}},
+        {{"a = (1", "b = 2"}, {"syntax error at end of line (column 7)"}},
+        {{"if 1 < 2 < 3 j = 1"}, {"syntax error at 'j' (column 14)"}},
         {{deepParentheses(600), "y = 2"}, {"yacc stack overflow"}},
         {{"v = 7", "v = [1, \"a\"]"}, {"Wrong argument type to set an array"}},
         {{"tmpmem = 0", "tmpmem = \"a\"", "tmpmem = 3e10"},
@@ -174,9 +204,10 @@ TEST(Grammar, ConsoleMessages) {
         {{zz::inTestDir("'{tmp}/acc/w2.fits' = \"x\"")}, {"Don't know how to write this to a fits file"}},
         // An if without else runs once the next token is read: the first
         // token of the next line is scanned (with its message) before the
-        // then-part runs.
+        // then-part runs. The unknown procedure is said once; its line
+        // runs nothing, the line before is not held back by it.
         {{"if (1 > 0) v = [1, \"a\"]", "zzmarker 1"},
-         {"zzmarker: Unknown procedure.", "Wrong argument type to set an array", "syntax error"}},
+         {"zzmarker: Unknown procedure.", "Wrong argument type to set an array"}},
     };
     for (const Case &c : cases) {
         std::string script;

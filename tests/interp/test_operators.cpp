@@ -486,7 +486,7 @@ TEST_F(Operators, ArrayModulo) {
 TEST_F(Operators, MatrixProductOperator) {
     CapturedConsole console;
     EXPECT_EQ(bin(A({1, 2, 3}), '#', A({1, 2, 3, 4}, Fits::R4, 2, 2)).type, typeUnknown);
-    EXPECT_EQ(text(console), "Fits::matrix_mul: The 2 matrices do not match");
+    EXPECT_EQ(text(console), "matrix product (#): The 2 matrices do not match");
 
     const conValue a = held(A({1, 2, 3, 4}, Fits::R4, 2, 2));
     const conValue p = bin(a, '#', a);
@@ -766,7 +766,7 @@ TEST_F(OperatorFiles, FileOperandsAreReadOnUse) {
               "Could not open file for reading: " + file("nosuch.fits") + " (no such file)");
     console.clear();
     EXPECT_EQ(bin(File(file("i16.fits")), '#', File(file("i16.fits"))).type, typeUnknown);
-    EXPECT_EQ(text(console), "Fits::matrix_mul: The 2 matrices do not match");
+    EXPECT_EQ(text(console), "matrix product (#): The 2 matrices do not match");
 }
 
 TEST_F(OperatorFiles, SameArraySize) {
@@ -850,7 +850,7 @@ TEST(OperatorsAtTheConsole, PrintedResults) {
         {"print r2", {"a", "x", "y"}},
         {"print sa", {"x", "y"}},
         {"w = sa + 1", {"Cannot add an integer number to a string array"}},
-        {"h = [1,2,3] # [[1,2],[3,4]]", {"Fits::matrix_mul: The 2 matrices do not match"}},
+        {"h = [1,2,3] # [[1,2],[3,4]]", {"matrix product (#): The 2 matrices do not match"}},
     };
     std::string script = "print \"operators start\"\n";
     std::vector<std::string> expected;

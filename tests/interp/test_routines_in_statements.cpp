@@ -119,15 +119,15 @@ const ConsoleCase droppedCases[] = {
      {F2_MESSAGE, "next"}},
     // Brackets and braces that do not belong there are the parser's error.
     {"dropped call then closing parenthesis", oneParameter, "a = f2(1, 2) )\nprint a",
-     {F2_MESSAGE, "syntax error", "5"}},
+     {F2_MESSAGE, "syntax error at ')' (column 14)", "5"}},
     {"dropped call then closing bracket", oneParameter, "a = f2(1, 2) ]\nprint a",
-     {F2_MESSAGE, "syntax error", "5"}},
+     {F2_MESSAGE, "syntax error at ']' (column 14)", "5"}},
     {"dropped call then closing brace", oneParameter, "a = f2(1, 2) }\nprint a",
-     {F2_MESSAGE, "syntax error", "5"}},
+     {F2_MESSAGE, "syntax error at '}' (column 14)", "5"}},
     {"dropped call then a lone percent", oneParameter, "a = f2(1, 2) %\nprint a",
-     {F2_MESSAGE, "syntax error", "5"}},
+     {F2_MESSAGE, "syntax error at end of line (column 15)", "5"}},
     {"dropped call then opening parenthesis", oneParameter, "a = f2(1, 2) (1)\nprint a",
-     {F2_MESSAGE, "syntax error", "5"}},
+     {F2_MESSAGE, "syntax error at '(' (column 14)", "5"}},
     {"dropped call in a one-line block", oneParameter, "{ a = f2(1, 2) % 3 }\nprint a",
      {F2_MESSAGE, "5"}},
     {"dropped call in a loop", oneParameter, "for k = 1, 2 { a = f2(1, 2) + 1 }\nprint a",
@@ -160,9 +160,9 @@ const ConsoleCase droppedCases[] = {
      {"Stored function g3", P1_MESSAGE, "2"}},
     // A call ends with its line.
     {"function call left open at the end of its line", oneParameter, "a = f2(1\nprint a",
-     {"syntax error", "5"}},
+     {"syntax error at '('", "5"}},
     {"procedure call left open at the end of its line", oneParameter, "p1(m\nprint m",
-     {"syntax error", "3"}},
+     {"syntax error at '('", "3"}},
     // The call that closes a block passes its variable as any call does.
     {"procedure closing a one-line block", oneParameter, "{ p1 m }\nprint m", {"1"}},
 };

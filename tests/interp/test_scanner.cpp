@@ -67,6 +67,8 @@ const char *tokenName(int code) {
         return "RETURN";
     case ROUTINEBODY:
         return "ROUTINEBODY";
+    case DEBUGCOUNTS:
+        return "DEBUG";
     default:
         return nullptr;
     }
@@ -106,6 +108,9 @@ std::string describe(int code, const davaveTokenValue &value) {
         break;
     case OPTION:
         out << "OPTION:" << value.text;
+        break;
+    case BADWORD:
+        out << "BADWORD:" << value.text;
         break;
     default:
         if (const char *name = tokenName(code))
@@ -172,7 +177,7 @@ protected:
             }
             if (code == EXIT || code == 0) break;
             tokens.push_back(describe(code, value));
-            if (code == STRING || code == FITSFILE || code == HELPTOPIC || code == OPTION)
+            if (code == STRING || code == FITSFILE || code == HELPTOPIC || code == OPTION || code == BADWORD)
                 std::free(value.text);
         }
         // The interpreter ends at the exit word; the next scan starts afresh.
@@ -212,9 +217,18 @@ TEST_F(ScannerTest, TokensAndMessages) {
         {{"x == 1"}, "FITSFILE:x EQ INTEGER:1 ;", {"x" + noVar}},
         {{"a=1", "if (3 GT a)"}, "VARIABLE:a = INTEGER:1 ; IF ( INTEGER:3 > VARIABLE:a ) ;", {}},
         {{"a=1", "if (a GT 3)"}, "VARIABLE:a = INTEGER:1 ; IF ( VARIABLE:a > INTEGER:3 ) ;", {}},
+        // Inside a statement a word that names nothing is the place of a
+        // syntax error (not said by the scanner); a variable stays one.
         {{"a=1", "if (a  GT 3)"},
-         "VARIABLE:a = INTEGER:1 ; IF ( INTEGER:3 ) ;",
-         {"a: Unknown procedure.", "GT: Unknown procedure."}},
+         "VARIABLE:a = INTEGER:1 ; IF ( VARIABLE:a BADWORD:GT INTEGER:3 ) ;",
+         {}},
+        {{"print 7 mod 3"}, "PROCEDURE:132 INTEGER:7 BADWORD:mod INTEGER:3 ;", {}},
+        {{"while x < 3"}, "BADWORD:while FITSFILE:x < INTEGER:3 ;", {"x" + noVar}},
+        // IDL's help "name" is help name; a new name before ++ or += is not
+        // taken for a file (the parser says it has no value).
+        {{"help \"sin\"", "help 'cos'"}, "HELPTOPIC:sin ; HELPTOPIC:cos ;", {}},
+        {{"k++", "s += 1"}, "FITSFILE:k INCREMENT ; FITSFILE:s PLUSASSIGN INTEGER:1 ;", {}},
+        {{"debug"}, "DEBUG ;", {}},
         {{"help sin"}, "HELPTOPIC:sin ;", {}},
         {{"help"}, "HELPTOPIC: ;", {}},
         {{"help, plot"}, "HELPTOPIC:plot ;", {}},
@@ -250,7 +264,7 @@ TEST_F(ScannerTest, TokensAndMessages) {
         // fails in its place.
         {{"foo(1)"}, "VARIABLE: ;", {"foo: Unknown function"}},
         {{"foo(g(1), \")\") + 2"}, "VARIABLE: + INTEGER:2 ;", {"foo: Unknown function"}},
-        {{"foo bar"}, "FITSFILE:bar ;", {"foo: Unknown procedure.", "bar" + noVar}},
+        {{"foo bar"}, "BADWORD:foo FITSFILE:bar ;", {"foo: Unknown procedure.", "bar" + noVar}},
         {{"$"}, ";", {"$: Unknown character"}},
         {{"\"abc"}, "STRING:abc ;", {"Warning: Unterminated string constant"}},
         {{"'abc"}, "FITSFILE:abc ;", {"Warning: Unterminated FITS file name"}},
@@ -268,8 +282,8 @@ TEST_F(ScannerTest, TokensAndMessages) {
          "VARIABLE:a OR VARIABLE:a ;",
          {}},
         {{"a=1", "(a)\tGE 1"},
-         "VARIABLE:a = INTEGER:1 ; ( VARIABLE:a ) INTEGER:1 ;",
-         {"GE: Unknown procedure."}},
+         "VARIABLE:a = INTEGER:1 ; ( VARIABLE:a ) BADWORD:GE INTEGER:1 ;",
+         {}},
         {{"a=1", "if (a) then a", "while (a) DO a"},
          "VARIABLE:a = INTEGER:1 ; IF ( VARIABLE:a ) VARIABLE:a ; WHILE ( VARIABLE:a ) VARIABLE:a "
          ";",
@@ -303,6 +317,39 @@ TEST_F(ScannerTest, TokensAndMessages) {
         EXPECT_EQ(joined(scan(c.lines)), tokens) << c.lines.back();
         EXPECT_EQ(messages(), c.messages) << c.lines.back();
     }
+}
+
+// Every output argument of every built-in procedure takes a new name as a
+// function's does: the scanner makes the variable and says nothing, where
+// the name stands alone between commas or at the end of the call. The
+// rows are generated from the registry.
+TEST_F(ScannerTest, ProcedureOutputArgumentsTakeNewNames) {
+    int positions = 0;
+    for (int id = 0; id < builtins().procedureCount(); ++id) {
+        for (int position = 0; position < 20; ++position) {
+            if (!builtins().isProcedureOutputArgument(id, position)) continue;
+            ++positions;
+            const std::string name = builtins().procedureNameOfId(id).c_str();
+            std::string line = name + " ";
+            for (int k = 0; k < position; ++k) line += "1, ";
+            for (const std::string &tail : {std::string(), std::string(", 1")}) {
+                reset();
+                console.clear();
+                const std::string text = line + "zznew" + tail;
+                const std::string tokens = joined(scan({text}));
+                EXPECT_NE(tokens.find("VARIABLE:zznew"), std::string::npos) << text << " -> " << tokens;
+                EXPECT_EQ(messages(), std::vector<std::string>{}) << text;
+            }
+        }
+    }
+    // The PGPLOT queries, centroid, limits and the three-dimensional ones.
+    EXPECT_GE(positions, 70);
+    // A new name inside an expression at such a place is still a file name.
+    reset();
+    console.clear();
+    scan({"centroid a, zznew + 1"});
+    EXPECT_EQ(messages(), (std::vector<std::string>{"a: no such variable; assuming filename.",
+                                                   "zznew: no such variable; assuming filename."}));
 }
 
 TEST_F(ScannerTest, ExitWordsEndTheTokens) {
@@ -371,25 +418,13 @@ TEST_F(ScannerTest, TooDeepIncludesDropTheStatementOnly) {
     const std::string script = tempPath("self.dav");
     writeFile(script, ";@" + script + "\n");
     const std::vector<std::string> tokens = scan({";@" + script, "debug", "w=1"});
-    ASSERT_GE(tokens.size(), 4u);
-    EXPECT_EQ(joined({tokens.end() - 4, tokens.end()}), "VARIABLE:w = INTEGER:1 ;");
+    ASSERT_GE(tokens.size(), 6u);
+    EXPECT_EQ(joined({tokens.end() - 6, tokens.end()}), "DEBUG ; VARIABLE:w = INTEGER:1 ;");
     const std::vector<std::string> texts = messages();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "Includes nested too deeply");
-    EXPECT_EQ(texts[1].rfind("Number of txComplex:\t", 0), 0u);
-    EXPECT_EQ(texts[2].rfind("Number of Fits:\t", 0), 0u);
     EXPECT_EQ(scriptDepth(), 0);
     std::remove(script.c_str());
-}
-
-TEST_F(ScannerTest, DebugPrintsTheObjectCounts) {
-    txComplex *held = newTempComplex(1, 2);
-    scan({"debug"});
-    const std::vector<std::string> texts = messages();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "Number of txComplex:\t" + std::to_string(txComplex::liveCount()));
-    EXPECT_EQ(texts[1], "Number of Fits:\t" + std::to_string(Fits::liveFitsCount.load()));
-    EXPECT_NE(held, nullptr);
 }
 
 TEST_F(ScannerTest, UserFunctionCallIsReadAsItsExpansion) {
@@ -427,9 +462,9 @@ TEST_F(ScannerTest, RecursionIsRefusedOnceAndScanningGoesOn) {
     console.clear();
     const std::vector<std::string> tokens = scan({"z = r(1)", "debug", "w = 2"});
     const std::vector<std::string> texts = messages();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "Function r: recursive calls are not supported");
-    EXPECT_EQ(texts[1].rfind("Number of txComplex:", 0), 0u);
+    EXPECT_NE(joined(tokens).find("DEBUG ;"), std::string::npos);
     EXPECT_EQ(scannerExpansionDepth(), 0);
     EXPECT_EQ(scopeNumber, 0);
     EXPECT_EQ(statementFailedFlag.load(), 1);

@@ -322,7 +322,7 @@ TEST(Subscripts, RefusedStatementsLeaveVariablesUnchanged) {
     runCases({
         {1, {kW, "w[1,2] = 5"}, {w}, "Wrong number of axes"},
         {1, {kW, "w[1:2] = [7,8,9]"}, {w}, "Arrays [2x1x1] and [3x1x1] are not of the same size."},
-        {1, {kW, "w[2:5] = 0"}, {w}, "setRawRange: Values out of bounds"},
+        {1, {kW, "w[2:5] = 0"}, {w}, "the range 2:5 is out of bounds: the array has 3 elements"},
         {1, {kW, "w[1] = \"a\""}, {w}, "invalid argument for setting range"},
         {1, {kW, "w[[1]] = [1]"}, {w}, "invalid argument for setting range"},
         {1, {kW, "w[1:2] += [1,2,3]"}, {w}, "Error adding array to range"},

@@ -263,12 +263,11 @@ TEST(Boxcar, LinesAlongOneAxis) {
 
 TEST(Boxcar, ConversionsAndMessages) {
     CapturedConsole console;
-    const QString conversion = "Boxcar: Bitpix being changed to R4. Check R8 and C16.";
     // An I2 cube becomes R4 with the message once.
     Fits i2 = image(5, 4, 3, {1, 2, 3, 4, 5, 6, 7, 8}, Fits::I2);
     ASSERT_TRUE(i2.boxcar(1, Average, 0));
     EXPECT_EQ(i2.bitpix, Fits::R4);
-    EXPECT_EQ(console.texts(), QStringList{conversion});
+    EXPECT_EQ(console.texts(), QStringList{}); // converted without a note
     // An R8 cube along axis 3 keeps its type and takes float values.
     console.clear();
     Fits r8 = image(3, 3, 8, randomValues(72, 4));
@@ -277,7 +276,7 @@ TEST(Boxcar, ConversionsAndMessages) {
     for (txint64 i = 0; i < r8.elementCount; ++i) r8.r8data[i] += 1e-9;
     ASSERT_TRUE(r8.boxcar(1, Maximum, 3));
     EXPECT_EQ(r8.bitpix, Fits::R8);
-    EXPECT_EQ(console.texts(), QStringList{conversion});
+    EXPECT_EQ(console.texts(), QStringList{}); // converted without a note
     for (txint64 i = 0; i < r8.elementCount; ++i)
         EXPECT_EQ(r8.r8data[i], static_cast<double>(static_cast<float>(r8.r8data[i])));
     // An R8 image under the plane filter becomes R4; method 7 only converts.
@@ -287,7 +286,7 @@ TEST(Boxcar, ConversionsAndMessages) {
     ASSERT_TRUE(plain.boxcar(1, 7, 0));
     EXPECT_EQ(plain.bitpix, Fits::R4);
     EXPECT_EQ(floats(plain), (std::vector<float>{1.5f, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(console.texts(), QStringList{conversion});
+    EXPECT_EQ(console.texts(), QStringList{}); // converted without a note
     // R4 prints nothing.
     console.clear();
     Fits r4 = image(3, 3, 1, in);
@@ -301,8 +300,8 @@ TEST(Boxcar, ConversionsAndMessages) {
     Fits negative = image(3, 3, 1, in);
     EXPECT_FALSE(negative.boxcar(-1, Median, 0));
     EXPECT_EQ(floats(negative), std::vector<float>(in.begin(), in.begin() + 9));
-    EXPECT_EQ(console.texts(), (QStringList{"Boxcar: complex arrays are not supported",
-                                            "Boxcar: radius must not be negative"}));
+    EXPECT_EQ(console.texts(), (QStringList{"boxcar: complex arrays are not supported",
+                                            "boxcar: radius must not be negative"}));
 }
 
 TEST(Boxcar, AHugeRadiusTakesTheWholeImage) {

@@ -132,9 +132,9 @@ TEST(FitsConvol, RefusesShapes) {
     EXPECT_EQ(narrow.bitpix, Fits::I2);
     EXPECT_EQ(narrow.i2data[3], 9);
     const QStringList t = console.texts();
-    EXPECT_TRUE(t.contains("Fits::convol: kernel must be of smaller size than image"));
-    EXPECT_TRUE(t.contains("Fits::convol: Kernel must be square"));
-    EXPECT_TRUE(t.contains("Fits::convol: Both image and kernel must be 2-dimensional"));
+    EXPECT_TRUE(t.contains("convol: kernel must be of smaller size than image"));
+    EXPECT_TRUE(t.contains("convol: Kernel must be square"));
+    EXPECT_TRUE(t.contains("convol: Both image and kernel must be 2-dimensional"));
 }
 
 TEST(FitsConvolve, TransformMethodMatchesNumpy) {
@@ -184,9 +184,9 @@ TEST(FitsConvolve, TransformMethodMatchesNumpy) {
     EXPECT_FALSE(image.convolve(k12864));
     EXPECT_FALSE(c.convolve(delta));
     const QStringList t = console.texts();
-    EXPECT_TRUE(t.contains("Fits::convol: Kernel must be square"));
-    EXPECT_TRUE(t.contains("Fits::convolve: The two images must be of exactly the same size."));
-    EXPECT_TRUE(t.contains("Fits::convolve: complex arrays are not supported"));
+    EXPECT_TRUE(t.contains("convol: Kernel must be square"));
+    EXPECT_TRUE(t.contains("convolve: The two images must be of exactly the same size."));
+    EXPECT_TRUE(t.contains("convolve: complex arrays are not supported"));
 }
 
 TEST(ConvolveBuiltins, ConsoleLines) {
@@ -200,7 +200,7 @@ TEST(ConvolveBuiltins, ConsoleLines) {
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    const std::vector<std::string> want = {"     1", "     0", "Fits::convol: Kernel must be square",
+    const std::vector<std::string> want = {"     1", "     0", "convolve: Kernel must be square",
                                            "convolve: ", "Error processing function."};
     EXPECT_EQ(lines, want) << run.output;
 }

@@ -151,8 +151,8 @@ TEST(DeadPixels, RefusedLists) {
     EXPECT_FALSE(cube.dpixapply(listOf(cube, {{2, 2, 2}}), 3, 5));
     EXPECT_TRUE(cube.dpixapply(listOf(cube, {}), 3, 4));
     EXPECT_EQ(console.texts(),
-              (QStringList{"Fits::dpixapply: dead-pixel list and image differ in size",
-                           "Fits::dpixapply: box size must be at most 4 for method 3",
+              (QStringList{"dpixapply: dead-pixel list and image differ in size",
+                           "dpixapply: box size must be at most 4 for method 3",
                            "0 out of 0 dead pixels replaced"}));
 }
 
@@ -288,7 +288,7 @@ TEST(Bezier, ImagesFromTheirNeighbourhoods) {
     console.clear();
     Fits small = flat(3, 3, 3, 1.0f);
     EXPECT_FALSE(small.bezier(result, 5));
-    EXPECT_EQ(console.texts(), QStringList{"Fits::bezier: half-width must be at most 4"});
+    EXPECT_EQ(console.texts(), QStringList{"bezier: half-width must be at most 4"});
     // The largest accepted cube (9^3 = 729 points) reads nothing outside.
     Fits cube = flat(3, 3, 2, 2.0f);
     ASSERT_TRUE(cube.bezier(result, 4));

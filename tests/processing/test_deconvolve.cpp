@@ -117,7 +117,7 @@ TEST(Deconvolve, CleanFindsPointSourcesAndMaxentropyKeepsFlux) {
     ASSERT_TRUE(d.maxentropy(p, 5));
     EXPECT_EQ(d.bitpix, Fits::R8);
     EXPECT_NEAR(d.getSum(), keep.getSum(), 1e-4 * keep.getSum());
-    EXPECT_TRUE(console.texts().contains("Fits::maxentropy: at least one iteration is needed"));
+    EXPECT_TRUE(console.texts().contains("maxentropy: at least one iteration is needed"));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST(MatrixProduct, ShapesThatDoNotMatch) {
         CapturedConsole console;
         EXPECT_FALSE(a.matrix_mul(b));
         EXPECT_EQ(console.texts().join("").toStdString(),
-                  "Fits::matrix_mul: The 2 matrices do not match");
+                  "matrix product (#): The 2 matrices do not match");
         EXPECT_EQ(a.bitpix, Fits::R4);
         EXPECT_EQ(a.naxis[1], c.a1);
         EXPECT_FLOAT_EQ(static_cast<float>(at(a, c.a1, c.a2)), static_cast<float>(c.a1 * c.a2));

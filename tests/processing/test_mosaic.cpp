@@ -211,5 +211,5 @@ TEST(Photometry, RecentringRadiiAndBadInput) {
     ASSERT_TRUE(pos.create(3, 2, Fits::R8));
     EXPECT_FALSE(img.multiple_phot(pos, 1, out, 0, 0));
     ASSERT_EQ(console.texts().size(), 1);
-    EXPECT_EQ(console.texts()[0].toStdString(), "Fits::multiple_phot: positions must have NAXIS1 == 2");
+    EXPECT_EQ(console.texts()[0].toStdString(), "multiple_phot: positions must have NAXIS1 == 2");
 }

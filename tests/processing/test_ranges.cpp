@@ -313,7 +313,9 @@ TEST(FitsSetRawRange, FlatRunsWithinTheArrayOnly) {
         makeList(b, Fits::I2, {1, 2, 3});
         CapturedConsole console;
         EXPECT_FALSE(b.setRawRange(1.0, r.first, r.second)) << r.first << ".." << r.second;
-        EXPECT_EQ(console.texts(), lines({"setRawRange: Values out of bounds"}));
+        EXPECT_EQ(console.texts().size(), 1);
+        EXPECT_TRUE(console.texts().value(0).startsWith("the range ")) << console.texts().join("|").toStdString();
+        EXPECT_TRUE(console.texts().value(0).endsWith(" is out of bounds: the array has 3 elements"));
         EXPECT_EQ(b.bitpix, Fits::I2);
     }
 }

@@ -93,8 +93,8 @@ TEST(FitsEnlarge, MethodsAndKeys) {
     EXPECT_FALSE(g.enlarge(2, 3));
     EXPECT_EQ(g.naxis[1], 3);
     const QStringList t = console.texts();
-    EXPECT_TRUE(t.contains("Fits::enlarge: Only 2D images allowed"));
-    EXPECT_TRUE(t.contains("Fits::enlarge: invalid scale or method"));
+    EXPECT_TRUE(t.contains("enlarge: Only 2D images allowed"));
+    EXPECT_TRUE(t.contains("enlarge: invalid scale or method"));
 }
 
 TEST(FitsShrink, BlockSumsAndKeys) {
@@ -145,7 +145,7 @@ TEST(FitsShrink, BlockSumsAndKeys) {
     EXPECT_FALSE(d.shrinkAxis(2, 4));
     EXPECT_FALSE(d.shrinkAxis(8, 3));
     EXPECT_EQ(d.naxis[3], 7);
-    EXPECT_TRUE(console.texts().contains("Fits::shrink: invalid factor or axis"));
+    EXPECT_TRUE(console.texts().contains("shrink: invalid factor or axis"));
     EXPECT_TRUE(d.shrink(1));
     EXPECT_EQ(d.naxis[1], 10);
 }
@@ -213,7 +213,7 @@ TEST(FitsRebin, FluxRampsCubesAndLines) {
     }
     CapturedConsole console;
     EXPECT_FALSE(row.rebin(0, 1, -1));
-    EXPECT_TRUE(console.texts().contains("Fits::rebin: invalid length 0"));
+    EXPECT_TRUE(console.texts().contains("rebin: invalid length 0"));
 }
 
 TEST(FitsSpline, GridsKeysAndRefusals) {
@@ -279,10 +279,10 @@ TEST(FitsSpline, GridsKeysAndRefusals) {
     EXPECT_EQ(y5.bitpix, Fits::R4);
     EXPECT_EQ(y5.elementCount, 5);
     const QStringList t = console.texts();
-    EXPECT_TRUE(t.contains("Fits::rebin1d: x values must increase strictly"));
-    EXPECT_TRUE(t.contains("Fits::interpol: x and y differ in length"));
-    EXPECT_TRUE(t.contains("Fits::rebin1d: at least 3 points are needed"));
-    EXPECT_TRUE(t.contains("Fits::rebin1d: invalid grid"));
+    EXPECT_TRUE(t.contains("rebin1d: x values must increase strictly"));
+    EXPECT_TRUE(t.contains("interpol: x and y differ in length"));
+    EXPECT_TRUE(t.contains("rebin1d: at least 3 points are needed"));
+    EXPECT_TRUE(t.contains("rebin1d: invalid grid"));
 }
 
 // Blank values (NaN, infinite) in a spectrum: the spline runs through the
@@ -341,7 +341,7 @@ TEST(FitsSpline, BlanksStayBlankAndSpareTheRest) {
     for (int i = 0; i < 6; ++i) blanks.r4data[i] = i % 3 == 0 ? 1.0f : nan;
     EXPECT_FALSE(blanks.rebin1d(0, 6, 1));
     EXPECT_EQ(blanks.bitpix, Fits::R4);
-    EXPECT_TRUE(console.texts().contains("Fits::rebin1d: at least 3 points are needed"));
+    EXPECT_TRUE(console.texts().contains("rebin1d: at least 3 points are needed"));
 }
 
 // A set interrupt flag stops each resampling whose length follows from the
@@ -394,9 +394,9 @@ TEST(ResampleBuiltins, ConsoleLines) {
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    const std::vector<std::string> want = {"  0.25", "     1", "Fits::rebin1d: invalid grid",
+    const std::vector<std::string> want = {"  0.25", "     1", "rebin1d: invalid grid",
                                            "rebin1d: ", "Error processing function.",
-                                           "Fits::shrink: invalid factor or axis", "     1"};
+                                           "shrink: invalid factor or axis", "     1"};
     EXPECT_EQ(lines, want) << run.output;
 }
 

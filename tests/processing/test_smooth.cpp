@@ -144,9 +144,9 @@ TEST(FitsSmooth, RefusesWidthsAndAxes) {
     EXPECT_FALSE(g.smooth1d(2.0f, 4));
     EXPECT_EQ(g.bitpix, Fits::I2);
     const QStringList texts = console.texts();
-    EXPECT_TRUE(texts.contains("Fits::smooth: FWHM must be positive"));
-    EXPECT_TRUE(texts.contains("Fits::smooth1d: FWHM must be positive"));
-    EXPECT_TRUE(texts.contains("Fits::smooth1d: invalid axis 4"));
+    EXPECT_TRUE(texts.contains("smooth: FWHM must be positive"));
+    EXPECT_TRUE(texts.contains("smooth1d: FWHM must be positive"));
+    EXPECT_TRUE(texts.contains("smooth1d: invalid axis 4"));
 }
 
 TEST(FitsSmooth, TwoThreadsGiveTheSingleThreadedResults) {

@@ -535,7 +535,7 @@ TEST(ExtractRange, IndicesAreRoundedAndChecked) {
         CapturedConsole console;
         EXPECT_EQ(source.extractRange(result, indices), c.ok);
         if (!c.ok) {
-            EXPECT_TRUE(saw(console, "Fits::extractRange: indices out of range"));
+            EXPECT_TRUE(saw(console, "subscript: indices out of range"));
             EXPECT_EQ(result.elementCount, 4); // untouched
             continue;
         }
@@ -570,7 +570,7 @@ TEST(Reindex, ALineIsReorderedAndShrunk) {
     positional(five, 5, 1, 1);
     CapturedConsole console;
     EXPECT_FALSE(five.reindex(tooMany));
-    EXPECT_TRUE(saw(console, "Fits::reindex: too many indices."));
+    EXPECT_TRUE(saw(console, "subscript: too many indices."));
     EXPECT_EQ(five.elementCount, 5);
 }
 
@@ -640,7 +640,7 @@ TEST(Resize, TheSameLengthsChangeNothingAndScaledIntegersGrowWithBzero) {
     // A first length below -1 is refused, the array unchanged.
     CapturedConsole console;
     EXPECT_FALSE(f.resize(-5, 4, -1));
-    EXPECT_TRUE(saw(console, "Fits::resize: invalid length -5"));
+    EXPECT_TRUE(saw(console, "resize: invalid length -5"));
     EXPECT_EQ(f.elementCount, 16);
     EXPECT_EQ(f.dataBuffer, block);
 }

@@ -69,7 +69,7 @@ TEST(FitsSubpixelShift, SplitsMethodsAndKeys) {
     CapturedConsole console;
     EXPECT_FALSE(g.shift(NAN, 0.0f, 0));
     EXPECT_FALSE(g.shift(3e9f, 0.0f, 0));
-    EXPECT_TRUE(console.texts().contains("Fits::shift: invalid shift"));
+    EXPECT_TRUE(console.texts().contains("shift: invalid shift"));
 }
 
 TEST(FitsSubpixelShift, LinearShiftOfALine) {
@@ -175,7 +175,7 @@ TEST(FitsSubpixelShift, PolynomialShiftIsExactForCubics) {
     ASSERT_TRUE(r4.create(6, 6, Fits::R4));
     ASSERT_TRUE(r4.shift(0.2f, 0.1f, 3));
     EXPECT_EQ(r4.bitpix, Fits::R8);
-    EXPECT_TRUE(console.texts().contains("Fits::polyshift(): Bitpix being changed to R8."));
+    EXPECT_TRUE(console.texts().isEmpty()); // converted without a note on the type
 }
 
 // Random data against numpy's cubic Lagrange weights on the 4 x 4 window
@@ -263,7 +263,7 @@ TEST(SubpixelBuiltins, ConsoleLines) {
     bool seen = false;
     const std::vector<std::string> lines = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    const std::vector<std::string> want = {"     1", "Fits::polyshift(): Bitpix being changed to R8.",
+    const std::vector<std::string> want = {"     1",
                                            "-64",    "-32",
                                            "     2", "     1",
                                            // A whole shift of an image with a method as the

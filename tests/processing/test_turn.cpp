@@ -251,7 +251,7 @@ TEST(FitsRotate, ResamplesAndKeepsLengths) {
     Fits cube;
     ASSERT_TRUE(cube.create(4, 4, 2, Fits::R4));
     EXPECT_FALSE(cube.rotate(30.0f, -1.0f, -1.0f, true));
-    EXPECT_TRUE(console.texts().contains("Fits::enlarge: Only 2D images allowed"));
+    EXPECT_TRUE(console.texts().contains("enlarge: Only 2D images allowed"));
 }
 
 // Blank (NaN) pixels are missing values: the pixels they reach keep the

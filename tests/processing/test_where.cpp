@@ -337,7 +337,7 @@ TEST(FitsResize, AFirstLengthBelowMinusOneIsRefused) {
     makeCoordinates(a, Fits::R4, 4, 4);
     CapturedConsole console;
     EXPECT_FALSE(a.resize(-5, 4, -1));
-    EXPECT_EQ(console.texts(), QStringList{QString("Fits::resize: invalid length -5")});
+    EXPECT_EQ(console.texts(), QStringList{QString("resize: invalid length -5")});
     ASSERT_EQ(a.elementCount, 16);
     EXPECT_EQ(a.naxis[1], 4);
     EXPECT_EQ(a.r4data[15], 33.0f);

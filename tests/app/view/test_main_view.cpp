@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 #include <cstdlib>
 
@@ -19,6 +21,7 @@
 #include "davaveType.h"
 #include "buffer_lookup.h"
 #include "gui_harness.h"
+#include "helpWindow.h"
 #include "shellDialogs.h"
 #include "temporaries.h"
 #include "url_catcher.h"
@@ -328,6 +331,65 @@ TEST(MainView, HelpFindsThePagesMadeWithTheProgram) {
     EXPECT_EQ(h.consoleLines().last(), "No help available for nosuchname");
     EXPECT_EQ(files.urls.size(), 1);
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// Where the desktop has no program for the pages (no xdg-open, no browser
+// on the path), the help window shows the page itself: its title is the
+// page's, its links lead on inside it, and the console says once where the
+// pages are.
+TEST(MainView, HelpShowsThePageItselfWithoutADesktopProgram) {
+    const std::string nothing = zz::newTestDir("no-launcher");
+    qputenv("PATH", QByteArray::fromStdString(nothing));
+    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    gui::application();
+    settings.helppath = "/";
+    settleHelpPath(QString::fromStdString(ZZ_BINARY_DIR + "/bin/zizuziv"));
+    const QString docs = QString::fromStdString(ZZ_BINARY_DIR + "/bin/doc/");
+    gui::windowHarness h;
+    ZenMainWindow *w = h.window;
+    const int before = h.consoleLines().size();
+    menuEntry(w, "&Help", "&Introduction")->trigger();
+    ASSERT_TRUE(h.waitIdle());
+    helpWindow *help = nullptr;
+    ASSERT_TRUE(gui::waitFor([&] {
+        help = w->findChild<helpWindow *>("helpWindow");
+        return help && help->isVisible();
+    })) << "the help window";
+    EXPECT_EQ(help->windowTitle(), "Zizuziv help: Davave");
+    EXPECT_EQ(help->browser()->source(), QUrl::fromLocalFile(docs + "index.html"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Functions"));
+    const QString told = "help pages: " + QDir::cleanPath(docs) +
+                         " (no program opens them here, so the help window shows them)";
+    EXPECT_EQ(h.consoleLines().mid(before).count(told), 1) << h.consoleLines().join('\n').toStdString();
+    if (const char *shot = std::getenv("ZZ_HELP_SCREENSHOT")) help->grab().save(shot);
+
+    // A click on the link "Functions" of the page leads to that page here.
+    QTextBrowser *view = help->browser();
+    int at = -1;
+    for (QTextBlock b = view->document()->begin(); b.isValid() && at < 0; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref() == "functions.html") {
+                at = it.fragment().position() + 1;
+                break;
+            }
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(at);
+    const QPoint point = view->cursorRect(cursor).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    ASSERT_TRUE(gui::waitFor([&] { return view->source().fileName() == "functions.html"; }))
+        << view->source().toString().toStdString();
+    EXPECT_EQ(help->windowTitle(), "Zizuziv help: Davave functions");
+
+    // The next page comes into the same window; the console line is not said again.
+    h.console()->executeCommand("help sin");
+    ASSERT_TRUE(h.waitIdle());
+    ASSERT_TRUE(gui::waitFor([&] { return view->source().fileName() == "function_sin.html"; }));
+    EXPECT_EQ(help->windowTitle(), "Zizuziv help: sin function");
+    EXPECT_EQ(w->findChildren<helpWindow *>().size(), 1);
+    EXPECT_EQ(h.consoleLines().mid(before).count(told), 1);
 }
 
 TEST(MainView, SendInterruptStopsALoop) {
