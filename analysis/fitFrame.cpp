@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -214,6 +216,17 @@ bool reportFailure(const char *name, const fitJob &job) {
 }
 
 } // namespace
+
+void reportFit(const char *name, const char *format, ...) {
+    const char *shown = currentNaming.set ? currentNaming.name : name;
+    if (!shown) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    tx_output("%s: %s\n", shown, text);
+}
 
 FitReportName::FitReportName(const char *name)
     : previousName_(currentNaming.name), previousSet_(currentNaming.set) {

@@ -100,6 +100,15 @@ private:
     bool previousSet_;
 };
 
+// Prints "NAME: " and the formatted reason of a fit that failed, NAME the
+// name the innermost FitReportName gives (nothing when it silences the
+// report), else `name` (nothing when that is null). Every fit reports its
+// failures through this, in the words the frame uses: "the fit is
+// degenerate (singular covariance)", "the fit did not converge in N
+// iterations", "N points with a finite value are too few for P
+// parameters", ...
+void reportFit(const char *name, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // result becomes p x 2 R8 elements, all NaN (the result of a fit that
 // cannot run).
 void makeNanFitResult(Fits &result, size_t p);
