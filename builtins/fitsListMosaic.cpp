@@ -1,6 +1,5 @@
 // The mosaic of a list of FITS files placed at given sub-pixel shifts.
 #include <cmath>
-#include <limits>
 
 #include "Fits.h"
 #include "blankPixels.h"
@@ -79,22 +78,11 @@ bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, c
             clearColumn16(image, std::min<txint64>(image.axisLength(3), 600));
         }
         Fits gaps;
-        if (blank) {
-            if (!(weight.naxis[0] >= 3 ? gaps.create(weight.axisLength(1), weight.axisLength(2), weight.axisLength(3), Fits::R4)
-                                       : gaps.create(weight.axisLength(1), weight.axisLength(2), Fits::R4)))
-                return false;
-            const txint64 w = weight.elementCount;
-            for (txint64 i = 0; i < image.elementCount; ++i)
-                if (image.r4data[i] != image.r4data[i]) {
-                    image.r4data[i] = 0.0f;
-                    weight.r4data[i % w] = 0.0f;
-                    gaps.r4data[i % w] = 1.0f;
-                }
-        }
+        blank::takeOut(image, weight, gaps);
         if (!image.resize(m1, m2, -1) || !weight.resize(m1, m2, -1)) return false;
         const float dx = static_cast<float>(xshifts.valueAt(j) - gx), dy = static_cast<float>(yshifts.valueAt(j) - gy);
         if (!image.shift(dx, dy, 0) || !weight.shift(dx, dy, 0)) return false;
-        if (blank) {
+        if (gaps.elementCount > 0) {
             if (!gaps.resize(m1, m2, -1) || !gaps.shift(dx, dy, 0)) return false;
             if (blanks.elementCount == 0 &&
                 !(n3 < 2 ? blanks.create(m1, m2, Fits::R4) : blanks.create(m1, m2, n3, Fits::R4)))
@@ -105,13 +93,7 @@ bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, c
         if (!(result += image) || !(weights += weight)) return false;
         if (j == 0) result.copyHeader(image);
     }
-    if (blanks.elementCount > 0) {
-        // Covered, but by blanks only: NaN after the division.
-        const txint64 w = weights.elementCount, b = blanks.elementCount;
-        for (txint64 i = 0; i < w; ++i)
-            if (weights.r4data[i] <= 1e-6f && blanks.r4data[i % b] > 0.0f)
-                weights.r4data[i] = std::numeric_limits<float>::quiet_NaN();
-    }
+    blank::uncoveredBlanks(weights, blanks);
     weights.replaceZeros(1.0);
     return result /= weights;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "blankPixels.h"
 #include "cubeReaders.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
@@ -102,6 +103,12 @@ public:
             tx_output("Reading image no. %5i...    dx = %6.2f, dy = %6.2f\n", k, dx, dy);
         }
         if (!work_.fill(1.0)) return false;
+        // A blank (NaN) pixel of a frame adds nothing and weighs nothing.
+        Fits gaps;
+        if (blank::takeOut(frame, work_, gaps)) {
+            if (!moveFrame(gaps, run.method, dx, dy)) return false;
+            if (blanks_.elementCount == 0 ? !blanks_.copy(gaps) : !(blanks_ += gaps)) return false;
+        }
         if (!moveFrame(frame, run.method, dx, dy) || !moveFrame(work_, run.method, dx, dy))
             return false;
         if (!(coverage_ += work_)) return false;
@@ -112,6 +119,7 @@ public:
     // The mean where the frames covered a pixel, 0 elsewhere.
     bool normalise() {
         if (coverage_.elementCount == 0) return true;
+        blank::uncoveredBlanks(coverage_, blanks_);
         coverage_.replaceZeros(1.0);
         return result_ /= coverage_;
     }
@@ -120,6 +128,7 @@ private:
     Fits &result_;
     Fits work_;
     Fits coverage_;
+    Fits blanks_; // the summed gaps of the frames' blanks
 };
 
 // Opens a file and reads and interprets its primary header; closed again
@@ -261,7 +270,7 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
         return false;
     }
     const txint64 n1 = frame.naxis[1], n2 = frame.axisLength(2);
-    Fits coverage, footprint;
+    Fits coverage, footprint, blanks;
     if (!coverage.create(n1, n2, R4) || !footprint.create(n1, n2, R4) || !create(n1, n2, R4)) {
         frame.closeFile();
         return false;
@@ -283,6 +292,8 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
                 frame.closeFile();
                 return false;
             }
+            Fits gaps;
+            const bool blanked = blank::takeOut(frame, footprint, gaps);
             const double sx = stats.valueAt(row), sy = stats.valueAt(row + 1);
             double dx, dy;
             if (method <= 1) {
@@ -295,7 +306,9 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
                 tx_output("    dx = %f, dy = %f\n", dx, dy);
             }
             if (!moveFrame(frame, method, dx, dy) || !moveFrame(footprint, method, dx, dy) ||
-                !(coverage += footprint) || !(*this += frame)) {
+                !(coverage += footprint) || !(*this += frame) ||
+                (blanked && (!moveFrame(gaps, method, dx, dy) ||
+                           (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps))))) {
                 frame.closeFile();
                 return false;
             }
@@ -303,5 +316,6 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
         if (ssaStopped(polls, "SSA", k)) break;
     }
     frame.closeFile();
+    blank::uncoveredBlanks(coverage, blanks);
     return *this /= coverage;
 }

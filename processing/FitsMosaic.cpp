@@ -1,7 +1,6 @@
 // Mosaics from a list file of FITS names and offsets, and aperture sums at
 // lists of positions.
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "Fits.h"
@@ -83,21 +82,12 @@ bool Fits::mosaic(const char *listName) {
         // A blank (NaN) pixel is missing, as a 0 is: it adds nothing and
         // weighs nothing. Pixels that images cover with blanks only are NaN
         // in the end.
-        if (blank::any(image)) {
-            if (blanks.elementCount == 0 && !(cube ? blanks.create(n1, n2, n3, R4) : blanks.create(n1, n2, R4)))
-                return false;
-            Fits gaps;
-            if (!(cube ? gaps.create(n1, n2, n3, R4) : gaps.create(n1, n2, R4))) return false;
-            for (txint64 i = 0; i < mask.elementCount; ++i)
-                if (image.valueAt(i) != image.valueAt(i)) {
-                    mask.r4data[i] = 0.0f;
-                    gaps.r4data[i] = 1.0f;
-                    image.setValue(0.0, static_cast<int>(i % n1 + 1), static_cast<int>(i / n1 % n2 + 1),
-                                   static_cast<int>(i / (n1 * n2) + 1));
-                }
+        Fits gaps;
+        if (blank::takeOut(image, mask, gaps)) {
             const txint64 gx = static_cast<txint64>(std::trunc(e.x - U));
             const txint64 gy = static_cast<txint64>(std::trunc(e.y - V));
-            if (!gaps.shiftPixels(gx, gy, ShiftZeroFill) || !(blanks += gaps)) return false;
+            if (!gaps.shiftPixels(gx, gy, ShiftZeroFill)) return false;
+            if (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps)) return false;
         }
         if (cube) {
             if (!planeSum.sumPlanes(image, 1, static_cast<int>(n3))) return false;
@@ -118,9 +108,7 @@ bool Fits::mosaic(const char *listName) {
             first = false;
         }
     }
-    for (txint64 i = 0; i < blanks.elementCount && i < weights.elementCount; ++i)
-        if (weights.r4data[i] == 0.0f && blanks.r4data[i] > 0.0f)
-            weights.r4data[i] = std::numeric_limits<float>::quiet_NaN();
+    blank::uncoveredBlanks(weights, blanks);
     weights.replaceZeros(1.0);
     return *this /= weights;
 }

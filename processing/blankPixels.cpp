@@ -161,4 +161,28 @@ bool normalisedFilter(Fits &f, const std::function<bool(Fits &)> &filter, bool k
     return true;
 }
 
+bool takeOut(Fits &frame, Fits &footprint, Fits &gaps) {
+    if (!any(frame) || footprint.elementCount <= 0 ||
+        (footprint.bitpix != Fits::R4 && footprint.bitpix != Fits::R8))
+        return false;
+    if (!gaps.copy(footprint)) return false;
+    const txint64 w = footprint.elementCount;
+    for (txint64 i = 0; i < w; ++i) setElement(gaps, i, 0.0);
+    for (txint64 i = 0; i < frame.elementCount; ++i) {
+        if (frame.valueAt(i) == frame.valueAt(i)) continue;
+        setElement(frame, i, 0.0);
+        setElement(footprint, i % w, 0.0);
+        setElement(gaps, i % w, 1.0);
+    }
+    return true;
+}
+
+void uncoveredBlanks(Fits &footprints, const Fits &gaps) {
+    const txint64 g = gaps.elementCount;
+    if (g <= 0 || (footprints.bitpix != Fits::R4 && footprints.bitpix != Fits::R8)) return;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (txint64 i = 0; i < footprints.elementCount; ++i)
+        if (footprints.valueAt(i) <= 1e-6 && gaps.valueAt(i % g) > 0.0) setElement(footprints, i, nan);
+}
+
 } // namespace blank

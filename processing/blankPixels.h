@@ -72,4 +72,17 @@ template <typename T> std::vector<txint64> fillValues(T *data, txint64 n1, txint
 // pixels stay NaN. Without NaN in f, filter(f) alone.
 bool normalisedFilter(Fits &f, const std::function<bool(Fits &)> &filter, bool keepBlanks);
 
+// Sums of frames weighed by their footprints (mosaics, shift-and-add): a
+// blank element of a frame adds nothing and weighs nothing. takeOut sets
+// the frame's blank elements to 0, the footprint's elements under them to 0
+// (the footprint has the frame's element count, or that of its first
+// plane, which then stands for every plane), and makes `gaps` the
+// footprint's shape, 1 under the blanks and 0 elsewhere; false (nothing
+// changed) when the frame has no blank. Summed gaps then mark, through
+// uncoveredBlanks, the pixels the frames cover with blanks only: their
+// summed footprint (the divisor of the mean) becomes NaN, so that the mean
+// is NaN there.
+bool takeOut(Fits &frame, Fits &footprint, Fits &gaps);
+void uncoveredBlanks(Fits &footprints, const Fits &gaps);
+
 } // namespace blank
