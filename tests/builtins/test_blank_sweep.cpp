@@ -204,7 +204,8 @@ const blankCase blankCases[] = {
     {"longslit", F, "cube", "r = longslit(@, 8, 8, 30, 3)", Check::few, 12, 1e-4},
     {"correlmap", F, "scube", "r = correlmap(@, template)", Check::local, 0, 1e-4},
     {"fxcor", F, "aspec", "r = fxcor(template, @)", Check::few, 1, 0.05},
-    {"ssa", F, "cube", "r = ssa(@, 8, 8, 0, 0, 0, 0)", Check::local, 0, 1e-6},
+    // The frames move by up to 4 pixels onto the star.
+    {"ssa", F, "cube", "r = ssa(@, 8, 8, 0, 0, 0, 0)", Check::local, 4, 1e-6},
     {"voronoi", F, "img", "r = voronoi(@, sqrt(abs(@)), @, 30)", Check::few, 30, 0.05},
     // Fits.
     {"polyfit", F, "spec", "r = polyfit(@ * 0 + mpoly, 2)", Check::fit, 0, 0.02},
