@@ -188,16 +188,25 @@ int sersic2dsmoothResiduals(int m, int, const double *p, double *residuals, doub
 // The residual of a point of a straight line with errors in both
 // coordinates, divided by its effective error sqrt(ey^2 + b^2 ex^2): the
 // line's own slope b carries the x error into y. Its sum of squares is the
-// orthogonal-distance measure of the line (scipy.odr's for a line).
-int straightlineResiduals(int m, int, const double *p, double *residuals, double **,
+// orthogonal-distance measure of the line (scipy.odr's for a line). The
+// derivatives are exact: a difference step scaled by a slope that is all
+// but 0 (a flat line) would be lost in the rounding of the residual.
+int straightlineResiduals(int m, int, const double *p, double *residuals, double **derivatives,
                           void *user) {
     const lineFitData &d = *static_cast<const lineFitData *>(user);
     const double b2 = p[1] * p[1];
+    double *da = derivatives ? derivatives[0] : nullptr;
+    double *db = derivatives ? derivatives[1] : nullptr;
     for (int i = 0; i < m; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const double variance = d.ey[k] * d.ey[k] + b2 * d.ex[k] * d.ex[k];
+        const double ex2 = d.ex[k] * d.ex[k];
+        const double variance = d.ey[k] * d.ey[k] + b2 * ex2;
         if (!(variance > 0.0)) return -1;
-        residuals[i] = (d.y[k] - (p[1] * d.x[k] + p[0])) / std::sqrt(variance);
+        const double s = std::sqrt(variance);
+        const double r = (d.y[k] - (p[1] * d.x[k] + p[0])) / s;
+        residuals[i] = r;
+        if (da) da[i] = -1.0 / s;
+        if (db) db[i] = -d.x[k] / s - r * p[1] * ex2 / variance;
     }
     return 0;
 }
@@ -418,8 +427,10 @@ double straightlinefit(Fits &result, const Fits &x, const Fits &y, const Fits &x
     }
     debugOutput("1\n");
     debugOutput("2\n");
+    LmParameterSpec specs[2] = {freeSpec(), freeSpec()};
+    specs[0].derivativeSide = specs[1].derivativeSide = 3;
     const double chi =
-        runFit(name, straightlineResiduals, static_cast<int>(m), 2, p, nullptr, nullptr, &d, e, status);
+        runFit(name, straightlineResiduals, static_cast<int>(m), 2, p, specs, nullptr, &d, e, status);
     debugOutput("3\n");
     printResultLine(name, p, e, chi);
     writeResult(result, p, e, 2);

@@ -168,6 +168,13 @@ void solve(fitJob &job) {
         // A parameter the data do not constrain (a zero column of the
         // Jacobian, or one dependent on others) gets a zero row and column.
         if (!(variance > 0.0) || !std::isfinite(variance)) job.degenerate = true;
+        // A column dependent on the others up to the rounding (the points
+        // all at one x) escapes that: its variance, in the units of its own
+        // column, is then beyond any the data can give (1 / (1 - R^2) of the
+        // column's correlation with the others, above 1e20).
+        gsl_vector_const_view column = gsl_matrix_const_column(objects.jacobian, i);
+        const double norm = gsl_blas_dnrm2(&column.vector);
+        if (variance * norm * norm > 1e20) job.degenerate = true;
         r[p + i] = std::sqrt(variance) * scale;
     }
     job.chi = chi;
