@@ -130,13 +130,31 @@ void screenPixels(imageFitData &d, size_t &used, size_t &unusable) {
     }
 }
 
+// The one value of every weighed pixel (screenPixels), or NaN when they
+// differ: a flat image.
+double flatLevel(const imageFitData &d) {
+    double level = std::numeric_limits<double>::quiet_NaN();
+    for (size_t i = 0; i < d.data.size(); ++i) {
+        if (d.errors[i] == 1e100) continue;
+        if (level != level)
+            level = d.data[i];
+        else if (d.data[i] != level)
+            return std::numeric_limits<double>::quiet_NaN();
+    }
+    return level;
+}
+
 // The result and status of an image fit that cannot run: all NaN, with the
 // reason (status 1, so that the call gives the NaN result).
-bool cannotRun(const char *name, Fits &result, int p, size_t used, size_t unusable, int *status) {
+bool cannotRun(const char *name, Fits &result, int p, const imageFitData &d, size_t used, size_t unusable,
+               int *status) {
+    const double level = unusable == 0 && used > static_cast<size_t>(p) ? flatLevel(d) : 0.0;
     if (unusable > 0)
         reportFit(name, "%zu of the pixels have an error that is NaN, infinite or 0", unusable);
     else if (used < static_cast<size_t>(p) + 1)
         reportFit(name, "%zu pixels with a finite value are too few for %i parameters", used, p);
+    else if (level == level)
+        reportFit(name, "the image is flat (every pixel with a value is %g): there is no source to fit", level);
     else
         return false;
     makeNanFitResult(result, static_cast<size_t>(p));
@@ -224,7 +242,7 @@ double test2dfit(Fits &result, const Fits &data, const Fits &errors, int *status
     d.height = gridHeight(data);
     size_t used = 0, unusable = 0;
     screenPixels(d, used, unusable);
-    if (cannotRun("test2dfit", result, 7, used, unusable, status)) return 0.0;
+    if (cannotRun("test2dfit", result, 7, d, used, unusable, status)) return 0.0;
     debugOutput("1\n");
     double p[7], e[7] = {0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 7; ++i) p[i] = result.valueAt(i);
@@ -255,7 +273,7 @@ double sersic2dsmoothfit(Fits &result, const Fits &data, const Fits &errors, dou
     d.fwhm = fwhm;
     size_t used = 0, unusable = 0;
     screenPixels(d, used, unusable);
-    if (cannotRun("sersic2dsmoothfit", result, 8, used, unusable, status)) return 0.0;
+    if (cannotRun("sersic2dsmoothfit", result, 8, d, used, unusable, status)) return 0.0;
     debugOutput("1\n");
     double p[8], e[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) p[i] = result.valueAt(i);

@@ -237,6 +237,9 @@ void reportFit(const char *name, const char *format, ...) {
 
 FitReportName::FitReportName(const char *name)
     : previousName_(currentNaming.name), previousSet_(currentNaming.set) {
+    // A silenced fit stays silent: a wrapper run for a start names itself
+    // for the fits it runs, but its caller does not want their reports.
+    if (currentNaming.set && !currentNaming.name) return;
     currentNaming.name = name;
     currentNaming.set = true;
 }

@@ -87,7 +87,8 @@ struct FitOutcome {
 // The line names the fit the user called: a wrapper that runs other fits
 // names itself for them with a FitReportName, and a fit that only finds a
 // start (or one of many a caller runs, such as the velocity map's) is made
-// silent with FitReportName(nullptr). Scopes nest; the innermost counts.
+// silent with FitReportName(nullptr). Scopes nest; the innermost counts,
+// but inside a silent scope every fit stays silent.
 class FitReportName {
 public:
     explicit FitReportName(const char *name);
