@@ -83,7 +83,8 @@ void judgeFit(const char *name, int status, const LmResult &r, const double *p, 
             if (specs && specs[i].isFixed) continue;
             if (std::isfinite(e[i]) && e[i] > 0.0) continue;
             if (onLimit(specs, i, p[i])) {
-                reportFit(name, "parameter %i ended on its limit %g: its error is not known", i + 1, p[i]);
+                reportFit(name, "parameter %i ended on its limit %g: its error is not known", i + 1,
+                          p[i]);
                 e[i] = nan;
                 continue;
             }
@@ -101,8 +102,9 @@ void judgeFit(const char *name, int status, const LmResult &r, const double *p, 
 
 // Runs the fitter with the errors asked for; chi-square 0 unless it reached
 // its normal finish. A fit that reached it is judged (judgeFit).
-double runFit(const char *name, LmResidualFunction f, int m, int n, double *p, const LmParameterSpec *specs,
-              const LmConfig *config, void *data, double *errors, int *status) {
+double runFit(const char *name, LmResidualFunction f, int m, int n, double *p,
+              const LmParameterSpec *specs, const LmConfig *config, void *data, double *errors,
+              int *status) {
     LmResult r{};
     r.parameterErrors = errors;
     const int s = lm_bounded_fit(f, m, n, p, specs, config, data, &r);
@@ -146,15 +148,17 @@ double flatLevel(const imageFitData &d) {
 
 // The result and status of an image fit that cannot run: all NaN, with the
 // reason (status 1, so that the call gives the NaN result).
-bool cannotRun(const char *name, Fits &result, int p, const imageFitData &d, size_t used, size_t unusable,
-               int *status) {
+bool cannotRun(const char *name, Fits &result, int p, const imageFitData &d, size_t used,
+               size_t unusable, int *status) {
     const double level = unusable == 0 && used > static_cast<size_t>(p) ? flatLevel(d) : 0.0;
     if (unusable > 0)
         reportFit(name, "%zu of the pixels have an error that is NaN, infinite or 0", unusable);
     else if (used < static_cast<size_t>(p) + 1)
         reportFit(name, "%zu pixels with a finite value are too few for %i parameters", used, p);
     else if (level == level)
-        reportFit(name, "the image is flat (every pixel with a value is %g): there is no source to fit", level);
+        reportFit(name,
+                  "the image is flat (every pixel with a value is %g): there is no source to fit",
+                  level);
     else
         return false;
     makeNanFitResult(result, static_cast<size_t>(p));
@@ -254,8 +258,8 @@ double test2dfit(Fits &result, const Fits &data, const Fits &errors, int *status
     LmConfig config{};
     config.derivativeEpsilon = 1.19209e-07;
     debugOutput("2\n");
-    const double chi = runFit("test2dfit", test2dfitResiduals, static_cast<int>(m), 7, p, specs, &config, &d,
-                              e, status);
+    const double chi = runFit("test2dfit", test2dfitResiduals, static_cast<int>(m), 7, p, specs,
+                              &config, &d, e, status);
     debugOutput("3\n");
     printResultLine("test2dfit", p, e, chi);
     writeResult(result, p, e, 7);
@@ -295,8 +299,8 @@ double sersic2dsmoothfit(Fits &result, const Fits &data, const Fits &errors, dou
     specs[7].lowerLimit = 0.1;
     LmConfig config{};
     debugOutput("2\n");
-    const double chi = runFit("sersic2dsmoothfit", sersic2dsmoothResiduals, static_cast<int>(m), 8, p, specs,
-                              &config, &d, e, status);
+    const double chi = runFit("sersic2dsmoothfit", sersic2dsmoothResiduals, static_cast<int>(m), 8,
+                              p, specs, &config, &d, e, status);
     debugOutput("3\n");
     printResultLine("sersic2dsmoothfit", p, e, chi);
     writeResult(result, p, e, 8);
@@ -385,7 +389,8 @@ double straightlinefit(Fits &result, const Fits &x, const Fits &y, const Fits &x
     size_t kept = 0, unusable = 0;
     for (size_t i = 0; i < d.x.size(); ++i) {
         if (!(std::isfinite(d.x[i]) && std::isfinite(d.y[i]))) continue;
-        if (!(std::isfinite(d.ex[i]) && std::isfinite(d.ey[i]) && (d.ex[i] != 0.0 || d.ey[i] != 0.0))) {
+        if (!(std::isfinite(d.ex[i]) && std::isfinite(d.ey[i]) &&
+              (d.ex[i] != 0.0 || d.ey[i] != 0.0))) {
             ++unusable;
             continue;
         }
@@ -403,7 +408,8 @@ double straightlinefit(Fits &result, const Fits &x, const Fits &y, const Fits &x
         return 0.0;
     };
     if (unusable > 0) {
-        reportFit(name, "%zu of the points have errors that are NaN or infinite, or both 0", unusable);
+        reportFit(name, "%zu of the points have errors that are NaN or infinite, or both 0",
+                  unusable);
         return noFit(1);
     }
     if (kept < 2) {
@@ -447,8 +453,8 @@ double straightlinefit(Fits &result, const Fits &x, const Fits &y, const Fits &x
     debugOutput("2\n");
     LmParameterSpec specs[2] = {freeSpec(), freeSpec()};
     specs[0].derivativeSide = specs[1].derivativeSide = 3;
-    const double chi =
-        runFit(name, straightlineResiduals, static_cast<int>(m), 2, p, specs, nullptr, &d, e, status);
+    const double chi = runFit(name, straightlineResiduals, static_cast<int>(m), 2, p, specs,
+                              nullptr, &d, e, status);
     debugOutput("3\n");
     printResultLine(name, p, e, chi);
     writeResult(result, p, e, 2);

@@ -227,7 +227,9 @@ double fitGrid(const char *name, Fits &result, gridPoints &points, const FitMode
     // determined by any value (and a perfect fit of the offset alone would
     // give errors of 0).
     if (points.flat && points.level == points.level) {
-        reportFit(name, "the image is flat (every pixel with a value is %g): there is no source to fit", points.level);
+        reportFit(name,
+                  "the image is flat (every pixel with a value is %g): there is no source to fit",
+                  points.level);
         return nanResult(result, p);
     }
     FitData data = points.data();
@@ -285,9 +287,10 @@ struct fitWindow {
     // The window that was not made: said, and a NaN result of p parameters.
     double refused(Fits &result, size_t p) const {
         if (n1 < side || n2 < side)
-            reportFit(nullptr, "the window of %lld x %lld pixels does not fit in the %lld x %lld image",
-                      static_cast<long long>(side), static_cast<long long>(side), static_cast<long long>(n1),
-                      static_cast<long long>(n2));
+            reportFit(nullptr,
+                      "the window of %lld x %lld pixels does not fit in the %lld x %lld image",
+                      static_cast<long long>(side), static_cast<long long>(side),
+                      static_cast<long long>(n1), static_cast<long long>(n2));
         return nanResult(result, p);
     }
 

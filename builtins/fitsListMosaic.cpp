@@ -63,18 +63,22 @@ bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, c
             // The plane weights so far, for every plane of the result.
             Fits each;
             if (!each.create(m1, m2, n3, Fits::R4)) return false;
-            for (txint64 i = 0; i < each.elementCount; ++i) each.r4data[i] = weights.r4data[i % (m1 * m2)];
+            for (txint64 i = 0; i < each.elementCount; ++i)
+                each.r4data[i] = weights.r4data[i % (m1 * m2)];
             if (!weights.copy(each)) return false;
             perElement = true;
         }
         Fits weight;
-        if (!(perElement && planes > 1 ? weight.create(image.axisLength(1), image.axisLength(2), planes, Fits::R4)
-                                       : weight.create(image.axisLength(1), image.axisLength(2), Fits::R4)))
+        if (!(perElement && planes > 1
+                  ? weight.create(image.axisLength(1), image.axisLength(2), planes, Fits::R4)
+                  : weight.create(image.axisLength(1), image.axisLength(2), Fits::R4)))
             return false;
         for (txint64 i = 0; i < weight.elementCount; ++i) weight.r4data[i] = 1.0f;
         if (image.axisLength(1) == 16 && image.axisLength(2) == 16) {
             tx_output("Dealing with 3D data\n");
-            clearColumn16(weight, weight.axisLength(3) > 1 ? std::min<txint64>(weight.axisLength(3), 600) : 1);
+            clearColumn16(weight, weight.axisLength(3) > 1
+                                      ? std::min<txint64>(weight.axisLength(3), 600)
+                                      : 1);
             clearColumn16(image, std::min<txint64>(image.axisLength(3), 600));
         }
         Fits gaps;

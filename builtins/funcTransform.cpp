@@ -141,7 +141,8 @@ bool functionTranscoords(builtinFunctionCall &call) {
     }
     const int32_t mask = call.optionMask;
     Solution s;
-    if (!solve("transcoords", *r1, *r2, mask & coordsRotation, mask & coordsLinear, mask & coordsCubic, s))
+    if (!solve("transcoords", *r1, *r2, mask & coordsRotation, mask & coordsLinear,
+               mask & coordsCubic, s))
         return false;
 
     Fits *result = newTempFits();
@@ -157,7 +158,8 @@ bool functionTranscoords(builtinFunctionCall &call) {
             p[2 * k + 1] = y0 + sn * u + c * v;
         }
     } else {
-        if (!(mask & coordsSilent) && !s.undetermined) printTransMatrix("x'", "y'", s.terms, s.c.cx, s.c.cy);
+        if (!(mask & coordsSilent) && !s.undetermined)
+            printTransMatrix("x'", "y'", s.terms, s.c.cx, s.c.cy);
         applyTransCoefficients(*result, s.terms, s.c.cx, s.c.cy);
     }
     if (!storeErrorOutputs(call, s, *positions)) return false;
@@ -171,7 +173,8 @@ bool functionTransmatrix(builtinFunctionCall &call) {
     if (!checkReferenceLists(r1, r2)) return false;
     const int32_t mask = call.optionMask;
     Solution s;
-    if (!solve("transmatrix", *r1, *r2, mask & matrixRotation, mask == matrixLinear, mask & matrixCubic, s))
+    if (!solve("transmatrix", *r1, *r2, mask & matrixRotation, mask == matrixLinear,
+               mask & matrixCubic, s))
         return false;
     const bool silent = (mask & matrixSilent) || s.undetermined;
 

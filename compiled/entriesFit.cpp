@@ -75,7 +75,8 @@ davaveType polynomialFit(const char *name, const Fits &x, const Fits &y, const F
         ++used;
         const double e = errors.valueAt(i), xi = x.valueAt(i);
         if (!std::isfinite(xi) || !std::isfinite(e) || e == 0.0) ++unusable;
-        if (distinct.size() < terms && std::find(distinct.begin(), distinct.end(), xi) == distinct.end())
+        if (distinct.size() < terms &&
+            std::find(distinct.begin(), distinct.end(), xi) == distinct.end())
             distinct.push_back(xi);
     }
     double c = std::numeric_limits<double>::quiet_NaN();
@@ -178,12 +179,16 @@ davaveType surfaceFit(const char *name, const davaveType &image, const davaveTyp
     const size_t columns = count(column), rows = count(row);
     const size_t needed = static_cast<size_t>(order) + 1;
     if (unusable > 0) {
-        tx_output("%s: %zu of the pixels have an error that is NaN, infinite or 0\n", name, unusable);
+        tx_output("%s: %zu of the pixels have an error that is NaN, infinite or 0\n", name,
+                  unusable);
     } else if (used < terms) {
-        tx_output("%s: %zu pixels with a finite value are too few for degree %i\n", name, used, order);
+        tx_output("%s: %zu pixels with a finite value are too few for degree %i\n", name, used,
+                  order);
     } else if (columns < needed || rows < needed) {
-        tx_output("%s: the pixels with a finite value lie in %zu %s and %zu %s, too few for degree %i\n",
-                  name, columns, columns == 1 ? "column" : "columns", rows, rows == 1 ? "row" : "rows", order);
+        tx_output(
+            "%s: the pixels with a finite value lie in %zu %s and %zu %s, too few for degree %i\n",
+            name, columns, columns == 1 ? "column" : "columns", rows, rows == 1 ? "row" : "rows",
+            order);
     } else {
         setChisq(chisq, polyfit2d(*result, z, x, y, errors, degree.toInt()));
         return arrayValue(result);

@@ -307,8 +307,9 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
             }
             if (!moveFrame(frame, method, dx, dy) || !moveFrame(footprint, method, dx, dy) ||
                 !(coverage += footprint) || !(*this += frame) ||
-                (blanked && (!moveFrame(gaps, method, dx, dy) ||
-                           (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps))))) {
+                (blanked &&
+                 (!moveFrame(gaps, method, dx, dy) ||
+                  (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps))))) {
                 frame.closeFile();
                 return false;
             }

@@ -164,12 +164,14 @@ void padRows(const Fits &f, double *to, txint64 n1, txint64 rows, txint64 stride
 bool Fits::convolve(const Fits &kernel) {
     if (blank::any(*this)) {
         bool negative = false;
-        for (txint64 i = 0; i < kernel.elementCount && !negative; ++i) negative = kernel.valueAt(i) < 0.0;
+        for (txint64 i = 0; i < kernel.elementCount && !negative; ++i)
+            negative = kernel.valueAt(i) < 0.0;
         const blank::Holes holes = negative ? blank::fill(*this) : blank::Holes();
         // (An image without a finite pixel has nothing to fill: every
         // pixel comes out NaN either way.)
         if (!negative || holes.whole())
-            return blank::normalisedFilter(*this, [&kernel](Fits &f) { return f.convolve(kernel); }, true);
+            return blank::normalisedFilter(
+                *this, [&kernel](Fits &f) { return f.convolve(kernel); }, true);
         const bool done = convolve(kernel);
         holes.restore(*this);
         return done;

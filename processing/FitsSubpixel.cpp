@@ -326,7 +326,8 @@ bool Fits::shift(float dx, float dy, int method) {
     // a pixel keeps every output pixel's nearest source on the pixel
     // itself); the whole-pixel part then moves them with the data.
     bool fraction = true;
-    const blank::Holes holes = method == 0 || method == 1 || method == 3 ? blank::fill(*this) : blank::Holes();
+    const blank::Holes holes =
+        method == 0 || method == 1 || method == 3 ? blank::fill(*this) : blank::Holes();
     switch (method) {
     case 0:
         if (!setType(R4, 1.0, 0.0)) return false;
@@ -393,8 +394,10 @@ double Fits::interpolate(double x, double y, int n) const {
     for (int k = 0; k < n; ++k)
         for (int m = 0; m < n; ++m) blankWindow |= table[k][m] != table[k][m];
     if (blankWindow) {
-        const txint64 nx = static_cast<txint64>(std::floor(x + 0.5)), ny = static_cast<txint64>(std::floor(y + 0.5));
-        const double nearest = nx >= 1 && ny >= 1 && nx <= n1 && ny <= n2 ? valueAt(nx - 1 + n1 * (ny - 1)) : 0.0;
+        const txint64 nx = static_cast<txint64>(std::floor(x + 0.5)),
+                      ny = static_cast<txint64>(std::floor(y + 0.5));
+        const double nearest =
+            nx >= 1 && ny >= 1 && nx <= n1 && ny <= n2 ? valueAt(nx - 1 + n1 * (ny - 1)) : 0.0;
         if (nearest != nearest) return nearest;
         std::vector<double> window(static_cast<size_t>(n * n));
         for (int k = 0; k < n; ++k)

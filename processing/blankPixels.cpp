@@ -104,7 +104,8 @@ Holes fill(Fits &f) {
     const txint64 n1 = f.naxis[1] < 1 ? 1 : f.naxis[1];
     const txint64 n2 = f.axisLength(2) < 1 ? 1 : f.axisLength(2);
     const txint64 n3 = f.elementCount / (n1 * n2);
-    holes.at_ = f.bitpix == Fits::R4 ? fillValues(f.r4data, n1, n2, n3) : fillValues(f.r8data, n1, n2, n3);
+    holes.at_ =
+        f.bitpix == Fits::R4 ? fillValues(f.r4data, n1, n2, n3) : fillValues(f.r8data, n1, n2, n3);
     holes.whole_ = holes.at_.empty();
     return holes;
 }
@@ -182,7 +183,8 @@ void uncoveredBlanks(Fits &footprints, const Fits &gaps) {
     if (g <= 0 || (footprints.bitpix != Fits::R4 && footprints.bitpix != Fits::R8)) return;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (txint64 i = 0; i < footprints.elementCount; ++i)
-        if (footprints.valueAt(i) <= 1e-6 && gaps.valueAt(i % g) > 0.0) setElement(footprints, i, nan);
+        if (footprints.valueAt(i) <= 1e-6 && gaps.valueAt(i % g) > 0.0)
+            setElement(footprints, i, nan);
 }
 
 } // namespace blank

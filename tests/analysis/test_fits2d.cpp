@@ -174,7 +174,8 @@ TEST(ImageFitConsole, AnAngleLeftAloneReadsInDegrees) {
     EXPECT_EQ(out[1], "7");
     EXPECT_EQ(out[2], "2");
     // The empty image is no source: said, and the result keeps its shape.
-    EXPECT_EQ(out[3], "multigauss2dfit: the image is flat (every pixel with a value is 0): there is no source to fit");
+    EXPECT_EQ(out[3], "multigauss2dfit: the image is flat (every pixel with a value is 0): there "
+                      "is no source to fit");
     EXPECT_EQ(out[4], "8");
 }
 

@@ -132,7 +132,8 @@ const blankCase blankCases[] = {
     {"interpolate", F, "img", "r = interpolate(@, 15.3, 10.6)\nr = [r]", Check::near, 0, 1e-9},
     {"interpolate", F, "img", "r = interpolate(@, 6.6, 8.3)\nr = [r]", Check::near, 0, 1},
     {"radialprofile", F, "img", "r = radialprofile(@, 12, 12)", Check::near, 0, 0.05},
-    {"ellipticalprofile", F, "img", "r = ellipticalprofile(@, 12, 12, 30, 0.7, 2)", Check::near, 0, 0.05},
+    {"ellipticalprofile", F, "img", "r = ellipticalprofile(@, 12, 12, 30, 0.7, 2)", Check::near, 0,
+     0.05},
     {"find", F, "img", "r = find(@, 20, 3)", Check::near, 0, 1e-6},
     {"psf", F, "img", "r = psf(@, pos)", Check::few, 4, 0.01},
     {"twodcut", F, "img", "r = twodcut(@, 12, 12, 0, 3)", Check::near, 0, 1e-6},
@@ -210,27 +211,35 @@ const blankCase blankCases[] = {
     // Fits.
     {"polyfit", F, "spec", "r = polyfit(@ * 0 + mpoly, 2)", Check::fit, 0, 0.02},
     {"polyfitxy", F, "spec", "r = polyfitxy(spx, @ * 0 + mpoly, 2)", Check::fit, 0, 0.02},
-    {"polyfitxyerr", F, "spec", "r = polyfitxyerr(spx, @ * 0 + mpoly, 2, spe)", Check::fit, 0, 0.02},
+    {"polyfitxyerr", F, "spec", "r = polyfitxyerr(spx, @ * 0 + mpoly, 2, spe)", Check::fit, 0,
+     0.02},
     {"polyfit2d", F, "img", "r = polyfit2d(@ * 0 + plane, 2)", Check::fit, 0, 0.1},
     {"polyfit2derr", F, "img", "r = polyfit2derr(@ * 0 + plane, 2, ones)", Check::fit, 0, 0.1},
-    {"straightlinefit", F, "spec", "r = straightlinefit(spx, @ * 0 + mline, spe * 0.1, spe * 0.1)", Check::fit, 0,
-     0.1},
-    {"gaussfit", F, "spec", "r = gaussfit(spx, @ * 0 + mgauss, spe, [10, 50, 31, 2])", Check::fit, 0, 0.1},
-    {"multigaussfit", F, "spec", "r = multigaussfit(spx, @ * 0 + mgauss, spe, [10, 0, 50, 31, 2])", Check::fit,
-     0, 0.1},
-    {"sincfit", F, "spec", "r = sincfit(spx, @ * 0 + msinc, spe, [10, 50, 31, 3])", Check::fit, 0, 0.1},
-    {"sinfit", F, "spec", "r = sinfit(spx, @ * 0 + msin, spe, [20, 5, 0.3])", Check::fit, 0, 0.1},
-    {"sersicfit", F, "spec", "r = sersicfit(65 - spx, @ * 0 + msersic, spe, [10, 80, 20, 1])", Check::fit, 0, 0.1},
-    {"gauss2dfit", F, "img", "r = gauss2dfit(@, ones, [100, 300, 9, 15, 3, 4, 0.5])", Check::fit, 0, 0.1},
-    {"gauss2dsimplefit", F, "img", "r = gauss2dsimplefit(@, 9, 15, 5)", Check::fit, 0, 0.1},
-    {"multigauss2dfit", F, "img", "r = multigauss2dfit(@, ones, [100, 3, 300, 9, 15, 200, 18, 8])", Check::fit, 0,
-     0.1},
-    {"sersic2dfit", F, "img", "r = sersic2dfit(@, ones, [100, 800, 2, 9, 15, 0.5, 0.7, -1])", Check::fit, 0, 0.1},
-    {"sersic2dsimplefit", F, "img", "r = sersic2dsimplefit(@, 9, 15, 5)", Check::fit, 0, 0.1},
-    {"sersic2dsmoothfit", F, "img", "r = sersic2dsmoothfit(@, ones, 2, [100, 800, 2, 9, 15, 30, 0.7, -1])",
+    {"straightlinefit", F, "spec", "r = straightlinefit(spx, @ * 0 + mline, spe * 0.1, spe * 0.1)",
      Check::fit, 0, 0.1},
-    {"sersic2dsmoothsimplefit", F, "img", "r = sersic2dsmoothsimplefit(@, ones, 9, 15, 5, 2)", Check::fit, 0, 0.1},
-    {"test2dfit", F, "img", "r = test2dfit(@, ones, [100, 300, 9, 15, 3, 4, 30])", Check::fit, 0, 0.1},
+    {"gaussfit", F, "spec", "r = gaussfit(spx, @ * 0 + mgauss, spe, [10, 50, 31, 2])", Check::fit,
+     0, 0.1},
+    {"multigaussfit", F, "spec", "r = multigaussfit(spx, @ * 0 + mgauss, spe, [10, 0, 50, 31, 2])",
+     Check::fit, 0, 0.1},
+    {"sincfit", F, "spec", "r = sincfit(spx, @ * 0 + msinc, spe, [10, 50, 31, 3])", Check::fit, 0,
+     0.1},
+    {"sinfit", F, "spec", "r = sinfit(spx, @ * 0 + msin, spe, [20, 5, 0.3])", Check::fit, 0, 0.1},
+    {"sersicfit", F, "spec", "r = sersicfit(65 - spx, @ * 0 + msersic, spe, [10, 80, 20, 1])",
+     Check::fit, 0, 0.1},
+    {"gauss2dfit", F, "img", "r = gauss2dfit(@, ones, [100, 300, 9, 15, 3, 4, 0.5])", Check::fit, 0,
+     0.1},
+    {"gauss2dsimplefit", F, "img", "r = gauss2dsimplefit(@, 9, 15, 5)", Check::fit, 0, 0.1},
+    {"multigauss2dfit", F, "img", "r = multigauss2dfit(@, ones, [100, 3, 300, 9, 15, 200, 18, 8])",
+     Check::fit, 0, 0.1},
+    {"sersic2dfit", F, "img", "r = sersic2dfit(@, ones, [100, 800, 2, 9, 15, 0.5, 0.7, -1])",
+     Check::fit, 0, 0.1},
+    {"sersic2dsimplefit", F, "img", "r = sersic2dsimplefit(@, 9, 15, 5)", Check::fit, 0, 0.1},
+    {"sersic2dsmoothfit", F, "img",
+     "r = sersic2dsmoothfit(@, ones, 2, [100, 800, 2, 9, 15, 30, 0.7, -1])", Check::fit, 0, 0.1},
+    {"sersic2dsmoothsimplefit", F, "img", "r = sersic2dsmoothsimplefit(@, ones, 9, 15, 5, 2)",
+     Check::fit, 0, 0.1},
+    {"test2dfit", F, "img", "r = test2dfit(@, ones, [100, 300, 9, 15, 3, 4, 30])", Check::fit, 0,
+     0.1},
 };
 
 // Built-ins with an array argument that take no image, or whose work is
@@ -321,7 +330,9 @@ Fits image() {
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
             f.r4data[x + 24 * y] = static_cast<float>(
-                100.0 + 300.0 * std::exp(-((x - 8) * (x - 8) / 6.0 + (y - 14) * (y - 14) / 12.0 + (x - 8) * (y - 14) / 20.0)) +
+                100.0 +
+                300.0 * std::exp(-((x - 8) * (x - 8) / 6.0 + (y - 14) * (y - 14) / 12.0 +
+                                   (x - 8) * (y - 14) / 20.0)) +
                 200.0 * std::exp(-((x - 17) * (x - 17) + (y - 7) * (y - 7)) / 6.0) +
                 2.0 * std::sin(0.9 * x) * std::cos(0.7 * y));
     return f;
@@ -334,9 +345,10 @@ Fits cube() {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const double source = std::exp(-((x - 8) * (x - 8) + (y - 8) * (y - 8)) / 20.0);
-                const double line = std::exp(-2.772588722239781 * (z + 1 - 6.0 - 0.05 * x) * (z + 1 - 6.0 - 0.05 * x) / 9.0);
-                f.r4data[x + 16 * (y + 16 * z)] =
-                    static_cast<float>(10.0 + 0.5 * z + 40.0 * source * line + 0.3 * std::sin(1.3 * x + 0.4 * y + z));
+                const double line = std::exp(-2.772588722239781 * (z + 1 - 6.0 - 0.05 * x) *
+                                             (z + 1 - 6.0 - 0.05 * x) / 9.0);
+                f.r4data[x + 16 * (y + 16 * z)] = static_cast<float>(
+                    10.0 + 0.5 * z + 40.0 * source * line + 0.3 * std::sin(1.3 * x + 0.4 * y + z));
             }
     return f;
 }
@@ -346,7 +358,8 @@ Fits spectrum() {
     f.create(64, 1, Fits::R4);
     f.reshape(64, 1);
     for (int i = 0; i < 64; ++i)
-        f.r4data[i] = static_cast<float>(10.0 + 0.05 * i + 50.0 * std::exp(-(i + 1 - 31.0) * (i + 1 - 31.0) / 8.0) +
+        f.r4data[i] = static_cast<float>(10.0 + 0.05 * i +
+                                         50.0 * std::exp(-(i + 1 - 31.0) * (i + 1 - 31.0) / 8.0) +
                                          0.5 * std::sin(1.7 * i));
     return f;
 }
@@ -371,7 +384,8 @@ Fits absorptionSpectrum() {
     Fits f;
     f.create(64, 1, Fits::R4);
     f.reshape(64, 1);
-    for (int i = 0; i < 64; ++i) f.r4data[i] = static_cast<float>(absorption(i + 1, 0.0, static_cast<unsigned>(i)));
+    for (int i = 0; i < 64; ++i)
+        f.r4data[i] = static_cast<float>(absorption(i + 1, 0.0, static_cast<unsigned>(i)));
     return f;
 }
 
@@ -381,8 +395,8 @@ Fits absorptionCube() {
     for (int z = 0; z < 64; ++z)
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x)
-                f.r4data[x + 6 * (y + 6 * z)] =
-                    static_cast<float>(absorption(z + 1, 0.3 * x - 0.2 * y, static_cast<unsigned>(x + 6 * (y + 6 * z))));
+                f.r4data[x + 6 * (y + 6 * z)] = static_cast<float>(absorption(
+                    z + 1, 0.3 * x - 0.2 * y, static_cast<unsigned>(x + 6 * (y + 6 * z))));
     return f;
 }
 
@@ -392,8 +406,8 @@ Fits plane() {
     f.create(24, 24, Fits::R4);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x)
-            f.r4data[x + 24 * y] =
-                static_cast<float>(50.0 + 0.5 * x + 0.3 * y - 0.01 * x * y + 0.2 * std::sin(1.9 * x + 1.1 * y));
+            f.r4data[x + 24 * y] = static_cast<float>(50.0 + 0.5 * x + 0.3 * y - 0.01 * x * y +
+                                                      0.2 * std::sin(1.9 * x + 1.1 * y));
     return f;
 }
 
@@ -439,7 +453,8 @@ Fits blanked(const Fits &clean, const blankSet &b) {
     Fits f;
     f.copy(clean);
     for (const auto &p : b.at)
-        f.r4data[p[0] + f.naxis[1] * (p[1] + f.axisLength(2) * p[2])] = std::numeric_limits<float>::quiet_NaN();
+        f.r4data[p[0] + f.naxis[1] * (p[1] + f.axisLength(2) * p[2])] =
+            std::numeric_limits<float>::quiet_NaN();
     return f;
 }
 
@@ -456,7 +471,8 @@ std::string shown(const blankCase &c) {
 // The call's text with @ as the input variable.
 std::string callFor(const blankCase &c, const std::string &variable) {
     std::string text = c.call;
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) text.replace(at, 1, variable);
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+        text.replace(at, 1, variable);
     return text;
 }
 
@@ -487,12 +503,14 @@ bool sameValue(double a, double b, double bound) {
     return std::fabs(a - b) <= bound;
 }
 
-verdict compare(const blankCase &c, const Fits &in, const Fits &want, const Fits &got, const blankSet &b) {
+verdict compare(const blankCase &c, const Fits &in, const Fits &want, const Fits &got,
+                const blankSet &b) {
     verdict v;
     std::ostringstream why;
     if (got.elementCount != want.elementCount || got.naxis[1] != want.naxis[1]) {
-        why << "shape " << got.naxis[1] << " x " << got.axisLength(2) << " x " << got.axisLength(3) << ", without blanks "
-            << want.naxis[1] << " x " << want.axisLength(2) << " x " << want.axisLength(3);
+        why << "shape " << got.naxis[1] << " x " << got.axisLength(2) << " x " << got.axisLength(3)
+            << ", without blanks " << want.naxis[1] << " x " << want.axisLength(2) << " x "
+            << want.axisLength(3);
         v.ok = false;
         v.why = why.str();
         return v;
@@ -518,7 +536,8 @@ verdict compare(const blankCase &c, const Fits &in, const Fits &want, const Fits
         for (txint64 i = 0; i < n && v.ok; ++i) {
             const double a = got.valueAt(i), w = want.valueAt(i);
             if (i < p ? !sameValue(a, w, c.tolerance * std::fabs(w) + 1e-6 * scale)
-                      : !(w == 0.0 ? a == 0.0 : std::isfinite(a) && a > 0.0 && a <= 2.0 * w && a >= 0.5 * w)) {
+                      : !(w == 0.0 ? a == 0.0
+                                   : std::isfinite(a) && a > 0.0 && a <= 2.0 * w && a >= 0.5 * w)) {
                 why << (i < p ? "parameter " : "error of parameter ") << i % p + 1 << " is " << a
                     << ", without blanks " << w;
                 v.ok = false;
@@ -534,7 +553,8 @@ verdict compare(const blankCase &c, const Fits &in, const Fits &want, const Fits
         }
     } else {
         const txint64 m1 = want.naxis[1], m2 = want.axisLength(2), m3 = want.axisLength(3);
-        const double n1 = static_cast<double>(in.naxis[1]), n2 = static_cast<double>(in.axisLength(2)),
+        const double n1 = static_cast<double>(in.naxis[1]),
+                     n2 = static_cast<double>(in.axisLength(2)),
                      n3 = static_cast<double>(in.axisLength(3));
         const bool planes = want.naxis[0] >= 3 && in.naxis[0] >= 3 && m3 == in.axisLength(3);
         for (txint64 i = 0; i < n && v.ok; ++i) {
@@ -548,7 +568,8 @@ verdict compare(const blankCase &c, const Fits &in, const Fits &want, const Fits
                 return c.cyclic ? std::min(d, length - d) : d;
             };
             for (const auto &p : b.at) {
-                double d = std::max(apart(x, p[0], n1), in.naxis[0] >= 2 ? apart(y, p[1], n2) : 0.0);
+                double d =
+                    std::max(apart(x, p[0], n1), in.naxis[0] >= 2 ? apart(y, p[1], n2) : 0.0);
                 if (planes) d = std::max(d, apart(z, p[2], n3));
                 distance = std::min(distance, d);
             }
@@ -580,7 +601,8 @@ TEST_F(BlankSweep, EveryBuiltinTakingAnArrayIsCalledOrLeftOut) {
     std::set<std::pair<std::string, bool>> named;
     for (const blankCase &c : blankCases) named.insert({c.name, c.function});
     for (const leftOut &l : leftOutBuiltins) {
-        EXPECT_EQ(named.count({l.name, l.function}), 0u) << l.name << " is both called and left out";
+        EXPECT_EQ(named.count({l.name, l.function}), 0u)
+            << l.name << " is both called and left out";
         named.insert({l.name, l.function});
     }
     for (const bool function : {true, false}) {
@@ -588,19 +610,24 @@ TEST_F(BlankSweep, EveryBuiltinTakingAnArrayIsCalledOrLeftOut) {
         for (size_t row = 0; row < registry.size(); ++row) {
             const builtinEntry &e = registry[row];
             const std::string name = e.name;
-            if (name.empty() || name.rfind("pg", 0) == 0 || (!function && drawsSurface(name))) continue;
+            if (name.empty() || name.rfind("pg", 0) == 0 || (!function && drawsSurface(name)))
+                continue;
             bool takesArray = false;
-            for (int k = 0; k < e.maximum && k < builtinMaxArguments; ++k) takesArray |= (e.masks[k] & typeFits) != 0;
+            for (int k = 0; k < e.maximum && k < builtinMaxArguments; ++k)
+                takesArray |= (e.masks[k] & typeFits) != 0;
             if (!takesArray) continue;
             EXPECT_EQ(named.count({name, function}), 1u)
-                << (function ? "function " : "procedure ") << name << " takes an array: call it or say why not";
+                << (function ? "function " : "procedure ") << name
+                << " takes an array: call it or say why not";
         }
     }
     for (const auto &entry : named) {
-        const std::vector<builtinEntry> &registry = entry.second ? functionRegistry : procedureRegistry;
+        const std::vector<builtinEntry> &registry =
+            entry.second ? functionRegistry : procedureRegistry;
         bool found = false;
         for (const builtinEntry &e : registry) found |= std::string(e.name) == entry.first;
-        EXPECT_TRUE(found) << entry.first << " is no registered " << (entry.second ? "function" : "procedure");
+        EXPECT_TRUE(found) << entry.first << " is no registered "
+                           << (entry.second ? "function" : "procedure");
     }
 }
 
@@ -682,7 +709,8 @@ TEST_F(BlankSweep, BlanksReachOnlyTheirNeighbourhood) {
             }
         }
     }
-    if (failures || std::getenv("ZZ_BLANK_SWEEP_SHOW")) std::fprintf(stderr, "%s\n", run.output.c_str());
+    if (failures || std::getenv("ZZ_BLANK_SWEEP_SHOW"))
+        std::fprintf(stderr, "%s\n", run.output.c_str());
 }
 
 } // namespace
