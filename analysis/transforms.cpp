@@ -382,13 +382,27 @@ const char *transUndetermined(const TransPairs &pairs, int terms, bool rotation)
         // model uses the first two.
         const int upTo = rotation ? n : std::min(n, 2);
         for (int i = 1; i < upTo; ++i)
-            if (pairs.x[static_cast<size_t>(i)] != pairs.x[0] || pairs.y[static_cast<size_t>(i)] != pairs.y[0])
+            if (pairs.x[static_cast<size_t>(i)] != pairs.x[0] ||
+                pairs.y[static_cast<size_t>(i)] != pairs.y[0])
                 return nullptr;
-        return rotation ? "the positions of the first list all coincide: the rotation and scale are not determined"
-                        : "the two positions of the first list coincide: the rotation and scale are not determined";
+        return rotation ? "the positions of the first list all coincide: the rotation and scale "
+                          "are not determined"
+                        : "the two positions of the first list coincide: the rotation and scale "
+                          "are not determined";
     }
     const int unknowns = transTermUnknowns(terms);
     if (unknowns < 3 || n < unknowns) return nullptr;
+    bool oneplace = true;
+    for (int i = 1; i < n && oneplace; ++i)
+        oneplace = pairs.x[static_cast<size_t>(i)] == pairs.x[0] &&
+                   pairs.y[static_cast<size_t>(i)] == pairs.y[0];
+    if (oneplace)
+        return unknowns == 3 ? "the positions of the first list all coincide: the linear solution "
+                               "is not determined"
+               : unknowns == 6 ? "the positions of the first list all coincide: the quadratic "
+                                 "solution is not determined"
+                               : "the positions of the first list all coincide: the cubic solution "
+                                 "is not determined";
     // The positions centred and scaled to at most 1 on each axis: a
     // polynomial of a given degree is one after such a change of the
     // coordinates, so the rank is the same, and the scaled basis shows a
@@ -423,10 +437,14 @@ const char *transUndetermined(const TransPairs &pairs, int terms, bool rotation)
     if (work) gsl_multifit_linear_free(work);
     if (design) gsl_matrix_free(design);
     if (rcond > 1e-10) return nullptr;
-    if (unknowns == 3) return "the positions of the first list lie on one line: the linear solution is not determined";
+    if (unknowns == 3)
+        return "the positions of the first list lie on one line: the linear solution is not "
+               "determined";
     if (unknowns == 6)
-        return "the positions of the first list lie on one line or conic: the quadratic solution is not determined";
-    return "the positions of the first list lie on one cubic curve: the cubic solution is not determined";
+        return "the positions of the first list lie on one line or conic: the quadratic solution "
+               "is not determined";
+    return "the positions of the first list lie on one cubic curve: the cubic solution is not "
+           "determined";
 }
 
 void setNanTransCoefficients(TransCoefficients &c) {
@@ -458,7 +476,8 @@ bool transpolySolution(Fits &result, const TransPairs &pairs, TransCoefficients 
             return false;
         printTransMatrix("x", "y", 6, solution.cx, solution.cy);
         if (unusable > 0) {
-            tx_output("transpoly: %i of the stars have an error that is NaN, infinite or 0: the errors of the "
+            tx_output("transpoly: %i of the stars have an error that is NaN, infinite or 0: the "
+                      "errors of the "
                       "coefficients are not known\n",
                       unusable);
             std::fill(ex.begin(), ex.end(), nan);
