@@ -8,14 +8,103 @@
 // file in memory at a time.
 #include "shiftAndAdd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "blankPixels.h"
 #include "cubeReaders.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
 #include "txOutput.h"
+
+namespace {
+
+// The width (FWHM) of the star in the box of half-size r around (x, y),
+// 1-based: the second moments of the star's own pixels, above the sky.
+// The sky is the median of the box's finite pixels; the star's pixels are
+// those above a fifth of the brightest pixel's height over the sky,
+// connected to it (so that neither the sky's noise far out nor another
+// source counts). Their moments about their own centroid, for a Gaussian
+// cut at the fraction f of its peak, are the whole Gaussian's times
+// (1 - (1 + ln(1/f)) f) / (1 - f); divided by it, they give the width the
+// whole star has. NaN when nothing rises above the sky; 0 for a star of
+// one pixel.
+double starWidth(const Fits &frame, int x, int y, int r) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const txint64 n1 = frame.axisLength(1);
+    const txint64 x0 = static_cast<txint64>(x) - r, y0 = static_cast<txint64>(y) - r;
+    const txint64 side = 2 * static_cast<txint64>(r) + 1;
+    if (r < 0 || frame.elementCount == 0) return nan;
+    std::vector<double> box(static_cast<size_t>(side * side));
+    std::vector<double> finite;
+    finite.reserve(box.size());
+    size_t seed = 0;
+    double brightest = nan;
+    for (txint64 j = 0; j < side; ++j)
+        for (txint64 i = 0; i < side; ++i) {
+            const double v = frame.valueAt((x0 + i - 1) + n1 * (y0 + j - 1));
+            const size_t k = static_cast<size_t>(i + side * j);
+            box[k] = v;
+            if (v != v) continue;
+            finite.push_back(v);
+            if (!(v <= brightest)) {
+                brightest = v;
+                seed = k;
+            }
+        }
+    if (finite.empty()) return nan;
+    const auto middle = finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 2);
+    std::nth_element(finite.begin(), middle, finite.end());
+    double sky = *middle;
+    if (finite.size() % 2 == 0) sky = 0.5 * (sky + *std::max_element(finite.begin(), middle));
+    const double height = brightest - sky;
+    if (!(height > 0.0) || !std::isfinite(height)) return nan;
+    constexpr double fraction = 0.2;
+    const double threshold = fraction * height;
+    // The star's pixels, grown from the brightest one through its eight
+    // neighbours.
+    std::vector<char> member(box.size(), 0);
+    std::vector<size_t> stack{seed};
+    member[seed] = 1;
+    double S = 0.0, Sx = 0.0, Sy = 0.0, Sxx = 0.0;
+    std::vector<size_t> star;
+    while (!stack.empty()) {
+        const size_t k = stack.back();
+        stack.pop_back();
+        star.push_back(k);
+        const txint64 i = static_cast<txint64>(k) % side, j = static_cast<txint64>(k) / side;
+        for (txint64 dj = -1; dj <= 1; ++dj)
+            for (txint64 di = -1; di <= 1; ++di) {
+                const txint64 a = i + di, b = j + dj;
+                if (a < 0 || b < 0 || a >= side || b >= side) continue;
+                const size_t m = static_cast<size_t>(a + side * b);
+                if (member[m] || !(box[m] - sky > threshold)) continue;
+                member[m] = 1;
+                stack.push_back(m);
+            }
+    }
+    for (size_t k : star) {
+        const double w = box[k] - sky;
+        const double i = static_cast<double>(static_cast<txint64>(k) % side);
+        const double j = static_cast<double>(static_cast<txint64>(k) / side);
+        S += w;
+        Sx += w * i;
+        Sy += w * j;
+    }
+    const double cx = Sx / S, cy = Sy / S;
+    for (size_t k : star) {
+        const double w = box[k] - sky;
+        const double di = static_cast<double>(static_cast<txint64>(k) % side) - cx;
+        const double dj = static_cast<double>(static_cast<txint64>(k) / side) - cy;
+        Sxx += w * (di * di + dj * dj);
+    }
+    const double cut = (1.0 - (1.0 + std::log(1.0 / fraction)) * fraction) / (1.0 - fraction);
+    return 1.6651092 * std::sqrt(std::max(0.0, Sxx / S) / cut);
+}
+
+} // namespace
 
 bool calibrateFrame(Fits &frame, const ssaCalibration &c) {
     if (c.sky && !(frame -= *c.sky)) return false;
@@ -247,7 +336,7 @@ bool Fits::ssastat(const char *fileName, int xcenter, int ycenter, int method, c
         if (y + r > n2) r = n2 - y;
         if (x - r < 1) r = x - 1;
         if (y - r < 1) r = y - 1;
-        const double fwhm = frame.fwhm(x, y, r);
+        const double fwhm = starWidth(frame, x, y, r);
         const double row[7] = {xcenter - ref.cx, ycenter - ref.cy, mn, mx, flux, fwhm, 1.0};
         float *t = r4data + static_cast<txint64>(k - 1) * 7;
         for (int c = 0; c < 7; ++c) t[c] = static_cast<float>(row[c]);
