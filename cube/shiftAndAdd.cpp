@@ -22,15 +22,22 @@
 namespace {
 
 // The width (FWHM) of the star in the box of half-size r around (x, y),
-// 1-based: the second moments of the star's own pixels, above the sky.
-// The sky is the median of the box's finite pixels; the star's pixels are
-// those above a fifth of the brightest pixel's height over the sky,
-// connected to it (so that neither the sky's noise far out nor another
-// source counts). Their moments about their own centroid, for a Gaussian
-// cut at the fraction f of its peak, are the whole Gaussian's times
-// (1 - (1 + ln(1/f)) f) / (1 - f); divided by it, they give the width the
-// whole star has. NaN when nothing rises above the sky; 0 for a star of
-// one pixel.
+// 1-based, measured on the star itself above the sky. The sky is the
+// median of the finite pixels on the box's edge (the star's wings fill the
+// middle of a small box). A first width comes from the star's
+// pixels: those above a fifth of the brightest pixel's height over the
+// sky, connected to it (so that neither the sky's noise far out nor
+// another source counts); their moments about their own centroid, for a
+// Gaussian cut at the fraction f of its peak, are the whole Gaussian's
+// times (1 - (1 + ln(1/f)) f) / (1 - f), and divided by it they give the
+// whole star's width. The width is then refined by moments under a
+// Gaussian weight of the width found so far, about the weighted centroid,
+// until the two agree: for a Gaussian star of variance s^2 under a weight
+// of variance w^2 the moments give s^2 w^2 / (s^2 + w^2), so s follows
+// from each step and the weight has no hard edge on the pixel grid. A
+// refinement that does not settle (a star of one or two pixels) leaves the
+// first width. NaN when nothing rises above the sky; 0 for a star of one
+// pixel.
 double starWidth(const Fits &frame, int x, int y, int r) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const txint64 n1 = frame.axisLength(1);
@@ -38,8 +45,8 @@ double starWidth(const Fits &frame, int x, int y, int r) {
     const txint64 side = 2 * static_cast<txint64>(r) + 1;
     if (r < 0 || frame.elementCount == 0) return nan;
     std::vector<double> box(static_cast<size_t>(side * side));
-    std::vector<double> finite;
-    finite.reserve(box.size());
+    std::vector<double> finite; // the edge's
+    finite.reserve(static_cast<size_t>(4 * side));
     size_t seed = 0;
     double brightest = nan;
     for (txint64 j = 0; j < side; ++j)
@@ -48,7 +55,7 @@ double starWidth(const Fits &frame, int x, int y, int r) {
             const size_t k = static_cast<size_t>(i + side * j);
             box[k] = v;
             if (v != v) continue;
-            finite.push_back(v);
+            if (i == 0 || j == 0 || i == side - 1 || j == side - 1) finite.push_back(v);
             if (!(v <= brightest)) {
                 brightest = v;
                 seed = k;
@@ -61,15 +68,14 @@ double starWidth(const Fits &frame, int x, int y, int r) {
     if (finite.size() % 2 == 0) sky = 0.5 * (sky + *std::max_element(finite.begin(), middle));
     const double height = brightest - sky;
     if (!(height > 0.0) || !std::isfinite(height)) return nan;
+    for (double &v : box) v -= sky;
     constexpr double fraction = 0.2;
     const double threshold = fraction * height;
     // The star's pixels, grown from the brightest one through its eight
     // neighbours.
     std::vector<char> member(box.size(), 0);
-    std::vector<size_t> stack{seed};
+    std::vector<size_t> stack{seed}, star;
     member[seed] = 1;
-    double S = 0.0, Sx = 0.0, Sy = 0.0, Sxx = 0.0;
-    std::vector<size_t> star;
     while (!stack.empty()) {
         const size_t k = stack.back();
         stack.pop_back();
@@ -80,28 +86,58 @@ double starWidth(const Fits &frame, int x, int y, int r) {
                 const txint64 a = i + di, b = j + dj;
                 if (a < 0 || b < 0 || a >= side || b >= side) continue;
                 const size_t m = static_cast<size_t>(a + side * b);
-                if (member[m] || !(box[m] - sky > threshold)) continue;
+                if (member[m] || !(box[m] > threshold)) continue;
                 member[m] = 1;
                 stack.push_back(m);
             }
     }
+    const auto column = [side](size_t k) { return static_cast<double>(static_cast<txint64>(k) % side); };
+    const auto row = [side](size_t k) { return static_cast<double>(static_cast<txint64>(k) / side); };
+    double S = 0.0, Sx = 0.0, Sy = 0.0;
     for (size_t k : star) {
-        const double w = box[k] - sky;
-        const double i = static_cast<double>(static_cast<txint64>(k) % side);
-        const double j = static_cast<double>(static_cast<txint64>(k) / side);
-        S += w;
-        Sx += w * i;
-        Sy += w * j;
+        S += box[k];
+        Sx += box[k] * column(k);
+        Sy += box[k] * row(k);
     }
-    const double cx = Sx / S, cy = Sy / S;
+    double cx = Sx / S, cy = Sy / S, Sr = 0.0;
     for (size_t k : star) {
-        const double w = box[k] - sky;
-        const double di = static_cast<double>(static_cast<txint64>(k) % side) - cx;
-        const double dj = static_cast<double>(static_cast<txint64>(k) / side) - cy;
-        Sxx += w * (di * di + dj * dj);
+        const double di = column(k) - cx, dj = row(k) - cy;
+        Sr += box[k] * (di * di + dj * dj);
     }
     const double cut = (1.0 - (1.0 + std::log(1.0 / fraction)) * fraction) / (1.0 - fraction);
-    return 1.6651092 * std::sqrt(std::max(0.0, Sxx / S) / cut);
+    const double variance = std::max(0.0, Sr / S) / (2.0 * cut);
+    // FWHM = 2 sqrt(2 ln 2) s.
+    constexpr double fwhmPerSigma = 2.3548200450309493;
+    if (!(variance > 0.0)) return fwhmPerSigma * std::sqrt(variance);
+    double w2 = variance;
+    for (int step = 0; step < 50; ++step) {
+        double W = 0.0, Wx = 0.0, Wy = 0.0;
+        for (size_t k = 0; k < box.size(); ++k) {
+            if (box[k] != box[k]) continue;
+            const double di = column(k) - cx, dj = row(k) - cy;
+            const double g = box[k] * std::exp(-(di * di + dj * dj) / (2.0 * w2));
+            W += g;
+            Wx += g * column(k);
+            Wy += g * row(k);
+        }
+        if (!(W > 0.0)) break;
+        const double nx = Wx / W, ny = Wy / W;
+        double Wr = 0.0;
+        for (size_t k = 0; k < box.size(); ++k) {
+            if (box[k] != box[k]) continue;
+            const double di = column(k) - cx, dj = row(k) - cy;
+            const double ei = column(k) - nx, ej = row(k) - ny;
+            Wr += box[k] * std::exp(-(di * di + dj * dj) / (2.0 * w2)) * (ei * ei + ej * ej);
+        }
+        const double s2 = 0.5 * Wr / W;
+        if (!(s2 > 0.0) || !(s2 < w2)) break;
+        const double next = s2 * w2 / (w2 - s2);
+        cx = nx;
+        cy = ny;
+        if (std::fabs(next - w2) <= 1e-10 * w2) return fwhmPerSigma * std::sqrt(next);
+        w2 = next;
+    }
+    return fwhmPerSigma * std::sqrt(variance);
 }
 
 } // namespace
