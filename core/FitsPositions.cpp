@@ -144,6 +144,8 @@ Fits::EllipseForm::EllipseForm(float radius1, float radius2, float angle) {
     const float r2 = radius2 >= 0.0f ? radius2 : radius1;
     a1 = gaussCoefficient(2.0f * radius1);
     a2 = gaussCoefficient(2.0f * r2);
+    q1 = static_cast<double>(radius1) * static_cast<double>(radius1);
+    q2 = static_cast<double>(r2) * static_cast<double>(r2);
 }
 
 // ---- Bounding box and extreme positions ----------------------------------------
