@@ -226,6 +226,11 @@ double fitGrid(const char *name, Fits &result, gridPoints &points, const FitMode
     // A flat image holds no source: its shape parameters are not
     // determined by any value (and a perfect fit of the offset alone would
     // give errors of 0).
+    const size_t used = points.y.size() - points.bad;
+    if (used < p) {
+        reportFit(name, "%zu pixels with a finite value are too few for %zu parameters", used, p);
+        return nanResult(result, p);
+    }
     if (points.flat && points.level == points.level) {
         reportFit(name,
                   "the image is flat (every pixel with a value is %g): there is no source to fit",
