@@ -15,6 +15,7 @@
 // data of one call, so fits may run on several threads at once.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gsl/gsl_matrix.h>
@@ -109,6 +110,25 @@ private:
 // iterations", "N points with a finite value are too few for P
 // parameters", ...
 void reportFit(const char *name, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Collects, while it lives, the reasons the fits run on this thread report
+// (the text after "NAME: ", one line each; the lines are printed as
+// always), for a caller that shows them itself, such as the object fit
+// dialog. Silenced fits record nothing. Recorders nest; the innermost
+// collects.
+class FitReportRecorder {
+public:
+    FitReportRecorder();
+    ~FitReportRecorder();
+    FitReportRecorder(const FitReportRecorder &) = delete;
+    FitReportRecorder &operator=(const FitReportRecorder &) = delete;
+    // The reasons so far, empty when no fit failed.
+    const std::string &text() const { return text_; }
+
+private:
+    std::string text_;
+    std::string *previous_;
+};
 
 // result becomes p x 2 R8 elements, all NaN (the result of a fit that
 // cannot run).
