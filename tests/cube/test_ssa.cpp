@@ -495,4 +495,39 @@ TEST(Wsa, BigmaskMovesTheMaskAndInterrupts) {
                        nullptr, nullptr));
 }
 
+// A blank pixel of a frame, in the star's wing or in the sky, takes the estimate
+// from its neighbours: the combined image stays finite and close to the
+// one without the blank (it spread over the whole image through the
+// transforms).
+TEST(Wsa, ABlankPixelOfAFrameStaysLocal) {
+    const auto star = [](int x, int y, int z) {
+        return 1.0 + gauss(x, y, 14.0 + z, 18.0 - 0.5 * z, 1.5) + 0.01 * ((x * 7 + y * 13 + z) % 11);
+    };
+    Fits clean = frames(32, 32, 4, star);
+    const std::string cleanFile = written(clean, "wclean.fits");
+    Fits mask = frames(32, 32, 1, [](int, int, int) { return 1.0; });
+    Fits reference;
+    console([&] {
+        EXPECT_TRUE(reference.wsa(cleanFile.c_str(), 16, 16, 0.5f, 5, 0, nullptr, nullptr, nullptr,
+                                  &mask, nullptr, nullptr));
+    });
+    for (const int at : {(18 - 1) + 32 * (17 - 1) + 32 * 32 * 0, 4 + 32 * 6 + 32 * 32 * 2}) {
+        Fits blanked = frames(32, 32, 4, star);
+        blanked.r4data[at] = std::numeric_limits<float>::quiet_NaN();
+        const std::string file = written(blanked, "wblank.fits");
+        Fits w;
+        console([&] {
+            EXPECT_TRUE(w.wsa(file.c_str(), 16, 16, 0.5f, 5, 0, nullptr, nullptr, nullptr, &mask,
+                              nullptr, nullptr));
+        });
+        ASSERT_EQ(w.elementCount, reference.elementCount);
+        double worst = 0.0;
+        for (txint64 i = 0; i < w.elementCount; ++i) {
+            ASSERT_TRUE(std::isfinite(w.r4data[i])) << at << ": element " << i;
+            worst = std::max(worst, std::fabs(static_cast<double>(w.r4data[i] - reference.r4data[i])));
+        }
+        EXPECT_LT(worst, 0.05 * reference.getMax()) << at;
+    }
+}
+
 } // namespace
