@@ -309,6 +309,123 @@ def find_case():
             np.array([q for q in truth if 4 < q[0] < 62 and 4 < q[1] < 60]), 0.3)
 
 
+def fill_from(blank, clean):
+    """The blanked image with its blanks given their clean values back."""
+    out = blank.copy()
+    m = np.isnan(out)
+    out[m] = clean[m]
+    return out
+
+
+def far_from(blanks, reach):
+    """Pixels more than reach pixels (in x and y) from every blank."""
+    near = np.zeros(blanks.shape, dtype=bool)
+    for j, k in zip(*np.nonzero(blanks)):
+        near[max(0, j - reach):j + reach + 1, max(0, k - reach):k + reach + 1] = True
+    return ~near
+
+
+DECONVOLUTION_PATTERNS = ["none", "one", "p1", "p10"]
+
+
+def deconvolve_case():
+    """lucy, wien, maxentropy, the transform convolve and shift /fft on a
+    blurred field with 0, 1, 1 % and 10 % blank pixels: every pixel but the
+    blanks is finite, the blanks are NaN, and far from the blanks the result
+    is that of the image whose blanks got their values back (the filters
+    exactly, the deconvolutions, which mix every pixel, closely); the
+    convolution agrees with astropy's convolve_fft interpolating NaN; the
+    radial profile with numpy's nan-means of its rings."""
+    from astropy.convolution import convolve_fft
+    n = 32
+    psf = gaussian_kernel(n, n, 2.5)
+    psf = psf / psf.sum()
+    truth = field((n, n), 60).astype(np.float64)
+    sky = np.real(np.fft.ifft2(np.fft.fft2(truth) * np.fft.fft2(np.fft.ifftshift(psf))))
+    sky = sky.astype(np.float32)
+    write("psf", psf.astype(np.float32))
+    lines = load("psf")
+    ops = [("lucy", "lucy(@, psf, 10)"), ("wien", "wien(@, psf, 0.05)"),
+           ("mem", "maxentropy(@, psf, 5)"), ("conv", "convolve(@, psf)"),
+           ("shift", "shift(@, 0.3, 0.6, /fft)"), ("prof", "radialprofile(@, 12, 14)")]
+    made = {}
+    for p in DECONVOLUTION_PATTERNS:
+        if p == "p1":
+            a = sky.copy()
+            a[uniform(a.shape, 161) < 0.01] = np.nan
+        else:
+            a = blanked(sky, p, 61)
+        made[p] = a
+        write("d_" + p, a)
+        write("f_" + p, fill_from(a, sky))
+        lines += load("d_" + p, "f_" + p)
+        for name, expr in ops:
+            lines += ["r = " + expr.replace("@", "d_" + p), keep("r", "%s_%s" % (name, p)),
+                      "r = " + expr.replace("@", "f_" + p), keep("r", "%sf_%s" % (name, p))]
+    run(lines)
+    table = []
+    for p in DECONVOLUTION_PATTERNS:
+        a = made[p]
+        blanks = np.isnan(a)
+        far = far_from(blanks, 4)
+        for name, _ in ops:
+            got, want = read("%s_%s" % (name, p)), read("%sf_%s" % (name, p))
+            if got is None or want is None:
+                failures.append("%s on %s: no result" % (name, p))
+                continue
+            if name == "prof":
+                yy, xx = np.mgrid[1:n + 1, 1:n + 1]
+                d = np.hypot(xx - 12, yy - 14)
+                rings = [a[13, 11]] + [np.nanmean(a[(d > i - 1) & (d <= i)])
+                                       if np.any(np.isfinite(a[(d > i - 1) & (d <= i)])) else np.nan
+                                       for i in range(1, got.size)]
+                rings = np.array(rings, dtype=float)
+                close("radialprofile %s against numpy's nan-means of the rings" % p,
+                      got.ravel(), rings, 1e-5, 1e-4)
+                if len(sys.argv) > 4:
+                    f = np.isfinite(rings)
+                    print("radialprofile %-5s against numpy's nan-means: largest difference %.2e"
+                          % (p, np.max(np.abs(got.ravel()[f] - rings[f]))))
+                continue
+            got, want = got.reshape(n, n), want.reshape(n, n)
+            # The shift by (0.3, 0.6) moves a blank to its nearest pixel,
+            # one row up: the whole pixel of the shift, which fills the
+            # vacated first row with 0 (the fraction, -0.4, is the
+            # transform's).
+            at = blanks
+            if name == "shift":
+                at = np.zeros_like(blanks)
+                at[1:] = blanks[:-1]
+            check("%s %s: NaN exactly at the blanks" % (name, p), np.array_equal(np.isnan(got), at))
+            scale = np.nanmax(np.abs(want))
+            rest = ~(blanks | at)
+            diff = np.abs(got - want)[far & rest] / scale
+            worst = float(diff.max()) if diff.size else 0.0
+            everywhere = np.abs(got - want)[rest] / scale
+            table.append((name, p, int(blanks.sum()), worst, float(np.median(everywhere)),
+                          float(everywhere.max())))
+            # The filters reach a few pixels (the transform shift, an
+            # interpolation by sines, a little further); the deconvolutions
+            # mix every pixel.
+            bound = {"conv": 2e-4, "shift": 5e-3}.get(name, 0.05)
+            check("%s %s: far from the blanks within %g of the filled image's result, off by %g"
+                  % (name, p, bound, worst), worst <= bound)
+        conv = read("conv_" + p)
+        if conv is not None:
+            peer = convolve_fft(a.astype(float), psf, boundary="wrap", nan_treatment="interpolate",
+                                normalize_kernel=True, preserve_nan=True)
+            close("convolve %s against astropy's convolve_fft" % p, conv.reshape(n, n), peer,
+                  1e-4, 1e-3)
+            if len(sys.argv) > 4:
+                f = np.isfinite(peer)
+                print("convolve %-5s against astropy's convolve_fft: largest difference %.2e of %.4g"
+                      % (p, np.max(np.abs(conv.reshape(n, n)[f] - peer[f])), np.max(peer[f])))
+    if len(sys.argv) > 4:
+        print("op     blanks   n  max off, >4 px away  median off  max off (of the peak)")
+        for row in table:
+            print("%-6s %-5s %4d  %.2e            %.2e    %.2e" % row)
+
+
 def digest(a):
     return hashlib.sha256(np.ascontiguousarray(a, dtype="<f8").tobytes()).hexdigest()[:16]
 
@@ -405,4 +522,4 @@ DIGESTS = {
 }
 
 finish({"smooth": smooth_case, "boxcar": boxcar_case, "cubeavg": cubeavg_case, "find": find_case,
-        "unchanged": unchanged_case}, case)
+        "deconvolve": deconvolve_case, "unchanged": unchanged_case}, case)
