@@ -437,6 +437,8 @@ def unchanged_case():
     write("img", img)
     write("cube", cube)
     write("stars", stars)
+    psf = gaussian_kernel(32, 32, 2.5)
+    write("psf", (psf / psf.sum()).astype(np.float32))
     runs = [("smooth", "smooth(img, 3)"), ("smooth_wide", "smooth(img, 11.5)"),
             ("smooth_cube", "smooth(cube, 2)"), ("magnify", "magnify(img, 2, 3)")]
     for how, option in (("avg", ""), ("min", ", /minimum"), ("max", ", /maximum"),
@@ -457,12 +459,29 @@ def unchanged_case():
              ("gaussfit", "gaussfit(xs, line, line * 0 + 1, [100, 500, 20, 4])"),
              ("gauss2dsimplefit", "gauss2dsimplefit(stars, 28, 33, 8)"),
              ("gauss2dfit", "gauss2dfit(stars[20:36, 25:41], stars[20:36, 25:41] * 0 + 1, "
-                            "[100, 700, 8, 9, 3, 3, 0])")]
+                            "[100, 700, 8, 9, 3, 3, 0])"),
+             # The paths that fill blanks, with no blank to fill.
+             ("lucy", "lucy(stars[1:32, 1:32], psf, 5)"),
+             ("wien", "wien(stars[1:32, 1:32], psf, 0.05)"),
+             ("maxentropy", "maxentropy(stars[1:32, 1:32], psf, 3)"),
+             ("convolve_small", "convolve(img, psf[15:19, 15:19])"),
+             ("convolve_fft", "convolve(stars[1:32, 1:32], psf)"),
+             ("convolve_negative", "convolve(img, [[0, -1, 0], [-1, 5, -1], [0, -1, 0]])"),
+             ("shift_linear", "shift(img, 0.3, -1.6)"), ("shift_fft", "shift(img, 0.3, 0.6, /fft)"),
+             ("shift_whole", "shift(img, 2, -3)"),
+             ("interpolate", "[interpolate(img, 7.3, 9.6), interpolate(img, 20.5, 11, 6)]"),
+             ("radialprofile", "radialprofile(stars, 15, 15)"),
+             ("ellipticalprofile", "ellipticalprofile(stars, 40, 18, 30, 0.7, 2)"),
+             ("fwhm", "[fwhm(stars - 100, 15, 15)]"), ("meandev", "[meandev(img)]"),
+             ("3dexpand", "3dexpand(cube)"), ("enlarge", "enlarge(img, 2, 1)"),
+             ("ssa", "ssa(cube, 8, 8, 0, 0, 0, 0)"),
+             ("mosaic", 'mosaic(["%s/img.fits", "%s/img.fits"], [0, 2.5], [0, 1.5])'
+                        % (directory, directory))]
     x = np.arange(1, 41, dtype=float)
     write("xs", x)
     write("line", (100 + 500 * np.exp(-4 * np.log(2) * (x - 21.3) ** 2 / 4.5 ** 2) +
                    3 * (uniform((40,), 42) - 0.5)).astype(np.float32))
-    lines = load("img", "cube", "stars", "xs", "line")
+    lines = load("img", "cube", "stars", "xs", "line", "psf")
     for name, expression in runs:
         lines += ["r = " + expression, keep("r", "u_" + name)]
     run(lines)
@@ -471,6 +490,8 @@ def unchanged_case():
         if got is None:
             continue
         have = digest(got)
+        if name.startswith("gauss2d"):
+            check("%s: angle %g in 0 .. 180" % (name, got.ravel()[6]), 0 <= got.ravel()[6] < 180)
         if len(sys.argv) > 4:
             print('    "%s": "%s",' % (name, have))
         elif DIGESTS.get(name) != have:
@@ -517,8 +538,29 @@ DIGESTS = {
     "smooth_y": "858c663712f84438",
     "smooth_z": "69549f3fa446cbe0",
     "gaussfit": "cb999bfe96491670",
-    "gauss2dsimplefit": "6a578b043d94865c",
-    "gauss2dfit": "4c08ec8b83e5b892",
+    # The 2-D Gaussian fits give their angle in 0 .. 180 now: these are the
+    # earlier results (angles -2809.935... and -19.935...) with the angle
+    # taken modulo 180, every other number as it was.
+    "gauss2dsimplefit": "51f141267ccd560f",
+    "gauss2dfit": "507e428485748f31",
+    "lucy": "6f7582a1405bfa96",
+    "wien": "330f7e9cec4abbc0",
+    "maxentropy": "35c1816057f68ace",
+    "convolve_small": "4efe1434ad1a4970",
+    "convolve_fft": "f779187f087ca81b",
+    "convolve_negative": "bd3bc880b6a10f9a",
+    "shift_linear": "8c4e2476d7690d53",
+    "shift_fft": "2e051ef60e069182",
+    "shift_whole": "8fdd7d55d7a38b1d",
+    "interpolate": "55cf5bd2e8ce0108",
+    "radialprofile": "88a5c59a51f0e26c",
+    "ellipticalprofile": "2bb99ddb2ba5fa77",
+    "fwhm": "7d2c3303f8f608da",
+    "meandev": "927b7033d74d21e6",
+    "3dexpand": "ff2230430166b526",
+    "enlarge": "05709559dba69209",
+    "ssa": "2a19bb10f8cdbdf0",
+    "mosaic": "8ee0d6a4aa889da0",
 }
 
 finish({"smooth": smooth_case, "boxcar": boxcar_case, "cubeavg": cubeavg_case, "find": find_case,
