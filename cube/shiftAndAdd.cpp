@@ -91,8 +91,12 @@ double starWidth(const Fits &frame, int x, int y, int r) {
                 stack.push_back(m);
             }
     }
-    const auto column = [side](size_t k) { return static_cast<double>(static_cast<txint64>(k) % side); };
-    const auto row = [side](size_t k) { return static_cast<double>(static_cast<txint64>(k) / side); };
+    const auto column = [side](size_t k) {
+        return static_cast<double>(static_cast<txint64>(k) % side);
+    };
+    const auto row = [side](size_t k) {
+        return static_cast<double>(static_cast<txint64>(k) / side);
+    };
     double S = 0.0, Sx = 0.0, Sy = 0.0;
     for (size_t k : star) {
         S += box[k];

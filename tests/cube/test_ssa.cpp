@@ -222,22 +222,25 @@ double statFwhm(Fits image, const char *name) {
 
 TEST(SsaStat, WidthBoxes) {
     // A Gaussian of sigma 2 (FWHM 4.7096) alone on a frame.
-    EXPECT_NEAR(statFwhm(frames(100, 100, 1, [](int x, int y, int) { return gauss(x, y, 50, 50, 2.0); }),
-                         "g2.fits"),
-                4.7096, 4.7096 * 0.05);
+    EXPECT_NEAR(
+        statFwhm(frames(100, 100, 1, [](int x, int y, int) { return gauss(x, y, 50, 50, 2.0); }),
+                 "g2.fits"),
+        4.7096, 4.7096 * 0.05);
     // A star whose brightest pixel lies on the edge: the box is that pixel
     // alone, with no sky around it to measure a width against.
-    EXPECT_TRUE(std::isnan(statFwhm(frames(50, 50, 1, [](int x, int y, int) { return gauss(x, y, 1, 20, 2.0); }),
-                                    "edge.fits")));
+    EXPECT_TRUE(std::isnan(
+        statFwhm(frames(50, 50, 1, [](int x, int y, int) { return gauss(x, y, 1, 20, 2.0); }),
+                 "edge.fits")));
     // A star of sigma 3 at (10, 10) on a sloping sky: the 19 x 19 box.
     Fits s10 = frames(100, 100, 1, [](int x, int y, int) {
         return gauss(x, y, 10, 10, 3.0) + 0.01 * x;
     });
     EXPECT_NEAR(statFwhm(std::move(s10), "s10.fits"), 2.35482 * 3.0, 2.35482 * 3.0 * 0.05);
     // A star of one pixel has the width 0; a frame of zeros has none.
-    EXPECT_EQ(statFwhm(frames(8, 8, 1, [](int x, int y, int) { return x == 4 && y == 5 ? 7.0 : 1.0; }),
-                       "one.fits"),
-              0.0);
+    EXPECT_EQ(
+        statFwhm(frames(8, 8, 1, [](int x, int y, int) { return x == 4 && y == 5 ? 7.0 : 1.0; }),
+                 "one.fits"),
+        0.0);
     EXPECT_FALSE(std::isfinite(statFwhm(frames(8, 8, 1, [](int, int, int) { return 0.0; }), "z.fits")));
 }
 
@@ -255,7 +258,8 @@ TEST(SsaStat, WidthsOfANoisyStar) {
         return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
     };
     const auto normal = [&](uint64_t n) {
-        return std::sqrt(-2.0 * std::log(uniform(2 * n))) * std::cos(6.283185307179586 * uniform(2 * n + 1));
+        return std::sqrt(-2.0 * std::log(uniform(2 * n))) *
+               std::cos(6.283185307179586 * uniform(2 * n + 1));
     };
     const double sigma = 3.0 / 2.35482;
     for (const bool neighbour : {false, true}) {
@@ -271,9 +275,12 @@ TEST(SsaStat, WidthsOfANoisyStar) {
         cube.r4data[40 + 64 * (30 + 64 * 3)] = std::numeric_limits<float>::quiet_NaN();
         const std::string file = written(cube, neighbour ? "noisy2.fits" : "noisy.fits");
         Fits t;
-        console([&] { EXPECT_TRUE(t.ssastat(file.c_str(), 32, 32, 0, nullptr, nullptr, nullptr, nullptr)); });
+        console([&] {
+            EXPECT_TRUE(t.ssastat(file.c_str(), 32, 32, 0, nullptr, nullptr, nullptr, nullptr));
+        });
         ASSERT_EQ(t.axisLength(2), 8);
-        for (int k = 0; k < 8; ++k) EXPECT_NEAR(t.valueAt(7 * k + 5), 3.0, 0.45) << "frame " << k + 1;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(t.valueAt(7 * k + 5), 3.0, 0.45) << "frame " << k + 1;
     }
 }
 
@@ -501,7 +508,8 @@ TEST(Wsa, BigmaskMovesTheMaskAndInterrupts) {
 // transforms).
 TEST(Wsa, ABlankPixelOfAFrameStaysLocal) {
     const auto star = [](int x, int y, int z) {
-        return 1.0 + gauss(x, y, 14.0 + z, 18.0 - 0.5 * z, 1.5) + 0.01 * ((x * 7 + y * 13 + z) % 11);
+        return 1.0 + gauss(x, y, 14.0 + z, 18.0 - 0.5 * z, 1.5) +
+               0.01 * ((x * 7 + y * 13 + z) % 11);
     };
     Fits clean = frames(32, 32, 4, star);
     const std::string cleanFile = written(clean, "wclean.fits");
@@ -524,7 +532,8 @@ TEST(Wsa, ABlankPixelOfAFrameStaysLocal) {
         double worst = 0.0;
         for (txint64 i = 0; i < w.elementCount; ++i) {
             ASSERT_TRUE(std::isfinite(w.r4data[i])) << at << ": element " << i;
-            worst = std::max(worst, std::fabs(static_cast<double>(w.r4data[i] - reference.r4data[i])));
+            worst =
+                std::max(worst, std::fabs(static_cast<double>(w.r4data[i] - reference.r4data[i])));
         }
         EXPECT_LT(worst, 0.05 * reference.getMax()) << at;
     }

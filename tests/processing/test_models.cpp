@@ -179,8 +179,8 @@ TEST(Models, EdgeCases) {
     struct {
         float r1, r2, angle;
         int pixels;
-    } const boundaries[] = {{1, -1, 0, 5}, {2, 1, 0, 7}, {1, 2, 90, 7}, {2, -1, 0, 13},
-                            {3, 2, 0, 19}, {5, -1, 0, 81}};
+    } const boundaries[] = {{1, -1, 0, 5},  {2, 1, 0, 7},  {1, 2, 90, 7},
+                            {2, -1, 0, 13}, {3, 2, 0, 19}, {5, -1, 0, 81}};
     for (const auto &b : boundaries) {
         ASSERT_TRUE(e.ellipse(15, 15, 8, 8, b.r1, b.r2, b.angle));
         EXPECT_EQ(e.getTotal(), b.pixels) << b.r1 << " " << b.r2 << " " << b.angle;

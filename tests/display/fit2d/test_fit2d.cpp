@@ -25,11 +25,11 @@
 #include "Zen2dFit.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "artifacts.h"
 #include "buffer_lookup.h"
 #include "davaveType.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "artifacts.h"
 #include "view_pointer.h"
 
 namespace {
@@ -477,7 +477,8 @@ TEST(ObjectFit, AFailedFitShowsItsReason) {
         const QRect square = p.square();
         int inside = 0;
         for (int y = square.top() + 1; y < square.bottom(); ++y)
-            for (int x = square.left() + 1; x < square.right(); ++x) inside += picture::green(p.image.pixel(x, y));
+            for (int x = square.left() + 1; x < square.right(); ++x)
+                inside += picture::green(p.image.pixel(x, y));
         EXPECT_EQ(inside, 0);
     }
     gui::saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-failed.png"));
