@@ -8,6 +8,7 @@
 
 #include "Fits.h"
 #include "memoryBound.h"
+#include "polynomialDerivative.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 #include "workerWait.h"
@@ -61,9 +62,7 @@ int Fits::polyroots(Fits &result, int derivative) const {
     std::vector<double> a(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) a[static_cast<size_t>(k)] = valueAt(k);
     // Each differentiation shortens the polynomial by one term.
-    for (int pass = 0, length = m; pass < derivative; ++pass, --length)
-        for (int k = 1; k < length; ++k)
-            a[static_cast<size_t>(k - 1)] = k * a[static_cast<size_t>(k)];
+    differentiatePolynomial(a, static_cast<size_t>(derivative));
 
     const int t = m - derivative;
     // A coefficient that is infinite or NaN leaves the solver iterating

@@ -9,6 +9,7 @@
 #include "evalgaussfit.h"
 #include "Fits.h"
 #include "lineIdentification.h"
+#include "polynomialDerivative.h"
 #include "temporaries.h"
 #include "txStringList.h"
 
@@ -24,10 +25,7 @@ std::vector<double> polynomialCoefficients(const Fits &c, int derivative) {
     if (static_cast<txint64>(a.size()) - 1 < derivative)
         throw davaveTypeException("poly: The order of the polynomial must be greater than the "
                                   "order of the derivative");
-    for (int pass = 0; pass < derivative; ++pass) {
-        for (size_t k = 1; k < a.size(); ++k) a[k - 1] = static_cast<double>(k) * a[k];
-        a.pop_back();
-    }
+    differentiatePolynomial(a, static_cast<size_t>(derivative));
     return a;
 }
 
