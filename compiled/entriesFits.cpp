@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "evalgaussfit.h"
 #include "Fits.h"
+#include "evalgaussfit.h"
 #include "lineIdentification.h"
 #include "polynomialDerivative.h"
 #include "temporaries.h"

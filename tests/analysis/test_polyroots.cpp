@@ -108,10 +108,17 @@ TEST(PolynomialDerivative, GivesTheBitsOfRepeatedPasses) {
         std::vector<double> a;
         size_t d;
     } cases[] = {
-        {{1, 2, 3, 4}, 0},  {{1, 2, 3, 4}, 1},       {{1, 2, 3, 4}, 3},
-        {{1, 2, 3, 4}, 4},  {{5, nan, 1, inf}, 1},   {{5, nan, 1, -inf, 2}, 2},
-        {{0.1, 1e300, -3e-310, 7.7, 1e-5, 2.5}, 2}, {ramp, 1},
-        {ramp, 170},        {ramp, 2000},            {tiny, 150},
+        {{1, 2, 3, 4}, 0},
+        {{1, 2, 3, 4}, 1},
+        {{1, 2, 3, 4}, 3},
+        {{1, 2, 3, 4}, 4},
+        {{5, nan, 1, inf}, 1},
+        {{5, nan, 1, -inf, 2}, 2},
+        {{0.1, 1e300, -3e-310, 7.7, 1e-5, 2.5}, 2},
+        {ramp, 1},
+        {ramp, 170},
+        {ramp, 2000},
+        {tiny, 150},
         {tiny, 399},
     };
     for (const auto &c : cases) {
