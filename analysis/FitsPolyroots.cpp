@@ -53,15 +53,6 @@ bool solvePolynomial(std::vector<double> a, std::vector<double> &z) {
 
 } // namespace
 
-bool differentiatePolynomial(std::vector<double> &a, int times) {
-    for (int pass = 0; pass < times && !a.empty(); ++pass) {
-        if (operationInterruptFlag.load(std::memory_order_relaxed) != 0) return false;
-        for (size_t k = 1; k < a.size(); ++k) a[k - 1] = static_cast<double>(k) * a[k];
-        a.pop_back();
-    }
-    return true;
-}
-
 int Fits::polyroots(Fits &result, int derivative) const {
     if (elementCount > INT32_MAX) return -1;
     const int m = static_cast<int>(elementCount);
@@ -70,7 +61,8 @@ int Fits::polyroots(Fits &result, int derivative) const {
 
     std::vector<double> a(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) a[static_cast<size_t>(k)] = valueAt(k);
-    if (!differentiatePolynomial(a, derivative)) return -1;
+    // Each differentiation shortens the polynomial by one term.
+    differentiatePolynomial(a, static_cast<size_t>(derivative));
 
     const int t = m - derivative;
     // A coefficient that is infinite or NaN leaves the solver iterating

@@ -2,6 +2,7 @@
 #include "crossCorrelation.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Fits.h"
 #include "correlation.h"
@@ -197,6 +198,14 @@ bool correlmap(Fits &result, const Fits &cube, const Fits &templ) {
             } else {
                 for (txint64 k = 0; k < length; ++k)
                     p.r4data[k] = static_cast<float>(cube.valueAt(base + plane * k));
+            }
+            // A spectrum blank (NaN) through the range, or all but two of
+            // its samples, has nothing to correlate: NaN.
+            txint64 finite = 0;
+            for (txint64 k = 0; k < length; ++k) finite += std::isfinite(p.valueAt(k)) ? 1 : 0;
+            if (finite < 3) {
+                result.r4data[ix + n1 * iy] = std::numeric_limits<float>::quiet_NaN();
+                continue;
             }
             if (!normaliseOntoGrid(p, grid)) return false;
             float best = 0.0f;

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
@@ -166,6 +169,13 @@ void solve(fitJob &job) {
         // A parameter the data do not constrain (a zero column of the
         // Jacobian, or one dependent on others) gets a zero row and column.
         if (!(variance > 0.0) || !std::isfinite(variance)) job.degenerate = true;
+        // A column dependent on the others up to the rounding (the points
+        // all at one x) escapes that: its variance, in the units of its own
+        // column, is then beyond any the data can give (1 / (1 - R^2) of the
+        // column's correlation with the others, above 1e20).
+        gsl_vector_const_view column = gsl_matrix_const_column(objects.jacobian, i);
+        const double norm = gsl_blas_dnrm2(&column.vector);
+        if (variance * norm * norm > 1e20) job.degenerate = true;
         r[p + i] = std::sqrt(variance) * scale;
     }
     job.chi = chi;
@@ -199,24 +209,59 @@ struct reportNaming {
 };
 thread_local reportNaming currentNaming;
 
+// The text a FitReportRecorder of this thread collects, if any.
+thread_local std::string *recording = nullptr;
+
+// Prints "NAME: text" for a fit that is not silent, and records the text.
+void emitReport(const char *name, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void emitReport(const char *name, const char *format, ...) {
+    if (!name) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    tx_output("%s: %s\n", name, text);
+    if (recording) {
+        if (!recording->empty()) *recording += '\n';
+        *recording += text;
+    }
+}
+
 // The one line of a fit that ran and failed; false when it did not fail.
 bool reportFailure(const char *name, const fitJob &job) {
     if (!job.degenerate && job.converged) return false;
-    if (name) {
-        if (job.degenerate)
-            tx_output("%s: the fit is degenerate (singular covariance)\n", name);
-        else if (job.status != 0)
-            tx_output("%s: the fit did not converge (%s)\n", name, gsl_strerror(job.status));
-        else
-            tx_output("%s: the fit did not converge in %i iterations\n", name, job.iterations);
-    }
+    if (job.degenerate)
+        emitReport(name, "the fit is degenerate (singular covariance)");
+    else if (job.status != 0)
+        emitReport(name, "the fit did not converge (%s)", gsl_strerror(job.status));
+    else
+        emitReport(name, "the fit did not converge in %i iterations", job.iterations);
     return true;
 }
 
 } // namespace
 
+void reportFit(const char *name, const char *format, ...) {
+    const char *shown = currentNaming.set ? currentNaming.name : name;
+    if (!shown) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    emitReport(shown, "%s", text);
+}
+
+FitReportRecorder::FitReportRecorder() : previous_(recording) { recording = &text_; }
+
+FitReportRecorder::~FitReportRecorder() { recording = previous_; }
+
 FitReportName::FitReportName(const char *name)
     : previousName_(currentNaming.name), previousSet_(currentNaming.set) {
+    // A silenced fit stays silent: a wrapper run for a start names itself
+    // for the fits it runs, but its caller does not want their reports.
+    if (currentNaming.set && !currentNaming.name) return;
     currentNaming.name = name;
     currentNaming.set = true;
 }
@@ -235,9 +280,9 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
     const size_t n = data.count;
     const char *reportName = currentNaming.set ? currentNaming.name : name;
     if (p == 0 || n < p) {
-        if (reportName && p > 0)
-            tx_output("%s: %zu points with a finite value are too few for %zu parameters\n",
-                      reportName, n, p);
+        if (p > 0)
+            emitReport(reportName, "%zu points with a finite value are too few for %zu parameters",
+                       n, p);
         makeNanFitResult(result, p);
         return nan;
     }
@@ -250,9 +295,8 @@ double runFitFrame(Fits &result, FitData &data, const FitModel &model, size_t p,
             (data.sigma && !(std::isfinite(data.sigma[i]) && data.sigma[i] != 0.0)))
             ++unusable;
     if (unusable > 0) {
-        if (reportName)
-            tx_output("%s: %zu of the points have an x or an error that is NaN, infinite or 0\n",
-                      reportName, unusable);
+        emitReport(reportName, "%zu of the points have an x or an error that is NaN, infinite or 0",
+                   unusable);
         makeNanFitResult(result, p);
         return nan;
     }

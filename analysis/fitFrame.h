@@ -15,6 +15,7 @@
 // data of one call, so fits may run on several threads at once.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gsl/gsl_matrix.h>
@@ -87,7 +88,8 @@ struct FitOutcome {
 // The line names the fit the user called: a wrapper that runs other fits
 // names itself for them with a FitReportName, and a fit that only finds a
 // start (or one of many a caller runs, such as the velocity map's) is made
-// silent with FitReportName(nullptr). Scopes nest; the innermost counts.
+// silent with FitReportName(nullptr). Scopes nest; the innermost counts,
+// but inside a silent scope every fit stays silent.
 class FitReportName {
 public:
     explicit FitReportName(const char *name);
@@ -98,6 +100,34 @@ public:
 private:
     const char *previousName_;
     bool previousSet_;
+};
+
+// Prints "NAME: " and the formatted reason of a fit that failed, NAME the
+// name the innermost FitReportName gives (nothing when it silences the
+// report), else `name` (nothing when that is null). Every fit reports its
+// failures through this, in the words the frame uses: "the fit is
+// degenerate (singular covariance)", "the fit did not converge in N
+// iterations", "N points with a finite value are too few for P
+// parameters", ...
+void reportFit(const char *name, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Collects, while it lives, the reasons the fits run on this thread report
+// (the text after "NAME: ", one line each; the lines are printed as
+// always), for a caller that shows them itself, such as the object fit
+// dialog. Silenced fits record nothing. Recorders nest; the innermost
+// collects.
+class FitReportRecorder {
+public:
+    FitReportRecorder();
+    ~FitReportRecorder();
+    FitReportRecorder(const FitReportRecorder &) = delete;
+    FitReportRecorder &operator=(const FitReportRecorder &) = delete;
+    // The reasons so far, empty when no fit failed.
+    const std::string &text() const { return text_; }
+
+private:
+    std::string text_;
+    std::string *previous_;
 };
 
 // result becomes p x 2 R8 elements, all NaN (the result of a fit that

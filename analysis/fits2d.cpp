@@ -178,6 +178,9 @@ struct sersicModel {
 struct gridPoints {
     std::vector<double> y, sigma;
     size_t bad = 0;
+    // Every finite pixel has the one value `level` (and there is one).
+    bool flat = true;
+    double level = std::numeric_limits<double>::quiet_NaN();
     FitModelConfig config;
     gridPoints(const Fits &image, const Fits &errors) {
         config.gridWidth = image.naxis[0] >= 1 ? image.naxis[1] : 0;
@@ -190,6 +193,10 @@ struct gridPoints {
             if (std::isfinite(v)) {
                 y[static_cast<size_t>(i)] = v;
                 sigma[static_cast<size_t>(i)] = errors.valueAt(i);
+                if (level != level)
+                    level = v;
+                else
+                    flat = flat && v == level;
             } else {
                 y[static_cast<size_t>(i)] = 0.0;
                 sigma[static_cast<size_t>(i)] = 1e100;
@@ -208,9 +215,28 @@ struct gridPoints {
     }
 };
 
+double nanResult(Fits &result, size_t p) {
+    makeNanFitResult(result, p);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 // Runs the frame on the grid; the return value is reduced by the good
 // pixels only.
 double fitGrid(const char *name, Fits &result, gridPoints &points, const FitModel &model, size_t p) {
+    // A flat image holds no source: its shape parameters are not
+    // determined by any value (and a perfect fit of the offset alone would
+    // give errors of 0).
+    const size_t used = points.y.size() - points.bad;
+    if (used < p) {
+        reportFit(name, "%zu pixels with a finite value are too few for %zu parameters", used, p);
+        return nanResult(result, p);
+    }
+    if (points.flat && points.level == points.level) {
+        reportFit(name,
+                  "the image is flat (every pixel with a value is %g): there is no source to fit",
+                  points.level);
+        return nanResult(result, p);
+    }
     FitData data = points.data();
     FitOutcome outcome;
     runFitFrame(result, data, model, p, 50, &outcome, name);
@@ -221,15 +247,19 @@ double fitGrid(const char *name, Fits &result, gridPoints &points, const FitMode
     return outcome.chi * outcome.chi / dof;
 }
 
+// An elliptical model is the same after a half turn: the fit may wander
+// any number of them from its start, so an angle in degrees is given in
+// 0 .. 180.
+void halfTurn(double &angle) {
+    angle = std::fmod(angle, 180.0);
+    if (angle < 0.0) angle += 180.0;
+    if (angle >= 180.0) angle -= 180.0;
+}
+
 void angleToDegrees(Fits &result, size_t p, size_t index) {
     if (result.elementCount < static_cast<txint64>(2 * p)) return;
     result.r8data[index] *= degreesPerRadian;
     result.r8data[p + index] *= degreesPerRadian;
-}
-
-double nanResult(Fits &result, size_t p) {
-    makeNanFitResult(result, p);
-    return std::numeric_limits<double>::quiet_NaN();
 }
 
 // The fitting window of a wrapper: the centre moved inward until the box of
@@ -240,9 +270,10 @@ struct fitWindow {
     int x0w = 0, y0w = 0;
     bool ok = false;
     fitWindow(const Fits &image, int x, int y, int w) {
-        const txint64 n1 = image.naxis[0] >= 1 ? image.naxis[1] : 0, n2 = image.axisLength(2);
-        if (w < 2 || 2 * static_cast<txint64>(w) + 1 > n1 || 2 * static_cast<txint64>(w) + 1 > n2)
-            return;
+        n1 = image.naxis[0] >= 1 ? image.naxis[1] : 0;
+        n2 = image.axisLength(2);
+        side = 2 * static_cast<txint64>(w) + 1;
+        if (w < 2 || side > n1 || side > n2) return;
         // In 64 bits: a centre near the ends of the int range must not wrap.
         txint64 cx = x, cy = y;
         if (cx - w <= 0) cx = w + 1;
@@ -258,6 +289,18 @@ struct fitWindow {
     }
     // W at the 1-based (x, y); a position outside reads the first element.
     double at(txint64 x, txint64 y) const { return W.valueAt(W.pixelIndex1(x, y, 1)); }
+    // The window that was not made: said, and a NaN result of p parameters.
+    double refused(Fits &result, size_t p) const {
+        if (n1 < side || n2 < side)
+            reportFit(nullptr,
+                      "the window of %lld x %lld pixels does not fit in the %lld x %lld image",
+                      static_cast<long long>(side), static_cast<long long>(side),
+                      static_cast<long long>(n1), static_cast<long long>(n2));
+        return nanResult(result, p);
+    }
+
+private:
+    txint64 n1 = 0, n2 = 0, side = 0;
 };
 
 // f becomes n1 x n2 R4 elements of one value.
@@ -336,6 +379,7 @@ double gauss2dfit(Fits &result, const Fits &image, const Fits &errors) {
         result.r8data[2] = std::fabs(result.r8data[2]);
         result.r8data[3] = std::fabs(result.r8data[3]);
         angleToDegrees(result, 7, 6);
+        halfTurn(result.r8data[6]);
     }
     return chi;
 }
@@ -360,21 +404,14 @@ double sersic2dfit(Fits &result, const Fits &image, const Fits &errors) {
     const size_t p = points.config.fixedSersicIndex != 0.0 ? 7 : 8;
     const double chi = fitGrid("sersic2dfit", result, points, sersic2dFitModel, p);
     angleToDegrees(result, p, 5);
-    // The model is the same after a half turn: the fit may wander any
-    // number of them from its start, so the angle is given in 0 .. 180.
-    if (result.elementCount >= static_cast<txint64>(2 * p)) {
-        double &angle = result.r8data[5];
-        angle = std::fmod(angle, 180.0);
-        if (angle < 0.0) angle += 180.0;
-        if (angle >= 180.0) angle -= 180.0;
-    }
+    if (result.elementCount >= static_cast<txint64>(2 * p)) halfTurn(result.r8data[5]);
     return chi;
 }
 
 double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
     const FitReportName naming("gauss2dsimplefit");
     const fitWindow window(image, x, y, w);
-    if (!window.ok) return nanResult(result, 7);
+    if (!window.ok) return window.refused(result, 7);
     const peakStart start(window);
     estimateOf(result, {start.offset, start.h, double(start.px), double(start.py), start.fw1,
                         start.fw2, 0.0});
@@ -388,7 +425,7 @@ double gauss2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
 double moffat2dsimplefit(Fits &result, const Fits &image, int x, int y, int w) {
     const FitReportName naming("moffat2dsimplefit");
     const fitWindow window(image, x, y, w);
-    if (!window.ok) return nanResult(result, 8);
+    if (!window.ok) return window.refused(result, 8);
     const peakStart start(window);
     estimateOf(result, {start.offset, start.h, 1.0, double(start.px), double(start.py), start.fw1,
                         start.fw2, 0.0});
@@ -407,7 +444,7 @@ double sersic2dsimplefit(Fits &result, const Fits &image, int x, int y, int w, d
     }
     const bool held = n >= 0;
     const fitWindow window(image, x, y, w);
-    if (!window.ok) return nanResult(result, held ? 7 : 8);
+    if (!window.ok) return window.refused(result, held ? 7 : 8);
     Fits S;
     S.copy(window.W);
     S.cblank(0.0);

@@ -3,8 +3,10 @@
 // errors from a numerical Hessian and the rotation-with-scale model.
 #include "transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gsl/gsl_matrix.h>
@@ -373,17 +375,115 @@ void rotationErrorAt(const double covariance[4][4], double u, double v, double &
     ey = std::sqrt(std::fabs(sy));
 }
 
+const char *transUndetermined(const TransPairs &pairs, int terms, bool rotation) {
+    const int n = pairs.count();
+    if (rotation || terms == 2) {
+        // Two positions apart fix the scale and the angle; the two-point
+        // model uses the first two.
+        const int upTo = rotation ? n : std::min(n, 2);
+        for (int i = 1; i < upTo; ++i)
+            if (pairs.x[static_cast<size_t>(i)] != pairs.x[0] ||
+                pairs.y[static_cast<size_t>(i)] != pairs.y[0])
+                return nullptr;
+        return rotation ? "the positions of the first list all coincide: the rotation and scale "
+                          "are not determined"
+                        : "the two positions of the first list coincide: the rotation and scale "
+                          "are not determined";
+    }
+    const int unknowns = transTermUnknowns(terms);
+    if (unknowns < 3 || n < unknowns) return nullptr;
+    bool oneplace = true;
+    for (int i = 1; i < n && oneplace; ++i)
+        oneplace = pairs.x[static_cast<size_t>(i)] == pairs.x[0] &&
+                   pairs.y[static_cast<size_t>(i)] == pairs.y[0];
+    if (oneplace)
+        return unknowns == 3 ? "the positions of the first list all coincide: the linear solution "
+                               "is not determined"
+               : unknowns == 6 ? "the positions of the first list all coincide: the quadratic "
+                                 "solution is not determined"
+                               : "the positions of the first list all coincide: the cubic solution "
+                                 "is not determined";
+    // The positions centred and scaled to at most 1 on each axis: a
+    // polynomial of a given degree is one after such a change of the
+    // coordinates, so the rank is the same, and the scaled basis shows a
+    // dependence by a small singular value instead of hiding it under the
+    // size of the coordinates.
+    double mx = 0.0, my = 0.0;
+    for (int i = 0; i < n; ++i) {
+        mx += pairs.x[static_cast<size_t>(i)];
+        my += pairs.y[static_cast<size_t>(i)];
+    }
+    mx /= n;
+    my /= n;
+    double sx = 0.0, sy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sx = std::max(sx, std::fabs(pairs.x[static_cast<size_t>(i)] - mx));
+        sy = std::max(sy, std::fabs(pairs.y[static_cast<size_t>(i)] - my));
+    }
+    if (!(sx > 0.0)) sx = 1.0;
+    if (!(sy > 0.0)) sy = 1.0;
+    const size_t rows = static_cast<size_t>(n), columns = static_cast<size_t>(unknowns);
+    gsl_matrix *design = gsl_matrix_alloc(rows, columns);
+    gsl_multifit_linear_workspace *work = gsl_multifit_linear_alloc(rows, columns);
+    double rcond = 1.0;
+    if (design && work) {
+        double basis[10];
+        for (size_t i = 0; i < rows; ++i) {
+            fillBasis(unknowns, (pairs.x[i] - mx) / sx, (pairs.y[i] - my) / sy, basis);
+            for (size_t k = 0; k < columns; ++k) gsl_matrix_set(design, i, k, basis[k]);
+        }
+        if (gsl_multifit_linear_bsvd(design, work) == 0) rcond = gsl_multifit_linear_rcond(work);
+    }
+    if (work) gsl_multifit_linear_free(work);
+    if (design) gsl_matrix_free(design);
+    if (rcond > 1e-10) return nullptr;
+    if (unknowns == 3)
+        return "the positions of the first list lie on one line: the linear solution is not "
+               "determined";
+    if (unknowns == 6)
+        return "the positions of the first list lie on one line or conic: the quadratic solution "
+               "is not determined";
+    return "the positions of the first list lie on one cubic curve: the cubic solution is not "
+           "determined";
+}
+
+void setNanTransCoefficients(TransCoefficients &c) {
+    for (int k = 0; k < 10; ++k) c.cx[k] = c.cy[k] = std::numeric_limits<double>::quiet_NaN();
+}
+
 bool transpolySolution(Fits &result, const TransPairs &pairs, TransCoefficients &solution) {
     const int n = pairs.count();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> ex(pairs.ex), ey(pairs.ey);
     if (static_cast<int>(ex.size()) < n || static_cast<int>(ey.size()) < n) return false;
+    int unusable = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = ex[static_cast<size_t>(i)], b = ey[static_cast<size_t>(i)];
+        if (!(std::isfinite(a) && std::isfinite(b) && a != 0.0 && b != 0.0)) ++unusable;
+    }
     if (n < 6) {
         ex.resize(6);
         ey.resize(6);
     }
-    if (!trans_matrix_errors(n, 6, pairs.x.data(), pairs.y.data(), pairs.xp.data(),
-                             pairs.yp.data(), solution.cx, solution.cy, ex.data(), ey.data()))
-        return false;
+    if (const char *why = transUndetermined(pairs, 6, false)) {
+        tx_output("transpoly: %s\n", why);
+        setNanTransCoefficients(solution);
+        std::fill(ex.begin(), ex.end(), nan);
+        std::fill(ey.begin(), ey.end(), nan);
+    } else {
+        if (!trans_matrix_errors(n, 6, pairs.x.data(), pairs.y.data(), pairs.xp.data(),
+                                 pairs.yp.data(), solution.cx, solution.cy, ex.data(), ey.data()))
+            return false;
+        printTransMatrix("x", "y", 6, solution.cx, solution.cy);
+        if (unusable > 0) {
+            tx_output("transpoly: %i of the stars have an error that is NaN, infinite or 0: the "
+                      "errors of the "
+                      "coefficients are not known\n",
+                      unusable);
+            std::fill(ex.begin(), ex.end(), nan);
+            std::fill(ey.begin(), ey.end(), nan);
+        }
+    }
     if (!result.create(4, 6, Fits::R8)) return false;
     for (int k = 0; k < 6; ++k) {
         const int i = transQuadraticOrder[k];

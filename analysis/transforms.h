@@ -90,8 +90,22 @@ void applyTransCoefficients(Fits &positions, int terms, const double *cx, const 
 // (a, b, x0, y0).
 void rotationErrorAt(const double covariance[4][4], double u, double v, double &ex, double &ey);
 
+// Why the first list's positions do not determine the solution (the model
+// of `terms` terms, or the rotation), as the line's text after "name: ";
+// null when they do. The rotation and the two-point model need two
+// different positions; the linear model positions not on one line; the
+// quadratic and cubic models positions on no single conic or cubic curve
+// (judged on the positions centred and scaled, so that an offset or the
+// units do not count).
+const char *transUndetermined(const TransPairs &pairs, int terms, bool rotation);
+
+// Every coefficient NaN: the solution of an undetermined system.
+void setNanTransCoefficients(TransCoefficients &c);
+
 // The quadratic fit with coefficient errors as a 4 x 6 R8 array (NAXIS1 4):
 // row k holds term k of 1, x, y, xy, x^2, y^2; columns x' coefficient, y'
-// coefficient, their errors. The pairs need their errors. False when the
-// fit or the array fails.
+// coefficient, their errors; the solution is printed. The pairs need their
+// errors. Positions that do not determine the fit give NaN throughout, and
+// errors that are 0 or not finite NaN errors, each said in a line
+// "transpoly: ...". False when the fit or the array fails.
 bool transpolySolution(Fits &result, const TransPairs &pairs, TransCoefficients &solution);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "cubeSpectraBuiltins.h"
 #include "txOutput.h"
 #include "txStringList.h"
@@ -43,28 +44,60 @@ bool mosaicFiles(Fits &result, const txStringList &names, const Fits &xshifts, c
         return false;
     }
     const txint64 m1 = static_cast<txint64>(w1), m2 = static_cast<txint64>(w2);
-    Fits weights;
+    // Blank (NaN) pixels are missing: an image adds nothing and weighs
+    // nothing where it is blank, so a pixel is the mean of the images that
+    // hold a finite value there, and NaN where the images that cover it
+    // are all blank there. The weights are kept per pixel of a plane, and
+    // per element once a cube with blanks comes.
+    Fits weights, blanks;
     if (!(n3 < 2 ? result.create(m1, m2, Fits::R4) : result.create(m1, m2, n3, Fits::R4)) ||
         !weights.create(m1, m2, Fits::R4))
         return false;
+    bool perElement = false;
     for (txint64 j = 0; j < n; ++j) {
         if (j > 0 && !image.ReadFits(names[static_cast<size_t>(j)].c_str())) continue;
         if (!image.setType(Fits::R4, 1.0, 0.0)) return false;
+        const bool blank = blank::any(image);
+        const txint64 planes = image.axisLength(3);
+        if (blank && planes > 1 && !perElement) {
+            // The plane weights so far, for every plane of the result.
+            Fits each;
+            if (!each.create(m1, m2, n3, Fits::R4)) return false;
+            for (txint64 i = 0; i < each.elementCount; ++i)
+                each.r4data[i] = weights.r4data[i % (m1 * m2)];
+            if (!weights.copy(each)) return false;
+            perElement = true;
+        }
         Fits weight;
-        if (!weight.create(image.axisLength(1), image.axisLength(2), Fits::R4)) return false;
+        if (!(perElement && planes > 1
+                  ? weight.create(image.axisLength(1), image.axisLength(2), planes, Fits::R4)
+                  : weight.create(image.axisLength(1), image.axisLength(2), Fits::R4)))
+            return false;
         for (txint64 i = 0; i < weight.elementCount; ++i) weight.r4data[i] = 1.0f;
         if (image.axisLength(1) == 16 && image.axisLength(2) == 16) {
             tx_output("Dealing with 3D data\n");
-            clearColumn16(weight, 1);
+            clearColumn16(weight, weight.axisLength(3) > 1
+                                      ? std::min<txint64>(weight.axisLength(3), 600)
+                                      : 1);
             clearColumn16(image, std::min<txint64>(image.axisLength(3), 600));
         }
+        Fits gaps;
+        blank::takeOut(image, weight, gaps);
         if (!image.resize(m1, m2, -1) || !weight.resize(m1, m2, -1)) return false;
         const float dx = static_cast<float>(xshifts.valueAt(j) - gx), dy = static_cast<float>(yshifts.valueAt(j) - gy);
         if (!image.shift(dx, dy, 0) || !weight.shift(dx, dy, 0)) return false;
+        if (gaps.elementCount > 0) {
+            if (!gaps.resize(m1, m2, -1) || !gaps.shift(dx, dy, 0)) return false;
+            if (blanks.elementCount == 0 &&
+                !(n3 < 2 ? blanks.create(m1, m2, Fits::R4) : blanks.create(m1, m2, n3, Fits::R4)))
+                return false;
+            if (!(blanks += gaps)) return false;
+        }
         if (scales && !(image *= scales->valueAt(j))) return false;
         if (!(result += image) || !(weights += weight)) return false;
         if (j == 0) result.copyHeader(image);
     }
+    blank::uncoveredBlanks(weights, blanks);
     weights.replaceZeros(1.0);
     return result /= weights;
 }

@@ -2,6 +2,7 @@
 // between lists of star positions: transcoords, transmatrix, transform and
 // transpoly.
 #include <cmath>
+#include <limits>
 
 #include "Fits.h"
 #include "evaluator.h"
@@ -66,9 +67,12 @@ struct Solution {
     double residualX = 0.0, residualY = 0.0;
     double rotationResult[4] = {0, 0, 0, 0};
     double covariance[4][4] = {};
+    // The positions do not determine the solution: everything is NaN and
+    // nothing is printed but the reason.
+    bool undetermined = false;
 };
 
-bool solve(const Fits &r1, const Fits &r2, bool rotation, bool linear, bool cubic,
+bool solve(const char *name, const Fits &r1, const Fits &r2, bool rotation, bool linear, bool cubic,
            Solution &s) {
     collectTransPairs(r1, r2, nullptr, s.pairs);
     const int m = s.pairs.count();
@@ -78,11 +82,23 @@ bool solve(const Fits &r1, const Fits &r2, bool rotation, bool linear, bool cubi
         return false;
     }
     const TransPairs &p = s.pairs;
+    if (!rotation) s.terms = chooseTerms(linear, cubic, m);
+    if (const char *why = transUndetermined(p, s.terms, rotation)) {
+        tx_output("%s: %s\n", name, why);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        s.undetermined = true;
+        setNanTransCoefficients(s.c);
+        s.residualX = s.residualY = nan;
+        for (int k = 0; k < 4; ++k) {
+            s.rotationResult[k] = nan;
+            for (int l = 0; l < 4; ++l) s.covariance[k][l] = nan;
+        }
+        return true;
+    }
     if (rotation) {
         return trans_matrix_rotation(s.rotationResult, s.covariance, m, p.x.data(), p.y.data(),
                                      p.xp.data(), p.yp.data(), false) >= 0.0;
     }
-    s.terms = chooseTerms(linear, cubic, m);
     return trans_matrix(m, s.terms, p.x.data(), p.y.data(), p.xp.data(), p.yp.data(), s.c.cx,
                         s.c.cy, s.residualX, s.residualY) != 0;
 }
@@ -125,7 +141,8 @@ bool functionTranscoords(builtinFunctionCall &call) {
     }
     const int32_t mask = call.optionMask;
     Solution s;
-    if (!solve(*r1, *r2, mask & coordsRotation, mask & coordsLinear, mask & coordsCubic, s))
+    if (!solve("transcoords", *r1, *r2, mask & coordsRotation, mask & coordsLinear,
+               mask & coordsCubic, s))
         return false;
 
     Fits *result = newTempFits();
@@ -141,7 +158,8 @@ bool functionTranscoords(builtinFunctionCall &call) {
             p[2 * k + 1] = y0 + sn * u + c * v;
         }
     } else {
-        if (!(mask & coordsSilent)) printTransMatrix("x'", "y'", s.terms, s.c.cx, s.c.cy);
+        if (!(mask & coordsSilent) && !s.undetermined)
+            printTransMatrix("x'", "y'", s.terms, s.c.cx, s.c.cy);
         applyTransCoefficients(*result, s.terms, s.c.cx, s.c.cy);
     }
     if (!storeErrorOutputs(call, s, *positions)) return false;
@@ -155,9 +173,10 @@ bool functionTransmatrix(builtinFunctionCall &call) {
     if (!checkReferenceLists(r1, r2)) return false;
     const int32_t mask = call.optionMask;
     Solution s;
-    if (!solve(*r1, *r2, mask & matrixRotation, mask == matrixLinear, mask & matrixCubic, s))
+    if (!solve("transmatrix", *r1, *r2, mask & matrixRotation, mask == matrixLinear,
+               mask & matrixCubic, s))
         return false;
-    const bool silent = mask & matrixSilent;
+    const bool silent = (mask & matrixSilent) || s.undetermined;
 
     Fits *result = newTempFits();
     if (s.rotation) {
@@ -247,7 +266,6 @@ bool functionTranspoly(builtinFunctionCall &call) {
     Fits *result = newTempFits();
     TransCoefficients c{};
     if (!transpolySolution(*result, pairs, c)) return false;
-    printTransMatrix("x", "y", 6, c.cx, c.cy);
     setArrayResult(call, result);
     return true;
 }

@@ -6,10 +6,12 @@
 #include "entryPoints.h"
 #include "entryResults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Fits.h"
 #include "fits1d.h"
@@ -62,15 +64,20 @@ davaveType polynomialFit(const char *name, const Fits &x, const Fits &y, const F
     Fits *result = newTempFits();
     // The points the fit uses are those with a finite y; one of them with an
     // x or an error that is not finite (or an error of 0) makes the whole
-    // solution NaN, and fewer of them than coefficients leave the
-    // polynomial undetermined: both are said, and the result is NaN.
+    // solution NaN, and fewer of them than coefficients, or fewer different
+    // x values than coefficients (points piled on a few x), leave the
+    // polynomial undetermined: each is said, and the result is NaN.
     const size_t terms = static_cast<size_t>(degree) + 1;
     size_t used = 0, unusable = 0;
+    std::vector<double> distinct; // the first `terms` different x values
     for (txint64 i = 0; i < x.elementCount; ++i) {
         if (!std::isfinite(y.valueAt(i))) continue;
         ++used;
-        const double e = errors.valueAt(i);
-        if (!std::isfinite(x.valueAt(i)) || !std::isfinite(e) || e == 0.0) ++unusable;
+        const double e = errors.valueAt(i), xi = x.valueAt(i);
+        if (!std::isfinite(xi) || !std::isfinite(e) || e == 0.0) ++unusable;
+        if (distinct.size() < terms &&
+            std::find(distinct.begin(), distinct.end(), xi) == distinct.end())
+            distinct.push_back(xi);
     }
     double c = std::numeric_limits<double>::quiet_NaN();
     if (unusable > 0) {
@@ -79,6 +86,10 @@ davaveType polynomialFit(const char *name, const Fits &x, const Fits &y, const F
         makeNanFitResult(*result, terms);
     } else if (used < terms) {
         tx_output("%s: %zu points with a finite value are too few for degree %i\n", name, used, degree);
+        makeNanFitResult(*result, terms);
+    } else if (distinct.size() < terms) {
+        tx_output("%s: the points have only %zu different x %s, too few for degree %i\n", name,
+                  distinct.size(), distinct.size() == 1 ? "value" : "values", degree);
         makeNanFitResult(*result, terms);
     } else {
         c = polyfit_weighted(*result, x, y, errors, degree);
@@ -145,7 +156,45 @@ davaveType surfaceFit(const char *name, const davaveType &image, const davaveTyp
             y.i4data[i] = static_cast<int32_t>(j + 1);
         }
     Fits *result = newTempFits();
-    setChisq(chisq, polyfit2d(*result, z, x, y, errors, degree.toInt()));
+    // The pixels the fit uses are those with a finite value. One of them
+    // with an error that is not finite, or 0, cannot be weighed; fewer of
+    // them than terms, or in fewer columns or rows than the degree needs
+    // (d + 1), leave the surface undetermined: each is said, and the result
+    // is NaN.
+    const int order = static_cast<int>(d);
+    const size_t terms = (static_cast<size_t>(order) + 1) * (static_cast<size_t>(order) + 2) / 2;
+    size_t used = 0, unusable = 0;
+    std::vector<char> column(static_cast<size_t>(n1), 0), row(static_cast<size_t>(n2), 0);
+    for (txint64 j = 0, i = 0; j < n2; ++j)
+        for (txint64 k = 0; k < n1; ++k, ++i) {
+            if (!std::isfinite(z.valueAt(i))) continue;
+            ++used;
+            const double e = errors.valueAt(i);
+            if (!std::isfinite(e) || e == 0.0) ++unusable;
+            column[static_cast<size_t>(k)] = row[static_cast<size_t>(j)] = 1;
+        }
+    const auto count = [](const std::vector<char> &v) {
+        return static_cast<size_t>(std::count(v.begin(), v.end(), 1));
+    };
+    const size_t columns = count(column), rows = count(row);
+    const size_t needed = static_cast<size_t>(order) + 1;
+    if (unusable > 0) {
+        tx_output("%s: %zu of the pixels have an error that is NaN, infinite or 0\n", name,
+                  unusable);
+    } else if (used < terms) {
+        tx_output("%s: %zu pixels with a finite value are too few for degree %i\n", name, used,
+                  order);
+    } else if (columns < needed || rows < needed) {
+        tx_output(
+            "%s: the pixels with a finite value lie in %zu %s and %zu %s, too few for degree %i\n",
+            name, columns, columns == 1 ? "column" : "columns", rows, rows == 1 ? "row" : "rows",
+            order);
+    } else {
+        setChisq(chisq, polyfit2d(*result, z, x, y, errors, degree.toInt()));
+        return arrayValue(result);
+    }
+    makeNanFitResult(*result, terms);
+    setChisq(chisq, std::numeric_limits<double>::quiet_NaN());
     return arrayValue(result);
 }
 

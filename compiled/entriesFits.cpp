@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "evalgaussfit.h"
 #include "Fits.h"
+#include "evalgaussfit.h"
 #include "lineIdentification.h"
 #include "polynomialDerivative.h"
 #include "temporaries.h"
@@ -25,8 +25,7 @@ std::vector<double> polynomialCoefficients(const Fits &c, int derivative) {
     if (static_cast<txint64>(a.size()) - 1 < derivative)
         throw davaveTypeException("poly: The order of the polynomial must be greater than the "
                                   "order of the derivative");
-    if (!differentiatePolynomial(a, derivative))
-        throw davaveTypeException("poly: interrupted");
+    differentiatePolynomial(a, static_cast<size_t>(derivative));
     return a;
 }
 

@@ -5,6 +5,7 @@
 #include "argumentCheckers.h"
 #include "entryPoints.h"
 
+#include <limits>
 #include <string>
 
 #include "Fits.h"
@@ -35,9 +36,11 @@ void checkReferenceLists(const char *name, const davaveType &refstars,
 }
 
 // The polynomial solution both share. False when trans_matrix refused.
+// Positions that do not determine it give NaN coefficients and residuals,
+// after the reason; `undetermined` says so (nothing else is printed).
 bool solvePairs(const char *name, const davaveType &refstars, const davaveType &imstars,
                 bool linear, bool cubic, int &terms, TransCoefficients &c, double &errx,
-                double &erry) {
+                double &erry, bool &undetermined) {
     TransPairs pairs;
     collectTransPairs(*refstars.fvalue, *imstars.fvalue, nullptr, pairs);
     const int m = pairs.count();
@@ -48,6 +51,14 @@ bool solvePairs(const char *name, const davaveType &refstars, const davaveType &
         terms = 10;
     } else {
         terms = m < 6 ? m : 6;
+    }
+    undetermined = false;
+    if (const char *why = transUndetermined(pairs, terms, false)) {
+        tx_output("%s: %s\n", name, why);
+        undetermined = true;
+        setNanTransCoefficients(c);
+        errx = erry = std::numeric_limits<double>::quiet_NaN();
+        return true;
     }
     return trans_matrix(m, terms, pairs.x.data(), pairs.y.data(), pairs.xp.data(),
                         pairs.yp.data(), c.cx, c.cy, errx, erry) != 0;
@@ -71,8 +82,10 @@ davaveType transcoordsBody(davaveType masterlist, davaveType refstars, davaveTyp
     const bool silent = option1 == "silent" || option2 == "silent";
     int terms = 0;
     TransCoefficients c{};
-    if (!solvePairs(name, refstars, imstars, linear, cubic, terms, c, errx, erry)) return result;
-    if (!silent) printTransMatrix("x", "y", terms, c.cx, c.cy);
+    bool undetermined = false;
+    if (!solvePairs(name, refstars, imstars, linear, cubic, terms, c, errx, erry, undetermined))
+        return result;
+    if (!silent && !undetermined) printTransMatrix("x", "y", terms, c.cx, c.cy);
     applyTransCoefficients(master, terms, c.cx, c.cy);
     fitted = true;
     return result;
@@ -88,9 +101,11 @@ davaveType transmatrixBody(davaveType refstars, davaveType imstars, const txStri
     if (!result.fvalue->create(2, 6, Fits::R8)) return result;
     int terms = 0;
     TransCoefficients c{};
-    if (!solvePairs(name, refstars, imstars, option == "linear", false, terms, c, errx, erry))
+    bool undetermined = false;
+    if (!solvePairs(name, refstars, imstars, option == "linear", false, terms, c, errx, erry,
+                    undetermined))
         return result;
-    printTransMatrix("x", "y", terms, c.cx, c.cy);
+    if (!undetermined) printTransMatrix("x", "y", terms, c.cx, c.cy);
     double *m = result.fvalue->r8data;
     for (int k = 0; k < 6; ++k) {
         m[k] = c.cx[transQuadraticOrder[k]];
@@ -189,6 +204,5 @@ davaveType davaveFunction_transpoly(davaveType ref, davaveType im, davaveType er
     result.fvalue = newTempFits();
     TransCoefficients c{};
     if (!transpolySolution(*result.fvalue, pairs, c)) return result;
-    printTransMatrix("x", "y", 6, c.cx, c.cy);
     return result;
 }

@@ -1287,11 +1287,14 @@ public:
     struct EllipseForm {
         float c, s;   // cosine and sine of the angle
         float a1, a2; // gaussCoefficient(2 radius1), gaussCoefficient(2 radius2)
+        double q1, q2; // radius1^2 and radius2^2
         // radius2 < 0 means radius1.
         EllipseForm(float radius1, float radius2, float angle);
-        // Inside for u^2 = uu and v^2 = vv (single precision).
+        // Inside or on the boundary for u^2 = uu and v^2 = vv: uu / radius1^2
+        // + vv / radius2^2 <= 1, up to the single precision of u and v (a
+        // pixel on the boundary, such as (1, 0) of a radius of 1, is in).
         bool containsSquares(float uu, float vv) const {
-            return a1 * uu + a2 * vv >= -0.6931471805599453;
+            return static_cast<double>(uu) / q1 + static_cast<double>(vv) / q2 <= 1.0 + 0x1p-22;
         }
     };
 

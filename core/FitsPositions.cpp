@@ -144,6 +144,8 @@ Fits::EllipseForm::EllipseForm(float radius1, float radius2, float angle) {
     const float r2 = radius2 >= 0.0f ? radius2 : radius1;
     a1 = gaussCoefficient(2.0f * radius1);
     a2 = gaussCoefficient(2.0f * r2);
+    q1 = static_cast<double>(radius1) * static_cast<double>(radius1);
+    q2 = static_cast<double>(r2) * static_cast<double>(r2);
 }
 
 // ---- Bounding box and extreme positions ----------------------------------------
@@ -404,9 +406,11 @@ double Fits::fwhm(int x, int y, int r) const {
         const txint64 xb = std::min<txint64>(axisLength(1), static_cast<txint64>(x) + r);
         const txint64 ya = std::max<txint64>(1, static_cast<txint64>(y) - r);
         const txint64 yb = std::min<txint64>(axisLength(2), static_cast<txint64>(y) + r);
+        // A blank (NaN) pixel is missing: it takes no part.
         for (txint64 py = ya; py <= yb; ++py)
             for (txint64 px = xa; px <= xb; ++px) {
                 const double v = pixelValue(*this, px, py);
+                if (v != v) continue;
                 const double dx = static_cast<double>(px - x), dy = static_cast<double>(py - y);
                 S += v;
                 Q += v * (dx * dx + dy * dy);
@@ -454,13 +458,16 @@ bool radialProfile(const Fits &image, Fits &result, int x, int y) {
         sum[0] = insideImage(image, x, y) ? pixelValue(image, x, y) : image.valueAt(0);
         count[0] = 1;
         // One pass: the pixel at single-precision distance d joins ring
-        // i with i - 1 < d <= i, that is i = ceil(d).
+        // i with i - 1 < d <= i, that is i = ceil(d). A blank (NaN) pixel
+        // is missing: a ring is the mean of its finite pixels, NaN when it
+        // has none.
         const txint64 plane = n1 * n2;
         for (txint64 row = 0; row < plane / n1; ++row) {
             const float dy = static_cast<float>(row + 1 - y);
             const float dy2 = dy * dy;
             const txint64 start = row * n1;
             visitValues(image, start, start + n1, [&](txint64 i, double v) {
+                if (v != v) return;
                 const float dx = static_cast<float>(i - start + 1 - x);
                 const float d = std::sqrt(dx * dx + dy2);
                 if (!(d > 0.0f)) return;
@@ -511,6 +518,9 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
         outer.emplace_back(static_cast<float>(h), static_cast<float>(h / ratio), fa);
     }
     std::vector<txint64> count(bins, 0);
+    // Blank (NaN) pixels are missing: a ring is the mean of its finite
+    // pixels; one whose pixels are all blank is NaN (one without pixels 0).
+    std::vector<unsigned char> blankOnly(bins, 0);
     double *sum = result.r8data;
 
     // One pass over the first plane. A test passes more often as the radius
@@ -528,9 +538,14 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
                 const float dx = static_cast<float>(i - start + 1) - fx;
                 const float u = c * dx + s * dy, w = c * dy - s * dx;
                 const float uu = u * u, vv = w * w;
+                const bool blank = v != v;
                 if (first.containsSquares(uu, vv)) {
-                    sum[0] += v;
-                    ++count[0];
+                    if (blank) {
+                        blankOnly[0] = 1;
+                    } else {
+                        sum[0] += v;
+                        ++count[0];
+                    }
                 }
                 if (K < 1) return;
                 const double units = std::sqrt(
@@ -549,6 +564,10 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
                     if (k > K) return;
                 }
                 for (; k <= K && !inner[k].containsSquares(uu, vv); ++k) {
+                    if (blank) {
+                        blankOnly[k] = 1;
+                        continue;
+                    }
                     sum[k] += v;
                     ++count[k];
                 }
@@ -558,11 +577,15 @@ bool ellipticalProfile(const Fits &image, Fits &result, int x, int y, double ang
 
     // Finish the bins ring by ring, reporting progress; an interrupt stops
     // after the ring in progress.
-    sum[0] = count[0] ? sum[0] / static_cast<double>(count[0]) : 0.0;
+    const auto mean = [&](txint64 k) {
+        return count[k] ? sum[k] / static_cast<double>(count[k])
+                        : (blankOnly[k] ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+    };
+    sum[0] = mean(0);
     txint64 filled = 1;
     for (txint64 k = 1; k <= K; ++k) {
         notifyProgress(static_cast<int>(static_cast<double>(k) * step), "elliptical profile...");
-        sum[k] = count[k] ? sum[k] / static_cast<double>(count[k]) : 0.0;
+        sum[k] = mean(k);
         filled = k + 1;
         if (operationInterruptFlag.load() != 0) break;
     }

@@ -1139,8 +1139,10 @@ double Fits::getStdDevIgnoring(double x) const { return std::sqrt(getVarianceIgn
 
 double Fits::getMeanDev() const {
     if (elementCount == 0) return 0.0;
-    const Sum s = squaredDeviations(*this, getMean(), false, All());
-    return std::sqrt(s.sum) / static_cast<double>(elementCount - 1);
+    // A blank (NaN) element is missing: it takes no part, in the mean nor
+    // in the count.
+    const Sum s = squaredDeviations(*this, getMean(), false, [](double v) { return v == v; });
+    return std::sqrt(s.sum) / static_cast<double>(s.count - 1);
 }
 
 double Fits::getMeanDevIgnoring(double x) const {

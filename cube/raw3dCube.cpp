@@ -230,7 +230,20 @@ int expand3d(Fits &array) {
         float sum = 0.0f;
         for (txint64 x = 0; x < n1; ++x)
             for (txint64 y = 0; y < n2; ++y) sum += p[x + n1 * y];
-        const float mean = sum / pixelsPerPlane;
+        float mean = sum / pixelsPerPlane;
+        if (mean != mean) {
+            // Blank (NaN) pixels are missing: the mean of the plane's finite
+            // pixels, NaN when it has none.
+            float finiteSum = 0.0f, finite = 0.0f;
+            for (txint64 x = 0; x < n1; ++x)
+                for (txint64 y = 0; y < n2; ++y) {
+                    const float v = p[x + n1 * y];
+                    if (v != v) continue;
+                    finiteSum += v;
+                    finite += 1.0f;
+                }
+            mean = finiteSum / finite;
+        }
         for (txint64 i = 0; i < n1 * n2; ++i) p[i] = mean;
     }
     return 1;

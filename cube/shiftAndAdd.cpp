@@ -8,13 +8,143 @@
 // file in memory at a time.
 #include "shiftAndAdd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "blankPixels.h"
 #include "cubeReaders.h"
 #include "cubeStats.h"
 #include "davave_thread.h"
 #include "txOutput.h"
+
+namespace {
+
+// The width (FWHM) of the star in the box of half-size r around (x, y),
+// 1-based, measured on the star itself above the sky. The sky is the
+// median of the finite pixels on the box's edge (the star's wings fill the
+// middle of a small box). A first width comes from the star's
+// pixels: those above a fifth of the brightest pixel's height over the
+// sky, connected to it (so that neither the sky's noise far out nor
+// another source counts); their moments about their own centroid, for a
+// Gaussian cut at the fraction f of its peak, are the whole Gaussian's
+// times (1 - (1 + ln(1/f)) f) / (1 - f), and divided by it they give the
+// whole star's width. The width is then refined by moments under a
+// Gaussian weight of the width found so far, about the weighted centroid,
+// until the two agree: for a Gaussian star of variance s^2 under a weight
+// of variance w^2 the moments give s^2 w^2 / (s^2 + w^2), so s follows
+// from each step and the weight has no hard edge on the pixel grid. A
+// refinement that does not settle (a star of one or two pixels) leaves the
+// first width. NaN when nothing rises above the sky; 0 for a star of one
+// pixel.
+double starWidth(const Fits &frame, int x, int y, int r) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const txint64 n1 = frame.axisLength(1);
+    const txint64 x0 = static_cast<txint64>(x) - r, y0 = static_cast<txint64>(y) - r;
+    const txint64 side = 2 * static_cast<txint64>(r) + 1;
+    if (r < 0 || frame.elementCount == 0) return nan;
+    std::vector<double> box(static_cast<size_t>(side * side));
+    std::vector<double> finite; // the edge's
+    finite.reserve(static_cast<size_t>(4 * side));
+    size_t seed = 0;
+    double brightest = nan;
+    for (txint64 j = 0; j < side; ++j)
+        for (txint64 i = 0; i < side; ++i) {
+            const double v = frame.valueAt((x0 + i - 1) + n1 * (y0 + j - 1));
+            const size_t k = static_cast<size_t>(i + side * j);
+            box[k] = v;
+            if (v != v) continue;
+            if (i == 0 || j == 0 || i == side - 1 || j == side - 1) finite.push_back(v);
+            if (!(v <= brightest)) {
+                brightest = v;
+                seed = k;
+            }
+        }
+    if (finite.empty()) return nan;
+    const auto middle = finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 2);
+    std::nth_element(finite.begin(), middle, finite.end());
+    double sky = *middle;
+    if (finite.size() % 2 == 0) sky = 0.5 * (sky + *std::max_element(finite.begin(), middle));
+    const double height = brightest - sky;
+    if (!(height > 0.0) || !std::isfinite(height)) return nan;
+    for (double &v : box) v -= sky;
+    constexpr double fraction = 0.2;
+    const double threshold = fraction * height;
+    // The star's pixels, grown from the brightest one through its eight
+    // neighbours.
+    std::vector<char> member(box.size(), 0);
+    std::vector<size_t> stack{seed}, star;
+    member[seed] = 1;
+    while (!stack.empty()) {
+        const size_t k = stack.back();
+        stack.pop_back();
+        star.push_back(k);
+        const txint64 i = static_cast<txint64>(k) % side, j = static_cast<txint64>(k) / side;
+        for (txint64 dj = -1; dj <= 1; ++dj)
+            for (txint64 di = -1; di <= 1; ++di) {
+                const txint64 a = i + di, b = j + dj;
+                if (a < 0 || b < 0 || a >= side || b >= side) continue;
+                const size_t m = static_cast<size_t>(a + side * b);
+                if (member[m] || !(box[m] > threshold)) continue;
+                member[m] = 1;
+                stack.push_back(m);
+            }
+    }
+    const auto column = [side](size_t k) {
+        return static_cast<double>(static_cast<txint64>(k) % side);
+    };
+    const auto row = [side](size_t k) {
+        return static_cast<double>(static_cast<txint64>(k) / side);
+    };
+    double S = 0.0, Sx = 0.0, Sy = 0.0;
+    for (size_t k : star) {
+        S += box[k];
+        Sx += box[k] * column(k);
+        Sy += box[k] * row(k);
+    }
+    double cx = Sx / S, cy = Sy / S, Sr = 0.0;
+    for (size_t k : star) {
+        const double di = column(k) - cx, dj = row(k) - cy;
+        Sr += box[k] * (di * di + dj * dj);
+    }
+    const double cut = (1.0 - (1.0 + std::log(1.0 / fraction)) * fraction) / (1.0 - fraction);
+    const double variance = std::max(0.0, Sr / S) / (2.0 * cut);
+    // FWHM = 2 sqrt(2 ln 2) s.
+    constexpr double fwhmPerSigma = 2.3548200450309493;
+    if (!(variance > 0.0)) return fwhmPerSigma * std::sqrt(variance);
+    double w2 = variance;
+    for (int step = 0; step < 50; ++step) {
+        double W = 0.0, Wx = 0.0, Wy = 0.0;
+        for (size_t k = 0; k < box.size(); ++k) {
+            if (box[k] != box[k]) continue;
+            const double di = column(k) - cx, dj = row(k) - cy;
+            const double g = box[k] * std::exp(-(di * di + dj * dj) / (2.0 * w2));
+            W += g;
+            Wx += g * column(k);
+            Wy += g * row(k);
+        }
+        if (!(W > 0.0)) break;
+        const double nx = Wx / W, ny = Wy / W;
+        double Wr = 0.0;
+        for (size_t k = 0; k < box.size(); ++k) {
+            if (box[k] != box[k]) continue;
+            const double di = column(k) - cx, dj = row(k) - cy;
+            const double ei = column(k) - nx, ej = row(k) - ny;
+            Wr += box[k] * std::exp(-(di * di + dj * dj) / (2.0 * w2)) * (ei * ei + ej * ej);
+        }
+        const double s2 = 0.5 * Wr / W;
+        if (!(s2 > 0.0) || !(s2 < w2)) break;
+        const double next = s2 * w2 / (w2 - s2);
+        cx = nx;
+        cy = ny;
+        if (std::fabs(next - w2) <= 1e-10 * w2) return fwhmPerSigma * std::sqrt(next);
+        w2 = next;
+    }
+    return fwhmPerSigma * std::sqrt(variance);
+}
+
+} // namespace
 
 bool calibrateFrame(Fits &frame, const ssaCalibration &c) {
     if (c.sky && !(frame -= *c.sky)) return false;
@@ -102,6 +232,12 @@ public:
             tx_output("Reading image no. %5i...    dx = %6.2f, dy = %6.2f\n", k, dx, dy);
         }
         if (!work_.fill(1.0)) return false;
+        // A blank (NaN) pixel of a frame adds nothing and weighs nothing.
+        Fits gaps;
+        if (blank::takeOut(frame, work_, gaps)) {
+            if (!moveFrame(gaps, run.method, dx, dy)) return false;
+            if (blanks_.elementCount == 0 ? !blanks_.copy(gaps) : !(blanks_ += gaps)) return false;
+        }
         if (!moveFrame(frame, run.method, dx, dy) || !moveFrame(work_, run.method, dx, dy))
             return false;
         if (!(coverage_ += work_)) return false;
@@ -112,6 +248,7 @@ public:
     // The mean where the frames covered a pixel, 0 elsewhere.
     bool normalise() {
         if (coverage_.elementCount == 0) return true;
+        blank::uncoveredBlanks(coverage_, blanks_);
         coverage_.replaceZeros(1.0);
         return result_ /= coverage_;
     }
@@ -120,6 +257,7 @@ private:
     Fits &result_;
     Fits work_;
     Fits coverage_;
+    Fits blanks_; // the summed gaps of the frames' blanks
 };
 
 // Opens a file and reads and interprets its primary header; closed again
@@ -238,7 +376,7 @@ bool Fits::ssastat(const char *fileName, int xcenter, int ycenter, int method, c
         if (y + r > n2) r = n2 - y;
         if (x - r < 1) r = x - 1;
         if (y - r < 1) r = y - 1;
-        const double fwhm = frame.fwhm(x, y, r);
+        const double fwhm = starWidth(frame, x, y, r);
         const double row[7] = {xcenter - ref.cx, ycenter - ref.cy, mn, mx, flux, fwhm, 1.0};
         float *t = r4data + static_cast<txint64>(k - 1) * 7;
         for (int c = 0; c < 7; ++c) t[c] = static_cast<float>(row[c]);
@@ -261,7 +399,7 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
         return false;
     }
     const txint64 n1 = frame.naxis[1], n2 = frame.axisLength(2);
-    Fits coverage, footprint;
+    Fits coverage, footprint, blanks;
     if (!coverage.create(n1, n2, R4) || !footprint.create(n1, n2, R4) || !create(n1, n2, R4)) {
         frame.closeFile();
         return false;
@@ -283,6 +421,8 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
                 frame.closeFile();
                 return false;
             }
+            Fits gaps;
+            const bool blanked = blank::takeOut(frame, footprint, gaps);
             const double sx = stats.valueAt(row), sy = stats.valueAt(row + 1);
             double dx, dy;
             if (method <= 1) {
@@ -295,7 +435,10 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
                 tx_output("    dx = %f, dy = %f\n", dx, dy);
             }
             if (!moveFrame(frame, method, dx, dy) || !moveFrame(footprint, method, dx, dy) ||
-                !(coverage += footprint) || !(*this += frame)) {
+                !(coverage += footprint) || !(*this += frame) ||
+                (blanked &&
+                 (!moveFrame(gaps, method, dx, dy) ||
+                  (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps))))) {
                 frame.closeFile();
                 return false;
             }
@@ -303,5 +446,6 @@ bool Fits::sssa(const char *fileName, const Fits &stats, int method, const Fits 
         if (ssaStopped(polls, "SSA", k)) break;
     }
     frame.closeFile();
+    blank::uncoveredBlanks(coverage, blanks);
     return *this /= coverage;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "cubeStats.h"
 #include "fftAdapter.h"
 #include "shiftAndAdd.h"
@@ -141,6 +142,10 @@ bool speckleFrames(const char *fileName, int xcenter, int ycenter, float thresho
                 frame.closeFile();
                 return false;
             }
+            // A blank (NaN) pixel would spread through the transforms over
+            // the whole result: it takes the estimate from its finite
+            // neighbours.
+            blank::fill(frame);
             const Fits *used = mask;
             if (bigmask) {
                 double cx, cy;

@@ -23,6 +23,7 @@
 #include "davaveNodes.h"
 #include "davaveType.h"
 #include "davave_thread.h"
+#include "fitFrame.h"
 #include "fits2d.h"
 #include "qtdavave.h"
 
@@ -171,6 +172,8 @@ void Zen2dFit::setPosition(int displayX, int displayY, int dataX, int dataY) {
 
 void Zen2dFit::setFitResults(const QVector<double> &values) {
     results = values.mid(0, maxResults);
+    failureReason.clear();
+    createButton->setEnabled(true);
     update();
 }
 
@@ -215,7 +218,13 @@ void Zen2dFit::refit() {
 
     Fits result;
     double chi = 0;
+    // The fits' reports (printed on the console as well) are the reason a
+    // failed fit gives in the dialog.
+    FitReportRecorder reports;
+    long long n1 = 0, n2 = 0;
     auto fit = [&](const Fits &image) {
+        n1 = image.naxis[0] >= 1 ? image.naxis[1] : 0;
+        n2 = image.axisLength(2);
         if (function == gaussName) {
             chi = gauss2dsimplefit(result, image, fitDataX, fitDataY, halfWidth);
         } else if (function == sersicName) {
@@ -235,6 +244,17 @@ void Zen2dFit::refit() {
     results.resize(static_cast<int>(n));
     for (txint64 i = 0; i < n; ++i) results[static_cast<int>(i)] = result.valueAt(i);
     chiSquare = chi;
+    failureReason = function == gaussName || function == sersicName
+                        ? failedFit(QString::fromStdString(reports.text()), n1, n2)
+                        : QString();
+    if (!failureReason.isEmpty()) {
+        showFailure();
+        return;
+    }
+    namesLabel->setWordWrap(false);
+    namesLabel->setMinimumWidth(0);
+    namesLabel->setMaximumWidth(QWIDGETSIZE_MAX);
+    createButton->setEnabled(true);
 
     const QStringList &labels = function == sersicName ? sersicLabels() : gaussLabels();
     const int p = static_cast<int>(n / 2);
@@ -266,6 +286,50 @@ void Zen2dFit::refit() {
     update();
 }
 
+QString Zen2dFit::failedFit(const QString &reports, long long n1, long long n2) const {
+    if (!reports.isEmpty()) return reports;
+    const int p = static_cast<int>(results.size() / 2);
+    if (p == 0) return QStringLiteral("the fit gave no result");
+    for (double v : results)
+        if (!std::isfinite(v)) return QStringLiteral("the fit gave no finite result");
+    // The window the fit used, moved inside the image as the fit moves it:
+    // a centre outside it is no object the window holds.
+    const bool sersic = functionList->currentText() == sersicName;
+    const double x = results[sersic ? 3 : 2], y = results[sersic ? 4 : 3];
+    const auto span = [this](int at, long long length, double &low, double &high) {
+        long long c = at;
+        if (c - halfWidth <= 0) c = halfWidth + 1;
+        if (c + halfWidth > length) c = length - halfWidth;
+        low = static_cast<double>(c - halfWidth) - 0.5;
+        high = static_cast<double>(c + halfWidth) + 0.5;
+    };
+    double x0, x1, y0, y1;
+    span(fitDataX, n1, x0, x1);
+    span(fitDataY, n2, y0, y1);
+    if (x < x0 || x > x1 || y < y0 || y > y1)
+        return QStringLiteral("the fitted centre (%1, %2) lies outside the fit window")
+            .arg(QString::number(x, 'g', 5), QString::number(y, 'g', 5));
+    return QString();
+}
+
+void Zen2dFit::showFailure() {
+    // No result rows: the reason, wrapped to the dialog's width, in their
+    // place; nothing to draw and no model to make.
+    results.clear();
+    namesLabel->setWordWrap(true);
+    namesLabel->setFixedWidth(width() - 20);
+    namesLabel->setText(QStringLiteral("The fit failed: ") + failureReason);
+    valuesLabel->setText(QString());
+    errorsLabel->setText(QString());
+    namesLabel->adjustSize();
+    valuesLabel->adjustSize();
+    errorsLabel->adjustSize();
+    createButton->setEnabled(false);
+    show();
+    raise();
+    update();
+}
+
 void Zen2dFit::zoomChanged(int h) {
     // The picture shows the window the next fit will use.
     halfWidth = h;
@@ -282,7 +346,7 @@ void Zen2dFit::fitfunctionChanged(const QString &name) {
 
 void Zen2dFit::createFitFunction() {
     ZenSingleBuffer *b = dataBuffer();
-    if (!b || !davaveConsole) return;
+    if (!b || !davaveConsole || !failureReason.isEmpty()) return;
     const QString function = functionList->currentText();
     if (function != gaussName && function != sersicName) return;
     auto r = [this](int i) { return i < results.size() ? results[i] : 0.0; };
@@ -368,7 +432,8 @@ void Zen2dFit::paintEvent(QPaintEvent *) {
     }
     p.drawRect(QRect(a, a, e - a, e - a));
 
-    // The fitted ellipse about the fitted centre.
+    // The fitted ellipse about the fitted centre (none after a failed fit).
+    if (results.isEmpty()) return;
     if (!drawable(cx) || !drawable(cy) || !drawable(angle)) return;
     if (in)
         p.translate((cx - fitDisplayX) * f - 1, -(cy - fitDisplayY) * f);

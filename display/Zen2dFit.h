@@ -38,6 +38,11 @@ public:
     const QVector<double> &fitResults() const { return results; }
     void setFitResults(const QVector<double> &values);
     double lastChiSquare() const { return chiSquare; }
+    // Why the last fit failed, empty after one that succeeded. A failed fit
+    // (one that reported a reason, gave a value or error that is not
+    // finite, or put the centre outside its window) shows the reason in
+    // place of the result rows, keeps no results and makes no model.
+    const QString &failure() const { return failureReason; }
     int zoom() const { return zoomLevel; }
     int frozenDataX() const { return fitDataX; }
     int frozenDataY() const { return fitDataY; }
@@ -73,6 +78,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The reason the fit just made failed, or an empty text.
+    QString failedFit(const QString &reports, long long n1, long long n2) const;
+    void showFailure();
+
+    QString failureReason;
     int zoomLevel = 11;
     QVector<double> results;
     double chiSquare = 0;

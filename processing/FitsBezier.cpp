@@ -178,6 +178,9 @@ bool bezier1d(float *values, const uint16_t *codes, BezierDims dims, int sampleC
             for (int z = 0; z < dims.nz; ++z) {
                 const txint64 i = x + static_cast<txint64>(dims.nx) * (y + dims.ny * z);
                 const BezierPoint p{double(x), double(y), double(z), values[i]};
+                // A blank (NaN) known point is missing: it is no control
+                // point of the curve and stays blank.
+                if (codes[i] <= 1 && values[i] != values[i]) continue;
                 if (codes[i] <= 1) {
                     control.push_back(p);
                     controlIndex.push_back(i);

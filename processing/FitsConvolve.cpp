@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "blockPool.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
@@ -152,7 +153,29 @@ void padRows(const Fits &f, double *to, txint64 n1, txint64 rows, txint64 stride
 // product and one complex-to-real transform back. The cyclic shift that
 // keeps features in place and the division by the element count are made
 // while the result is copied out into the R4 image.
+//
+// Blank (NaN) pixels of the image are missing values: with a kernel of no
+// negative element the convolution is normalised over the finite pixels
+// each output pixel's kernel reaches (a pixel reached by no finite one is
+// NaN, and a blank pixel stays blank); a kernel with negative elements (a
+// sharpening or edge kernel, whose weights may sum to 0) convolves the
+// image with its blanks filled from their finite neighbours, and the blank
+// pixels are NaN again afterwards.
 bool Fits::convolve(const Fits &kernel) {
+    if (blank::any(*this)) {
+        bool negative = false;
+        for (txint64 i = 0; i < kernel.elementCount && !negative; ++i)
+            negative = kernel.valueAt(i) < 0.0;
+        const blank::Holes holes = negative ? blank::fill(*this) : blank::Holes();
+        // (An image without a finite pixel has nothing to fill: every
+        // pixel comes out NaN either way.)
+        if (!negative || holes.whole())
+            return blank::normalisedFilter(
+                *this, [&kernel](Fits &f) { return f.convolve(kernel); }, true);
+        const bool done = convolve(kernel);
+        holes.restore(*this);
+        return done;
+    }
     if (kernel.naxis[1] < naxis[1] || kernel.axisLength(2) != axisLength(2)) return convol(kernel);
     if (kernel.elementCount != elementCount || kernel.naxis[0] != naxis[0] ||
         kernel.naxis[1] != naxis[1] || kernel.axisLength(2) != axisLength(2) ||

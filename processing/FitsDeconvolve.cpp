@@ -1,5 +1,13 @@
 // Deconvolution of a map by a beam of the same size: Wiener filters,
 // Richardson-Lucy iterations, CLEAN and maximum entropy.
+//
+// Blank (NaN) pixels of the map are missing values: the transforms run on
+// the map with its blanks filled from their finite neighbours, the
+// iterations give the blank pixels no weight (Richardson-Lucy corrects
+// nothing there and leaves them out of its residual; maximum entropy
+// leaves them out of its update and error), and the blank pixels are NaN
+// again in the result. CLEAN never picks a blank pixel (the search for the
+// peak passes over NaN), so it needs no filling.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +18,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "davave_thread.h"
 #include "fftAdapter.h"
 #include "txOutput.h"
@@ -90,6 +99,7 @@ bool Fits::wien(const Fits &beam, float h) {
     // beam itself.
     Fits p;
     if (!p.copy(beam)) return false;
+    const blank::Holes holes = blank::fill(*this);
     const double s0 = getSum();
     if (!fft()) return false;
     if (!p.norm() || !p.fft()) return false;
@@ -107,6 +117,7 @@ bool Fits::wien(const Fits &beam, float h) {
     if (!wrap(halfShift(naxis[1]), halfShift(naxis[2]), 0)) return false;
     const double s = getSum();
     if (s != 0.0) *this *= s0 / s;
+    holes.restore(*this);
     return true;
 }
 
@@ -127,6 +138,7 @@ bool Fits::quick_wien(const Fits &beam, float h) {
         tx_named("quick_wien", "Could not allocate memory.\n");
         return false;
     }
+    const blank::Holes holes = blank::fill(*this);
     const txint64 stride = 2 * (n1 / 2 + 1);
     const size_t doubles = static_cast<size_t>(stride * n2 * n3);
     std::vector<double> mb, bb;
@@ -159,6 +171,7 @@ bool Fits::quick_wien(const Fits &beam, float h) {
     }
     bwd->backwardInPlace(mb.data());
     shiftedCopy(mb.data(), stride, n1, n2, n3, halfShift(n1), halfShift(n2), halfShift(n3), 1.0, r4data);
+    holes.restore(*this);
     return true;
 }
 
@@ -169,12 +182,18 @@ struct LucyCommon {
     txint64 n = 0;
     std::vector<float> d, m;
     double total = 0.0, level = 0.0, reference = 0.0, maskSum = 0.0;
+    // The map's blank pixels, filled in d and out of the mask.
+    blank::Holes holes;
+    std::vector<unsigned char> isHole;
 };
 
 // Steps shared by both variants: clip, threshold, mask, reference level.
 bool lucyPrepare(Fits &map, double threshold, LucyCommon &st) {
     if (!map.setType(Fits::R4, 1.0, 0.0) || !map.clip(0.0, -1.0)) return false;
+    st.holes = blank::fill(map);
     st.n = map.elementCount;
+    st.isHole.assign(static_cast<size_t>(st.n), 0);
+    for (txint64 i : st.holes.positions()) st.isHole[static_cast<size_t>(i)] = 1;
     st.d.assign(map.r4data, map.r4data + st.n);
     st.total = map.getSum();
     double mx = -std::numeric_limits<double>::infinity();
@@ -188,7 +207,7 @@ bool lucyPrepare(Fits &map, double threshold, LucyCommon &st) {
     st.m.assign(st.n, 0.0f);
     st.maskSum = 0.0;
     for (txint64 i = 0; i < st.n; ++i)
-        if (st.d[i] > st.level) {
+        if (st.d[i] > st.level && !st.isHole[static_cast<size_t>(i)]) {
             st.m[i] = 1.0f;
             st.maskSum += 1.0;
         }
@@ -197,7 +216,7 @@ bool lucyPrepare(Fits &map, double threshold, LucyCommon &st) {
     } else {
         double cnt = 0.0, s = 0.0, q = 0.0;
         for (txint64 i = 0; i < st.n; ++i)
-            if (st.m[i] < 0.5f) {
+            if (st.m[i] < 0.5f && !st.isHole[static_cast<size_t>(i)]) {
                 cnt += 1.0;
                 s += st.d[i];
                 q += static_cast<double>(st.d[i]) * st.d[i];
@@ -305,6 +324,7 @@ bool Fits::lucy(const Fits &beam, int iterations, double threshold) {
         }
     }
     for (txint64 i = 0; i < st.n; ++i) r4data[i] = static_cast<float>(e[i]);
+    st.holes.restore(*this);
     return true;
 }
 
@@ -365,6 +385,7 @@ bool Fits::lucyComplexFft(const Fits &beam, int iterations, double threshold) {
         }
     }
     for (txint64 i = 0; i < n; ++i) r4data[i] = e[i];
+    st.holes.restore(*this);
     return true;
 }
 
@@ -421,6 +442,9 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
         return false;
     }
     if (!clip(1e-6, -99.0)) return false;
+    const blank::Holes holes = blank::fill(*this);
+    std::vector<unsigned char> isHole(static_cast<size_t>(elementCount), 0);
+    for (txint64 i : holes.positions()) isHole[static_cast<size_t>(i)] = 1;
     Fits o, l;
     if (!o.copy(psf) || !o.setType(R8, 1.0, 0.0) || !o.normalizeBySum(0)) return false;
     // The adjoint of the blur: O reflected through its centre, its maximum
@@ -485,6 +509,7 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
         s = sumA / sumG;
         double error = 0.0;
         for (txint64 i = 0; i < n; ++i) {
+            if (isHole[static_cast<size_t>(i)]) continue;
             const double gi = g[i], as = a[i] / s;
             error += std::fabs(as - gi);
             u[i] += std::log(std::max(as, 1e-15)) - std::log(std::max(gi, 1e-15));
@@ -499,5 +524,6 @@ bool Fits::maxentropy(const Fits &psf, int iterations) {
     }
     if (!setType(R8, 1.0, 0.0)) return false;
     for (txint64 i = 0; i < n; ++i) r8data[i] = f[i] * s;
+    holes.restore(*this);
     return true;
 }

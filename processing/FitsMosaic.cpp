@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 #include "txStringList.h"
@@ -65,7 +66,7 @@ bool Fits::mosaic(const char *listName) {
     if (!(cube ? create(n1, n2, n3, R4) : create(n1, n2, R4))) return false;
     if (!(cube ? weights.create(n1, n2, n3, R4) : weights.create(n1, n2, R4))) return false;
 
-    Fits mask, planeSum;
+    Fits mask, planeSum, blanks;
     bool first = true;
     for (size_t j = 0; j < entries.size(); ++j) {
         const MosaicEntry &e = entries[j];
@@ -78,6 +79,16 @@ bool Fits::mosaic(const char *listName) {
         if (!(cube ? mask.create(n1, n2, n3, R4) : mask.create(n1, n2, R4))) return false;
         for (txint64 i = 0; i < mask.elementCount; ++i)
             mask.r4data[i] = image.valueAt(i) == 0.0 ? 0.0f : 1.0f;
+        // A blank (NaN) pixel is missing, as a 0 is: it adds nothing and
+        // weighs nothing. Pixels that images cover with blanks only are NaN
+        // in the end.
+        Fits gaps;
+        if (blank::takeOut(image, mask, gaps)) {
+            const txint64 gx = static_cast<txint64>(std::trunc(e.x - U));
+            const txint64 gy = static_cast<txint64>(std::trunc(e.y - V));
+            if (!gaps.shiftPixels(gx, gy, ShiftZeroFill)) return false;
+            if (blanks.elementCount == 0 ? !blanks.copy(gaps) : !(blanks += gaps)) return false;
+        }
         if (cube) {
             if (!planeSum.sumPlanes(image, 1, static_cast<int>(n3))) return false;
             for (txint64 i = 0; i < n1 * n2; ++i)
@@ -97,6 +108,7 @@ bool Fits::mosaic(const char *listName) {
             first = false;
         }
     }
+    blank::uncoveredBlanks(weights, blanks);
     weights.replaceZeros(1.0);
     return *this /= weights;
 }

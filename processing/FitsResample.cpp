@@ -232,14 +232,20 @@ bool Fits::enlarge(int scale, int method) {
     double fill = 0.0;
     if (method == 1) {
         double sum = 0.0;
-        txint64 count = 0;
+        txint64 count = 0, blanks = 0;
         for (txint64 y = 0; y < l2; ++y)
             for (txint64 x = 0; x < l1; ++x)
                 if (y == 0 || y == l2 - 1 || x == 0 || x == l1 - 1) {
-                    sum += old.valueAt(x + l1 * y);
+                    // A blank (NaN) pixel is missing from the mean.
+                    const double v = old.valueAt(x + l1 * y);
+                    if (v != v) {
+                        ++blanks;
+                        continue;
+                    }
+                    sum += v;
                     ++count;
                 }
-        fill = count > 0 ? sum / static_cast<double>(count) : 0.0;
+        fill = count > 0 ? sum / static_cast<double>(count) : (blanks > 0 ? std::nan("") : 0.0);
     }
     storeValue(*this, 0, fill);
     for (txint64 i = 1; i < m1 * m2; ++i) {

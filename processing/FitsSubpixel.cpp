@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Fits.h"
+#include "blankPixels.h"
 #include "txNumeric.h"
 #include "txOutput.h"
 
@@ -314,7 +315,15 @@ bool Fits::shift(float dx, float dy, int method) {
     // The fraction first, on all the pixels there are, so that the pixels
     // next to the edge the whole-pixel shift then moves away from are
     // interpolated from their real neighbours rather than from the zero fill.
+    //
+    // Blank (NaN) pixels are missing values: the fraction is interpolated
+    // over the image with its blanks filled from their finite neighbours,
+    // and the blank pixels are NaN again afterwards (a shift by at most half
+    // a pixel keeps every output pixel's nearest source on the pixel
+    // itself); the whole-pixel part then moves them with the data.
     bool fraction = true;
+    const blank::Holes holes =
+        method == 0 || method == 1 || method == 3 ? blank::fill(*this) : blank::Holes();
     switch (method) {
     case 0:
         if (!setType(R4, 1.0, 0.0)) return false;
@@ -334,6 +343,7 @@ bool Fits::shift(float dx, float dy, int method) {
         fraction = false;
         break;
     }
+    holes.restore(*this);
     if ((c != 0 || d != 0) && !shiftPixels(c, d, ShiftZeroFill)) return false;
     if (fraction && hasWcs()) {
         setFloatKey("CRPIX1", getCRPIX(1) + fx);
@@ -373,6 +383,25 @@ double Fits::interpolate(double x, double y, int n) const {
                               ? valueAt(px - 1 + n1 * (py - 1))
                               : 0.0;
         }
+    // Blank (NaN) pixels in the window are missing values: the polynomial
+    // runs through the window with them filled from their finite
+    // neighbours, unless the pixel nearest to the point is blank itself.
+    bool blankWindow = false;
+    for (int k = 0; k < n; ++k)
+        for (int m = 0; m < n; ++m) blankWindow |= table[k][m] != table[k][m];
+    if (blankWindow) {
+        const txint64 nx = static_cast<txint64>(std::floor(x + 0.5)),
+                      ny = static_cast<txint64>(std::floor(y + 0.5));
+        const double nearest =
+            nx >= 1 && ny >= 1 && nx <= n1 && ny <= n2 ? valueAt(nx - 1 + n1 * (ny - 1)) : 0.0;
+        if (nearest != nearest) return nearest;
+        std::vector<double> window(static_cast<size_t>(n * n));
+        for (int k = 0; k < n; ++k)
+            for (int m = 0; m < n; ++m) window[static_cast<size_t>(k * n + m)] = table[k][m];
+        blank::fillValues(window.data(), n, n, 1);
+        for (int k = 0; k < n; ++k)
+            for (int m = 0; m < n; ++m) table[k][m] = window[static_cast<size_t>(k * n + m)];
+    }
     double abscissae[maxWindow];
     for (int i = 0; i < n; ++i) abscissae[i] = i;
     double v, dv;

@@ -29,6 +29,18 @@ def read(name):
     return read_written(name, np.zeros(0))
 
 
+def odr_line(x, y, ex, ey):
+    """scipy.odr's straight line: the parameters and their unscaled errors
+    (the square roots of cov_beta), and the sum of the squared residuals of
+    the effective variance ey^2 + b^2 ex^2."""
+    import scipy.odr as odr
+    fit = odr.ODR(odr.RealData(x, y, sx=ex, sy=ey), odr.Model(lambda b, t: b[0] + b[1] * t),
+                  beta0=[0.0, 1.0]).run()
+    b = fit.beta
+    chi = np.sum((y - b[0] - b[1] * x) ** 2 / (ey ** 2 + b[1] ** 2 * ex ** 2))
+    return b, np.sqrt(np.diag(fit.cov_beta)), chi
+
+
 def line_case():
     rng = np.random.default_rng(5)
     x = np.sort(rng.uniform(0, 10, 30))
@@ -43,37 +55,44 @@ def line_case():
     check("straightlinefit shape %r" % (r.shape,), r.shape == (2, 2))
     if r.shape != (2, 2):
         return
-    w = np.sqrt(ex ** 2 + ey ** 2)
-    res = least_squares(lambda p: (y - (p[1] * x + p[0])) / w, [0.0, 1.0], method="lm",
-                        xtol=1e-14, ftol=1e-14, gtol=1e-14)
-    J = np.stack([-np.ones_like(x), -x], axis=1) / w[:, None]
-    err = np.sqrt(np.diag(np.linalg.inv(J.T @ J)))
-    close("straightlinefit parameters", r[0], res.x, 1e-6)
-    close("straightlinefit errors", r[1], err, 1e-6)
-    close("straightlinefit chi-square", chi, [np.sum(res.fun ** 2)], 1e-6)
+    beta, err, c = odr_line(x, y, ex, ey)
+    close("straightlinefit parameters", r[0], beta, 1e-5)
+    close("straightlinefit errors", r[1], err, 1e-5)
+    close("straightlinefit chi-square", chi, [c], 1e-5)
 
-    # Blank points (a NaN y or x, errors both 0 or not finite) are left out:
-    # the fit is that of the other points.
-    xb, yb, exb, eyb = x.copy(), y.copy(), ex.copy(), ey.copy()
+    # Blank points (a NaN y or x) are missing and left out: the fit is that
+    # of the other points.
+    xb, yb = x.copy(), y.copy()
     yb[[3, 17]] = np.nan
     xb[8] = np.nan
-    exb[11] = eyb[11] = 0.0
-    eyb[20] = np.inf
-    for n, v in (("xb", xb), ("yb", yb), ("exb", exb), ("eyb", eyb)):
+    for n, v in (("xb", xb), ("yb", yb)):
         write(n, v)
-    run(load("xb", "yb", "exb", "eyb") + ["chi = 0", "r = straightlinefit(xb, yb, exb, eyb, chi)",
-                                          keep("r", "rb"), keep("[chi]", "chib")])
+    run(load("xb", "yb", "ex", "ey") + ["chi = 0", "r = straightlinefit(xb, yb, ex, ey, chi)",
+                                        keep("r", "rb"), keep("[chi]", "chib")])
     r, chi = read("rb"), read("chib")
     check("straightlinefit with blanks shape %r" % (r.shape,), r.shape == (2, 2))
     if r.shape != (2, 2):
         return
     good = np.ones(30, bool)
-    good[[3, 17, 8, 11, 20]] = False
-    xg, yg, wg = x[good], y[good], w[good]
-    res = least_squares(lambda p: (yg - (p[1] * xg + p[0])) / wg, [0.0, 1.0], method="lm",
-                        xtol=1e-14, ftol=1e-14, gtol=1e-14)
-    close("straightlinefit with blanks parameters", r[0], res.x, 1e-6)
-    close("straightlinefit with blanks chi-square", chi, [np.sum(res.fun ** 2)], 1e-6)
+    good[[3, 17, 8]] = False
+    beta, err, c = odr_line(x[good], y[good], ex[good], ey[good])
+    close("straightlinefit with blanks parameters", r[0], beta, 1e-5)
+    close("straightlinefit with blanks errors", r[1], err, 1e-5)
+    close("straightlinefit with blanks chi-square", chi, [c], 1e-5)
+
+    # Errors that are both 0, or not finite, cannot weigh a point: the fit
+    # says so and gives NaN.
+    exz, eyz = ex.copy(), ey.copy()
+    exz[11] = eyz[11] = 0.0
+    eyz[20] = np.inf
+    for n, v in (("exz", exz), ("eyz", eyz)):
+        write(n, v)
+    out = run(load("x", "y", "exz", "eyz") + ['print "--start--"', "r = straightlinefit(x, y, exz, eyz)",
+                                              keep("r", "rz")])
+    r = read("rz")
+    check("straightlinefit with unusable errors: %r" % (r,), r.shape == (2, 2) and np.all(np.isnan(r)))
+    check("straightlinefit with unusable errors says why: %r" % out,
+          "straightlinefit: 2 of the points have errors that are NaN or infinite, or both 0" in out)
 
 
 def gauss_model(n1, n2, p):

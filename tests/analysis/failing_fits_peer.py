@@ -63,7 +63,7 @@ def table_case():
             blocks[current].append(line)
     for k, (name, expression, p, fails) in enumerate(rows):
         lines = blocks.get(k, [])[:-1]
-        reports = [l for l in lines if l.startswith(name + ": the fit ")]
+        reports = [l for l in lines if l.startswith(name + ": the fit ") or l.startswith(name + ": the image is flat")]
         try:
             r = np.asarray(peer_read("r%i" % k), dtype=float)
         except FileNotFoundError:
@@ -75,7 +75,7 @@ def table_case():
         if fails:
             check("%s: one line naming the fit and the reason, got %r" % (expression, lines),
                   len(reports) == 1 and len(lines) == 1 and
-                  any(why in reports[0] for why in ("did not converge", "is degenerate")))
+                  any(why in reports[0] for why in ("did not converge", "is degenerate", "no source to fit")))
             check("%s: NaN errors %r" % (expression, r[1]), np.all(np.isnan(r[1])))
         else:
             check("%s: no report, got %r" % (expression, lines), not lines)

@@ -169,11 +169,14 @@ TEST(ImageFitConsole, AnAngleLeftAloneReadsInDegrees) {
     bool seen = false;
     const std::vector<std::string> out = linesAfterStart(run, &seen);
     ASSERT_TRUE(seen) << run.output;
-    ASSERT_GE(out.size(), 4u) << run.output;
+    ASSERT_GE(out.size(), 5u) << run.output;
     EXPECT_EQ(out[0], "28.6479") << run.output;
     EXPECT_EQ(out[1], "7");
     EXPECT_EQ(out[2], "2");
-    EXPECT_EQ(out[3], "8");
+    // The empty image is no source: said, and the result keeps its shape.
+    EXPECT_EQ(out[3], "multigauss2dfit: the image is flat (every pixel with a value is 0): there "
+                      "is no source to fit");
+    EXPECT_EQ(out[4], "8");
 }
 
 TEST(ImageFitThreads, ConcurrentFitsGiveTheSequentialResults) {

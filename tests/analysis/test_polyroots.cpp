@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Fits.h"
@@ -90,37 +92,51 @@ TEST(Polyroots, FailuresLeaveTheResultAlone) {
     }
 }
 
-TEST(Polyroots, TheInterruptEndsALongDifferentiation) {
-    // 90000 coefficients differentiated 65536 times take seconds: the
-    // interrupt ends the work before the solver and leaves the result.
-    Fits p, r;
-    ASSERT_TRUE(p.create(90000, 1, Fits::R8));
-    for (long k = 0; k < p.elementCount; ++k) p.r8data[k] = 1.0;
-    fill(r, {7, 8, 9});
-    operationInterruptFlag = 1;
-    const int returned = p.polyroots(r, 65536);
-    operationInterruptFlag = 0;
-    EXPECT_EQ(returned, -1);
-    EXPECT_EQ(r.elementCount, 3);
-    EXPECT_EQ(r.r8data[0], 7.0);
-}
-
-TEST(Polyroots, DerivativesOfTheCoefficientsAndTheInterrupt) {
-    // 1 + 2x + 3x^2 + 4x^3: once 2 + 6x + 12x^2, twice 6 + 24x.
-    std::vector<double> a = {1, 2, 3, 4};
-    ASSERT_TRUE(differentiatePolynomial(a, 2));
-    EXPECT_EQ(a, (std::vector<double>{6, 24}));
-    // More passes than terms leave nothing.
-    a = {1, 2};
-    ASSERT_TRUE(differentiatePolynomial(a, 5));
-    EXPECT_TRUE(a.empty());
-    // Under the interrupt no pass runs (poly and polyroots stop on it).
-    a = std::vector<double>(90000, 1.0);
-    operationInterruptFlag = 1;
-    const bool done = differentiatePolynomial(a, 65536);
-    operationInterruptFlag = 0;
-    EXPECT_FALSE(done);
-    EXPECT_EQ(a.size(), 90000u);
+// The derivative in one go gives the bits of d passes of a[k - 1] = k a[k]
+// (what poly and polyroots took), also where the products leave the range
+// of doubles, and a derivative of an order in the tens of thousands of a
+// long polynomial is quick (its coefficients overflow after a few factors).
+TEST(PolynomialDerivative, GivesTheBitsOfRepeatedPasses) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> ramp(3000);
+    for (size_t k = 0; k < ramp.size(); ++k) ramp[k] = (k % 7 == 3 ? -1.0 : 1.0) / (1.0 + k);
+    std::vector<double> tiny(400, 4.9e-324);
+    tiny[17] = 0.0;
+    tiny[18] = -0.0;
+    const struct {
+        std::vector<double> a;
+        size_t d;
+    } cases[] = {
+        {{1, 2, 3, 4}, 0},
+        {{1, 2, 3, 4}, 1},
+        {{1, 2, 3, 4}, 3},
+        {{1, 2, 3, 4}, 4},
+        {{5, nan, 1, inf}, 1},
+        {{5, nan, 1, -inf, 2}, 2},
+        {{0.1, 1e300, -3e-310, 7.7, 1e-5, 2.5}, 2},
+        {ramp, 1},
+        {ramp, 170},
+        {ramp, 2000},
+        {tiny, 150},
+        {tiny, 399},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> want = c.a;
+        for (size_t pass = 0; pass < c.d; ++pass) {
+            for (size_t k = 1; k < want.size(); ++k) want[k - 1] = static_cast<double>(k) * want[k];
+            want.pop_back();
+        }
+        std::vector<double> got = c.a;
+        differentiatePolynomial(got, c.d);
+        ASSERT_EQ(got.size(), want.size()) << c.a.size() << " " << c.d;
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0)
+            << c.a.size() << " coefficients, derivative " << c.d;
+    }
+    std::vector<double> ones(90000, 1.0);
+    differentiatePolynomial(ones, 65536);
+    ASSERT_EQ(ones.size(), 90000u - 65536u);
+    EXPECT_TRUE(std::isinf(ones.front()) && std::isinf(ones.back()));
 }
 
 TEST(Polyroots, IntegerCoefficientsAreScaled) {

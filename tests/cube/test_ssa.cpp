@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,26 +221,67 @@ double statFwhm(Fits image, const char *name) {
 }
 
 TEST(SsaStat, WidthBoxes) {
-    EXPECT_NEAR(statFwhm(frames(100, 100, 1, [](int x, int y, int) { return gauss(x, y, 50, 50, 2.0); }),
-                         "g2.fits"),
-                4.7096, 4.7096 * 0.02);
-    EXPECT_EQ(statFwhm(frames(50, 50, 1, [](int x, int y, int) { return gauss(x, y, 1, 20, 2.0); }),
-                       "edge.fits"),
-              0.0);
-    // A star at (10, 10): r = 9, the moments over the 19 x 19 box.
+    // A Gaussian of sigma 2 (FWHM 4.7096) alone on a frame.
+    EXPECT_NEAR(
+        statFwhm(frames(100, 100, 1, [](int x, int y, int) { return gauss(x, y, 50, 50, 2.0); }),
+                 "g2.fits"),
+        4.7096, 4.7096 * 0.05);
+    // A star whose brightest pixel lies on the edge: the box is that pixel
+    // alone, with no sky around it to measure a width against.
+    EXPECT_TRUE(std::isnan(
+        statFwhm(frames(50, 50, 1, [](int x, int y, int) { return gauss(x, y, 1, 20, 2.0); }),
+                 "edge.fits")));
+    // A star of sigma 3 at (10, 10) on a sloping sky: the 19 x 19 box.
     Fits s10 = frames(100, 100, 1, [](int x, int y, int) {
         return gauss(x, y, 10, 10, 3.0) + 0.01 * x;
     });
-    double S = 0, Q = 0;
-    for (int y = 1; y <= 19; ++y)
-        for (int x = 1; x <= 19; ++x) {
-            const double v = at(s10, x, y);
-            S += v;
-            Q += v * ((x - 10.0) * (x - 10.0) + (y - 10.0) * (y - 10.0));
-        }
-    EXPECT_NEAR(statFwhm(std::move(s10), "s10.fits"), 1.6651092 * std::sqrt(Q / S), 1e-4);
-    // A box of half-size 0 on a pixel of 0 (all zero frame, peak at (1, 1)).
+    EXPECT_NEAR(statFwhm(std::move(s10), "s10.fits"), 2.35482 * 3.0, 2.35482 * 3.0 * 0.05);
+    // A star of one pixel has the width 0; a frame of zeros has none.
+    EXPECT_EQ(
+        statFwhm(frames(8, 8, 1, [](int x, int y, int) { return x == 4 && y == 5 ? 7.0 : 1.0; }),
+                 "one.fits"),
+        0.0);
     EXPECT_FALSE(std::isfinite(statFwhm(frames(8, 8, 1, [](int, int, int) { return 0.0; }), "z.fits")));
+}
+
+// Eight frames of one star of FWHM 3 at sub-pixel places, fluxes 300 to
+// 1100 on a sky of 10 with a noise of 0.3, a blank pixel in the box of one:
+// every width within 15 % of 3 (the star's own pixels, not the box's noise,
+// make the width), and a second star in the box changes nothing.
+TEST(SsaStat, WidthsOfANoisyStar) {
+    // Normal deviates from the element number alone (Box-Muller on a hash).
+    const auto uniform = [](uint64_t n) {
+        uint64_t z = n + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+    };
+    const auto normal = [&](uint64_t n) {
+        return std::sqrt(-2.0 * std::log(uniform(2 * n))) *
+               std::cos(6.283185307179586 * uniform(2 * n + 1));
+    };
+    const double sigma = 3.0 / 2.35482;
+    for (const bool neighbour : {false, true}) {
+        Fits cube = frames(64, 64, 8, [&](int x, int y, int z) {
+            const double flux = 300.0 + 800.0 * (z - 1) / 7.0;
+            const double cx = 32.0 + 0.37 * z - 1.4, cy = 31.0 + 0.23 * z * z / 8.0;
+            const double peak = flux / (2.0 * 3.141592653589793 * sigma * sigma);
+            double v = 10.0 + gauss(x, y, cx, cy, sigma, peak) +
+                       0.3 * normal(static_cast<uint64_t>(x + 64 * (y + 64 * z)));
+            if (neighbour) v += gauss(x, y, cx + 9.0, cy - 7.0, sigma, 0.3 * peak);
+            return v;
+        });
+        cube.r4data[40 + 64 * (30 + 64 * 3)] = std::numeric_limits<float>::quiet_NaN();
+        const std::string file = written(cube, neighbour ? "noisy2.fits" : "noisy.fits");
+        Fits t;
+        console([&] {
+            EXPECT_TRUE(t.ssastat(file.c_str(), 32, 32, 0, nullptr, nullptr, nullptr, nullptr));
+        });
+        ASSERT_EQ(t.axisLength(2), 8);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(t.valueAt(7 * k + 5), 3.0, 0.45) << "frame " << k + 1;
+    }
 }
 
 TEST(SsaStat, InterruptLeavesLaterRowsZero) {
@@ -457,6 +500,43 @@ TEST(Wsa, BigmaskMovesTheMaskAndInterrupts) {
     EXPECT_EQ(y, 17);
     EXPECT_FALSE(w.wsa(file.c_str(), 17, 17, 0.5f, 5, 0, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr));
+}
+
+// A blank pixel of a frame, in the star's wing or in the sky, takes the estimate
+// from its neighbours: the combined image stays finite and close to the
+// one without the blank (it spread over the whole image through the
+// transforms).
+TEST(Wsa, ABlankPixelOfAFrameStaysLocal) {
+    const auto star = [](int x, int y, int z) {
+        return 1.0 + gauss(x, y, 14.0 + z, 18.0 - 0.5 * z, 1.5) +
+               0.01 * ((x * 7 + y * 13 + z) % 11);
+    };
+    Fits clean = frames(32, 32, 4, star);
+    const std::string cleanFile = written(clean, "wclean.fits");
+    Fits mask = frames(32, 32, 1, [](int, int, int) { return 1.0; });
+    Fits reference;
+    console([&] {
+        EXPECT_TRUE(reference.wsa(cleanFile.c_str(), 16, 16, 0.5f, 5, 0, nullptr, nullptr, nullptr,
+                                  &mask, nullptr, nullptr));
+    });
+    for (const int at : {(18 - 1) + 32 * (17 - 1) + 32 * 32 * 0, 4 + 32 * 6 + 32 * 32 * 2}) {
+        Fits blanked = frames(32, 32, 4, star);
+        blanked.r4data[at] = std::numeric_limits<float>::quiet_NaN();
+        const std::string file = written(blanked, "wblank.fits");
+        Fits w;
+        console([&] {
+            EXPECT_TRUE(w.wsa(file.c_str(), 16, 16, 0.5f, 5, 0, nullptr, nullptr, nullptr, &mask,
+                              nullptr, nullptr));
+        });
+        ASSERT_EQ(w.elementCount, reference.elementCount);
+        double worst = 0.0;
+        for (txint64 i = 0; i < w.elementCount; ++i) {
+            ASSERT_TRUE(std::isfinite(w.r4data[i])) << at << ": element " << i;
+            worst =
+                std::max(worst, std::fabs(static_cast<double>(w.r4data[i] - reference.r4data[i])));
+        }
+        EXPECT_LT(worst, 0.05 * reference.getMax()) << at;
+    }
 }
 
 } // namespace

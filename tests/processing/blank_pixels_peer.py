@@ -309,6 +309,123 @@ def find_case():
             np.array([q for q in truth if 4 < q[0] < 62 and 4 < q[1] < 60]), 0.3)
 
 
+def fill_from(blank, clean):
+    """The blanked image with its blanks given their clean values back."""
+    out = blank.copy()
+    m = np.isnan(out)
+    out[m] = clean[m]
+    return out
+
+
+def far_from(blanks, reach):
+    """Pixels more than reach pixels (in x and y) from every blank."""
+    near = np.zeros(blanks.shape, dtype=bool)
+    for j, k in zip(*np.nonzero(blanks)):
+        near[max(0, j - reach):j + reach + 1, max(0, k - reach):k + reach + 1] = True
+    return ~near
+
+
+DECONVOLUTION_PATTERNS = ["none", "one", "p1", "p10"]
+
+
+def deconvolve_case():
+    """lucy, wien, maxentropy, the transform convolve and shift /fft on a
+    blurred field with 0, 1, 1 % and 10 % blank pixels: every pixel but the
+    blanks is finite, the blanks are NaN, and far from the blanks the result
+    is that of the image whose blanks got their values back (the filters
+    exactly, the deconvolutions, which mix every pixel, closely); the
+    convolution agrees with astropy's convolve_fft interpolating NaN; the
+    radial profile with numpy's nan-means of its rings."""
+    from astropy.convolution import convolve_fft
+    n = 32
+    psf = gaussian_kernel(n, n, 2.5)
+    psf = psf / psf.sum()
+    truth = field((n, n), 60).astype(np.float64)
+    sky = np.real(np.fft.ifft2(np.fft.fft2(truth) * np.fft.fft2(np.fft.ifftshift(psf))))
+    sky = sky.astype(np.float32)
+    write("psf", psf.astype(np.float32))
+    lines = load("psf")
+    ops = [("lucy", "lucy(@, psf, 10)"), ("wien", "wien(@, psf, 0.05)"),
+           ("mem", "maxentropy(@, psf, 5)"), ("conv", "convolve(@, psf)"),
+           ("shift", "shift(@, 0.3, 0.6, /fft)"), ("prof", "radialprofile(@, 12, 14)")]
+    made = {}
+    for p in DECONVOLUTION_PATTERNS:
+        if p == "p1":
+            a = sky.copy()
+            a[uniform(a.shape, 161) < 0.01] = np.nan
+        else:
+            a = blanked(sky, p, 61)
+        made[p] = a
+        write("d_" + p, a)
+        write("f_" + p, fill_from(a, sky))
+        lines += load("d_" + p, "f_" + p)
+        for name, expr in ops:
+            lines += ["r = " + expr.replace("@", "d_" + p), keep("r", "%s_%s" % (name, p)),
+                      "r = " + expr.replace("@", "f_" + p), keep("r", "%sf_%s" % (name, p))]
+    run(lines)
+    table = []
+    for p in DECONVOLUTION_PATTERNS:
+        a = made[p]
+        blanks = np.isnan(a)
+        far = far_from(blanks, 4)
+        for name, _ in ops:
+            got, want = read("%s_%s" % (name, p)), read("%sf_%s" % (name, p))
+            if got is None or want is None:
+                failures.append("%s on %s: no result" % (name, p))
+                continue
+            if name == "prof":
+                yy, xx = np.mgrid[1:n + 1, 1:n + 1]
+                d = np.hypot(xx - 12, yy - 14)
+                rings = [a[13, 11]] + [np.nanmean(a[(d > i - 1) & (d <= i)])
+                                       if np.any(np.isfinite(a[(d > i - 1) & (d <= i)])) else np.nan
+                                       for i in range(1, got.size)]
+                rings = np.array(rings, dtype=float)
+                close("radialprofile %s against numpy's nan-means of the rings" % p,
+                      got.ravel(), rings, 1e-5, 1e-4)
+                if len(sys.argv) > 4:
+                    f = np.isfinite(rings)
+                    print("radialprofile %-5s against numpy's nan-means: largest difference %.2e"
+                          % (p, np.max(np.abs(got.ravel()[f] - rings[f]))))
+                continue
+            got, want = got.reshape(n, n), want.reshape(n, n)
+            # The shift by (0.3, 0.6) moves a blank to its nearest pixel,
+            # one row up: the whole pixel of the shift, which fills the
+            # vacated first row with 0 (the fraction, -0.4, is the
+            # transform's).
+            at = blanks
+            if name == "shift":
+                at = np.zeros_like(blanks)
+                at[1:] = blanks[:-1]
+            check("%s %s: NaN exactly at the blanks" % (name, p), np.array_equal(np.isnan(got), at))
+            scale = np.nanmax(np.abs(want))
+            rest = ~(blanks | at)
+            diff = np.abs(got - want)[far & rest] / scale
+            worst = float(diff.max()) if diff.size else 0.0
+            everywhere = np.abs(got - want)[rest] / scale
+            table.append((name, p, int(blanks.sum()), worst, float(np.median(everywhere)),
+                          float(everywhere.max())))
+            # The filters reach a few pixels (the transform shift, an
+            # interpolation by sines, a little further); the deconvolutions
+            # mix every pixel.
+            bound = {"conv": 2e-4, "shift": 5e-3}.get(name, 0.05)
+            check("%s %s: far from the blanks within %g of the filled image's result, off by %g"
+                  % (name, p, bound, worst), worst <= bound)
+        conv = read("conv_" + p)
+        if conv is not None:
+            peer = convolve_fft(a.astype(float), psf, boundary="wrap", nan_treatment="interpolate",
+                                normalize_kernel=True, preserve_nan=True)
+            close("convolve %s against astropy's convolve_fft" % p, conv.reshape(n, n), peer,
+                  1e-4, 1e-3)
+            if len(sys.argv) > 4:
+                f = np.isfinite(peer)
+                print("convolve %-5s against astropy's convolve_fft: largest difference %.2e of %.4g"
+                      % (p, np.max(np.abs(conv.reshape(n, n)[f] - peer[f])), np.max(peer[f])))
+    if len(sys.argv) > 4:
+        print("op     blanks   n  max off, >4 px away  median off  max off (of the peak)")
+        for row in table:
+            print("%-6s %-5s %4d  %.2e            %.2e    %.2e" % row)
+
+
 def digest(a):
     return hashlib.sha256(np.ascontiguousarray(a, dtype="<f8").tobytes()).hexdigest()[:16]
 
@@ -320,6 +437,8 @@ def unchanged_case():
     write("img", img)
     write("cube", cube)
     write("stars", stars)
+    psf = gaussian_kernel(32, 32, 2.5)
+    write("psf", (psf / psf.sum()).astype(np.float32))
     runs = [("smooth", "smooth(img, 3)"), ("smooth_wide", "smooth(img, 11.5)"),
             ("smooth_cube", "smooth(cube, 2)"), ("magnify", "magnify(img, 2, 3)")]
     for how, option in (("avg", ""), ("min", ", /minimum"), ("max", ", /maximum"),
@@ -340,12 +459,29 @@ def unchanged_case():
              ("gaussfit", "gaussfit(xs, line, line * 0 + 1, [100, 500, 20, 4])"),
              ("gauss2dsimplefit", "gauss2dsimplefit(stars, 28, 33, 8)"),
              ("gauss2dfit", "gauss2dfit(stars[20:36, 25:41], stars[20:36, 25:41] * 0 + 1, "
-                            "[100, 700, 8, 9, 3, 3, 0])")]
+                            "[100, 700, 8, 9, 3, 3, 0])"),
+             # The paths that fill blanks, with no blank to fill.
+             ("lucy", "lucy(stars[1:32, 1:32], psf, 5)"),
+             ("wien", "wien(stars[1:32, 1:32], psf, 0.05)"),
+             ("maxentropy", "maxentropy(stars[1:32, 1:32], psf, 3)"),
+             ("convolve_small", "convolve(img, psf[15:19, 15:19])"),
+             ("convolve_fft", "convolve(stars[1:32, 1:32], psf)"),
+             ("convolve_negative", "convolve(img, [[0, -1, 0], [-1, 5, -1], [0, -1, 0]])"),
+             ("shift_linear", "shift(img, 0.3, -1.6)"), ("shift_fft", "shift(img, 0.3, 0.6, /fft)"),
+             ("shift_whole", "shift(img, 2, -3)"),
+             ("interpolate", "[interpolate(img, 7.3, 9.6), interpolate(img, 20.5, 11, 6)]"),
+             ("radialprofile", "radialprofile(stars, 15, 15)"),
+             ("ellipticalprofile", "ellipticalprofile(stars, 40, 18, 30, 0.7, 2)"),
+             ("fwhm", "[fwhm(stars - 100, 15, 15)]"), ("meandev", "[meandev(img)]"),
+             ("3dexpand", "3dexpand(cube)"), ("enlarge", "enlarge(img, 2, 1)"),
+             ("ssa", "ssa(cube, 8, 8, 0, 0, 0, 0)"),
+             ("mosaic", 'mosaic(["%s/img.fits", "%s/img.fits"], [0, 2.5], [0, 1.5])'
+                        % (directory, directory))]
     x = np.arange(1, 41, dtype=float)
     write("xs", x)
     write("line", (100 + 500 * np.exp(-4 * np.log(2) * (x - 21.3) ** 2 / 4.5 ** 2) +
                    3 * (uniform((40,), 42) - 0.5)).astype(np.float32))
-    lines = load("img", "cube", "stars", "xs", "line")
+    lines = load("img", "cube", "stars", "xs", "line", "psf")
     for name, expression in runs:
         lines += ["r = " + expression, keep("r", "u_" + name)]
     run(lines)
@@ -354,6 +490,8 @@ def unchanged_case():
         if got is None:
             continue
         have = digest(got)
+        if name.startswith("gauss2d"):
+            check("%s: angle %g in 0 .. 180" % (name, got.ravel()[6]), 0 <= got.ravel()[6] < 180)
         if len(sys.argv) > 4:
             print('    "%s": "%s",' % (name, have))
         elif DIGESTS.get(name) != have:
@@ -400,9 +538,30 @@ DIGESTS = {
     "smooth_y": "858c663712f84438",
     "smooth_z": "69549f3fa446cbe0",
     "gaussfit": "cb999bfe96491670",
-    "gauss2dsimplefit": "6a578b043d94865c",
-    "gauss2dfit": "4c08ec8b83e5b892",
+    # The 2-D Gaussian fits give their angle in 0 .. 180 now: these are the
+    # earlier results (angles -2809.935... and -19.935...) with the angle
+    # taken modulo 180, every other number as it was.
+    "gauss2dsimplefit": "51f141267ccd560f",
+    "gauss2dfit": "507e428485748f31",
+    "lucy": "6f7582a1405bfa96",
+    "wien": "330f7e9cec4abbc0",
+    "maxentropy": "35c1816057f68ace",
+    "convolve_small": "4efe1434ad1a4970",
+    "convolve_fft": "f779187f087ca81b",
+    "convolve_negative": "bd3bc880b6a10f9a",
+    "shift_linear": "8c4e2476d7690d53",
+    "shift_fft": "2e051ef60e069182",
+    "shift_whole": "8fdd7d55d7a38b1d",
+    "interpolate": "55cf5bd2e8ce0108",
+    "radialprofile": "88a5c59a51f0e26c",
+    "ellipticalprofile": "2bb99ddb2ba5fa77",
+    "fwhm": "7d2c3303f8f608da",
+    "meandev": "927b7033d74d21e6",
+    "3dexpand": "ff2230430166b526",
+    "enlarge": "05709559dba69209",
+    "ssa": "2a19bb10f8cdbdf0",
+    "mosaic": "8ee0d6a4aa889da0",
 }
 
 finish({"smooth": smooth_case, "boxcar": boxcar_case, "cubeavg": cubeavg_case, "find": find_case,
-        "unchanged": unchanged_case}, case)
+        "deconvolve": deconvolve_case, "unchanged": unchanged_case}, case)

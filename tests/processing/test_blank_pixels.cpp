@@ -16,4 +16,5 @@ TEST_P(BlankPixelsPeer, Agrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blank, BlankPixelsPeer,
-                         ::testing::Values("smooth", "boxcar", "cubeavg", "find", "unchanged"));
+                         ::testing::Values("smooth", "boxcar", "cubeavg", "find", "deconvolve",
+                                           "unchanged"));

@@ -174,6 +174,22 @@ TEST(Models, EdgeCases) {
             }
         }
 
+    // The boundary is inside: u^2/r1^2 + v^2/r2^2 <= 1 at whole-pixel
+    // offsets, as circle counts a pixel at the radius.
+    struct {
+        float r1, r2, angle;
+        int pixels;
+    } const boundaries[] = {{1, -1, 0, 5},  {2, 1, 0, 7},  {1, 2, 90, 7},
+                            {2, -1, 0, 13}, {3, 2, 0, 19}, {5, -1, 0, 81}};
+    for (const auto &b : boundaries) {
+        ASSERT_TRUE(e.ellipse(15, 15, 8, 8, b.r1, b.r2, b.angle));
+        EXPECT_EQ(e.getTotal(), b.pixels) << b.r1 << " " << b.r2 << " " << b.angle;
+        if (b.r2 < 0) {
+            ASSERT_TRUE(c.circle(15, 15, 8, 8, b.r1));
+            EXPECT_EQ(c.getTotal(), b.pixels) << b.r1;
+        }
+    }
+
     // rect: half-sizes, clipped to the array.
     Fits r;
     ASSERT_TRUE(r.rect(10, 10, 1, 1, 2, 0));

@@ -25,11 +25,12 @@
 #include "Zen2dFit.h"
 #include "ZenBaseBuffer.h"
 #include "ZenMainView.h"
+#include "artifacts.h"
 #include "buffer_lookup.h"
 #include "davaveType.h"
 #include "gui_harness.h"
 #include "python_runner.h"
-#include "artifacts.h"
+#include "view_pointer.h"
 
 namespace {
 
@@ -432,4 +433,65 @@ TEST(ObjectFit, CubesAndTheDataLock) {
     EXPECT_TRUE(released.load());
     second.join();
     EXPECT_NEAR(t->fitResults()[1], 100, 0.1);
+}
+
+// The fit key over a blank region and over a source-free edge: the fit
+// fails, and the dialog says why in place of the result rows, keeps no
+// results, draws no ellipse and makes no model.
+TEST(ObjectFit, AFailedFitShowsItsReason) {
+    writeFixtures();
+    gui::windowHarness h;
+    ASSERT_TRUE(h.run(readfits("g", "stars.fits")));
+    // A corner of blank pixels: a window inside it has no pixel with a
+    // value, one across its edge only the flat sky.
+    ASSERT_TRUE(h.run("g[200:256, 1:80] = 0 / 0.0"));
+    ZenSingleBuffer *b = gui::singleBuffer(h, "g");
+    ASSERT_NE(b, nullptr);
+    h.window->mainView->makeBufferCurrent(b);
+    ASSERT_EQ(h.window->currentDataBuffer, b);
+    ZenView2D *v = gui::view2D(b);
+    ASSERT_NE(v, nullptr);
+    Zen2dFit *t = tool(h);
+    struct Case {
+        int x, y;
+        const char *why;
+    };
+    for (const Case &c : {Case{230, 40, "0 pixels with a finite value are too few"},
+                          Case{180, 50, "the image is flat"}}) {
+        viewpointer::move(v, viewpointer::at(v, c.x, c.y));
+        QTest::keyClick(v, Qt::Key_G);
+        ASSERT_TRUE(t->isVisible());
+        EXPECT_EQ(t->frozenDataX(), c.x);
+        EXPECT_EQ(t->frozenDataY(), c.y);
+        EXPECT_TRUE(t->failure().startsWith(c.why)) << t->failure().toStdString();
+        EXPECT_EQ(t->namesLabel->text(), "The fit failed: " + t->failure());
+        EXPECT_TRUE(t->namesLabel->wordWrap());
+        EXPECT_LE(t->namesLabel->geometry().right(), t->width() - 10);
+        EXPECT_TRUE(t->valuesLabel->text().isEmpty());
+        EXPECT_TRUE(t->errorsLabel->text().isEmpty());
+        EXPECT_TRUE(t->fitResults().isEmpty());
+        EXPECT_FALSE(t->createButton->isEnabled());
+        // The picture holds the fit window's square and no ellipse: every
+        // green pixel lies on the square's outline.
+        const picture p(t);
+        const QRect square = p.square();
+        int inside = 0;
+        for (int y = square.top() + 1; y < square.bottom(); ++y)
+            for (int x = square.left() + 1; x < square.right(); ++x)
+                inside += picture::green(p.image.pixel(x, y));
+        EXPECT_EQ(inside, 0);
+    }
+    gui::saveArtifact(t->grab().toImage(), QStringLiteral("fit2d-failed.png"));
+    const int queued = gui::queuedLines().size();
+    QTest::mouseClick(t->createButton, Qt::LeftButton);
+    EXPECT_EQ(gui::queuedLines().size(), queued);
+
+    // A good fit afterwards shows its rows again and may make its model.
+    viewpointer::move(v, viewpointer::at(v, 128, 128));
+    QTest::keyClick(v, Qt::Key_G);
+    EXPECT_TRUE(t->failure().isEmpty()) << t->failure().toStdString();
+    EXPECT_FALSE(t->namesLabel->wordWrap());
+    EXPECT_EQ(lines(t->namesLabel).first(), "Offset:");
+    EXPECT_EQ(t->fitResults().size(), 14);
+    EXPECT_TRUE(t->createButton->isEnabled());
 }
