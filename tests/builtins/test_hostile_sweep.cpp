@@ -18,8 +18,8 @@
 //
 // Every call has a bound: one still running after ZZ_SWEEP_BOUND seconds
 // (5 by default) is sent the interrupt, as Ctrl-C sends it, and listed; one
-// that the interrupt does not end within the same time again ends the test
-// program with its line.
+// that the interrupt does not end within 10 s more (or the bound, when that
+// is longer) ends the test program with its line.
 //
 // The test run takes a fixed sample of the argument lists (every seventh,
 // each built-in a different share); ZZ_SWEEP_FULL=1 in the environment runs
@@ -63,6 +63,7 @@
 #include <unistd.h>
 
 #include "builtinRegistry.h"
+#include "call_watch.h"
 #include "Fits.h"
 #include "davaveType.h"
 #include "entriesPgplot.h"
@@ -198,73 +199,6 @@ double callBound() {
     return b > 0.0 ? b : 5.0;
 }
 
-// Watches the call in progress (its marker line came through the console
-// sink): one over the bound gets the interrupt and is listed, one that
-// the interrupt does not end ends the program.
-class CallWatch {
-public:
-    explicit CallWatch(double bound) : bound_(bound), thread_([this] { run(); }) {}
-    ~CallWatch() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    // A marker line: the call it names starts now; any other line changes
-    // nothing.
-    void seen(const QString &text) {
-        if (!text.startsWith(QStringLiteral("<<")) || text.startsWith(QStringLiteral("<<after")))
-            return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        call_ = text.toStdString();
-        start_ = std::chrono::steady_clock::now();
-        interrupted_ = false;
-    }
-    void ended() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        call_.clear();
-    }
-    std::vector<std::string> slowCalls() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return slow_;
-    }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
-            if (call_.empty()) continue;
-            const double running =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-            if (!interrupted_ && running > bound_) {
-                slow_.push_back(call_);
-                interrupted_ = true;
-                // What the SIGINT handler does.
-                interruptHandler(SIGINT);
-            } else if (interrupted_ && running > 2 * bound_) {
-                std::fprintf(stderr,
-                             "HostileSweep: %s did not end within %.0f s of the interrupt\n",
-                             call_.c_str(), bound_);
-                std::fflush(stderr);
-                std::_Exit(3);
-            }
-        }
-    }
-
-    double bound_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::string call_;
-    std::chrono::steady_clock::time_point start_;
-    bool interrupted_ = false;
-    std::vector<std::string> slow_;
-    std::thread thread_;
-};
-
 std::string callLine(bool function, const std::string &name,
                      const std::vector<const char *> &args) {
     std::string list;
@@ -321,7 +255,7 @@ TEST_P(HostileSweep, EveryCallEndsAndTheSessionGoesOn) {
     const bool full = std::getenv("ZZ_SWEEP_FULL") != nullptr;
     const char *dump = std::getenv("ZZ_SWEEP_DUMP");
     const std::vector<builtinEntry> &registry = function ? functionRegistry : procedureRegistry;
-    CallWatch watch(callBound());
+    CallWatch watch("HostileSweep", callBound());
     int calls = 0;
     std::vector<std::string> slow;
     const auto began = std::chrono::steady_clock::now();
@@ -624,7 +558,7 @@ TEST_P(HostileEntrySweep, EveryCallReturnsOrThrowsItsMessage) {
     const int slice = GetParam();
     const bool trace = std::getenv("ZZ_SWEEP_TRACE") != nullptr;
     const bool full = std::getenv("ZZ_SWEEP_FULL") != nullptr;
-    CallWatch watch(callBound());
+    CallWatch watch("HostileSweep", callBound());
     // A call that fails as the interpreter's does prints its lines and
     // throws an exception with no text of its own: the lines it printed
     // count as its message.

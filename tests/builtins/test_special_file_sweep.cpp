@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "builtinRegistry.h"
+#include "call_watch.h"
 #include "file_limits.h"
 #include "davaveType.h"
 #include "davave_thread.h"
@@ -82,64 +83,6 @@ std::string callLine(bool function, const std::string &name, const std::vector<s
     return args.empty() ? name : name + " " + list;
 }
 
-// One call over the bound gets the interrupt and is noted.
-class slowCallWatch {
-public:
-    explicit slowCallWatch(double bound) : bound_(bound), thread_([this] { run(); }) {}
-    ~slowCallWatch() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void seen(const QString &text) {
-        if (!text.startsWith(QStringLiteral("<<"))) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        call_ = text.toStdString();
-        start_ = std::chrono::steady_clock::now();
-        interrupted_ = false;
-    }
-    std::vector<std::string> slowCalls() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return slow_;
-    }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
-            if (call_.empty() || call_ == "<<after>>") continue;
-            const double running =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-            if (!interrupted_ && running > bound_) {
-                slow_.push_back(call_);
-                interrupted_ = true;
-                interruptHandler(SIGINT);
-            } else if (interrupted_ && running > 2 * bound_) {
-                // Blocked where no interrupt reaches (an open of a pipe).
-                std::fprintf(stderr, "SpecialFileSweep: %s did not end within %.0f s of the "
-                                     "interrupt\n",
-                             call_.c_str(), bound_);
-                std::fflush(stderr);
-                std::_Exit(3);
-            }
-        }
-    }
-
-    double bound_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::string call_;
-    std::chrono::steady_clock::time_point start_;
-    bool interrupted_ = false;
-    std::vector<std::string> slow_;
-    std::thread thread_;
-};
-
 class SpecialFileSweep : public testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite() {
@@ -180,7 +123,7 @@ TEST_P(SpecialFileSweep, EveryCallEndsOnItsOwn) {
     const bool function = GetParam();
     const std::vector<builtinEntry> &registry = function ? functionRegistry : procedureRegistry;
     const std::string names[] = {dir_ + "/pipe", dir_ + "/folder", "/dev/zero", dir_ + "/socket"};
-    slowCallWatch watch(20.0);
+    CallWatch watch("SpecialFileSweep", 20.0);
     const bool trace = std::getenv("ZZ_SWEEP_TRACE") != nullptr;
     int calls = 0;
     for (const std::string &special : names) {
