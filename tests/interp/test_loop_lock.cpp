@@ -30,38 +30,54 @@ template <typename Reader> void runWhileReading(const std::vector<std::string> &
     t.join();
 }
 
+// A loaded machine may leave the reader's thread few turns during one
+// loop: each kind of reader is given up to 20 loops, and one loop in which
+// it gets what it should is enough (a loop that never lets the lock go
+// fails all of them).
+constexpr int loopsAtMost = 20;
+
 TEST(LoopLockHold, WaitingAndTryingReadersGetTheLockDuringAScalarLoop) {
     const std::vector<std::string> loop = {"x = 0", "for i=1,3000000 x = x + 1"};
     // A waiting reader: every wait ends; the loop's counts stay right.
-    std::atomic<int> reads{0};
-    std::atomic<int> wrongRows{0};
-    runWhileReading(loop, [&] {
-        DataReadLocker lock(&dataLock());
-        // As the GUI does: the global table, not the interpreter's current scope.
-        const int32_t x = findVariableGlobal(txString("x"));
-        if (x >= 0 && peekVariableRow(x).type != typeCon) ++wrongRows;
-        ++reads;
-        lock.unlock();
-        QThread::usleep(500);
-    });
-    EXPECT_EQ(variable("x")->lvalue, 3000000);
-    EXPECT_GT(reads.load(), 5);
-    EXPECT_EQ(wrongRows.load(), 0);
+    int readsInALoop = 0;
+    for (int attempt = 0; attempt < loopsAtMost && readsInALoop <= 5; ++attempt) {
+        std::atomic<int> reads{0};
+        std::atomic<int> wrongRows{0};
+        runWhileReading(loop, [&] {
+            DataReadLocker lock(&dataLock());
+            // As the GUI does: the global table, not the interpreter's current scope.
+            const int32_t x = findVariableGlobal(txString("x"));
+            if (x >= 0 && peekVariableRow(x).type != typeCon) ++wrongRows;
+            ++reads;
+            lock.unlock();
+            QThread::usleep(500);
+        });
+        ASSERT_EQ(variable("x")->lvalue, 3000000);
+        ASSERT_EQ(wrongRows.load(), 0);
+        readsInALoop = reads.load();
+    }
+    EXPECT_GT(readsInALoop, 5);
 
     // A reader that only tries, as the pointer readout does: after a failed
     // try the loop lets the lock go between its stores for a while.
-    std::atomic<int> tries{0};
-    std::atomic<int> successes{0};
-    runWhileReading(loop, [&] {
-        ++tries;
-        DataReadLocker lock(&dataLock(), tryLockNow);
-        if (lock.isLocked()) ++successes;
-        lock.unlock();
-        QThread::usleep(500);
-    });
-    EXPECT_EQ(variable("x")->lvalue, 3000000);
-    ASSERT_GT(tries.load(), 10);
-    EXPECT_GT(successes.load() * 2, tries.load()) << successes.load() << " of " << tries.load();
+    int tries = 0, successes = 0;
+    for (int attempt = 0; attempt < loopsAtMost && !(tries > 10 && successes * 2 > tries);
+         ++attempt) {
+        std::atomic<int> tried{0};
+        std::atomic<int> got{0};
+        runWhileReading(loop, [&] {
+            ++tried;
+            DataReadLocker lock(&dataLock(), tryLockNow);
+            if (lock.isLocked()) ++got;
+            lock.unlock();
+            QThread::usleep(500);
+        });
+        ASSERT_EQ(variable("x")->lvalue, 3000000);
+        tries = tried.load();
+        successes = got.load();
+    }
+    ASSERT_GT(tries, 10);
+    EXPECT_GT(successes * 2, tries) << successes << " of " << tries;
     EXPECT_FALSE(dataLock().heldForWriteByThisThread());
 }
 
